@@ -1,0 +1,42 @@
+#include "core/network/DBUserInfoModel.h"
+
+#include "platform/json/JsonModelFields.h"
+
+const platform::ModelClass& DBUserInfoModel::classInfo() {
+  using M = DBUserInfoModel;
+  static const auto cls = platform::describeClass<M>("DBUserInfoModel", {VELMO_FIELD(M, id, Optional),
+                                                                         VELMO_FIELD(M, userId, Optional),
+                                                                         VELMO_FIELD(M, phone, Optional),
+                                                                         VELMO_FIELD(M, logo, Optional),
+                                                                         VELMO_FIELD(M, nickName, Optional),
+                                                                         VELMO_FIELD(M, gender, Optional),
+                                                                         VELMO_FIELD(M, area, Optional),
+                                                                         VELMO_FIELD(M, introduction, Optional),
+                                                                         VELMO_FIELD(M, birth, Optional),
+                                                                         VELMO_FIELD(M, trendCover, Optional),
+                                                                         VELMO_FIELD(M, backImage, Optional),
+                                                                         VELMO_FIELD(M, createTime, Optional),
+                                                                         VELMO_FIELD(M, updateTime, Optional),
+                                                                         VELMO_FIELD(M, createBy, Optional),
+                                                                         VELMO_FIELD(M, updateBy, Optional),
+                                                                         VELMO_FIELD(M, isDeleted, Optional),
+                                                                         VELMO_FIELD(M, longitude, Optional),
+                                                                         VELMO_FIELD(M, latitude, Optional),
+                                                                         VELMO_FIELD(M, disUpdateTime, Optional),
+                                                                         VELMO_FIELD(M, distance, Optional),
+                                                                         VELMO_FIELD(M, remark, Optional)});
+  return cls;
+}
+
+const platform::ModelClass& DBFriendRequestModel::classInfo() {
+  using M = DBFriendRequestModel;
+  static const auto cls = platform::describeClass<M>(
+      "DBFriendRequestModel",
+      {VELMO_FIELD(M, id, Optional), VELMO_FIELD(M, userId, Optional), VELMO_FIELD(M, friendId, Optional),
+       VELMO_FIELD(M, verifyContent, Optional), VELMO_FIELD(M, phone, Optional), VELMO_FIELD(M, nickName, Optional),
+       VELMO_FIELD(M, logo, Optional), VELMO_FIELD(M, handleResult, Optional), VELMO_FIELD(M, friendResource, Optional),
+       VELMO_FIELD(M, createTime, Optional), VELMO_FIELD(M, updateTime, Optional), VELMO_FIELD(M, gender, Optional),
+       VELMO_FIELD(M, area, Optional), VELMO_FIELD(M, introduction, Optional), VELMO_FIELD(M, birth, Optional),
+       VELMO_FIELD(M, trendCover, Optional), VELMO_FIELD(M, backImage, Optional)});
+  return cls;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/json/JsonModel.h"
+
+// The logged-in user's profile as the login reply carries it. Every field is optional text, kept as the
+// server sent it; copying the record copies every field.
+class UserInfoModel : public platform::JsonRecord<UserInfoModel> {
+ public:
+  static const platform::ModelClass& classInfo();
+
+  std::optional<std::string> id;
+  std::optional<std::string> phone;
+  std::optional<std::string> userId;
+  std::optional<std::string> logo;
+  std::optional<std::string> nickName;
+  std::optional<std::string> gender;
+  std::optional<std::string> area;
+  std::optional<std::string> introduction;
+  std::optional<std::string> birth;
+  std::optional<std::string> trendCover;
+  std::optional<std::string> backImage;
+  std::optional<std::string> updateBy;
+  std::optional<std::string> createTime;
+  std::optional<std::string> disUpdateTime;
+  std::optional<std::string> updateTime;
+  std::optional<std::string> remark;
+  std::optional<std::string> isDeleted;
+  std::optional<std::string> createBy;
+  std::optional<std::string> source;
+  std::optional<std::string> longitude;
+  std::optional<std::string> latitude;
+  std::optional<std::string> integral;
+  std::optional<std::string> money;
+};

@@ -1,0 +1,154 @@
+#include "platform/runtime/Process.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+
+namespace {
+std::atomic<Process*> gCurrent{nullptr};
+
+std::filesystem::path makeTemporaryContainer() {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / "velmo-container-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::fprintf(stderr, "cannot create a temporary app container under %s\n", base.c_str());
+    std::abort();
+  }
+  return pattern;
+}
+}  // namespace
+
+Process::Process(ProcessOptions options) : options_(std::move(options)), mainThread_(std::this_thread::get_id()) {
+  Process* expected = nullptr;
+  if (!gCurrent.compare_exchange_strong(expected, this)) {
+    std::fprintf(stderr, "a second platform::Process was made while one is running\n");
+    std::abort();
+  }
+  if (options_.container.empty()) {
+    container_ = makeTemporaryContainer();
+    ownsContainer_ = true;
+  } else {
+    container_ = options_.container;
+  }
+  for (const char* sub : {"Documents", "Library/Caches", "Library/Preferences", "tmp"}) {
+    std::error_code ec;
+    std::filesystem::create_directories(container_ / sub, ec);
+  }
+  if (options_.clock == ClockKind::Manual) {
+    clock_ = std::make_unique<ManualClock>();
+  } else {
+    clock_ = std::make_unique<RealClock>();
+  }
+  loop_ = std::make_unique<RunLoop>(*clock_);
+}
+
+Process::~Process() {
+  // Background work first, so nothing schedules into what is being torn down; then waiting tasks (their
+  // captures may still use singletons); then the singletons, newest first; then whatever they left behind.
+  {
+    std::lock_guard lock(poolMutex_);
+    if (pool_) pool_->shutdown();
+  }
+  joinSpawnedThreads();
+  loop_->clear();
+  destroySingletons();
+  loop_->clear();
+  pool_.reset();
+  loop_.reset();
+  gCurrent.store(nullptr);
+  if (ownsContainer_) {
+    std::error_code ec;
+    std::filesystem::remove_all(container_, ec);
+  }
+}
+
+Process& Process::current() {
+  Process* process = gCurrent.load();
+  if (!process) {
+    std::fprintf(stderr, "no platform::Process is running\n");
+    std::abort();
+  }
+  return *process;
+}
+
+Process* Process::currentOrNull() { return gCurrent.load(); }
+
+ManualClock& Process::manualClock() {
+  if (!clock_->isManual()) {
+    std::fprintf(stderr, "this Process runs on the real clock\n");
+    std::abort();
+  }
+  return static_cast<ManualClock&>(*clock_);
+}
+
+ThreadPool& Process::backgroundPool() {
+  std::lock_guard lock(poolMutex_);
+  if (!pool_) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    pool_ = std::make_unique<ThreadPool>(std::clamp<unsigned>(cores, 2, 4));
+  }
+  return *pool_;
+}
+
+void Process::spawnThread(std::function<void()> task) {
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  std::lock_guard lock(spawnMutex_);
+  // Reap the threads that are done, so a long-running program does not collect them.
+  for (auto it = spawned_.begin(); it != spawned_.end();) {
+    if (it->finished->load()) {
+      it->thread.join();
+      it = spawned_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  spawned_.push_back(Spawned{std::thread([task = std::move(task), finished]() mutable {
+                               task();
+                               task = nullptr;
+                               finished->store(true);
+                             }),
+                             finished});
+}
+
+void Process::joinSpawnedThreads() {
+  for (;;) {
+    std::list<Spawned> batch;
+    {
+      std::lock_guard lock(spawnMutex_);
+      if (spawned_.empty()) return;
+      batch.swap(spawned_);
+    }
+    for (auto& s : batch) s.thread.join();
+  }
+}
+
+void Process::waitForBackgroundWork() {
+  {
+    std::lock_guard lock(poolMutex_);
+    if (pool_) pool_->waitIdle();
+  }
+  joinSpawnedThreads();
+}
+
+void Process::destroySingletons() {
+  for (;;) {
+    std::shared_ptr<void> last;
+    {
+      std::lock_guard lock(singletonMutex_);
+      if (singletonOrder_.empty()) return;
+      const std::type_index type = singletonOrder_.back();
+      singletonOrder_.pop_back();
+      auto it = singletons_.find(type);
+      last = std::move(it->second);
+      singletons_.erase(it);
+    }
+    last.reset();  // outside the lock: a destructor may reach other singletons
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Console.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/runtime/ThreadPool.h"
+
+namespace platform {
+
+enum class ClockKind { Real, Manual };
+
+struct ProcessOptions {
+  // The app container (Documents, Library/Caches, Library/Preferences, tmp are made in it). Empty: a new
+  // temporary directory that the Process removes when it ends.
+  std::filesystem::path container;
+  // The read-only app bundle (the resources folder).
+  std::filesystem::path bundle;
+  ClockKind clock = ClockKind::Real;
+};
+
+// One running app: its clock, main run loop, notification centre, console, container, background threads and
+// every process-wide singleton. A program makes one in main and a test one per case, so singletons never carry
+// state from one to the next. Exactly one exists at a time; the thread that creates it is the main thread.
+class Process {
+ public:
+  explicit Process(ProcessOptions options = {});
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // The running Process; it is a programming error to ask when there is none. Any thread.
+  static Process& current();
+  static Process* currentOrNull();
+
+  Clock& clock() { return *clock_; }
+  // The manual clock; only for a Process made with ClockKind::Manual.
+  ManualClock& manualClock();
+  RunLoop& mainLoop() { return *loop_; }
+  NotificationCenter& notificationCenter() { return notifications_; }
+  Console& console() { return console_; }
+  ThreadPool& backgroundPool();
+
+  const std::filesystem::path& containerDirectory() const { return container_; }
+  const std::filesystem::path& bundleDirectory() const { return options_.bundle; }
+  bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
+  // Runs `task` on a new thread of its own, joined before the Process ends. Any thread.
+  void spawnThread(std::function<void()> task);
+  // Blocks until the background pool and every spawned thread have finished their work. Not from those
+  // threads.
+  void waitForBackgroundWork();
+
+  // The process-wide instance of T, made with T's default constructor on first use (T may befriend Process to
+  // keep that constructor private). Singletons end in the reverse order of their making. Any thread.
+  template <class T>
+  T& singleton() {
+    std::lock_guard lock(singletonMutex_);
+    auto it = singletons_.find(std::type_index(typeid(T)));
+    if (it != singletons_.end()) return *static_cast<T*>(it->second.get());
+    std::shared_ptr<T> made(new T());
+    singletons_.emplace(std::type_index(typeid(T)), made);
+    singletonOrder_.push_back(std::type_index(typeid(T)));
+    return *made;
+  }
+
+ private:
+  void destroySingletons();
+  void joinSpawnedThreads();
+
+  ProcessOptions options_;
+  std::filesystem::path container_;
+  bool ownsContainer_ = false;
+  std::thread::id mainThread_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<RunLoop> loop_;
+  NotificationCenter notifications_;
+  Console console_;
+
+  std::mutex poolMutex_;
+  std::unique_ptr<ThreadPool> pool_;
+
+  struct Spawned {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  std::mutex spawnMutex_;
+  std::list<Spawned> spawned_;
+
+  std::recursive_mutex singletonMutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> singletons_;
+  std::vector<std::type_index> singletonOrder_;
+};
+
+}  // namespace platform

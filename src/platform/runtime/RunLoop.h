@@ -1,0 +1,135 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/runtime/Clock.h"
+
+namespace platform {
+
+class Timer;
+class RunLoop;
+
+namespace detail {
+
+// One scheduled piece of work: a posted task or a timer's next firing.
+struct Scheduled {
+  std::function<void()> task;
+  std::shared_ptr<Timer> timer;
+};
+
+using ScheduleKey = std::pair<TimePoint, uint64_t>;  // due time, then the order of scheduling
+
+struct LoopState {
+  Clock* clock = nullptr;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::map<ScheduleKey, std::shared_ptr<Scheduled>> queue;
+  uint64_t nextSeq = 0;
+  uint64_t generation = 0;  // bumped on every change, so a waiting loop never misses one
+  bool stopping = false;
+};
+
+}  // namespace detail
+
+// A delayed task that can be cancelled. Copies refer to the same task. Any thread.
+class TaskHandle {
+ public:
+  TaskHandle() = default;
+  // Cancelling a task that has run, or is running, has no effect.
+  void cancel();
+  // True while the task waits to run.
+  bool isPending() const;
+
+ private:
+  friend class RunLoop;
+  TaskHandle(std::weak_ptr<detail::LoopState> loop, detail::ScheduleKey key) : loop_(std::move(loop)), key_(key) {}
+  std::weak_ptr<detail::LoopState> loop_;
+  detail::ScheduleKey key_{};
+};
+
+// The main run loop: it runs posted tasks, delayed tasks and timers, one at a time, on the thread that created
+// it, in order of due time and then of scheduling. Scheduling works from any thread; driving (run,
+// runUntilIdle, advance, runUntil) only on the loop's own thread.
+class RunLoop {
+ public:
+  explicit RunLoop(Clock& clock);
+  ~RunLoop();
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
+
+  Clock& clock() const { return *state_->clock; }
+  bool isLoopThread() const { return std::this_thread::get_id() == thread_; }
+
+  // Any thread.
+  void post(std::function<void()> task);
+  TaskHandle postAfter(Duration delay, std::function<void()> task);
+
+  // Runs everything that is due now, including what those tasks schedule for now. Returns how many ran.
+  size_t runUntilIdle();
+  // Manual clock only: moves time forward by `d`, stopping at each due task and timer in turn so that each
+  // runs at its own time, then runs what is due at the end.
+  void advance(Duration d);
+  // Runs due work, waiting for work posted from other threads, until `done` answers true (true) or `timeout`
+  // of real time has passed (false). For tests of real I/O.
+  bool runUntil(const std::function<bool()>& done, Duration timeout);
+  // The program's loop: runs until stop() is called (from any thread).
+  void run();
+  void stop();
+
+  // Tasks and timer firings waiting, cancelled ones excluded.
+  size_t pendingCount() const;
+  // Drops everything waiting; used when a process shuts down.
+  void clear();
+
+ private:
+  friend class Timer;
+  detail::ScheduleKey scheduleLocked(TimePoint due, std::shared_ptr<detail::Scheduled> item);
+  void wakeLocked();
+  std::shared_ptr<detail::Scheduled> popDue();
+  void execute(const std::shared_ptr<detail::Scheduled>& item);
+
+  std::shared_ptr<detail::LoopState> state_;
+  std::thread::id thread_;
+};
+
+// A timer on a run loop, fired on the loop's thread. The loop keeps a scheduled timer alive until it is
+// invalidated or, for a one-shot timer, until it has fired. A repeating timer that falls behind skips the
+// firings it missed rather than running them all at once.
+class Timer : public std::enable_shared_from_this<Timer> {
+ public:
+  using Block = std::function<void(Timer&)>;
+
+  // Schedules on the current Process's main run loop, from any thread.
+  static std::shared_ptr<Timer> scheduledTimer(Duration interval, bool repeats, Block block);
+  static std::shared_ptr<Timer> scheduledTimer(RunLoop& loop, Duration interval, bool repeats, Block block);
+
+  // Runs the block now, on the calling thread; a one-shot timer is then invalidated, a repeating one keeps
+  // its schedule.
+  void fire();
+  // Any thread. The timer will not fire again.
+  void invalidate();
+  bool isValid() const;
+  Duration timeInterval() const { return interval_; }
+  bool repeats() const { return repeats_; }
+
+ private:
+  friend class RunLoop;
+  Timer(Duration interval, bool repeats, Block block);
+  void fireFromLoop(RunLoop& loop, TimePoint due);
+
+  const Duration interval_;
+  const bool repeats_;
+  Block block_;
+  std::atomic<bool> valid_{true};
+  std::weak_ptr<detail::LoopState> loop_;
+  detail::ScheduleKey key_{};  // guarded by the loop's mutex
+};
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// A small fixed pool of worker threads for short background work. Any thread.
+class ThreadPool {
+ public:
+  explicit ThreadPool(size_t threads);
+  ~ThreadPool();  // shutdown()
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  void async(std::function<void()> task);
+  // Blocks until no task is queued or running. Not from a worker.
+  void waitIdle();
+  // Drops the tasks that have not started, waits for the running ones and stops the workers. Later tasks
+  // are dropped.
+  void shutdown();
+
+ private:
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<std::thread> workers_;
+  size_t running_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace platform

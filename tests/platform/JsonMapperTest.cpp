@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/json/Json.h"
+#include "platform/json/JsonModelFields.h"
+#include "platform/json/JsonParse.h"
+#include "platform/json/ModelRegistry.h"
+
+using platform::Json;
+using platform::JsonAny;
+
+namespace {
+
+// Small records of every field kind, declared the way the app declares its replies.
+class Item : public platform::JsonRecord<Item> {
+ public:
+  static const platform::ModelClass& classInfo() {
+    static const auto cls = platform::describeClass<Item>("TestItem", {VELMO_FIELD(Item, name, Required)});
+    return cls;
+  }
+  std::string name;
+};
+
+class Envelope : public platform::JsonRecord<Envelope> {
+ public:
+  static const platform::ModelClass& classInfo() {
+    static const auto cls = platform::describeClass<Envelope>(
+        "TestEnvelope", {VELMO_FIELD(Envelope, count, Optional), VELMO_FIELD(Envelope, items, Required)});
+    return cls;
+  }
+  std::optional<std::string> count;
+  std::vector<Item> items;
+};
+
+class Reply : public platform::JsonRecord<Reply, Envelope> {
+ public:
+  static const platform::ModelClass& classInfo() {
+    static const auto cls = platform::describeClass<Reply, Envelope>(
+        "TestReply",
+        {VELMO_FIELD(Reply, text, Optional), VELMO_FIELD(Reply, number, Optional), VELMO_FIELD(Reply, page, Optional),
+         VELMO_FIELD(Reply, any, Optional), VELMO_JSON_FIELD(Reply, list, Optional, List),
+         VELMO_JSON_FIELD(Reply, dict, Optional, Dictionary), VELMO_FIELD(Reply, nested, Optional),
+         VELMO_FIELD(Reply, more, Optional)});
+    return cls;
+  }
+  std::optional<std::string> text;
+  std::optional<double> number;
+  std::optional<long> page;
+  JsonAny any;
+  JsonAny list;
+  JsonAny dict;
+  std::optional<Item> nested;
+  std::optional<std::vector<Item>> more;
+};
+
+TEST(JsonMapper, FieldKindsTakeTheirValues) {
+  const auto reply = Reply::fromText(R"({
+      "items": [{"name": "a"}, {"name": 7, "extra": true}], "count": 2, "unknown": {"x": 1},
+      "text": 116.397128, "number": "12.5", "page": 3.9, "any": [1, "two"], "list": [{"id": 1}],
+      "dict": {"city": "上海"}, "nested": {"name": "n"}, "more": []})");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->count, "2");
+  ASSERT_EQ(reply->items.size(), 2u);
+  EXPECT_EQ(reply->items[1].name, "7");
+  EXPECT_EQ(reply->text, "116.397128");
+  EXPECT_EQ(reply->number, 12.5);
+  EXPECT_EQ(reply->page, 3) << "an integer field keeps the whole part";
+  EXPECT_EQ(*reply->any, Json::parse(R"([1, "two"])"));
+  EXPECT_EQ((*reply->dict)["city"], "上海");
+  EXPECT_EQ(reply->nested->name, "n");
+  EXPECT_TRUE(reply->more && reply->more->empty());
+}
+
+TEST(JsonMapper, MissingOrNullOptionalFieldsStayEmpty) {
+  const auto reply = Reply::fromText(R"({"items": [], "text": null, "any": null, "nested": null})");
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->count);
+  EXPECT_FALSE(reply->text);
+  EXPECT_FALSE(reply->number);
+  EXPECT_FALSE(reply->any);
+  EXPECT_FALSE(reply->nested);
+  EXPECT_FALSE(reply->more);
+}
+
+TEST(JsonMapper, AnythingThatCannotBeTakenFailsTheWholeRecord) {
+  const char* failing[] = {
+      R"({})",                                 // required list (of the base class) missing
+      R"({"items": null})",                    // null counts as missing
+      R"({"items": [null]})",                  // a null element
+      R"({"items": [{"name": "a"}, {}]})",     // one element without its required field
+      R"({"items": {"name": "a"}})",           // an object where a list is expected
+      R"({"items": [], "text": {"a": 1}})",    // an object where text is expected
+      R"({"items": [], "text": [1]})",         // a list where text is expected
+      R"({"items": [], "number": "twelve"})",  // text that is not a number
+      R"({"items": [], "page": 1e300})",       // beyond the integer range
+      R"({"items": [], "page": 99999999999999999999})",
+      R"({"items": [], "list": {"a": 1}})",  // an object where a list is expected
+      R"({"items": [], "dict": [1]})",       // a list where a dictionary is expected
+      R"({"items": [], "nested": "n"})",     // text where a record is expected
+      R"({"items": [], "nested": {}})",      // a nested record without its required field
+      R"({"items": [], "more": [{"name": "x"}, 3]})",
+      R"({"Items": []})",    // names are case-sensitive
+      R"([{"items": []}])",  // not an object
+      R"("text")",
+      "",
+      "{",
+      R"({"items": [})",
+      "nul",
+      "\xff\xfe",
+      "{\"items\": [], \"text\": \"\xc3\x28\"}",
+  };
+  for (const char* text : failing) {
+    std::string why;
+    EXPECT_FALSE(Reply::fromText(text, &why)) << text;
+    EXPECT_FALSE(why.empty()) << text;
+  }
+}
+
+TEST(JsonMapper, NumbersAndBooleansBecomeDecimalText) {
+  const struct {
+    const char* json;
+    const char* text;
+  } cases[] = {{"0", "0"},
+               {"12", "12"},
+               {"-3", "-3"},
+               {"1.0", "1"},
+               {"0.5", "0.5"},
+               {"1e300", "1e+300"},
+               {"true", "1"},
+               {"false", "0"},
+               {"18446744073709551615", "18446744073709551615"},
+               {"123456789012345678901234", "1.2345678901234569e+23"},
+               {R"("")", ""}};
+  for (const auto& c : cases) {
+    const auto item = Item::fromText(std::string(R"({"name": )") + c.json + "}");
+    ASSERT_TRUE(item) << c.json;
+    EXPECT_EQ(item->name, c.text) << c.json;
+  }
+}
+
+TEST(JsonMapper, MappingFromAParsedValueLeavesItIntact) {
+  const Json value = Json::parse(R"({"items": [{"name": "a"}], "text": "t", "any": {"k": [1, 2]}})");
+  const Json before = value;
+  const auto reply = Reply::fromJson(value);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(value, before);
+  EXPECT_EQ(reply->items[0].name, "a");
+
+  Json movable = before;
+  const auto moved = Reply::fromJson(std::move(movable));
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->text, "t");
+  EXPECT_EQ(*moved->any, before["any"]);
+}
+
+TEST(JsonMapper, ClassesAreFoundByExactNameAndKnowTheirBases) {
+  auto& registry = platform::ModelRegistry::shared();
+  EXPECT_TRUE(registry.add(Reply::classInfo()));
+  EXPECT_TRUE(registry.add(Reply::classInfo())) << "registering again is harmless";
+  const platform::ModelClass* cls = registry.find("TestReply");
+  ASSERT_EQ(cls, &Reply::classInfo());
+  EXPECT_EQ(registry.find("testreply"), nullptr);
+  EXPECT_EQ(registry.find("TestReply "), nullptr);
+
+  EXPECT_TRUE(cls->isKindOf(Envelope::classInfo()));
+  EXPECT_FALSE(Envelope::classInfo().isKindOf(Reply::classInfo()));
+  EXPECT_FALSE(cls->isKindOf(Item::classInfo()));
+
+  auto record = cls->mapText(R"({"items": [], "text": "x"})");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(&record->modelClass(), &Reply::classInfo());
+  EXPECT_EQ(dynamic_cast<Reply&>(*record).text, "x");
+  EXPECT_EQ(cls->mapText("[]"), nullptr);
+  EXPECT_NE(dynamic_cast<Reply*>(cls->make().get()), nullptr);
+}
+
+TEST(JsonMapper, RecordsAreIndependentCopies) {
+  auto original = Reply::fromText(R"({"items": [{"name": "a"}], "any": {"k": 1}})");
+  ASSERT_TRUE(original);
+  Reply copy = *original;
+  original->items[0].name = "changed";
+  (*original->any)["k"] = 2;
+  EXPECT_EQ(copy.items[0].name, "a");
+  EXPECT_EQ((*copy.any)["k"], 1);
+}
+
+TEST(JsonParse, RefusesDeepNestingAndBadTextWithoutThrowing) {
+  EXPECT_FALSE(platform::parseJson(std::string(100000, '[') + std::string(100000, ']')));
+  const std::string deepest = std::string(platform::kMaxJsonDepth, '[') + std::string(platform::kMaxJsonDepth, ']');
+  EXPECT_TRUE(platform::parseJson(deepest));
+  EXPECT_TRUE(platform::parseJson(R"({"k": "[[[[[[ not nesting \" [[["})"));
+  EXPECT_FALSE(platform::parseJson("1e400"));
+  EXPECT_FALSE(platform::parseJson(std::string("{\"a\":\0}", 7)));
+  EXPECT_EQ(platform::dumpJson(Json("\xff")), "\"\xEF\xBF\xBD\"");
+}
+
+}  // namespace

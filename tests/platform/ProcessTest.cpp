@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/Process.h"
+#include "support/TestProcess.h"
+
+namespace {
+
+std::vector<std::string>* gEvents = nullptr;
+
+// Stand-ins for the app's singletons, reached the way the app reaches its own.
+class SessionStore {
+ public:
+  static SessionStore& instance() { return platform::Process::current().singleton<SessionStore>(); }
+  std::string token;
+  ~SessionStore() {
+    if (gEvents) gEvents->push_back("~SessionStore");
+  }
+
+ private:
+  friend class platform::Process;
+  SessionStore() = default;
+};
+
+class DeviceSession {
+ public:
+  static DeviceSession& instance() { return platform::Process::current().singleton<DeviceSession>(); }
+  DeviceSession() : store(SessionStore::instance()) {}
+  ~DeviceSession() {
+    // Still reachable: singletons end newest first.
+    if (gEvents) gEvents->push_back("~DeviceSession with token " + store.token);
+  }
+  SessionStore& store;
+};
+
+TEST(Process, SingletonsBelongToTheCurrentProcessAndANewOneStartsClean) {
+  {
+    velmo_test::TestProcess app;
+    SessionStore::instance().token = "abc";
+    EXPECT_EQ(&SessionStore::instance(), &SessionStore::instance());
+    EXPECT_EQ(SessionStore::instance().token, "abc");
+  }
+  velmo_test::TestProcess next;
+  EXPECT_EQ(SessionStore::instance().token, "");
+}
+
+TEST(Process, SingletonsEndInReverseOrderOfMaking) {
+  std::vector<std::string> events;
+  gEvents = &events;
+  {
+    velmo_test::TestProcess app;
+    DeviceSession::instance();  // makes SessionStore first, from its constructor
+    SessionStore::instance().token = "t1";
+  }
+  gEvents = nullptr;
+  EXPECT_EQ(events, (std::vector<std::string>{"~DeviceSession with token t1", "~SessionStore"}));
+}
+
+TEST(Process, ContainerHasTheAppFoldersAndATemporaryOneIsRemoved) {
+  std::filesystem::path container;
+  {
+    platform::Process process;
+    container = process.containerDirectory();
+    for (const char* sub : {"Documents", "Library/Caches", "Library/Preferences", "tmp"}) {
+      EXPECT_TRUE(std::filesystem::is_directory(container / sub)) << sub;
+    }
+    EXPECT_FALSE(process.clock().isManual());
+  }
+  EXPECT_FALSE(std::filesystem::exists(container));
+  EXPECT_EQ(platform::Process::currentOrNull(), nullptr);
+}
+
+TEST(Process, PendingWorkIsDroppedAtTheEndWithoutRunning) {
+  bool ran = false;
+  {
+    velmo_test::TestProcess app;
+    app.loop().postAfter(std::chrono::seconds(1), [&] { ran = true; });
+    platform::Timer::scheduledTimer(std::chrono::seconds(1), true, [&](platform::Timer&) { ran = true; });
+  }
+  EXPECT_FALSE(ran);
+}
+
+TEST(Process, ManualClockMovesCalendarTimeWithIt) {
+  velmo_test::TestProcess app;
+  auto& clock = app.process().manualClock();
+  const auto wall = clock.wallNow();
+  app.advance(std::chrono::minutes(90));
+  EXPECT_EQ(clock.wallNow() - wall, std::chrono::minutes(90));
+  const auto pinned = platform::WallTime{} + std::chrono::seconds(1767225599);  // 2025-12-31 23:59:59 UTC
+  clock.setWallTime(pinned);
+  app.advance(std::chrono::seconds(2));
+  EXPECT_EQ(clock.wallNow(), pinned + std::chrono::seconds(2));
+}
+
+}  // namespace

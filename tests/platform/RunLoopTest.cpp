@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime/Dispatch.h"
+#include "platform/runtime/RunLoop.h"
+#include "support/TestProcess.h"
+
+using namespace std::chrono_literals;
+using platform::Timer;
+using velmo_test::ProcessTest;
+
+namespace {
+
+class RunLoopTest : public ProcessTest {
+ protected:
+  platform::RunLoop& loop() { return app.loop(); }
+  std::chrono::seconds elapsed() {
+    return std::chrono::duration_cast<std::chrono::seconds>(app.loop().clock().now() - start_);
+  }
+  platform::TimePoint start_ = app.loop().clock().now();
+};
+
+TEST_F(RunLoopTest, RepeatingTimerFiresOncePerIntervalAtItsOwnTime) {
+  std::vector<long> firedAt;
+  auto timer = Timer::scheduledTimer(120s, true, [&](Timer&) { firedAt.push_back(elapsed().count()); });
+  app.advance(360s);
+  EXPECT_EQ(firedAt, (std::vector<long>{120, 240, 360}));
+  app.advance(119s);
+  EXPECT_EQ(firedAt.size(), 3u);
+  EXPECT_TRUE(timer->isValid());
+  timer->invalidate();
+  app.advance(1h);
+  EXPECT_EQ(firedAt.size(), 3u);
+  EXPECT_EQ(loop().pendingCount(), 0u);
+}
+
+TEST_F(RunLoopTest, PostsAndTimersRunInOrderOfDueTimeThenScheduling) {
+  std::vector<std::string> order;
+  loop().postAfter(20s, [&] { order.push_back("after 20"); });
+  auto timer = Timer::scheduledTimer(10s, false, [&](Timer&) {
+    order.push_back("timer 10");
+    loop().post([&] { order.push_back("posted by timer"); });
+  });
+  loop().postAfter(10s, [&] { order.push_back("after 10"); });
+  loop().post([&] { order.push_back("now 1"); });
+  loop().post([&] { order.push_back("now 2"); });
+
+  EXPECT_EQ(app.runUntilIdle(), 2u);
+  app.advance(30s);
+  EXPECT_EQ(order, (std::vector<std::string>{"now 1", "now 2", "timer 10", "after 10", "posted by timer", "after 20"}));
+  EXPECT_FALSE(timer->isValid()) << "a one-shot timer ends after firing";
+}
+
+TEST_F(RunLoopTest, CancelledDelayedTaskNeverRuns) {
+  bool ran = false;
+  auto handle = loop().postAfter(5s, [&] { ran = true; });
+  EXPECT_TRUE(handle.isPending());
+  app.advance(4s);
+  handle.cancel();
+  EXPECT_FALSE(handle.isPending());
+  app.advance(1h);
+  EXPECT_FALSE(ran);
+
+  bool second = false;
+  auto done = loop().postAfter(1s, [&] { second = true; });
+  app.advance(1s);
+  done.cancel();  // after it ran: no effect, no harm
+  EXPECT_TRUE(second);
+}
+
+TEST_F(RunLoopTest, TimerScheduledFromBackgroundThreadFiresOnMainThread) {
+  bool onMain = false;
+  std::thread::id firedOn;
+  std::shared_ptr<Timer> timer;
+  std::thread worker([&] {
+    timer = Timer::scheduledTimer(15s, false, [&](Timer&) {
+      firedOn = std::this_thread::get_id();
+      onMain = platform::dispatch::isMainThread();
+    });
+  });
+  worker.join();
+  app.advance(14s);
+  EXPECT_EQ(firedOn, std::thread::id());
+  app.advance(1s);
+  EXPECT_TRUE(onMain);
+  EXPECT_EQ(firedOn, std::this_thread::get_id());
+}
+
+TEST_F(RunLoopTest, TimerCanInvalidateItselfAndFireByHand) {
+  int count = 0;
+  auto timer = Timer::scheduledTimer(1s, true, [&](Timer& t) {
+    if (++count == 3) t.invalidate();
+  });
+  app.advance(10s);
+  EXPECT_EQ(count, 3);
+  EXPECT_FALSE(timer->isValid());
+
+  int manual = 0;
+  auto repeating = Timer::scheduledTimer(60s, true, [&](Timer&) { ++manual; });
+  repeating->fire();  // runs now and keeps the schedule
+  EXPECT_EQ(manual, 1);
+  app.advance(60s);
+  EXPECT_EQ(manual, 2);
+  EXPECT_TRUE(repeating->isValid());
+  repeating->invalidate();
+  repeating->fire();  // an invalid timer does nothing
+  EXPECT_EQ(manual, 2);
+
+  int once = 0;
+  auto oneShot = Timer::scheduledTimer(60s, false, [&](Timer&) { ++once; });
+  oneShot->fire();
+  EXPECT_FALSE(oneShot->isValid());
+  app.advance(2min);
+  EXPECT_EQ(once, 1);
+}
+
+TEST_F(RunLoopTest, LoopKeepsScheduledTimerAliveUntilInvalidated) {
+  int count = 0;
+  std::weak_ptr<Timer> weak = Timer::scheduledTimer(5s, true, [&](Timer&) { ++count; });
+  app.advance(10s);
+  EXPECT_EQ(count, 2);
+  ASSERT_FALSE(weak.expired());
+  weak.lock()->invalidate();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromOtherThreads) {
+  std::atomic<int> value{0};
+  platform::dispatch::background().async([&] { platform::dispatch::main().async([&] { value = 42; }); });
+  EXPECT_TRUE(app.runUntil([&] { return value == 42; }));
+  EXPECT_FALSE(app.runUntil([] { return false; }, 20ms)) << "gives up after the timeout";
+}
+
+TEST(RunLoopRealClock, RunReturnsAfterStopFromAnotherThreadAndFiresDueTimers) {
+  velmo_test::TestProcess app(platform::ClockKind::Real);
+  int fired = 0;
+  auto timer = Timer::scheduledTimer(1ms, true, [&](Timer& t) {
+    if (++fired == 3) {
+      t.invalidate();
+      std::thread([&] { app.loop().stop(); }).join();
+    }
+  });
+  app.loop().run();
+  EXPECT_EQ(fired, 3);
+}
+
+}  // namespace

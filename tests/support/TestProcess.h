@@ -1,0 +1,42 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/runtime/Process.h"
+
+namespace velmo_test {
+
+// A Process for one test: a fresh temporary container and, by default, the manual clock.
+class TestProcess {
+ public:
+  explicit TestProcess(platform::ClockKind clock = platform::ClockKind::Manual);
+  ~TestProcess();
+
+  platform::Process& process() { return *process_; }
+  platform::RunLoop& loop() { return process_->mainLoop(); }
+  const std::filesystem::path& container() const { return container_; }
+
+  size_t runUntilIdle() { return loop().runUntilIdle(); }
+  void advance(platform::Duration d) { loop().advance(d); }
+  // For real loopback I/O: runs the main loop until `done` or the timeout (of real time) passes.
+  bool runUntil(const std::function<bool()>& done, platform::Duration timeout = std::chrono::seconds(10)) {
+    return loop().runUntil(done, timeout);
+  }
+
+ private:
+  std::filesystem::path container_;
+  std::unique_ptr<platform::Process> process_;
+};
+
+// A test case with its own manual-clock Process.
+class ProcessTest : public ::testing::Test {
+ protected:
+  TestProcess app;
+};
+
+}  // namespace velmo_test
