@@ -49,4 +49,7 @@ class ManualClock final : public Clock {
   WallTime wallBase_;
 };
 
+// The calendar time of the running Process's clock (the system's when no Process runs). Any thread.
+WallTime currentWallTime();
+
 }  // namespace platform

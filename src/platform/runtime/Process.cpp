@@ -78,6 +78,11 @@ Process& Process::current() {
 
 Process* Process::currentOrNull() { return gCurrent.load(); }
 
+WallTime currentWallTime() {
+  Process* process = gCurrent.load();
+  return process ? process->clock().wallNow() : std::chrono::system_clock::now();
+}
+
 ManualClock& Process::manualClock() {
   if (!clock_->isManual()) {
     std::fprintf(stderr, "this Process runs on the real clock\n");
