@@ -14,7 +14,9 @@ namespace velmo_test {
 // A Process for one test: a fresh temporary container and, by default, the manual clock.
 class TestProcess {
  public:
-  explicit TestProcess(platform::ClockKind clock = platform::ClockKind::Manual);
+  // `bundle` empty: the repository's resources folder.
+  explicit TestProcess(platform::ClockKind clock = platform::ClockKind::Manual, std::filesystem::path bundle = {});
+  explicit TestProcess(std::filesystem::path bundle) : TestProcess(platform::ClockKind::Manual, std::move(bundle)) {}
   ~TestProcess();
 
   platform::Process& process() { return *process_; }

@@ -1,21 +1,60 @@
 #include "core/session/UserInfoModel.h"
 
+#include <array>
+#include <utility>
+
 #include "platform/json/JsonModelFields.h"
 
+namespace {
+
+using Field = std::optional<std::string> UserInfoModel::*;
+
+// The 23 fields in their order; each one's JSON key and archive key is its own name.
+constexpr std::array<std::pair<const char*, Field>, 23> kFields{{
+    {"id", &UserInfoModel::id},
+    {"phone", &UserInfoModel::phone},
+    {"userId", &UserInfoModel::userId},
+    {"logo", &UserInfoModel::logo},
+    {"nickName", &UserInfoModel::nickName},
+    {"gender", &UserInfoModel::gender},
+    {"area", &UserInfoModel::area},
+    {"introduction", &UserInfoModel::introduction},
+    {"birth", &UserInfoModel::birth},
+    {"trendCover", &UserInfoModel::trendCover},
+    {"backImage", &UserInfoModel::backImage},
+    {"updateBy", &UserInfoModel::updateBy},
+    {"createTime", &UserInfoModel::createTime},
+    {"disUpdateTime", &UserInfoModel::disUpdateTime},
+    {"updateTime", &UserInfoModel::updateTime},
+    {"remark", &UserInfoModel::remark},
+    {"isDeleted", &UserInfoModel::isDeleted},
+    {"createBy", &UserInfoModel::createBy},
+    {"source", &UserInfoModel::source},
+    {"longitude", &UserInfoModel::longitude},
+    {"latitude", &UserInfoModel::latitude},
+    {"integral", &UserInfoModel::integral},
+    {"money", &UserInfoModel::money},
+}};
+
+template <size_t... I>
+std::vector<platform::FieldDescriptor> jsonFields(std::index_sequence<I...>) {
+  return {platform::field<kFields[I].second>(kFields[I].first, platform::Presence::Optional)...};
+}
+
+}  // namespace
+
 const platform::ModelClass& UserInfoModel::classInfo() {
-  using M = UserInfoModel;
-  static const auto cls = platform::describeClass<M>(
-      "UserInfoModel", {VELMO_FIELD(M, id, Optional),         VELMO_FIELD(M, phone, Optional),
-                        VELMO_FIELD(M, userId, Optional),     VELMO_FIELD(M, logo, Optional),
-                        VELMO_FIELD(M, nickName, Optional),   VELMO_FIELD(M, gender, Optional),
-                        VELMO_FIELD(M, area, Optional),       VELMO_FIELD(M, introduction, Optional),
-                        VELMO_FIELD(M, birth, Optional),      VELMO_FIELD(M, trendCover, Optional),
-                        VELMO_FIELD(M, backImage, Optional),  VELMO_FIELD(M, updateBy, Optional),
-                        VELMO_FIELD(M, createTime, Optional), VELMO_FIELD(M, disUpdateTime, Optional),
-                        VELMO_FIELD(M, updateTime, Optional), VELMO_FIELD(M, remark, Optional),
-                        VELMO_FIELD(M, isDeleted, Optional),  VELMO_FIELD(M, createBy, Optional),
-                        VELMO_FIELD(M, source, Optional),     VELMO_FIELD(M, longitude, Optional),
-                        VELMO_FIELD(M, latitude, Optional),   VELMO_FIELD(M, integral, Optional),
-                        VELMO_FIELD(M, money, Optional)});
+  static const auto cls =
+      platform::describeClass<UserInfoModel>("UserInfoModel", jsonFields(std::make_index_sequence<kFields.size()>()));
   return cls;
+}
+
+void UserInfoModel::encodeWithCoder(platform::KeyedArchiver& coder) const {
+  for (const auto& [key, member] : kFields) coder.encodeString(this->*member, key);
+}
+
+std::optional<UserInfoModel> UserInfoModel::initWithCoder(const platform::KeyedUnarchiver& coder) {
+  UserInfoModel record;
+  for (const auto& [key, member] : kFields) record.*member = coder.decodeStringForKey(key);
+  return record;
 }

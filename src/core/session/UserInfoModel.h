@@ -3,13 +3,24 @@
 #include <optional>
 #include <string>
 
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
 #include "platform/json/JsonModel.h"
 
 // The logged-in user's profile as the login reply carries it. Every field is optional text, kept as the
-// server sent it; copying the record copies every field.
-class UserInfoModel : public platform::JsonRecord<UserInfoModel> {
+// server sent it; copying the record copies every field. The session file holds it only in archived form, each
+// field under its own name.
+class UserInfoModel : public platform::JsonRecord<UserInfoModel>, public platform::Codable {
  public:
   static const platform::ModelClass& classInfo();
+
+  static constexpr std::string_view kArchiveClassName = "UserInfoModel";
+  std::string archiveClassName() const override { return std::string(kArchiveClassName); }
+  // Writes every field that holds a value; an empty field is written as nothing.
+  void encodeWithCoder(platform::KeyedArchiver& coder) const override;
+  // Reads every field from its own key; an absent key leaves the field empty.
+  static std::optional<UserInfoModel> initWithCoder(const platform::KeyedUnarchiver& coder);
+  UserInfoModel copy() const { return *this; }
 
   std::optional<std::string> id;
   std::optional<std::string> phone;

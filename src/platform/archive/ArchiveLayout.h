@@ -1,0 +1,35 @@
+// The keyed-archive layout shared by the archiver and the unarchiver.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace platform::archive_layout {
+
+inline constexpr const char* kNull = "$null";
+inline constexpr const char* kClass = "$class";
+inline constexpr const char* kClassName = "$classname";
+inline constexpr const char* kClasses = "$classes";
+inline constexpr const char* kObjects = "$objects";
+inline constexpr const char* kTop = "$top";
+inline constexpr const char* kRoot = "root";
+inline constexpr const char* kArchiver = "$archiver";
+inline constexpr const char* kVersion = "$version";
+inline constexpr const char* kArchiverName = "NSKeyedArchiver";
+inline constexpr int64_t kArchiveVersion = 100000;
+
+// Lists, dictionaries and dates are written as objects of these classes with these keys.
+inline constexpr const char* kArrayClass = "NSArray";
+inline constexpr const char* kDictionaryClass = "NSDictionary";
+inline constexpr const char* kDateClass = "NSDate";
+inline constexpr const char* kObjectsKey = "NS.objects";
+inline constexpr const char* kKeysKey = "NS.keys";
+inline constexpr const char* kTimeKey = "NS.time";
+
+// Archived dates count seconds from 2001-01-01 00:00:00 UTC.
+inline constexpr std::chrono::seconds kReferenceEpoch{978307200};
+
+// Object graphs deeper than this are refused, which also stops reference cycles in damaged archives.
+inline constexpr int kMaxDepth = 64;
+
+}  // namespace platform::archive_layout

@@ -1,0 +1,225 @@
+#include "platform/archive/KeyedUnarchiver.h"
+
+#include <cmath>
+
+#include "platform/archive/ArchiveLayout.h"
+#include "platform/plist/PropertyList.h"
+
+namespace platform {
+
+namespace layout = archive_layout;
+
+struct KeyedUnarchiver::Archive {
+  PlistValue plist;
+  const std::vector<PlistValue>* objects = nullptr;
+  bool failed = false;
+
+  const PlistValue* object(const PlistValue* ref) {
+    const auto uid = ref ? ref->asUid() : std::nullopt;
+    if (!uid || *uid >= objects->size()) {
+      failed = true;
+      return nullptr;
+    }
+    return &(*objects)[*uid];
+  }
+
+  bool isNull(const PlistValue& object) const {
+    return &object == &objects->front() && object.asString() && *object.asString() == layout::kNull;
+  }
+
+  // The class name of an object, or none (and the archive marked damaged).
+  std::optional<std::string> className(const PlistValue& object) {
+    const PlistValue* description = this->object(object.find(layout::kClass));
+    if (!description) return std::nullopt;
+    auto name = description->stringForKey(layout::kClassName);
+    if (!name) failed = true;
+    return name;
+  }
+
+  // A plain value; none for the null object and for anything that is not a plain value (then the archive is
+  // marked damaged).
+  std::optional<PlistValue> value(const PlistValue* ref, int depth) {
+    if (depth > layout::kMaxDepth) {
+      failed = true;
+      return std::nullopt;
+    }
+    const PlistValue* object = this->object(ref);
+    if (!object || isNull(*object)) return std::nullopt;
+    switch (object->type()) {
+      case PlistValue::Type::String:
+      case PlistValue::Type::Integer:
+      case PlistValue::Type::Real:
+      case PlistValue::Type::Boolean:
+      case PlistValue::Type::Data:
+        return *object;
+      case PlistValue::Type::Dictionary:
+        return classValue(*object, depth);
+      default:
+        failed = true;
+        return std::nullopt;
+    }
+  }
+
+  std::optional<PlistValue> classValue(const PlistValue& object, int depth) {
+    const auto name = className(object);
+    if (!name) return std::nullopt;
+    if (*name == "NSArray" || *name == "NSMutableArray" || *name == "NSSet" || *name == "NSMutableSet") {
+      const PlistValue* refs = object.find(layout::kObjectsKey);
+      if (!refs || !refs->isArray()) return fail();
+      PlistValue list = PlistValue::array();
+      for (const auto& ref : refs->items()) {
+        auto item = value(&ref, depth + 1);
+        if (!item) return fail();  // a list never holds the null object
+        list.append(std::move(*item));
+      }
+      return list;
+    }
+    if (*name == "NSDictionary" || *name == "NSMutableDictionary") {
+      const PlistValue* keys = object.find(layout::kKeysKey);
+      const PlistValue* refs = object.find(layout::kObjectsKey);
+      if (!keys || !refs || !keys->isArray() || !refs->isArray() || keys->items().size() != refs->items().size()) {
+        return fail();
+      }
+      PlistValue dict = PlistValue::dictionary();
+      for (size_t i = 0; i < keys->items().size(); ++i) {
+        auto key = value(&keys->items()[i], depth + 1);
+        auto item = value(&refs->items()[i], depth + 1);
+        if (!key || !key->asString() || !item) return fail();
+        dict.set(*key->asString(), std::move(*item));
+      }
+      return dict;
+    }
+    if (*name == "NSDate") {
+      const PlistValue* time = object.find(layout::kTimeKey);
+      const auto seconds = time ? time->asReal() : std::nullopt;
+      // Beyond a few thousand years a time is damage, and would overflow the clock's range.
+      if (!seconds || !(std::fabs(*seconds) < 1e11)) return fail();
+      // Dates are kept to the microsecond; the double they travel in is a little off at that scale.
+      const auto since = std::chrono::round<std::chrono::microseconds>(std::chrono::duration<double>(*seconds));
+      return PlistValue::date(WallTime{} + layout::kReferenceEpoch + since);
+    }
+    if (*name == "NSString" || *name == "NSMutableString") {
+      auto text = object.stringForKey("NS.string");
+      if (!text) return fail();
+      return PlistValue(*text);
+    }
+    if (*name == "NSData" || *name == "NSMutableData") {
+      const PlistValue* bytes = object.find("NS.data");
+      if (!bytes || !bytes->asData()) return fail();
+      return *bytes;
+    }
+    return fail();  // an object of the app's own classes is not a plain value
+  }
+
+  std::optional<PlistValue> fail() {
+    failed = true;
+    return std::nullopt;
+  }
+};
+
+KeyedUnarchiver::KeyedUnarchiver(std::shared_ptr<Archive> archive, const PlistValue* object, std::string className,
+                                 int depth)
+    : archive_(std::move(archive)), object_(object), className_(std::move(className)), depth_(depth) {}
+
+namespace {
+
+// The archive's root reference, once the layout has been checked; null when it is not a keyed archive's.
+template <class ArchiveT>
+const PlistValue* openArchive(ArchiveT& archive, std::string_view data) {
+  auto plist = property_list::read(data);
+  if (!plist || !plist->isDictionary()) return nullptr;
+  archive.plist = std::move(*plist);
+  const PlistValue* objects = archive.plist.find(layout::kObjects);
+  const PlistValue* top = archive.plist.find(layout::kTop);
+  if (!objects || !objects->isArray() || objects->items().empty() || !top || !top->isDictionary()) return nullptr;
+  archive.objects = &objects->items();
+  return top->find(layout::kRoot);
+}
+
+}  // namespace
+
+std::optional<KeyedUnarchiver> KeyedUnarchiver::openRoot(std::string_view data) {
+  auto archive = std::make_shared<Archive>();
+  const PlistValue* rootRef = openArchive(*archive, data);
+  if (!rootRef) return std::nullopt;
+  const PlistValue* root = archive->object(rootRef);
+  if (!root || !root->isDictionary()) return std::nullopt;
+  auto name = archive->className(*root);
+  if (!name) return std::nullopt;
+  return KeyedUnarchiver(archive, root, *name, 0);
+}
+
+std::optional<PlistValue> KeyedUnarchiver::unarchiveObjectWithData(std::string_view data) {
+  Archive archive;
+  const PlistValue* rootRef = openArchive(archive, data);
+  if (!rootRef) return std::nullopt;
+  auto value = archive.value(rootRef, 0);
+  if (archive.failed) return std::nullopt;
+  return value;
+}
+
+bool KeyedUnarchiver::containsValueForKey(std::string_view key) const { return object_->find(key) != nullptr; }
+
+std::optional<PlistValue> KeyedUnarchiver::decodeObjectForKey(std::string_view key) const {
+  const PlistValue* ref = object_->find(key);
+  if (!ref) return std::nullopt;
+  return archive_->value(ref, depth_ + 1);
+}
+
+std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view key) const {
+  auto value = decodeObjectForKey(key);
+  if (!value) return std::nullopt;
+  if (!value->asString()) {
+    markFailed();  // a field of the wrong kind is damage, not an empty field
+    return std::nullopt;
+  }
+  return *value->asString();
+}
+
+bool KeyedUnarchiver::decodeBoolForKey(std::string_view key) const {
+  const PlistValue* v = object_->find(key);
+  if (!v) return false;
+  if (auto b = v->asBool()) return *b;
+  if (auto i = v->asInteger()) return *i != 0;
+  markFailed();
+  return false;
+}
+
+int64_t KeyedUnarchiver::decodeIntegerForKey(std::string_view key) const {
+  const PlistValue* v = object_->find(key);
+  if (!v) return 0;
+  if (auto i = v->asInteger()) return *i;
+  markFailed();
+  return 0;
+}
+
+double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) const {
+  const PlistValue* v = object_->find(key);
+  if (!v) return 0;
+  if (auto d = v->asReal()) return *d;
+  markFailed();
+  return 0;
+}
+
+std::optional<KeyedUnarchiver> KeyedUnarchiver::childCoder(std::string_view key) const {
+  const PlistValue* ref = object_->find(key);
+  if (!ref) return std::nullopt;
+  if (depth_ + 1 > layout::kMaxDepth) {
+    markFailed();
+    return std::nullopt;
+  }
+  const PlistValue* child = archive_->object(ref);
+  if (!child || archive_->isNull(*child)) return std::nullopt;
+  if (!child->isDictionary()) {
+    markFailed();
+    return std::nullopt;
+  }
+  auto name = archive_->className(*child);
+  if (!name) return std::nullopt;
+  return KeyedUnarchiver(archive_, child, *name, depth_ + 1);
+}
+
+bool KeyedUnarchiver::failed() const { return archive_->failed; }
+void KeyedUnarchiver::markFailed() const { archive_->failed = true; }
+
+}  // namespace platform

@@ -1,0 +1,140 @@
+#include "platform/fs/FileManager.h"
+
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/runtime/Process.h"
+
+namespace platform::fs {
+namespace {
+// The mark that stands for the phone's "excluded from backup" resource value.
+constexpr const char* kBackupAttribute = "user.velmo.exclude-from-backup";
+}  // namespace
+
+bool exists(const Path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+bool isDirectory(const Path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+std::optional<std::string> readFile(const Path& path) {
+  if (isDirectory(path)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return content.str();
+}
+
+bool writeFileAtomically(const Path& path, std::string_view bytes) {
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  Path temporary = path;
+  temporary += ".tmp-" + std::to_string(random());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::filesystem::remove(temporary, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  return true;
+}
+
+bool createDirectories(const Path& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return isDirectory(path);
+}
+
+bool moveItem(const Path& from, const Path& to) {
+  std::error_code ec;
+  std::filesystem::rename(from, to, ec);
+  return !ec;
+}
+
+bool copyItem(const Path& from, const Path& to) {
+  if (fs::exists(to) || !fs::exists(from)) return false;
+  std::error_code ec;
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, ec);
+  return !ec;
+}
+
+bool removeItem(const Path& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  return !fs::exists(path);
+}
+
+std::optional<std::vector<std::string>> contentsOfDirectory(const Path& path) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(path, ec);
+  if (ec) return std::nullopt;
+  std::vector<std::string> names;
+  for (const auto& entry : it) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+uint64_t totalSize(const Path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) return std::filesystem::file_size(path, ec);
+  uint64_t total = 0;
+  std::filesystem::recursive_directory_iterator it(path, ec);
+  if (ec) return 0;
+  for (const auto& entry : it) {
+    std::error_code fileEc;
+    if (entry.is_regular_file(fileEc)) {
+      const auto size = entry.file_size(fileEc);
+      if (!fileEc) total += size;
+    }
+  }
+  return total;
+}
+
+std::optional<WallTime> modificationDate(const Path& path) {
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return std::chrono::time_point_cast<WallTime::duration>(std::chrono::file_clock::to_sys(written));
+}
+
+bool setExcludedFromBackup(const Path& path, std::string* error) {
+  if (::setxattr(path.c_str(), kBackupAttribute, "1", 1, 0) == 0) return true;
+  if (error) *error = std::strerror(errno);
+  return false;
+}
+
+bool isExcludedFromBackup(const Path& path) {
+  char value = 0;
+  return ::getxattr(path.c_str(), kBackupAttribute, &value, 1) == 1 && value == '1';
+}
+
+Path homeDirectory() { return Process::current().containerDirectory(); }
+Path documentsDirectory() { return homeDirectory() / "Documents"; }
+Path cachesDirectory() { return homeDirectory() / "Library" / "Caches"; }
+Path preferencesDirectory() { return homeDirectory() / "Library" / "Preferences"; }
+Path temporaryDirectory() { return homeDirectory() / "tmp"; }
+
+}  // namespace platform::fs

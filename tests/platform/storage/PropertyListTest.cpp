@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/plist/PropertyList.h"
+
+namespace pl = platform::property_list;
+using platform::PlistValue;
+
+namespace {
+
+PlistValue sample() {
+  PlistValue root = PlistValue::dictionary();
+  root.set("text", PlistValue("墨币 & <xml> \"quoted\""));
+  root.set("empty", PlistValue(""));
+  root.set("yes", PlistValue::boolean(true));
+  root.set("no", PlistValue::boolean(false));
+  root.set("int", PlistValue::integer(120));
+  root.set("negative", PlistValue::integer(-5));
+  root.set("big", PlistValue::integer(INT64_MAX));
+  root.set("real", PlistValue::real(116.397128));
+  root.set("data", PlistValue::data(std::string("\x00\x01\xff", 3)));
+  root.set("date", PlistValue::date(platform::WallTime{} + std::chrono::seconds(1768464000)));
+  PlistValue region = PlistValue::dictionary();
+  region.set("regionCode", PlistValue("110101"));
+  region.set("regionName", PlistValue("东城区"));
+  root.set("list", PlistValue::array({region, PlistValue::array(), PlistValue("x")}));
+  return root;
+}
+
+TEST(PropertyList, EveryKindSurvivesBothFormats) {
+  const PlistValue original = sample();
+  for (auto format : {pl::Format::Binary, pl::Format::Xml}) {
+    auto bytes = pl::write(original, format);
+    ASSERT_TRUE(bytes);
+    auto back = pl::read(*bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, original) << (format == pl::Format::Binary ? "binary" : "xml");
+    EXPECT_EQ(back->find("negative")->asInteger(), -5);
+    EXPECT_EQ(*back->find("date")->asDate(), *original.find("date")->asDate());
+  }
+  EXPECT_TRUE(pl::write(sample(), pl::Format::Binary)->starts_with("bplist00"));
+
+  // The binary form keeps microseconds; the XML form writes whole seconds.
+  const auto precise = platform::WallTime{} + std::chrono::seconds(1768464000) + std::chrono::microseconds(250001);
+  auto binary = pl::read(*pl::write(PlistValue::date(precise), pl::Format::Binary));
+  EXPECT_EQ(binary->asDate(), precise);
+  auto xml = pl::read(*pl::write(PlistValue::date(precise), pl::Format::Xml));
+  EXPECT_EQ(xml->asDate(), precise - std::chrono::microseconds(250001));
+}
+
+TEST(PropertyList, WritesOnlyWhatTheFormatHolds) {
+  EXPECT_FALSE(pl::write(PlistValue()));
+  PlistValue withHole = PlistValue::array({PlistValue("a"), PlistValue()});
+  EXPECT_FALSE(pl::write(withHole));
+  PlistValue deep = PlistValue::array();
+  for (int i = 0; i < pl::kMaxDepth + 5; ++i) deep = PlistValue::array({deep});
+  EXPECT_FALSE(pl::write(deep));
+  const auto tooLate = PlistValue::date(platform::WallTime{} + std::chrono::hours(24 * 365 * 200));
+  EXPECT_FALSE(pl::write(tooLate));
+}
+
+TEST(PropertyList, DamagedInputReadsAsNothing) {
+  const std::string binary = *pl::write(sample(), pl::Format::Binary);
+  const std::string xml = *pl::write(sample(), pl::Format::Xml);
+  std::string deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+  for (int i = 0; i < 5000; ++i) deepXml += "<array>";
+  for (int i = 0; i < 5000; ++i) deepXml += "</array>";
+  deepXml += "</plist>";
+  const std::string cases[] = {
+      "",
+      "bplist00",
+      binary.substr(0, binary.size() / 2),
+      binary.substr(0, binary.size() - 1),
+      xml.substr(0, xml.size() / 2),
+      "<plist><dict><key>a</key></dict></plist>",
+      "<plist><dict><string>no key</string></dict></plist>",
+      "<plist><integer>12x</integer></plist>",
+      "not a property list at all",
+      std::string("\0\0\0\0", 4),
+      deepXml,
+  };
+  for (const auto& bytes : cases) {
+    auto value = pl::read(bytes);
+    if (value) {
+      EXPECT_FALSE(*value == sample()) << "damaged input read as the original";
+    }
+  }
+  EXPECT_FALSE(pl::read(""));
+  EXPECT_FALSE(pl::read(binary.substr(0, binary.size() / 2)));
+  EXPECT_FALSE(pl::read(deepXml));
+}
+
+// A dictionary {"a\0b": "x"} in the binary form, laid out by hand.
+std::string binaryWithNulKey(uint8_t keyRef = 1, uint8_t objectCount = 3) {
+  std::string b = "bplist00";
+  b += "\xD1";
+  b += static_cast<char>(keyRef);
+  b += '\x02';  // object 0: dict {key -> value}
+  b += std::string(
+      "\x53"
+      "a\0b",
+      4);               // object 1: ASCII text of 3
+  b += "\x51x";         // object 2: ASCII text of 1
+  b += "\x08\x0B\x0F";  // offsets
+  b += std::string(6, '\0');
+  b += '\x01';
+  b += '\x01';  // offset and reference sizes
+  b += std::string(7, '\0') + static_cast<char>(objectCount);
+  b += std::string(8, '\0');           // top object
+  b += std::string(7, '\0') + '\x11';  // offset table at 17
+  return b;
+}
+
+TEST(PropertyList, BinaryTextsMayHoldNulAndBrokenReferencesFail) {
+  auto value = platform::property_list::read(binaryWithNulKey());
+  ASSERT_TRUE(value);
+  ASSERT_EQ(value->entries().size(), 1u);
+  EXPECT_EQ(value->entries()[0].key, std::string("a\0b", 3));
+  EXPECT_EQ(value->entries()[0].value, PlistValue("x"));
+
+  EXPECT_FALSE(platform::property_list::read(binaryWithNulKey(/*keyRef=*/7)));  // past the objects
+  EXPECT_FALSE(platform::property_list::read(binaryWithNulKey(/*keyRef=*/0)));  // the dictionary as its own key
+  EXPECT_FALSE(platform::property_list::read(binaryWithNulKey(1, /*objectCount=*/200)));  // table runs off the end
+}
+
+TEST(PropertyList, RandomDamageNeverCrashes) {
+  const std::string seeds[] = {*pl::write(sample(), pl::Format::Binary), *pl::write(sample(), pl::Format::Xml)};
+  std::mt19937 random(20261212);
+  for (const auto& seed : seeds) {
+    for (int round = 0; round < 1500; ++round) {
+      std::string bytes = seed;
+      const int edits = 1 + static_cast<int>(random() % 8);
+      for (int e = 0; e < edits; ++e) {
+        const size_t at = random() % bytes.size();
+        switch (random() % 3) {
+          case 0:
+            bytes[at] = static_cast<char>(random());
+            break;
+          case 1:
+            bytes.erase(at, 1 + random() % 4);
+            break;
+          default:
+            bytes.insert(at, 1, static_cast<char>(random()));
+        }
+        if (bytes.empty()) bytes = "x";
+      }
+      (void)pl::read(bytes);  // a value or none; the sanitizers watch for the rest
+    }
+  }
+}
+
+}  // namespace
