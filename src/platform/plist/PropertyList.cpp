@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/plist/BinaryPlistReader.h"
+#include "platform/plist/BinaryPlistWriter.h"
 
 namespace platform::property_list {
 namespace {
@@ -124,6 +125,8 @@ PlistPtr toNode(const PlistValue& value, int depth) {
     case PlistValue::Type::Real:
       return PlistPtr(plist_new_real(*value.asReal()));
     case PlistValue::Type::String:
+      // XML cannot hold a NUL, and the library would cut the text there.
+      if (value.asString()->find('\0') != std::string::npos) return nullptr;
       return PlistPtr(plist_new_string(value.asString()->c_str()));
     case PlistValue::Type::Data:
       return PlistPtr(plist_new_data(value.asData()->data(), value.asData()->size()));
@@ -157,6 +160,7 @@ PlistPtr toNode(const PlistValue& value, int depth) {
       for (const auto& entry : value.entries()) {
         PlistPtr child = toNode(entry.value, depth + 1);
         if (!child) return nullptr;
+        if (entry.key.find('\0') != std::string::npos) return nullptr;
         plist_dict_set_item(dict.get(), entry.key.c_str(), child.release());
       }
       return dict;
@@ -186,22 +190,15 @@ std::optional<PlistValue> readFile(const std::string& path) {
 }
 
 std::optional<std::string> write(const PlistValue& value, Format format) {
+  if (format == Format::Binary) return writeBinary(value);
   PlistPtr node = toNode(value, 0);
   if (!node) return std::nullopt;
   char* raw = nullptr;
   uint32_t length = 0;
-  if (format == Format::Binary) {
-    plist_to_bin(node.get(), &raw, &length);
-  } else {
-    plist_to_xml(node.get(), &raw, &length);
-  }
+  plist_to_xml(node.get(), &raw, &length);
   if (!raw) return std::nullopt;
   std::string bytes(raw, length);
-  if (format == Format::Binary) {
-    plist_to_bin_free(raw);
-  } else {
-    plist_to_xml_free(raw);
-  }
+  plist_to_xml_free(raw);
   return bytes;
 }
 

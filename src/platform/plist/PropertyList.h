@@ -18,8 +18,8 @@ std::optional<PlistValue> read(std::string_view bytes);
 // Reads the file at `path`; none when it is missing or damaged.
 std::optional<PlistValue> readFile(const std::string& path);
 
-// The bytes of `value` in the given format; none when the value cannot be written (a None value, or nesting
-// too deep). Any thread.
+// The bytes of `value` in the given format; none when the value cannot be written (a None value, nesting too
+// deep, or a NUL in a text of the XML form, which cannot hold one). Any thread.
 std::optional<std::string> write(const PlistValue& value, Format format = Format::Binary);
 
 }  // namespace platform::property_list

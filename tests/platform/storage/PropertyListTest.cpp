@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <random>
 #include <string>
@@ -50,6 +51,34 @@ TEST(PropertyList, EveryKindSurvivesBothFormats) {
   EXPECT_EQ(xml->asDate(), precise - std::chrono::microseconds(250001));
 }
 
+TEST(PropertyList, BinaryFormKeepsEveryCharacterAndReadsElsewhere) {
+  PlistValue root = PlistValue::dictionary();
+  root.set(std::string("a\0b", 3), PlistValue(std::string("nul\0inside", 10)));
+  root.set("emoji", PlistValue("\xF0\x9F\x98\x80 and 中文"));
+  root.set("long", PlistValue(std::string(300, 'x')));
+  root.set("many", PlistValue::array(std::vector<PlistValue>(300, PlistValue::integer(65536))));
+  root.set("uid", PlistValue::uid(70000));
+  const auto bytes = pl::write(root, pl::Format::Binary);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(pl::read(*bytes), root);
+  EXPECT_EQ(pl::read(*pl::write(PlistValue("bad \xC3\x28 utf8"))), PlistValue("bad \xEF\xBF\xBD( utf8"));
+
+  // Another reader of the format agrees on what was written.
+  PlistValue plain = sample();
+  const auto plainBytes = *pl::write(plain, pl::Format::Binary);
+  plist_t other = nullptr;
+  plist_from_bin(plainBytes.data(), static_cast<uint32_t>(plainBytes.size()), &other);
+  ASSERT_NE(other, nullptr);
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(other, &xml, &length);
+  EXPECT_EQ(pl::read(std::string(xml, length)), plain);
+  plist_to_xml_free(xml);
+  plist_free(other);
+
+  EXPECT_FALSE(pl::write(PlistValue(std::string("a\0b", 3)), pl::Format::Xml)) << "XML cannot hold a NUL";
+}
+
 TEST(PropertyList, WritesOnlyWhatTheFormatHolds) {
   EXPECT_FALSE(pl::write(PlistValue()));
   PlistValue withHole = PlistValue::array({PlistValue("a"), PlistValue()});
@@ -58,7 +87,8 @@ TEST(PropertyList, WritesOnlyWhatTheFormatHolds) {
   for (int i = 0; i < pl::kMaxDepth + 5; ++i) deep = PlistValue::array({deep});
   EXPECT_FALSE(pl::write(deep));
   const auto tooLate = PlistValue::date(platform::WallTime{} + std::chrono::hours(24 * 365 * 200));
-  EXPECT_FALSE(pl::write(tooLate));
+  EXPECT_FALSE(pl::write(tooLate, pl::Format::Xml)) << "the XML form keeps 32-bit seconds";
+  EXPECT_EQ(pl::read(*pl::write(tooLate, pl::Format::Binary)), tooLate);
 }
 
 TEST(PropertyList, DamagedInputReadsAsNothing) {
