@@ -1,0 +1,149 @@
+#include "platform/intl/DateFormatter.h"
+
+#include <unicode/fpositer.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/uchar.h>
+
+#include <chrono>
+#include <cstdint>
+#include <utility>
+
+#include "platform/intl/DeviceLocale.h"
+#include "platform/intl/IcuSupport.h"
+
+namespace platform::intl {
+
+struct DateFormatter::Engine {
+  // Null when there is no pattern or ICU refused it.
+  std::unique_ptr<icu::SimpleDateFormat> format;
+};
+
+namespace {
+
+// The microseconds within the second, counted from the second's start also before 1970.
+int64_t microsecondsIntoSecond(WallTime date) {
+  const auto micros = std::chrono::floor<std::chrono::microseconds>(date.time_since_epoch()).count();
+  return ((micros % 1'000'000) + 1'000'000) % 1'000'000;
+}
+
+// ICU writes fractional seconds from milliseconds and pads the rest with zeros; message ids need the
+// microseconds, so each digit of those fields is rewritten in the same digits (Latin, Arabic-Indic, ...) as ICU
+// chose. Non-decimal digit systems are left as ICU wrote them.
+void writeMicroseconds(icu::UnicodeString& text, icu::FieldPositionIterator& fields, int64_t micros) {
+  icu::FieldPosition field;
+  while (fields.next(field)) {
+    if (field.getField() != UDAT_FRACTIONAL_SECOND_FIELD) continue;
+    int64_t scale = 100'000;
+    for (int32_t i = field.getBeginIndex(); i < field.getEndIndex();) {
+      const UChar32 character = text.char32At(i);
+      const int32_t width = U16_LENGTH(character);
+      const int32_t value = u_charDigitValue(character);
+      if (value >= 0) {
+        const int32_t digit = scale > 0 ? static_cast<int32_t>((micros / scale) % 10) : 0;
+        text.replace(i, width, static_cast<UChar32>(character - value + digit));
+      }
+      scale /= 10;
+      i += width;
+    }
+  }
+}
+
+}  // namespace
+
+DateFormatter::DateFormatter()
+    : locale_(DeviceLocale::currentLocaleIdentifier()), timeZone_(DeviceLocale::currentTimeZoneIdentifier()) {}
+
+DateFormatter::DateFormatter(std::string pattern)
+    : pattern_(std::move(pattern)),
+      locale_(DeviceLocale::currentLocaleIdentifier()),
+      timeZone_(DeviceLocale::currentTimeZoneIdentifier()) {}
+
+DateFormatter::DateFormatter(std::string pattern, std::string localeIdentifier, std::string timeZoneIdentifier)
+    : pattern_(std::move(pattern)), locale_(std::move(localeIdentifier)), timeZone_(std::move(timeZoneIdentifier)) {}
+
+DateFormatter::~DateFormatter() = default;
+
+DateFormatter::DateFormatter(const DateFormatter& other)
+    : pattern_(other.pattern_), locale_(other.locale_), timeZone_(other.timeZone_) {}
+
+DateFormatter& DateFormatter::operator=(const DateFormatter& other) {
+  if (this != &other) {
+    pattern_ = other.pattern_;
+    locale_ = other.locale_;
+    timeZone_ = other.timeZone_;
+    engine_.reset();
+  }
+  return *this;
+}
+
+DateFormatter::DateFormatter(DateFormatter&& other) noexcept
+    : pattern_(std::move(other.pattern_)),
+      locale_(std::move(other.locale_)),
+      timeZone_(std::move(other.timeZone_)),
+      engine_(std::move(other.engine_)) {}
+
+DateFormatter& DateFormatter::operator=(DateFormatter&& other) noexcept {
+  if (this != &other) {
+    pattern_ = std::move(other.pattern_);
+    locale_ = std::move(other.locale_);
+    timeZone_ = std::move(other.timeZone_);
+    engine_ = std::move(other.engine_);
+  }
+  return *this;
+}
+
+void DateFormatter::setDateFormat(std::string pattern) {
+  pattern_ = std::move(pattern);
+  engine_.reset();
+}
+
+void DateFormatter::setLocale(std::string identifier) {
+  locale_ = std::move(identifier);
+  engine_.reset();
+}
+
+void DateFormatter::setTimeZone(std::string identifier) {
+  timeZone_ = std::move(identifier);
+  engine_.reset();
+}
+
+DateFormatter::Engine& DateFormatter::engineLocked() const {
+  if (engine_) return *engine_;
+  engine_ = std::make_unique<Engine>();
+  if (pattern_.empty() || !icu_support::fitsIcuLength(pattern_.size())) return *engine_;
+  UErrorCode status = U_ZERO_ERROR;
+  auto format =
+      std::make_unique<icu::SimpleDateFormat>(icu_support::unicode(pattern_), icu_support::makeLocale(locale_), status);
+  if (U_FAILURE(status)) return *engine_;
+  format->adoptTimeZone(icu_support::makeTimeZone(timeZone_).release());
+  // Strict reading: no rolled-over days or hours, no partial literals.
+  format->setLenient(false);
+  engine_->format = std::move(format);
+  return *engine_;
+}
+
+std::string DateFormatter::stringFromDate(WallTime date) const {
+  std::lock_guard lock(mutex_);
+  const Engine& engine = engineLocked();
+  if (!engine.format) return {};
+  icu::UnicodeString text;
+  icu::FieldPositionIterator fields;
+  UErrorCode status = U_ZERO_ERROR;
+  engine.format->format(icu_support::toUDate(date), text, &fields, status);
+  if (U_FAILURE(status)) return {};
+  writeMicroseconds(text, fields, microsecondsIntoSecond(date));
+  return icu_support::utf8(text);
+}
+
+std::optional<WallTime> DateFormatter::dateFromString(std::string_view text) const {
+  std::lock_guard lock(mutex_);
+  const Engine& engine = engineLocked();
+  if (!engine.format || !icu_support::fitsIcuLength(text.size())) return std::nullopt;
+  const icu::UnicodeString input = icu_support::unicode(text);
+  icu::ParsePosition position(0);
+  const UDate date = engine.format->parse(input, position);
+  if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+  return icu_support::fromUDate(date);
+}
+
+}  // namespace platform::intl
