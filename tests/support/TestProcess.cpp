@@ -9,11 +9,15 @@ TestProcess::TestProcess(platform::ClockKind clock, std::filesystem::path bundle
   std::string pattern = (std::filesystem::temp_directory_path() / "velmo-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   container_ = pattern;
-  platform::ProcessOptions options;
-  options.container = container_;
-  options.bundle = bundle.empty() ? std::filesystem::path(VELMO_SOURCE_DIR) / "resources" : std::move(bundle);
-  options.clock = clock;
-  process_ = std::make_unique<platform::Process>(options);
+  options_.container = container_;
+  options_.bundle = bundle.empty() ? std::filesystem::path(VELMO_SOURCE_DIR) / "resources" : std::move(bundle);
+  options_.clock = clock;
+  process_ = std::make_unique<platform::Process>(options_);
+}
+
+void TestProcess::relaunch() {
+  process_.reset();
+  process_ = std::make_unique<platform::Process>(options_);
 }
 
 TestProcess::~TestProcess() {

@@ -23,6 +23,10 @@ class TestProcess {
   platform::RunLoop& loop() { return process_->mainLoop(); }
   const std::filesystem::path& container() const { return container_; }
 
+  // Ends the Process and starts a new one over the same container and bundle, as when the app is launched
+  // again. Everything reached through the old Process is gone.
+  void relaunch();
+
   size_t runUntilIdle() { return loop().runUntilIdle(); }
   void advance(platform::Duration d) { loop().advance(d); }
   // For real loopback I/O: runs the main loop until `done` or the timeout (of real time) passes.
@@ -32,6 +36,7 @@ class TestProcess {
 
  private:
   std::filesystem::path container_;
+  platform::ProcessOptions options_;
   std::unique_ptr<platform::Process> process_;
 };
 

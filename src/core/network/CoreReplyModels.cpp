@@ -5,6 +5,7 @@
 #include "core/network/DBUserInfoModel.h"
 #include "core/network/DoNetRespondModel.h"
 #include "core/network/ErrDetailInfo.h"
+#include "core/network/FriendInfoModel.h"
 #include "core/network/GetOrderModel.h"
 #include "core/network/HealthDataModels.h"
 #include "core/network/IntegralModel.h"
@@ -55,6 +56,7 @@ void registerCoreReplyModels() {
              &IpTaobaoModel::classInfo(),
              // Users, friend requests and scale data.
              &DBUserInfoModel::classInfo(),
+             &FriendInfoModel::classInfo(),
              &DBFriendRequestModel::classInfo(),
              &HealthScanModel::classInfo(),
              &HealthCurrentDataModel::classInfo(),

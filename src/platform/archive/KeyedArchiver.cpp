@@ -150,6 +150,25 @@ std::optional<std::string> KeyedArchiver::archivedDataWithRootObject(const Plist
   return archiver.finish(uid);
 }
 
+std::optional<std::string> KeyedArchiver::archivedDataWithRootDictionary(const std::vector<ArchivedEntry>& entries) {
+  KeyedArchiver archiver;
+  archiver.objects_.emplace_back();
+  const uint64_t uid = archiver.objects_.size() - 1;
+  PlistValue keys = PlistValue::array();
+  PlistValue refs = PlistValue::array();
+  for (const auto& entry : entries) {
+    keys.append(PlistValue::uid(archiver.add(PlistValue(entry.key), 1)));
+    refs.append(PlistValue::uid(entry.object ? archiver.add(*entry.object) : archiver.add(entry.value, 1)));
+  }
+  PlistValue object = PlistValue::dictionary();
+  object.set(layout::kKeysKey, std::move(keys));
+  object.set(layout::kObjectsKey, std::move(refs));
+  object.set(layout::kClass,
+             PlistValue::uid(archiver.classUid(layout::kDictionaryClass, {layout::kDictionaryClass, "NSObject"})));
+  archiver.objects_[uid] = std::move(object);
+  return archiver.finish(uid);
+}
+
 std::optional<std::string> KeyedArchiver::archivedDataWithRootObject(const Codable& root) {
   KeyedArchiver archiver;
   const uint64_t uid = archiver.add(root);

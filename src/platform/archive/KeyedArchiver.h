@@ -22,6 +22,13 @@ class Codable {
   virtual void encodeWithCoder(KeyedArchiver& coder) const = 0;
 };
 
+// One entry of an archived dictionary whose values mix plain values and Codable objects.
+struct ArchivedEntry {
+  std::string key;
+  PlistValue value;                 // used when `object` is null
+  const Codable* object = nullptr;  // not owned
+};
+
 // Writes keyed archives: binary property lists in the keyed-archiver layout ("$archiver", "$version", "$top",
 // "$objects"), holding plain values (text, numbers, data, dates, lists and dictionaries of them) and Codable
 // objects. One archiver writes one archive. Any thread.
@@ -30,6 +37,8 @@ class KeyedArchiver {
   // The archive of `root`; none when it cannot be written (a None value, nesting too deep).
   static std::optional<std::string> archivedDataWithRootObject(const PlistValue& root);
   static std::optional<std::string> archivedDataWithRootObject(const Codable& root);
+  // A dictionary at the root whose values may be Codable objects.
+  static std::optional<std::string> archivedDataWithRootDictionary(const std::vector<ArchivedEntry>& entries);
 
   // For encodeWithCoder: each writes one field of the object being encoded.
   void encodeObject(const PlistValue& value, std::string_view key);

@@ -60,6 +60,15 @@ struct KeyedUnarchiver::Archive {
     }
   }
 
+  static bool isPlainClass(const std::string& name) {
+    for (const char* plain :
+         {"NSArray", "NSMutableArray", "NSSet", "NSMutableSet", "NSDictionary", "NSMutableDictionary", "NSDate",
+          "NSString", "NSMutableString", "NSData", "NSMutableData"}) {
+      if (name == plain) return true;
+    }
+    return false;
+  }
+
   std::optional<PlistValue> classValue(const PlistValue& object, int depth) {
     const auto name = className(object);
     if (!name) return std::nullopt;
@@ -156,6 +165,42 @@ std::optional<PlistValue> KeyedUnarchiver::unarchiveObjectWithData(std::string_v
   auto value = archive.value(rootRef, 0);
   if (archive.failed) return std::nullopt;
   return value;
+}
+
+std::optional<std::vector<KeyedUnarchiver::DictionaryEntry>> KeyedUnarchiver::unarchiveDictionaryWithData(
+    std::string_view data) {
+  auto archive = std::make_shared<Archive>();
+  const PlistValue* root = archive->object(openArchive(*archive, data));
+  if (!root || !root->isDictionary()) return std::nullopt;
+  const auto name = archive->className(*root);
+  if (!name || (*name != "NSDictionary" && *name != "NSMutableDictionary")) return std::nullopt;
+  const PlistValue* keys = root->find(layout::kKeysKey);
+  const PlistValue* refs = root->find(layout::kObjectsKey);
+  if (!keys || !refs || !keys->isArray() || !refs->isArray() || keys->items().size() != refs->items().size()) {
+    return std::nullopt;
+  }
+  std::vector<DictionaryEntry> entries;
+  for (size_t i = 0; i < keys->items().size(); ++i) {
+    auto key = archive->value(&keys->items()[i], 1);
+    const PlistValue* object = archive->object(&refs->items()[i]);
+    if (!key || !key->asString() || !object || archive->isNull(*object)) return std::nullopt;
+    DictionaryEntry entry;
+    entry.key = *key->asString();
+    if (object->isDictionary()) {
+      auto objectClass = archive->className(*object);
+      if (!objectClass) return std::nullopt;
+      if (!Archive::isPlainClass(*objectClass)) {
+        entry.object = KeyedUnarchiver(archive, object, *objectClass, 1);
+        entries.push_back(std::move(entry));
+        continue;
+      }
+    }
+    entry.value = archive->value(&refs->items()[i], 1);
+    if (!entry.value) return std::nullopt;
+    entries.push_back(std::move(entry));
+  }
+  if (archive->failed) return std::nullopt;
+  return entries;
 }
 
 bool KeyedUnarchiver::containsValueForKey(std::string_view key) const { return object_->find(key) != nullptr; }

@@ -28,6 +28,20 @@ class KeyedUnarchiver {
     return object;
   }
 
+  // One entry of an archived dictionary: a plain value, or a coder for an object of the app's own classes.
+  struct DictionaryEntry;
+  // The entries of an archive whose root is a dictionary; none for a damaged archive or another root.
+  static std::optional<std::vector<DictionaryEntry>> unarchiveDictionaryWithData(std::string_view data);
+
+  // This coder's object as a T; none when it is of another class or its fields are damaged.
+  template <class T>
+  std::optional<T> decodeAs() const {
+    if (className() != T::kArchiveClassName) return std::nullopt;
+    std::optional<T> object = T::initWithCoder(*this);
+    if (failed()) return std::nullopt;
+    return object;
+  }
+
   // For initWithCoder: each reads one field of the object being decoded. A missing key gives none, false, 0.
   bool containsValueForKey(std::string_view key) const;
   std::optional<PlistValue> decodeObjectForKey(std::string_view key) const;
@@ -59,6 +73,12 @@ class KeyedUnarchiver {
   const PlistValue* object_;
   std::string className_;
   int depth_;
+};
+
+struct KeyedUnarchiver::DictionaryEntry {
+  std::string key;
+  std::optional<PlistValue> value;
+  std::optional<KeyedUnarchiver> object;
 };
 
 }  // namespace platform

@@ -1,6 +1,9 @@
 #include "platform/fs/FileManager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,29 +40,31 @@ std::optional<std::string> readFile(const Path& path) {
   return content.str();
 }
 
-bool writeFileAtomically(const Path& path, std::string_view bytes) {
+bool writeFileAtomically(const Path& path, std::string_view bytes, Protection protection) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   thread_local std::mt19937_64 random{std::random_device{}()};
   Path temporary = path;
   temporary += ".tmp-" + std::to_string(random());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
+  const mode_t mode = protection == Protection::OwnerOnly ? 0600 : 0644;
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  // The mode given to open is narrowed by the umask; a secret's file must not depend on it.
+  bool ok = protection != Protection::OwnerOnly || ::fchmod(fd, 0600) == 0;
+  for (size_t written = 0; ok && written < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) written += static_cast<size_t>(n);
   }
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return false;
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) {
+    std::filesystem::rename(temporary, path, ec);
+    ok = !ec;
   }
-  return true;
+  if (!ok) std::filesystem::remove(temporary, ec);
+  return ok;
 }
 
 bool createDirectories(const Path& path) {

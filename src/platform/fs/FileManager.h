@@ -19,9 +19,11 @@ bool exists(const Path& path);
 bool isDirectory(const Path& path);
 
 std::optional<std::string> readFile(const Path& path);
+enum class Protection { Default, OwnerOnly };
+
 // Writes through a temporary file beside the target and renames it over, so a reader never sees half a file.
-// Makes missing parent folders.
-bool writeFileAtomically(const Path& path, std::string_view bytes);
+// Makes missing parent folders. OwnerOnly files (secrets) are created readable by their owner alone.
+bool writeFileAtomically(const Path& path, std::string_view bytes, Protection protection = Protection::Default);
 
 bool createDirectories(const Path& path);  // true when the folder exists afterwards
 bool moveItem(const Path& from, const Path& to);

@@ -190,6 +190,29 @@ TEST(KeyedArchive, RandomDamageNeverCrashes) {
   }
 }
 
+TEST(KeyedArchive, DictionariesMixPlainValuesAndObjects) {
+  const Place place = shanghai();
+  const std::vector<platform::ArchivedEntry> entries{
+      {"place", {}, &place}, {"token", PlistValue("t")}, {"list", regions()}};
+  auto data = KeyedArchiver::archivedDataWithRootDictionary(entries);
+  ASSERT_TRUE(data);
+  auto back = KeyedUnarchiver::unarchiveDictionaryWithData(*data);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->size(), 3u);
+  EXPECT_EQ((*back)[0].key, "place");
+  ASSERT_TRUE((*back)[0].object);
+  EXPECT_EQ((*back)[0].object->decodeAs<Place>()->city, "上海");
+  EXPECT_FALSE((*back)[0].object->decodeAs<Session>()) << "another class";
+  EXPECT_EQ((*back)[1].value, PlistValue("t"));
+  EXPECT_EQ((*back)[2].value, regions());
+
+  // Read as plain values, a dictionary holding an object is not one; a list at the root is not a dictionary.
+  EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(*data));
+  EXPECT_FALSE(KeyedUnarchiver::unarchiveDictionaryWithData(*KeyedArchiver::archivedDataWithRootObject(regions())));
+  auto plain = KeyedArchiver::archivedDataWithRootDictionary({});
+  EXPECT_TRUE(KeyedUnarchiver::unarchiveDictionaryWithData(*plain)->empty());
+}
+
 TEST(KeyedArchive, DeepOrUnwritableValuesAreRefused) {
   PlistValue deep = PlistValue::array();
   for (int i = 0; i < 100; ++i) deep = PlistValue::array({deep});
