@@ -1,0 +1,22 @@
+#include "core/network/Md5Encryptor.h"
+
+#include <openssl/evp.h>
+
+std::string Md5Encryptor::md5(const std::optional<std::string>& text) {
+  return text ? md5(std::string_view(*text)) : std::string();
+}
+
+std::string Md5Encryptor::md5(std::string_view text) {
+  if (text.empty()) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 0x0F];
+  }
+  return hex;
+}
