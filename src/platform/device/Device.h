@@ -1,0 +1,78 @@
+// The phone the app runs on, as the app's code asks about it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/device/DeviceProfile.h"
+#include "platform/device/InterfaceTable.h"
+
+namespace platform {
+
+class Process;
+
+enum class HardwareAddressFailure { NoSuchInterface, ListUnreadable, OutOfMemory, NoLinkEntry };
+
+// The link-layer address of an interface, or why there is none.
+struct HardwareAddressResult {
+  std::vector<uint8_t> address;
+  std::optional<HardwareAddressFailure> failure;
+};
+
+// One per Process. Facts the phone knows of itself come from the device profile, facts Linux has (interface
+// addresses) from the system. Nothing is cached: every read sees the profile and the interfaces as they are at
+// that moment, so a test or the program may change them at any time. A fact the system would not give is
+// reported as missing. Any thread; every result is the caller's own copy.
+class Device {
+ public:
+  static Device& current();
+
+  DeviceProfile profile() const;
+  void setProfile(DeviceProfile profile);
+  // Changes the profile in one step, with no reader seeing half of the change. `change` must not call back
+  // into the Device.
+  void updateProfile(const std::function<void(DeviceProfile&)>& change);
+  // Null: the machine's own interfaces.
+  void setInterfaceTable(std::shared_ptr<const InterfaceTable> table);
+
+  // The named system value ("hw.machine" and the like); none for a name the system does not know.
+  std::optional<std::string> systemValue(std::string_view name) const;
+  std::string model() const;
+  std::string systemName() const;
+  std::string systemVersion() const;
+  std::string identifierForVendor() const;
+  UserInterfaceIdiom userInterfaceIdiom() const;
+
+  DeviceSize screenBounds() const;
+  double screenScale() const;
+  std::optional<DeviceSize> screenCurrentMode() const;
+
+  std::string wifiInterfaceName() const;
+  std::vector<std::string> supportedInterfaces() const;
+  // None when the interface reports no current network.
+  std::optional<NetworkInfo> currentNetworkInfo(std::string_view interface) const;
+
+  // The IPv4 addresses of the interface in the order the system lists them (empty when it has none); none
+  // when the list cannot be read.
+  std::optional<std::vector<std::string>> ipv4Addresses(std::string_view interface) const;
+  HardwareAddressResult hardwareAddress(std::string_view interface) const;
+
+ private:
+  friend class Process;
+  Device();
+
+  std::shared_ptr<const InterfaceTable> interfaceTable() const;
+
+  mutable std::mutex mutex_;
+  DeviceProfile profile_;
+  const std::string ownVendorIdentifier_;
+  std::shared_ptr<const InterfaceTable> interfaces_;
+};
+
+}  // namespace platform

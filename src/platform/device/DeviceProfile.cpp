@@ -1,0 +1,179 @@
+#include "platform/device/DeviceProfile.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "platform/device/UUID.h"
+#include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
+
+namespace platform {
+namespace {
+
+// Each reader answers false after putting the reason, naming the key, into `why`.
+class ProfileReader {
+ public:
+  explicit ProfileReader(std::string* why) : why_(why) {}
+
+  bool fail(const std::string& key, const std::string& reason) {
+    if (why_) *why_ = key.empty() ? reason : "\"" + key + "\": " + reason;
+    return false;
+  }
+
+  bool onlyKeys(const Json& object, const std::string& where, std::initializer_list<std::string_view> known) {
+    for (const auto& [key, value] : object.items()) {
+      bool found = false;
+      for (auto name : known) found = found || key == name;
+      if (found) continue;
+      std::string path = where;
+      if (!path.empty()) path += '.';
+      path += key;
+      return fail(path, "unknown key");
+    }
+    return true;
+  }
+
+  bool text(const Json& value, const std::string& key, std::string& out) {
+    if (!value.is_string()) return fail(key, "expected text");
+    out = value.get<std::string>();
+    return true;
+  }
+
+  bool positive(const Json& value, const std::string& key, double& out) {
+    if (!value.is_number()) return fail(key, "expected a number");
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || number <= 0) return fail(key, "expected a positive number");
+    out = number;
+    return true;
+  }
+
+  bool size(const Json& value, const std::string& key, DeviceSize& out) {
+    if (!value.is_object()) return fail(key, "expected an object with \"width\" and \"height\"");
+    if (!onlyKeys(value, key, {"width", "height"})) return false;
+    if (!value.contains("width") || !value.contains("height")) return fail(key, "needs \"width\" and \"height\"");
+    return positive(value["width"], key + ".width", out.width) &&
+           positive(value["height"], key + ".height", out.height);
+  }
+
+  bool screen(const Json& value, DeviceProfile& profile) {
+    if (!value.is_object()) return fail("screen", "expected an object");
+    if (!onlyKeys(value, "screen", {"width", "height", "scale", "mode"})) return false;
+    if (value.contains("width") && !positive(value["width"], "screen.width", profile.screenBounds.width)) return false;
+    if (value.contains("height") && !positive(value["height"], "screen.height", profile.screenBounds.height)) {
+      return false;
+    }
+    if (value.contains("scale") && !positive(value["scale"], "screen.scale", profile.screenScale)) return false;
+    if (!value.contains("mode")) {
+      profile.screenMode = DeviceSize{profile.screenBounds.width * profile.screenScale,
+                                      profile.screenBounds.height * profile.screenScale};
+      return true;
+    }
+    const Json& mode = value["mode"];
+    if (mode.is_null()) {
+      profile.screenMode.reset();
+      return true;
+    }
+    DeviceSize pixels;
+    if (!size(mode, "screen.mode", pixels)) return false;
+    profile.screenMode = pixels;
+    return true;
+  }
+
+  bool systemValues(const Json& value, DeviceProfile& profile) {
+    if (!value.is_object()) return fail("sysctl", "expected an object of texts");
+    for (const auto& [name, entry] : value.items()) {
+      if (name == "hw.machine") return fail("sysctl.hw.machine", "give the hardware identifier as \"machine\"");
+      if (!text(entry, "sysctl." + name, profile.systemValues[name])) return false;
+    }
+    return true;
+  }
+
+  bool interfaces(const Json& value, DeviceProfile& profile) {
+    if (!value.is_array()) return fail("interfaces", "expected a list of interface names");
+    profile.supportedInterfaces.clear();
+    for (const auto& entry : value) {
+      std::string name;
+      if (!text(entry, "interfaces", name)) return false;
+      profile.supportedInterfaces.push_back(std::move(name));
+    }
+    return true;
+  }
+
+  bool networks(const Json& value, DeviceProfile& profile) {
+    if (!value.is_object()) return fail("networks", "expected an object by interface name");
+    for (const auto& [name, entry] : value.items()) {
+      const std::string where = "networks." + name;
+      if (!entry.is_object()) return fail(where, "expected an object with \"SSID\" and \"BSSID\"");
+      if (!onlyKeys(entry, where, {"SSID", "BSSID"})) return false;
+      NetworkInfo info;
+      for (auto [key, slot] : {std::pair{"SSID", &info.SSID}, std::pair{"BSSID", &info.BSSID}}) {
+        if (!entry.contains(key)) continue;
+        std::string field;
+        if (!text(entry[key], where + "." + key, field)) return false;
+        *slot = std::move(field);
+      }
+      profile.currentNetworks[name] = std::move(info);
+    }
+    return true;
+  }
+
+  bool profile(const Json& root, DeviceProfile& profile) {
+    if (!root.is_object()) return fail("", "a device profile is a JSON object");
+    if (!onlyKeys(root, "",
+                  {"machine", "sysctl", "model", "systemName", "systemVersion", "wifiInterface", "identifierForVendor",
+                   "screen", "interfaceIdiom", "interfaces", "networks"})) {
+      return false;
+    }
+    for (auto [key, slot] :
+         {std::pair{"machine", &profile.machine}, std::pair{"systemName", &profile.systemName},
+          std::pair{"systemVersion", &profile.systemVersion}, std::pair{"wifiInterface", &profile.wifiInterface}}) {
+      if (root.contains(key) && !text(root[key], key, *slot)) return false;
+    }
+    if (root.contains("model")) {
+      std::string model;
+      if (!text(root["model"], "model", model)) return false;
+      profile.model = std::move(model);
+    }
+    if (root.contains("identifierForVendor")) {
+      std::string identifier;
+      if (!text(root["identifierForVendor"], "identifierForVendor", identifier)) return false;
+      profile.identifierForVendor = canonicalUUIDString(identifier);
+      if (!profile.identifierForVendor) return fail("identifierForVendor", "expected a UUID");
+    }
+    if (root.contains("interfaceIdiom")) {
+      std::string idiom;
+      if (!text(root["interfaceIdiom"], "interfaceIdiom", idiom)) return false;
+      if (idiom == "phone") {
+        profile.interfaceIdiom = UserInterfaceIdiom::Phone;
+      } else if (idiom == "pad") {
+        profile.interfaceIdiom = UserInterfaceIdiom::Pad;
+      } else {
+        return fail("interfaceIdiom", "expected \"phone\" or \"pad\"");
+      }
+    }
+    if (root.contains("sysctl") && !systemValues(root["sysctl"], profile)) return false;
+    if (root.contains("screen") && !screen(root["screen"], profile)) return false;
+    if (root.contains("interfaces") && !interfaces(root["interfaces"], profile)) return false;
+    if (root.contains("networks") && !networks(root["networks"], profile)) return false;
+    return true;
+  }
+
+ private:
+  std::string* why_;
+};
+
+}  // namespace
+
+std::optional<DeviceProfile> DeviceProfile::fromJson(std::string_view text, std::string* why) {
+  std::string parseFailure;
+  const auto root = parseJson(text, &parseFailure);
+  if (!root) {
+    if (why) *why = "not JSON: " + parseFailure;
+    return std::nullopt;
+  }
+  DeviceProfile profile;
+  if (!ProfileReader(why).profile(*root, profile)) return std::nullopt;
+  return profile;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// What the phone would say about itself: the facts that a Linux host does not have, set by tests and by the
+// program's device file.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct DeviceSize {
+  double width = 0;
+  double height = 0;
+  bool operator==(const DeviceSize&) const = default;
+};
+
+enum class UserInterfaceIdiom { Phone, Pad };
+
+// The current network information of one interface, under the system's own key names. Both are missing when
+// the interface is not joined to a WiFi network.
+struct NetworkInfo {
+  std::optional<std::string> SSID;
+  std::optional<std::string> BSSID;
+  bool empty() const { return !SSID && !BSSID; }
+  bool operator==(const NetworkInfo&) const = default;
+};
+
+struct DeviceProfile {
+  // The hardware identifier, the system value "hw.machine".
+  std::string machine = "iPhone7,2";
+  // Other named system values; "hw.machine" is always `machine`.
+  std::map<std::string, std::string, std::less<>> systemValues;
+  // The device's model as the system names it ("iPhone", "iPod touch", "iPad", "iPhone Simulator"); none:
+  // what the hardware identifier and the idiom make it.
+  std::optional<std::string> model;
+  std::string systemName = "iPhone OS";
+  std::string systemVersion = "8.1.2";
+  // The name of the WiFi interface.
+  std::string wifiInterface = "en0";
+  // Canonical UUID text; none: one made at random once per Process.
+  std::optional<std::string> identifierForVendor;
+  // The main screen: bounds in points, scale, and current mode in pixels (none: the screen has no mode).
+  DeviceSize screenBounds{320, 568};
+  double screenScale = 2;
+  std::optional<DeviceSize> screenMode = DeviceSize{640, 1136};
+  UserInterfaceIdiom interfaceIdiom = UserInterfaceIdiom::Phone;
+  // The interfaces that can report a current network, in the system's order.
+  std::vector<std::string> supportedInterfaces{"en0"};
+  // The current network of an interface by its name; an interface without an entry is not on WiFi.
+  std::map<std::string, NetworkInfo, std::less<>> currentNetworks;
+
+  // A profile from a JSON object; every key is optional and what is not given keeps its default:
+  //   "machine": text                      "sysctl": {name: text, ...} (other than "hw.machine")
+  //   "model": text                        "systemName": text            "systemVersion": text
+  //   "wifiInterface": text                "identifierForVendor": UUID text, either case
+  //   "screen": {"width": points, "height": points, "scale": number,
+  //              "mode": {"width": pixels, "height": pixels} or null for none;
+  //              without "mode" the mode is the points times the scale}
+  //   "interfaceIdiom": "phone" or "pad"   "interfaces": [name, ...]
+  //   "networks": {interface: {"SSID": text, "BSSID": text}, ...} (either may be left out)
+  // Sizes and the scale are positive. None, with the reason in `why`, for text that is not JSON, an unknown
+  // key or a value of the wrong kind. Never throws.
+  static std::optional<DeviceProfile> fromJson(std::string_view text, std::string* why = nullptr);
+};
+
+}  // namespace platform

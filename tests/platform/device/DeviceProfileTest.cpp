@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/device/DeviceProfile.h"
+
+using platform::DeviceProfile;
+using platform::DeviceSize;
+using platform::NetworkInfo;
+using platform::UserInterfaceIdiom;
+
+namespace {
+
+TEST(DeviceProfileJson, EveryKeyIsRead) {
+  std::string why;
+  const auto profile = DeviceProfile::fromJson(R"({
+    "machine": "iPod5,1", "sysctl": {"hw.model": "N78AP"}, "model": "iPod touch",
+    "systemName": "iOS", "systemVersion": "7.1", "wifiInterface": "lo",
+    "identifierForVendor": "0f8fad5b-d9cb-469f-a165-70867728950e",
+    "screen": {"width": 375, "height": 667, "scale": 2, "mode": {"width": 750, "height": 1334}},
+    "interfaceIdiom": "pad", "interfaces": ["en1", "en0"],
+    "networks": {"en0": {"SSID": "Velmo-Cafe", "BSSID": "0:1e:8:a2:3:f"}, "en1": {}}
+  })",
+                                               &why);
+  ASSERT_TRUE(profile) << why;
+  EXPECT_EQ(profile->machine, "iPod5,1");
+  EXPECT_EQ(profile->systemValues.at("hw.model"), "N78AP");
+  EXPECT_EQ(profile->model, "iPod touch");
+  EXPECT_EQ(profile->systemName, "iOS");
+  EXPECT_EQ(profile->systemVersion, "7.1");
+  EXPECT_EQ(profile->wifiInterface, "lo");
+  EXPECT_EQ(profile->identifierForVendor, "0F8FAD5B-D9CB-469F-A165-70867728950E");
+  EXPECT_EQ(profile->screenBounds, (DeviceSize{375, 667}));
+  EXPECT_EQ(profile->screenScale, 2);
+  EXPECT_EQ(profile->screenMode, (DeviceSize{750, 1334}));
+  EXPECT_EQ(profile->interfaceIdiom, UserInterfaceIdiom::Pad);
+  EXPECT_EQ(profile->supportedInterfaces, (std::vector<std::string>{"en1", "en0"}));
+  EXPECT_EQ(profile->currentNetworks.at("en0"), (NetworkInfo{"Velmo-Cafe", "0:1e:8:a2:3:f"}));
+  EXPECT_TRUE(profile->currentNetworks.at("en1").empty());
+}
+
+TEST(DeviceProfileJson, WhatIsNotGivenKeepsThePhoneDefaults) {
+  const auto profile = DeviceProfile::fromJson("{}");
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->machine, "iPhone7,2");
+  EXPECT_EQ(profile->systemVersion, "8.1.2");
+  EXPECT_EQ(profile->wifiInterface, "en0");
+  EXPECT_FALSE(profile->identifierForVendor);
+  EXPECT_FALSE(profile->model);
+  EXPECT_EQ(profile->screenBounds, (DeviceSize{320, 568}));
+  EXPECT_EQ(profile->screenScale, 2);
+  EXPECT_EQ(profile->screenMode, (DeviceSize{640, 1136}));
+  EXPECT_EQ(profile->interfaceIdiom, UserInterfaceIdiom::Phone);
+  EXPECT_EQ(profile->supportedInterfaces, (std::vector<std::string>{"en0"}));
+  EXPECT_TRUE(profile->currentNetworks.empty());
+}
+
+TEST(DeviceProfileJson, ScreenModeFollowsThePointsUnlessGivenOrRemoved) {
+  struct Case {
+    const char* screen;
+    std::optional<DeviceSize> mode;
+  } cases[] = {
+      {R"({"width": 320, "height": 480, "scale": 1})", DeviceSize{320, 480}},
+      {R"({"width": 414, "height": 736, "scale": 3, "mode": {"width": 1080, "height": 1920}})", DeviceSize{1080, 1920}},
+      {R"({"scale": 2.5})", DeviceSize{800, 1420}},
+      {R"({"mode": null})", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    const auto profile = DeviceProfile::fromJson(std::string(R"({"screen": )") + c.screen + "}", &why);
+    ASSERT_TRUE(profile) << c.screen << ": " << why;
+    EXPECT_EQ(profile->screenMode, c.mode) << c.screen;
+  }
+}
+
+TEST(DeviceProfileJson, DamagedInputFailsWithTheReason) {
+  struct Case {
+    std::string text;
+    std::string reasonMentions;
+  } cases[] = {
+      {"", "not JSON"},
+      {R"({"machine": "iPhone7,2")", "not JSON"},
+      {std::string("{\"machine\": \"iPh\xff\"}"), "not JSON"},
+      {"[]", "JSON object"},
+      {"\"iPhone7,2\"", "JSON object"},
+      {R"({"machien": "iPhone7,2"})", "\"machien\": unknown key"},
+      {R"({"machine": 7})", "\"machine\": expected text"},
+      {R"({"systemVersion": null})", "\"systemVersion\""},
+      {R"({"sysctl": ["hw.model"]})", "\"sysctl\""},
+      {R"({"sysctl": {"hw.model": 1}})", "\"sysctl.hw.model\""},
+      {R"({"sysctl": {"hw.machine": "iPad3,4"}})", "\"machine\""},
+      {R"({"identifierForVendor": "not-a-uuid"})", "expected a UUID"},
+      {R"({"identifierForVendor": "0F8FAD5B-D9CB-469F-A165-70867728950"})", "expected a UUID"},
+      {R"({"interfaceIdiom": "watch"})", "\"interfaceIdiom\""},
+      {R"({"screen": 320})", "\"screen\""},
+      {R"({"screen": {"width": 0}})", "\"screen.width\": expected a positive number"},
+      {R"({"screen": {"height": -568}})", "\"screen.height\""},
+      {R"({"screen": {"scale": "2"}})", "\"screen.scale\": expected a number"},
+      {R"({"screen": {"mode": {"width": 640}}})", "\"screen.mode\""},
+      {R"({"screen": {"mode": {"width": 640, "height": 1136, "depth": 32}}})", "\"screen.mode.depth\": unknown key"},
+      {R"({"screen": {"dpi": 326}})", "\"screen.dpi\": unknown key"},
+      {R"({"interfaces": "en0"})", "\"interfaces\""},
+      {R"({"interfaces": ["en0", 1]})", "\"interfaces\""},
+      {R"({"networks": ["en0"]})", "\"networks\""},
+      {R"({"networks": {"en0": "Velmo"}})", "\"networks.en0\""},
+      {R"({"networks": {"en0": {"SSID": 5}}})", "\"networks.en0.SSID\""},
+      {R"({"networks": {"en0": {"ssid": "Velmo"}}})", "\"networks.en0.ssid\": unknown key"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(DeviceProfile::fromJson(c.text, &why)) << c.text;
+    EXPECT_NE(why.find(c.reasonMentions), std::string::npos) << c.text << " gave: " << why;
+  }
+}
+
+TEST(DeviceProfileJson, EveryCutOfAValidProfileIsRefusedWithoutHarm) {
+  const std::string whole = R"({"machine":"iPhone7,1","screen":{"width":414,"height":736,"scale":3},)"
+                            R"("networks":{"en0":{"SSID":"Velmo","BSSID":"a:b:c:d:e:f"}}})";
+  ASSERT_TRUE(DeviceProfile::fromJson(whole));
+  for (size_t length = 0; length < whole.size(); ++length) {
+    std::string why;
+    EXPECT_FALSE(DeviceProfile::fromJson(std::string_view(whole).substr(0, length), &why)) << length;
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+}  // namespace
