@@ -1,0 +1,343 @@
+#include "core/network/WebService.h"
+
+#include <memory>
+
+#include "Utils/DateFormatterUtils.h"
+#include "core/network/CKHttpClient.h"
+#include "core/network/DoNetRespondModel.h"
+#include "core/network/JavaBasicRespondModel.h"
+#include "core/network/Md5Encryptor.h"
+#include "core/network/NetworkStatus.h"
+#include "core/network/RequestSignature.h"
+#include "core/session/AppDataService.h"
+#include "core/session/DeviceHelper.h"
+#include "core/session/DeviceUDID.h"
+#include "platform/fs/FileManager.h"
+#include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
+#include "platform/json/ModelRegistry.h"
+#include "platform/net/FormBody.h"
+#include "platform/net/JsonBody.h"
+#include "platform/net/JsonReplyReader.h"
+#include "platform/net/MultipartBody.h"
+#include "platform/net/RawReplyReader.h"
+#include "platform/runtime/Clock.h"
+#include "platform/settings/Settings.h"
+#include "platform/text/NumberText.h"
+
+using platform::Json;
+namespace net = platform::net;
+
+namespace {
+
+HttpOperation operationOf(const net::HttpRequest& request, int status) {
+  return HttpOperation{std::string(net::httpMethodName(request.method)), request.url, status};
+}
+
+// Every field as text, in the order it was set.
+net::FormBody formOf(const Json& fields) {
+  net::FormBody form;
+  for (const auto& [key, value] : fields.items()) form.add(key, request_signature::valueText(value));
+  return form;
+}
+
+std::string routerAddress() { return platform::Settings::shared().value("ROUTER_BASE_URL") + WebService::kRouterPath; }
+
+const std::shared_ptr<const net::HttpReplyReader>& rawReader() {
+  static const std::shared_ptr<const net::HttpReplyReader> reader = std::make_shared<const net::RawReplyReader>();
+  return reader;
+}
+
+// The app server's JSON replies come with any of these types.
+const std::shared_ptr<const net::HttpReplyReader>& appServerJsonReader() {
+  static const std::shared_ptr<const net::HttpReplyReader> reader = std::make_shared<const net::JsonReplyReader>(
+      std::vector<std::string>{"application/json", "text/json", "text/javascript", "text/html", "text/plain"});
+  return reader;
+}
+
+// The envelope's count and first error of a router record, whichever envelope class it is.
+struct RouterEnvelope {
+  std::optional<std::string> errorCount;
+  const std::vector<ErrDetailInfo>* errors = nullptr;
+};
+
+std::optional<RouterEnvelope> envelopeOf(const platform::JsonModel& record) {
+  if (auto* basic = dynamic_cast<const JavaBasicRespondModel*>(&record)) {
+    return RouterEnvelope{basic->errorCount, &basic->errInfoList};
+  }
+  if (auto* orders = dynamic_cast<const JavaRespondModel*>(&record)) {
+    return RouterEnvelope{orders->errorCount, &orders->errInfoList};
+  }
+  if (auto* messages = dynamic_cast<const JavaResponedMessageModel*>(&record)) {
+    return RouterEnvelope{messages->errorCount, &messages->errInfoList};
+  }
+  return std::nullopt;
+}
+
+void fillFromEnvelope(ResultModel& result, const RouterEnvelope& envelope) {
+  result.code = platform::number_text::intValue(envelope.errorCount.value_or(""));
+  if (envelope.errors && !envelope.errors->empty()) result.message = envelope.errors->front().errorDes;
+}
+
+// Sends one router request and reads its reply on the main thread.
+void sendRouter(net::HttpRequest request, const platform::ModelClass* returnClass, WebService::Success success,
+                WebService::Failure failure) {
+  auto sent = std::make_shared<net::HttpRequest>(request);
+  CKHttpClient::defaultHttpClient().send(std::move(request), [sent, returnClass, success = std::move(success),
+                                                              failure = std::move(failure)](net::HttpResult outcome) {
+    if (!outcome) {
+      const HttpOperation operation = operationOf(*sent, outcome.error().httpStatus);
+      if (failure) failure(&operation, outcome.error());
+      return;
+    }
+    WebError error;
+    auto result = WebService::getResultWithJosonString(outcome.reply().body, returnClass, &error);
+    if (!result) {
+      if (failure) failure(nullptr, error);
+      return;
+    }
+    if (success) success(operationOf(*sent, outcome.reply().status), std::move(*result));
+  });
+}
+
+}  // namespace
+
+WebError WebService::noNetworkError() {
+  WebError error;
+  error.domain = kNoNetworkText;
+  error.code = kNoNetworkCode;
+  error.description = kNoNetworkText;
+  return error;
+}
+
+WebError WebService::readFaultError(std::string reason) {
+  WebError error;
+  error.domain = std::move(reason);
+  error.code = kReadFaultCode;
+  error.description = error.domain;
+  return error;
+}
+
+std::string WebService::hexWithParameterStr(std::string_view text) { return Md5Encryptor::md5(text); }
+
+std::string WebService::md5WithParameters(const Json& parameters) {
+  return request_signature::sign(parameters, platform::Settings::shared().value("ROUTER_SIGNING_SECRET"));
+}
+
+Json WebService::configurationParametersWith(const Json& body, const std::string& action) {
+  Json fields = body.is_object() ? body : Json::object();
+  fields["appKey"] = platform::Settings::shared().value("API_APP_KEY");
+  fields["method"] = action;
+  fields["timestamp"] = date_formatter_utils::defaultDateFormatter().stringFromDate(platform::currentWallTime());
+  fields["format"] = "json";
+  fields["ver"] = "1.0";
+  fields["clientManufacturer"] = "apple";
+  // A device fact the system cannot give is left out rather than sent empty.
+  const std::pair<const char*, std::string> facts[] = {{"clientModel", DeviceHelper::modelName()},
+                                                       {"clientSystemVer", DeviceHelper::getCurrentIOSVersion()},
+                                                       {"clientAppVer", DeviceHelper::getAppVersion()},
+                                                       {"equipmentId", DeviceUDID::UDID()}};
+  for (const auto& [key, value] : facts) {
+    if (!value.empty()) fields[key] = value;
+  }
+  if (auto token = AppDataService::instance().token()) fields["sessionKey"] = *token;
+  fields["sign"] = md5WithParameters(fields);
+  return fields;
+}
+
+std::optional<ResultModel> WebService::getResultWithJosonString(std::string_view text,
+                                                                const platform::ModelClass* returnClass,
+                                                                WebError* error) {
+  const platform::ModelClass* cls = returnClass;
+  if (returnClass && returnClass->name() == "GetOrderListModel") cls = &JavaRespondModel::classInfo();
+  if (returnClass && returnClass->name() == "PushDiscountListModel") cls = &JavaResponedMessageModel::classInfo();
+  if (!cls) cls = &JavaBasicRespondModel::classInfo();
+
+  std::string why;
+  std::shared_ptr<platform::JsonModel> record = cls->mapText(text, &why);
+  ResultModel result;
+  if (record) {
+    if (auto envelope = envelopeOf(*record)) fillFromEnvelope(result, *envelope);
+    result.response = ReplyObject(std::move(record));
+    return result;
+  }
+  // A server refusal arrives in the bare envelope, without the fields of the call's reply: keep its code and
+  // message rather than lose them.
+  if (auto bare = JavaBasicRespondModel::fromText(text)) {
+    const RouterEnvelope envelope{bare->errorCount, &bare->errInfoList};
+    fillFromEnvelope(result, envelope);
+    if (result.code != 0) return result;
+  }
+  if (error) *error = readFaultError("router reply unreadable: " + why);
+  return std::nullopt;
+}
+
+void WebService::startRequest(const std::string& method, bool /*https*/, const Json& body,
+                              const platform::ModelClass* returnClass, Success success, Failure failure) {
+  if (NetworkStatus::current() == NetworkStatus::kNone) {
+    if (failure) failure(nullptr, noNetworkError());
+    return;
+  }
+  net::HttpRequest request(net::HttpMethod::Post, routerAddress());
+  request.body = formOf(configurationParametersWith(body, method));
+  request.headers.set("Content-Type", std::string(net::FormBody::kContentType));
+  request.replyReader = rawReader();
+  sendRouter(std::move(request), returnClass ? returnClass : &JavaBasicRespondModel::classInfo(), std::move(success),
+             std::move(failure));
+}
+
+void WebService::startRequest(const std::string& method, bool /*https*/, const Json& body, RawSuccess success,
+                              Failure failure) {
+  if (NetworkStatus::current() == NetworkStatus::kNone) {
+    if (failure) failure(nullptr, noNetworkError());
+    return;
+  }
+  net::HttpRequest request(net::HttpMethod::Post, routerAddress());
+  request.body = formOf(configurationParametersWith(body, method));
+  request.headers.set("Content-Type", std::string(net::FormBody::kContentType));
+  request.replyReader = rawReader();
+  auto sent = std::make_shared<net::HttpRequest>(request);
+  CKHttpClient::defaultHttpClient().send(
+      std::move(request), [sent, success = std::move(success), failure = std::move(failure)](net::HttpResult outcome) {
+        if (!outcome) {
+          const HttpOperation operation = operationOf(*sent, outcome.error().httpStatus);
+          if (failure) failure(&operation, outcome.error());
+          return;
+        }
+        if (success) success(operationOf(*sent, outcome.reply().status), outcome.reply().body);
+      });
+}
+
+void WebService::startRequestForUpload(const std::string& method, bool /*https*/, const Json& body,
+                                       const std::string& filePath, const std::string& fileName,
+                                       const platform::ModelClass* returnClass, Success success, Failure failure) {
+  if (NetworkStatus::current() == NetworkStatus::kNone) {
+    if (failure) failure(nullptr, noNetworkError());
+    return;
+  }
+  net::MultipartBody multipart;
+  const Json fields = configurationParametersWith(body, method);
+  for (const auto& [key, value] : fields.items()) {
+    multipart.addField(key, request_signature::valueText(value));
+  }
+  if (!filePath.empty()) {
+    if (auto contents = platform::fs::readFile(filePath)) {
+      const bool image = filePath.ends_with("png") || filePath.ends_with("jpg");
+      net::MultipartBody::File file;
+      // A caller that names no field still sends its file, under the plain name "file".
+      file.fieldName = fileName.empty() ? "file" : fileName;
+      file.fileName = std::filesystem::path(filePath).filename().string();
+      file.contentType = image ? "image/jpg" : "audio/speex";
+      file.contents = std::move(*contents);
+      multipart.addFile(std::move(file));
+    }
+  }
+  net::HttpRequest request(net::HttpMethod::Post, platform::Settings::shared().value("ROUTER_UPLOAD_URL"));
+  request.body = std::move(multipart);
+  request.replyReader = rawReader();
+  sendRouter(std::move(request), returnClass ? returnClass : &JavaBasicRespondModel::classInfo(), std::move(success),
+             std::move(failure));
+}
+
+std::optional<ResultModel> WebService::getResultWithString(std::string_view wrappedText,
+                                                           const platform::ModelClass* returnClass, WebError* error) {
+  auto wrapper = RespondModel::fromText(wrappedText);
+  if (!wrapper || !wrapper->body) {
+    if (error) *error = readFaultError("app-server reply is not JSON");
+    return std::nullopt;
+  }
+  const Json& body = *wrapper->body;
+  ResultModel result;
+  if (body.is_object()) {
+    if (!returnClass) return result;
+    std::string why;
+    std::shared_ptr<platform::JsonModel> record = returnClass->map(body, &why);
+    if (!record) {
+      if (error) *error = readFaultError(returnClass->name() + ": " + why);
+      return std::nullopt;
+    }
+    result.response = ReplyObject(std::move(record));
+    for (const char* member : {"error", "status"}) {
+      auto it = body.find(member);
+      if (it == body.end()) continue;
+      if (!it->is_object()) {
+        if (error) *error = readFaultError(std::string("reply member \"") + member + "\" is not an object");
+        return std::nullopt;
+      }
+      if (auto code = it->find("code"); code != it->end()) {
+        if (code->is_number()) {
+          const double value = code->get<double>();
+          result.code = value > 2147483647.0    ? 2147483647
+                        : value < -2147483648.0 ? INT32_MIN
+                                                : static_cast<int32_t>(value);
+        } else if (code->is_string()) {
+          result.code = platform::number_text::intValue(code->get_ref<const std::string&>());
+        } else if (!code->is_null()) {
+          if (error) *error = readFaultError(std::string("reply ") + member + " code is not a number");
+          return std::nullopt;
+        }
+      }
+      if (auto message = it->find("message"); message != it->end() && message->is_string()) {
+        result.message = message->get<std::string>();
+      }
+      break;
+    }
+    return result;
+  }
+  if (body.is_string() || body.is_number() || body.is_boolean()) {
+    result.response = ReplyObject(platform::JsonAny(body));
+    return result;
+  }
+  if (body.is_array()) {
+    if (returnClass) result.response = ReplyObject(platform::JsonAny(body));
+    return result;
+  }
+  if (error) *error = readFaultError("app-server reply is empty");
+  return std::nullopt;
+}
+
+void WebService::startRequestUrl(const std::string& url, const Json& parameters,
+                                 const platform::ModelClass* returnClass, bool isRouting, bool isAuthorization,
+                                 Success success, Failure failure) {
+  if (NetworkStatus::current() == NetworkStatus::kNone) {
+    if (failure) failure(nullptr, noNetworkError());
+    return;
+  }
+  Json fields = Json::object();
+  fields["v"] = DeviceHelper::getAppVersion();
+  if (parameters.is_object()) {
+    for (const auto& [key, value] : parameters.items()) fields[key] = value;
+  }
+  net::HttpRequest request(net::HttpMethod::Post, url);
+  if (isRouting) {
+    request.body = net::JsonBody(fields);
+    request.replyReader = appServerJsonReader();
+  } else {
+    request.body = formOf(fields);
+    request.headers.set("Content-Type", std::string(net::FormBody::kContentType));
+    request.replyReader = rawReader();
+  }
+  if (isAuthorization) {
+    // A bearer header with no token in it says nothing; a call made without a stored token sends none.
+    if (auto token = AppDataService::instance().token(); token && !token->empty()) {
+      request.headers.set("Authorization", "Bearer " + *token);
+    }
+  }
+  auto sent = std::make_shared<net::HttpRequest>(request);
+  CKHttpClient::defaultHttpClient().send(std::move(request), [sent, returnClass, success = std::move(success),
+                                                              failure = std::move(failure)](net::HttpResult outcome) {
+    if (!outcome) {
+      const HttpOperation operation = operationOf(*sent, outcome.error().httpStatus);
+      if (failure) failure(&operation, outcome.error());
+      return;
+    }
+    WebError error;
+    const std::string wrapped = "{\"body\":" + outcome.reply().body + "}";
+    auto result = WebService::getResultWithString(wrapped, returnClass, &error);
+    if (!result) {
+      if (failure) failure(nullptr, error);
+      return;
+    }
+    if (success) success(operationOf(*sent, outcome.reply().status), std::move(*result));
+  });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/net/HttpMethod.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResult.h"
+
+namespace platform::net {
+
+namespace detail {
+class HttpEngine;
+struct ClientToken;
+}  // namespace detail
+
+// Sends HTTP requests with libcurl off the main thread and reports each outcome on the main thread of the
+// Process that made the client. Every request carries all of its own settings (see HttpRequest), so one
+// client serves callers on any number of threads. The transfers of all clients of a Process share one
+// transfer thread and its connections: a connection to a host is kept and reused, at most
+// kMaxConnectionsPerHost at once per host, and further transfers to that host wait their turn.
+//
+// Certificates are always verified, chain and host name. Nothing here logs.
+//
+// A completion runs on the main thread, exactly once, and never inside the call that started its transfer,
+// unless its client or the Process ends first: then it is not called at all. A cancelled transfer completes
+// with http_error::kCancelled.
+class HttpClient {
+ public:
+  using Completion = std::function<void(HttpResult result)>;
+
+  static constexpr int kMaxConnectionsPerHost = 4;
+
+  // Needs a running Process; the client belongs to it and does nothing once that Process has ended.
+  HttpClient();
+  // Cancels this client's transfers without calling their completions. A completion already running on the
+  // main thread is not waited for, so destroy the client on the main thread (which its owner usually is).
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Any thread. The request's reply reader decides what is accepted (the raw reader when it names none).
+  void send(HttpRequest request, Completion completion);
+
+  // Any thread. Streams the body into a temporary file beside `destination` and, on a 2xx status, renames it
+  // over `destination` (replacing a file there). On any failure, an unacceptable status included, the
+  // temporary file is removed and `destination` is left as it was. The reply's body is empty; for an
+  // unacceptable status, the error's reply holds the error page. The folder of `destination` must exist.
+  void download(HttpRequest request, std::filesystem::path destination, Completion completion);
+  void download(std::string url, std::filesystem::path destination, Completion completion);
+
+  // Any thread. Cancels every queued or running transfer of this client whose URL path equals `path` (both
+  // percent-decoded; "" and "/" are the same) and, when `method` is given, whose method equals it. Transfers
+  // started after the call are not affected.
+  void cancel(std::optional<HttpMethod> method, std::string_view path);
+  // Any thread. Cancels every queued or running transfer of this client.
+  void cancelAll();
+
+ private:
+  void submit(HttpRequest request, std::optional<std::filesystem::path> destination, Completion completion);
+
+  std::shared_ptr<detail::HttpEngine> engine_;
+  std::shared_ptr<detail::ClientToken> token_;
+};
+
+}  // namespace platform::net

@@ -1,0 +1,603 @@
+#include "platform/net/HttpEngine.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "platform/net/HttpClient.h"
+#include "platform/net/RawReplyReader.h"
+#include "platform/runtime/Process.h"
+#include "platform/runtime/RunLoop.h"
+
+namespace platform::net::detail {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr long kMaxRedirects = 16;
+constexpr auto kLongestPoll = std::chrono::milliseconds(1000);
+
+void initialiseCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hexValue(text[i + 1]);
+      const int low = hexValue(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// "" and "/" name the same resource, the root.
+std::string comparablePath(std::string path) { return path.empty() ? "/" : std::move(path); }
+
+bool validHeaderText(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool validHeaders(const HttpHeaders& headers) {
+  return std::all_of(headers.fields().begin(), headers.fields().end(), [](const HttpHeaders::Field& field) {
+    return !field.first.empty() && validHeaderText(field.first) && field.first.find(':') == std::string::npos &&
+           field.first.find_first_of(" \t") == std::string::npos && validHeaderText(field.second);
+  });
+}
+
+// The URL's path, percent-decoded; none when the URL is not an absolute http or https URL.
+std::optional<std::string> decodedPathOf(const std::string& url) {
+  if (url.find('\0') != std::string::npos) return std::nullopt;
+  CURLU* parsed = curl_url();
+  if (!parsed) return std::nullopt;
+  std::optional<std::string> result;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  char* path = nullptr;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_PATH, &path, 0) == CURLUE_OK) {
+    const std::string_view s(scheme);
+    if ((s == "http" || s == "https") && host[0] != '\0') result = comparablePath(percentDecoded(path));
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(path);
+  curl_url_cleanup(parsed);
+  return result;
+}
+
+long errorCodeFor(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return http_error::kTimedOut;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return http_error::kInvalidRequest;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return http_error::kCannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+      return http_error::kCannotConnectToHost;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return http_error::kNetworkConnectionLost;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return http_error::kTooManyRedirects;
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_RANGE_ERROR:
+      return http_error::kBadServerResponse;
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return http_error::kServerCertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+      return http_error::kSecureConnectionFailed;
+    default:
+      return http_error::kUnknown;
+  }
+}
+
+// One transfer from its order to its completion; lives on the transfer thread.
+struct Transfer {
+  TransferOrder order;
+  std::string path;  // percent-decoded, for cancel()
+  CURL* easy = nullptr;
+  curl_slist* headerList = nullptr;
+  std::optional<std::string> body;
+  HttpReply reply;
+  int fileDescriptor = -1;
+  std::filesystem::path temporaryFile;
+  bool tooLarge = false;
+  bool writeFailed = false;
+  SteadyClock::time_point lastActivity = SteadyClock::now();
+  curl_off_t lastDownloaded = 0;
+  curl_off_t lastUploaded = 0;
+
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer() { release(); }
+
+  // Frees the handle and, when the download did not complete, its temporary file.
+  void release() {
+    if (easy) curl_easy_cleanup(easy);
+    easy = nullptr;
+    if (headerList) curl_slist_free_all(headerList);
+    headerList = nullptr;
+    if (fileDescriptor >= 0) ::close(fileDescriptor);
+    fileDescriptor = -1;
+    if (!temporaryFile.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(temporaryFile, ec);
+      temporaryFile.clear();
+    }
+  }
+
+  bool isDownload() const { return order.destination.has_value(); }
+
+  SteadyClock::time_point deadline() const {
+    Duration timeout = order.request.timeout;
+    if (timeout <= Duration::zero()) timeout = HttpRequest::kDefaultTimeout;
+    if (timeout >= SteadyClock::time_point::max() - lastActivity) return SteadyClock::time_point::max();
+    return lastActivity + timeout;
+  }
+
+  long currentStatus() const {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+  }
+};
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  transfer->lastActivity = SteadyClock::now();
+  std::string_view line(data, length);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    // A new response begins (after a redirect or an interim 1xx): only the last one's fields count.
+    transfer->reply.headers = HttpHeaders();
+    return length;
+  }
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return length;
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  transfer->reply.headers.add(std::string(line.substr(0, colon)), std::string(value));
+  return length;
+}
+
+bool writeAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, data, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  transfer->lastActivity = SteadyClock::now();
+  // A download's file takes only an accepted body; an error page is kept in memory for the error.
+  if (transfer->isDownload() && HttpReplyReader::isAcceptableStatus(static_cast<int>(transfer->currentStatus()))) {
+    if (!writeAll(transfer->fileDescriptor, data, length)) {
+      transfer->writeFailed = true;
+      return 0;
+    }
+    return length;
+  }
+  if (transfer->reply.body.size() + length > transfer->order.request.maxReplyBytes) {
+    transfer->tooLarge = true;
+    return 0;
+  }
+  transfer->reply.body.append(data, length);
+  return length;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (downloaded != transfer->lastDownloaded || uploaded != transfer->lastUploaded) {
+    transfer->lastDownloaded = downloaded;
+    transfer->lastUploaded = uploaded;
+    transfer->lastActivity = SteadyClock::now();
+  }
+  return 0;
+}
+
+struct CancelOrder {
+  uint64_t client = 0;
+  std::optional<HttpMethod> method;
+  std::optional<std::string> path;  // none: every path
+};
+
+using Command = std::variant<TransferOrder, CancelOrder>;
+
+}  // namespace
+
+struct HttpEngine::Impl {
+  explicit Impl(RunLoop& mainLoop) : loop(mainLoop) {
+    initialiseCurlOnce();
+    multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(HttpClient::kMaxConnectionsPerHost));
+    worker = std::thread([this] { run(); });
+  }
+
+  ~Impl() { stop(); }
+
+  void enqueue(Command command) {
+    // Under the lock, so that stop() cannot free the multi handle between the push and the wake-up.
+    std::lock_guard lock(mutex);
+    if (stopping) return;
+    commands.push_back(std::move(command));
+    curl_multi_wakeup(multi);
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex);
+      if (stopping) return;
+      stopping = true;
+    }
+    curl_multi_wakeup(multi);
+    if (worker.joinable()) worker.join();
+    // The transfer thread has ended, so its state is ours now. Completions are dropped here, on the
+    // stopping thread, rather than on a thread their captures may not expect.
+    for (auto& transfer : active) {
+      curl_multi_remove_handle(multi, transfer->easy);
+      transfer->release();
+    }
+    active.clear();
+    commands.clear();
+    curl_multi_cleanup(multi);
+    multi = nullptr;
+  }
+
+  void run() {
+    for (;;) {
+      std::vector<Command> batch;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping) return;
+        batch.swap(commands);
+      }
+      for (auto& command : batch) {
+        if (auto* order = std::get_if<TransferOrder>(&command)) {
+          start(std::move(*order));
+        } else {
+          cancel(std::get<CancelOrder>(command));
+        }
+      }
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      collectFinished();
+      expireIdle();
+      curl_multi_poll(multi, nullptr, 0, pollMilliseconds(), nullptr);
+    }
+  }
+
+  int pollMilliseconds() const {
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestPoll);
+    const auto now = SteadyClock::now();
+    for (const auto& transfer : active) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(transfer->deadline() - now);
+      wait = std::clamp(left, std::chrono::milliseconds(0), wait);
+    }
+    return static_cast<int>(wait.count());
+  }
+
+  void start(TransferOrder order) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->order = std::move(order);
+    const HttpRequest& request = transfer->order.request;
+    auto path = decodedPathOf(request.url);
+    if (!path || !validHeaders(request.headers)) {
+      complete(std::move(transfer), HttpError::make(http_error::kInvalidRequest));
+      return;
+    }
+    transfer->path = std::move(*path);
+    auto prepared = request.prepare();
+    if (auto* error = std::get_if<HttpError>(&prepared)) {
+      complete(std::move(transfer), std::move(*error));
+      return;
+    }
+    auto& wire = std::get<HttpRequest::Prepared>(prepared);
+    transfer->body = std::move(wire.body);
+    if (transfer->isDownload() && !openTemporaryFile(*transfer)) {
+      complete(std::move(transfer), HttpError::make(http_error::kCannotWriteFile));
+      return;
+    }
+    if (!configure(*transfer, wire.headers)) {
+      complete(std::move(transfer), HttpError::make(http_error::kUnknown));
+      return;
+    }
+    transfer->lastActivity = SteadyClock::now();
+    if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+      complete(std::move(transfer), HttpError::make(http_error::kUnknown));
+      return;
+    }
+    active.push_back(std::move(transfer));
+  }
+
+  static bool openTemporaryFile(Transfer& transfer) {
+    const std::filesystem::path& destination = *transfer.order.destination;
+    if (destination.filename().empty()) return false;
+    std::filesystem::path folder = destination.parent_path();
+    if (folder.empty()) folder = ".";
+    // Beside the destination, so that the final rename stays within one file system and is atomic.
+    std::string pattern = (folder / ("." + destination.filename().string() + ".download-XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return false;
+    transfer.fileDescriptor = fd;
+    transfer.temporaryFile = pattern;
+    return true;
+  }
+
+  static bool configure(Transfer& transfer, const HttpHeaders& headers) {
+    CURL* easy = curl_easy_init();
+    if (!easy) return false;
+    transfer.easy = easy;
+    const HttpRequest& request = transfer.order.request;
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A loopback address is this machine; no proxy stands between.
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.caFile.empty()) {
+      curl_easy_setopt(easy, CURLOPT_CAINFO, request.caFile.c_str());
+      curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    // Redirects are followed for GET alone: repeating another method elsewhere is not the caller's to
+    // assume. A cross-host redirect drops the Authorization header (libcurl's default, kept).
+    const bool follow = request.method == HttpMethod::Get;
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+
+    const std::string method(httpMethodName(request.method));
+    if (request.method == HttpMethod::Post) {
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      if (!transfer.body) transfer.body.emplace();
+    } else if (request.method == HttpMethod::Get && !transfer.body) {
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());  // libcurl copies option texts
+    }
+    if (transfer.body) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.body->size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.body->data());
+    }
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : headers.fields()) {
+      // "Name;" is libcurl's way to send a field with an empty value ("Name:" would delete it).
+      std::string line = name;
+      if (value.empty()) {
+        line += ';';
+      } else {
+        line.append(": ").append(value);
+      }
+      lines.push_back(std::move(line));
+    }
+    // libcurl would otherwise announce a form body that nobody asked for, and hold a larger body back for a
+    // "100 Continue" that a server may never send.
+    if (transfer.body && !headers.contains("Content-Type")) lines.emplace_back("Content-Type:");
+    if (!headers.contains("Expect")) lines.emplace_back("Expect:");
+    for (const auto& line : lines) {
+      curl_slist* extended = curl_slist_append(transfer.headerList, line.c_str());
+      if (!extended) return false;
+      transfer.headerList = extended;
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
+
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    return true;
+  }
+
+  void collectFinished() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      auto it = std::find_if(active.begin(), active.end(),
+                             [&](const auto& transfer) { return transfer->easy == message->easy_handle; });
+      if (it == active.end()) continue;
+      const CURLcode code = message->data.result;
+      std::unique_ptr<Transfer> transfer = std::move(*it);
+      active.erase(it);
+      curl_multi_remove_handle(multi, transfer->easy);
+      finish(std::move(transfer), code);
+    }
+  }
+
+  void expireIdle() {
+    const auto now = SteadyClock::now();
+    for (auto it = active.begin(); it != active.end();) {
+      if (now < (*it)->deadline()) {
+        ++it;
+        continue;
+      }
+      std::unique_ptr<Transfer> transfer = std::move(*it);
+      it = active.erase(it);
+      curl_multi_remove_handle(multi, transfer->easy);
+      complete(std::move(transfer), HttpError::make(http_error::kTimedOut));
+    }
+  }
+
+  void cancel(const CancelOrder& order) {
+    for (auto it = active.begin(); it != active.end();) {
+      const Transfer& candidate = **it;
+      const bool matches = candidate.order.client->id == order.client &&
+                           (!order.method || *order.method == candidate.order.request.method) &&
+                           (!order.path || comparablePath(percentDecoded(*order.path)) == candidate.path);
+      if (!matches) {
+        ++it;
+        continue;
+      }
+      std::unique_ptr<Transfer> transfer = std::move(*it);
+      it = active.erase(it);
+      curl_multi_remove_handle(multi, transfer->easy);
+      complete(std::move(transfer), HttpError::make(http_error::kCancelled));
+    }
+  }
+
+  void finish(std::unique_ptr<Transfer> transfer, CURLcode code) {
+    if (code != CURLE_OK) {
+      long error = errorCodeFor(code);
+      if (code == CURLE_WRITE_ERROR) {
+        error = transfer->tooLarge      ? http_error::kDataLengthExceedsMaximum
+                : transfer->writeFailed ? http_error::kCannotWriteFile
+                                        : http_error::kUnknown;
+      }
+      complete(std::move(transfer), HttpError::make(error));
+      return;
+    }
+    HttpReply& reply = transfer->reply;
+    reply.status = static_cast<int>(transfer->currentStatus());
+    char* effective = nullptr;
+    curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &effective);
+    if (effective) reply.url = effective;
+
+    std::optional<HttpError> refusal;
+    if (transfer->isDownload()) {
+      refusal = RawReplyReader().read(reply);
+      if (!refusal) refusal = moveIntoPlace(*transfer);
+    } else {
+      const auto& reader = transfer->order.request.replyReader;
+      refusal = reader ? reader->read(reply) : RawReplyReader().read(reply);
+    }
+    if (refusal) {
+      refusal->reply = std::make_shared<const HttpReply>(std::move(reply));
+      complete(std::move(transfer), std::move(*refusal));
+      return;
+    }
+    HttpReply accepted = std::move(reply);
+    complete(std::move(transfer), std::move(accepted));
+  }
+
+  static std::optional<HttpError> moveIntoPlace(Transfer& transfer) {
+    const int fd = transfer.fileDescriptor;
+    transfer.fileDescriptor = -1;
+    std::error_code ec;
+    if (::close(fd) != 0) return HttpError::make(http_error::kCannotWriteFile);
+    std::filesystem::rename(transfer.temporaryFile, *transfer.order.destination, ec);
+    if (ec) return HttpError::make(http_error::kCannotWriteFile);
+    transfer.temporaryFile.clear();
+    return std::nullopt;
+  }
+
+  // Frees the transfer here and hands its completion to the main loop, which calls it only while its client
+  // lives; a completion not called is still destroyed there.
+  void complete(std::unique_ptr<Transfer> transfer, HttpResult result) {
+    transfer->release();
+    auto client = std::move(transfer->order.client);
+    auto completion = std::move(transfer->order.completion);
+    transfer.reset();
+    loop.post([client = std::move(client), completion = std::move(completion), result = std::move(result)]() mutable {
+      if (client->alive.load() && completion) completion(std::move(result));
+    });
+  }
+
+  RunLoop& loop;
+  CURLM* multi = nullptr;
+  std::thread worker;
+
+  std::mutex mutex;
+  std::vector<Command> commands;  // guarded by mutex
+  bool stopping = false;          // guarded by mutex
+
+  std::list<std::unique_ptr<Transfer>> active;  // transfer thread only, until stop() has joined it
+};
+
+namespace {
+
+// Lives as a Process singleton, so the engine stops with the Process that made it even while clients that
+// outlive that Process still refer to it.
+class EngineHolder {
+ public:
+  EngineHolder() : engine(std::make_shared<HttpEngine>(Process::current().mainLoop())) {}
+  ~EngineHolder() { engine->stop(); }
+  EngineHolder(const EngineHolder&) = delete;
+  EngineHolder& operator=(const EngineHolder&) = delete;
+
+  std::shared_ptr<HttpEngine> engine;
+};
+
+}  // namespace
+
+std::shared_ptr<HttpEngine> HttpEngine::ofCurrentProcess() {
+  return Process::current().singleton<EngineHolder>().engine;
+}
+
+HttpEngine::HttpEngine(RunLoop& loop) : impl_(std::make_unique<Impl>(loop)) {}
+
+HttpEngine::~HttpEngine() = default;
+
+uint64_t HttpEngine::nextClientId() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1);
+}
+
+void HttpEngine::submit(TransferOrder order) { impl_->enqueue(std::move(order)); }
+
+void HttpEngine::cancel(uint64_t client, std::optional<HttpMethod> method, std::optional<std::string> path) {
+  impl_->enqueue(CancelOrder{client, method, std::move(path)});
+}
+
+void HttpEngine::stop() { impl_->stop(); }
+
+}  // namespace platform::net::detail

@@ -1,0 +1,65 @@
+// The transfer machinery behind HttpClient: one thread per Process that drives every transfer of every
+// client through one libcurl multi handle, so connections to a host are kept and reused across requests and
+// clients. Not for use outside this folder.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/net/HttpMethod.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResult.h"
+
+namespace platform {
+class RunLoop;
+}
+
+namespace platform::net::detail {
+
+// Shared by a client and its transfers: completions of a client that has gone are not called.
+struct ClientToken {
+  explicit ClientToken(uint64_t identifier) : id(identifier) {}
+  const uint64_t id;
+  std::atomic<bool> alive{true};
+};
+
+struct TransferOrder {
+  HttpRequest request;
+  std::optional<std::filesystem::path> destination;  // set for a download
+  std::function<void(HttpResult)> completion;
+  std::shared_ptr<ClientToken> client;
+};
+
+class HttpEngine {
+ public:
+  // The engine of the current Process, started on first use. Any thread.
+  static std::shared_ptr<HttpEngine> ofCurrentProcess();
+
+  explicit HttpEngine(RunLoop& loop);
+  ~HttpEngine();
+  HttpEngine(const HttpEngine&) = delete;
+  HttpEngine& operator=(const HttpEngine&) = delete;
+
+  static uint64_t nextClientId();
+
+  // Any thread. Orders are handled in the order they were given, so a cancel reaches exactly the transfers
+  // handed in before it.
+  void submit(TransferOrder order);
+  // Ends the client's queued and running transfers whose method (when given) and URL path (when given,
+  // compared percent-decoded) match, each with a cancellation error. Any thread.
+  void cancel(uint64_t client, std::optional<HttpMethod> method, std::optional<std::string> path);
+  // Ends every transfer without reporting and stops the thread; later orders are dropped. Not from the
+  // transfer thread.
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::net::detail

@@ -1,0 +1,19 @@
+#include "platform/net/HttpReply.h"
+
+#include <algorithm>
+
+namespace platform::net {
+
+std::string HttpReply::mimeType() const {
+  const auto value = headers.get("Content-Type");
+  if (!value) return {};
+  std::string type = value->substr(0, value->find(';'));
+  const auto notSpace = [](char c) { return c != ' ' && c != '\t'; };
+  type.erase(type.begin(), std::find_if(type.begin(), type.end(), notSpace));
+  type.erase(std::find_if(type.rbegin(), type.rend(), notSpace).base(), type.end());
+  std::transform(type.begin(), type.end(), type.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return type;
+}
+
+}  // namespace platform::net

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/net/FormBody.h"
+#include "platform/net/HttpError.h"
+#include "platform/net/HttpHeaders.h"
+#include "platform/net/HttpMethod.h"
+#include "platform/net/HttpReplyReader.h"
+#include "platform/net/JsonBody.h"
+#include "platform/net/MultipartBody.h"
+#include "platform/runtime/Clock.h"
+
+namespace platform::net {
+
+using HttpBody = std::variant<std::monostate, FormBody, JsonBody, MultipartBody>;
+
+// Everything one transfer needs, carried by value, so that callers on different threads never share
+// settings. A request is a plain value: build it on any thread and hand it to HttpClient.
+struct HttpRequest {
+  static constexpr Duration kDefaultTimeout = std::chrono::seconds(60);
+  static constexpr size_t kDefaultMaxReplyBytes = size_t{64} << 20;
+
+  // What goes on the wire once the body is encoded.
+  struct Prepared {
+    HttpHeaders headers;
+    std::optional<std::string> body;  // none: no body at all (not even an empty one)
+  };
+
+  HttpRequest() = default;
+  HttpRequest(HttpMethod m, std::string u) : method(m), url(std::move(u)) {}
+
+  // The headers with the body's Content-Type and the body's bytes. Content-Type precedence: for a form or
+  // JSON body, a Content-Type the caller put in `headers` is sent as it is, and the encoder's own only when
+  // there is none; a multipart body always sends its own, since the boundary in it is what makes the body
+  // readable. With no body, no Content-Type is added. Fails (kFileUnreadable) when a multipart source file
+  // cannot be read. Any thread; may read files.
+  std::variant<Prepared, HttpError> prepare() const;
+
+  HttpMethod method = HttpMethod::Get;
+  std::string url;  // absolute http or https
+  HttpHeaders headers;
+  HttpBody body;
+  // The longest wait with no byte moving either way (connecting included), as the phone's request timeout
+  // works: a steady download never times out, while a transfer waiting for a free connection counts as idle.
+  // Real time, since it measures a real peer. Zero or less: the default.
+  Duration timeout = kDefaultTimeout;
+  // None: the raw reader. Ignored by downloads, which accept any body with a 2xx status.
+  std::shared_ptr<const HttpReplyReader> replyReader;
+  // Certificates to trust for this request instead of the system's (PEM). Certificates are always verified,
+  // chain and host name; this only changes what they are verified against.
+  std::filesystem::path caFile;
+  // A reply body held in memory that grows past this fails with kDataLengthExceedsMaximum.
+  size_t maxReplyBytes = kDefaultMaxReplyBytes;
+};
+
+}  // namespace platform::net
