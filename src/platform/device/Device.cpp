@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/device/UUID.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Process.h"
 
 namespace platform {
@@ -32,15 +33,25 @@ DeviceProfile Device::profile() const {
 }
 
 void Device::setProfile(DeviceProfile profile) {
-  std::lock_guard lock(mutex_);
-  profile_ = std::move(profile);
+  updateProfile([&](DeviceProfile& current) { current = std::move(profile); });
 }
 
 void Device::updateProfile(const std::function<void(DeviceProfile&)>& change) {
+  bool reachabilityChanged = false;
+  {
+    std::lock_guard lock(mutex_);
+    DeviceProfile changed = profile_;
+    change(changed);
+    reachabilityChanged = changed.reachability != profile_.reachability;
+    profile_ = std::move(changed);
+  }
+  // Outside the lock: observers read the profile.
+  if (reachabilityChanged) NotificationCenter::defaultCenter().post(kReachabilityDidChange);
+}
+
+NetworkReachability Device::reachability() const {
   std::lock_guard lock(mutex_);
-  DeviceProfile changed = profile_;
-  change(changed);
-  profile_ = std::move(changed);
+  return profile_.reachability;
 }
 
 void Device::setInterfaceTable(std::shared_ptr<const InterfaceTable> table) {

@@ -33,7 +33,12 @@ class Device {
  public:
   static Device& current();
 
+  // Posted, synchronously on the changing thread, when a profile change alters the reachability; the
+  // reachability monitor turns it into its own change notification on the main loop.
+  static constexpr const char* kReachabilityDidChange = "platform.DeviceReachabilityDidChange";
+
   DeviceProfile profile() const;
+  NetworkReachability reachability() const;
   void setProfile(DeviceProfile profile);
   // Changes the profile in one step, with no reader seeing half of the change. `change` must not call back
   // into the Device.

@@ -121,7 +121,7 @@ class ProfileReader {
     if (!root.is_object()) return fail("", "a device profile is a JSON object");
     if (!onlyKeys(root, "",
                   {"machine", "sysctl", "model", "systemName", "systemVersion", "wifiInterface", "identifierForVendor",
-                   "screen", "interfaceIdiom", "interfaces", "networks"})) {
+                   "screen", "interfaceIdiom", "interfaces", "networks", "reachability"})) {
       return false;
     }
     for (auto [key, slot] :
@@ -149,6 +149,19 @@ class ProfileReader {
         profile.interfaceIdiom = UserInterfaceIdiom::Pad;
       } else {
         return fail("interfaceIdiom", "expected \"phone\" or \"pad\"");
+      }
+    }
+    if (root.contains("reachability")) {
+      std::string reach;
+      if (!text(root["reachability"], "reachability", reach)) return false;
+      if (reach == "none") {
+        profile.reachability = NetworkReachability::None;
+      } else if (reach == "cellular") {
+        profile.reachability = NetworkReachability::Cellular;
+      } else if (reach == "wifi") {
+        profile.reachability = NetworkReachability::WiFi;
+      } else {
+        return fail("reachability", "expected \"none\", \"cellular\" or \"wifi\"");
       }
     }
     if (root.contains("sysctl") && !systemValues(root["sysctl"], profile)) return false;

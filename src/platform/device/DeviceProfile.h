@@ -28,6 +28,9 @@ struct NetworkInfo {
   bool operator==(const NetworkInfo&) const = default;
 };
 
+// How the device reaches the internet, with the reachability monitor's own values.
+enum class NetworkReachability { None = 0, Cellular = 1, WiFi = 2 };
+
 struct DeviceProfile {
   // The hardware identifier, the system value "hw.machine".
   std::string machine = "iPhone7,2";
@@ -51,6 +54,8 @@ struct DeviceProfile {
   std::vector<std::string> supportedInterfaces{"en0"};
   // The current network of an interface by its name; an interface without an entry is not on WiFi.
   std::map<std::string, NetworkInfo, std::less<>> currentNetworks;
+  // How the internet is reached; a change is announced by the reachability monitor.
+  NetworkReachability reachability = NetworkReachability::None;
 
   // A profile from a JSON object; every key is optional and what is not given keeps its default:
   //   "machine": text                      "sysctl": {name: text, ...} (other than "hw.machine")
@@ -61,6 +66,7 @@ struct DeviceProfile {
   //              without "mode" the mode is the points times the scale}
   //   "interfaceIdiom": "phone" or "pad"   "interfaces": [name, ...]
   //   "networks": {interface: {"SSID": text, "BSSID": text}, ...} (either may be left out)
+  //   "reachability": "none", "cellular" or "wifi"
   // Sizes and the scale are positive. None, with the reason in `why`, for text that is not JSON, an unknown
   // key or a value of the wrong kind. Never throws.
   static std::optional<DeviceProfile> fromJson(std::string_view text, std::string* why = nullptr);
