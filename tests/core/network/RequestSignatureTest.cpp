@@ -99,3 +99,17 @@ TEST(ServerAction, PiecesComeFromTheBundleTableOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServerActionTable, TheShippedTableGivesPiecesToWordsThatFollowThem) {
+  velmo_test::TestProcess app;
+  for (const char* word : {"integrallist", "integralcommoditylist", "home_timeline", "category", "storelist"}) {
+    auto piece = ServerAction::shareInstant().objectForKey(word);
+    ASSERT_TRUE(piece) << word;
+    EXPECT_FALSE(piece->empty()) << word << " comes after its piece, which must not be empty";
+  }
+  EXPECT_EQ(ServerAction::shareInstant().objectForKey("config"), "");
+}
+
+}  // namespace
