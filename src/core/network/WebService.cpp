@@ -79,25 +79,38 @@ void fillFromEnvelope(ResultModel& result, const RouterEnvelope& envelope) {
   if (envelope.errors && !envelope.errors->empty()) result.message = envelope.errors->front().errorDes;
 }
 
-// Sends one router request and reads its reply on the main thread.
+using ReplyReader = std::function<std::optional<ResultModel>(const std::string& body, WebError* error)>;
+
+// Sends one request; on the main thread, a transfer failure goes to `failure` with the operation, and a reply
+// is read by `read`, whose refusal goes to `failure` without one.
+void sendAndRead(net::HttpRequest request, ReplyReader read, WebService::Success success, WebService::Failure failure) {
+  auto sent = std::make_shared<net::HttpRequest>(request);
+  CKHttpClient::defaultHttpClient().send(
+      std::move(request), [sent, read = std::move(read), success = std::move(success),
+                           failure = std::move(failure)](net::HttpResult outcome) {
+        if (!outcome) {
+          const HttpOperation operation = operationOf(*sent, outcome.error().httpStatus);
+          if (failure) failure(&operation, outcome.error());
+          return;
+        }
+        WebError error;
+        auto result = read(outcome.reply().body, &error);
+        if (!result) {
+          if (failure) failure(nullptr, error);
+          return;
+        }
+        if (success) success(operationOf(*sent, outcome.reply().status), std::move(*result));
+      });
+}
+
 void sendRouter(net::HttpRequest request, const platform::ModelClass* returnClass, WebService::Success success,
                 WebService::Failure failure) {
-  auto sent = std::make_shared<net::HttpRequest>(request);
-  CKHttpClient::defaultHttpClient().send(std::move(request), [sent, returnClass, success = std::move(success),
-                                                              failure = std::move(failure)](net::HttpResult outcome) {
-    if (!outcome) {
-      const HttpOperation operation = operationOf(*sent, outcome.error().httpStatus);
-      if (failure) failure(&operation, outcome.error());
-      return;
-    }
-    WebError error;
-    auto result = WebService::getResultWithJosonString(outcome.reply().body, returnClass, &error);
-    if (!result) {
-      if (failure) failure(nullptr, error);
-      return;
-    }
-    if (success) success(operationOf(*sent, outcome.reply().status), std::move(*result));
-  });
+  sendAndRead(
+      std::move(request),
+      [returnClass](const std::string& body, WebError* error) {
+        return WebService::getResultWithJosonString(body, returnClass, error);
+      },
+      std::move(success), std::move(failure));
 }
 
 }  // namespace
@@ -323,21 +336,10 @@ void WebService::startRequestUrl(const std::string& url, const Json& parameters,
       request.headers.set("Authorization", "Bearer " + *token);
     }
   }
-  auto sent = std::make_shared<net::HttpRequest>(request);
-  CKHttpClient::defaultHttpClient().send(std::move(request), [sent, returnClass, success = std::move(success),
-                                                              failure = std::move(failure)](net::HttpResult outcome) {
-    if (!outcome) {
-      const HttpOperation operation = operationOf(*sent, outcome.error().httpStatus);
-      if (failure) failure(&operation, outcome.error());
-      return;
-    }
-    WebError error;
-    const std::string wrapped = "{\"body\":" + outcome.reply().body + "}";
-    auto result = WebService::getResultWithString(wrapped, returnClass, &error);
-    if (!result) {
-      if (failure) failure(nullptr, error);
-      return;
-    }
-    if (success) success(operationOf(*sent, outcome.reply().status), std::move(*result));
-  });
+  sendAndRead(
+      std::move(request),
+      [returnClass](const std::string& body, WebError* error) {
+        return WebService::getResultWithString("{\"body\":" + body + "}", returnClass, error);
+      },
+      std::move(success), std::move(failure));
 }

@@ -1,7 +1,5 @@
 #include "core/session/AppDataService.h"
 
-#include <array>
-
 #include "Utils/NotificationNames.h"
 #include "Utils/StringUtils.h"
 #include "Utils/UserDefaultsUtils.h"
@@ -24,32 +22,6 @@ constexpr const char* kLoginPassword = "loginPassword";
 constexpr const char* kTotalIntegral = "totalIntegral";
 // The password lives in the keychain, never in the session file.
 constexpr const char* kKeychainService = "AppDataService";
-
-using ProfileField = std::optional<std::string> UserInfoModel::*;
-// The profile fields that saveUserInfo copies, each under its own name.
-constexpr std::array<std::pair<const char*, ProfileField>, 21> kSavedProfileFields{{
-    {"phone", &UserInfoModel::phone},
-    {"logo", &UserInfoModel::logo},
-    {"nickName", &UserInfoModel::nickName},
-    {"gender", &UserInfoModel::gender},
-    {"area", &UserInfoModel::area},
-    {"introduction", &UserInfoModel::introduction},
-    {"birth", &UserInfoModel::birth},
-    {"trendCover", &UserInfoModel::trendCover},
-    {"backImage", &UserInfoModel::backImage},
-    {"updateBy", &UserInfoModel::updateBy},
-    {"createTime", &UserInfoModel::createTime},
-    {"disUpdateTime", &UserInfoModel::disUpdateTime},
-    {"updateTime", &UserInfoModel::updateTime},
-    {"remark", &UserInfoModel::remark},
-    {"isDeleted", &UserInfoModel::isDeleted},
-    {"createBy", &UserInfoModel::createBy},
-    {"source", &UserInfoModel::source},
-    {"longitude", &UserInfoModel::longitude},
-    {"latitude", &UserInfoModel::latitude},
-    {"integral", &UserInfoModel::integral},
-    {"money", &UserInfoModel::money},
-}};
 
 platform::Keychain& keychain() { return platform::Keychain::standard(); }
 
@@ -206,7 +178,10 @@ void AppDataService::saveUserInfo(const LoginInfoModel& reply) {
   setText("userId", reply.userId);
   const UserInfoModel empty;
   const UserInfoModel& profile = reply.dbUserInfo ? *reply.dbUserInfo : empty;
-  for (const auto& [key, member] : kSavedProfileFields) setText(key, profile.*member);
+  // Every profile field but the record's own ids, each under its own name.
+  for (const auto& [key, member] : UserInfoModel::textFields()) {
+    if (std::string_view(key) != "id" && std::string_view(key) != "userId") setText(key, profile.*member);
+  }
   commitData();
 }
 

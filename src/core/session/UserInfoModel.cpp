@@ -7,10 +7,7 @@
 
 namespace {
 
-using Field = std::optional<std::string> UserInfoModel::*;
-
-// The 23 fields in their order; each one's JSON key and archive key is its own name.
-constexpr std::array<std::pair<const char*, Field>, 23> kFields{{
+constexpr std::array<std::pair<const char*, UserInfoModel::TextField>, 23> kFields{{
     {"id", &UserInfoModel::id},
     {"phone", &UserInfoModel::phone},
     {"userId", &UserInfoModel::userId},
@@ -42,6 +39,8 @@ std::vector<platform::FieldDescriptor> jsonFields(std::index_sequence<I...>) {
 }
 
 }  // namespace
+
+std::span<const std::pair<const char*, UserInfoModel::TextField>> UserInfoModel::textFields() { return kFields; }
 
 const platform::ModelClass& UserInfoModel::classInfo() {
   static const auto cls =

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -21,6 +23,10 @@ class UserInfoModel : public platform::JsonRecord<UserInfoModel>, public platfor
   // Reads every field from its own key; an absent key leaves the field empty.
   static std::optional<UserInfoModel> initWithCoder(const platform::KeyedUnarchiver& coder);
   UserInfoModel copy() const { return *this; }
+
+  using TextField = std::optional<std::string> UserInfoModel::*;
+  // The 23 fields in their order, each with its own name, which is its JSON key and archive key.
+  static std::span<const std::pair<const char*, TextField>> textFields();
 
   std::optional<std::string> id;
   std::optional<std::string> phone;

@@ -1,6 +1,7 @@
 #include "platform/bundle/Bundle.h"
 
 #include "platform/fs/FileManager.h"
+#include "platform/intl/Utf.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/runtime/Process.h"
 
@@ -23,25 +24,6 @@ struct MainBundle {
   MainBundle() : bundle(Process::current().bundleDirectory()) {}
   Bundle bundle;
 };
-
-// Appends a UTF-8 encoding of a code point.
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The text form of string tables: quoted keys and values, "=", ";", and C comments.
 class StringsReader {
@@ -131,7 +113,7 @@ class StringsReader {
               return std::nullopt;
             }
           }
-          appendUtf8(out, cp);
+          out += intl::toUtf8(std::u16string(1, static_cast<char16_t>(cp)));
           break;
         }
         default:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/intl/Utf.h"
 #include "platform/plist/PropertyList.h"
 
 namespace platform::property_list {
@@ -16,24 +17,6 @@ constexpr size_t kTrailerSize = 32;
 constexpr int64_t kReferenceEpoch = 978307200;  // 2001-01-01 00:00:00 UTC in Unix seconds
 // Objects may be shared, so a small file can describe a huge tree; reading stops well before that hurts.
 constexpr size_t kMaxValues = 1'000'000;
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 class Reader {
  public:
@@ -147,27 +130,19 @@ class Reader {
         uint64_t length = 0;
         if (!count(at, marker, length) || !fits(at, length, 1)) return std::nullopt;
         std::string text;
-        for (uint64_t i = 0; i < length; ++i) appendUtf8(text, byte(at + i) & 0x7F);
+        for (uint64_t i = 0; i < length; ++i) text += static_cast<char>(byte(at + i) & 0x7F);
         return PlistValue(std::move(text));
       }
       case 0x6: {
         uint64_t units = 0;
         if (!count(at, marker, units) || !fits(at, units, 2)) return std::nullopt;
-        std::string text;
+        std::u16string text;
+        text.reserve(units);
         for (uint64_t i = 0; i < units; ++i) {
-          uint32_t unit = (uint32_t{byte(at + 2 * i)} << 8) | byte(at + 2 * i + 1);
-          if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
-            const uint32_t next = (uint32_t{byte(at + 2 * i + 2)} << 8) | byte(at + 2 * i + 3);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-              appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
-              ++i;
-              continue;
-            }
-          }
-          if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;  // a lone half of a pair
-          appendUtf8(text, unit);
+          text.push_back(static_cast<char16_t>((uint32_t{byte(at + 2 * i)} << 8) | byte(at + 2 * i + 1)));
         }
-        return PlistValue(std::move(text));
+        // A lone half of a surrogate pair becomes U+FFFD.
+        return PlistValue(intl::toUtf8(text));
       }
       case 0x8: {
         uint64_t value = 0;

@@ -5,53 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/intl/Utf.h"
 #include "platform/plist/PropertyList.h"
 
 namespace platform::property_list {
 namespace {
 
 constexpr double kReferenceEpoch = 978307200.0;  // 2001-01-01 00:00:00 UTC in Unix seconds
-
-// UTF-16 units of a UTF-8 text; a malformed sequence becomes U+FFFD.
-std::vector<uint16_t> utf16(const std::string& text) {
-  std::vector<uint16_t> units;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<uint8_t>(text[i]);
-    uint32_t cp = 0xFFFD;
-    size_t length = 1;
-    if (b < 0x80) {
-      cp = b;
-    } else if (b >= 0xC2 && b < 0xF5) {
-      const size_t need = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      if (i + need <= text.size()) {
-        uint32_t value = b & (0xFF >> (need + 1));
-        bool ok = true;
-        for (size_t k = 1; k < need; ++k) {
-          const auto c = static_cast<uint8_t>(text[i + k]);
-          if ((c & 0xC0) != 0x80) {
-            ok = false;
-            break;
-          }
-          value = (value << 6) | (c & 0x3F);
-        }
-        const uint32_t smallest = need == 2 ? 0x80 : need == 3 ? 0x800 : 0x10000;
-        if (ok && value >= smallest && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
-          cp = value;
-          length = need;
-        }
-      }
-    }
-    if (cp >= 0x10000) {
-      units.push_back(static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      units.push_back(static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      units.push_back(static_cast<uint16_t>(cp));
-    }
-    i += length;
-  }
-  return units;
-}
 
 size_t bytesFor(uint64_t value) {
   if (value <= 0xFF) return 1;
@@ -140,7 +100,8 @@ class Writer {
       out += text;
       return;
     }
-    const auto units = utf16(text);
+    // A malformed UTF-8 sequence becomes U+FFFD.
+    const std::u16string units = intl::toUtf16(text);
     appendMarker(out, 0x6, units.size());
     for (uint16_t unit : units) appendNumber(out, unit, 2);
   }
