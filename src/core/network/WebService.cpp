@@ -185,49 +185,53 @@ std::optional<ResultModel> WebService::getResultWithJosonString(std::string_view
   return std::nullopt;
 }
 
-void WebService::startRequest(const std::string& method, bool /*https*/, const Json& body,
-                              const platform::ModelClass* returnClass, Success success, Failure failure) {
-  if (NetworkStatus::current() == NetworkStatus::kNone) {
-    if (failure) failure(nullptr, noNetworkError());
-    return;
-  }
+namespace {
+
+// The refusal for lack of network, on the calling thread; true when the call must stop.
+bool refusedWithoutNetwork(const WebService::Failure& failure) {
+  if (NetworkStatus::current() != NetworkStatus::kNone) return false;
+  if (failure) failure(nullptr, WebService::noNetworkError());
+  return true;
+}
+
+net::HttpRequest routerFormRequest(const Json& body, const std::string& method) {
   net::HttpRequest request(net::HttpMethod::Post, routerAddress());
-  request.body = formOf(configurationParametersWith(body, method));
+  request.body = formOf(WebService::configurationParametersWith(body, method));
   request.headers.set("Content-Type", std::string(net::FormBody::kContentType));
   request.replyReader = rawReader();
-  sendRouter(std::move(request), returnClass ? returnClass : &JavaBasicRespondModel::classInfo(), std::move(success),
-             std::move(failure));
+  return request;
+}
+
+}  // namespace
+
+void WebService::startRequest(const std::string& method, bool /*https*/, const Json& body,
+                              const platform::ModelClass* returnClass, Success success, Failure failure) {
+  if (refusedWithoutNetwork(failure)) return;
+  sendRouter(routerFormRequest(body, method), returnClass ? returnClass : &JavaBasicRespondModel::classInfo(),
+             std::move(success), std::move(failure));
 }
 
 void WebService::startRequest(const std::string& method, bool /*https*/, const Json& body, RawSuccess success,
                               Failure failure) {
-  if (NetworkStatus::current() == NetworkStatus::kNone) {
-    if (failure) failure(nullptr, noNetworkError());
-    return;
-  }
-  net::HttpRequest request(net::HttpMethod::Post, routerAddress());
-  request.body = formOf(configurationParametersWith(body, method));
-  request.headers.set("Content-Type", std::string(net::FormBody::kContentType));
-  request.replyReader = rawReader();
-  auto sent = std::make_shared<net::HttpRequest>(request);
-  CKHttpClient::defaultHttpClient().send(
-      std::move(request), [sent, success = std::move(success), failure = std::move(failure)](net::HttpResult outcome) {
-        if (!outcome) {
-          const HttpOperation operation = operationOf(*sent, outcome.error().httpStatus);
-          if (failure) failure(&operation, outcome.error());
-          return;
-        }
-        if (success) success(operationOf(*sent, outcome.reply().status), outcome.reply().body);
-      });
+  if (refusedWithoutNetwork(failure)) return;
+  // The reply text travels unread, as a plain value of the result.
+  sendAndRead(
+      routerFormRequest(body, method),
+      [](const std::string& text, WebError*) {
+        ResultModel result;
+        result.response = ReplyObject(platform::JsonAny(Json(text)));
+        return std::optional<ResultModel>(std::move(result));
+      },
+      [success = std::move(success)](const HttpOperation& operation, ResultModel result) {
+        if (success) success(operation, result.response.value()->get<std::string>());
+      },
+      std::move(failure));
 }
 
 void WebService::startRequestForUpload(const std::string& method, bool /*https*/, const Json& body,
                                        const std::string& filePath, const std::string& fileName,
                                        const platform::ModelClass* returnClass, Success success, Failure failure) {
-  if (NetworkStatus::current() == NetworkStatus::kNone) {
-    if (failure) failure(nullptr, noNetworkError());
-    return;
-  }
+  if (refusedWithoutNetwork(failure)) return;
   net::MultipartBody multipart;
   const Json fields = configurationParametersWith(body, method);
   for (const auto& [key, value] : fields.items()) {
@@ -312,10 +316,7 @@ std::optional<ResultModel> WebService::getResultWithString(std::string_view wrap
 void WebService::startRequestUrl(const std::string& url, const Json& parameters,
                                  const platform::ModelClass* returnClass, bool isRouting, bool isAuthorization,
                                  Success success, Failure failure) {
-  if (NetworkStatus::current() == NetworkStatus::kNone) {
-    if (failure) failure(nullptr, noNetworkError());
-    return;
-  }
+  if (refusedWithoutNetwork(failure)) return;
   Json fields = Json::object();
   fields["v"] = DeviceHelper::getAppVersion();
   if (parameters.is_object()) {
