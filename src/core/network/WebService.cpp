@@ -9,9 +9,9 @@
 #include "core/network/Md5Encryptor.h"
 #include "core/network/NetworkStatus.h"
 #include "core/network/RequestSignature.h"
+#include "core/network/RouterFields.h"
 #include "core/session/AppDataService.h"
 #include "core/session/DeviceHelper.h"
-#include "core/session/DeviceUDID.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
@@ -139,20 +139,8 @@ std::string WebService::md5WithParameters(const Json& parameters) {
 
 Json WebService::configurationParametersWith(const Json& body, const std::string& action) {
   Json fields = body.is_object() ? body : Json::object();
-  fields["appKey"] = platform::Settings::shared().value("API_APP_KEY");
-  fields["method"] = action;
-  fields["timestamp"] = date_formatter_utils::defaultDateFormatter().stringFromDate(platform::currentWallTime());
-  fields["format"] = "json";
-  fields["ver"] = "1.0";
-  fields["clientManufacturer"] = "apple";
-  // A device fact the system cannot give is left out rather than sent empty.
-  const std::pair<const char*, std::string> facts[] = {{"clientModel", DeviceHelper::modelName()},
-                                                       {"clientSystemVer", DeviceHelper::getCurrentIOSVersion()},
-                                                       {"clientAppVer", DeviceHelper::getAppVersion()},
-                                                       {"equipmentId", DeviceUDID::UDID()}};
-  for (const auto& [key, value] : facts) {
-    if (!value.empty()) fields[key] = value;
-  }
+  router_fields::addCommonFields(
+      fields, action, date_formatter_utils::defaultDateFormatter().stringFromDate(platform::currentWallTime()));
   if (auto token = AppDataService::instance().token()) fields["sessionKey"] = *token;
   fields["sign"] = md5WithParameters(fields);
   return fields;
