@@ -3,20 +3,28 @@
 #include <cctype>
 #include <memory>
 
+#include "core/network/DoNetRespondModel.h"
+#include "core/network/JavaBasicRespondModel.h"
 #include "core/network/Md5Encryptor.h"
 #include "core/network/RequestSignature.h"
 #include "core/network/RouterFields.h"
 #include "core/session/AppDataService.h"
 #include "core/session/DeviceHelper.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/device/UUID.h"
+#include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 #include "platform/json/ModelRegistry.h"
 #include "platform/net/CompoundReplyReader.h"
 #include "platform/net/FormBody.h"
+#include "platform/net/HttpErrorCodes.h"
 #include "platform/net/JsonReplyReader.h"
+#include "platform/net/MultipartBody.h"
 #include "platform/net/RawReplyReader.h"
+#include "platform/runtime/Dispatch.h"
 #include "platform/runtime/Process.h"
 #include "platform/settings/Settings.h"
+#include "platform/text/NumberText.h"
 
 using platform::Json;
 namespace net = platform::net;
@@ -107,7 +115,7 @@ HttpServiceWrapper& HttpServiceWrapper::instance() {
   return platform::Process::current().singleton<HttpServiceWrapper>();
 }
 
-HttpServiceWrapper::HttpServiceWrapper() {
+HttpServiceWrapper::HttpServiceWrapper() : client_(std::make_unique<net::HttpClient>()) {
   // A missing or damaged table leaves it empty: no request type then has an entry.
   auto table = platform::Bundle::main().propertyListResource("RequestConfig");
   if (table && table->isDictionary()) methodDict_ = std::move(*table);
@@ -153,6 +161,12 @@ std::optional<ConfiguredRequest> HttpServiceWrapper::prepareRequest(std::string_
                                                                     const Json& parameters) const {
   auto entry = entryFor(requestType);
   if (!entry) return std::nullopt;
+  return formRequest(requestType, &*entry, parameters);
+}
+
+std::optional<ConfiguredRequest> HttpServiceWrapper::formRequest(std::string_view requestType,
+                                                                 const RequestEntry* entry,
+                                                                 const Json& parameters) const {
   auto method = net::httpMethodNamed(entry->methodType);
   if (!method || *method == net::HttpMethod::Put) return std::nullopt;
 
@@ -194,4 +208,163 @@ std::optional<ConfiguredRequest> HttpServiceWrapper::prepareRequest(std::string_
   request.replyReader = readerFor(entry->requestHeaders);
   prepared.request = std::move(request);
   return prepared;
+}
+
+namespace {
+
+ResultModel failureResult(const net::HttpError& error, std::string_view requestType) {
+  ResultModel result;
+  result.code = static_cast<int32_t>(error.code);
+  result.message = error.description;
+  result.requestType = std::string(requestType);
+  return result;
+}
+
+}  // namespace
+
+ResultModel HttpServiceWrapper::getResultWithString(std::string_view text, const platform::ModelClass* returnClass,
+                                                    std::string_view requestType, bool isJavaAPI) {
+  ResultModel result;
+  result.requestType = std::string(requestType);
+  if (isJavaAPI) {
+    std::shared_ptr<platform::JsonModel> record = returnClass ? returnClass->mapText(text) : nullptr;
+    if (!record) return result;
+    const auto* envelope = dynamic_cast<const JavaBasicRespondModel*>(record.get());
+    if (envelope) {
+      result.code = platform::number_text::intValue(envelope->errorCount.value_or(""));
+      if (!envelope->errInfoList.empty()) result.message = result.msg = envelope->errInfoList.front().errorDes;
+    }
+    result.response = ReplyObject(std::move(record));
+    return result;
+  }
+  auto envelope = DoNetRespondModel::fromText(text);
+  if (!envelope) return result;
+  if (envelope->Code) {
+    const double code = *envelope->Code;
+    result.code = code > 2147483647.0 || code < -2147483648.0 ? -1 : static_cast<int32_t>(code);
+    if (result.code == 200) result.code = 0;
+  }
+  result.message = result.msg = envelope->Message.value_or("");
+  if (envelope->Data) {
+    const Json& data = *envelope->Data;
+    if (data.is_object()) {
+      if (returnClass) {
+        if (auto record = returnClass->map(data)) result.response = ReplyObject(std::move(record));
+      }
+    } else if (data.is_string() || data.is_number() || data.is_array()) {
+      result.response = ReplyObject(platform::JsonAny(data));
+    }
+  }
+  return result;
+}
+
+void HttpServiceWrapper::send(ConfiguredRequest prepared, Reported report) {
+  const platform::ModelClass* cls =
+      prepared.genericReplyClass ? &JavaBasicRespondModel::classInfo() : prepared.replyClass;
+  if (prepared.genericReplyClass && !prepared.isJavaAPI) cls = nullptr;
+  client_->send(std::move(prepared.request), [type = prepared.requestType, cls, java = prepared.isJavaAPI,
+                                              report = std::move(report)](net::HttpResult outcome) {
+    if (!outcome) {
+      report(false, failureResult(outcome.error(), type));
+      return;
+    }
+    report(true, getResultWithString(outcome.reply().body, cls, type, java));
+  });
+}
+
+void HttpServiceWrapper::sendBlockRequest(const Json& parameters, std::string_view requestType, Completion completion) {
+  auto prepared = prepareRequest(requestType, parameters);
+  if (!prepared) return;
+  send(std::move(*prepared), [completion = std::move(completion)](bool, const ResultModel& result) {
+    if (completion) completion(result.code == 0, result);
+  });
+}
+
+void HttpServiceWrapper::sendAsyncRequest(const Json& parameters, std::string_view requestType) {
+  auto prepared = prepareRequest(requestType, parameters);
+  if (!prepared) return;
+  send(std::move(*prepared), [this](bool transferred, const ResultModel& result) {
+    auto receiver = delegate.lock();
+    if (!receiver) return;
+    // A reply goes to requestSucceed whatever its code; only a failed transfer goes to requestFailed.
+    if (!transferred) {
+      if (auto* failed = dynamic_cast<HttpServiceWrapperFailedDelegate*>(receiver.get())) failed->requestFailed(result);
+    } else if (auto* succeeded = dynamic_cast<HttpServiceWrapperSucceedDelegate*>(receiver.get())) {
+      succeeded->requestSucceed(result);
+    }
+  });
+}
+
+void HttpServiceWrapper::uploadFile(const std::string& fieldName, const std::string& filePath, const Json& parameters,
+                                    std::string_view requestType, Completion completion) {
+  auto entry = entryFor(requestType);
+  auto contents = platform::fs::readFile(filePath);
+  if (!entry || !contents) {
+    // No address, or nothing to send: told at once rather than sent empty.
+    ResultModel result;
+    result.code = static_cast<int32_t>(entry ? net::http_error::kFileUnreadable : net::http_error::kInvalidRequest);
+    result.message = entry ? "The file could not be read." : "The request has no address.";
+    result.requestType = std::string(requestType);
+    if (completion) {
+      platform::dispatch::main().async([completion = std::move(completion), result] { completion(false, result); });
+    }
+    return;
+  }
+  // An upload is always a POST, whatever the entry's method.
+  entry->methodType = "POST";
+  auto formed = formRequest(requestType, &*entry, parameters);
+  if (!formed) return;
+  ConfiguredRequest prepared = std::move(*formed);
+  net::MultipartBody multipart;
+  for (const auto& [key, value] : std::get<net::FormBody>(prepared.request.body).fields) multipart.addField(key, value);
+  net::MultipartBody::File file;
+  file.fieldName = fieldName;
+  file.fileName = std::filesystem::path(filePath).filename().string();
+  const bool image = filePath.ends_with("png") || filePath.ends_with("jpg");
+  file.contentType = image ? "image/jpeg" : "audio/3gp";
+  file.contents = std::move(*contents);
+  multipart.addFile(std::move(file));
+  prepared.request.body = std::move(multipart);
+  prepared.request.headers.remove("Content-Type");
+  prepared.request.replyReader = std::make_shared<const net::RawReplyReader>();
+  send(std::move(prepared), [completion = std::move(completion)](bool, const ResultModel& result) {
+    if (completion) completion(result.code == 0, result);
+  });
+}
+
+void HttpServiceWrapper::downloadFile(const std::string& localPath, const std::string& remotePath,
+                                      Completion completion) {
+  auto finish = [completion](bool success, ResultModel result) {
+    if (completion) completion(success, result);
+  };
+  if (!remotePath.starts_with("http://") && !remotePath.starts_with("https://")) {
+    platform::dispatch::main().async([finish, remotePath] {
+      finish(false, failureResult(net::HttpError::make(net::http_error::kInvalidRequest), ""));
+    });
+    return;
+  }
+  // A file of its own in Caches for each download, so two downloads of one kind never write into each other.
+  const std::string extension = std::filesystem::path(localPath).extension().string();
+  const std::string bare = extension.empty() ? "" : extension.substr(1);
+  const auto temporary =
+      platform::fs::cachesDirectory() / ("download-" + bare + "-" + platform::makeUUIDString() + "-File." + bare);
+  net::HttpRequest request(net::HttpMethod::Get, remotePath);
+  request.timeout = downloadTimeout;
+  request.headers.set("Cache-Control", "no-cache");
+  client_->download(std::move(request), temporary, [finish, temporary, localPath](net::HttpResult outcome) {
+    if (!outcome) {
+      platform::fs::removeItem(temporary);
+      finish(false, failureResult(outcome.error(), ""));
+      return;
+    }
+    platform::fs::removeItem(localPath);
+    if (!platform::fs::moveItem(temporary, localPath)) {
+      platform::fs::removeItem(temporary);
+      finish(false, failureResult(net::HttpError::make(net::http_error::kCannotWriteFile), ""));
+      return;
+    }
+    ResultModel result;
+    result.response = ReplyObject(platform::JsonAny(Json(localPath)));
+    finish(true, result);
+  });
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/network/ResultModel.h"
 #include "platform/json/JsonFwd.h"
 #include "platform/json/JsonModel.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/plist/PlistValue.h"
 
@@ -32,11 +36,50 @@ struct ConfiguredRequest {
   bool genericReplyClass = false;                    // the entry names the generic base record
 };
 
+class HttpServiceWrapperDelegate {
+ public:
+  virtual ~HttpServiceWrapperDelegate() = default;
+};
+// The delegate's reports, each sent only to a delegate that takes it.
+class HttpServiceWrapperSucceedDelegate : public virtual HttpServiceWrapperDelegate {
+ public:
+  virtual void requestSucceed(const ResultModel& result) = 0;
+};
+class HttpServiceWrapperFailedDelegate : public virtual HttpServiceWrapperDelegate {
+ public:
+  virtual void requestFailed(const ResultModel& result) = 0;
+};
+
 // The client of configured requests: server calls named by a request type whose address, method, kind, reply
 // class and headers come from the bundle table "RequestConfig". Any thread.
 class HttpServiceWrapper {
  public:
+  // (success, result): success exactly when the result's code is 0. Runs on the main thread.
+  using Completion = std::function<void(bool success, const ResultModel& result)>;
+  static constexpr platform::Duration kDownloadTimeout = std::chrono::seconds(20);
+
   static HttpServiceWrapper& instance();
+
+  // Sends one request. An unknown type, or a method other than GET, POST or DELETE, sends nothing and never
+  // completes. Any thread.
+  void sendBlockRequest(const platform::Json& parameters, std::string_view requestType, Completion completion);
+  // The same, reported to the delegate.
+  void sendAsyncRequest(const platform::Json& parameters, std::string_view requestType);
+  std::weak_ptr<HttpServiceWrapperDelegate> delegate;
+
+  // Uploads one file as a multipart POST with the request's parameters. A file that cannot be read, or a type
+  // without an entry, fails through the completion.
+  void uploadFile(const std::string& fieldName, const std::string& filePath, const platform::Json& parameters,
+                  std::string_view requestType, Completion completion);
+  // Fetches an http or https address into `localPath` (through a file of its own in Caches); the result's
+  // response is the local path. Any other address, a transfer failure or a failed move fails.
+  void downloadFile(const std::string& localPath, const std::string& remotePath, Completion completion);
+  platform::Duration downloadTimeout = kDownloadTimeout;
+
+  // A reply text read as the entry's envelope. Never fails: a reply that does not map gives code 0 and no
+  // response.
+  static ResultModel getResultWithString(std::string_view text, const platform::ModelClass* returnClass,
+                                         std::string_view requestType, bool isJavaAPI);
 
   const platform::PlistValue& methodDict() const { return methodDict_; }
   void setMethodDict(platform::PlistValue table);
@@ -60,5 +103,12 @@ class HttpServiceWrapper {
  private:
   friend class platform::Process;
   HttpServiceWrapper();
+  // (transferred, result): false when the transfer failed, the result then holding the system's error.
+  using Reported = std::function<void(bool transferred, const ResultModel& result)>;
+  void send(ConfiguredRequest prepared, Reported report);
+  std::optional<ConfiguredRequest> formRequest(std::string_view requestType, const RequestEntry* entry,
+                                               const platform::Json& parameters) const;
+
   platform::PlistValue methodDict_ = platform::PlistValue::dictionary();
+  std::unique_ptr<platform::net::HttpClient> client_;
 };
