@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/network/CoreReplyModels.h"
 #include "core/network/HttpServiceWrapper.h"
 #include "core/network/RequestTypes.h"
@@ -133,6 +135,37 @@ TEST_F(HttpServiceWrapperTest, UnknownTypesAndOtherMethodsMakeNoRequest) {
   EXPECT_FALSE(wrapper().prepareRequest("kRequestTypeNothing", Json::object()));
   wrapper().setMethodDict(PlistValue::array());
   EXPECT_FALSE(wrapper().prepareRequest("login", Json::object())) << "a damaged table is an empty one";
+}
+
+}  // namespace
+
+namespace {
+
+// What callers rely on of each entry of the shipped table: it exists, sends, and has the kind its reply needs.
+TEST(RequestConfigTable, EveryRequestTypeHasAnEntryOfTheRightKind) {
+  velmo_test::TestProcess app;
+  auto& wrapper = HttpServiceWrapper::instance();
+  const std::set<std::string_view> plain = {
+      kRequestTypeGetBusinessInfo,       kRequestTypePraiseBusiness,           kRequestTypeCancelPraiseBusiness,
+      kRequestTypeAttentionBusiness,     kRequestTypeCancelAttentionBusiness,  kRequestTypeGetPraiseAttentionInfo,
+      kRequestTypeGetBusinessTicketList, kRequestTypeGetUserAttentionBusiness, kRequestTypeGetNearStoreConfig,
+      kRequestTypeGetStoreList,          kRequestTypeGetNearTicketList};
+  const std::set<std::string_view> open = {
+      kRequestTypeRegister,      kRequestTypeGetSMSCode,       kRequestTypeValidateSMSCode,
+      kRequestTypeResetPwd,      kRequestTypeRequestTicket,    kRequestTypeUpdateFriendMark,
+      kRequestTypeDeleteFriend,  kRequestTypeAddFriend,        kRequestTypeFriendRequestHandle,
+      kRequestTypeAddUserGroups, kRequestTypeDeleteUserGroups, kRequestTypeGetUserGroupList};
+  for (std::string_view type : kAllRequestTypes) {
+    auto entry = wrapper.entryFor(type);
+    ASSERT_TRUE(entry) << type;
+    EXPECT_TRUE(wrapper.prepareRequest(type, Json::object())) << type << " sends";
+    if (!open.count(type)) {
+      EXPECT_EQ(entry->isJavaAPI, !plain.count(type)) << type;
+    }
+    EXPECT_TRUE(entry->baseURL.starts_with("http")) << type << ": hosts come from the settings";
+  }
+  EXPECT_EQ(wrapper.entryFor(kRequestTypeLogin)->returnClass, "LoginInfoModel");
+  EXPECT_EQ(wrapper.entryFor(kRequestTypeGetStoreList)->returnClass, "GetNearStoreListModel");
 }
 
 }  // namespace
