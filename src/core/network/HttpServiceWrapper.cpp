@@ -43,15 +43,13 @@ std::string withSettings(std::string text) {
   return text;
 }
 
-bool isUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-
-// A query key or value: everything but the unreserved characters escaped, so no value can add or split a
-// parameter.
-std::string escapeComponent(std::string_view text) {
+// Every byte for which `keep` answers false becomes %XX.
+template <class Keep>
+std::string percentEscape(std::string_view text, Keep keep) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
-    if (isUnreserved(c)) {
+    if (keep(c)) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -62,22 +60,20 @@ std::string escapeComponent(std::string_view text) {
   return out;
 }
 
+// A query key or value: everything but the unreserved characters escaped, so no value can add or split a
+// parameter.
+std::string escapeComponent(std::string_view text) {
+  return percentEscape(text,
+                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; });
+}
+
 // An address from the table: characters that may not stand in an address are escaped (spaces, non-ASCII,
 // quotes, brackets and the like); reserved characters stay as they are.
 std::string escapeAddress(std::string_view address) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   static constexpr std::string_view kAllowed = "-._~:/?#[]@!$&'()*+,;=%";
-  std::string out;
-  for (unsigned char c : address) {
-    if (std::isalnum(c) || kAllowed.find(static_cast<char>(c)) != std::string_view::npos) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
+  return percentEscape(address, [](unsigned char c) {
+    return std::isalnum(c) || kAllowed.find(static_cast<char>(c)) != std::string_view::npos;
+  });
 }
 
 bool headerFlag(const platform::PlistValue& headers, std::string_view key) {
