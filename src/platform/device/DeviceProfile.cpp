@@ -117,11 +117,132 @@ class ProfileReader {
     return true;
   }
 
+  bool flag(const Json& value, const std::string& key, bool& out) {
+    if (!value.is_boolean()) return fail(key, "expected true or false");
+    out = value.get<bool>();
+    return true;
+  }
+
+  bool degrees(const Json& value, const std::string& key, double limit, double& out) {
+    if (!value.is_number()) return fail(key, "expected a number of degrees");
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || number < -limit || number > limit) return fail(key, "degrees out of range");
+    out = number;
+    return true;
+  }
+
+  bool coordinate(const Json& value, const std::string& key, GeoCoordinate& out) {
+    if (!value.contains("latitude") || !value.contains("longitude")) {
+      return fail(key, "needs \"latitude\" and \"longitude\"");
+    }
+    return degrees(value["latitude"], key + ".latitude", 90, out.latitude) &&
+           degrees(value["longitude"], key + ".longitude", 180, out.longitude);
+  }
+
+  bool delay(const Json& value, const std::string& key, std::chrono::milliseconds& out) {
+    if (!value.is_number()) return fail(key, "expected milliseconds");
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || number < 0 || number > 86400000) return fail(key, "expected 0 to 86400000 ms");
+    out = std::chrono::milliseconds(static_cast<int64_t>(number));
+    return true;
+  }
+
+  bool places(const Json& value, LocationFacts& facts) {
+    if (!value.is_array()) return fail("location.places", "expected a list of places");
+    facts.places.clear();
+    for (const auto& entry : value) {
+      const std::string where = "location.places";
+      if (!entry.is_object()) return fail(where, "expected an object");
+      if (!onlyKeys(
+              entry, where,
+              {"latitude", "longitude", "address", "province", "city", "district", "streetName", "streetNumber"})) {
+        return false;
+      }
+      PlaceFact place;
+      if (!coordinate(entry, where, place.coordinate)) return false;
+      for (auto [key, slot] :
+           {std::pair{"address", &place.address}, std::pair{"province", &place.province},
+            std::pair{"city", &place.city}, std::pair{"district", &place.district},
+            std::pair{"streetName", &place.streetName}, std::pair{"streetNumber", &place.streetNumber}}) {
+        if (entry.contains(key) && !text(entry[key], where + "." + key, *slot)) return false;
+      }
+      facts.places.push_back(std::move(place));
+    }
+    return true;
+  }
+
+  bool location(const Json& value, LocationFacts& facts) {
+    if (!value.is_object()) return fail("location", "expected an object");
+    if (!onlyKeys(value, "location",
+                  {"mapEngineStarts", "servicesEnabled", "authorization", "position", "fixDelayMs", "places",
+                   "geocodeDelayMs", "geocodeError"})) {
+      return false;
+    }
+    if (value.contains("mapEngineStarts") &&
+        !flag(value["mapEngineStarts"], "location.mapEngineStarts", facts.mapEngineStarts)) {
+      return false;
+    }
+    if (value.contains("servicesEnabled") &&
+        !flag(value["servicesEnabled"], "location.servicesEnabled", facts.servicesEnabled)) {
+      return false;
+    }
+    if (value.contains("authorization")) {
+      std::string name;
+      if (!text(value["authorization"], "location.authorization", name)) return false;
+      static constexpr std::pair<std::string_view, LocationAuthorization> kNames[] = {
+          {"notDetermined", LocationAuthorization::NotDetermined},
+          {"restricted", LocationAuthorization::Restricted},
+          {"denied", LocationAuthorization::Denied},
+          {"always", LocationAuthorization::Always},
+          {"whenInUse", LocationAuthorization::WhenInUse}};
+      bool known = false;
+      for (const auto& [word, status] : kNames) {
+        if (word == name) {
+          facts.authorization = status;
+          known = true;
+        }
+      }
+      if (!known)
+        return fail("location.authorization", "expected notDetermined, restricted, denied, always or whenInUse");
+    }
+    if (value.contains("position")) {
+      const Json& position = value["position"];
+      if (position.is_null()) {
+        facts.position.reset();
+      } else {
+        if (!position.is_object()) return fail("location.position", "expected an object or null");
+        if (!onlyKeys(position, "location.position", {"latitude", "longitude"})) return false;
+        GeoCoordinate where;
+        if (!coordinate(position, "location.position", where)) return false;
+        facts.position = where;
+      }
+    }
+    if (value.contains("fixDelayMs") && !delay(value["fixDelayMs"], "location.fixDelayMs", facts.fixDelay)) {
+      return false;
+    }
+    if (value.contains("geocodeDelayMs") &&
+        !delay(value["geocodeDelayMs"], "location.geocodeDelayMs", facts.geocodeDelay)) {
+      return false;
+    }
+    if (value.contains("geocodeError")) {
+      const Json& error = value["geocodeError"];
+      if (error.is_null()) {
+        facts.geocodeError.reset();
+      } else if (error.is_number_integer()) {
+        facts.geocodeError = static_cast<int>(error.get<int64_t>());
+      } else {
+        return fail("location.geocodeError", "expected an integer or null");
+      }
+    }
+    if (value.contains("places") && !places(value["places"], facts)) return false;
+    return true;
+  }
+
   bool profile(const Json& root, DeviceProfile& profile) {
     if (!root.is_object()) return fail("", "a device profile is a JSON object");
     if (!onlyKeys(root, "",
                   {"machine", "sysctl", "model", "systemName", "systemVersion", "wifiInterface", "identifierForVendor",
-                   "screen", "interfaceIdiom", "interfaces", "networks", "reachability"})) {
+                   "screen", "interfaceIdiom", "interfaces", "networks", "reachability", "location"})) {
       return false;
     }
     for (auto [key, slot] :
@@ -168,6 +289,7 @@ class ProfileReader {
     if (root.contains("screen") && !screen(root["screen"], profile)) return false;
     if (root.contains("interfaces") && !interfaces(root["interfaces"], profile)) return false;
     if (root.contains("networks") && !networks(root["networks"], profile)) return false;
+    if (root.contains("location") && !location(root["location"], profile.location)) return false;
     return true;
   }
 

@@ -2,6 +2,7 @@
 // program's device file.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -31,6 +32,43 @@ struct NetworkInfo {
 // How the device reaches the internet, with the reachability monitor's own values.
 enum class NetworkReachability { None = 0, Cellular = 1, WiFi = 2 };
 
+// A point on the earth in degrees.
+struct GeoCoordinate {
+  double latitude = 0;
+  double longitude = 0;
+  bool operator==(const GeoCoordinate&) const = default;
+};
+
+// The app's location authorisation, with the system's own values.
+enum class LocationAuthorization { NotDetermined = 0, Restricted = 1, Denied = 2, Always = 3, WhenInUse = 4 };
+
+// A place the reverse geocoder knows: the address it answers for coordinates near it.
+struct PlaceFact {
+  GeoCoordinate coordinate;
+  std::string address;
+  std::string province;
+  std::string city;
+  std::string district;
+  std::string streetName;
+  std::string streetNumber;
+  bool operator==(const PlaceFact&) const = default;
+};
+
+// What the map component finds: whether its engine starts, where the device is and how long a fix takes,
+// and what the reverse geocoder answers.
+struct LocationFacts {
+  bool mapEngineStarts = true;
+  bool servicesEnabled = true;
+  LocationAuthorization authorization = LocationAuthorization::WhenInUse;
+  // Where the device is; none: locating fails even when allowed.
+  std::optional<GeoCoordinate> position;
+  std::chrono::milliseconds fixDelay{0};
+  std::vector<PlaceFact> places;
+  std::chrono::milliseconds geocodeDelay{0};
+  // When set, every reverse geocode answers this error code and no place.
+  std::optional<int> geocodeError;
+};
+
 struct DeviceProfile {
   // The hardware identifier, the system value "hw.machine".
   std::string machine = "iPhone7,2";
@@ -56,6 +94,7 @@ struct DeviceProfile {
   std::map<std::string, NetworkInfo, std::less<>> currentNetworks;
   // How the internet is reached; a change is announced by the reachability monitor.
   NetworkReachability reachability = NetworkReachability::None;
+  LocationFacts location;
 
   // A profile from a JSON object; every key is optional and what is not given keeps its default:
   //   "machine": text                      "sysctl": {name: text, ...} (other than "hw.machine")
@@ -67,6 +106,12 @@ struct DeviceProfile {
   //   "interfaceIdiom": "phone" or "pad"   "interfaces": [name, ...]
   //   "networks": {interface: {"SSID": text, "BSSID": text}, ...} (either may be left out)
   //   "reachability": "none", "cellular" or "wifi"
+  //   "location": {"mapEngineStarts": bool, "servicesEnabled": bool,
+  //                "authorization": "notDetermined", "restricted", "denied", "always" or "whenInUse",
+  //                "position": {"latitude": degrees, "longitude": degrees} or null, "fixDelayMs": number,
+  //                "places": [{"latitude", "longitude", "address", "province", "city", "district", "streetName",
+  //                            "streetNumber"}, ...] (texts may be left out), "geocodeDelayMs": number,
+  //                "geocodeError": integer or null}
   // Sizes and the scale are positive. None, with the reason in `why`, for text that is not JSON, an unknown
   // key or a value of the wrong kind. Never throws.
   static std::optional<DeviceProfile> fromJson(std::string_view text, std::string* why = nullptr);
