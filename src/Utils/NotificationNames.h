@@ -4,3 +4,13 @@
 
 // Object: YES after a login, NO (or none) after a logout.
 inline constexpr const char* kAccountStatusChangedNotification = "kAccountStatusChangedNotification";
+
+// Posted on a background thread each time reachability reports WiFi, and each time it reports cellular or no
+// network.
+inline constexpr const char* kNotificationAppGetNetwork = "kNotificationAppGetNetwork";
+inline constexpr const char* kNotificationAppLoseNetwork = "kNotificationAppLoseNetwork";
+// After a priority WiFi list arrived.
+inline constexpr const char* kNotificationRefreshWifi = "kNotificationRefreshWifi";
+// After the location model took a new place, and after locating failed.
+inline constexpr const char* kNotificationGetCurrentLocation = "kNotificationGetCurrentLocation";
+inline constexpr const char* kNotificationGetCurrentLocationFail = "kNotificationGetCurrentLocationFail";

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/network/ConfigModel.h"
 #include "core/network/DBUserInfoModel.h"
 #include "core/network/DoNetRespondModel.h"
 #include "core/network/ErrDetailInfo.h"
@@ -14,9 +15,11 @@
 #include "core/network/MyVoucherModel.h"
 #include "core/network/NeabyPageModel.h"
 #include "core/network/NearbyMerchantsModel.h"
+#include "core/network/PriorityListModel.h"
 #include "core/network/PushMessageModel.h"
 #include "core/network/SessionReplyModels.h"
 #include "core/session/UserInfoModel.h"
+#include "platform/json/JsonBaseModel.h"
 #include "platform/json/ModelRegistry.h"
 
 void registerCoreReplyModels() {
@@ -25,6 +28,7 @@ void registerCoreReplyModels() {
     auto& registry = platform::ModelRegistry::shared();
     for (const platform::ModelClass* cls : {
              // Envelopes and session replies.
+             &platform::JsonBaseModel::classInfo(),
              &ErrDetailInfo::classInfo(),
              &JavaBasicRespondModel::classInfo(),
              &JavaRespondModel::classInfo(),
@@ -54,6 +58,10 @@ void registerCoreReplyModels() {
              &GetOrderListModel::classInfo(),
              &GetOrderModel::classInfo(),
              &IpTaobaoModel::classInfo(),
+             // The device session.
+             &ConfigModel::classInfo(),
+             &PriorityListModel::classInfo(),
+             &PriorityWiFiModel::classInfo(),
              // Users, friend requests and scale data.
              &DBUserInfoModel::classInfo(),
              &FriendInfoModel::classInfo(),

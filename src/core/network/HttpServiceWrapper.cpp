@@ -21,6 +21,7 @@
 #include "platform/net/JsonReplyReader.h"
 #include "platform/net/MultipartBody.h"
 #include "platform/net/RawReplyReader.h"
+#include "platform/net/UrlEscape.h"
 #include "platform/runtime/Dispatch.h"
 #include "platform/runtime/Process.h"
 #include "platform/settings/Settings.h"
@@ -43,37 +44,16 @@ std::string withSettings(std::string text) {
   return text;
 }
 
-// Every byte for which `keep` answers false becomes %XX.
-template <class Keep>
-std::string percentEscape(std::string_view text, Keep keep) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (keep(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
-}
-
 // A query key or value: everything but the unreserved characters escaped, so no value can add or split a
 // parameter.
-std::string escapeComponent(std::string_view text) {
-  return percentEscape(text,
-                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; });
-}
+std::string escapeComponent(std::string_view text) { return net::percentEscape(text, net::kUnreservedPunctuation); }
 
 // An address from the table: characters that may not stand in an address are escaped (spaces, non-ASCII,
-// quotes, brackets and the like); reserved characters stay as they are.
+// quotes, brackets and the like); reserved characters, and escapes already made, stay as they are.
 std::string escapeAddress(std::string_view address) {
-  static constexpr std::string_view kAllowed = "-._~:/?#[]@!$&'()*+,;=%";
-  return percentEscape(address, [](unsigned char c) {
-    return std::isalnum(c) || kAllowed.find(static_cast<char>(c)) != std::string_view::npos;
-  });
+  static const std::string kKept =
+      std::string(net::kUnreservedPunctuation) + std::string(net::kReservedPunctuation) + "%";
+  return net::percentEscape(address, kKept);
 }
 
 bool headerFlag(const platform::PlistValue& headers, std::string_view key) {

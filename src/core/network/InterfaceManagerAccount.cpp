@@ -1,0 +1,124 @@
+// The account, points and laptop portal calls of the facade.
+#include <utility>
+
+#include "core/network/GetOrderModel.h"
+#include "core/network/IntegralModel.h"
+#include "core/network/InterfaceManager.h"
+#include "core/network/RequestSignature.h"
+#include "core/network/ServerAction.h"
+#include "core/network/SessionReplyModels.h"
+#include "core/network/WebService.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/json/Json.h"
+#include "platform/json/JsonBaseModel.h"
+#include "platform/settings/Settings.h"
+
+using platform::Json;
+
+namespace {
+
+std::string piece(std::string_view word) { return ServerAction::shareInstant().objectForKey(word).value_or(""); }
+
+// A value of the caller's dictionary as text (a number as its decimal text); empty when it is missing.
+std::string textOf(const Json& parameters, const char* key) {
+  if (!parameters.is_object()) return "";
+  auto it = parameters.find(key);
+  if (it == parameters.end() || it->is_null()) return "";
+  return request_signature::valueText(*it);
+}
+
+}  // namespace
+
+void InterfaceManager::userRegistrationWithParameter(const Json& parameter, const std::string& filePath,
+                                                     const std::string& /*fileName*/, bool /*codeType*/,
+                                                     Completion completion) {
+  auto [success, failure] = appServerRule(std::move(completion), "完善资料成功", "完善资料失败");
+  WebService::startRequestForUpload("tarka.user.velmo.update", false,
+                                    parameter.is_object() ? parameter : Json::object(), filePath, "logo",
+                                    &platform::JsonBaseModel::classInfo(), std::move(success), std::move(failure));
+}
+
+void InterfaceManager::userLoginWith(const std::string& phone, const std::string& password, Completion completion) {
+  auto& settings = platform::Settings::shared();
+  Json body = Json::object();
+  body["phone"] = phone;
+  body["password"] = password;
+  body["appKey"] = settings.value("API_APP_KEY");
+  // The login protocol asks for the configured-request secret; it travels only in this body.
+  body["secretKey"] = settings.value("REQUEST_SIGNING_SECRET");
+  sendAppServer(apiRoot() + "/" + "tarka.velmo.user.login", body, &TokenInfoModel::classInfo(), false, false,
+                "用户登录成功", "用户登录失败", std::move(completion));
+}
+
+void InterfaceManager::userGetIntegralWith(const std::string& relatedId, long type, const std::string& remark,
+                                           const std::string& platform, Completion completion) {
+  Json body = Json::object();
+  body["relatedid"] = relatedId;
+  body["type"] = type;
+  body["remark"] = remark;
+  body["platform"] = platform;
+  sendAppServer(apiBase() + "/" + "integral", body, &ShareIntergralModel::classInfo(), false, true, "用户获取成功",
+                "用户获取墨币失败", std::move(completion));
+}
+
+void InterfaceManager::userSendVerifycode(const std::string& phone, const std::string& /*countrycode*/, bool codeType,
+                                          Completion completion) {
+  Json body = Json::object();
+  body["userPhone"] = phone;
+  body["type"] = codeType ? "1" : "2";
+  sendRouter("tarka.user.velmo.usercode.find", body, &GetOrderListModel::classInfo(), "短信验证码发送成功",
+             "短信验证码发送失败", std::move(completion));
+}
+
+void InterfaceManager::verifyCodeWith(const std::string& phone, const std::string& authcode, bool type,
+                                      Completion completion) {
+  Json body = Json::object();
+  body["userPhone"] = phone;
+  body["code"] = authcode;
+  body["type"] = type ? "1" : "2";
+  sendRouter("tarka.user.velmo.verify", body, &GetOrderListModel::classInfo(), "校验验证码成功", "校验验证码失败",
+             std::move(completion));
+}
+
+void InterfaceManager::updatePassword(const std::string& phone, const std::string& newPassword, bool /*codeType*/,
+                                      Completion completion) {
+  Json body = Json::object();
+  body["userPhone"] = phone;
+  body["newPass"] = newPassword;
+  sendRouter("tarka.user.velmo.setpw.update", body, &GetOrderListModel::classInfo(), "重置密码成功", "重置密码失败",
+             std::move(completion));
+}
+
+void InterfaceManager::userIntegrallistWith(const Json& parameters, Completion completion) {
+  const std::string url = apiBase() + "/" + piece("integrallist") + "integrallist" +
+                          "?pageindex=" + textOf(parameters, "pageIndex") +
+                          "&pagesize=" + textOf(parameters, "pagesize");
+  sendAppServer(url, Json::object(), &IntegralListModel::classInfo(), false, true, "获取墨币列表成功",
+                "获取墨币列表失败", std::move(completion));
+}
+
+void InterfaceManager::userIntegralcommoditylistCompletion(Completion completion) {
+  const std::string url = apiBase() + "/" + piece("integralcommoditylist") + "/" + "integralcommoditylist";
+  sendAppServer(url, Json::object(), &ScorecommodityModel::classInfo(), false, true, "获取墨币兑换列表成功",
+                "获取墨币兑换列表失败", std::move(completion));
+}
+
+void InterfaceManager::notebookRegistrationID(const Json& parameters, Completion completion) {
+  Json body = clientFields();
+  body["registrationid"] = platform::UserDefaults::standard().stringForKey("registrionID").value_or("");
+  body["AuthCode"] = textOf(parameters, "AuthCode");
+  sendAppServer(urlConfig(actionAddress("pcauth")), body, &RegistrationIDAndExitModel::classInfo(), true, false,
+                "笔记本注册成功", "笔记本注册失败", std::move(completion));
+}
+
+void InterfaceManager::notebookAuthorizedCertification(const Json& parameters, Completion completion) {
+  Json body = clientFields();
+  body["ucode"] = "";
+  Json connect = Json::object();
+  connect["RegistrationID"] = textOf(parameters, "registrationid");
+  connect["MAC"] = "";
+  connect["WIFIID"] = "";
+  body["connectinfo"] = std::move(connect);
+  sendAppServer(urlConfig(actionAddress("ping")), body, &RegistrationIDAndExitModel::classInfo(), true, false,
+                "笔记本认证成功", "笔记本认证失败", std::move(completion));
+}
