@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/network/ConfigModel.h"
+#include "core/network/HttpServiceWrapper.h"
 #include "core/network/IpTaobaoModel.h"
 #include "core/network/PriorityListModel.h"
 #include "core/network/RequestSignature.h"
@@ -18,9 +19,11 @@
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonBaseModel.h"
+#include "platform/json/JsonParse.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/UrlEscape.h"
 #include "platform/push/PushInstallation.h"
+#include "platform/runtime/Console.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/settings/Settings.h"
@@ -43,6 +46,13 @@ std::string pushId() { return platform::push::PushInstallation::currentInstallat
 
 // A located coordinate as it goes into a JSON body: the number, or the empty text before any is known.
 Json coordinateValue(const std::optional<double>& degrees) { return degrees ? Json(*degrees) : Json(""); }
+
+// The console text of a reply: a record by its class, a plain value as JSON.
+std::string describeReply(const ReplyObject& reply) {
+  if (reply.isModel()) return "<" + reply.model()->modelClass().name() + ">";
+  if (reply.value().has_value()) return platform::dumpJson(*reply.value());
+  return "(null)";
+}
 
 // Replies of requests nobody reads still need a client that lives until they end.
 void sendAndForget(net::HttpRequest request, std::function<void(net::HttpResult)> handler) {
@@ -127,6 +137,39 @@ void InterfaceManager::sendRouter(const std::string& method, const Json& body, c
                                   std::string successText, std::string failureText, Completion completion) {
   auto [success, failure] = appServerRule(std::move(completion), std::move(successText), std::move(failureText));
   WebService::startRequest(method, false, body, replyClass, std::move(success), std::move(failure));
+}
+
+void InterfaceManager::sendRouterReplying(const std::string& method, const Json& body,
+                                          const platform::ModelClass* replyClass, std::string failureText,
+                                          Completion completion, bool logReply) {
+  auto shared = std::make_shared<Completion>(std::move(completion));
+  WebService::startRequest(
+      method, false, body, replyClass,
+      [shared, logReply](const HttpOperation&, ResultModel result) {
+        if (logReply) platform::consoleLog("%s", describeReply(result.response).c_str());
+        std::optional<std::string> message;
+        if (!result.message.empty()) message = result.message;
+        (*shared)(result.code == 0, std::move(message), std::move(result.response));
+      },
+      [shared, failureText = std::move(failureText)](const HttpOperation*, const WebError&) {
+        (*shared)(false, failureText, ReplyObject());
+      });
+}
+
+void InterfaceManager::sendConfigured(const Json& parameters, std::string_view requestType, Completion completion,
+                                      FailureReply onFailure) {
+  HttpServiceWrapper::instance().sendBlockRequest(
+      parameters, requestType,
+      [completion = std::move(completion), onFailure](bool success, const ResultModel& result) {
+        ReplyObject reply = success || onFailure == FailureReply::Passed ? result.response : ReplyObject();
+        completion(success, result.message, std::move(reply));
+      });
+}
+
+InterfaceManager::PlaceTexts InterfaceManager::placeTexts() {
+  const LocationModel place = BaiduLocationManager::instance().currentPlace();
+  return {platform::number_text::decimalText(place.longitude.value_or(0)),
+          platform::number_text::decimalText(place.latitude.value_or(0)), place.city};
 }
 
 void InterfaceManager::getAppsListWithParameters(const Json& parameters, Completion completion) {
