@@ -1,0 +1,232 @@
+// The app server of the development server: the device session under "/app", the nearby, push, points and
+// voucher calls, the token login, the IP-city lookup and the page hosts.
+#include <random>
+#include <string>
+
+#include "devserver/DemoData.h"
+#include "devserver/DevServerState.h"
+#include "platform/text/Base64.h"
+
+namespace devserver {
+
+using platform::Json;
+
+namespace {
+
+std::string text(const Json& fields, const char* key) {
+  auto it = fields.find(key);
+  if (it == fields.end()) return "";
+  if (it->is_string()) return it->get<std::string>();
+  if (it->is_number()) return it->dump();
+  return "";
+}
+
+Json refused(int code, const std::string& message) { return {{"error", {{"code", code}, {"message", message}}}}; }
+
+// The portal fields every device-session call carries.
+bool portalFieldsValid(const Json& fields, const ServerKeys& keys) {
+  return text(fields, "ukey") == keys.clientKey && text(fields, "key") == platform::base64::encode(keys.clientKey) &&
+         !text(fields, "ucode").empty();
+}
+
+std::string newToken() {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (int i = 0; i < 32; ++i) token += kHex[random() % 16];
+  return token;
+}
+
+long pointsFor(long type) {
+  switch (type) {
+    case 2:
+      return 5;
+    case 3:
+      return 10;
+    case 6:
+      return 20;
+    default:
+      return 1;
+  }
+}
+
+using Handler = std::function<void(const Json& fields, const httplib::Request&, httplib::Response&)>;
+
+// A device-session call: the portal fields and the version must be there.
+void portal(httplib::Server& server, const std::string& path, const ServerKeys& keys, Handler handler) {
+  server.Post(path,
+              [&keys, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+                const Json fields = requestFields(request);
+                if (text(fields, "v").empty() || !portalFieldsValid(fields, keys)) {
+                  return replyJson(response, refused(1, "客户端校验失败"));
+                }
+                handler(fields, request, response);
+              });
+}
+
+}  // namespace
+
+void addAppServerRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys) {
+  auto ok = [](const Json&, const httplib::Request&, httplib::Response& response) {
+    replyJson(response, {{"msg", "ok"}});
+  };
+  portal(server, "/app/register", keys, [&state](const Json& fields, const httplib::Request&, httplib::Response& r) {
+    const std::string device = text(fields, "ucode");
+    {
+      std::lock_guard lock(state.mutex);
+      state.registeredDevices.insert(device);
+    }
+    replyJson(r, {{"msg", "注册成功"}, {"registrationid", "R-" + device}});
+  });
+  portal(server, "/app/config", keys, [&state](const Json&, const httplib::Request&, httplib::Response& r) {
+    std::lock_guard lock(state.mutex);
+    replyJson(r, state.world["config"]);
+  });
+  portal(server, "/app/ping", keys, ok);
+  portal(server, "/app/pushregister", keys, ok);
+  portal(server, "/app/categories", keys, ok);
+  portal(server, "/app/hotspotlist", keys, ok);
+  portal(server, "/app/pcauth", keys, ok);
+  portal(server, "/app/prioritylist", keys, [](const Json& fields, const httplib::Request&, httplib::Response& r) {
+    Json list = Json::array();
+    const Json macs = fields.contains("maclist") ? fields["maclist"] : Json::array();
+    for (const auto& mac : macs) {
+      if (!mac.is_string()) continue;
+      list.push_back({{"mac", mac}, {"type", mac == DemoData::kRouterBssid ? "0" : "1"}, {"onlineUsers", "12"}});
+    }
+    replyJson(r, {{"maclist", list}, {"msg", "ok"}});
+  });
+  portal(server, "/app/binding", keys, [&state](const Json& fields, const httplib::Request&, httplib::Response& r) {
+    if (text(fields, "rmac") != DemoData::kRouterBssid) return replyJson(r, refused(2, "路由器未登记"));
+    {
+      std::lock_guard lock(state.mutex);
+      state.boundDevices.insert(text(fields, "cuuid"));
+    }
+    replyJson(r, refused(0, "绑定成功"));
+  });
+  // The apps list and the exit share the word "articles"; the apps list adds its query to the path itself.
+  server.Post(R"(/app/articles.*)", [](const httplib::Request&, httplib::Response& r) {
+    replyJson(r, {{"msg", "ok"}});
+  });
+
+  server.Post("/tarka.velmo.user.login", [&state, &keys](const httplib::Request& request, httplib::Response& r) {
+    const Json fields = requestFields(request);
+    if (text(fields, "appKey") != keys.appKey || text(fields, "secretKey") != keys.requestSecret) {
+      return replyJson(r, refused(403, "应用校验失败"));
+    }
+    std::lock_guard lock(state.mutex);
+    for (const auto& account : state.world["accounts"]) {
+      if (account["phone"] == text(fields, "phone") && account["password"] == text(fields, "password")) {
+        const std::string token = newToken();
+        state.tokens[token] = text(fields, "phone");
+        return replyJson(r, {{"access_token", token},
+                             {"expires_in", "604800"},
+                             {"refresh_token", newToken()},
+                             {"token_type", "bearer"}});
+      }
+    }
+    replyJson(r, refused(401, "手机号或密码错误"));
+  });
+
+  server.Post("/app/integral", [&state](const httplib::Request& request, httplib::Response& r) {
+    auto phone = tokenOwner(state, request);
+    if (!phone) return replyJson(r, refused(401, "请先登录"));
+    const Json fields = requestFields(request);
+    const long type = std::strtol(text(fields, "type").c_str(), nullptr, 10);
+    const long value = pointsFor(type);
+    std::lock_guard lock(state.mutex);
+    const long total = state.points[*phone] += value;
+    auto& history = state.pointsHistory[*phone];
+    if (!history.is_array()) history = Json::array();
+    history.push_back({{"ID", std::to_string(history.size() + 1)},
+                       {"RelatedID", text(fields, "relatedid")},
+                       {"Remark", text(fields, "remark")},
+                       {"Type", std::to_string(type)},
+                       {"Value", std::to_string(value)},
+                       {"TotalValue", std::to_string(total)},
+                       {"Created", "2026-12-12 10:00:00"}});
+    replyJson(r, {{"value", std::to_string(value)}, {"totalValue", std::to_string(total)}});
+  });
+  server.Post(R"(/app/api/integrallist)", [&state](const httplib::Request& request, httplib::Response& r) {
+    auto phone = tokenOwner(state, request);
+    if (!phone) return replyJson(r, refused(401, "请先登录"));
+    std::lock_guard lock(state.mutex);
+    const Json history = state.pointsHistory.count(*phone) ? state.pointsHistory[*phone] : Json::array();
+    replyJson(r, {{"list", history}, {"totalCount", std::to_string(history.size())}});
+  });
+  server.Post(R"(/app/api/integralcommoditylist)", [&state](const httplib::Request& request, httplib::Response& r) {
+    if (!tokenOwner(state, request)) return replyJson(r, refused(401, "请先登录"));
+    std::lock_guard lock(state.mutex);
+    replyJson(r, {{"scorecommoditylist", state.world["commodities"]}});
+  });
+  server.Post("/app/statuses/home_timeline", [&state](const httplib::Request& request, httplib::Response& r) {
+    const Json fields = requestFields(request);
+    const long since = std::strtol(text(fields, "since_id").c_str(), nullptr, 10);
+    Json newer = Json::array();
+    std::lock_guard lock(state.mutex);
+    for (const auto& message : state.world["pushMessages"]) {
+      if (std::strtol(message["mid"].get<std::string>().c_str(), nullptr, 10) > since) newer.push_back(message);
+    }
+    replyJson(r, {{"Data", newer}});
+  });
+  server.Post("/app/place/nearby_timeline", [](const httplib::Request&, httplib::Response& r) {
+    replyJson(r, {{"msg", "ok"}});
+  });
+  auto nearby = [&server, &state, &keys](const std::string& path, const char* member, const char* listKey) {
+    server.Post(path, [&state, &keys, member, listKey](const httplib::Request& request, httplib::Response& r) {
+      if (!portalFieldsValid(requestFields(request), keys)) return replyJson(r, refused(1, "客户端校验失败"));
+      std::lock_guard lock(state.mutex);
+      const Json& items = state.world[member];
+      if (!listKey) return replyJson(r, items);
+      replyJson(r, {{listKey, items}, {"totalCount", std::to_string(items.size())}});
+    });
+  };
+  nearby("/api/category/home", "homeCategories", "data");
+  nearby("/api/category/brand", "brands", "data");
+  nearby("/api/category/config", "filters", nullptr);
+  nearby("/api/storelist", "nearbyMerchants", "data");
+
+  server.Post(R"(/vouchers/(\d+))", [&state](const httplib::Request& request, httplib::Response& r) {
+    if (!tokenOwner(state, request)) return replyJson(r, refused(401, "请先登录"));
+    const bool past = request.matches[1] == "1";
+    Json list = Json::array();
+    std::lock_guard lock(state.mutex);
+    for (const auto& voucher : state.world["vouchers"]) {
+      if ((voucher["vc"]["IsPast"] == "1") == past) list.push_back(voucher);
+    }
+    replyJson(r, {{"data", list}, {"totalcount", std::to_string(list.size())}});
+  });
+  server.Post("/vouchers/using", [&state](const httplib::Request& request, httplib::Response& r) {
+    if (!tokenOwner(state, request)) return replyJson(r, refused(401, "请先登录"));
+    const Json fields = requestFields(request);
+    std::lock_guard lock(state.mutex);
+    for (auto& voucher : state.world["vouchers"]) {
+      if (voucher["Id"] == text(fields, "vid")) {
+        voucher["CStatus"] = "1";
+        return replyJson(r, {{"data", Json::array({voucher})}, {"totalcount", "1"}});
+      }
+    }
+    replyJson(r, refused(404, "优惠券不存在"));
+  });
+
+  server.Get("/service/getIpInfo.php", [](const httplib::Request& request, httplib::Response& r) {
+    if (request.get_param_value("ip") != "myip") return replyJson(r, {{"code", 1}, {"data", "invalid ip"}});
+    replyJson(r, {{"code", 0}, {"data", {{"city", DemoData::kCity}, {"ip", "127.0.0.1"}}}});
+  });
+  server.Get("/app/bindingcheck",
+             [](const httplib::Request&, httplib::Response& r) { r.set_content("ok", "text/plain; charset=utf-8"); });
+  server.Get(R"(/msg/(details|shared)/(\d+))", [&state](const httplib::Request& request, httplib::Response& r) {
+    std::lock_guard lock(state.mutex);
+    for (const auto& message : state.world["pushMessages"]) {
+      if (message["mid"] != request.matches[2].str()) continue;
+      r.set_content("<html><head><meta charset=\"utf-8\"><title>" + message["title"].get<std::string>() +
+                        "</title></head><body><h1>" + message["title"].get<std::string>() + "</h1><p>" +
+                        message["text"].get<std::string>() + "</p></body></html>",
+                    "text/html; charset=utf-8");
+      return;
+    }
+    r.status = 404;
+  });
+}
+
+}  // namespace devserver

@@ -1,0 +1,87 @@
+#include "devserver/DemoData.h"
+
+#include "platform/json/Json.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr const char* kWorld = R"json({
+  "merchant": {
+    "BusinessID": "1001", "BusinessName": "Velmo咖啡(科技园店)", "Mobile": "0755-86000001",
+    "Longitude": "113.9432", "Latitude": "22.5405", "Address": "深圳市南山区科技园科苑路15号",
+    "LogoUrl": "{base}/img/merchant-1001.png", "BusinessHours": "08:00-22:00",
+    "BusinessDes": "手冲咖啡与轻食，连上店内WiFi即可领取优惠券。", "Contact": "王店长",
+    "Praise": "128", "Attention": "56", "GroupID": "g-1001"
+  },
+  "nearbyMerchants": [
+    {"sid": "1001", "logo": "{base}/img/merchant-1001.png", "sname": "Velmo咖啡(科技园店)",
+     "businessCircle": "科技园", "promotion": "连WiFi领8折券", "servicestar": "4.8", "categlory": "咖啡",
+     "geo": "113.9432,22.5405", "valuation": "36", "target": "{base}/Store/Detail2/1001"},
+    {"sid": "1002", "logo": "{base}/img/merchant-1002.png", "sname": "湘味小馆", "businessCircle": "科技园",
+     "promotion": "午市套餐立减5元", "servicestar": "4.5", "categlory": "美食", "geo": "113.9451,22.5398",
+     "valuation": "48", "target": "{base}/Store/Detail2/1002"},
+    {"sid": "1003", "logo": "{base}/img/merchant-1003.png", "sname": "轻氧健身", "businessCircle": "深大",
+     "promotion": "首次体验免费", "servicestar": "4.6", "categlory": "运动", "geo": "113.9380,22.5370",
+     "valuation": "99", "target": "{base}/Store/Detail2/1003"},
+    {"sid": "1004", "logo": "{base}/img/merchant-1004.png", "sname": "书香阁", "businessCircle": "海岸城",
+     "promotion": "会员日满100减20", "servicestar": "4.7", "categlory": "休闲", "geo": "113.9360,22.5170",
+     "valuation": "60", "target": "{base}/Store/Detail2/1004"}
+  ],
+  "homeCategories": [
+    {"id": "1", "logo": "{base}/img/cat-food.png", "text": "美食", "value": "1", "color": "FE6600", "target": "", "sort": "1"},
+    {"id": "2", "logo": "{base}/img/cat-coffee.png", "text": "咖啡", "value": "2", "color": "55B700", "target": "", "sort": "2"},
+    {"id": "3", "logo": "{base}/img/cat-sport.png", "text": "运动", "value": "3", "color": "3399FF", "target": "", "sort": "3"},
+    {"id": "4", "logo": "{base}/img/cat-leisure.png", "text": "休闲", "value": "4", "color": "CC66CC", "target": "", "sort": "4"}
+  ],
+  "brands": [
+    {"id": "b1", "logo": "{base}/img/brand-velmo.png", "text": "Velmo咖啡", "value": "b1", "color": "", "target": "", "sort": "1",
+     "brandlist": [{"id": "1001", "name": "Velmo咖啡(科技园店)", "img": "{base}/img/merchant-1001.png"}]}
+  ],
+  "filters": {
+    "nears": [{"text": "500米", "target": "500"}, {"text": "1千米", "target": "1000"}, {"text": "3千米", "target": "3000"}],
+    "sorts": [{"text": "离我最近", "target": "distance"}, {"text": "人气最高", "target": "popular"}]
+  },
+  "pushMessages": [
+    {"id": "3", "mid": "3", "idstr": "3", "title": "周末咖啡买一送一", "text": "本周六日到店，任意咖啡买一送一。",
+     "created_at": "2026-12-12 09:30:00", "source": "Velmo咖啡(科技园店)", "cover_pic": "{base}/img/push-3.png",
+     "geo": "22.5405,113.9432", "timestamp": "1765503000", "client_readed": "0"},
+    {"id": "2", "mid": "2", "idstr": "2", "title": "湘味小馆新品上市", "text": "剁椒鱼头限时尝鲜价。",
+     "created_at": "2026-12-11 11:00:00", "source": "湘味小馆", "cover_pic": "{base}/img/push-2.png",
+     "geo": "22.5398,113.9451", "timestamp": "1765422000", "client_readed": "0"},
+    {"id": "1", "mid": "1", "idstr": "1", "title": "欢迎使用Velmo", "text": "连上商户WiFi，优惠自动送到。",
+     "created_at": "2026-12-10 08:00:00", "source": "Velmo", "cover_pic": "", "geo": "", "timestamp": "1765324800",
+     "client_readed": "1"}
+  ],
+  "sellerCategories": [
+    {"id": "1", "name": "美食", "url": "", "color": "#FE6600", "isRss": "1", "pessColor": "#FFB380"},
+    {"id": "2", "name": "咖啡", "url": "", "color": "#55B700", "isRss": "0", "pessColor": "#AADB80"},
+    {"id": "3", "name": "运动", "url": "", "color": "#3399FF", "isRss": "0", "pessColor": "#99CCFF"}
+  ],
+  "commodities": [
+    {"commodityinfo": "Velmo定制马克杯", "imgurl": "{base}/img/mug.png", "name": "马克杯", "score": "300", "title": "300墨币兑换"},
+    {"commodityinfo": "任意门店咖啡一杯", "imgurl": "{base}/img/coffee.png", "name": "咖啡券", "score": "120", "title": "120墨币兑换"}
+  ],
+  "vouchers": [
+    {"Id": "v1", "UId": "", "CodeID": "8800123", "UName": "", "VId": "t1", "VTitle": "全场8折券",
+     "VContent": "到店消费全场8折", "Created": "2026-12-01 10:00:00", "Updated": "2026-12-01 10:00:00",
+     "CStatus": "0", "BStatus": "0", "BId": "1001", "BName": "Velmo咖啡(科技园店)", "BLogo": "{base}/img/merchant-1001.png",
+     "vc": {"vUrl": "{base}/Vouchers/Coupon/0/t1", "ETime": "2026-12-31", "IsPast": "0", "Title": "全场8折券",
+            "Denomination": "8折", "UseTime": "", "Remark": "每桌限用一张"}}
+  ],
+  "accounts": [
+    {"phone": "13800000000", "password": "velmo2026", "userId": "u-1001", "nickName": "小维"}
+  ],
+  "scale": {"height": "172", "weight": "65.5", "bodyFat": "18.2", "sex": "1", "birthday": "1990-05-01"},
+  "config": {"msg": "ok", "interval": 120, "messagedetailpage": "{base}/msg/details/{msgid}",
+             "sharepage": "{base}/msg/shared/{msgid}", "redirectpage": "{base}/app/bindingcheck"}
+})json";
+
+}  // namespace
+
+const platform::Json& DemoData::world() {
+  static const platform::Json world = platform::Json::parse(kWorld);
+  return world;
+}
+
+}  // namespace devserver

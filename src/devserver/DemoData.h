@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "platform/json/JsonFwd.h"
+
+namespace devserver {
+
+// The small, coherent world the development server answers from: the demo router and the merchant bound to
+// it, that merchant's coupons, nearby merchants and categories, pushed notices, points and a configuration.
+// Addresses in it are written with "{base}", which the server replaces by its own address.
+class DemoData {
+ public:
+  // The router the program's default device is joined to, and its WiFi name.
+  static constexpr const char* kRouterBssid = "d4:ee:07:5a:10:01";
+  static constexpr const char* kRouterSsid = "VELMO-Cafe";
+  static constexpr const char* kCity = "深圳市";
+
+  // The whole world as one JSON document. Never fails: the text is part of the program.
+  static const platform::Json& world();
+};
+
+}  // namespace devserver

@@ -1,0 +1,104 @@
+#include "devserver/DevServer.h"
+
+#include <thread>
+
+#include "devserver/DemoData.h"
+#include "devserver/DevServerState.h"
+#include "platform/settings/Settings.h"
+
+namespace devserver {
+
+using platform::Json;
+
+struct DevServer::Impl {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  ServerKeys keys;
+  ServerState state;
+};
+
+namespace {
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+}  // namespace
+
+platform::Json requestFields(const httplib::Request& request) {
+  Json fields = Json::object();
+  const std::string type = request.get_header_value("Content-Type");
+  if (type.find("application/json") != std::string::npos) {
+    Json body = Json::parse(request.body, nullptr, false);
+    if (body.is_object()) return body;
+    return fields;
+  }
+  for (const auto& [name, value] : request.params) fields[name] = value;
+  for (const auto& [name, part] : request.files) {
+    if (part.filename.empty()) fields[name] = part.content;
+  }
+  return fields;
+}
+
+std::optional<std::string> tokenOwner(ServerState& state, const httplib::Request& request) {
+  std::string token = request.get_header_value("Authorization");
+  if (token.rfind("Bearer ", 0) == 0) token.erase(0, 7);
+  std::lock_guard lock(state.mutex);
+  auto it = state.tokens.find(token);
+  if (it == state.tokens.end()) return std::nullopt;
+  return it->second;
+}
+
+void replyJson(httplib::Response& response, const Json& body, int status) {
+  response.status = status;
+  response.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+DevServer::DevServer() : impl_(std::make_unique<Impl>()) {}
+
+DevServer::~DevServer() { stop(); }
+
+bool DevServer::start(int port) {
+  if (impl_->thread.joinable()) return true;
+  auto& settings = platform::Settings::shared();
+  impl_->keys = {settings.value("ROUTER_SIGNING_SECRET"), settings.value("REQUEST_SIGNING_SECRET"),
+                 settings.value("API_APP_KEY"), settings.value("PORTAL_CLIENT_KEY")};
+  auto& server = impl_->server;
+  // One request per connection: an idle kept-alive connection would hold a server thread, and stop() with it.
+  server.set_keep_alive_max_count(1);
+  impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (impl_->port <= 0) return false;
+
+  std::string world = DemoData::world().dump();
+  replaceAll(world, "{base}", baseUrl());
+  impl_->state.world = Json::parse(world);
+
+  addRouterRoutes(server, impl_->state, impl_->keys);
+  addAppServerRoutes(server, impl_->state, impl_->keys);
+  addConfiguredRoutes(server, impl_->state, impl_->keys);
+  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+  return true;
+}
+
+void DevServer::stop() {
+  if (!impl_->thread.joinable()) return;
+  impl_->server.stop();
+  impl_->thread.join();
+}
+
+int DevServer::port() const { return impl_->port; }
+
+std::string DevServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+
+std::vector<std::pair<std::string, std::string>> DevServer::hostSettings() const {
+  const std::string base = baseUrl();
+  return {{"ROUTER_BASE_URL", base},     {"ROUTER_UPLOAD_URL", base + "/forward/api/rest/router"},
+          {"APP_SERVER_BASE_URL", base}, {"IP_GEO_BASE_URL", base},
+          {"PUSH_PAGE_BASE_URL", base},  {"BINDING_CHECK_BASE_URL", base},
+          {"OFFICIAL_SITE_URL", base}};
+}
+
+}  // namespace devserver

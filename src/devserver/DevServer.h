@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace devserver {
+
+// The product's servers in one local process, for running the app without them: the router API, the app
+// server, the configured requests, the IP-city lookup and the page hosts, answering from the demo world on
+// 127.0.0.1 only. Requests are checked the way the real servers check them (signatures, the application key,
+// login tokens), so the app shows what a real session would.
+//
+// Construct and start it on a thread that has a current Process: the signing secrets and keys are taken from
+// its settings at start. The server answers from threads of its own; stop() (or destruction) waits for them.
+class DevServer {
+ public:
+  DevServer();
+  ~DevServer();
+  DevServer(const DevServer&) = delete;
+  DevServer& operator=(const DevServer&) = delete;
+
+  // Listens on 127.0.0.1:`port` (0: a free port the system picks). False when it cannot listen.
+  bool start(int port = 0);
+  void stop();
+
+  int port() const;
+  // "http://127.0.0.1:<port>"
+  std::string baseUrl() const;
+  // The host settings that send every request of the app here, as (setting name, value).
+  std::vector<std::pair<std::string, std::string>> hostSettings() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace devserver

@@ -1,0 +1,47 @@
+// What the development server's route handlers share. Internal to the server.
+#pragma once
+
+#include <httplib.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/json/Json.h"
+
+namespace devserver {
+
+// The keys and secrets the server checks requests with, copied from the settings at start.
+struct ServerKeys {
+  std::string routerSecret;
+  std::string requestSecret;
+  std::string appKey;
+  std::string clientKey;
+};
+
+// The server's mutable world. Every member is guarded by `mutex`; handlers run on the server's threads.
+struct ServerState {
+  std::mutex mutex;
+  platform::Json world;                                              // the demo world with "{base}" filled in
+  std::map<std::string, std::string, std::less<>> tokens;            // login token -> phone
+  std::map<std::string, long, std::less<>> points;                   // phone -> points total
+  std::map<std::string, platform::Json, std::less<>> pointsHistory;  // phone -> list of records
+  std::set<std::string, std::less<>> registeredDevices;
+  std::set<std::string, std::less<>> boundDevices;
+};
+
+// The fields of a request whatever its encoding: a JSON object body, a form body or a multipart body's text
+// parts; each value as text.
+platform::Json requestFields(const httplib::Request& request);
+// A login token's phone, from "Authorization" with or without the word Bearer; none for an unknown token.
+std::optional<std::string> tokenOwner(ServerState& state, const httplib::Request& request);
+void replyJson(httplib::Response& response, const platform::Json& body, int status = 200);
+
+// The route tables, one per server kind.
+void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
+void addAppServerRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
+void addConfiguredRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
+
+}  // namespace devserver

@@ -1,0 +1,113 @@
+// The router API of the development server: signed form posts to "/forward/api/rest/router", answered in the
+// router envelope.
+#include <string>
+
+#include "core/network/RequestSignature.h"
+#include "devserver/DevServerState.h"
+
+namespace devserver {
+
+using platform::Json;
+
+namespace {
+
+Json success(Json fields = Json::object()) {
+  Json reply = {{"successCount", "1"}, {"errorCount", "0"}, {"errInfoList", Json::array()}};
+  for (auto& [key, value] : fields.items()) reply[key] = std::move(value);
+  return reply;
+}
+
+Json failure(const std::string& code, const std::string& description) {
+  return {{"successCount", "0"},
+          {"errorCount", "1"},
+          {"errInfoList", Json::array({{{"errorCode", code}, {"errorDes", description}, {"pkInfo", ""}}})}};
+}
+
+std::string text(const Json& fields, const char* key) {
+  auto it = fields.find(key);
+  return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Router calls sign with one secret and configured router requests with the other; both come here.
+bool signedByEither(const Json& fields, const ServerKeys& keys) {
+  const std::string sign = text(fields, "sign");
+  if (sign.empty()) return false;
+  return sign == request_signature::sign(fields, keys.routerSecret) ||
+         sign == request_signature::sign(fields, keys.requestSecret);
+}
+
+Json sellerList(ServerState& state) {
+  std::lock_guard lock(state.mutex);
+  return state.world["sellerCategories"];
+}
+
+Json answer(ServerState& state, const std::string& method, const Json& fields) {
+  const Json& scale = state.world["scale"];
+  if (method == "tarka.user.velmo.update") return success();
+  if (method == "tarka.user.velmo.usercode.find" || method == "tarka.user.velmo.setpw.update") {
+    return success({{"sellerInfoList", Json::array()}});
+  }
+  if (method == "tarka.user.velmo.verify") {
+    if (text(fields, "code") != "1234") return failure("CODE_ERROR", "验证码错误");
+    return success({{"sellerInfoList", Json::array()}});
+  }
+  if (method == "tarka.router.elec.fence.push.message.get") {
+    std::lock_guard lock(state.mutex);
+    return success({{"data", state.world["pushMessages"]}});
+  }
+  if (method == "tarka.router.elec.fence.rss.seller.get") return success({{"sellerInfoList", sellerList(state)}});
+  if (method == "tarka.router.elec.fence.rss.seller.update") {
+    const std::string chosen = "," + text(fields, "sellerList") + ",";
+    std::lock_guard lock(state.mutex);
+    for (auto& seller : state.world["sellerCategories"]) {
+      const std::string id = seller["id"].get<std::string>();
+      seller["isRss"] = chosen.find("," + id + ",") != std::string::npos ? "1" : "0";
+    }
+    return success({{"sellerInfoList", state.world["sellerCategories"]}});
+  }
+  if (method == "tarka.steelyard.heartbeat.data" || method == "tarka.steelyard.basic.data.set") return success();
+  if (method == "tarka.steelyard.scan.qr.code") {
+    if (text(fields, "smac").empty()) return failure("SCALE_UNKNOWN", "未识别的体重秤");
+    return success({{"result", "1"}});
+  }
+  if (method == "tarka.steelyard.current.data.get" || method == "tarka.steelyard.data.get") {
+    return success(
+        {{"height", scale["height"]}, {"weight", scale["weight"]}, {"bodyFat", scale["bodyFat"]}, {"result", "1"}});
+  }
+  if (method == "tarka.steelyard.history.data.get") {
+    Json history = Json::array();
+    history.push_back({{"id", "h1"},
+                       {"userId", text(fields, "userId")},
+                       {"height", scale["height"]},
+                       {"weight", "66.1"},
+                       {"bodyFat", "18.9"},
+                       {"date", "20261201"},
+                       {"currentDate", "20261201"}});
+    history.push_back({{"id", "h2"},
+                       {"userId", text(fields, "userId")},
+                       {"height", scale["height"]},
+                       {"weight", scale["weight"]},
+                       {"bodyFat", scale["bodyFat"]},
+                       {"date", "20261210"},
+                       {"currentDate", "20261210"}});
+    return success({{"userHealthList", history}, {"weight", scale["weight"]}});
+  }
+  if (method == "tarka.steelyard.basic.data.get") {
+    return success({{"sex", scale["sex"]}, {"birthday", scale["birthday"]}, {"weight", scale["weight"]}});
+  }
+  return failure("METHOD_UNKNOWN", "未知的接口: " + method);
+}
+
+}  // namespace
+
+void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys) {
+  server.Post("/forward/api/rest/router",
+              [&state, &keys](const httplib::Request& request, httplib::Response& response) {
+                const Json fields = requestFields(request);
+                if (text(fields, "appKey") != keys.appKey) return replyJson(response, failure("APP_KEY", "应用不存在"));
+                if (!signedByEither(fields, keys)) return replyJson(response, failure("SIGN_ERROR", "签名错误"));
+                replyJson(response, answer(state, text(fields, "method"), fields));
+              });
+}
+
+}  // namespace devserver

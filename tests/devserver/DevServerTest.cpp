@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <string>
+
+#include "Utils/NotificationNames.h"
+#include "core/network/CoreReplyModels.h"
+#include "core/network/GetOrderModel.h"
+#include "core/network/HealthDataModels.h"
+#include "core/network/IntegralModel.h"
+#include "core/network/InterfaceManager.h"
+#include "core/network/NearbyMerchantsModel.h"
+#include "core/network/NetworkStatus.h"
+#include "core/network/PushMessageModel.h"
+#include "core/network/SessionReplyModels.h"
+#include "core/session/AppDataService.h"
+#include "core/session/BaiduLocationManager.h"
+#include "core/session/DeviceUDID.h"
+#include "core/session/UserManager.h"
+#include "devserver/DemoData.h"
+#include "devserver/DevServer.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/device/Device.h"
+#include "platform/json/Json.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/settings/Settings.h"
+#include "support/TestProcess.h"
+
+using platform::Json;
+
+namespace {
+
+struct Outcome {
+  int calls = 0;
+  bool success = false;
+  std::optional<std::string> message;
+  ReplyObject reply;
+};
+
+// The app's core services talking to the development server, as the `velmo` program runs them.
+class DevServerTest : public velmo_test::ProcessTest {
+ protected:
+  DevServerTest() {
+    registerCoreReplyModels();
+    EXPECT_TRUE(server.start());
+    for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
+    NetworkStatus::set(NetworkStatus::kWiFi);
+    platform::Device::current().updateProfile([](platform::DeviceProfile& p) {
+      p.reachability = platform::NetworkReachability::WiFi;
+      p.currentNetworks["en0"] = {devserver::DemoData::kRouterSsid, devserver::DemoData::kRouterBssid};
+    });
+  }
+
+  Outcome call(const std::function<void(InterfaceManager::Completion)>& start) {
+    Outcome o;
+    start([&o](bool success, std::optional<std::string> message, ReplyObject reply) {
+      ++o.calls;
+      o.success = success;
+      o.message = std::move(message);
+      o.reply = std::move(reply);
+    });
+    EXPECT_TRUE(app.runUntil([&] { return o.calls > 0; }));
+    return o;
+  }
+
+  devserver::DevServer server;
+};
+
+TEST_F(DevServerTest, DeviceSessionRegistersFetchesTheConfigurationAndRecognisesTheRouter) {
+  platform::UserDefaults::standard().setBool(true, "isFirstLaunch");
+  auto& session = UserManager::instance();
+  std::thread([] { platform::NotificationCenter::defaultCenter().post(kNotificationAppGetNetwork); }).join();
+  ASSERT_TRUE(app.runUntil([&] { return session.configModel()->isExist == 1; }));
+  EXPECT_TRUE(session.isRegistered());
+  EXPECT_EQ(platform::UserDefaults::standard().stringForKey("registrionID"), "R-" + DeviceUDID::UDID());
+  EXPECT_EQ(session.configModel()->messagedetailpage, server.baseUrl() + "/msg/details/{msgid}");
+
+  bool refreshed = false;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotificationRefreshWifi, [&](const platform::Notification&) { refreshed = true; });
+  session.getPriorityList();
+  ASSERT_TRUE(app.runUntil([&] { return refreshed; }));
+  EXPECT_TRUE(session.isShowWifi()) << "the demo router is one of the service's";
+
+  Outcome merchant = call([](auto c) { InterfaceManager::getBusinessInfoWithRMac("D4EE075A1001", c); });
+  EXPECT_TRUE(merchant.success);
+  Outcome stranger = call([](auto c) { InterfaceManager::getBusinessInfoWithRMac("001122334455", c); });
+  EXPECT_FALSE(stranger.success);
+  EXPECT_NE(stranger.message->find("没有绑定商户"), std::string::npos);
+}
+
+TEST_F(DevServerTest, NearbyPushAndCityAnswers) {
+  Outcome merchants = call([](auto c) { InterfaceManager::getNearbyMerchantsMessage(Json::object(), c); });
+  ASSERT_TRUE(merchants.success);
+  EXPECT_EQ(merchants.reply.as<NearbyMerchantsListModel>()->data.size(), 4u);
+
+  Outcome pushes = call([](auto c) { InterfaceManager::getPushMessageList(Json({{"since_id", "1"}}), c); });
+  ASSERT_TRUE(pushes.success);
+  EXPECT_EQ(pushes.reply.as<PushMessageListModel>()->Data.size(), 2u) << "only the notices newer than 1";
+
+  InterfaceManager::getCityCompletion([](bool, std::optional<std::string>, ReplyObject) {});
+  ASSERT_TRUE(app.runUntil([] { return BaiduLocationManager::instance().locationModel()->city == "深圳市"; }));
+}
+
+TEST_F(DevServerTest, RouterCallsAreSignedCheckedAndAnswered) {
+  Outcome wrongCode = call([](auto c) { InterfaceManager::verifyCodeWith("13800000000", "0000", true, c); });
+  EXPECT_FALSE(wrongCode.success);
+  EXPECT_EQ(wrongCode.message, "验证码错误");
+
+  call([](auto c) { InterfaceManager::orderMessageType(Json({{"sellerList", "2,3"}}), c); });
+  Outcome sellers = call([](auto c) { InterfaceManager::getOrderListCompletion(c); });
+  ASSERT_TRUE(sellers.success);
+  const auto& list = sellers.reply.as<JavaRespondModel>()->sellerInfoList;
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].isRss, "0");
+  EXPECT_EQ(list[1].isRss, "1");
+
+  Outcome history = call([](auto c) { InterfaceManager::healthGetHistoryData(Json({{"userId", "u-1001"}}), c); });
+  ASSERT_TRUE(history.success);
+  EXPECT_EQ(history.reply.as<HealthHistoryDataModel>()->userHealthList.size(), 2u);
+
+  // A request signed with neither secret is refused, as the real router does.
+  httplib::Client client("127.0.0.1", server.port());
+  auto reply =
+      client.Post("/forward/api/rest/router",
+                  "method=tarka.steelyard.heartbeat.data&appKey=" + platform::Settings::shared().value("API_APP_KEY") +
+                      "&sign=0123",
+                  "application/x-www-form-urlencoded");
+  ASSERT_TRUE(reply);
+  EXPECT_NE(reply->body.find("签名错误"), std::string::npos);
+}
+
+TEST_F(DevServerTest, TokenLoginThenPointsWithTheBearerToken) {
+  Outcome points = call([](auto c) { InterfaceManager::userGetIntegralWith("", 6, "分享Velmo送墨币", "", c); });
+  EXPECT_FALSE(points.success) << "no token yet";
+  EXPECT_EQ(points.message, "请先登录");
+
+  Outcome wrong = call([](auto c) { InterfaceManager::userLoginWith("13800000000", "nope", c); });
+  EXPECT_FALSE(wrong.success);
+  Outcome login = call([](auto c) { InterfaceManager::userLoginWith("13800000000", "velmo2026", c); });
+  ASSERT_TRUE(login.success);
+  const auto token = login.reply.as<TokenInfoModel>()->access_token;
+  ASSERT_TRUE(token && !token->empty());
+  AppDataService::instance().setToken(*token);
+
+  points = call([](auto c) { InterfaceManager::userGetIntegralWith("", 6, "分享Velmo送墨币", "", c); });
+  ASSERT_TRUE(points.success);
+  EXPECT_EQ(points.reply.as<ShareIntergralModel>()->totalValue, "20");
+  Outcome history = call([](auto c) {
+    InterfaceManager::userIntegrallistWith(Json({{"pageIndex", 1}, {"pagesize", "10"}}), c);
+  });
+  ASSERT_TRUE(history.success);
+  ASSERT_EQ(history.reply.as<IntegralListModel>()->list.size(), 1u);
+  EXPECT_EQ(history.reply.as<IntegralListModel>()->list[0].Remark, "分享Velmo送墨币");
+}
+
+}  // namespace
