@@ -74,8 +74,19 @@ std::string InterfaceManager::apiRoot() {
 
 std::string InterfaceManager::apiBase() { return apiRoot() + "/app"; }
 
+std::string InterfaceManager::actionPiece(std::string_view word) {
+  return ServerAction::shareInstant().objectForKey(word).value_or("");
+}
+
 std::string InterfaceManager::actionAddress(std::string_view word) {
-  return apiBase() + "/" + std::string(word) + ServerAction::shareInstant().objectForKey(word).value_or("");
+  return apiBase() + "/" + std::string(word) + actionPiece(word);
+}
+
+std::string InterfaceManager::parameterText(const Json& parameters, const char* key) {
+  if (!parameters.is_object()) return "";
+  auto it = parameters.find(key);
+  if (it == parameters.end() || it->is_null()) return "";
+  return request_signature::valueText(*it);
 }
 
 std::string InterfaceManager::urlConfig(std::string_view url) {

@@ -29,6 +29,10 @@ class InterfaceManager {
   static std::string apiBase();
   // The API base, "/", the action word and its path piece from the action table (empty when it has none).
   static std::string actionAddress(std::string_view word);
+  // The path piece of an action word from the action table; empty when it has none.
+  static std::string actionPiece(std::string_view word);
+  // A caller's value as "%@" writes it: text as it is, a number as its decimal text; empty when missing.
+  static std::string parameterText(const platform::Json& parameters, const char* key);
   // The address followed by "?iosuuid=" and the device identifier, nothing escaped.
   static std::string urlConfig(std::string_view url);
   // The address with "key=value" pairs of an object appended in its order, joined by "&", nothing escaped.

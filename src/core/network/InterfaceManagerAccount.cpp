@@ -4,8 +4,6 @@
 #include "core/network/GetOrderModel.h"
 #include "core/network/IntegralModel.h"
 #include "core/network/InterfaceManager.h"
-#include "core/network/RequestSignature.h"
-#include "core/network/ServerAction.h"
 #include "core/network/SessionReplyModels.h"
 #include "core/network/WebService.h"
 #include "platform/defaults/UserDefaults.h"
@@ -14,20 +12,6 @@
 #include "platform/settings/Settings.h"
 
 using platform::Json;
-
-namespace {
-
-std::string piece(std::string_view word) { return ServerAction::shareInstant().objectForKey(word).value_or(""); }
-
-// A value of the caller's dictionary as text (a number as its decimal text); empty when it is missing.
-std::string textOf(const Json& parameters, const char* key) {
-  if (!parameters.is_object()) return "";
-  auto it = parameters.find(key);
-  if (it == parameters.end() || it->is_null()) return "";
-  return request_signature::valueText(*it);
-}
-
-}  // namespace
 
 void InterfaceManager::userRegistrationWithParameter(const Json& parameter, const std::string& filePath,
                                                      const std::string& /*fileName*/, bool /*codeType*/,
@@ -90,15 +74,15 @@ void InterfaceManager::updatePassword(const std::string& phone, const std::strin
 }
 
 void InterfaceManager::userIntegrallistWith(const Json& parameters, Completion completion) {
-  const std::string url = apiBase() + "/" + piece("integrallist") + "integrallist" +
-                          "?pageindex=" + textOf(parameters, "pageIndex") +
-                          "&pagesize=" + textOf(parameters, "pagesize");
+  const std::string url = apiBase() + "/" + actionPiece("integrallist") + "integrallist" +
+                          "?pageindex=" + parameterText(parameters, "pageIndex") +
+                          "&pagesize=" + parameterText(parameters, "pagesize");
   sendAppServer(url, Json::object(), &IntegralListModel::classInfo(), false, true, "获取墨币列表成功",
                 "获取墨币列表失败", std::move(completion));
 }
 
 void InterfaceManager::userIntegralcommoditylistCompletion(Completion completion) {
-  const std::string url = apiBase() + "/" + piece("integralcommoditylist") + "/" + "integralcommoditylist";
+  const std::string url = apiBase() + "/" + actionPiece("integralcommoditylist") + "/" + "integralcommoditylist";
   sendAppServer(url, Json::object(), &ScorecommodityModel::classInfo(), false, true, "获取墨币兑换列表成功",
                 "获取墨币兑换列表失败", std::move(completion));
 }
@@ -106,7 +90,7 @@ void InterfaceManager::userIntegralcommoditylistCompletion(Completion completion
 void InterfaceManager::notebookRegistrationID(const Json& parameters, Completion completion) {
   Json body = clientFields();
   body["registrationid"] = platform::UserDefaults::standard().stringForKey("registrionID").value_or("");
-  body["AuthCode"] = textOf(parameters, "AuthCode");
+  body["AuthCode"] = parameterText(parameters, "AuthCode");
   sendAppServer(urlConfig(actionAddress("pcauth")), body, &RegistrationIDAndExitModel::classInfo(), true, false,
                 "笔记本注册成功", "笔记本注册失败", std::move(completion));
 }
@@ -115,7 +99,7 @@ void InterfaceManager::notebookAuthorizedCertification(const Json& parameters, C
   Json body = clientFields();
   body["ucode"] = "";
   Json connect = Json::object();
-  connect["RegistrationID"] = textOf(parameters, "registrationid");
+  connect["RegistrationID"] = parameterText(parameters, "registrationid");
   connect["MAC"] = "";
   connect["WIFIID"] = "";
   body["connectinfo"] = std::move(connect);

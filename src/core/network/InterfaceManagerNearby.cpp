@@ -7,8 +7,6 @@
 #include "core/network/NeabyPageModel.h"
 #include "core/network/NearbyMerchantsModel.h"
 #include "core/network/PushMessageModel.h"
-#include "core/network/RequestSignature.h"
-#include "core/network/ServerAction.h"
 #include "core/session/DeviceUDID.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonBaseModel.h"
@@ -16,17 +14,6 @@
 using platform::Json;
 
 namespace {
-
-std::string piece(std::string_view word) { return ServerAction::shareInstant().objectForKey(word).value_or(""); }
-
-// A caller's value written as "%@" writes it: text as it is, a number as its decimal text; a missing one as
-// the empty text.
-std::string written(const Json& parameters, const char* key) {
-  if (!parameters.is_object()) return "";
-  auto it = parameters.find(key);
-  if (it == parameters.end() || it->is_null()) return "";
-  return request_signature::valueText(*it);
-}
 
 // The caller's entries over the built body; a key the body has keeps its place and takes the caller's value.
 void overlay(Json& body, const Json& parameters) {
@@ -48,7 +35,7 @@ Json nearbyBody(const Json& parameters) {
 
 void InterfaceManager::getNearbyMessageListWithPage(const Json& parameters, Completion completion) {
   Json body = Json::object();
-  for (const char* key : {"since_id", "count", "page"}) body[key] = written(parameters, key);
+  for (const char* key : {"since_id", "count", "page"}) body[key] = parameterText(parameters, key);
   const auto place = placeTexts();
   body["geo"] = place.longitude + "," + place.latitude;
   sendAppServer(apiBase() + "/place/" + "nearby_timeline", body, &platform::JsonBaseModel::classInfo(), false, false,
@@ -59,7 +46,7 @@ void InterfaceManager::getPushMessageList(const Json& parameters, Completion com
   Json body = Json::object();
   body["avosDeviceID"] = DeviceUDID::UDID();
   overlay(body, parameters);
-  sendAppServer(apiBase() + "/" + piece("home_timeline") + "/" + "home_timeline", body,
+  sendAppServer(apiBase() + "/" + actionPiece("home_timeline") + "/" + "home_timeline", body,
                 &PushMessageListModel::classInfo(), false, false, "获取推送消息列表成功", "获取推送消息列表失败",
                 std::move(completion));
 }
@@ -68,22 +55,23 @@ void InterfaceManager::getNearbyMessage(const Json& parameters, long type, Compl
   const char* word = type == 0 ? "home" : type == 1 ? "config" : "brand";
   const platform::ModelClass* replyClass =
       type == 1 ? &NearbyFilterModel::classInfo() : &NeabyPageListModel::classInfo();
-  sendAppServer(apiRoot() + "/" + piece("category") + "/" + "category" + "/" + word, nearbyBody(parameters), replyClass,
-                false, false, "获取周边分类成功", "获取周边分类失败", std::move(completion));
+  sendAppServer(apiRoot() + "/" + actionPiece("category") + "/" + "category" + "/" + word, nearbyBody(parameters),
+                replyClass, false, false, "获取周边分类成功", "获取周边分类失败", std::move(completion));
 }
 
 void InterfaceManager::getNearbyMerchantsMessage(const Json& parameters, Completion completion) {
-  sendAppServer(apiRoot() + "/" + piece("storelist") + "/" + "storelist", nearbyBody(parameters),
+  sendAppServer(apiRoot() + "/" + actionPiece("storelist") + "/" + "storelist", nearbyBody(parameters),
                 &NearbyMerchantsListModel::classInfo(), false, false, "获取周边商户成功", "获取周边商户失败",
                 std::move(completion));
 }
 
 void InterfaceManager::getMyVoucherList(const Json& parameters, Completion completion) {
   Json body = Json::object();
-  body["pagesize"] = written(parameters, "pagesize");
-  body["pageindex"] = written(parameters, "pageindex");
-  sendAppServer(apiRoot() + "/" + "vouchers" + "/" + written(parameters, "status"), body, &MyVoucherModel::classInfo(),
-                false, true, "获取优惠券列表成功", "获取优惠券列表失败", std::move(completion));
+  body["pagesize"] = parameterText(parameters, "pagesize");
+  body["pageindex"] = parameterText(parameters, "pageindex");
+  sendAppServer(apiRoot() + "/" + "vouchers" + "/" + parameterText(parameters, "status"), body,
+                &MyVoucherModel::classInfo(), false, true, "获取优惠券列表成功", "获取优惠券列表失败",
+                std::move(completion));
 }
 
 void InterfaceManager::usingVoucher(const Json& parameters, Completion completion) {
