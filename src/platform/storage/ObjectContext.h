@@ -21,8 +21,6 @@ namespace detail {
 struct ContextState;
 }
 
-using ObjectPtr = std::shared_ptr<StoredObject>;
-
 struct SaveResult {
   bool success = false;  // false without an error: there was nothing to save
   std::optional<StorageError> error;

@@ -62,4 +62,6 @@ class StoredObject : public std::enable_shared_from_this<StoredObject> {
   bool inserted_ = false;
 };
 
+using ObjectPtr = std::shared_ptr<StoredObject>;
+
 }  // namespace platform::storage
