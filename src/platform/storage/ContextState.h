@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
+#include <vector>
+
+#include "platform/storage/Attribute.h"
 
 namespace platform::storage {
 
@@ -12,22 +16,43 @@ class StoredObject;
 
 namespace detail {
 
-using ObjectKey = std::pair<size_t, int64_t>;  // entity slot, object id
+struct EntitySlot;
 
-struct InFlight {
-  std::shared_ptr<StoredObject> object;
-  int saves = 0;  // saves that carry it and have not reported back
+struct ObjectKey {
+  size_t slot;
+  int64_t id;
+  bool operator==(const ObjectKey&) const = default;
+};
+
+struct ObjectKeyHash {
+  size_t operator()(const ObjectKey& key) const {
+    return std::hash<int64_t>()(key.id) ^ (std::hash<size_t>()(key.slot) << 1);
+  }
+};
+
+// One record's change as a save writes it: a copy of the values, so the writer never touches the objects.
+struct WriteOp {
+  enum class Kind { Insert, Upsert, Remove };
+  const EntitySlot* slot;
+  int64_t id;
+  Kind kind;
+  std::vector<AttributeValue> values;
+};
+
+// The changes one save carries, and the objects they came from, held until the save reports back.
+struct SaveBatch {
+  std::vector<WriteOp> ops;
+  std::vector<std::shared_ptr<StoredObject>> objects;
 };
 
 struct ContextState {
   // One object per record: what has been given out and is still held somewhere.
-  std::map<ObjectKey, std::weak_ptr<StoredObject>> registered;
+  std::unordered_map<ObjectKey, std::weak_ptr<StoredObject>, ObjectKeyHash> registered;
   size_t registeredSweepAt = 1024;
-  // Made, changed or deleted since the last save call.
-  std::map<ObjectKey, std::shared_ptr<StoredObject>> unsaved;
-  // Handed to the writer and not yet reported back; finds still take these from memory.
-  std::map<ObjectKey, InFlight> inFlight;
-  int savesInFlight = 0;
+  // Made, changed or deleted since the last save call, in the order of their first change.
+  std::vector<std::shared_ptr<StoredObject>> unsaved;
+  // Handed to the writer and not yet reported back; finds still take these objects from memory.
+  std::vector<std::shared_ptr<SaveBatch>> inFlight;
 };
 
 }  // namespace detail

@@ -85,7 +85,7 @@ bool moveAside(const std::filesystem::path& file, std::filesystem::path& kept) {
 sqlite3* openConnection(const std::filesystem::path& file, StorageError& error) {
   sqlite3* db = nullptr;
   int rc =
-      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     error = errorOf(db, rc);
     sqlite3_close_v2(db);

@@ -48,7 +48,7 @@ struct OpenReport {
 
 // One open SQLite connection (RAII: closed when destroyed). SQL texts come from code only; every value is a
 // bound parameter. Used by one thread at a time: a caller that shares a database between threads serialises
-// its use (SQLite's own mutex also guards each call).
+// its use, since the connection is opened without SQLite's own per-call mutex.
 class Database {
  public:
   // Opens (creating) the file. None when it could not be opened or was damaged; `report` says which, and

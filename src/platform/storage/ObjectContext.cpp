@@ -17,6 +17,8 @@ namespace {
 using detail::ContextState;
 using detail::EntitySlot;
 using detail::ObjectKey;
+using detail::SaveBatch;
+using detail::WriteOp;
 
 struct ResolvedTerm {
   size_t index;
@@ -124,22 +126,39 @@ std::string orderBy(const EntityDescription& entity, const Query& query) {
   return " ORDER BY \"" + entity.attributes()[*query.sortIndex].name + "\"" + direction + ", \"_pk\"" + direction;
 }
 
-struct WriteOp {
-  const EntitySlot* slot;
-  int64_t id;
-  bool remove;
-  std::vector<AttributeValue> values;
-};
-
 // On the writer's thread: every change of one save in one transaction.
 std::optional<StorageError> writeAll(Database& db, const std::vector<WriteOp>& ops) {
   Transaction transaction(db, TransactionKind::Immediate);
   if (!transaction.isActive()) return db.lastError();
+  // Saves come in runs of one entity and kind; the statement is looked up once per run.
+  const EntitySlot* lastSlot = nullptr;
+  WriteOp::Kind lastKind = WriteOp::Kind::Insert;
+  Statement* cached = nullptr;
   for (const auto& op : ops) {
-    Statement& statement = db.cached(op.remove ? op.slot->deleteSql : op.slot->upsertSql);
-    bool bound = statement.bind(1, op.id);
-    for (size_t i = 0; bound && !op.remove && i < op.values.size(); ++i) {
-      bound = statement.bind(static_cast<int>(i + 2), toSql(op.values[i]));
+    if (!cached || op.slot != lastSlot || op.kind != lastKind) {
+      const std::string& sql = op.kind == WriteOp::Kind::Insert   ? op.slot->insertSql
+                               : op.kind == WriteOp::Kind::Upsert ? op.slot->upsertSql
+                                                                  : op.slot->deleteSql;
+      cached = &db.cached(sql);
+      lastSlot = op.slot;
+      lastKind = op.kind;
+    }
+    Statement& statement = *cached;
+    bool bound = statement.bindInteger(1, op.id);
+    for (size_t i = 0; bound && i < op.values.size(); ++i) {
+      const AttributeValue& value = op.values[i];
+      const int index = static_cast<int>(i + 2);
+      if (const auto* text = std::get_if<std::string>(&value)) {
+        bound = statement.bindText(index, *text);
+      } else if (const auto* integer = std::get_if<int64_t>(&value)) {
+        bound = statement.bindInteger(index, *integer);
+      } else if (const auto* flag = std::get_if<bool>(&value)) {
+        bound = statement.bindInteger(index, *flag ? 1 : 0);
+      } else if (const auto* real = std::get_if<double>(&value)) {
+        bound = statement.bindDouble(index, *real);
+      } else {
+        bound = statement.bindNull(index);
+      }
     }
     if (!bound || !statement.run()) {
       StorageError error = statement.lastError();
@@ -154,57 +173,72 @@ std::optional<StorageError> writeAll(Database& db, const std::vector<WriteOp>& o
 
 StorageError notOpenError() { return StorageError{kObjectStoreErrorDomain, 1, "the object store is not open"}; }
 
-struct SaveSnapshot {
-  std::vector<WriteOp> ops;
-  std::vector<ObjectKey> keys;
-};
-
-SaveSnapshot takeSnapshot(ContextState& state, const std::deque<EntitySlot>& slots) {
-  SaveSnapshot snapshot;
-  for (auto& [key, object] : state.unsaved) {
-    snapshot.ops.push_back(WriteOp{&slots[key.first], key.second, object->isDeleted(),
-                                   object->isDeleted() ? std::vector<AttributeValue>{} : object->values()});
-    snapshot.keys.push_back(key);
-    auto& flight = state.inFlight[key];
-    flight.object = object;
-    ++flight.saves;
-  }
-  state.unsaved.clear();
-  return snapshot;
-}
-
-void finishSave(ContextState& state, const std::vector<ObjectKey>& keys, const std::optional<StorageError>& error,
-                const std::filesystem::path& file) {
-  for (const auto& key : keys) {
-    auto it = state.inFlight.find(key);
-    if (it == state.inFlight.end()) continue;
-    if (error) {
-      // Left for the next save, with whatever values the object has by then.
-      state.unsaved.emplace(key, it->second.object);
-    }
-    if (--it->second.saves == 0) state.inFlight.erase(it);
-  }
-  if (error) {
-    consoleLog("object store %s: save failed: %s", file.filename().c_str(), error->description.c_str());
-  }
-}
-
 }  // namespace
 
 ObjectContext::ObjectContext(ObjectStore& store) : store_(store), state_(std::make_shared<ContextState>()) {}
 
 ObjectContext::~ObjectContext() = default;
 
+std::map<int64_t, ObjectPtr> ObjectContext::pendingObjects(size_t slot) const {
+  std::map<int64_t, ObjectPtr> pending;
+  for (const auto& object : state_->unsaved) {
+    if (object->slot_ == slot) pending.emplace(object->objectId(), object);
+  }
+  for (const auto& batch : state_->inFlight) {
+    for (const auto& object : batch->objects) {
+      if (object->slot_ == slot) pending.emplace(object->objectId(), object);
+    }
+  }
+  return pending;
+}
+
+std::shared_ptr<SaveBatch> ObjectContext::takeUnsaved() {
+  auto batch = std::make_shared<SaveBatch>();
+  batch->ops.reserve(state_->unsaved.size());
+  for (const auto& object : state_->unsaved) {
+    // An object no save has written, and none is writing, has no row yet: a plain insert will do.
+    WriteOp::Kind kind = object->isDeleted()                                   ? WriteOp::Kind::Remove
+                         : object->isInserted() && object->savesInFlight_ == 0 ? WriteOp::Kind::Insert
+                                                                               : WriteOp::Kind::Upsert;
+    batch->ops.push_back(WriteOp{&store_.slots_[object->slot_], object->objectId(), kind,
+                                 kind == WriteOp::Kind::Remove ? std::vector<AttributeValue>{} : object->values()});
+    object->unsaved_ = false;
+    ++object->savesInFlight_;
+  }
+  batch->objects = std::move(state_->unsaved);
+  state_->unsaved.clear();
+  return batch;
+}
+
+void ObjectContext::finishSave(ContextState& state, const std::shared_ptr<SaveBatch>& batch,
+                               const std::optional<StorageError>& error, const std::filesystem::path& file) {
+  for (const auto& object : batch->objects) {
+    --object->savesInFlight_;
+    if (error) {
+      // Left for the next save, with whatever values the object has by then.
+      if (!object->unsaved_) {
+        object->unsaved_ = true;
+        state.unsaved.push_back(object);
+      }
+    } else if (!object->deleted_) {
+      object->inserted_ = false;
+    }
+  }
+  std::erase(state.inFlight, batch);
+  if (error) {
+    consoleLog("object store %s: save failed: %s", file.filename().c_str(), error->description.c_str());
+  }
+}
+
 ObjectPtr ObjectContext::create(const EntityDescription& entity) {
   assert(store_.loop_->isLoopThread());
   EntitySlot* slot = store_.slotFor(entity);
   if (!slot) return nullptr;
-  ObjectPtr object(new StoredObject(entity, slot->index, slot->nextId++,
-                                    std::vector<AttributeValue>(entity.attributes().size()), state_));
+  auto object = std::make_shared<StoredObject>(StoredObject::PassKey(), entity, slot->index, slot->nextId++,
+                                               std::vector<AttributeValue>(entity.attributes().size()), state_);
   object->inserted_ = true;
-  ObjectKey key{slot->index, object->objectId()};
-  state_->registered[key] = object;
-  state_->unsaved[key] = object;
+  state_->registered[ObjectKey{slot->index, object->objectId()}] = object;
+  object->markChanged();
   return object;
 }
 
@@ -223,12 +257,7 @@ std::optional<std::vector<ObjectPtr>> ObjectContext::execute(const FetchRequest&
   const EntityDescription& entity = *request.entity;
 
   // The context's own changes of this entity, saved or not yet: memory, not the file, has their values.
-  std::map<int64_t, ObjectPtr> pending;
-  auto collect = [&](const ObjectKey& key, const ObjectPtr& object) {
-    if (key.first == slot->index) pending.emplace(key.second, object);
-  };
-  for (const auto& [key, object] : state_->unsaved) collect(key, object);
-  for (const auto& [key, flight] : state_->inFlight) collect(key, flight.object);
+  const std::map<int64_t, ObjectPtr> pending = pendingObjects(slot->index);
 
   // Without pending changes the store pages by itself. With them it gives enough rows that, after dropping
   // the rows of pending objects, none of the page is missing.
@@ -260,8 +289,7 @@ std::optional<std::vector<ObjectPtr>> ObjectContext::execute(const FetchRequest&
     if (step == Statement::Step::Done) break;
     int64_t id = *statement.integer(0);
     if (pending.count(id)) continue;
-    ObjectKey key{slot->index, id};
-    auto& registered = state_->registered[key];
+    auto& registered = state_->registered[ObjectKey{slot->index, id}];
     ObjectPtr object = registered.lock();
     if (!object) {
       std::vector<AttributeValue> values;
@@ -269,7 +297,8 @@ std::optional<std::vector<ObjectPtr>> ObjectContext::execute(const FetchRequest&
       for (size_t i = 0; i < entity.attributes().size(); ++i) {
         values.push_back(fromColumn(statement, static_cast<int>(i + 1), entity.attributes()[i].type));
       }
-      object.reset(new StoredObject(entity, slot->index, id, std::move(values), state_));
+      object =
+          std::make_shared<StoredObject>(StoredObject::PassKey(), entity, slot->index, id, std::move(values), state_);
       registered = object;
     }
     result.push_back(std::move(object));
@@ -324,14 +353,7 @@ int64_t ObjectContext::count(const EntityDescription& entity, const Predicate& p
   Query query;
   if (!slot || !resolve(entity, predicate, std::nullopt, query)) return 0;
   Database& db = *store_.reader_;
-
-  std::map<int64_t, std::pair<ObjectPtr, bool>> pending;  // object, whether the file may hold a row of it
-  for (const auto& [key, object] : state_->unsaved) {
-    if (key.first == slot->index) pending.emplace(key.second, std::make_pair(object, !object->isInserted()));
-  }
-  for (const auto& [key, flight] : state_->inFlight) {
-    if (key.first == slot->index) pending[key.second] = std::make_pair(flight.object, true);
-  }
+  const std::map<int64_t, ObjectPtr> pending = pendingObjects(slot->index);
 
   auto countOf = [&](const std::string& sql, const std::vector<SqlValue>& binds) -> std::optional<int64_t> {
     Statement& statement = db.cached(sql);
@@ -346,22 +368,23 @@ int64_t ObjectContext::count(const EntityDescription& entity, const Predicate& p
   auto total = countOf(slot->countSql + (query.where.empty() ? "" : " WHERE " + query.where), query.binds);
   if (!total) return 0;
   std::string one = slot->countSql + " WHERE \"_pk\" = ?" + (query.where.empty() ? "" : " AND " + query.where);
-  for (const auto& [id, entry] : pending) {
-    if (!entry.second) continue;
+  for (const auto& [id, object] : pending) {
+    // A new object whose save has not been handed over cannot be in the file yet.
+    if (object->isInserted() && object->savesInFlight_ == 0) continue;
     std::vector<SqlValue> binds{SqlValue(id)};
     binds.insert(binds.end(), query.binds.begin(), query.binds.end());
     *total -= countOf(one, binds).value_or(0);
   }
   snapshot.commit();
-  for (const auto& [id, entry] : pending) {
-    if (!entry.first->isDeleted() && matches(*entry.first, query.terms)) ++*total;
+  for (const auto& [id, object] : pending) {
+    if (!object->isDeleted() && matches(*object, query.terms)) ++*total;
   }
   return *total;
 }
 
 bool ObjectContext::hasChanges() const { return !state_->unsaved.empty(); }
 
-bool ObjectContext::hasSavesInFlight() const { return state_->savesInFlight > 0; }
+bool ObjectContext::hasSavesInFlight() const { return !state_->inFlight.empty(); }
 
 void ObjectContext::save(SaveCompletion completion) {
   assert(store_.loop_->isLoopThread());
@@ -376,23 +399,16 @@ void ObjectContext::save(SaveCompletion completion) {
     if (completion) loop->post([completion, error] { completion(false, error); });
     return;
   }
-  auto snapshot = std::make_shared<SaveSnapshot>(takeSnapshot(*state_, store_.slots_));
-  ++state_->savesInFlight;
+  std::shared_ptr<SaveBatch> batch = takeUnsaved();
+  state_->inFlight.push_back(batch);
   std::weak_ptr<ContextState> weakState = state_;
   std::filesystem::path file = store_.file();
-  store_.writer_->enqueue([snapshot, weakState, loop, file, completion](Database& db) {
-    std::optional<StorageError> error = writeAll(db, snapshot->ops);
-    loop->post([snapshot, weakState, file, completion, error] {
+  store_.writer_->enqueue([batch, weakState, loop, file, completion](Database& db) {
+    std::optional<StorageError> error = writeAll(db, batch->ops);
+    loop->post([batch, weakState, file, completion, error] {
       auto state = weakState.lock();
       if (!state) return;
-      --state->savesInFlight;
-      if (!error) {
-        for (const auto& key : snapshot->keys) {
-          auto it = state->inFlight.find(key);
-          if (it != state->inFlight.end()) it->second.object->inserted_ = false;
-        }
-      }
-      finishSave(*state, snapshot->keys, error, file);
+      finishSave(*state, batch, error, file);
       if (completion) completion(!error, error);
     });
   });
@@ -400,25 +416,22 @@ void ObjectContext::save(SaveCompletion completion) {
 
 SaveResult ObjectContext::saveAndWait() {
   assert(store_.loop_->isLoopThread());
-  if (state_->unsaved.empty() && state_->savesInFlight == 0) return SaveResult{};
+  if (state_->unsaved.empty() && state_->inFlight.empty()) return SaveResult{};
   if (!store_.writer_) {
     StorageError error = notOpenError();
     consoleLog("object store %s: save failed: %s", store_.file().filename().c_str(), error.description.c_str());
     return SaveResult{false, error};
   }
-  SaveSnapshot snapshot = takeSnapshot(*state_, store_.slots_);
-  std::optional<StorageError> error;
-  store_.writer_->runAndWait([&](Database& db) {
-    if (!snapshot.ops.empty()) error = writeAll(db, snapshot.ops);
-  });
-  if (snapshot.ops.empty()) return SaveResult{};
-  if (!error) {
-    for (const auto& key : snapshot.keys) {
-      auto it = state_->inFlight.find(key);
-      if (it != state_->inFlight.end()) it->second.object->inserted_ = false;
-    }
+  if (state_->unsaved.empty()) {
+    // Nothing of its own to save, but the saves before it are in the file when it returns.
+    store_.writer_->runAndWait([](Database&) {});
+    return SaveResult{};
   }
-  finishSave(*state_, snapshot.keys, error, store_.file());
+  std::shared_ptr<SaveBatch> batch = takeUnsaved();
+  state_->inFlight.push_back(batch);
+  std::optional<StorageError> error;
+  store_.writer_->runAndWait([&](Database& db) { error = writeAll(db, batch->ops); });
+  finishSave(*state_, batch, error, store_.file());
   return SaveResult{!error, error};
 }
 

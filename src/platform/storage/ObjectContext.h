@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -19,7 +21,8 @@ class ObjectStore;
 
 namespace detail {
 struct ContextState;
-}
+struct SaveBatch;
+}  // namespace detail
 
 struct SaveResult {
   bool success = false;  // false without an error: there was nothing to save
@@ -76,6 +79,11 @@ class ObjectContext {
  private:
   friend class ObjectStore;
   explicit ObjectContext(ObjectStore& store);
+  // The objects of one entity whose values only memory has: unsaved, or in a save not yet reported back.
+  std::map<int64_t, ObjectPtr> pendingObjects(size_t slot) const;
+  std::shared_ptr<detail::SaveBatch> takeUnsaved();
+  static void finishSave(detail::ContextState& state, const std::shared_ptr<detail::SaveBatch>& batch,
+                         const std::optional<StorageError>& error, const std::filesystem::path& file);
 
   ObjectStore& store_;
   std::shared_ptr<detail::ContextState> state_;

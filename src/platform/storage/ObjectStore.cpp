@@ -110,6 +110,7 @@ detail::EntitySlot makeSlot(const EntityDescription& entity, size_t index) {
   }
   slot.selectSql = "SELECT \"_pk\"" + columns + " FROM " + table;
   slot.countSql = "SELECT count(*) FROM " + table;
+  slot.insertSql = "INSERT INTO " + table + " (\"_pk\"" + columns + ") VALUES (?" + placeholders + ")";
   // An update names only the declared columns, so values of attributes an older model had stay as they are.
   slot.upsertSql = "INSERT INTO " + table + " (\"_pk\"" + columns + ") VALUES (?" + placeholders +
                    ") ON CONFLICT(\"_pk\") DO UPDATE SET " + updates;

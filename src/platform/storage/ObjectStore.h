@@ -28,6 +28,7 @@ struct EntitySlot {
   size_t index = 0;
   std::string selectSql;  // SELECT "_pk", every attribute FROM the table
   std::string countSql;
+  std::string insertSql;
   std::string upsertSql;
   std::string deleteSql;
   int64_t nextId = 1;

@@ -43,26 +43,36 @@ void Statement::fail() {
 }
 
 bool Statement::bind(int index, const SqlValue& value) {
-  if (!statement_) {
-    fail();
-    return false;
-  }
-  int rc = SQLITE_OK;
-  if (std::holds_alternative<std::monostate>(value)) {
-    rc = sqlite3_bind_null(statement_, index);
-  } else if (const auto* i = std::get_if<int64_t>(&value)) {
-    rc = sqlite3_bind_int64(statement_, index, *i);
-  } else if (const auto* d = std::get_if<double>(&value)) {
-    rc = sqlite3_bind_double(statement_, index, *d);
-  } else {
-    const auto& s = std::get<std::string>(value);
-    rc = sqlite3_bind_text64(statement_, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-  }
-  if (rc != SQLITE_OK) {
-    fail();
-    return false;
-  }
-  return true;
+  if (const auto* i = std::get_if<int64_t>(&value)) return bindInteger(index, *i);
+  if (const auto* d = std::get_if<double>(&value)) return bindDouble(index, *d);
+  if (const auto* s = std::get_if<std::string>(&value)) return bindText(index, *s);
+  return bindNull(index);
+}
+
+bool Statement::checked(int rc) {
+  if (rc == SQLITE_OK) return true;
+  fail();
+  return false;
+}
+
+bool Statement::bindNull(int index) {
+  if (!statement_) return checked(SQLITE_MISUSE);
+  return checked(sqlite3_bind_null(statement_, index));
+}
+
+bool Statement::bindInteger(int index, int64_t value) {
+  if (!statement_) return checked(SQLITE_MISUSE);
+  return checked(sqlite3_bind_int64(statement_, index, value));
+}
+
+bool Statement::bindDouble(int index, double value) {
+  if (!statement_) return checked(SQLITE_MISUSE);
+  return checked(sqlite3_bind_double(statement_, index, value));
+}
+
+bool Statement::bindText(int index, std::string_view text) {
+  if (!statement_) return checked(SQLITE_MISUSE);
+  return checked(sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 bool Statement::bindAll(std::initializer_list<SqlValue> values) {

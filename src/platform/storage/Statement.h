@@ -36,6 +36,11 @@ class Statement {
 
   // Parameters count from 1. False when the index is out of range or the statement is invalid.
   bool bind(int index, const SqlValue& value);
+  // The same without making a SqlValue first; the text is copied.
+  bool bindNull(int index);
+  bool bindInteger(int index, int64_t value);
+  bool bindDouble(int index, double value);
+  bool bindText(int index, std::string_view text);
   // Binds the values to parameters 1, 2, ... in order.
   bool bindAll(std::initializer_list<SqlValue> values);
   bool bindAll(const std::vector<SqlValue>& values);
@@ -70,6 +75,7 @@ class Statement {
   friend class Database;
   Statement(sqlite3_stmt* statement, Database* database);
   void fail();
+  bool checked(int rc);
   void finalize();
 
   sqlite3_stmt* statement_ = nullptr;

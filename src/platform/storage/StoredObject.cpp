@@ -9,7 +9,7 @@ namespace {
 const AttributeValue kMissing;
 }
 
-StoredObject::StoredObject(const EntityDescription& entity, size_t slot, int64_t objectId,
+StoredObject::StoredObject(PassKey, const EntityDescription& entity, size_t slot, int64_t objectId,
                            std::vector<AttributeValue> values, std::weak_ptr<detail::ContextState> context)
     : entity_(&entity), slot_(slot), objectId_(objectId), values_(std::move(values)), context_(std::move(context)) {}
 
@@ -29,7 +29,11 @@ bool StoredObject::setValue(std::string_view attribute, AttributeValue value) {
 }
 
 void StoredObject::markChanged() {
-  if (auto context = context_.lock()) context->unsaved.emplace(detail::ObjectKey{slot_, objectId_}, shared_from_this());
+  if (unsaved_) return;
+  auto context = context_.lock();
+  if (!context) return;
+  unsaved_ = true;
+  context->unsaved.push_back(shared_from_this());
 }
 
 }  // namespace platform::storage

@@ -20,7 +20,15 @@ struct ContextState;
 // next save. A context gives out at most one object per stored record, so every holder sees the same changes.
 // Shared by the context and its callers; same thread as its context (the main thread).
 class StoredObject : public std::enable_shared_from_this<StoredObject> {
+  struct PassKey {
+    explicit PassKey() = default;
+  };
+
  public:
+  // Objects are made by their context only.
+  StoredObject(PassKey, const EntityDescription& entity, size_t slot, int64_t objectId,
+               std::vector<AttributeValue> values, std::weak_ptr<detail::ContextState> context);
+
   const EntityDescription& entity() const { return *entity_; }
   // The object's key in its store, fixed when the object is made and never reused while it exists.
   int64_t objectId() const { return objectId_; }
@@ -49,8 +57,6 @@ class StoredObject : public std::enable_shared_from_this<StoredObject> {
 
  private:
   friend class ObjectContext;
-  StoredObject(const EntityDescription& entity, size_t slot, int64_t objectId, std::vector<AttributeValue> values,
-               std::weak_ptr<detail::ContextState> context);
   void markChanged();
 
   const EntityDescription* entity_;
@@ -60,6 +66,8 @@ class StoredObject : public std::enable_shared_from_this<StoredObject> {
   std::weak_ptr<detail::ContextState> context_;
   bool deleted_ = false;
   bool inserted_ = false;
+  bool unsaved_ = false;  // listed among the context's unsaved objects
+  int savesInFlight_ = 0;
 };
 
 using ObjectPtr = std::shared_ptr<StoredObject>;

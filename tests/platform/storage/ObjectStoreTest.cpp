@@ -225,11 +225,19 @@ TEST_F(ObjectStoreTest, AsynchronousSavesCompleteOnTheMainLoopAfterTheFileIsWrit
   EXPECT_FALSE(success) << "nothing to save";
   EXPECT_FALSE(error);
 
-  assign(*context.create(Item::entity()), kItems[1]);
-  context.save();
+  ObjectPtr second = context.create(Item::entity());
+  assign(*second, kItems[1]);
+  int completed = 0;
+  context.save([&](bool ok, const std::optional<StorageError>&) { completed += ok ? 1 : 100; });
+  second->set(Item::rank, int64_t{77});  // changed again while its first save is under way
+  context.save([&](bool ok, const std::optional<StorageError>&) { completed += ok ? 1 : 100; });
   SaveResult waited = context.saveAndWait();
   EXPECT_FALSE(waited.success) << "nothing left to save";
-  EXPECT_EQ(rowsInFile(), 2) << "but the earlier save is in the file when it returns";
+  EXPECT_EQ(rowsInFile(), 2) << "but the earlier saves are in the file when it returns";
+  app.runUntilIdle();
+  EXPECT_EQ(completed, 2);
+  auto db = Database::open(file(), OpenOptions{});
+  EXPECT_EQ(db->query("SELECT rank FROM Item WHERE name = 'b'")->front().integer("rank"), 77);
 }
 
 TEST_F(ObjectStoreTest, AFailedSaveLeavesItsChangesForTheNextSave) {
