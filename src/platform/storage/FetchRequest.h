@@ -5,6 +5,7 @@
 
 #include "platform/storage/EntityDescription.h"
 #include "platform/storage/Predicate.h"
+#include "platform/storage/SortDescriptor.h"
 
 namespace platform::storage {
 

@@ -390,22 +390,22 @@ void ObjectContext::save(SaveCompletion completion) {
   assert(store_.loop_->isLoopThread());
   RunLoop* loop = store_.loop_;
   if (state_->unsaved.empty()) {
-    if (completion) loop->post([completion] { completion(false, std::nullopt); });
+    if (completion) loop->post([completion = std::move(completion)] { completion(false, std::nullopt); });
     return;
   }
   if (!store_.writer_) {
     StorageError error = notOpenError();
     consoleLog("object store %s: save failed: %s", store_.file().filename().c_str(), error.description.c_str());
-    if (completion) loop->post([completion, error] { completion(false, error); });
+    if (completion) loop->post([completion = std::move(completion), error] { completion(false, error); });
     return;
   }
   std::shared_ptr<SaveBatch> batch = takeUnsaved();
   state_->inFlight.push_back(batch);
   std::weak_ptr<ContextState> weakState = state_;
   std::filesystem::path file = store_.file();
-  store_.writer_->enqueue([batch, weakState, loop, file, completion](Database& db) {
+  store_.writer_->enqueue([batch, weakState, loop, file, completion = std::move(completion)](Database& db) mutable {
     std::optional<StorageError> error = writeAll(db, batch->ops);
-    loop->post([batch, weakState, file, completion, error] {
+    loop->post([batch, weakState, file, completion = std::move(completion), error] {
       auto state = weakState.lock();
       if (!state) return;
       finishSave(*state, batch, error, file);

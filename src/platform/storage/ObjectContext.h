@@ -12,6 +12,7 @@
 #include "platform/storage/EntityDescription.h"
 #include "platform/storage/FetchRequest.h"
 #include "platform/storage/Predicate.h"
+#include "platform/storage/SortDescriptor.h"
 #include "platform/storage/StorageError.h"
 #include "platform/storage/StoredObject.h"
 

@@ -87,7 +87,11 @@ bool migrate(Database& db, const EntityDescription& entity, StorageError& error)
       name += "_" + attribute;
       columns += (columns.empty() ? "" : ", ") + sqlName(attribute);
     }
-    if (!db.execute("CREATE INDEX IF NOT EXISTS " + sqlName(name) + " ON " + table + " (" + columns + ")")) {
+    std::string sql = "CREATE INDEX IF NOT EXISTS ";
+    sql += sqlName(name);
+    sql += " ON " + table;
+    sql += " (" + columns + ")";
+    if (!db.execute(sql)) {
       return fail();
     }
   }

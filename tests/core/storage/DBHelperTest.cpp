@@ -44,6 +44,7 @@ NearbyMerchantsModel merchant(std::string sid, std::string name) {
 
 std::vector<std::string> ids(const std::vector<PushInfoModel>& notices) {
   std::vector<std::string> out;
+  out.reserve(notices.size());
   for (const auto& n : notices) out.push_back(n.ID.value_or("?"));
   return out;
 }

@@ -135,9 +135,9 @@ struct DamageCase {
 
 TEST_F(SqliteDatabaseTest, DamagedFilesAreKeptAsideAndAFreshOneStarted) {
   const DamageCase cases[] = {
-      {"not a database", [](std::string) { return std::string(4096, 'x'); }},
-      {"truncated to half", [](std::string sound) { return sound.substr(0, sound.size() / 2); }},
-      {"truncated inside the header", [](std::string sound) { return sound.substr(0, 60); }},
+      {"not a database", [](const std::string&) { return std::string(4096, 'x'); }},
+      {"truncated to half", [](const std::string& sound) { return sound.substr(0, sound.size() / 2); }},
+      {"truncated inside the header", [](const std::string& sound) { return sound.substr(0, 60); }},
       {"pages overwritten",
        [](std::string sound) {
          for (size_t i = 4096; i < sound.size(); i += 97) sound[i] = '\xff';
