@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <set>
 
 #include "platform/runtime/Console.h"
 #include "platform/runtime/RunLoop.h"

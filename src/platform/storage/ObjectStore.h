@@ -44,7 +44,8 @@ struct EntitySlot {
 // indexes, and drops nothing, so a file of an older model keeps its rows. An entity is declared by the store's
 // constructor or by its first use in a context, which lets each part of the app declare its own entities.
 //
-// Made, used and destroyed on the main thread of the current Process (completions come on its main loop).
+// One store per file at a time. Made, used and destroyed on the main thread of the current Process
+// (completions come on its main loop).
 class ObjectStore {
  public:
   // Opens or creates `file` (write-ahead log) and checks it whole. A damaged file is kept beside it as
