@@ -1,0 +1,206 @@
+#include "platform/storage/Database.h"
+
+#include <sqlite3.h>
+
+#include "platform/fs/FileManager.h"
+#include "platform/runtime/Console.h"
+
+namespace platform::storage {
+namespace {
+
+// The files SQLite keeps beside a database; they belong to it and go where it goes.
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+StorageError errorOf(sqlite3* db, int fallbackCode) {
+  if (!db) return StorageError{kSqliteErrorDomain, fallbackCode, sqlite3_errstr(fallbackCode)};
+  return StorageError{kSqliteErrorDomain, sqlite3_errcode(db), sqlite3_errmsg(db)};
+}
+
+bool isDamageCode(int code) {
+  int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+enum class Soundness { Sound, Damaged, Unreadable };
+
+// Reads the schema (which fails on a file that is not a database) and, when asked, every page.
+Soundness checkFile(sqlite3* db, bool checkIntegrity, StorageError& error) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_ROW) {
+    error = errorOf(db, rc);
+    return isDamageCode(rc) ? Soundness::Damaged : Soundness::Unreadable;
+  }
+  if (!checkIntegrity) return Soundness::Sound;
+
+  statement = nullptr;
+  rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  Soundness result = Soundness::Sound;
+  if (rc == SQLITE_ROW) {
+    const unsigned char* answer = sqlite3_column_text(statement, 0);
+    if (!answer || std::string_view(reinterpret_cast<const char*>(answer)) != "ok") {
+      error = StorageError{kSqliteErrorDomain, SQLITE_CORRUPT, "integrity check failed"};
+      result = Soundness::Damaged;
+    }
+  } else {
+    error = errorOf(db, rc);
+    result = isDamageCode(rc) ? Soundness::Damaged : Soundness::Unreadable;
+  }
+  sqlite3_finalize(statement);
+  return result;
+}
+
+// The first of "<name>.damaged", "<name>.damaged-2", ... that is free together with its companion files, so
+// that no earlier kept copy is ever overwritten.
+std::filesystem::path freeDamagedName(const std::filesystem::path& file) {
+  for (int n = 1;; ++n) {
+    std::filesystem::path candidate = file;
+    candidate += n == 1 ? ".damaged" : ".damaged-" + std::to_string(n);
+    bool taken = fs::exists(candidate);
+    for (const char* suffix : kCompanionSuffixes) {
+      std::filesystem::path companion = candidate;
+      companion += suffix;
+      taken = taken || fs::exists(companion);
+    }
+    if (!taken) return candidate;
+  }
+}
+
+bool moveAside(const std::filesystem::path& file, std::filesystem::path& kept) {
+  kept = freeDamagedName(file);
+  if (!fs::moveItem(file, kept)) return false;
+  for (const char* suffix : kCompanionSuffixes) {
+    std::filesystem::path from = file;
+    from += suffix;
+    std::filesystem::path to = kept;
+    to += suffix;
+    if (fs::exists(from)) fs::moveItem(from, to);
+  }
+  return true;
+}
+
+sqlite3* openConnection(const std::filesystem::path& file, StorageError& error) {
+  sqlite3* db = nullptr;
+  int rc =
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    error = errorOf(db, rc);
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  return db;
+}
+
+}  // namespace
+
+std::unique_ptr<Database> Database::open(const std::filesystem::path& file, const OpenOptions& options,
+                                         OpenReport* report) {
+  OpenReport local;
+  OpenReport& out = report ? *report : local;
+  out = OpenReport{};
+
+  StorageError error;
+  sqlite3* db = openConnection(file, error);
+  if (!db) {
+    out.error = error;
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, static_cast<int>(options.busyTimeout.count()));
+
+  Soundness soundness = checkFile(db, options.checkIntegrity, error);
+  if (soundness == Soundness::Unreadable) {
+    sqlite3_close_v2(db);
+    out.error = error;
+    return nullptr;
+  }
+  if (soundness == Soundness::Damaged) {
+    sqlite3_close_v2(db);
+    db = nullptr;
+    out.damaged = true;
+    out.error = error;
+    if (options.damage == DamageHandling::Report) return nullptr;
+    std::filesystem::path kept;
+    if (!moveAside(file, kept)) {
+      out.error = StorageError{kSqliteErrorDomain, SQLITE_CANTOPEN, "damaged file could not be moved aside"};
+      return nullptr;
+    }
+    out.damagedCopy = kept;
+    consoleLog("database %s was damaged (%s); kept as %s, starting an empty one", file.filename().c_str(),
+               error.description.c_str(), kept.filename().c_str());
+    db = openConnection(file, error);
+    if (!db) {
+      out.error = error;
+      return nullptr;
+    }
+    sqlite3_busy_timeout(db, static_cast<int>(options.busyTimeout.count()));
+  }
+
+  std::unique_ptr<Database> database(new Database(db, file));
+  if (options.journal == JournalMode::WriteAheadLog) {
+    auto mode = database->query("PRAGMA journal_mode=WAL");
+    // WAL makes a commit durable at the next checkpoint rather than at once; a crash loses at most the last
+    // commits, never the file.
+    if (!mode || !database->execute("PRAGMA synchronous=NORMAL")) {
+      out.error = database->lastError();
+      return nullptr;
+    }
+  }
+  if (out.damaged) out.error.reset();
+  return database;
+}
+
+Database::Database(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
+
+Database::~Database() {
+  cache_.clear();
+  if (db_) sqlite3_close_v2(db_);
+}
+
+Statement Database::prepare(std::string_view sql) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    Statement invalid(nullptr, this);
+    invalid.error_ = lastError();
+    return invalid;
+  }
+  return Statement(statement, this);
+}
+
+Statement& Database::cached(std::string_view sql) {
+  auto it = cache_.find(std::string(sql));
+  if (it == cache_.end() || !it->second->isValid()) {
+    auto statement = std::make_unique<Statement>(prepare(sql));
+    it = cache_.insert_or_assign(std::string(sql), std::move(statement)).first;
+  } else {
+    it->second->reset();
+  }
+  return *it->second;
+}
+
+bool Database::execute(std::string_view sql, std::initializer_list<SqlValue> values) {
+  Statement statement = prepare(sql);
+  return statement.bindAll(values) && statement.run();
+}
+
+std::optional<std::vector<Row>> Database::query(std::string_view sql, std::initializer_list<SqlValue> values) {
+  Statement statement = prepare(sql);
+  if (!statement.bindAll(values)) return std::nullopt;
+  return statement.rows();
+}
+
+bool Database::begin() { return execute("BEGIN"); }
+bool Database::beginImmediate() { return execute("BEGIN IMMEDIATE"); }
+bool Database::commit() { return execute("COMMIT"); }
+bool Database::rollback() { return execute("ROLLBACK"); }
+bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+int64_t Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+int Database::changes() const { return sqlite3_changes(db_); }
+StorageError Database::lastError() const { return errorOf(db_, SQLITE_ERROR); }
+
+}  // namespace platform::storage

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/storage/Row.h"
+#include "platform/storage/SqlValue.h"
+#include "platform/storage/Statement.h"
+#include "platform/storage/StorageError.h"
+
+struct sqlite3;
+
+namespace platform::storage {
+
+enum class JournalMode {
+  Rollback,       // SQLite's default: for files opened and closed around each operation
+  WriteAheadLog,  // for stores written often: readers do not wait for a writer, commits are cheap
+};
+
+enum class DamageHandling {
+  Report,                  // a damaged file is only reported; nothing is opened
+  MoveAsideAndStartFresh,  // the damaged file is kept under a new name and an empty one is started
+};
+
+struct OpenOptions {
+  JournalMode journal = JournalMode::Rollback;
+  // Whether the whole file is checked at open ("PRAGMA quick_check") besides the header. The check reads every
+  // page, so a store opened many times in a run does it only the first time.
+  bool checkIntegrity = true;
+  DamageHandling damage = DamageHandling::Report;
+  std::chrono::milliseconds busyTimeout{5000};
+};
+
+// What happened at open, besides the database itself.
+struct OpenReport {
+  std::optional<StorageError> error;  // why nothing was opened
+  bool damaged = false;               // the file was not a sound database
+  // Where the damaged file (and its journal files) now are, when it was moved aside.
+  std::optional<std::filesystem::path> damagedCopy;
+};
+
+// One open SQLite connection (RAII: closed when destroyed). SQL texts come from code only; every value is a
+// bound parameter. Used by one thread at a time: a caller that shares a database between threads serialises
+// its use, since the connection is opened without SQLite's own per-call mutex.
+class Database {
+ public:
+  // Opens (creating) the file. None when it could not be opened or was damaged; `report` says which, and
+  // where a damaged file went. A file that is not a database, or fails the check, is damaged; a file that
+  // cannot be opened at all (missing folder, no permission) is not, and is left as it is.
+  static std::unique_ptr<Database> open(const std::filesystem::path& file, const OpenOptions& options,
+                                        OpenReport* report = nullptr);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const std::filesystem::path& file() const { return file_; }
+
+  // An invalid statement (see lastError) when the text does not prepare.
+  Statement prepare(std::string_view sql);
+  // A statement kept prepared for the life of the database, reset and unbound, for statements run often.
+  // The reference stays valid until the database closes; one use at a time.
+  Statement& cached(std::string_view sql);
+
+  // Runs one statement with its values bound; true when it finished without error.
+  bool execute(std::string_view sql, std::initializer_list<SqlValue> values = {});
+  // The rows of one statement; none when it failed.
+  std::optional<std::vector<Row>> query(std::string_view sql, std::initializer_list<SqlValue> values = {});
+
+  bool begin();  // deferred: a read snapshot, or a write once the first change is made
+  bool beginImmediate();
+  bool commit();
+  bool rollback();
+  bool inTransaction() const;
+
+  int64_t lastInsertRowId() const;
+  int changes() const;
+  StorageError lastError() const;
+
+ private:
+  friend class Statement;
+  Database(sqlite3* db, std::filesystem::path file);
+
+  sqlite3* db_ = nullptr;
+  std::filesystem::path file_;
+  std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
+};
+
+}  // namespace platform::storage

@@ -1,0 +1,182 @@
+#include "platform/storage/ObjectStore.h"
+
+#include <cassert>
+
+#include "platform/runtime/Console.h"
+#include "platform/runtime/Process.h"
+#include "platform/storage/ObjectContext.h"
+#include "platform/storage/StoreWriter.h"
+#include "platform/storage/Transaction.h"
+
+namespace platform::storage {
+namespace {
+
+// Every name written into SQL here is an entity's or attribute's declared name, checked to be a plain
+// identifier when declared, so quoting never has to escape anything.
+std::string sqlName(const std::string& name) { return "\"" + name + "\""; }
+
+const char* columnType(AttributeType type) {
+  switch (type) {
+    case AttributeType::Text:
+      return "TEXT";
+    case AttributeType::Integer:
+    case AttributeType::Boolean:
+      return "INTEGER";
+    case AttributeType::Double:
+      return "REAL";
+  }
+  return "TEXT";
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Runs on the writer's connection. Adds what the declaration has and the file lacks; never drops or changes
+// what is there.
+bool migrate(Database& db, const EntityDescription& entity, StorageError& error) {
+  const std::string table = sqlName(entity.name());
+  Transaction transaction(db, TransactionKind::Immediate);
+  auto fail = [&] {
+    error = db.lastError();
+    return false;
+  };
+  if (!transaction.isActive()) return fail();
+
+  auto found = db.query("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ?", {entity.name()});
+  if (!found || found->empty()) return fail();
+  if (found->front().integer("n").value_or(0) == 0) {
+    std::string sql = "CREATE TABLE " + table + " (\"_pk\" INTEGER PRIMARY KEY";
+    for (const auto& attribute : entity.attributes()) {
+      sql += ", " + sqlName(attribute.name) + " " + columnType(attribute.type);
+    }
+    sql += ")";
+    if (!db.execute(sql)) return fail();
+  } else {
+    auto columns = db.query("PRAGMA table_info(" + table + ")");
+    if (!columns) return fail();
+    // Only compared with declared names, never written into SQL. SQLite's names ignore letter case.
+    std::vector<std::string> existing;
+    for (const auto& column : *columns) existing.push_back(lowerCase(column.text("name").value_or("")));
+    auto has = [&](const std::string& name) {
+      std::string lower = lowerCase(name);
+      for (const auto& e : existing) {
+        if (e == lower) return true;
+      }
+      return false;
+    };
+    if (!has("_pk")) {
+      error = StorageError{kObjectStoreErrorDomain, 2, "table " + entity.name() + " was not made by the object store"};
+      return false;
+    }
+    for (const auto& attribute : entity.attributes()) {
+      if (has(attribute.name)) continue;
+      if (!db.execute("ALTER TABLE " + table + " ADD COLUMN " + sqlName(attribute.name) + " " +
+                      columnType(attribute.type))) {
+        return fail();
+      }
+    }
+  }
+  for (const auto& index : entity.indexes()) {
+    std::string name = entity.name();
+    std::string columns;
+    for (const auto& attribute : index) {
+      name += "_" + attribute;
+      columns += (columns.empty() ? "" : ", ") + sqlName(attribute);
+    }
+    std::string sql = "CREATE INDEX IF NOT EXISTS ";
+    sql += sqlName(name);
+    sql += " ON " + table;
+    sql += " (" + columns + ")";
+    if (!db.execute(sql)) {
+      return fail();
+    }
+  }
+  if (!transaction.commit()) return fail();
+  return true;
+}
+
+detail::EntitySlot makeSlot(const EntityDescription& entity, size_t index) {
+  detail::EntitySlot slot;
+  slot.entity = &entity;
+  slot.index = index;
+  const std::string table = sqlName(entity.name());
+  std::string columns;
+  std::string placeholders;
+  std::string updates;
+  for (const auto& attribute : entity.attributes()) {
+    columns += ", " + sqlName(attribute.name);
+    placeholders += ", ?";
+    updates += (updates.empty() ? "" : ", ") + sqlName(attribute.name) + " = excluded." + sqlName(attribute.name);
+  }
+  slot.selectSql = "SELECT \"_pk\"" + columns + " FROM " + table;
+  slot.countSql = "SELECT count(*) FROM " + table;
+  slot.insertSql = "INSERT INTO " + table + " (\"_pk\"" + columns + ") VALUES (?" + placeholders + ")";
+  // An update names only the declared columns, so values of attributes an older model had stay as they are.
+  slot.upsertSql = "INSERT INTO " + table + " (\"_pk\"" + columns + ") VALUES (?" + placeholders +
+                   ") ON CONFLICT(\"_pk\") DO UPDATE SET " + updates;
+  slot.deleteSql = "DELETE FROM " + table + " WHERE \"_pk\" = ?";
+  return slot;
+}
+
+}  // namespace
+
+ObjectStore::ObjectStore(std::filesystem::path file, const std::vector<const EntityDescription*>& entities)
+    : file_(std::move(file)), loop_(&Process::current().mainLoop()) {
+  OpenOptions writerOptions;
+  writerOptions.journal = JournalMode::WriteAheadLog;
+  writerOptions.damage = DamageHandling::MoveAsideAndStartFresh;
+  auto writerDatabase = Database::open(file_, writerOptions, &report_);
+  if (writerDatabase) {
+    OpenOptions readerOptions;
+    readerOptions.journal = JournalMode::WriteAheadLog;
+    readerOptions.checkIntegrity = false;
+    OpenReport readerReport;
+    reader_ = Database::open(file_, readerOptions, &readerReport);
+    if (!reader_) report_.error = readerReport.error;
+  }
+  if (report_.error) {
+    consoleLog("object store %s could not be opened: %s", file_.filename().c_str(), report_.error->description.c_str());
+  }
+  if (reader_) writer_ = std::make_unique<StoreWriter>(std::move(writerDatabase));
+  mainContext_.reset(new ObjectContext(*this));
+  for (const EntityDescription* entity : entities) declare(*entity);
+}
+
+ObjectStore::~ObjectStore() {
+  mainContext_.reset();
+  writer_.reset();
+}
+
+bool ObjectStore::declare(const EntityDescription& entity) { return slotFor(entity) != nullptr; }
+
+detail::EntitySlot* ObjectStore::slotFor(const EntityDescription& entity) {
+  auto known = slotByName_.find(entity.name());
+  if (known != slotByName_.end()) {
+    detail::EntitySlot& slot = slots_[known->second];
+    assert(slot.entity == &entity && "one declaration per entity name");
+    return slot.entity == &entity ? &slot : nullptr;
+  }
+  if (!isOpen() || !entity.isValid()) return nullptr;
+
+  bool migrated = false;
+  StorageError error;
+  writer_->runAndWait([&](Database& db) { migrated = migrate(db, entity, error); });
+  if (!migrated) {
+    consoleLog("object store %s: entity %s not declared: %s", file_.filename().c_str(), entity.name().c_str(),
+               error.description.c_str());
+    return nullptr;
+  }
+  auto last = reader_->query("SELECT max(\"_pk\") AS last FROM " + sqlName(entity.name()));
+  if (!last) return nullptr;
+  detail::EntitySlot slot = makeSlot(entity, slots_.size());
+  slot.nextId = (last->empty() ? 0 : last->front().integer("last").value_or(0)) + 1;
+  slotByName_.emplace(entity.name(), slots_.size());
+  slots_.push_back(std::move(slot));
+  return &slots_.back();
+}
+
+}  // namespace platform::storage

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/storage/Database.h"
+#include "platform/storage/EntityDescription.h"
+
+namespace platform {
+class RunLoop;
+}
+
+namespace platform::storage {
+
+class ObjectContext;
+class StoreWriter;
+
+namespace detail {
+
+// What the store knows of one declared entity: its fixed statements and the next object id.
+struct EntitySlot {
+  const EntityDescription* entity = nullptr;
+  size_t index = 0;
+  std::string selectSql;  // SELECT "_pk", every attribute FROM the table
+  std::string countSql;
+  std::string insertSql;
+  std::string upsertSql;
+  std::string deleteSql;
+  int64_t nextId = 1;
+};
+
+}  // namespace detail
+
+// Our stand-in for the phone's object graph store: entities declared in code, kept in one SQLite file (one
+// table per entity, one column per attribute, keyed by "_pk"), reached through a main context on the main
+// thread, and saved by a writer thread of its own.
+//
+// Migration is lightweight and automatic: declaring an entity adds its table, its missing attributes and its
+// indexes, and drops nothing, so a file of an older model keeps its rows. An entity is declared by the store's
+// constructor or by its first use in a context, which lets each part of the app declare its own entities.
+//
+// One store per file at a time. Made, used and destroyed on the main thread of the current Process
+// (completions come on its main loop).
+class ObjectStore {
+ public:
+  // Opens or creates `file` (write-ahead log) and checks it whole. A damaged file is kept beside it as
+  // "<name>.damaged" (or "-2", "-3", ... so no earlier copy is overwritten) and an empty store is started;
+  // openReport() tells, and the console says so. Then declares `entities`.
+  explicit ObjectStore(std::filesystem::path file, const std::vector<const EntityDescription*>& entities = {});
+  // Writes the saves already made, then closes. Unsaved changes of the context are dropped.
+  ~ObjectStore();
+  ObjectStore(const ObjectStore&) = delete;
+  ObjectStore& operator=(const ObjectStore&) = delete;
+
+  bool isOpen() const { return reader_ != nullptr; }
+  const OpenReport& openReport() const { return report_; }
+  const std::filesystem::path& file() const { return file_; }
+
+  // Adds the entity's table, missing attributes and indexes. False when the store is not open, the
+  // declaration is invalid, another declaration already has that name, or the file refuses the change (a table
+  // of that name without the "_pk" key is not the store's, and is left alone).
+  bool declare(const EntityDescription& entity);
+
+  // The context of the main thread; owned by the store.
+  ObjectContext& mainContext() { return *mainContext_; }
+
+ private:
+  friend class ObjectContext;
+  // The entity's slot, declaring it first when needed; null when it cannot be declared.
+  detail::EntitySlot* slotFor(const EntityDescription& entity);
+
+  std::filesystem::path file_;
+  OpenReport report_;
+  RunLoop* loop_ = nullptr;
+  std::unique_ptr<Database> reader_;  // the main thread's connection
+  std::deque<detail::EntitySlot> slots_;
+  std::unordered_map<std::string, size_t> slotByName_;
+  // After the slots, so that it stops, with its jobs that use them, before they go.
+  std::unique_ptr<StoreWriter> writer_;
+  std::unique_ptr<ObjectContext> mainContext_;
+};
+
+}  // namespace platform::storage

@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fs/FileManager.h"
+#include "platform/storage/Database.h"
+#include "platform/storage/ObjectContext.h"
+#include "platform/storage/ObjectStore.h"
+#include "support/TestProcess.h"
+
+namespace fs = platform::fs;
+using namespace platform::storage;
+
+namespace {
+
+struct Item {
+  static constexpr TextAttribute name{"name"};
+  static constexpr TextAttribute group{"group"};  // an SQL keyword: names are always quoted
+  static constexpr IntegerAttribute rank{"rank"};
+  static constexpr BooleanAttribute done{"done"};
+  static constexpr DoubleAttribute score{"score"};
+  static const EntityDescription& entity() {
+    static const EntityDescription e("Item", {name, group, rank, done, score}, {{"group", "rank"}});
+    return e;
+  }
+};
+
+struct Tag {
+  static constexpr TextAttribute label{"label"};
+};
+
+struct Values {
+  std::string name;
+  std::optional<std::string> group;
+  std::optional<int64_t> rank;
+  std::optional<bool> done;
+  std::optional<double> score;
+};
+
+const std::vector<Values> kItems = {
+    {"a", "x", 3, true, 1.5},  {"b", "y", 1, false, 2.0}, {"c", std::nullopt, 2, std::nullopt, std::nullopt},
+    {"d", "x", 1, false, 0.5}, {"e", "Y", 5, true, 2.0},  {"f", "x", std::nullopt, true, std::nullopt},
+};
+
+void assign(StoredObject& object, const Values& v) {
+  object.set(Item::name, v.name);
+  object.set(Item::group, v.group);
+  object.set(Item::rank, v.rank);
+  object.set(Item::done, v.done);
+  object.set(Item::score, v.score);
+}
+
+std::string namesOf(const std::vector<ObjectPtr>& objects) {
+  std::string names;
+  for (const auto& object : objects) names += object->get(Item::name).value_or("?");
+  return names;
+}
+
+class ObjectStoreTest : public velmo_test::ProcessTest {
+ protected:
+  std::filesystem::path file(const std::string& name = "Model.sqlite") const { return fs::documentsDirectory() / name; }
+  std::unique_ptr<ObjectStore> open(const std::string& name = "Model.sqlite",
+                                    const std::vector<const EntityDescription*>& entities = {&Item::entity()}) {
+    return std::make_unique<ObjectStore>(file(name), entities);
+  }
+  // What another connection finds in the file: what has really been written.
+  int64_t rowsInFile(const std::string& name = "Model.sqlite", const std::string& table = "Item") {
+    auto db = Database::open(file(name), OpenOptions{});
+    auto rows = db->query("SELECT count(*) AS n FROM \"" + table + "\"");
+    return rows && !rows->empty() ? rows->front().integer("n").value_or(-1) : -1;
+  }
+  bool runUntil(const bool& flag) {
+    return app.runUntil([&] { return flag; });
+  }
+};
+
+// The same objects reached in the four ways a context can hold them.
+enum class Held { Saved, Unsaved, ChangedAfterSave, SaveInFlight };
+
+struct QueryCase {
+  const char* name;
+  Predicate predicate;
+  std::optional<SortDescriptor> sort;
+  std::string expected;
+};
+
+TEST_F(ObjectStoreTest, PredicatesAndSortsGiveTheSameAnswerSavedOrNot) {
+  const std::vector<QueryCase> cases = {
+      {"everything in the order of making", Predicate(), std::nullopt, "abcdef"},
+      {"text equal", Predicate().where(Item::group, "x"), std::nullopt, "adf"},
+      {"text missing", Predicate().where(Item::group, std::nullopt), std::nullopt, "c"},
+      {"text not equal keeps missing", Predicate().whereNot(Item::group, "x"), std::nullopt, "bce"},
+      {"text present", Predicate().whereNot(Item::group, std::nullopt), std::nullopt, "abdef"},
+      {"text equal is exact", Predicate().where(Item::group, "y"), std::nullopt, "b"},
+      {"integer less than leaves missing out", Predicate().whereLess(Item::rank, int64_t{3}), std::nullopt, "bcd"},
+      {"boolean true", Predicate().where(Item::done, true), std::nullopt, "aef"},
+      {"boolean false leaves missing out", Predicate().where(Item::done, false), std::nullopt, "bd"},
+      {"double equal", Predicate().where(Item::score, 2.0), std::nullopt, "be"},
+      {"all terms must hold", Predicate().where(Item::group, "x").where(Item::done, true), std::nullopt, "af"},
+      {"no match", Predicate().where(Item::group, "nobody"), std::nullopt, ""},
+      {"text ascending: missing, then by bytes", Predicate(), SortDescriptor(Item::group, SortOrder::Ascending),
+       "ceadfb"},
+      {"integer descending: ties newest first, missing last", Predicate(),
+       SortDescriptor(Item::rank, SortOrder::Descending), "eacdbf"},
+      {"filtered and sorted", Predicate().where(Item::group, "x"), SortDescriptor(Item::rank, SortOrder::Ascending),
+       "fda"},
+      {"boolean ascending", Predicate(), SortDescriptor(Item::done, SortOrder::Ascending), "cbdaef"},
+      {"double descending", Predicate(), SortDescriptor(Item::score, SortOrder::Descending), "ebadfc"},
+  };
+
+  const std::pair<Held, const char*> states[] = {{Held::Saved, "saved"},
+                                                 {Held::Unsaved, "unsaved"},
+                                                 {Held::ChangedAfterSave, "changed after a save"},
+                                                 {Held::SaveInFlight, "save in flight"}};
+  for (const auto& [held, heldName] : states) {
+    SCOPED_TRACE(heldName);
+    auto store = open(std::string(heldName) + ".sqlite");
+    ObjectContext& context = store->mainContext();
+    std::vector<ObjectPtr> made;
+    for (size_t i = 0; i < kItems.size(); ++i) {
+      made.push_back(context.create(Item::entity()));
+      // Saved first with another item's values, so that the file holds answers that must not show.
+      assign(*made.back(), held == Held::Saved || held == Held::Unsaved ? kItems[i] : kItems[(i + 3) % 6]);
+    }
+    ObjectPtr gone = context.create(Item::entity());
+    assign(*gone, {"z", "x", 0, true, 2.0});
+    if (held != Held::Unsaved) {
+      ASSERT_TRUE(context.saveAndWait().success);
+    }
+    if (held == Held::Saved) {
+      context.deleteObject(gone);
+      ASSERT_TRUE(context.saveAndWait().success);
+    }
+    if (held == Held::ChangedAfterSave || held == Held::SaveInFlight) {
+      for (size_t i = 0; i < kItems.size(); ++i) assign(*made[i], kItems[i]);
+    }
+    if (held != Held::Saved) context.deleteObject(gone);
+    if (held == Held::SaveInFlight) context.save();
+    made.clear();  // the context keeps what it must
+
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(namesOf(context.findAll(Item::entity(), c.predicate, c.sort)), c.expected);
+      EXPECT_EQ(context.count(Item::entity(), c.predicate), static_cast<int64_t>(c.expected.size()));
+      FetchRequest page(Item::entity());
+      page.predicate = c.predicate;
+      page.sort = c.sort;
+      page.fetchOffset = 1;
+      page.fetchLimit = 2;
+      EXPECT_EQ(namesOf(page.fetchOffset < c.expected.size() ? *context.execute(page) : std::vector<ObjectPtr>{}),
+                c.expected.substr(std::min<size_t>(1, c.expected.size()), 2));
+    }
+    bool done = false;
+    context.save([&](bool, const std::optional<StorageError>&) { done = true; });
+    ASSERT_TRUE(runUntil(done));
+    EXPECT_EQ(rowsInFile(std::string(heldName) + ".sqlite"), 6);
+  }
+}
+
+TEST_F(ObjectStoreTest, OneObjectPerRecordAndRecordsOutliveTheProcess) {
+  int64_t lastId = 0;
+  {
+    auto store = open();
+    ObjectContext& context = store->mainContext();
+    for (const auto& v : kItems) assign(*context.create(Item::entity()), v);
+    ASSERT_TRUE(context.saveAndWait().success);
+    ObjectPtr first = context.findFirstByAttribute(Item::entity(), Item::name, "c");
+    ObjectPtr again = context.findAllByAttribute(Item::entity(), Item::name, "c").at(0);
+    EXPECT_EQ(first, again);
+    first->set(Item::rank, int64_t{42});
+    EXPECT_EQ(again->get(Item::rank), 42);
+    EXPECT_TRUE(context.hasChanges());
+    lastId = context.findFirst(Item::entity(), {}, SortDescriptor(Item::name, SortOrder::Descending))->objectId();
+    context.saveAndWait();
+  }
+  app.relaunch();
+  auto store = open();
+  ObjectContext& context = store->mainContext();
+  ObjectPtr c = context.findFirstByAttribute(Item::entity(), Item::name, "c");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->get(Item::rank), 42);
+  EXPECT_FALSE(c->get(Item::score)) << "missing stays missing";
+  EXPECT_FALSE(c->isInserted());
+  ObjectPtr made = context.create(Item::entity());
+  EXPECT_GT(made->objectId(), lastId) << "ids of stored records are not given out again";
+}
+
+TEST_F(ObjectStoreTest, AsynchronousSavesCompleteOnTheMainLoopAfterTheFileIsWritten) {
+  auto store = open();
+  ObjectContext& context = store->mainContext();
+  assign(*context.create(Item::entity()), kItems[0]);
+
+  bool called = false;
+  bool success = false;
+  bool onMain = false;
+  std::optional<StorageError> error;
+  context.save([&](bool ok, const std::optional<StorageError>& e) {
+    called = true;
+    success = ok;
+    error = e;
+    onMain = app.process().isMainThread();
+  });
+  EXPECT_FALSE(called) << "never before the caller returns to the loop";
+  EXPECT_FALSE(context.hasChanges());
+  EXPECT_TRUE(context.hasSavesInFlight());
+  ASSERT_TRUE(runUntil(called));
+  EXPECT_TRUE(success);
+  EXPECT_FALSE(error);
+  EXPECT_TRUE(onMain);
+  EXPECT_FALSE(context.hasSavesInFlight());
+  EXPECT_EQ(rowsInFile(), 1);
+
+  called = false;
+  success = true;
+  context.save([&](bool ok, const std::optional<StorageError>& e) {
+    called = true;
+    success = ok;
+    error = e;
+  });
+  EXPECT_FALSE(called);
+  app.runUntilIdle();
+  EXPECT_TRUE(called);
+  EXPECT_FALSE(success) << "nothing to save";
+  EXPECT_FALSE(error);
+
+  ObjectPtr second = context.create(Item::entity());
+  assign(*second, kItems[1]);
+  int completed = 0;
+  context.save([&](bool ok, const std::optional<StorageError>&) { completed += ok ? 1 : 100; });
+  second->set(Item::rank, int64_t{77});  // changed again while its first save is under way
+  context.save([&](bool ok, const std::optional<StorageError>&) { completed += ok ? 1 : 100; });
+  SaveResult waited = context.saveAndWait();
+  EXPECT_FALSE(waited.success) << "nothing left to save";
+  EXPECT_EQ(rowsInFile(), 2) << "but the earlier saves are in the file when it returns";
+  app.runUntilIdle();
+  EXPECT_EQ(completed, 2);
+  auto db = Database::open(file(), OpenOptions{});
+  EXPECT_EQ(db->query("SELECT rank FROM Item WHERE name = 'b'")->front().integer("rank"), 77);
+}
+
+TEST_F(ObjectStoreTest, AFailedSaveLeavesItsChangesForTheNextSave) {
+  app.process().console().startCapture();
+  auto store = open();
+  ObjectContext& context = store->mainContext();
+  ObjectPtr item = context.create(Item::entity());
+  assign(*item, kItems[0]);
+  ASSERT_TRUE(context.saveAndWait().success);
+
+  auto other = Database::open(file(), OpenOptions{});
+  auto schema = other->query("SELECT sql FROM sqlite_master WHERE name = 'Item'")->front().text("sql");
+  ASSERT_TRUE(other->execute("DROP TABLE Item"));
+
+  item->set(Item::rank, int64_t{7});
+  bool called = false;
+  bool success = true;
+  std::optional<StorageError> error;
+  context.save([&](bool ok, const std::optional<StorageError>& e) {
+    called = true;
+    success = ok;
+    error = e;
+  });
+  ASSERT_TRUE(runUntil(called));
+  EXPECT_FALSE(success);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->description.find("no such table"), std::string::npos);
+  EXPECT_TRUE(context.hasChanges()) << "the change waits for the next save";
+  auto lines = app.process().console().captured();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("save failed"), std::string::npos);
+
+  ASSERT_TRUE(other->execute(*schema));
+  ASSERT_TRUE(context.saveAndWait().success);
+  auto rows = other->query("SELECT rank FROM Item");
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(rows->front().integer("rank"), 7);
+}
+
+TEST_F(ObjectStoreTest, MigrationAddsEntitiesAndAttributesAndKeepsEverything) {
+  static const EntityDescription older("Item", {Item::name, Item::rank});
+  {
+    auto store = open("Model.sqlite", {&older});
+    for (const auto& v : kItems) {
+      ObjectPtr item = store->mainContext().create(older);
+      item->set(Item::name, v.name);
+      item->set(Item::rank, v.rank);
+    }
+    ASSERT_TRUE(store->mainContext().saveAndWait().success);
+  }
+
+  static const EntityDescription tag("Tag", {Tag::label});
+  {
+    auto store = open("Model.sqlite", {&Item::entity(), &tag});
+    ObjectContext& context = store->mainContext();
+    auto items = context.findAll(Item::entity(), {}, SortDescriptor(Item::name, SortOrder::Ascending));
+    ASSERT_EQ(namesOf(items), "abcdef") << "rows of the older model are kept";
+    EXPECT_EQ(items[0]->get(Item::rank), 3);
+    EXPECT_FALSE(items[0]->get(Item::group)) << "new attributes start missing";
+    items[0]->set(Item::group, "x");
+    context.create(tag)->set(Tag::label, "new entity");
+    ASSERT_TRUE(context.saveAndWait().success);
+    EXPECT_EQ(context.count(Item::entity(), Predicate().where(Item::group, "x")), 1);
+  }
+
+  // A model that no longer declares an attribute drops nothing: its values stay in the file.
+  static const EntityDescription newer("Item", {Item::name, Item::group});
+  {
+    auto store = open("Model.sqlite", {&newer});
+    ObjectPtr a = store->mainContext().findFirst(newer, Predicate().where(Item::name, "a"));
+    ASSERT_TRUE(a);
+    a->set(Item::group, "changed");
+    ASSERT_TRUE(store->mainContext().saveAndWait().success);
+  }
+  auto store = open("Model.sqlite", {&Item::entity(), &tag});
+  ObjectPtr a = store->mainContext().findFirst(Item::entity(), Predicate().where(Item::name, "a"));
+  EXPECT_EQ(a->get(Item::group), "changed");
+  EXPECT_EQ(a->get(Item::rank), 3);
+  EXPECT_EQ(namesOf(store->mainContext().findAll(tag)), "?");
+  EXPECT_EQ(store->mainContext().findAll(tag).at(0)->get(Tag::label), "new entity");
+
+  auto db = Database::open(file(), OpenOptions{});
+  auto index = db->query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Item'");
+  ASSERT_EQ(index->size(), 1u);
+  EXPECT_EQ(index->front().text("name"), "Item_group_rank");
+}
+
+TEST_F(ObjectStoreTest, ADamagedStoreFileIsKeptAndAnEmptyStoreStarted) {
+  app.process().console().startCapture();
+  const std::string damaged(8192, '\x5a');
+  ASSERT_TRUE(fs::writeFileAtomically(file(), damaged));
+  auto store = open();
+  ASSERT_TRUE(store->isOpen());
+  ASSERT_TRUE(store->openReport().damaged);
+  ASSERT_TRUE(store->openReport().damagedCopy);
+  EXPECT_EQ(fs::readFile(*store->openReport().damagedCopy), damaged);
+  EXPECT_FALSE(app.process().console().captured().empty());
+
+  assign(*store->mainContext().create(Item::entity()), kItems[0]);
+  EXPECT_TRUE(store->mainContext().saveAndWait().success);
+  EXPECT_EQ(rowsInFile(), 1);
+}
+
+TEST_F(ObjectStoreTest, WhatTheStoreCannotDoIsRefusedNotGuessed) {
+  {
+    auto db = Database::open(file(), OpenOptions{});
+    ASSERT_TRUE(db->execute("CREATE TABLE Item(name TEXT)"));
+    ASSERT_TRUE(db->execute("INSERT INTO Item VALUES ('foreign')"));
+  }
+  {
+    auto store = open("Model.sqlite", {});
+    EXPECT_FALSE(store->declare(Item::entity())) << "a table the store did not make";
+    EXPECT_FALSE(store->mainContext().execute(FetchRequest(Item::entity())));
+    EXPECT_FALSE(store->mainContext().create(Item::entity()));
+  }
+  EXPECT_EQ(rowsInFile(), 1) << "and it is left as it was";
+
+  auto store = open("Other.sqlite");
+  ObjectContext& context = store->mainContext();
+  assign(*context.create(Item::entity()), kItems[0]);
+  FetchRequest unknown(Item::entity());
+  unknown.predicate.add("nickName", Comparison::Equal, std::string("a"));
+  EXPECT_FALSE(context.execute(unknown));
+  FetchRequest mistyped(Item::entity());
+  mistyped.predicate.add("rank", Comparison::Equal, std::string("3"));
+  EXPECT_FALSE(context.execute(mistyped));
+  EXPECT_EQ(context.count(Item::entity(), unknown.predicate), 0);
+
+  auto unopened = std::make_unique<ObjectStore>(fs::documentsDirectory() / "no-folder" / "x.sqlite");
+  EXPECT_FALSE(unopened->isOpen());
+  EXPECT_FALSE(unopened->mainContext().create(Item::entity()));
+  EXPECT_FALSE(unopened->mainContext().saveAndWait().error) << "nothing was made, so nothing to save";
+}
+
+}  // namespace
