@@ -1,7 +1,9 @@
-// View animations on the process clock. A change made inside an animation block takes effect at once (it is
-// what the view reports and what is drawn); the animation itself is its timing: the completion runs when its
-// delay and duration have passed on the Process's clock, so a test steps through it with the manual clock.
-// With animations disabled, completions run at once. Main thread.
+// View animations on the process clock. A change made inside an animation block takes effect at once in the
+// view's own values (what it reports, lays out and hit-tests with); what a person sees, its presentation,
+// moves there linearly over the animation's delay and duration, and the completion runs when they have passed
+// on the Process's clock, so a test steps through an animation with the manual clock. Frame and alpha changes
+// are presented this way. With animations disabled, everything, completions included, happens at once.
+// Main thread.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,15 @@ struct KeyframeAnimation {
   double duration = 0.25;  // seconds
 };
 
+// When an animated change shows: from `begin` (seconds on the Process clock) for `duration` seconds.
+struct AnimationTiming {
+  double begin = 0;
+  double duration = 0;
+
+  // How far along the change is at `now`, from 0 to 1.
+  double progress(double now) const;
+};
+
 // One animation begun with View::animate, as tests look back on it.
 struct AnimationRecord {
   double duration = 0;  // seconds
@@ -61,6 +72,11 @@ class Animator {
   // disabled. A zero-length animation completes on the next turn of the main loop.
   void animate(double duration, double delay, AnimationOptions options, const std::function<void()>& animations,
                std::function<void(bool)> completion);
+
+  // The timing of the animation block running now on this thread; null outside one.
+  static const AnimationTiming* activeTiming();
+  // Seconds on the current Process's clock (0 without a Process).
+  static double now();
 
  private:
   bool enabled_ = true;

@@ -49,7 +49,7 @@ struct GraphicsContext::Impl {
 
   // Draws the pixel rectangle `src` of `image` into the point rectangle `dst`.
   void drawSlice(cairo_surface_t* image, double sx, double sy, double sw, double sh, const Rect& dst, double alpha,
-                const std::optional<Color>& tint) {
+                 const std::optional<Color>& tint) {
     if (sw <= 0 || sh <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
     cairo_save(cr);
     cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
@@ -171,7 +171,7 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
     for (int row = 0; row < 3; ++row) {
       for (int col = 0; col < 3; ++col) {
         impl_->drawSlice(surface, srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row],
-                        Rect(dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]), alpha, tint);
+                         Rect(dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]), alpha, tint);
       }
     }
   }

@@ -33,8 +33,7 @@ bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-ImagePtr loadNamed(std::string_view name) {
-  const platform::Bundle& bundle = platform::Bundle::main();
+ImagePtr loadNamed(std::string_view name, const platform::Bundle& bundle) {
   std::string_view base = name;
   std::vector<std::string_view> types;
   size_t dot = name.rfind('.');
@@ -66,19 +65,22 @@ ImagePtr loadNamed(std::string_view name) {
 Image::Image(Bitmap bitmap, double scale)
     : bitmap_(std::make_shared<const Bitmap>(std::move(bitmap))), scale_(scale > 0 ? scale : 1) {}
 
-ImagePtr Image::named(std::string_view name) {
+ImagePtr Image::named(std::string_view name) { return named(name, platform::Bundle::main()); }
+
+ImagePtr Image::named(std::string_view name, const platform::Bundle& bundle) {
   if (name.empty()) return nullptr;
   auto& cache = platform::Process::current().singleton<NamedImageCache>();
+  const std::string key = bundle.bundlePath().string() + '\n' + std::string(name);
   {
     std::lock_guard lock(cache.mutex);
-    if (auto it = cache.images.find(name); it != cache.images.end()) return it->second;
+    if (auto it = cache.images.find(key); it != cache.images.end()) return it->second;
   }
-  ImagePtr loaded = loadNamed(name);
+  ImagePtr loaded = loadNamed(name, bundle);
   if (!loaded) return nullptr;
   auto named = std::make_shared<Image>(*loaded);
   named->name_ = std::string(name);
   std::lock_guard lock(cache.mutex);
-  return cache.images.emplace(std::string(name), std::move(named)).first->second;
+  return cache.images.emplace(key, std::move(named)).first->second;
 }
 
 ImagePtr Image::withData(std::string_view bytes, double scale) {

@@ -11,6 +11,10 @@
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Geometry.h"
 
+namespace platform {
+class Bundle;
+}
+
 namespace ui {
 
 class Image;
@@ -27,6 +31,8 @@ class Image {
   // then GIF. Loaded images are cached per Process. Null when there is no such image or it does not decode.
   // Main thread.
   static ImagePtr named(std::string_view name);
+  // The same, in another bundle (such as a component's "ProgressHUD.bundle").
+  static ImagePtr named(std::string_view name, const platform::Bundle& bundle);
   // The image of a PNG, JPEG or GIF file's bytes (a GIF's first frame); null when they do not decode.
   static ImagePtr withData(std::string_view bytes, double scale = 1);
   // A file's image; a name ending in "@2x" before its extension gives scale 2. Null when unreadable.

@@ -23,6 +23,11 @@ View::~View() {
 std::shared_ptr<View> View::superview() const { return superview_ ? superview_->weak_from_this().lock() : nullptr; }
 
 void View::setFrame(const Rect& frame) {
+  if (const AnimationTiming* timing = Animator::activeTiming()) {
+    frameAnimation_ = Animated<Rect>{presentationFrame(), frame, *timing};
+  } else {
+    frameAnimation_.reset();
+  }
   origin_ = frame.origin;
   if (bounds_.size != frame.size) {
     bounds_.size = frame.size;
@@ -39,7 +44,31 @@ void View::setBounds(const Rect& bounds) {
 
 void View::setCenter(Point c) { origin_ = {c.x - bounds_.width() / 2, c.y - bounds_.height() / 2}; }
 
-void View::setAlpha(double alpha) { alpha_ = std::clamp(alpha, 0.0, 1.0); }
+void View::setAlpha(double alpha) {
+  alpha = std::clamp(alpha, 0.0, 1.0);
+  if (const AnimationTiming* timing = Animator::activeTiming()) {
+    alphaAnimation_ = Animated<double>{presentationAlpha(), alpha, *timing};
+  } else {
+    alphaAnimation_.reset();
+  }
+  alpha_ = alpha;
+}
+
+double View::presentationAlpha() const {
+  if (!alphaAnimation_) return alpha_;
+  double p = alphaAnimation_->timing.progress(Animator::now());
+  return p >= 1 ? alpha_ : alphaAnimation_->from + (alphaAnimation_->to - alphaAnimation_->from) * p;
+}
+
+Rect View::presentationFrame() const {
+  if (!frameAnimation_) return frame();
+  double p = frameAnimation_->timing.progress(Animator::now());
+  if (p >= 1) return frame();
+  const Rect& a = frameAnimation_->from;
+  const Rect& b = frameAnimation_->to;
+  auto mix = [p](double x, double y) { return x + (y - x) * p; };
+  return {mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()), mix(a.height(), b.height())};
+}
 
 Color View::tintColor() const {
   for (const View* v = this; v != nullptr; v = v->superview_) {

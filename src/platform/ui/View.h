@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ class View : public std::enable_shared_from_this<View> {
   // one. A change of size asks for layout.
   Rect frame() const { return {origin_, bounds_.size}; }
   virtual void setFrame(const Rect& frame);
+  // The frame as a person sees it now, part way through an animated change (see Animation.h).
+  Rect presentationFrame() const;
   const Rect& bounds() const { return bounds_; }
   void setBounds(const Rect& bounds);
   Point center() const { return frame().center(); }
@@ -96,6 +99,8 @@ class View : public std::enable_shared_from_this<View> {
   void setHidden(bool hidden) { hidden_ = hidden; }
   double alpha() const { return alpha_; }
   void setAlpha(double alpha);
+  // The alpha as a person sees it now, part way through an animated change.
+  double presentationAlpha() const;
   const Color& backgroundColor() const { return backgroundColor_; }
   virtual void setBackgroundColor(const Color& color) { backgroundColor_ = color; }
   virtual Color tintColor() const;  // the nearest set tint up the tree; the platform's blue at the root
@@ -178,8 +183,17 @@ class View : public std::enable_shared_from_this<View> {
   void detachFromSuperview();
   Point originInRoot() const;
 
+  template <class T>
+  struct Animated {
+    T from;
+    T to;
+    AnimationTiming timing;
+  };
+
   Point origin_;
   Rect bounds_;
+  std::optional<Animated<Rect>> frameAnimation_;
+  std::optional<Animated<double>> alphaAnimation_;
   View* superview_ = nullptr;  // the owner; it clears this when it goes
   std::vector<std::shared_ptr<View>> subviews_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestures_;

@@ -11,7 +11,8 @@ View* rootOrKeyWindow(View* root) {
   return Application::shared().keyWindow().get();
 }
 
-bool visible(const View& v) { return !v.isHidden() && v.alpha() >= 0.01; }
+// A view fading in counts from the start of its fade, one fading out until its fade ends.
+bool visible(const View& v) { return !v.isHidden() && (v.alpha() >= 0.01 || v.presentationAlpha() >= 0.01); }
 
 bool walk(View& view, Search search, const std::function<bool(View&)>& visit) {
   if (!visit(view)) return false;

@@ -1,7 +1,8 @@
 // Reading a screen as a person sees it: a text description of a view tree, and finding views by visible
-// text, accessibility identifier, tag or class. Searches run depth first in subview order, skip the parts of a
-// view's own look (a button's label) and, unless told otherwise, hidden or fully transparent subtrees. A null
-// root means the key window. Main thread.
+// text, accessibility identifier, tag or class. Searches run depth first in subview order, skip the private
+// subviews of a view's own look (a button's label) and, unless told otherwise, hidden or fully transparent
+// subtrees (a view fading in counts as visible from the start of its fade, one fading out until its end). Frames are
+// the views' own, final values. A null root means the key window. Main thread.
 #pragma once
 
 #include <functional>

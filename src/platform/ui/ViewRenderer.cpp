@@ -6,11 +6,14 @@ namespace ui {
 namespace {
 
 void drawTree(View& view, GraphicsContext& context, bool root) {
-  if (view.isHidden() || view.alpha() < 0.01) return;
-  const Rect local({0, 0}, view.bounds().size);
+  // What a person sees now: animated changes part way through.
+  const double alpha = view.presentationAlpha();
+  if (view.isHidden() || alpha < 0.01) return;
+  const Rect shown = view.presentationFrame();
+  const Rect local({0, 0}, shown.size);
   context.saveState();
-  if (!root) context.translate(view.frame().x(), view.frame().y());
-  const bool translucent = view.alpha() < 1;
+  if (!root) context.translate(shown.x(), shown.y());
+  const bool translucent = alpha < 1;
   if (translucent) context.beginTransparencyLayer();
 
   // The view's own content comes first: what drawing changes of its look shows in this same picture.
@@ -43,7 +46,7 @@ void drawTree(View& view, GraphicsContext& context, bool root) {
     context.addRoundedRect(local.insetBy(w / 2, w / 2), std::max(0.0, radius - w / 2));
     context.strokePath();
   }
-  if (translucent) context.endTransparencyLayer(view.alpha());
+  if (translucent) context.endTransparencyLayer(alpha);
   context.restoreState();
 }
 

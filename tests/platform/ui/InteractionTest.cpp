@@ -135,6 +135,20 @@ TEST_F(InteractionTest, AnimationsCompleteOnTheProcessClockOrAtOnceWhenDisabled)
   EXPECT_TRUE(done);
   EXPECT_TRUE(ui::Animator::current().records().back().finished);
 
+  // What a person sees moves there over the animation; the view's own values changed at once.
+  ui::View::animate(1, [&] {
+    view->setFrame({100, 0, 10, 10});
+    view->setAlpha(1);
+  });
+  app.advance(std::chrono::milliseconds(250));
+  EXPECT_EQ(view->frame(), ui::Rect(100, 0, 10, 10));
+  EXPECT_EQ(view->presentationFrame(), ui::Rect(25, 0, 10, 10));
+  EXPECT_DOUBLE_EQ(view->presentationAlpha(), 0.25);
+  app.advance(std::chrono::milliseconds(750));
+  EXPECT_EQ(view->presentationFrame(), view->frame());
+  view->setFrame({0, 0, 10, 10});  // a change outside an animation shows at once
+  EXPECT_EQ(view->presentationFrame(), view->frame());
+
   ui::View::setAnimationsEnabled(false);
   bool atOnce = false;
   ui::View::animate(
