@@ -1,5 +1,5 @@
 // A screen: it owns its root view, made on first use by loadView() and followed by viewDidLoad(), and hears
-// of its appearance in the order UIKit users expect. For a change of screen, the disappearing screen's
+// of its appearance in the order the phone's own framework follows. For a change of screen, the disappearing screen's
 // will-disappear comes before the appearing screen's will-appear, then did-disappear before did-appear when
 // the transition ends: at once when not animated, after kTransitionDuration on the Process clock when
 // animated (and at once again when animations are disabled). Made with std::make_shared. Main thread.

@@ -40,7 +40,7 @@ class ViewControllerTest : public velmo_test::UiTest {
   Log log;
 };
 
-TEST_F(ViewControllerTest, PushAndPopCallTheScreensInUIKitOrder) {
+TEST_F(ViewControllerTest, PushAndPopCallTheDisappearingScreenFirst) {
   auto a = screen("A");
   auto nav = std::make_shared<ui::NavigationController>(a);
   window->setRootViewController(nav);
