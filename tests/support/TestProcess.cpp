@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <string>
 
+// Fontconfig keeps its configuration, read when the first text is drawn, until the program ends; LeakSanitizer
+// would report it on every test run that draws text.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace velmo_test {
 
 TestProcess::TestProcess(platform::ClockKind clock, std::filesystem::path bundle) {

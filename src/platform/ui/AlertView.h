@@ -1,0 +1,73 @@
+// The system alert: a title, a message and buttons in a panel over a dimmed window. The cancel button, when
+// there is one, has index 0 and the others follow in order. show() puts it above everything on the key window;
+// a tap on a button tells the delegate its index and takes the alert away. Made with std::make_shared. An
+// alert may be made on any thread; show it on the main thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class AlertView;
+
+// Every method has a default that does nothing.
+class AlertViewDelegate {
+ public:
+  virtual ~AlertViewDelegate() = default;
+  // A person tapped the button at `buttonIndex`.
+  virtual void clickedButtonAtIndex(AlertView&, long /*buttonIndex*/) {}
+  // The alert has gone.
+  virtual void didDismissWithButtonIndex(AlertView&, long /*buttonIndex*/) {}
+};
+
+class AlertView : public View {
+ public:
+  static constexpr double kPanelWidth = 270;
+
+  AlertView(std::string title, std::string message, const std::shared_ptr<AlertViewDelegate>& delegate,
+            std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles);
+
+  const std::string& title() const { return title_; }
+  const std::string& message() const { return message_; }
+  // Not kept alive by the alert.
+  std::shared_ptr<AlertViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<AlertViewDelegate>& delegate) { delegate_ = delegate; }
+
+  long addButtonWithTitle(std::string title);
+  long numberOfButtons() const { return static_cast<long>(titles_.size()); }
+  std::string buttonTitleAtIndex(long index) const;
+  long cancelButtonIndex() const { return cancelIndex_; }
+  // The button of that index; null when there is none.
+  std::shared_ptr<Button> buttonAtIndex(long index) const;
+
+  // On the key window, above everything; nothing when there is no key window.
+  void show();
+  bool isVisible() const { return visible_; }
+  // Takes the alert away as if the button had been chosen, without the click callback.
+  void dismissWithClickedButtonIndex(long index, bool animated);
+
+  void layoutSubviews() override;
+
+ private:
+  void buttonTapped(long index);
+
+  std::string title_;
+  std::string message_;
+  std::weak_ptr<AlertViewDelegate> delegate_;
+  std::vector<std::string> titles_;
+  long cancelIndex_ = -1;
+  std::shared_ptr<View> panel_;
+  std::shared_ptr<Label> titleLabel_;
+  std::shared_ptr<Label> messageLabel_;
+  std::vector<std::shared_ptr<Button>> buttons_;
+  bool visible_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,69 @@
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/runtime/Process.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+Application::Application() = default;
+
+Application& Application::shared() { return platform::Process::current().singleton<Application>(); }
+
+void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
+  if (!window) return;
+  if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
+  keyWindow_ = window;
+}
+
+bool Application::canOpenURL(const std::string& url) const {
+  size_t colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  std::string scheme = url.substr(0, colon);
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  return schemes_.count(scheme) > 0;
+}
+
+bool Application::openURL(const std::string& url) {
+  if (!canOpenURL(url)) return false;
+  opened_.push_back(url);
+  return true;
+}
+
+bool Application::launch(const LaunchOptions& options) {
+  auto keep = delegate_;
+  bool result = keep ? keep->didFinishLaunching(*this, options) : true;
+  state_ = ApplicationState::Active;
+  if (keep) keep->didBecomeActive(*this);
+  return result;
+}
+
+void Application::enterBackground() {
+  auto keep = delegate_;
+  state_ = ApplicationState::Inactive;
+  if (keep) keep->willResignActive(*this);
+  state_ = ApplicationState::Background;
+  if (keep) keep->didEnterBackground(*this);
+}
+
+void Application::enterForeground() {
+  auto keep = delegate_;
+  state_ = ApplicationState::Inactive;
+  if (keep) keep->willEnterForeground(*this);
+  state_ = ApplicationState::Active;
+  if (keep) keep->didBecomeActive(*this);
+}
+
+void Application::terminate() {
+  auto keep = delegate_;
+  if (keep) keep->willTerminate(*this);
+}
+
+bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
+  auto keep = delegate_;
+  return keep && keep->openURL(*this, url, sourceApplication);
+}
+
+}  // namespace ui

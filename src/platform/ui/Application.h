@@ -1,0 +1,104 @@
+// The application object: one per Process. It holds the delegate, the windows and the key window, the icon
+// badge and the URLs the app asked to open, and passes on the life-cycle events that the program (or a test)
+// gives it. Main thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/json/JsonFwd.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform {
+class Process;
+}
+
+namespace ui {
+
+class Application;
+class Window;
+
+struct LaunchOptions {
+  std::optional<std::string> url;                            // the URL the app was opened with
+  std::optional<std::string> sourceApplication;              // the app that opened it
+  std::shared_ptr<const platform::Json> remoteNotification;  // the push payload it was opened from
+};
+
+// The application delegate; every method has a default that does nothing.
+class ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate() = default;
+  virtual bool didFinishLaunching(Application&, const LaunchOptions&) { return true; }
+  virtual void didBecomeActive(Application&) {}
+  virtual void willResignActive(Application&) {}
+  virtual void didEnterBackground(Application&) {}
+  virtual void willEnterForeground(Application&) {}
+  virtual void willTerminate(Application&) {}
+  // A URL handed to the app by another app; true when it was handled.
+  virtual bool openURL(Application&, const std::string& /*url*/, const std::string& /*sourceApplication*/) {
+    return false;
+  }
+  // The delegate's main window, when it has one.
+  virtual std::shared_ptr<Window> window() const { return nullptr; }
+};
+
+enum class ApplicationState { Active, Inactive, Background };
+
+class Application {
+ public:
+  static Application& shared();
+
+  // Kept alive by the application.
+  const std::shared_ptr<ApplicationDelegate>& delegate() const { return delegate_; }
+  void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+
+  std::shared_ptr<Window> keyWindow() const { return keyWindow_; }
+  std::vector<std::shared_ptr<Window>> windows() const { return windows_; }
+  void setKeyWindow(const std::shared_ptr<Window>& window);
+
+  long applicationIconBadgeNumber() const { return badge_; }
+  void setApplicationIconBadgeNumber(long badge) { badge_ = badge; }
+  bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
+  void setNetworkActivityIndicatorVisible(bool visible) { networkActivity_ = visible; }
+  StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+  void setStatusBarStyle(StatusBarStyle style) { statusBarStyle_ = style; }
+
+  // Whether some app opens the URL's scheme: "http", "https", "tel", "sms", "mailto" and the schemes of the
+  // apps the device has (addOpenableScheme).
+  bool canOpenURL(const std::string& url) const;
+  // Hands the URL to the app that opens it; recorded in openedURLs. False when none does.
+  bool openURL(const std::string& url);
+  const std::vector<std::string>& openedURLs() const { return opened_; }
+  void addOpenableScheme(std::string scheme) { schemes_.insert(std::move(scheme)); }
+
+  // --- Life cycle, as the system drives it.
+  ApplicationState applicationState() const { return state_; }
+  // Launch: didFinishLaunching, then didBecomeActive. Returns what didFinishLaunching answered.
+  bool launch(const LaunchOptions& options = {});
+  // Home button: willResignActive, didEnterBackground.
+  void enterBackground();
+  // Back again: willEnterForeground, didBecomeActive.
+  void enterForeground();
+  void terminate();
+  // Another app opens a URL in this one; false when the delegate did not handle it.
+  bool handleOpenURL(const std::string& url, const std::string& sourceApplication);
+
+ private:
+  friend class platform::Process;
+  Application();
+
+  std::shared_ptr<ApplicationDelegate> delegate_;
+  std::shared_ptr<Window> keyWindow_;
+  std::vector<std::shared_ptr<Window>> windows_;
+  long badge_ = 0;
+  bool networkActivity_ = false;
+  StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+  std::vector<std::string> opened_;
+  std::set<std::string> schemes_{"http", "https", "tel", "sms", "mailto"};
+  ApplicationState state_ = ApplicationState::Inactive;
+};
+
+}  // namespace ui

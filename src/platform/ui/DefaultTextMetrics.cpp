@@ -1,0 +1,56 @@
+#include "platform/ui/DefaultTextMetrics.h"
+
+#include <array>
+
+namespace ui {
+namespace {
+
+// Widths of U+0020 to U+007E in thousandths of an em.
+constexpr std::array<int, 95> kAsciiWidths = {
+    278, 278, 355, 556, 556, 889, 667,  191, 333, 333, 389, 584, 278, 333, 278, 278,  // space to /
+    556, 556, 556, 556, 556, 556, 556,  556, 556, 556,                                // 0 to 9
+    278, 278, 584, 584, 584, 556, 1015,                                               // : to @
+    667, 667, 722, 722, 667, 611, 778,  722, 278, 500, 667, 556, 833,                 // A to M
+    722, 778, 667, 778, 722, 667, 611,  722, 667, 944, 667, 667, 611,                 // N to Z
+    278, 278, 278, 469, 556, 333,                                                     // [ to `
+    556, 556, 500, 556, 556, 278, 556,  556, 222, 222, 500, 222, 833,                 // a to m
+    556, 556, 556, 556, 333, 500, 278,  556, 500, 722, 500, 500, 500,                 // n to z
+    334, 260, 334, 584,                                                               // { to ~
+};
+
+bool isFullWidth(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) ||  // Hangul Jamo
+         (c >= 0x2E80 && c <= 0x303F) ||  // CJK radicals, symbols and punctuation
+         (c >= 0x3040 && c <= 0x33FF) ||  // kana, bopomofo, compatibility
+         (c >= 0x3400 && c <= 0x4DBF) ||  // extension A
+         (c >= 0x4E00 && c <= 0x9FFF) ||  // unified ideographs
+         (c >= 0xA960 && c <= 0xA97F) ||  // Hangul Jamo extended
+         (c >= 0xAC00 && c <= 0xD7AF) ||  // Hangul syllables
+         (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
+         (c >= 0xFE30 && c <= 0xFE4F) ||  // compatibility forms
+         (c >= 0xFF01 && c <= 0xFF60) ||  // full-width forms
+         (c >= 0xFFE0 && c <= 0xFFE6) ||  // full-width signs
+         (c >= 0x1F000) ||                // emoji and pictographs
+         (c >= 0x20000 && c <= 0x3FFFD);  // supplementary ideographs
+}
+
+bool takesNoRoom(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF || (c >= 0xFE00 && c <= 0xFE0F) ||
+         c < 0x20 || c == 0x7F;
+}
+
+}  // namespace
+
+double DefaultTextMetrics::advance(char32_t c, const Font& font) const {
+  double em = font.pointSize;
+  if (c >= 0x20 && c <= 0x7E) return em * kAsciiWidths[c - 0x20] / 1000.0;
+  if (takesNoRoom(c)) return 0;
+  if (isFullWidth(c)) return em;
+  return em * 0.6;
+}
+
+double DefaultTextMetrics::ascender(const Font& font) const { return font.pointSize * 0.95; }
+
+double DefaultTextMetrics::descender(const Font& font) const { return font.pointSize * -0.25; }
+
+}  // namespace ui

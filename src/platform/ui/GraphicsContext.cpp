@@ -1,0 +1,304 @@
+#include "platform/ui/GraphicsContext.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "platform/ui/Screen.h"
+
+namespace ui {
+namespace {
+
+// The font every text is drawn with: it has the CJK ideographs as well as Latin letters.
+constexpr const char* kFontFamily = "WenQuanYi Micro Hei";
+
+cairo_surface_t* surfaceOf(const Bitmap& bitmap) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < bitmap.height; ++y) {
+    std::memcpy(data + static_cast<ptrdiff_t>(y) * stride, &bitmap.pixels[static_cast<size_t>(y) * bitmap.width],
+                static_cast<size_t>(bitmap.width) * 4);
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+void setSource(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+
+}  // namespace
+
+struct GraphicsContext::Impl {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  Color fill = Color::blackColor();
+  Color stroke = Color::blackColor();
+  double lineWidth = 1;
+  std::vector<cairo_pattern_t*> recordings;
+
+  ~Impl() {
+    for (cairo_pattern_t* p : recordings) cairo_pattern_destroy(p);
+  }
+
+  // Draws the pixel rectangle `src` of `image` into the point rectangle `dst`.
+  void drawSlice(cairo_surface_t* image, double sx, double sy, double sw, double sh, const Rect& dst, double alpha,
+                 const std::optional<Color>& tint) {
+    if (sw <= 0 || sh <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+    cairo_clip(cr);
+    cairo_translate(cr, dst.x(), dst.y());
+    cairo_scale(cr, dst.width() / sw, dst.height() / sh);
+    // The part alone, so that filtering at its edges repeats its own pixels, not its neighbours'.
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(image, sx, sy, sw, sh);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
+    cairo_surface_destroy(part);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    if (tint) {
+      cairo_set_source_rgba(cr, tint->red, tint->green, tint->blue, tint->alpha * alpha);
+      cairo_mask(cr, pattern);
+    } else {
+      cairo_set_source(cr, pattern);
+      cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr);
+  }
+};
+
+GraphicsContext::GraphicsContext(Size size, Opacity opacity, double scale)
+    : impl_(std::make_unique<Impl>()), size_(size), scale_(scale > 0 ? scale : Screen::mainScale()) {
+  int w = std::max(1, static_cast<int>(std::ceil(std::max(0.0, size.width) * scale_ - 1e-9)));
+  int h = std::max(1, static_cast<int>(std::ceil(std::max(0.0, size.height) * scale_ - 1e-9)));
+  impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  impl_->cr = cairo_create(impl_->surface);
+  if (opacity == Opacity::Opaque) {
+    cairo_set_source_rgb(impl_->cr, 0, 0, 0);
+    cairo_paint(impl_->cr);
+  }
+  cairo_scale(impl_->cr, scale_, scale_);
+}
+
+GraphicsContext::~GraphicsContext() {
+  cairo_destroy(impl_->cr);
+  cairo_surface_destroy(impl_->surface);
+}
+
+void GraphicsContext::saveState() { cairo_save(impl_->cr); }
+void GraphicsContext::restoreState() { cairo_restore(impl_->cr); }
+void GraphicsContext::translate(double dx, double dy) { cairo_translate(impl_->cr, dx, dy); }
+void GraphicsContext::scaleBy(double sx, double sy) { cairo_scale(impl_->cr, sx, sy); }
+void GraphicsContext::setFillColor(const Color& color) { impl_->fill = color; }
+void GraphicsContext::setStrokeColor(const Color& color) { impl_->stroke = color; }
+void GraphicsContext::setLineWidth(double width) { impl_->lineWidth = width; }
+void GraphicsContext::moveTo(Point p) { cairo_move_to(impl_->cr, p.x, p.y); }
+void GraphicsContext::lineTo(Point p) { cairo_line_to(impl_->cr, p.x, p.y); }
+void GraphicsContext::closePath() { cairo_close_path(impl_->cr); }
+void GraphicsContext::addRect(const Rect& r) { cairo_rectangle(impl_->cr, r.x(), r.y(), r.width(), r.height()); }
+
+void GraphicsContext::addRoundedRect(const Rect& r, double radius) {
+  radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+  if (radius <= 0) {
+    addRect(r);
+    return;
+  }
+  constexpr double kPi = std::numbers::pi;
+  cairo_t* cr = impl_->cr;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -kPi / 2, 0);
+  cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, kPi / 2);
+  cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, kPi / 2, kPi);
+  cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, kPi, 3 * kPi / 2);
+  cairo_close_path(cr);
+}
+
+void GraphicsContext::addEllipse(const Rect& r) {
+  if (r.width() <= 0 || r.height() <= 0) return;
+  cairo_t* cr = impl_->cr;
+  cairo_save(cr);
+  cairo_translate(cr, r.midX(), r.midY());
+  cairo_scale(cr, r.width() / 2, r.height() / 2);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+  cairo_restore(cr);
+}
+
+void GraphicsContext::fillPath() {
+  setSource(impl_->cr, impl_->fill);
+  cairo_fill(impl_->cr);
+}
+
+void GraphicsContext::strokePath() {
+  setSource(impl_->cr, impl_->stroke);
+  cairo_set_line_width(impl_->cr, impl_->lineWidth);
+  cairo_stroke(impl_->cr);
+}
+
+void GraphicsContext::clipToPath() { cairo_clip(impl_->cr); }
+
+void GraphicsContext::fillRect(const Rect& rect) {
+  addRect(rect);
+  fillPath();
+}
+
+void GraphicsContext::clipToRect(const Rect& rect) {
+  addRect(rect);
+  clipToPath();
+}
+
+void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha, std::optional<Color> tint) {
+  const Bitmap& bitmap = image.bitmap();
+  if (bitmap.empty() || rect.width() <= 0 || rect.height() <= 0) return;
+  if (image.renderingMode() != ImageRenderingMode::AlwaysTemplate) tint.reset();
+  cairo_surface_t* surface = surfaceOf(bitmap);
+  const double s = image.scale();
+  const EdgeInsets caps = image.capInsets();
+  if (caps == EdgeInsets{}) {
+    impl_->drawSlice(surface, 0, 0, bitmap.width, bitmap.height, rect, alpha, tint);
+  } else {
+    // Nine parts: the corners keep their size, the edges stretch one way and the middle both.
+    const double srcX[4] = {0, caps.left * s, bitmap.width - caps.right * s, static_cast<double>(bitmap.width)};
+    const double srcY[4] = {0, caps.top * s, bitmap.height - caps.bottom * s, static_cast<double>(bitmap.height)};
+    const double dstX[4] = {rect.minX(), rect.minX() + caps.left, rect.maxX() - caps.right, rect.maxX()};
+    const double dstY[4] = {rect.minY(), rect.minY() + caps.top, rect.maxY() - caps.bottom, rect.maxY()};
+    for (int row = 0; row < 3; ++row) {
+      for (int col = 0; col < 3; ++col) {
+        impl_->drawSlice(surface, srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row],
+                         Rect(dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]), alpha, tint);
+      }
+    }
+  }
+  cairo_surface_destroy(surface);
+}
+
+void GraphicsContext::drawText(const platform::AttributedString& text, const TextLayout& layout, const Rect& box,
+                               TextAlignment alignment, const Font& font, const Color& color) {
+  if (layout.lines.empty()) return;
+  cairo_t* cr = impl_->cr;
+  PangoLayout* pango = pango_cairo_create_layout(cr);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  pango_cairo_context_set_font_options(pango_layout_get_context(pango), options);
+  cairo_font_options_destroy(options);
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, kFontFamily);
+  pango_font_description_set_weight(description,
+                                    font.weight == FontWeight::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_absolute_size(description, font.pointSize * PANGO_SCALE);
+  pango_layout_set_font_description(pango, description);
+  pango_font_description_free(description);
+
+  const std::string& s = text.string();
+  double top = box.y();
+  for (const TextLine& line : layout.lines) {
+    std::string shown = s.substr(line.begin, line.end - line.begin);
+    if (line.truncated) shown += "\u2026";
+    PangoAttrList* attributes = pango_attr_list_new();
+    auto clampIndex = [&](size_t at) { return static_cast<guint>(std::clamp(at, line.begin, line.end) - line.begin); };
+    for (const auto& run : text.runs()) {
+      guint start = clampIndex(run.location);
+      guint end = clampIndex(run.location + run.length);
+      if (run.location + run.length >= line.end && line.truncated) end = static_cast<guint>(shown.size());
+      if (start >= end) continue;
+      const auto& a = run.attributes;
+      if (a.foregroundColor) {
+        auto to16 = [](double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); };
+        PangoAttribute* fg = pango_attr_foreground_new(to16(a.foregroundColor->red), to16(a.foregroundColor->green),
+                                                       to16(a.foregroundColor->blue));
+        fg->start_index = start;
+        fg->end_index = end;
+        pango_attr_list_insert(attributes, fg);
+        PangoAttribute* alpha = pango_attr_foreground_alpha_new(to16(a.foregroundColor->alpha));
+        alpha->start_index = start;
+        alpha->end_index = end;
+        pango_attr_list_insert(attributes, alpha);
+      }
+      if (a.font && a.font->pointSize > 0) {
+        PangoAttribute* size = pango_attr_size_new_absolute(static_cast<int>(a.font->pointSize * PANGO_SCALE));
+        size->start_index = start;
+        size->end_index = end;
+        pango_attr_list_insert(attributes, size);
+      }
+    }
+    pango_layout_set_attributes(pango, attributes);
+    pango_attr_list_unref(attributes);
+    pango_layout_set_text(pango, shown.c_str(), static_cast<int>(shown.size()));
+
+    double x = box.x();
+    if (alignment == TextAlignment::Center) x = box.x() + (box.width() - line.width) / 2;
+    if (alignment == TextAlignment::Right) x = box.maxX() - line.width;
+    double baseline = pango_layout_get_baseline(pango) / static_cast<double>(PANGO_SCALE);
+    setSource(cr, color);
+    cairo_move_to(cr, x, top + line.ascender - baseline);
+    pango_cairo_show_layout(cr, pango);
+    top += line.height;
+  }
+  g_object_unref(pango);
+}
+
+void GraphicsContext::beginTransparencyLayer() { cairo_push_group(impl_->cr); }
+
+void GraphicsContext::endTransparencyLayer(double alpha) {
+  cairo_pop_group_to_source(impl_->cr);
+  cairo_paint_with_alpha(impl_->cr, alpha);
+}
+
+void GraphicsContext::beginRecording(const Rect& rect) {
+  cairo_save(impl_->cr);
+  clipToRect(rect);
+  cairo_push_group(impl_->cr);
+}
+
+void GraphicsContext::endRecording() {
+  impl_->recordings.push_back(cairo_pop_group(impl_->cr));
+  cairo_restore(impl_->cr);
+}
+
+void GraphicsContext::paintRecording() {
+  if (impl_->recordings.empty()) return;
+  cairo_pattern_t* pattern = impl_->recordings.back();
+  impl_->recordings.pop_back();
+  cairo_set_source(impl_->cr, pattern);
+  cairo_paint(impl_->cr);
+  cairo_pattern_destroy(pattern);
+}
+
+ImagePtr GraphicsContext::makeImage() const {
+  cairo_surface_flush(impl_->surface);
+  int w = cairo_image_surface_get_width(impl_->surface);
+  int h = cairo_image_surface_get_height(impl_->surface);
+  int stride = cairo_image_surface_get_stride(impl_->surface);
+  const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
+  Bitmap bitmap(w, h);
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(&bitmap.pixels[static_cast<size_t>(y) * w], data + static_cast<ptrdiff_t>(y) * stride,
+                static_cast<size_t>(w) * 4);
+  }
+  return std::make_shared<Image>(std::move(bitmap), scale_);
+}
+
+namespace {
+thread_local std::vector<std::unique_ptr<GraphicsContext>> imageContexts;
+}  // namespace
+
+void beginImageContext(Size size, Opacity opacity, double scale) {
+  imageContexts.push_back(std::make_unique<GraphicsContext>(size, opacity, scale));
+}
+
+GraphicsContext* currentContext() { return imageContexts.empty() ? nullptr : imageContexts.back().get(); }
+
+ImagePtr imageFromCurrentImageContext() { return imageContexts.empty() ? nullptr : imageContexts.back()->makeImage(); }
+
+void endImageContext() {
+  if (!imageContexts.empty()) imageContexts.pop_back();
+}
+
+}  // namespace ui

@@ -1,0 +1,140 @@
+#include "platform/ui/Image.h"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/bundle/Bundle.h"
+#include "platform/runtime/Process.h"
+#include "platform/ui/ImageCodec.h"
+
+namespace ui {
+namespace {
+
+// Images loaded by name, kept for the life of the Process as the platform's image cache does.
+class NamedImageCache {
+ public:
+  std::mutex mutex;
+  std::map<std::string, ImagePtr, std::less<>> images;
+};
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in.good() && !in.eof()) return std::nullopt;
+  return std::move(bytes).str();
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+ImagePtr loadNamed(std::string_view name, const platform::Bundle& bundle) {
+  std::string_view base = name;
+  std::vector<std::string_view> types;
+  size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0 && name.find('/') == std::string_view::npos) {
+    base = name.substr(0, dot);
+    types.push_back(name.substr(dot + 1));
+  } else {
+    types = {"png", "jpg", "jpeg", "gif"};
+  }
+  std::string plain(base);
+  bool named2x = endsWith(plain, "@2x");
+  for (std::string_view type : types) {
+    for (std::string_view directory : {std::string_view("images"), std::string_view()}) {
+      if (!named2x) {
+        if (auto path = bundle.pathForResource(plain + "@2x", type, directory)) {
+          if (auto image = Image::withContentsOfFile(path->string())) return image;
+        }
+      }
+      if (auto path = bundle.pathForResource(plain, type, directory)) {
+        if (auto image = Image::withContentsOfFile(path->string())) return image;
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Image::Image(Bitmap bitmap, double scale)
+    : bitmap_(std::make_shared<const Bitmap>(std::move(bitmap))), scale_(scale > 0 ? scale : 1) {}
+
+ImagePtr Image::named(std::string_view name) { return named(name, platform::Bundle::main()); }
+
+ImagePtr Image::named(std::string_view name, const platform::Bundle& bundle) {
+  if (name.empty()) return nullptr;
+  auto& cache = platform::Process::current().singleton<NamedImageCache>();
+  const std::string key = bundle.bundlePath().string() + '\n' + std::string(name);
+  {
+    std::lock_guard lock(cache.mutex);
+    if (auto it = cache.images.find(key); it != cache.images.end()) return it->second;
+  }
+  ImagePtr loaded = loadNamed(name, bundle);
+  if (!loaded) return nullptr;
+  auto named = std::make_shared<Image>(*loaded);
+  named->name_ = std::string(name);
+  std::lock_guard lock(cache.mutex);
+  return cache.images.emplace(key, std::move(named)).first->second;
+}
+
+ImagePtr Image::withData(std::string_view bytes, double scale) {
+  auto bitmap = decodeImage(bytes);
+  if (!bitmap) return nullptr;
+  return std::make_shared<Image>(std::move(*bitmap), scale);
+}
+
+ImagePtr Image::withContentsOfFile(const std::string& path) {
+  auto bytes = readFile(path);
+  if (!bytes) return nullptr;
+  std::string stem = path;
+  if (size_t dot = stem.rfind('.'); dot != std::string::npos && stem.find('/', dot) == std::string::npos) {
+    stem.resize(dot);
+  }
+  return withData(*bytes, endsWith(stem, "@2x") ? 2 : 1);
+}
+
+ImagePtr Image::animated(std::vector<ImagePtr> frames, double durationSeconds) {
+  if (frames.empty() || !frames.front()) return nullptr;
+  auto image = std::make_shared<Image>(*frames.front());
+  image->name_.clear();
+  image->frames_ = std::move(frames);
+  image->duration_ = durationSeconds;
+  return image;
+}
+
+Size Image::size() const { return {bitmap_->width / scale_, bitmap_->height / scale_}; }
+
+Color Image::colorAtPoint(Point p) const {
+  return bitmap_->colorAt(static_cast<int>(std::floor(p.x * scale_)), static_cast<int>(std::floor(p.y * scale_)));
+}
+
+bool Image::isResizable() const { return capInsets_ != EdgeInsets{}; }
+
+ImagePtr Image::resizableImageWithCapInsets(EdgeInsets insets) const {
+  auto image = std::make_shared<Image>(*this);
+  image->capInsets_ = insets;
+  image->frames_.clear();
+  return image;
+}
+
+ImagePtr Image::stretchableImage(double leftCapWidth, double topCapHeight) const {
+  Size s = size();
+  double pixel = 1 / scale_;
+  EdgeInsets insets{topCapHeight, leftCapWidth, topCapHeight > 0 ? std::max(0.0, s.height - topCapHeight - pixel) : 0,
+                    leftCapWidth > 0 ? std::max(0.0, s.width - leftCapWidth - pixel) : 0};
+  return resizableImageWithCapInsets(insets);
+}
+
+ImagePtr Image::imageWithRenderingMode(ImageRenderingMode mode) const {
+  auto image = std::make_shared<Image>(*this);
+  image->renderingMode_ = mode;
+  return image;
+}
+
+}  // namespace ui

@@ -1,0 +1,300 @@
+#include "platform/ui/ImageCodec.h"
+
+#include <cairo.h>
+#include <gif_lib.h>
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace ui {
+namespace {
+
+// --- PNG, through cairo ---------------------------------------------------------------------------------------
+
+struct ReadCursor {
+  std::string_view bytes;
+  size_t offset = 0;
+};
+
+cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length) {
+  auto* cursor = static_cast<ReadCursor*>(closure);
+  if (cursor->bytes.size() - cursor->offset < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, cursor->bytes.data() + cursor->offset, length);
+  cursor->offset += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t writePng(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+std::optional<Bitmap> decodePng(std::string_view bytes) {
+  ReadCursor cursor{bytes};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPng, &cursor);
+  std::optional<Bitmap> result;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    cairo_format_t format = cairo_image_surface_get_format(surface);
+    int w = cairo_image_surface_get_width(surface);
+    int h = cairo_image_surface_get_height(surface);
+    if ((format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) && w > 0 && h > 0) {
+      cairo_surface_flush(surface);
+      const unsigned char* data = cairo_image_surface_get_data(surface);
+      int stride = cairo_image_surface_get_stride(surface);
+      Bitmap bitmap(w, h);
+      for (int y = 0; y < h; ++y) {
+        std::memcpy(&bitmap.pixels[static_cast<size_t>(y) * w], data + static_cast<ptrdiff_t>(y) * stride,
+                    static_cast<size_t>(w) * 4);
+        if (format == CAIRO_FORMAT_RGB24) {
+          for (int x = 0; x < w; ++x) bitmap.pixels[static_cast<size_t>(y) * w + x] |= 0xFF000000u;
+        }
+      }
+      result = std::move(bitmap);
+    }
+  }
+  cairo_surface_destroy(surface);
+  return result;
+}
+
+// --- JPEG, through libjpeg-turbo --------------------------------------------------------------------------------
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void jpegQuiet(j_common_ptr, int) {}
+void jpegNoMessage(j_common_ptr) {}
+
+// Kept apart from every object with a destructor: longjmp leaves this frame.
+bool decodeJpegInto(const unsigned char* data, size_t size, Bitmap* out, std::vector<unsigned char>* row) {
+  jpeg_decompress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = jpegFail;
+  error.manager.emit_message = jpegQuiet;
+  error.manager.output_message = jpegNoMessage;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  const int w = static_cast<int>(info.output_width);
+  const int h = static_cast<int>(info.output_height);
+  if (w <= 0 || h <= 0 || info.output_components != 3 || static_cast<long long>(w) * h > (1LL << 28)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  *out = Bitmap(w, h);
+  row->resize(static_cast<size_t>(w) * 3);
+  while (info.output_scanline < info.output_height) {
+    const int y = static_cast<int>(info.output_scanline);
+    JSAMPROW rows[1] = {row->data()};
+    jpeg_read_scanlines(&info, rows, 1);
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = row->data() + static_cast<size_t>(x) * 3;
+      out->pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+bool encodeJpegInto(const Bitmap* bitmap, int quality, unsigned char** buffer, unsigned long* size,
+                    std::vector<unsigned char>* row) {
+  jpeg_compress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = jpegFail;
+  error.manager.emit_message = jpegQuiet;
+  error.manager.output_message = jpegNoMessage;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&info);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, buffer, size);
+  info.image_width = static_cast<JDIMENSION>(bitmap->width);
+  info.image_height = static_cast<JDIMENSION>(bitmap->height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  row->resize(static_cast<size_t>(bitmap->width) * 3);
+  while (info.next_scanline < info.image_height) {
+    const size_t y = info.next_scanline;
+    for (int x = 0; x < bitmap->width; ++x) {
+      // Premultiplied components are the colour composed over black.
+      uint32_t p = bitmap->pixels[y * static_cast<size_t>(bitmap->width) + x];
+      unsigned char* q = row->data() + static_cast<size_t>(x) * 3;
+      q[0] = static_cast<unsigned char>(p >> 16);
+      q[1] = static_cast<unsigned char>(p >> 8);
+      q[2] = static_cast<unsigned char>(p);
+    }
+    JSAMPROW rows[1] = {row->data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+std::optional<Bitmap> decodeJpeg(std::string_view bytes) {
+  Bitmap bitmap;
+  std::vector<unsigned char> row;
+  if (!decodeJpegInto(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &bitmap, &row)) {
+    return std::nullopt;
+  }
+  return bitmap;
+}
+
+// --- GIF, through giflib ----------------------------------------------------------------------------------------
+
+int readGif(GifFileType* gif, GifByteType* data, int length) {
+  auto* cursor = static_cast<ReadCursor*>(gif->UserData);
+  size_t n = std::min(static_cast<size_t>(std::max(length, 0)), cursor->bytes.size() - cursor->offset);
+  std::memcpy(data, cursor->bytes.data() + cursor->offset, n);
+  cursor->offset += n;
+  return static_cast<int>(n);
+}
+
+struct GifCanvasFrame {
+  Bitmap bitmap;
+  double delay = 0.1;
+};
+
+std::vector<GifCanvasFrame> decodeGif(std::string_view bytes) {
+  std::vector<GifCanvasFrame> frames;
+  ReadCursor cursor{bytes};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&cursor, readGif, &error);
+  if (gif == nullptr) return frames;
+  if (DGifSlurp(gif) == GIF_OK && gif->SWidth > 0 && gif->SHeight > 0 &&
+      static_cast<long long>(gif->SWidth) * gif->SHeight <= (1LL << 26)) {
+    Bitmap canvas(gif->SWidth, gif->SHeight);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& image = gif->SavedImages[i];
+      GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+      DGifSavedExtensionToGCB(gif, i, &control);
+      const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+      Bitmap before = canvas;
+      const GifImageDesc& d = image.ImageDesc;
+      if (map != nullptr && image.RasterBits != nullptr) {
+        for (int y = 0; y < d.Height; ++y) {
+          for (int x = 0; x < d.Width; ++x) {
+            int cx = d.Left + x;
+            int cy = d.Top + y;
+            if (cx < 0 || cy < 0 || cx >= canvas.width || cy >= canvas.height) continue;
+            int index = image.RasterBits[static_cast<size_t>(y) * d.Width + x];
+            if (index == control.TransparentColor || index >= map->ColorCount) continue;
+            const GifColorType& c = map->Colors[index];
+            canvas.pixels[static_cast<size_t>(cy) * canvas.width + cx] =
+                0xFF000000u | (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | c.Blue;
+          }
+        }
+      }
+      frames.push_back({canvas, control.DelayTime > 0 ? control.DelayTime / 100.0 : 0.1});
+      if (control.DisposalMode == DISPOSE_BACKGROUND) {
+        for (int y = std::max(0, d.Top); y < std::min(canvas.height, d.Top + d.Height); ++y) {
+          for (int x = std::max(0, d.Left); x < std::min(canvas.width, d.Left + d.Width); ++x) {
+            canvas.pixels[static_cast<size_t>(y) * canvas.width + x] = 0;
+          }
+        }
+      } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
+        canvas = std::move(before);
+      }
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return frames;
+}
+
+bool startsWith(std::string_view bytes, std::string_view magic) {
+  return bytes.size() >= magic.size() && bytes.substr(0, magic.size()) == magic;
+}
+
+}  // namespace
+
+std::optional<Bitmap> decodeImage(std::string_view bytes) {
+  if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return decodePng(bytes);
+  if (startsWith(bytes, "\xFF\xD8\xFF")) return decodeJpeg(bytes);
+  if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) {
+    auto frames = decodeGif(bytes);
+    if (frames.empty()) return std::nullopt;
+    return std::move(frames.front().bitmap);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<GifFrame>> decodeGifFrames(std::string_view bytes, double scale) {
+  if (!startsWith(bytes, "GIF87a") && !startsWith(bytes, "GIF89a")) return std::nullopt;
+  auto frames = decodeGif(bytes);
+  if (frames.empty()) return std::nullopt;
+  std::vector<GifFrame> result;
+  result.reserve(frames.size());
+  for (auto& frame : frames) result.push_back({std::make_shared<Image>(std::move(frame.bitmap), scale), frame.delay});
+  return result;
+}
+
+std::optional<std::string> pngRepresentation(const Image& image) {
+  const Bitmap& bitmap = image.bitmap();
+  if (bitmap.empty()) return std::nullopt;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return std::nullopt;
+  }
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < bitmap.height; ++y) {
+    std::memcpy(data + static_cast<ptrdiff_t>(y) * stride, &bitmap.pixels[static_cast<size_t>(y) * bitmap.width],
+                static_cast<size_t>(bitmap.width) * 4);
+  }
+  cairo_surface_mark_dirty(surface);
+  std::string out;
+  cairo_status_t status = cairo_surface_write_to_png_stream(surface, writePng, &out);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> jpegRepresentation(const Image& image, double compressionQuality) {
+  const Bitmap& bitmap = image.bitmap();
+  if (bitmap.empty()) return std::nullopt;
+  double q = std::isnan(compressionQuality) ? 0 : std::clamp(compressionQuality, 0.0, 1.0);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  std::vector<unsigned char> row;
+  bool ok = encodeJpegInto(&bitmap, static_cast<int>(std::lround(q * 100)), &buffer, &size, &row);
+  std::optional<std::string> out;
+  if (ok && buffer != nullptr) out = std::string(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return out;
+}
+
+bool writePNG(const Image& image, const std::string& path) {
+  auto bytes = pngRepresentation(image);
+  if (!bytes) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace ui

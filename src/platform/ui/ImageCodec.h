@@ -1,0 +1,35 @@
+// Reading and writing image files: PNG (cairo), JPEG (libjpeg-turbo) and GIF (giflib, reading only). Failures
+// are values: a damaged or unknown file gives none, never an exception. Any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Image.h"
+
+namespace ui {
+
+// The pixels of a PNG, JPEG or GIF file (a GIF's first frame), told apart by their first bytes.
+std::optional<Bitmap> decodeImage(std::string_view bytes);
+
+struct GifFrame {
+  ImagePtr image;      // the whole picture at that frame, earlier frames composed under it
+  double delay = 0.1;  // seconds; a missing or zero delay counts as 0.1 s, as browsers do
+};
+// Every frame of a GIF with its delay; none for bytes that are not a GIF or a GIF with no frame.
+std::optional<std::vector<GifFrame>> decodeGifFrames(std::string_view bytes, double scale = 1);
+
+// The image as a PNG file.
+std::optional<std::string> pngRepresentation(const Image& image);
+// The image as a baseline JPEG file at `compressionQuality` from 0 (smallest) to 1 (best), clamped; JPEG has
+// no transparency, so transparent parts come out black. None only when the encoder fails or the image is
+// empty.
+std::optional<std::string> jpegRepresentation(const Image& image, double compressionQuality);
+
+// Writes pngRepresentation to a file; false when it cannot be written.
+bool writePNG(const Image& image, const std::string& path);
+
+}  // namespace ui

@@ -1,0 +1,16 @@
+// Image effects: the blur that frosted backgrounds use. Any thread.
+#pragma once
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
+
+namespace ui {
+
+// The image blurred with a Gaussian of `blurRadius` points (three box passes), its colour saturation scaled by
+// `saturationDeltaFactor` (1 keeps it, 0 greys it), then `tintColor` laid over it. Where `maskImage` is given,
+// the blurred picture shows only through the mask's alpha and the original elsewhere. The result has the
+// image's size and scale; null for an empty image.
+ImagePtr applyBlur(const Image& image, double blurRadius, const Color& tintColor, double saturationDeltaFactor,
+                   const ImagePtr& maskImage = nullptr);
+
+}  // namespace ui

@@ -1,0 +1,144 @@
+#include "platform/ui/Interaction.h"
+
+#include "platform/ui/Control.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewQuery.h"
+
+namespace ui {
+namespace {
+
+std::string named(const View& view) { return describeLine(view); }
+
+// The first recognizer of kind T on the view or up its superviews that `accepts` and may begin.
+template <class T, class Accepts>
+std::shared_ptr<T> recognizerFor(View& view, Accepts accepts) {
+  for (std::shared_ptr<View> v = view.weak_from_this().lock(); v; v = v->superview()) {
+    for (const auto& g : v->gestureRecognizers()) {
+      auto typed = std::dynamic_pointer_cast<T>(g);
+      if (typed && accepts(*typed) && typed->shouldBegin()) return typed;
+    }
+  }
+  return nullptr;
+}
+
+Point inRecognizerView(const GestureRecognizer& g, View& view, Point location) {
+  return g.view() ? view.convertPoint(location, g.view()) : location;
+}
+
+}  // namespace
+
+ActionResult reachable(View& view, Point location) {
+  const View* root = &view;
+  for (const View* v = &view; v != nullptr;) {
+    if (v->isHidden()) return ActionResult::failure(named(view) + " is hidden (" + named(*v) + ")");
+    if (v->alpha() < 0.01) return ActionResult::failure(named(view) + " is transparent (" + named(*v) + ")");
+    if (!v->isUserInteractionEnabled()) {
+      return ActionResult::failure(named(view) + " does not take touches (" + named(*v) + ")");
+    }
+    root = v;
+    auto parent = v->superview();
+    v = parent.get();
+  }
+  auto rootShared = std::const_pointer_cast<View>(root->weak_from_this().lock());
+  if (!rootShared) return ActionResult::failure(named(view) + " is not held by its tree");
+  rootShared->layoutIfNeeded();
+  Point p = view.convertPoint(location, nullptr);
+  auto hit = rootShared->hitTest(p);
+  if (!hit) return ActionResult::failure(named(view) + " lies outside its superviews");
+  if (!hit->isDescendantOf(view)) return ActionResult::failure(named(view) + " is covered by " + named(*hit));
+  return ActionResult::success();
+}
+
+ActionResult tap(View& view, int taps) {
+  return tapAt(view, {view.bounds().width() / 2, view.bounds().height() / 2}, taps);
+}
+
+ActionResult tapAt(View& view, Point location, int taps) {
+  auto keep = view.weak_from_this().lock();
+  if (ActionResult r = reachable(view, location); !r) return r;
+  if (auto* control = dynamic_cast<Control*>(&view)) {
+    if (!control->isEnabled()) return ActionResult::failure(named(view) + " is disabled");
+    for (int i = 0; i < taps; ++i) {
+      control->touchDown(location);
+      if (i > 0) control->sendActionsForControlEvents(ControlEvents::TouchDownRepeat);
+      control->touchUp(location);
+    }
+    return ActionResult::success();
+  }
+  auto recognizer = recognizerFor<TapGestureRecognizer>(
+      view, [&](const TapGestureRecognizer& t) { return t.numberOfTapsRequired() == taps; });
+  if (!recognizer) return ActionResult::failure("nothing answers a tap on " + named(view));
+  recognizer->deliver(GestureState::Ended, inRecognizerView(*recognizer, view, location));
+  return ActionResult::success();
+}
+
+ActionResult tapText(std::string_view text, View* root) {
+  auto found = findByText(text, root);
+  if (!found) return ActionResult::failure("no visible view shows \"" + std::string(text) + "\"");
+  return tap(*found);
+}
+
+ActionResult longPress(View& view, double seconds) {
+  auto keep = view.weak_from_this().lock();
+  Point centre{view.bounds().width() / 2, view.bounds().height() / 2};
+  if (ActionResult r = reachable(view, centre); !r) return r;
+  auto recognizer = recognizerFor<LongPressGestureRecognizer>(
+      view, [&](const LongPressGestureRecognizer& l) { return l.minimumPressDuration() <= seconds; });
+  if (!recognizer) return ActionResult::failure("nothing answers a long press on " + named(view));
+  Point at = inRecognizerView(*recognizer, view, centre);
+  recognizer->deliver(GestureState::Began, at);
+  recognizer->deliver(GestureState::Ended, at);
+  return ActionResult::success();
+}
+
+ActionResult pan(View& view, Point translation, Point velocity) {
+  auto keep = view.weak_from_this().lock();
+  Point centre{view.bounds().width() / 2, view.bounds().height() / 2};
+  if (ActionResult r = reachable(view, centre); !r) return r;
+  auto recognizer = recognizerFor<PanGestureRecognizer>(view, [](const PanGestureRecognizer&) { return true; });
+  if (!recognizer) return ActionResult::failure("nothing answers a drag on " + named(view));
+  Point start = inRecognizerView(*recognizer, view, centre);
+  recognizer->setTranslation({0, 0});
+  recognizer->setVelocity({0, 0});
+  recognizer->deliver(GestureState::Began, start);
+  recognizer->setTranslation(translation);
+  recognizer->setVelocity(velocity);
+  Point end{start.x + translation.x, start.y + translation.y};
+  recognizer->deliver(GestureState::Changed, end);
+  recognizer->deliver(GestureState::Ended, end);
+  return ActionResult::success();
+}
+
+ActionResult type(View& view, std::string_view text) {
+  auto keep = view.weak_from_this().lock();
+  auto* input = dynamic_cast<TextInput*>(&view);
+  if (input == nullptr) return ActionResult::failure(named(view) + " does not take text");
+  if (ActionResult r = reachable(view, {view.bounds().width() / 2, view.bounds().height() / 2}); !r) return r;
+  if (!input->becomeFirstResponder()) return ActionResult::failure(named(view) + " refused the keyboard");
+  input->insertText(text);
+  return ActionResult::success();
+}
+
+ActionResult swipeBack(NavigationController& navigation) {
+  auto keep = navigation.weak_from_this().lock();
+  auto gesture = navigation.interactivePopGestureRecognizer();
+  if (!navigation.isViewLoaded() || !gesture || gesture->view() == nullptr) {
+    return ActionResult::failure("the navigation stack is not on screen");
+  }
+  if (!gesture->shouldBegin()) return ActionResult::failure("the back swipe does not begin here");
+  Point edge{8, navigation.view()->bounds().height() / 2};
+  gesture->setTranslation({0, 0});
+  gesture->deliver(GestureState::Began, edge);
+  gesture->setTranslation({navigation.view()->bounds().width() * 0.6, 0});
+  gesture->setVelocity({600, 0});
+  gesture->deliver(GestureState::Changed, {edge.x + navigation.view()->bounds().width() * 0.6, edge.y});
+  gesture->deliver(GestureState::Ended, {edge.x + navigation.view()->bounds().width() * 0.6, edge.y});
+  return ActionResult::success();
+}
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+#include "platform/ui/Label.h"
+
+#include "platform/ui/GraphicsContext.h"
+
+namespace ui {
+
+Label::Label(Rect frame) : View(frame) { setUserInteractionEnabled(false); }
+
+void Label::setText(std::string text) {
+  text_ = std::move(text);
+  attributed_.reset();
+  setNeedsDisplay();
+}
+
+void Label::setAttributedText(std::optional<platform::AttributedString> text) {
+  text_ = text ? text->string() : std::string();
+  attributed_ = std::move(text);
+  setNeedsDisplay();
+}
+
+platform::AttributedString Label::content() const {
+  return attributed_ ? *attributed_ : platform::AttributedString(text_);
+}
+
+Size Label::sizeThatFits(Size size) const {
+  TextStyle style{font_, lines_ == 1 ? 0 : size.width, lines_, lineBreak_};
+  if (lines_ == 1) style.lineBreakMode = LineBreakMode::Clip;
+  return layoutText(content(), style).size;
+}
+
+TextLayout Label::layoutInBounds() const {
+  return layoutText(content(), TextStyle{font_, bounds().width(), lines_, lineBreak_});
+}
+
+void Label::drawRect(GraphicsContext& context, const Rect& rect) {
+  TextLayout layout = layoutInBounds();
+  // Lines that do not fit the height are not drawn; what remains is centred vertically.
+  double height = 0;
+  size_t shown = 0;
+  for (const TextLine& line : layout.lines) {
+    if (shown > 0 && height + line.height > rect.height() + 0.5) break;
+    height += line.height;
+    ++shown;
+  }
+  layout.lines.resize(shown);
+  Rect box(rect.x(), rect.y() + (rect.height() - height) / 2, rect.width(), height);
+  platform::AttributedString text = content();
+  if (shadowColor_) {
+    context.drawText(text, layout, box.offsetBy(shadowOffset_.width, shadowOffset_.height), textAlignment(), font_,
+                     *shadowColor_);
+  }
+  context.drawText(text, layout, box, textAlignment(), font_, textColor_);
+}
+
+}  // namespace ui

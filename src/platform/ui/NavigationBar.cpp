@@ -1,0 +1,57 @@
+#include "platform/ui/NavigationBar.h"
+
+#include <algorithm>
+
+namespace ui {
+
+NavigationBar::NavigationBar(Rect frame) : View(frame), titleLabel_(std::make_shared<Label>()) {
+  setBackgroundColor(Color::withWhite(0.97, 1));
+  titleLabel_->setFont(Font::boldSystemFont(17));
+  titleLabel_->setTextAlignment(TextAlignment::Center);
+}
+
+void NavigationBar::showItem(const NavigationItem* item) {
+  for (auto* part : {&left_, &right_, &titleView_}) {
+    if (*part && (*part)->superview().get() == this) (*part)->removeFromSuperview();
+    part->reset();
+  }
+  titleLabel_->removeFromSuperview();
+  if (item != nullptr) {
+    if (item->leftBarButtonItem()) left_ = item->leftBarButtonItem()->customView();
+    if (item->rightBarButtonItem()) right_ = item->rightBarButtonItem()->customView();
+    titleView_ = item->titleView();
+    if (titleView_) {
+      addSubview(titleView_);
+    } else {
+      titleLabel_->setText(item->title());
+      addSubview(titleLabel_);
+    }
+    if (left_) addSubview(left_);
+    if (right_) addSubview(right_);
+  }
+  setNeedsLayout();
+}
+
+void NavigationBar::layoutSubviews() {
+  const Rect b = bounds();
+  if (left_)
+    left_->setFrame(
+        {kItemMargin, b.midY() - left_->bounds().height() / 2, left_->bounds().size.width, left_->bounds().height()});
+  if (right_) {
+    right_->setFrame({b.maxX() - kItemMargin - right_->bounds().width(), b.midY() - right_->bounds().height() / 2,
+                      right_->bounds().width(), right_->bounds().height()});
+  }
+  if (titleView_) {
+    Size s = titleView_->bounds().size;
+    titleView_->setFrame({b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height});
+  } else {
+    // The title keeps clear of the items on both sides, centred on the bar.
+    double side = std::max(left_ ? left_->frame().maxX() : 0.0, right_ ? b.maxX() - right_->frame().minX() : 0.0);
+    side = std::max(side, kItemMargin);
+    Size fitted = titleLabel_->sizeThatFits({0, 0});
+    double width = std::min(fitted.width, b.width() - 2 * side);
+    titleLabel_->setFrame({b.midX() - width / 2, b.midY() - fitted.height / 2, std::max(0.0, width), fitted.height});
+  }
+}
+
+}  // namespace ui

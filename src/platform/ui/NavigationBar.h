@@ -1,0 +1,36 @@
+// The bar at the top of a navigation stack (44 points high, under the 20-point status bar): the top screen's
+// left item, title or title view, and right item. Custom item views keep their own size, 16 points in from
+// the bar's edges and centred vertically. Main thread.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class NavigationBar : public View {
+ public:
+  static constexpr double kHeight = 44;
+  static constexpr double kItemMargin = 16;
+
+  explicit NavigationBar(Rect frame = {});
+
+  // Shows the item's contents; null shows nothing.
+  void showItem(const NavigationItem* item);
+  const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
+  const Color& barTintColor() const { return backgroundColor(); }
+  void setBarTintColor(const Color& color) { setBackgroundColor(color); }
+
+  void layoutSubviews() override;
+
+ private:
+  std::shared_ptr<Label> titleLabel_;
+  std::shared_ptr<View> left_;
+  std::shared_ptr<View> right_;
+  std::shared_ptr<View> titleView_;
+};
+
+}  // namespace ui

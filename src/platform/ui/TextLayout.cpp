@@ -1,0 +1,198 @@
+#include "platform/ui/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "platform/ui/TextMetrics.h"
+
+namespace ui {
+namespace {
+
+constexpr char32_t kEllipsis = 0x2026;
+
+struct Glyph {
+  size_t begin = 0;
+  size_t end = 0;
+  char32_t c = 0;
+  double advance = 0;
+  Font font;
+};
+
+// One code point from `text` at `i`; an ill-formed sequence counts as U+FFFD of one byte.
+char32_t decode(std::string_view text, size_t i, size_t& length) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char b0 = byte(i);
+  length = 1;
+  if (b0 < 0x80) return b0;
+  int extra = b0 >= 0xF0 && b0 <= 0xF4 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC2 && b0 < 0xE0 ? 1 : -1;
+  if (extra < 0 || i + extra >= text.size()) return 0xFFFD;
+  char32_t c = b0 & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    unsigned char b = byte(i + k);
+    if ((b & 0xC0) != 0x80) return 0xFFFD;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if ((extra == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (extra == 3 && (c < 0x10000 || c > 0x10FFFF))) {
+    return 0xFFFD;
+  }
+  length = static_cast<size_t>(extra) + 1;
+  return c;
+}
+
+bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
+
+bool breaksAround(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF01 && c <= 0xFF60) || c >= 0x1F000;
+}
+
+std::vector<Glyph> glyphsOf(const platform::AttributedString& text, const Font& base, const TextMetrics& metrics) {
+  std::vector<Glyph> glyphs;
+  std::string_view s = text.string();
+  const auto& runs = text.runs();
+  size_t run = 0;
+  for (size_t i = 0; i < s.size();) {
+    size_t length = 1;
+    char32_t c = decode(s, i, length);
+    while (run + 1 < runs.size() && runs[run].location + runs[run].length <= i) ++run;
+    Font font = runs.empty() ? base : fontOfRun(runs[run].attributes, base);
+    glyphs.push_back(Glyph{i, i + length, c, c == '\n' ? 0 : metrics.advance(c, font), font});
+    i += length;
+  }
+  return glyphs;
+}
+
+TextLine makeLine(const std::vector<Glyph>& glyphs, size_t from, size_t to, const Font& base,
+                  const TextMetrics& metrics, size_t textEnd) {
+  size_t shownEnd = to;
+  while (shownEnd > from && isSpace(glyphs[shownEnd - 1].c)) --shownEnd;
+  TextLine line;
+  line.begin = from < glyphs.size() ? glyphs[from].begin : textEnd;
+  line.end = shownEnd > from ? glyphs[shownEnd - 1].end : line.begin;
+  double ascender = 0;
+  double descender = 0;
+  bool any = false;
+  for (size_t k = from; k < to; ++k) {
+    if (k < shownEnd) line.width += glyphs[k].advance;
+    ascender = std::max(ascender, metrics.ascender(glyphs[k].font));
+    descender = std::min(descender, metrics.descender(glyphs[k].font));
+    any = true;
+  }
+  if (!any) {
+    ascender = metrics.ascender(base);
+    descender = metrics.descender(base);
+  }
+  line.ascender = ascender;
+  line.height = ascender - descender;
+  return line;
+}
+
+// Cuts the line's characters from the end until they and "…" fit in `maxWidth` (no limit when 0 or less).
+void truncate(TextLine& line, const std::vector<Glyph>& glyphs, double maxWidth, const TextMetrics& metrics,
+              const Font& font) {
+  double ellipsis = metrics.advance(kEllipsis, font);
+  size_t first = 0;
+  while (first < glyphs.size() && glyphs[first].begin < line.begin) ++first;
+  size_t last = first;
+  double width = 0;
+  while (last < glyphs.size() && glyphs[last].end <= line.end) width += glyphs[last++].advance;
+  while (maxWidth > 0 && last > first && width + ellipsis > maxWidth) width -= glyphs[--last].advance;
+  while (last > first && isSpace(glyphs[last - 1].c)) width -= glyphs[--last].advance;
+  line.end = last > first ? glyphs[last - 1].end : line.begin;
+  line.width = width + ellipsis;
+  line.truncated = true;
+}
+
+}  // namespace
+
+Font fontOfRun(const platform::AttributedString::Attributes& attributes, const Font& fallback) {
+  if (!attributes.font || attributes.font->pointSize <= 0) return fallback;
+  Font font = fallback;
+  font.pointSize = attributes.font->pointSize;
+  return font;
+}
+
+TextLayout layoutText(const platform::AttributedString& text, const TextStyle& style) {
+  const TextMetrics& metrics = TextMetrics::current();
+  TextLayout layout;
+  if (text.string().empty()) return layout;
+  std::vector<Glyph> glyphs = glyphsOf(text, style.font, metrics);
+  const bool wraps = style.numberOfLines != 1 && style.maxWidth > 0 && style.lineBreakMode != LineBreakMode::Clip;
+  const bool wordWrap = style.lineBreakMode != LineBreakMode::CharWrap;
+  const size_t n = glyphs.size();
+  bool moreText = false;  // text is left after the last line kept
+
+  size_t i = 0;
+  bool endedByNewline = false;
+  while (i < n || endedByNewline) {
+    if (style.numberOfLines > 0 && layout.lines.size() == static_cast<size_t>(style.numberOfLines)) {
+      moreText = true;
+      break;
+    }
+    size_t start = i;
+    size_t end = n;
+    size_t next = n;
+    size_t lastBreak = start;
+    double width = 0;
+    endedByNewline = false;
+    bool wrapped = false;
+    for (size_t j = start; j < n; ++j) {
+      const Glyph& g = glyphs[j];
+      if (g.c == '\n') {
+        end = j;
+        next = j + 1;
+        endedByNewline = true;
+        break;
+      }
+      if (wordWrap && breaksAround(g.c) && j > start) lastBreak = j;
+      if (wraps && j > start && !isSpace(g.c) && width + g.advance > style.maxWidth) {
+        end = next = (wordWrap && lastBreak > start) ? lastBreak : j;
+        wrapped = true;
+        break;
+      }
+      width += g.advance;
+      if (wordWrap && (isSpace(g.c) || breaksAround(g.c))) lastBreak = j + 1;
+    }
+    layout.lines.push_back(makeLine(glyphs, start, end, style.font, metrics, text.string().size()));
+    i = next;
+    if (wrapped) {
+      while (i < n && isSpace(glyphs[i].c)) ++i;
+    }
+    if (endedByNewline && i >= n) {
+      // A final line break starts one more, empty line.
+      if (style.numberOfLines > 0 && layout.lines.size() == static_cast<size_t>(style.numberOfLines)) {
+        moreText = true;
+        break;
+      }
+      layout.lines.push_back(makeLine(glyphs, n, n, style.font, metrics, text.string().size()));
+      endedByNewline = false;
+    }
+  }
+
+  const bool truncating = style.lineBreakMode == LineBreakMode::TruncateTail ||
+                          style.lineBreakMode == LineBreakMode::TruncateHead ||
+                          style.lineBreakMode == LineBreakMode::TruncateMiddle;
+  if (truncating && !layout.lines.empty()) {
+    TextLine& last = layout.lines.back();
+    if (moreText || (style.maxWidth > 0 && last.width > style.maxWidth)) {
+      truncate(last, glyphs, style.maxWidth, metrics, style.font);
+    }
+  }
+
+  double widest = 0;
+  double height = 0;
+  for (const TextLine& line : layout.lines) {
+    widest = std::max(widest, line.width);
+    height += line.height;
+  }
+  if (style.maxWidth > 0 && (truncating || style.lineBreakMode == LineBreakMode::Clip || wraps)) {
+    widest = std::min(widest, style.maxWidth);
+  }
+  // Rounding guards against sums such as 0.1 + 0.2 landing a hair above a whole number.
+  auto up = [](double v) { return std::ceil(v - 1e-9); };
+  layout.size = {up(widest), up(height)};
+  return layout;
+}
+
+}  // namespace ui

@@ -1,0 +1,48 @@
+// Lines of a text as the text model (TextMetrics) breaks them: the geometry labels, buttons and drawn text
+// use. Values; main thread (the metrics are the current Process's).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/text/AttributedString.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+enum class TextAlignment { Left, Center, Right, Justified, Natural };
+
+// Wrapping modes break lines at word boundaries (spaces, and around every CJK character) or at any character.
+// The truncating modes break like word wrapping and end the last line shown with "…" when text is left over;
+// head and middle truncation are drawn as tail truncation. Clipping cuts the last line at the edge.
+enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
+
+struct TextStyle {
+  Font font;              // for characters whose run names no font
+  double maxWidth = 0;    // 0 or less: lines are not wrapped
+  int numberOfLines = 1;  // 0: as many as the text needs; 1: explicit line breaks only start hidden lines
+  LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
+};
+
+struct TextLine {
+  size_t begin = 0;  // byte range of the text shown on the line, trailing spaces left out
+  size_t end = 0;
+  double width = 0;  // the shown characters, "…" included
+  double height = 0;
+  double ascender = 0;
+  bool truncated = false;  // the line ends in "…"
+};
+
+struct TextLayout {
+  std::vector<TextLine> lines;
+  // The widest line and the lines' total height, each rounded up to whole points; (0, 0) for the empty text.
+  Size size;
+};
+
+TextLayout layoutText(const platform::AttributedString& text, const TextStyle& style);
+
+// The font a run's attributes give, the style's font when they name none.
+Font fontOfRun(const platform::AttributedString::Attributes& attributes, const Font& fallback);
+
+}  // namespace ui

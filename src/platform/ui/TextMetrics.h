@@ -1,0 +1,27 @@
+// The one seam through which the toolkit measures text. Layout (label sizes, wrapping, button content) asks
+// only this, so geometry computed from text is exact and the same on every machine; drawing uses real glyphs
+// and may differ from the model by a little. The default is DefaultTextMetrics; a test may install another.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/Font.h"
+
+namespace ui {
+
+class TextMetrics {
+ public:
+  virtual ~TextMetrics() = default;
+  // The horizontal advance of one character, in points.
+  virtual double advance(char32_t character, const Font& font) const = 0;
+  // Height above the baseline (positive) and below it (negative), in points.
+  virtual double ascender(const Font& font) const = 0;
+  virtual double descender(const Font& font) const = 0;
+
+  // The metrics in force for the current Process (the default model when no Process runs). Main thread.
+  static const TextMetrics& current();
+  // Installs other metrics for the current Process; null puts the default back. Main thread.
+  static void setCurrent(std::shared_ptr<const TextMetrics> metrics);
+};
+
+}  // namespace ui

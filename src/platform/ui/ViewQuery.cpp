@@ -1,0 +1,108 @@
+#include "platform/ui/ViewQuery.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+namespace {
+
+View* rootOrKeyWindow(View* root) {
+  if (root != nullptr) return root;
+  return Application::shared().keyWindow().get();
+}
+
+// A view fading in counts from the start of its fade, one fading out until its fade ends.
+bool visible(const View& v) { return !v.isHidden() && (v.alpha() >= 0.01 || v.presentationAlpha() >= 0.01); }
+
+bool walk(View& view, Search search, const std::function<bool(View&)>& visit) {
+  if (!visit(view)) return false;
+  std::vector<std::shared_ptr<View>> children = view.subviews();
+  for (const auto& child : children) {
+    if (child->isPrivateSubview()) continue;
+    if (search == Search::VisibleOnly && !visible(*child)) continue;
+    if (!walk(*child, search, visit)) return false;
+  }
+  return true;
+}
+
+void describeTree(const View& view, int depth, std::string& out) {
+  out.append(static_cast<size_t>(depth) * 2, ' ');
+  out += describeLine(view);
+  out += '\n';
+  for (const auto& child : view.subviews()) {
+    if (child->isPrivateSubview() || !visible(*child)) continue;
+    describeTree(*child, depth + 1, out);
+  }
+}
+
+bool matches(const View& v, std::string_view text, TextMatch match) {
+  std::string shown = v.visibleText();
+  if (match == TextMatch::Exact) return shown == text;
+  return !text.empty() && shown.find(text) != std::string::npos;
+}
+
+}  // namespace
+
+std::string describeLine(const View& view) {
+  std::string line = view.className() + " " + toString(view.frame());
+  if (std::string text = view.visibleText(); !text.empty()) line += " \"" + text + "\"";
+  if (std::string image = view.visibleImageName(); !image.empty()) line += " [" + image + "]";
+  if (!view.accessibilityIdentifier().empty()) line += " #" + view.accessibilityIdentifier();
+  return line;
+}
+
+std::string describe(View* root) {
+  root = rootOrKeyWindow(root);
+  if (root == nullptr) return {};
+  root->layoutIfNeeded();
+  std::string out;
+  if (visible(*root)) describeTree(*root, 0, out);
+  return out;
+}
+
+void forEachView(View* root, Search search, const std::function<bool(View&)>& visit) {
+  root = rootOrKeyWindow(root);
+  if (root == nullptr) return;
+  root->layoutIfNeeded();
+  walk(*root, search, visit);
+}
+
+std::shared_ptr<View> findByText(std::string_view text, View* root, TextMatch match, Search search) {
+  std::shared_ptr<View> found;
+  forEachView(root, search, [&](View& v) {
+    if (matches(v, text, match)) found = v.weak_from_this().lock();
+    return !found;
+  });
+  return found;
+}
+
+std::vector<std::shared_ptr<View>> findAllByText(std::string_view text, View* root, TextMatch match, Search search) {
+  std::vector<std::shared_ptr<View>> found;
+  forEachView(root, search, [&](View& v) {
+    if (matches(v, text, match)) {
+      if (auto shared = v.weak_from_this().lock()) found.push_back(std::move(shared));
+    }
+    return true;
+  });
+  return found;
+}
+
+std::shared_ptr<View> findByAccessibilityId(std::string_view id, View* root, Search search) {
+  std::shared_ptr<View> found;
+  forEachView(root, search, [&](View& v) {
+    if (v.accessibilityIdentifier() == id) found = v.weak_from_this().lock();
+    return !found;
+  });
+  return found;
+}
+
+std::shared_ptr<View> findByTag(long tag, View* root, Search search) {
+  std::shared_ptr<View> found;
+  forEachView(root, search, [&](View& v) {
+    if (v.tag() == tag) found = v.weak_from_this().lock();
+    return !found;
+  });
+  return found;
+}
+
+}  // namespace ui

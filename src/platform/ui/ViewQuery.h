@@ -1,0 +1,62 @@
+// Reading a screen as a person sees it: a text description of a view tree, and finding views by visible
+// text, accessibility identifier, tag or class. Searches run depth first in subview order, skip the private
+// subviews of a view's own look (a button's label) and, unless told otherwise, hidden or fully transparent
+// subtrees (a view fading in counts as visible from the start of its fade, one fading out until its end). Frames are
+// the views' own, final values. A null root means the key window. Main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/View.h"
+
+namespace ui {
+
+enum class Search { VisibleOnly, All };
+enum class TextMatch { Exact, Contains };
+
+// One line per visible view, indented two spaces per level: class, frame, then the visible text in quotes,
+// the image name in brackets and the accessibility identifier after "#", where the view has them. The tree is
+// laid out first.
+//   Window (0,0,320,568)
+//     Button (0,20,64,44) [ic_actionbar_back.png]
+//     Label (10,10,120,18) "加载中..."
+std::string describe(View* root = nullptr);
+std::string describeLine(const View& view);
+
+// Visits views depth first until `visit` answers false.
+void forEachView(View* root, Search search, const std::function<bool(View&)>& visit);
+
+std::shared_ptr<View> findByText(std::string_view text, View* root = nullptr, TextMatch match = TextMatch::Exact,
+                                 Search search = Search::VisibleOnly);
+std::vector<std::shared_ptr<View>> findAllByText(std::string_view text, View* root = nullptr,
+                                                 TextMatch match = TextMatch::Exact,
+                                                 Search search = Search::VisibleOnly);
+std::shared_ptr<View> findByAccessibilityId(std::string_view id, View* root = nullptr,
+                                            Search search = Search::VisibleOnly);
+std::shared_ptr<View> findByTag(long tag, View* root = nullptr, Search search = Search::VisibleOnly);
+
+template <class T>
+std::vector<std::shared_ptr<T>> findAll(View* root = nullptr, Search search = Search::VisibleOnly) {
+  std::vector<std::shared_ptr<T>> found;
+  forEachView(root, search, [&](View& v) {
+    if (auto typed = std::dynamic_pointer_cast<T>(v.weak_from_this().lock())) found.push_back(std::move(typed));
+    return true;
+  });
+  return found;
+}
+
+template <class T>
+std::shared_ptr<T> findFirst(View* root = nullptr, Search search = Search::VisibleOnly) {
+  std::shared_ptr<T> found;
+  forEachView(root, search, [&](View& v) {
+    found = std::dynamic_pointer_cast<T>(v.weak_from_this().lock());
+    return !found;
+  });
+  return found;
+}
+
+}  // namespace ui

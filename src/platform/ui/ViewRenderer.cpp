@@ -1,0 +1,67 @@
+#include "platform/ui/ViewRenderer.h"
+
+#include <algorithm>
+
+namespace ui {
+namespace {
+
+void drawTree(View& view, GraphicsContext& context, bool root) {
+  // What a person sees now: animated changes part way through.
+  const double alpha = view.presentationAlpha();
+  if (view.isHidden() || alpha < 0.01) return;
+  const Rect shown = view.presentationFrame();
+  const Rect local({0, 0}, shown.size);
+  context.saveState();
+  if (!root) context.translate(shown.x(), shown.y());
+  const bool translucent = alpha < 1;
+  if (translucent) context.beginTransparencyLayer();
+
+  // The view's own content comes first: what drawing changes of its look shows in this same picture.
+  context.beginRecording(local);
+  view.drawRect(context, local);
+  context.endRecording();
+
+  const double radius = std::clamp(view.cornerRadius(), 0.0, std::min(local.width(), local.height()) / 2);
+  if (view.clipsToBounds()) {
+    context.addRoundedRect(local, radius);
+    context.clipToPath();
+  }
+  if (!view.backgroundColor().isClear()) {
+    context.setFillColor(view.backgroundColor());
+    context.addRoundedRect(local, radius);
+    context.fillPath();
+  }
+  context.paintRecording();
+
+  context.saveState();
+  context.translate(-view.bounds().x(), -view.bounds().y());
+  std::vector<std::shared_ptr<View>> children = view.subviews();
+  for (const auto& child : children) drawTree(*child, context, false);
+  context.restoreState();
+
+  if (view.borderWidth() > 0 && !view.borderColor().isClear()) {
+    const double w = view.borderWidth();
+    context.setStrokeColor(view.borderColor());
+    context.setLineWidth(w);
+    context.addRoundedRect(local.insetBy(w / 2, w / 2), std::max(0.0, radius - w / 2));
+    context.strokePath();
+  }
+  if (translucent) context.endTransparencyLayer(alpha);
+  context.restoreState();
+}
+
+}  // namespace
+
+void renderView(View& view, GraphicsContext& context) {
+  view.layoutIfNeeded();
+  drawTree(view, context, true);
+}
+
+ImagePtr render(View& view, double scale) {
+  view.layoutIfNeeded();
+  GraphicsContext context(view.bounds().size, Opacity::NotOpaque, scale);
+  drawTree(view, context, true);
+  return context.makeImage();
+}
+
+}  // namespace ui

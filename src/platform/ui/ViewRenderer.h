@@ -1,0 +1,16 @@
+// Drawing a view tree: backgrounds, corner radii, clipping, each view's own content, subviews in order, then
+// borders, with alpha. Views are laid out first. Main thread.
+#pragma once
+
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+// Draws the tree with the view's bounds at the context's origin.
+void renderView(View& view, GraphicsContext& context);
+// A picture of the tree at `scale` (0 or less: the main screen's), the size of the view's bounds.
+ImagePtr render(View& view, double scale = 0);
+
+}  // namespace ui

@@ -1,0 +1,58 @@
+// The app-wide toast: a short text on a dark panel above everything on the key window, gone by itself after
+// about two and a half seconds. There is only ever one on the key window: a new toast first sends every toast
+// still there a removal request. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+class CustomToastView : public ui::View {
+ public:
+  // Styles: 0 a pill 100 points above the bottom that fades out over 2.5 s; 1 a card dropping under the top bar
+  // area; 2 a bar growing down from the top; 3 a panel zooming out of the screen's centre; 4 a panel rising
+  // from below with a bounce. Any other style shows nothing until the next toast takes it away.
+  static void toast(const std::string& text);
+  static void toast(const std::string& text, long style);
+  static void toast(const std::string& text, long style, const ui::Color& color);
+  // The view's direct subviews that are toasts, in subview order.
+  static std::vector<std::shared_ptr<CustomToastView>> toastForView(const ui::View& view);
+  // Sends each of them one removal request; returns how many there were.
+  static size_t hideAllToastsForView(const ui::View& view);
+
+  // A toast with the panel colour (black at alpha 0.7 by default), its label built, a 6-point corner radius
+  // and clipping on.
+  CustomToastView(ui::Rect frame, const ui::Color& bgColor);
+  explicit CustomToastView(ui::Rect frame = {});
+
+  const std::shared_ptr<ui::Label>& textLabel() const { return textLabel_; }
+  int32_t queueCount() const { return queueCount_; }
+  const ui::Color& bgColor() const { return bgColor_; }
+  void setBgColor(const ui::Color& color);
+  const std::string& labelText() const { return labelText_; }
+  void setLabelText(std::string text) { labelText_ = std::move(text); }
+
+  // Puts the text in the label, fitted to wrap at 300 points, and counts the showing.
+  void showToastMessage(const std::string& text);
+  void showWithAnimation(long style);
+  // Collapses to height 0 at `y` over 0.25 s, then makes a removal request.
+  void removeTip(double y);
+  // Shrinks to the screen's centre over 0.25 s, then makes a removal request.
+  void removeWithScale();
+  // The removal request: the toast leaves its superview when it was shown once and not yet removed.
+  void removeToastFromSuperview();
+
+ private:
+  // Runs `step` after `seconds` on the main loop, keeping the toast alive until then.
+  void after(double seconds, std::function<void(CustomToastView&)> step);
+
+  std::shared_ptr<ui::Label> textLabel_;
+  int32_t queueCount_ = 0;
+  ui::Color bgColor_;
+  std::string labelText_;
+};

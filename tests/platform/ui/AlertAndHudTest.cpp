@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ViewQuery.h"
+#include "support/UiTest.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+class AlertAndHudTest : public velmo_test::UiTest {};
+
+struct Clicks : ui::AlertViewDelegate, ui::ActionSheetDelegate {
+  void clickedButtonAtIndex(ui::AlertView& alert, long index) override {
+    seen.push_back("alert " + std::to_string(alert.tag()) + " clicked " + std::to_string(index));
+  }
+  void didDismissWithButtonIndex(ui::AlertView&, long index) override {
+    seen.push_back("alert dismissed " + std::to_string(index));
+  }
+  void clickedButtonAtIndex(ui::ActionSheet&, long index) override {
+    seen.push_back("sheet clicked " + std::to_string(index));
+  }
+  std::vector<std::string> seen;
+};
+
+TEST_F(AlertAndHudTest, AlertButtonsReportTheirIndexWithTheTag) {
+  auto clicks = std::make_shared<Clicks>();
+  auto alert =
+      std::make_shared<ui::AlertView>("提示", "确定要退出吗？", clicks, "取消", std::vector<std::string>{"确定"});
+  alert->setTag(12);
+  EXPECT_EQ(alert->cancelButtonIndex(), 0);
+  EXPECT_EQ(alert->buttonTitleAtIndex(1), "确定");
+  alert->show();
+  EXPECT_TRUE(alert->isVisible());
+  EXPECT_EQ(alert->superview(), window);
+  EXPECT_NE(ui::describe().find("Label (16,20,238,21) \"提示\""), std::string::npos) << ui::describe();
+  ASSERT_ACTS(ui::tapText("确定"));
+  EXPECT_EQ(clicks->seen, (std::vector<std::string>{"alert 12 clicked 1", "alert dismissed 1"}));
+  EXPECT_FALSE(alert->isVisible());
+  EXPECT_EQ(ui::findByText("提示"), nullptr);
+
+  // The alert covers the window: what lies under it cannot be tapped.
+  auto under = std::make_shared<ui::Button>(ui::Rect(0, 0, 100, 40));
+  window->insertSubview(under, 0);
+  auto another = std::make_shared<ui::AlertView>("", "", nullptr, "好", std::vector<std::string>{});
+  another->show();
+  EXPECT_FALSE(ui::tap(*under).ok);
+  ASSERT_ACTS(ui::tapText("好"));
+  EXPECT_ACTS(ui::tap(*under));
+}
+
+TEST_F(AlertAndHudTest, ActionSheetIndicesPutTheDestructiveButtonFirstAndCancelLast) {
+  auto clicks = std::make_shared<Clicks>();
+  auto sheet =
+      std::make_shared<ui::ActionSheet>("选择", clicks, "取消", "删除", std::vector<std::string>{"拍照", "相册"});
+  EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+  EXPECT_EQ(sheet->buttonTitleAtIndex(2), "相册");
+  EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+  sheet->showInView(*window);
+  ASSERT_ACTS(ui::tapText("相册"));
+  EXPECT_EQ(ui::findByText("拍照"), nullptr);
+  EXPECT_EQ(clicks->seen, (std::vector<std::string>{"sheet clicked 2"}));
+  EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(AlertAndHudTest, HudsShowHideAfterADelayAndLeaveWhenHidden) {
+  auto view = std::make_shared<ui::View>(ui::Rect(0, 64, 320, 504));
+  auto button = std::make_shared<ui::Button>(ui::Rect(0, 0, 100, 40));
+  view->addSubview(button);
+  window->addSubview(view);
+  auto first = ui::ProgressHUD::showHUDAddedTo(*view, true);
+  first->setLabelText("加载中...");
+  auto second = ui::ProgressHUD::showHUDAddedTo(*view, false);
+  second->setDimBackground(true);
+  EXPECT_EQ(ui::ProgressHUD::allHUDsForView(*view).size(), 2u);
+  EXPECT_EQ(first->frame(), view->bounds());
+  EXPECT_EQ(second->alpha(), 1);
+  EXPECT_EQ(second->backgroundColor(), ui::Color::blackColor().withAlpha(0.5));
+  EXPECT_EQ(ui::findByText("加载中...").get(), first.get());
+  // A HUD takes the touches of the view it covers.
+  EXPECT_NE(ui::tap(*button).why.find("covered by ProgressHUD"), std::string::npos);
+
+  EXPECT_EQ(ui::ProgressHUD::hideAllHUDsForView(*view, true), 2u);
+  EXPECT_EQ(ui::ProgressHUD::allHUDsForView(*view).size(), 2u);  // fading out
+  app.advance(milliseconds(300));
+  EXPECT_TRUE(ui::ProgressHUD::allHUDsForView(*view).empty());
+  EXPECT_EQ(ui::ProgressHUD::hideAllHUDsForView(*view, true), 0u);
+  EXPECT_FALSE(ui::ProgressHUD::hideHUDForView(*view, false));
+
+  // A HUD that stays in its view when hidden, hidden after a delay that keeps it alive.
+  std::weak_ptr<ui::ProgressHUD> weak;
+  int completions = 0;
+  {
+    auto hud = std::make_shared<ui::ProgressHUD>(*view);
+    hud->setMode(ui::ProgressHUDMode::CustomView);
+    hud->setCustomView(std::make_shared<ui::ImageView>(ui::Rect(0, 0, 37, 37)));
+    hud->setCompletionBlock([&] { ++completions; });
+    view->addSubview(hud);
+    hud->show(false);
+    hud->hide(true, 0.7);
+    weak = hud;
+  }
+  app.advance(milliseconds(699));
+  EXPECT_TRUE(weak.lock()->isShowing());
+  app.advance(milliseconds(301));
+  ASSERT_FALSE(weak.expired());
+  EXPECT_FALSE(weak.lock()->isShowing());
+  EXPECT_EQ(weak.lock()->superview(), view);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(ui::findAll<ui::ProgressHUD>(view.get()).size(), 0u);  // transparent: not on screen
+}
+
+TEST_F(AlertAndHudTest, TheHudPanelFitsItsContent) {
+  auto hud = std::make_shared<ui::ProgressHUD>(ui::Rect(0, 0, 320, 568));
+  hud->setLabelText("加载中...");  // 3 × 16 + 3 × 4.448 points wide, 19.2 high: 62 × 20 at bold 16
+  hud->layoutIfNeeded();
+  EXPECT_EQ(hud->bezel()->frame(), ui::Rect(109, 233.5, 102, 101));  // spinner 37, gap 4, label 20, margins 20
+  hud->setMode(ui::ProgressHUDMode::Text);
+  hud->layoutIfNeeded();
+  EXPECT_EQ(hud->bezel()->frame().size, (ui::Size{102, 60}));
+}
+
+}  // namespace

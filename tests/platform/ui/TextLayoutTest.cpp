@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/DefaultTextMetrics.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextLayout.h"
+#include "support/TestProcess.h"
+
+namespace {
+
+using ui::Font;
+using ui::LineBreakMode;
+using ui::Size;
+using ui::TextStyle;
+
+class TextLayoutTest : public velmo_test::ProcessTest {};
+
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+ui::TextLayout layout(const std::string& text, TextStyle style) {
+  return ui::layoutText(platform::AttributedString(text), style);
+}
+
+TEST_F(TextLayoutTest, TheDefaultModelGivesFixedWidthsPerScript) {
+  ui::DefaultTextMetrics m;
+  const Font f = Font::systemFont(10);
+  EXPECT_DOUBLE_EQ(m.advance(U'中', f), 10);   // CJK: one em
+  EXPECT_DOUBLE_EQ(m.advance(U'，', f), 10);   // full-width punctuation
+  EXPECT_DOUBLE_EQ(m.advance(U'W', f), 9.44);  // from the Latin table
+  EXPECT_DOUBLE_EQ(m.advance(U'i', f), 2.22);
+  EXPECT_DOUBLE_EQ(m.advance(U' ', f), 2.78);
+  EXPECT_DOUBLE_EQ(m.advance(U'é', f), 6);  // other characters: 0.6 em
+  EXPECT_DOUBLE_EQ(m.advance(U'\u0301', f), 0);
+  EXPECT_DOUBLE_EQ(Font::systemFont(15).lineHeight(), 18);
+  EXPECT_DOUBLE_EQ(Font::boldSystemFont(20).descender(), -5);
+}
+
+struct LayoutCase {
+  const char* name;
+  std::string text;
+  TextStyle style;
+  size_t lines;
+  Size size;
+};
+
+TEST_F(TextLayoutTest, SizesOfTexts) {
+  const Font f15 = Font::systemFont(15);
+  const std::vector<LayoutCase> cases = {
+      {"empty", "", {f15, 0, 0}, 0, {0, 0}},
+      {"cjk one line", "分享成功", {f15, 0, 1}, 1, {60, 18}},
+      {"latin rounded up", "Hi", {Font::systemFont(10), 0, 1}, 1, {10, 12}},
+      {"mixed", "OK好", {Font::systemFont(10), 0, 1}, 1, {25, 12}},  // 7.78 + 6.67 + 10
+      {"cjk wraps at the width", repeat("字", 21), {f15, 300, 0}, 2, {300, 36}},
+      {"words wrap whole", "hello world", {Font::systemFont(10), 30, 0}, 2, {24, 24}},
+      {"line limit ends in an ellipsis", "a\nb\nc", {Font::systemFont(10), 0, 2}, 2, {12, 24}},
+      {"explicit breaks", "ab\ncd\n", {Font::systemFont(10), 0, 0}, 3, {12, 36}},
+      {"long word breaks by character", "abcdefghij", {Font::systemFont(10), 20, 0}, 3, {20, 36}},
+  };
+  for (const auto& c : cases) {
+    ui::TextLayout l = layout(c.text, c.style);
+    EXPECT_EQ(l.lines.size(), c.lines) << c.name;
+    EXPECT_EQ(l.size, c.size) << c.name << ": " << ui::toString(l.size);
+  }
+}
+
+TEST_F(TextLayoutTest, TruncationEndsTheLastLineInAnEllipsisWithinTheWidth) {
+  ui::TextLayout l = layout("一二三四五六七八九十", {Font::systemFont(10), 45, 1, LineBreakMode::TruncateTail});
+  ASSERT_EQ(l.lines.size(), 1u);
+  EXPECT_TRUE(l.lines[0].truncated);
+  EXPECT_EQ(l.lines[0].end - l.lines[0].begin, 3u * 3);  // three characters and "…" (6 points) fit in 45
+  EXPECT_DOUBLE_EQ(l.lines[0].width, 36);
+
+  ui::TextLayout clipped = layout("一二三四五六七八九十", {Font::systemFont(10), 45, 1, LineBreakMode::Clip});
+  EXPECT_FALSE(clipped.lines[0].truncated);
+  EXPECT_EQ(clipped.size.width, 45);
+}
+
+TEST_F(TextLayoutTest, RunsWithTheirOwnFontSizeMeasureInIt) {
+  platform::AttributedString text("ab中");
+  text.addAttributes({platform::AttributedString::Font::systemFont(20), std::nullopt}, 2, 3);
+  ui::TextLayout l = ui::layoutText(text, {Font::systemFont(10), 0, 1});
+  EXPECT_EQ(l.size, (Size{32, 24}));  // 5.56 + 5.56 + 20, one line as high as its biggest font
+}
+
+TEST_F(TextLayoutTest, AnInstalledModelReplacesTheDefault) {
+  struct Mono final : ui::TextMetrics {
+    double advance(char32_t, const Font& f) const override { return f.pointSize; }
+    double ascender(const Font& f) const override { return f.pointSize; }
+    double descender(const Font&) const override { return 0; }
+  };
+  ui::TextMetrics::setCurrent(std::make_shared<Mono>());
+  EXPECT_EQ(layout("abc", {Font::systemFont(10), 0, 1}).size, (Size{30, 10}));
+  ui::TextMetrics::setCurrent(nullptr);
+  EXPECT_EQ(layout("abc", {Font::systemFont(10), 0, 1}).size, (Size{17, 12}));
+}
+
+TEST_F(TextLayoutTest, LabelSizesFollowTheirLineSettings) {
+  auto label = std::make_shared<ui::Label>(ui::Rect(0, 10, 300, 10));
+  label->setFont(Font::systemFont(15));
+  label->setText(repeat("长", 25));
+  EXPECT_EQ(label->sizeThatFits({300, 0}), (Size{375, 18}));  // one line: the width does not limit
+  label->setNumberOfLines(0);
+  label->sizeToFit();
+  EXPECT_EQ(label->frame(), ui::Rect(0, 10, 300, 36));
+  label->setNumberOfLines(1);
+  label->setText("");
+  label->sizeToFit();
+  EXPECT_EQ(label->frame().size, (Size{0, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewQuery.h"
+#include "support/UiTest.h"
+
+namespace {
+
+using ui::Rect;
+using ui::View;
+
+std::shared_ptr<View> named(const std::string& id, Rect frame = {}) {
+  auto v = std::make_shared<View>(frame);
+  v->setAccessibilityIdentifier(id);
+  return v;
+}
+
+std::string order(const View& parent) {
+  std::string ids;
+  for (const auto& v : parent.subviews()) ids += v->accessibilityIdentifier();
+  return ids;
+}
+
+TEST(ViewTreeTest, SubviewsKeepTheirOrderThroughEveryOperation) {
+  auto root = named("R");
+  auto a = named("a");
+  auto b = named("b");
+  auto c = named("c");
+  root->addSubview(a);
+  root->addSubview(b);
+  root->insertSubview(c, 0);
+  EXPECT_EQ(order(*root), "cab");
+  root->insertSubviewAbove(c, *b);
+  EXPECT_EQ(order(*root), "abc");
+  root->insertSubviewBelow(c, *a);
+  EXPECT_EQ(order(*root), "cab");
+  root->bringSubviewToFront(*c);
+  EXPECT_EQ(order(*root), "abc");
+  root->sendSubviewToBack(*b);
+  EXPECT_EQ(order(*root), "bac");
+  EXPECT_EQ(a->superview(), root);
+
+  auto other = named("O");
+  other->addSubview(a);  // moving takes it from its old superview
+  EXPECT_EQ(order(*root), "bc");
+  EXPECT_EQ(a->superview(), other);
+  root->addSubview(root);  // a view never becomes its own descendant
+  a->addSubview(other);
+  EXPECT_EQ(order(*root), "bc");
+  EXPECT_TRUE(a->subviews().empty());
+}
+
+TEST(ViewTreeTest, ARemovedViewHeldByNobodyIsGone) {
+  auto root = named("R");
+  std::weak_ptr<View> child;
+  {
+    auto made = named("child");
+    made->addSubview(named("grandchild"));
+    root->addSubview(made);
+    child = made;
+  }
+  ASSERT_FALSE(child.expired());
+  child.lock()->removeFromSuperview();
+  EXPECT_TRUE(child.expired());
+  EXPECT_TRUE(root->subviews().empty());
+}
+
+TEST(ViewTreeTest, SubviewsMadeInAConstructorKnowTheirSuperviewOnceItIsShared) {
+  struct Panel : View {
+    Panel() : label(std::make_shared<ui::Label>()) { addSubview(label); }
+    std::shared_ptr<ui::Label> label;
+  };
+  auto panel = std::make_shared<Panel>();
+  EXPECT_EQ(panel->label->superview(), panel);
+  EXPECT_EQ(panel->className(), "Panel");
+  std::weak_ptr<ui::Label> label = panel->label;
+  auto kept = panel->label;
+  panel.reset();
+  EXPECT_EQ(kept->superview(), nullptr);  // its owner went first
+}
+
+TEST(ViewTreeTest, GeometryAndTags) {
+  auto v = std::make_shared<View>(Rect(10, 20, 30, 40));
+  EXPECT_EQ(v->bounds(), Rect(0, 0, 30, 40));
+  EXPECT_EQ(v->center(), (ui::Point{25, 40}));
+  v->setCenter({50, 50});
+  EXPECT_EQ(v->frame(), Rect(35, 30, 30, 40));
+  v->setBounds({5, 5, 10, 10});  // the centre stays
+  EXPECT_EQ(v->frame(), Rect(45, 45, 10, 10));
+  v->setTag(7);
+  auto child = named("x");
+  child->setTag(9);
+  v->addSubview(child);
+  EXPECT_EQ(v->viewWithTag(7), v);
+  EXPECT_EQ(v->viewWithTag(9), child);
+  EXPECT_EQ(v->viewWithTag(3), nullptr);
+  v->setAlpha(2);
+  EXPECT_EQ(v->alpha(), 1);
+}
+
+TEST(ViewTreeTest, LayoutRunsOnceWhenAskedAndAgainAfterAResize) {
+  struct Counting : View {
+    using View::View;
+    void layoutSubviews() override { ++layouts; }
+    int layouts = 0;
+  };
+  auto v = std::make_shared<Counting>(Rect(0, 0, 10, 10));
+  v->layoutIfNeeded();
+  v->layoutIfNeeded();
+  EXPECT_EQ(v->layouts, 1);
+  v->setFrame({5, 5, 10, 10});  // a move alone needs no layout
+  v->layoutIfNeeded();
+  EXPECT_EQ(v->layouts, 1);
+  v->setFrame({5, 5, 20, 10});
+  v->layoutIfNeeded();
+  EXPECT_EQ(v->layouts, 2);
+}
+
+TEST(ViewTreeTest, RectanglesConvertBetweenViewsAndTheWindow) {
+  auto root = std::make_shared<View>(Rect(0, 0, 320, 568));
+  auto a = std::make_shared<View>(Rect(10, 20, 200, 200));
+  auto b = std::make_shared<View>(Rect(5, 5, 50, 50));
+  auto scrolled = std::make_shared<View>(Rect(100, 0, 100, 100));
+  scrolled->setBounds({0, 30, 100, 100});  // content moved up by 30
+  auto inside = std::make_shared<View>(Rect(0, 40, 10, 10));
+  root->addSubview(a);
+  a->addSubview(b);
+  a->addSubview(scrolled);
+  scrolled->addSubview(inside);
+  EXPECT_EQ(b->convertRect({1, 2, 3, 4}, nullptr), Rect(16, 27, 3, 4));
+  EXPECT_EQ(b->convertRect({0, 0, 3, 4}, scrolled.get()), Rect(-95, 35, 3, 4));
+  EXPECT_EQ(inside->convertRect(inside->bounds(), nullptr), Rect(110, 30, 10, 10));
+  EXPECT_EQ(root->convertRectFrom({1, 2, 3, 4}, b.get()), Rect(16, 27, 3, 4));
+  EXPECT_EQ(b->convertRectFrom({16, 27, 3, 4}, nullptr), Rect(1, 2, 3, 4));
+}
+
+TEST(ViewTreeTest, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
+  auto root = named("R", {0, 0, 100, 100});
+  auto under = named("under", {0, 0, 100, 100});
+  auto over = named("over", {0, 0, 50, 50});
+  root->addSubview(under);
+  root->addSubview(over);
+  EXPECT_EQ(root->hitTest({10, 10}), over);
+  EXPECT_EQ(root->hitTest({60, 60}), under);
+  over->setHidden(true);
+  EXPECT_EQ(root->hitTest({10, 10}), under);
+  over->setHidden(false);
+  over->setAlpha(0);
+  EXPECT_EQ(root->hitTest({10, 10}), under);
+  over->setAlpha(1);
+  over->setUserInteractionEnabled(false);
+  EXPECT_EQ(root->hitTest({10, 10}), under);
+  EXPECT_EQ(root->hitTest({150, 10}), nullptr);
+}
+
+class ViewQueryTest : public velmo_test::UiTest {};
+
+TEST_F(ViewQueryTest, DescribeListsVisibleViewsWithTheirTextImagesAndIds) {
+  auto panel = named("panel", {0, 20, 320, 100});
+  auto title = std::make_shared<ui::Label>(Rect(10, 10, 100, 20));
+  title->setText("标题");
+  auto gone = std::make_shared<ui::Label>(Rect(0, 0, 10, 10));
+  gone->setText("不见");
+  gone->setHidden(true);
+  panel->addSubview(title);
+  panel->addSubview(gone);
+  window->addSubview(panel);
+  EXPECT_EQ(ui::describe(),
+            "Window (0,0,320,568)\n"
+            "  View (0,20,320,100) #panel\n"
+            "    Label (10,10,100,20) \"标题\"\n");
+  EXPECT_EQ(ui::findByText("标题"), title);
+  EXPECT_EQ(ui::findByText("不见"), nullptr);
+  EXPECT_EQ(ui::findByText("不见", nullptr, ui::TextMatch::Exact, ui::Search::All), gone);
+  EXPECT_EQ(ui::findByText("标", nullptr, ui::TextMatch::Contains), title);
+  EXPECT_EQ(ui::findByAccessibilityId("panel"), panel);
+  EXPECT_EQ(ui::findAll<ui::Label>().size(), 1u);
+  EXPECT_EQ(ui::findAll<ui::Label>(nullptr, ui::Search::All).size(), 2u);
+  EXPECT_EQ(ui::findFirst<ui::Label>(panel.get()), title);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Writes the placeholder artwork of the app bundle: plain shapes standing in for the designers' images.
+
+Each image is drawn at 1x and 2x from thick line segments (antialiased by 4 x 4 supersampling) and written as
+an 8-bit RGBA PNG with nothing but the standard library. Run from the repository root:
+
+    python3 tools/artwork/make_placeholder_images.py
+
+The images are committed under resources/; run again after changing a shape here.
+"""
+
+import math
+import os
+import struct
+import zlib
+
+WHITE = (255, 255, 255)
+
+# name -> (folder under resources/, size in points, colour, [segments as (x0, y0, x1, y1) in points], width)
+IMAGES = {
+    # The back arrow of the navigation bar.
+    "ic_actionbar_back": ("images", (12, 20), WHITE, [(10, 2, 2, 10), (2, 10, 10, 18)], 2.2),
+    # The close cross beside it.
+    "ic_actionbar_delete": ("images", (20, 20), WHITE, [(4, 4, 16, 16), (16, 4, 4, 16)], 2.2),
+    # The progress HUD's icons.
+    "success": ("ProgressHUD.bundle", (28, 28), WHITE, [(4, 15, 11, 22), (11, 22, 24, 7)], 3),
+    "error": ("ProgressHUD.bundle", (28, 28), WHITE, [(6, 6, 22, 22), (22, 6, 6, 22)], 3),
+}
+
+
+def distance_to_segment(px, py, x0, y0, x1, y1):
+    dx, dy = x1 - x0, y1 - y0
+    length2 = dx * dx + dy * dy
+    t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / length2))
+    return math.hypot(px - (x0 + t * dx), py - (y0 + t * dy))
+
+
+def draw(size, scale, colour, segments, width):
+    w, h = size[0] * scale, size[1] * scale
+    rows = []
+    samples = 4
+    for y in range(h):
+        row = bytearray([0])  # PNG filter: none
+        for x in range(w):
+            covered = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    px = (x + (sx + 0.5) / samples) / scale
+                    py = (y + (sy + 0.5) / samples) / scale
+                    if any(distance_to_segment(px, py, *s) <= width / 2 for s in segments):
+                        covered += 1
+            alpha = round(255 * covered / (samples * samples))
+            row += bytes(colour) + bytes([alpha])
+        rows.append(bytes(row))
+    return w, h, b"".join(rows)
+
+
+def png(w, h, raw):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+def main():
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
+    for name, (folder, size, colour, segments, width) in sorted(IMAGES.items()):
+        directory = os.path.join(root, folder)
+        os.makedirs(directory, exist_ok=True)
+        for scale, suffix in ((1, ""), (2, "@2x")):
+            path = os.path.join(directory, name + suffix + ".png")
+            with open(path, "wb") as out:
+                out.write(png(*draw(size, scale, colour, segments, width)))
+            print(os.path.relpath(path, os.path.join(root, "..")))
+
+
+if __name__ == "__main__":
+    main()
