@@ -25,7 +25,9 @@
 #include "platform/runtime/Dispatch.h"
 #include "platform/runtime/Process.h"
 #include "platform/settings/Settings.h"
+#include "platform/text/Base64.h"
 #include "platform/text/NumberText.h"
+#include "platform/ui/ImageCodec.h"
 
 using platform::Json;
 namespace net = platform::net;
@@ -343,4 +345,11 @@ void HttpServiceWrapper::downloadFile(const std::string& localPath, const std::s
     result.response = ReplyObject(platform::JsonAny(Json(localPath)));
     finish(true, result);
   });
+}
+
+std::optional<std::string> HttpServiceWrapper::base64String(const ui::Image* image) {
+  if (!image) return std::nullopt;
+  auto jpeg = ui::jpegRepresentation(*image, 0.5);
+  if (!jpeg) return std::nullopt;
+  return platform::base64::encode(*jpeg);
 }

@@ -16,6 +16,9 @@
 namespace platform {
 class Process;
 }
+namespace ui {
+class Image;
+}
 
 // One entry of the request table, as read for a send.
 struct RequestEntry {
@@ -75,6 +78,9 @@ class HttpServiceWrapper {
   // response is the local path. Any other address, a transfer failure or a failed move fails.
   void downloadFile(const std::string& localPath, const std::string& remotePath, Completion completion);
   platform::Duration downloadTimeout = kDownloadTimeout;
+
+  // The Base64 text of the image's JPEG form at quality 0.5; none for no image. Any thread.
+  static std::optional<std::string> base64String(const ui::Image* image);
 
   // A reply text read as the entry's envelope. Never fails: a reply that does not map gives code 0 and no
   // response.

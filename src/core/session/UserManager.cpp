@@ -17,6 +17,7 @@
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/text/NumberText.h"
+#include "platform/ui/AlertView.h"
 
 namespace {
 
@@ -217,4 +218,9 @@ void UserManager::checoutUploadWtihSelector(void (UserManager::*selector)(), int
   platform::Process::current().spawnThread([this, selector] { (this->*selector)(); });
 }
 
-void UserManager::alertMsg(const std::string& text) { (void)text; }
+void UserManager::alertMsg(const std::string& text) {
+  onMain([text] {
+    auto alert = std::make_shared<ui::AlertView>(text, "", nullptr, std::nullopt, std::vector<std::string>{"确定"});
+    alert->show();
+  });
+}

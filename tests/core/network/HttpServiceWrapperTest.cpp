@@ -13,6 +13,9 @@
 #include "platform/net/RawReplyReader.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/settings/Settings.h"
+#include "platform/text/Base64.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageCodec.h"
 #include "support/RouterSignature.h"
 #include "support/TestProcess.h"
 
@@ -166,6 +169,35 @@ TEST(RequestConfigTable, EveryRequestTypeHasAnEntryOfTheRightKind) {
   }
   EXPECT_EQ(wrapper.entryFor(kRequestTypeLogin)->returnClass, "LoginInfoModel");
   EXPECT_EQ(wrapper.entryFor(kRequestTypeGetStoreList)->returnClass, "GetNearStoreListModel");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageUploadText, Base64OfTheJpegAtHalfQuality) {
+  velmo_test::TestProcess app;
+  EXPECT_FALSE(HttpServiceWrapper::base64String(nullptr));
+
+  ui::Bitmap pixels(8, 6);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) pixels.setColorAt(x, y, ui::Color(1.0, 0.4, 0.0, 1.0));
+  }
+  const ui::Image image(pixels, 2);
+  const auto text = HttpServiceWrapper::base64String(&image);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, platform::base64::encode(*ui::jpegRepresentation(image, 0.5)));
+  const auto jpeg = platform::base64::decode(*text);
+  ASSERT_TRUE(jpeg);
+  EXPECT_TRUE(jpeg->starts_with("\xFF\xD8")) << "JPEG bytes";
+  const auto decoded = ui::decodeImage(*jpeg);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, 8);
+  EXPECT_EQ(decoded->height, 6);
+  const ui::Color middle = decoded->colorAt(4, 3);
+  EXPECT_NEAR(middle.red, 1.0, 0.06);
+  EXPECT_NEAR(middle.green, 0.4, 0.06);
+  EXPECT_NEAR(middle.blue, 0.0, 0.06);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ViewQuery.h"
+#include "platform/ui/Window.h"
 
 using namespace std::chrono_literals;
 using velmo_test::Reply;
@@ -214,6 +217,32 @@ TEST_F(UserManagerTest, RetryGateHoldsWhileOfflineButTheCountersStillRise) {
   settle();
   EXPECT_EQ(sent("/app/register"), 2u);
   EXPECT_EQ(session().registrationCount(), 0);
+}
+
+TEST_F(UserManagerTest, RegistrationThatGivesUpAlertsOnlyWithoutAnyNetwork) {
+  auto window = std::make_shared<ui::Window>();
+  window->makeKeyAndVisible();
+  backend.on("POST", "/app/register", Reply::text("down", 500));
+  for (bool connected : {true, false}) {
+    SCOPED_TRACE(connected ? "connected" : "no network");
+    platform::Device::current().updateProfile([&](platform::DeviceProfile& p) {
+      p.reachability = connected ? platform::NetworkReachability::WiFi : platform::NetworkReachability::None;
+    });
+    backend.clear();
+    session().userDeviceRegistration();
+    waitFor("/app/register", 4);
+    settle();
+    const auto alerts = ui::findAll<ui::AlertView>(window.get());
+    if (connected) {
+      EXPECT_TRUE(alerts.empty());
+    } else {
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_EQ(alerts[0]->title(), "\n无网络连接，请检查网络设置");
+      EXPECT_EQ(alerts[0]->message(), "");
+      ASSERT_EQ(alerts[0]->numberOfButtons(), 1);
+      EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "确定");
+    }
+  }
 }
 
 TEST_F(UserManagerTest, HeartbeatSuccessResetsItsCounter) {
