@@ -581,7 +581,9 @@ void InProcessImState::restoreConnection(const std::string& clientId) {
   {
     std::lock_guard lock(mutex_);
     droppedClientIds_.erase(clientId);
-    for (auto& [key, record] : clients_) {
+    for (auto& entry : clients_) {
+      const ClientKey key = entry.first;
+      ClientRecord& record = entry.second;
       if (record.clientId != clientId || record.status != ImClientStatus::Paused) continue;
       record.status = ImClientStatus::Resuming;
       outcome.posts.emplace_back(record.loop, delegateTask(record, [](ImClientDelegate& delegate, ImClient& client) {

@@ -2,7 +2,7 @@
 
 namespace platform {
 
-ThreadPool::ThreadPool(size_t threads, std::function<void()> threadStart) {
+ThreadPool::ThreadPool(size_t threads, const std::function<void()>& threadStart) {
   if (threads == 0) threads = 1;
   workers_.reserve(threads);
   for (size_t i = 0; i < threads; ++i) {

@@ -13,7 +13,7 @@ namespace platform {
 class ThreadPool {
  public:
   // `threadStart`, when given, runs first on each worker thread (the Process marks its threads as its own).
-  explicit ThreadPool(size_t threads, std::function<void()> threadStart = {});
+  explicit ThreadPool(size_t threads, const std::function<void()>& threadStart = {});
   ~ThreadPool();  // shutdown()
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
