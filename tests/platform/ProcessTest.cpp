@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,86 @@ TEST(Process, ManualClockMovesCalendarTimeWithIt) {
   clock.setWallTime(pinned);
   app.advance(std::chrono::seconds(2));
   EXPECT_EQ(clock.wallNow(), pinned + std::chrono::seconds(2));
+}
+
+TEST(Process, TwoRunAsOneProgramAndEachRunsItsOwnWork) {
+  velmo_test::TestProcess alice;
+  velmo_test::TestProcess bob;
+  // Outside any scope the oldest one answers, as when it was the only one.
+  EXPECT_EQ(&platform::Process::current(), &alice.process());
+  {
+    auto in = bob.enter();
+    SessionStore::instance().token = "bob";
+  }
+  SessionStore::instance().token = "alice";
+
+  std::string seenOnLoop;
+  std::string seenInBackground;
+  {
+    auto in = bob.enter();
+    platform::Process::current().mainLoop().post([&] { seenOnLoop = SessionStore::instance().token; });
+    platform::Process::current().backgroundPool().async([&] { seenInBackground = SessionStore::instance().token; });
+  }
+  // Bob's loop is driven outside Bob's scope: its tasks still find Bob.
+  bob.runUntilIdle();
+  bob.process().waitForBackgroundWork();
+  EXPECT_EQ(seenOnLoop, "bob");
+  EXPECT_EQ(seenInBackground, "bob");
+  EXPECT_EQ(SessionStore::instance().token, "alice");
+}
+
+TEST(Process, TheOneStillRunningBecomesCurrentWhenTheOtherEnds) {
+  auto first = std::make_unique<velmo_test::TestProcess>();
+  velmo_test::TestProcess second;
+  {
+    auto in = second.enter();
+    SessionStore::instance().token = "second";
+  }
+  first.reset();
+  EXPECT_EQ(&platform::Process::current(), &second.process());
+  EXPECT_EQ(SessionStore::instance().token, "second");
+}
+
+// A singleton that reaches another one by name as it ends.
+class Farewell {
+ public:
+  static Farewell& instance() { return platform::Process::current().singleton<Farewell>(); }
+  ~Farewell() {
+    if (gEvents) gEvents->push_back("~Farewell sees " + SessionStore::instance().token);
+  }
+};
+
+TEST(Process, SingletonsOfAnEndingProcessReachThatProcess) {
+  std::vector<std::string> events;
+  gEvents = &events;
+  velmo_test::TestProcess alice;
+  SessionStore::instance().token = "alice";
+  {
+    velmo_test::TestProcess bob;
+    auto in = bob.enter();
+    SessionStore::instance().token = "bob";
+    Farewell::instance();
+  }
+  gEvents = nullptr;
+  EXPECT_EQ(events, (std::vector<std::string>{"~Farewell sees bob", "~SessionStore"}));
+  EXPECT_EQ(SessionStore::instance().token, "alice");
+}
+
+TEST(Process, ALoopHandleOutlivesItsProcessAndPostsNothingThen) {
+  platform::LoopHandle handle;
+  bool ran = false;
+  {
+    velmo_test::TestProcess app;
+    handle = app.loop().handle();
+    EXPECT_TRUE(handle.isAlive());
+    EXPECT_TRUE(handle.post([&] { ran = true; }));
+    app.runUntilIdle();
+    EXPECT_TRUE(ran);
+  }
+  ran = false;
+  EXPECT_FALSE(handle.isAlive());
+  EXPECT_FALSE(handle.post([&] { ran = true; }));
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

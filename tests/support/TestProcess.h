@@ -20,6 +20,8 @@ class TestProcess {
   ~TestProcess();
 
   platform::Process& process() { return *process_; }
+  // Makes this Process the current one on the test's thread until the scope ends; for a test that holds two.
+  [[nodiscard]] platform::Process::Scope enter() { return platform::Process::Scope(*process_); }
   platform::RunLoop& loop() { return process_->mainLoop(); }
   const std::filesystem::path& container() const { return container_; }
 

@@ -4,11 +4,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 namespace {
-std::atomic<Process*> gCurrent{nullptr};
+
+// Every running Process, oldest first; the fallback answer of current() is the oldest.
+std::mutex gRunningMutex;
+std::vector<Process*> gRunning;
+// The Process whose work this thread is doing, when known.
+thread_local Process* tCurrent = nullptr;
+
+Process* oldestRunning() {
+  std::lock_guard lock(gRunningMutex);
+  return gRunning.empty() ? nullptr : gRunning.front();
+}
 
 std::filesystem::path makeTemporaryContainer() {
   std::error_code ec;
@@ -24,10 +35,9 @@ std::filesystem::path makeTemporaryContainer() {
 }  // namespace
 
 Process::Process(ProcessOptions options) : options_(std::move(options)), mainThread_(std::this_thread::get_id()) {
-  Process* expected = nullptr;
-  if (!gCurrent.compare_exchange_strong(expected, this)) {
-    std::fprintf(stderr, "a second platform::Process was made while one is running\n");
-    std::abort();
+  {
+    std::lock_guard lock(gRunningMutex);
+    gRunning.push_back(this);
   }
   if (options_.container.empty()) {
     container_ = makeTemporaryContainer();
@@ -44,31 +54,47 @@ Process::Process(ProcessOptions options) : options_(std::move(options)), mainThr
   } else {
     clock_ = std::make_unique<RealClock>();
   }
-  loop_ = std::make_unique<RunLoop>(*clock_);
+  loop_ = std::make_unique<RunLoop>(*clock_, this);
 }
 
 Process::~Process() {
   // Background work first, so nothing schedules into what is being torn down; then waiting tasks (their
   // captures may still use singletons); then the singletons, newest first; then whatever they left behind.
+  // Singletons that reach the current Process as they end find this one, even while another runs.
   {
-    std::lock_guard lock(poolMutex_);
-    if (pool_) pool_->shutdown();
+    Scope ending(this);
+    {
+      std::lock_guard lock(poolMutex_);
+      if (pool_) pool_->shutdown();
+    }
+    joinSpawnedThreads();
+    loop_->clear();
+    destroySingletons();
+    loop_->clear();
+    pool_.reset();
+    loop_.reset();
   }
-  joinSpawnedThreads();
-  loop_->clear();
-  destroySingletons();
-  loop_->clear();
-  pool_.reset();
-  loop_.reset();
-  gCurrent.store(nullptr);
+  {
+    std::lock_guard lock(gRunningMutex);
+    std::erase(gRunning, this);
+  }
+  if (tCurrent == this) tCurrent = nullptr;
   if (ownsContainer_) {
     std::error_code ec;
     std::filesystem::remove_all(container_, ec);
   }
 }
 
+Process::Scope::Scope(Process* process) : entered_(process), previous_(tCurrent) {
+  if (entered_) tCurrent = entered_;
+}
+
+Process::Scope::~Scope() {
+  if (entered_) tCurrent = previous_;
+}
+
 Process& Process::current() {
-  Process* process = gCurrent.load();
+  Process* process = currentOrNull();
   if (!process) {
     std::fprintf(stderr, "no platform::Process is running\n");
     std::abort();
@@ -76,10 +102,10 @@ Process& Process::current() {
   return *process;
 }
 
-Process* Process::currentOrNull() { return gCurrent.load(); }
+Process* Process::currentOrNull() { return tCurrent ? tCurrent : oldestRunning(); }
 
 WallTime currentWallTime() {
-  Process* process = gCurrent.load();
+  Process* process = Process::currentOrNull();
   return process ? process->clock().wallNow() : std::chrono::system_clock::now();
 }
 
@@ -95,7 +121,7 @@ ThreadPool& Process::backgroundPool() {
   std::lock_guard lock(poolMutex_);
   if (!pool_) {
     const unsigned cores = std::thread::hardware_concurrency();
-    pool_ = std::make_unique<ThreadPool>(std::clamp<unsigned>(cores, 2, 4));
+    pool_ = std::make_unique<ThreadPool>(std::clamp<unsigned>(cores, 2, 4), [this] { tCurrent = this; });
   }
   return *pool_;
 }
@@ -112,7 +138,8 @@ void Process::spawnThread(std::function<void()> task) {
       ++it;
     }
   }
-  spawned_.push_back(Spawned{std::thread([task = std::move(task), finished]() mutable {
+  spawned_.push_back(Spawned{std::thread([this, task = std::move(task), finished]() mutable {
+                               tCurrent = this;
                                task();
                                task = nullptr;
                                finished->store(true);

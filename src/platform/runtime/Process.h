@@ -32,7 +32,9 @@ struct ProcessOptions {
 
 // One running app: its clock, main run loop, notification centre, console, container, background threads and
 // every process-wide singleton. A program makes one in main and a test one per case, so singletons never carry
-// state from one to the next. Exactly one exists at a time; the thread that creates it is the main thread.
+// state from one to the next; the thread that creates it is its main thread. A test of two devices holds two:
+// while a Process's main-loop task or background work runs, that Process is the current one; elsewhere the
+// current one is the one a Scope entered on this thread, else the oldest one still running.
 class Process {
  public:
   explicit Process(ProcessOptions options = {});
@@ -40,7 +42,21 @@ class Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  // The running Process; it is a programming error to ask when there is none. Any thread.
+  // Makes a Process the current one on this thread until the Scope ends (a null one changes nothing).
+  class Scope {
+   public:
+    explicit Scope(Process* process);
+    explicit Scope(Process& process) : Scope(&process) {}
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Process* entered_;
+    Process* previous_;
+  };
+
+  // The current Process; it is a programming error to ask when there is none. Any thread.
   static Process& current();
   static Process* currentOrNull();
 

@@ -31,17 +31,51 @@ bool TaskHandle::isPending() const {
   return loop->queue.count(key_) != 0;
 }
 
-RunLoop::RunLoop(Clock& clock) : state_(std::make_shared<LoopState>()), thread_(std::this_thread::get_id()) {
+namespace {
+
+ScheduleKey scheduleOn(LoopState& state, TimePoint due, std::shared_ptr<Scheduled> item) {
+  ScheduleKey key{due, state.nextSeq++};
+  state.queue.emplace(key, std::move(item));
+  ++state.generation;
+  state.wake.notify_all();
+  return key;
+}
+
+}  // namespace
+
+bool LoopHandle::post(std::function<void()> task) const {
+  auto loop = loop_.lock();
+  if (!loop) return false;
+  auto item = std::make_shared<Scheduled>();
+  item->task = std::move(task);
+  std::lock_guard lock(loop->mutex);
+  if (loop->ended) return false;  // `item` goes after the lock is released: its captures may post again
+  scheduleOn(*loop, loop->clock->now(), std::move(item));
+  return true;
+}
+
+bool LoopHandle::isAlive() const {
+  auto loop = loop_.lock();
+  if (!loop) return false;
+  std::lock_guard lock(loop->mutex);
+  return !loop->ended;
+}
+
+RunLoop::RunLoop(Clock& clock, Process* owner)
+    : state_(std::make_shared<LoopState>()), thread_(std::this_thread::get_id()), owner_(owner) {
   state_->clock = &clock;
 }
 
-RunLoop::~RunLoop() { clear(); }
+RunLoop::~RunLoop() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->ended = true;
+  }
+  clear();
+}
 
 ScheduleKey RunLoop::scheduleLocked(TimePoint due, std::shared_ptr<Scheduled> item) {
-  ScheduleKey key{due, state_->nextSeq++};
-  state_->queue.emplace(key, std::move(item));
-  wakeLocked();
-  return key;
+  return scheduleOn(*state_, due, std::move(item));
 }
 
 void RunLoop::wakeLocked() {
@@ -70,6 +104,7 @@ std::shared_ptr<Scheduled> RunLoop::popDue() {
 }
 
 void RunLoop::execute(const std::shared_ptr<Scheduled>& item) {
+  Process::Scope scope(owner_);
   if (item->timer) {
     item->timer->fireFromLoop(*this, clock().now());
   } else if (item->task) {

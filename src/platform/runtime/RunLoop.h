@@ -15,6 +15,7 @@ namespace platform {
 
 class Timer;
 class RunLoop;
+class Process;
 
 namespace detail {
 
@@ -34,6 +35,7 @@ struct LoopState {
   uint64_t nextSeq = 0;
   uint64_t generation = 0;  // bumped on every change, so a waiting loop never misses one
   bool stopping = false;
+  bool ended = false;  // the RunLoop is gone; the clock may be too
 };
 
 }  // namespace detail
@@ -54,12 +56,28 @@ class TaskHandle {
   detail::ScheduleKey key_{};
 };
 
+// A way to post to a run loop that may end first, for holders that outlive a Process (a service that several
+// Processes share). Copies refer to the same loop. Any thread.
+class LoopHandle {
+ public:
+  LoopHandle() = default;
+  // Queues `task` to run as soon as possible; false, and the task is dropped, once the loop has ended.
+  bool post(std::function<void()> task) const;
+  bool isAlive() const;
+
+ private:
+  friend class RunLoop;
+  explicit LoopHandle(std::weak_ptr<detail::LoopState> loop) : loop_(std::move(loop)) {}
+  std::weak_ptr<detail::LoopState> loop_;
+};
+
 // The main run loop: it runs posted tasks, delayed tasks and timers, one at a time, on the thread that created
 // it, in order of due time and then of scheduling. Scheduling works from any thread; driving (run,
 // runUntilIdle, advance, runUntil) only on the loop's own thread.
 class RunLoop {
  public:
-  explicit RunLoop(Clock& clock);
+  // `owner`, when given, is the Process whose work this loop runs: it is the current Process while a task runs.
+  explicit RunLoop(Clock& clock, Process* owner = nullptr);
   ~RunLoop();
   RunLoop(const RunLoop&) = delete;
   RunLoop& operator=(const RunLoop&) = delete;
@@ -70,6 +88,7 @@ class RunLoop {
   // Any thread.
   void post(std::function<void()> task);
   TaskHandle postAfter(Duration delay, std::function<void()> task);
+  LoopHandle handle() const { return LoopHandle(state_); }
 
   // Runs everything that is due now, including what those tasks schedule for now. Returns how many ran.
   size_t runUntilIdle();
@@ -97,6 +116,7 @@ class RunLoop {
 
   std::shared_ptr<detail::LoopState> state_;
   std::thread::id thread_;
+  Process* owner_ = nullptr;
 };
 
 // A timer on a run loop, fired on the loop's thread. The loop keeps a scheduled timer alive until it is

@@ -2,10 +2,15 @@
 
 namespace platform {
 
-ThreadPool::ThreadPool(size_t threads) {
+ThreadPool::ThreadPool(size_t threads, const std::function<void()>& threadStart) {
   if (threads == 0) threads = 1;
   workers_.reserve(threads);
-  for (size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+  for (size_t i = 0; i < threads; ++i) {
+    workers_.emplace_back([this, threadStart] {
+      if (threadStart) threadStart();
+      work();
+    });
+  }
 }
 
 ThreadPool::~ThreadPool() { shutdown(); }

@@ -12,7 +12,8 @@ namespace platform {
 // A small fixed pool of worker threads for short background work. Any thread.
 class ThreadPool {
  public:
-  explicit ThreadPool(size_t threads);
+  // `threadStart`, when given, runs first on each worker thread (the Process marks its threads as its own).
+  explicit ThreadPool(size_t threads, const std::function<void()>& threadStart = {});
   ~ThreadPool();  // shutdown()
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;

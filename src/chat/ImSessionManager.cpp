@@ -1,0 +1,160 @@
+#include "chat/ImSessionManager.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "chat/ChatConstants.h"
+#include "core/session/AppDataService.h"
+#include "core/session/DeviceUDID.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/ImConversation.h"
+#include "platform/im/ImConversationQuery.h"
+#include "platform/im/ImService.h"
+#include "platform/json/Json.h"
+#include "platform/runtime/Process.h"
+
+using platform::Json;
+using platform::im::ImBooleanCallback;
+using platform::im::ImClient;
+using platform::im::ImClientStatus;
+using platform::im::ImConversation;
+using platform::im::ImConversationCallback;
+using platform::im::ImError;
+
+namespace {
+
+// Query keys of the messaging service.
+constexpr const char* kQueryKeyType = "attr.type";
+constexpr const char* kQueryKeyMembers = "m";
+constexpr const char* kQueryKeyId = "objectId";
+
+// Exactly the two users, each once; a conversation with a third member added is a group in all but name.
+bool isSingleChatBetween(const ImConversation& conversation, const std::string& self, const std::string& other) {
+  std::vector<std::string> members = conversation.members();
+  std::vector<std::string> pair{self, other};
+  std::sort(members.begin(), members.end());
+  std::sort(pair.begin(), pair.end());
+  pair.erase(std::unique(pair.begin(), pair.end()), pair.end());
+  return members == pair;
+}
+
+}  // namespace
+
+ImSessionManager& ImSessionManager::instance() { return platform::Process::current().singleton<ImSessionManager>(); }
+
+ImSessionManager::ImSessionManager() {
+  auto service = platform::im::ImService::current();
+  observeClient_ = service->createClient();
+  chatClient_ = service->createClient();
+  observeClient_->setDelegate(this);
+  chatClient_->setDelegate(this);
+}
+
+ImSessionManager::~ImSessionManager() {
+  observeClient_->setDelegate(nullptr);
+  chatClient_->setDelegate(nullptr);
+}
+
+void ImSessionManager::setConversation(std::shared_ptr<ImConversation> conversation) {
+  conversation_ = std::move(conversation);
+}
+
+void ImSessionManager::openWithClientId(const std::string& clientId) {
+  openClientWithId(clientId, *chatClient_, [this](bool succeeded, const std::optional<ImError>&) {
+    if (succeeded) closeObserveClient();
+  });
+}
+
+void ImSessionManager::openWithClientId(const std::string& clientId, ImBooleanCallback callback) {
+  openClientWithId(clientId, *chatClient_, std::move(callback));
+}
+
+void ImSessionManager::observeWithClientId(const std::string& clientId) {
+  openClientWithId(clientId, *observeClient_, nullptr);
+}
+
+void ImSessionManager::closeWithCallback(ImBooleanCallback callback) { closeClient(*chatClient_, std::move(callback)); }
+
+void ImSessionManager::closeIM() {
+  closeClient(*chatClient_, [this](bool succeeded, const std::optional<ImError>&) {
+    if (succeeded) observeWithClientId(DeviceUDID::UDID());
+  });
+}
+
+void ImSessionManager::closeObserveClient() { closeClient(*observeClient_, nullptr); }
+
+void ImSessionManager::openClientWithId(const std::string& clientId, ImClient& client, ImBooleanCallback callback) {
+  client.open(clientId, std::move(callback));
+}
+
+void ImSessionManager::closeClient(ImClient& client, ImBooleanCallback callback) { client.close(std::move(callback)); }
+
+bool ImSessionManager::isSessionOpened() const {
+  const ImClient& client = AppDataService::instance().isLogin() ? *chatClient_ : *observeClient_;
+  return client.status() == ImClientStatus::Opened;
+}
+
+bool ImSessionManager::isSessionRunning() const {
+  const ImClientStatus status = chatClient_->status();
+  return status != ImClientStatus::None && status != ImClientStatus::Closing && status != ImClientStatus::Closed;
+}
+
+void ImSessionManager::fetchConversationWithUserId(const std::string& userId, ImConversationCallback callback) {
+  const std::string self = chatClient_->clientId();
+  platform::im::ImConversationQuery query;
+  query.whereKeyEqualTo(kQueryKeyType, kConversationTypeSingleChat);
+  query.whereKeyContainsAllObjectsIn(kQueryKeyMembers, {self, userId});
+  chatClient_->findConversations(
+      query, [this, self, userId, callback = std::move(callback)](
+                 std::vector<std::shared_ptr<ImConversation>> conversations, const std::optional<ImError>& error) {
+        if (error) {
+          if (callback) callback(nullptr, error);
+          return;
+        }
+        for (auto& conversation : conversations) {
+          if (isSingleChatBetween(*conversation, self, userId)) {
+            if (callback) callback(std::move(conversation), std::nullopt);
+            return;
+          }
+        }
+        createConversationWithUserId(userId, callback);
+      });
+}
+
+void ImSessionManager::createConversationWithUserId(const std::string& userId, ImConversationCallback callback) {
+  chatClient_->createConversation({}, {userId}, Json{{kConversationAttributeType, kConversationTypeSingleChat}},
+                                  std::move(callback));
+}
+
+void ImSessionManager::fetchConvWithId(const std::string& conversationId, ImConversationCallback callback) {
+  queryConversationWithId(conversationId, *chatClient_, std::move(callback));
+}
+
+void ImSessionManager::queryConversationWithId(const std::string& conversationId, ImClient& client,
+                                               ImConversationCallback callback) {
+  if (conversationId.empty()) {
+    if (callback) callback(nullptr, ImError{kImSessionErrorDomain, kImSessionErrorNoConversation, "会话不存在"});
+    return;
+  }
+  platform::im::ImConversationQuery query;
+  query.whereKeyEqualTo(kQueryKeyId, conversationId);
+  client.findConversations(
+      query, [callback = std::move(callback)](std::vector<std::shared_ptr<ImConversation>> conversations,
+                                              const std::optional<ImError>& error) {
+        if (!callback) return;
+        if (error) {
+          callback(nullptr, error);
+        } else {
+          callback(conversations.empty() ? nullptr : std::move(conversations.front()), std::nullopt);
+        }
+      });
+}
+
+void ImSessionManager::updateConversation(ImConversation& conversation, const std::optional<std::string>& name,
+                                          const std::optional<Json>& attrs, ImBooleanCallback callback) {
+  Json changes = Json::object();
+  if (name) changes["name"] = *name;
+  if (attrs) changes["attrs"] = *attrs;
+  conversation.update(changes, std::move(callback));
+}

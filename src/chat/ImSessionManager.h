@@ -1,0 +1,92 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/im/ImCallbacks.h"
+#include "platform/im/ImClientDelegate.h"
+#include "platform/json/JsonFwd.h"
+
+namespace platform {
+class Process;
+}
+namespace platform::im {
+class ImClient;
+class ImConversation;
+}  // namespace platform::im
+
+// The one error the manager makes itself: a conversation asked for by an empty id.
+inline constexpr const char* kImSessionErrorDomain = "ImSessionErrorDomain";
+inline constexpr long kImSessionErrorNoConversation = -100003;
+
+// The app's connection to the hosted messaging service. It holds two clients that take turns: the chat client,
+// opened under the logged-in user's id, and the guest "observe" client, opened under the device identifier
+// while nobody is logged in, so that a guest can read the stores' hot-chat rooms. It finds or makes the single
+// chat of two users, finds conversations by id and keeps the current conversation that outgoing messages go
+// to. It is the delegate of both clients.
+// Main thread, except that the guest client may be opened from a background thread at launch (the shared
+// instance may be made there too). Completions run on the main thread.
+class ImSessionManager : public platform::im::ImClientDelegate {
+ public:
+  static ImSessionManager& instance();
+  ~ImSessionManager() override;
+  ImSessionManager(const ImSessionManager&) = delete;
+  ImSessionManager& operator=(const ImSessionManager&) = delete;
+
+  // Owned by the manager, for its whole life.
+  platform::im::ImClient& chatClient() const { return *chatClient_; }
+  platform::im::ImClient& observeClient() const { return *observeClient_; }
+
+  // The conversation every outgoing message is sent in; none until a chat screen or the friend path sets it,
+  // and never cleared.
+  const std::shared_ptr<platform::im::ImConversation>& conversation() const { return conversation_; }
+  void setConversation(std::shared_ptr<platform::im::ImConversation> conversation);
+
+  // Opens the chat client under the user's id; when that succeeds the guest client closes. A failure leaves
+  // both as they are, and is not reported.
+  void openWithClientId(const std::string& clientId);
+  void openWithClientId(const std::string& clientId, platform::im::ImBooleanCallback callback);
+  // Opens the guest client under the device identifier. Any thread.
+  void observeWithClientId(const std::string& clientId);
+  void closeWithCallback(platform::im::ImBooleanCallback callback);
+  // Closes the chat client; when that succeeds the guest client opens under the device identifier.
+  void closeIM();
+  void closeObserveClient();
+  // The two steps every open and close goes through. Any thread.
+  void openClientWithId(const std::string& clientId, platform::im::ImClient& client,
+                        platform::im::ImBooleanCallback callback);
+  void closeClient(platform::im::ImClient& client, platform::im::ImBooleanCallback callback);
+
+  // Whether the client of the present login state is open: the chat client for a logged-in user, the guest
+  // client otherwise.
+  bool isSessionOpened() const;
+  // Whether the chat client is anything but unopened, closing or closed.
+  bool isSessionRunning() const;
+
+  // The single chat of the logged-in user with `userId`, made when there is none. Only a conversation of
+  // type 0 whose members are exactly the two users counts: one that merely holds both (a third member was
+  // added) is not their single chat.
+  void fetchConversationWithUserId(const std::string& userId, platform::im::ImConversationCallback callback);
+  // A new single chat with `userId`; the service adds the logged-in user.
+  void createConversationWithUserId(const std::string& userId, platform::im::ImConversationCallback callback);
+  // The conversation with that id as the chat client sees it.
+  void fetchConvWithId(const std::string& conversationId, platform::im::ImConversationCallback callback);
+  // The conversation with that id on `client`: none without an error when there is no such conversation; an
+  // empty id gets the error -100003 "会话不存在" at once, inside the call.
+  void queryConversationWithId(const std::string& conversationId, platform::im::ImClient& client,
+                               platform::im::ImConversationCallback callback);
+  // Renames the conversation and/or replaces its attributes (an object), each only when given.
+  void updateConversation(platform::im::ImConversation& conversation, const std::optional<std::string>& name,
+                          const std::optional<platform::Json>& attrs, platform::im::ImBooleanCallback callback);
+
+ private:
+  friend class platform::Process;
+  ImSessionManager();
+
+  std::shared_ptr<platform::im::ImConversation> conversation_;
+  // They end with the manager, and a client that has ended completes nothing: the completions that call back
+  // into the manager never find it gone.
+  std::shared_ptr<platform::im::ImClient> observeClient_;
+  std::shared_ptr<platform::im::ImClient> chatClient_;
+};

@@ -1,0 +1,55 @@
+#include "platform/im/InProcessImService.h"
+
+#include <utility>
+
+#include "platform/im/InProcessImClient.h"
+#include "platform/im/InProcessImState.h"
+
+namespace platform::im {
+
+std::shared_ptr<InProcessImService> InProcessImService::create() {
+  return std::shared_ptr<InProcessImService>(new InProcessImService());
+}
+
+InProcessImService::InProcessImService() : state_(std::make_shared<InProcessImState>()) {}
+
+InProcessImService::~InProcessImService() = default;
+
+std::shared_ptr<ImClient> InProcessImService::createClient() { return InProcessImClient::make(state_); }
+
+std::string InProcessImService::createConversation(const std::string& name, const std::vector<std::string>& members,
+                                                   const Json& attributes, const std::string& creator) {
+  return state_->addConversation(name, members, attributes, creator);
+}
+
+bool InProcessImService::addMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
+                                    const std::string& byClientId) {
+  return state_->addMembers(conversationId, clientIds, byClientId);
+}
+
+bool InProcessImService::removeMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
+                                       const std::string& byClientId) {
+  return state_->removeMembers(conversationId, clientIds, byClientId);
+}
+
+std::optional<ImConversationRecord> InProcessImService::conversation(const std::string& conversationId) const {
+  return state_->conversation(conversationId);
+}
+
+std::vector<std::string> InProcessImService::conversationIds() const { return state_->conversationIds(); }
+
+void InProcessImService::dropConnection(const std::string& clientId) { state_->dropConnection(clientId); }
+
+void InProcessImService::restoreConnection(const std::string& clientId) { state_->restoreConnection(clientId); }
+
+void InProcessImService::failNextOperation(ImError error, const std::string& clientId) {
+  state_->failNextOperation(std::move(error), clientId);
+}
+
+std::optional<ImMessage> InProcessImService::deliverMessage(const std::string& conversationId,
+                                                            const std::string& fromClientId,
+                                                            const std::string& content) {
+  return state_->deliverMessage(conversationId, fromClientId, content);
+}
+
+}  // namespace platform::im

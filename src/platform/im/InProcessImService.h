@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/im/ImConversationRecord.h"
+#include "platform/im/ImError.h"
+#include "platform/im/ImMessage.h"
+#include "platform/im/ImService.h"
+#include "platform/json/Json.h"
+
+namespace platform::im {
+
+class InProcessImState;
+
+// A working messaging service inside the program. Several Processes may share one (a test of two devices, the
+// app program's demo rooms): each client hears from it on its own Process's main loop, and a Process that ends
+// leaves the others running. Its owner can make conversations, drop connections and inject failures. Any
+// thread.
+class InProcessImService final : public ImService {
+ public:
+  static std::shared_ptr<InProcessImService> create();
+  ~InProcessImService() override;
+
+  std::shared_ptr<ImClient> createClient() override;
+
+  // Conversations made on the service's side (groups and hot-chat rooms): returns the new id. Members that are
+  // online are told they were invited by `creator` (which may be empty).
+  std::string createConversation(const std::string& name, const std::vector<std::string>& members,
+                                 const Json& attributes, const std::string& creator = {});
+  // False when there is no such conversation. Added members hear they were invited, removed ones that they
+  // were kicked, the other members of the change.
+  bool addMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
+                  const std::string& byClientId);
+  bool removeMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
+                     const std::string& byClientId);
+  // Copies of what the service holds.
+  std::optional<ImConversationRecord> conversation(const std::string& conversationId) const;
+  std::vector<std::string> conversationIds() const;
+
+  // Test controls.
+  // The clients open under `clientId` lose their connection (status paused) until it is restored; opening
+  // under that id fails meanwhile. Messages for them wait and follow the resumption.
+  void dropConnection(const std::string& clientId);
+  // The paused clients reconnect: resuming, then opened.
+  void restoreConnection(const std::string& clientId);
+  // The next operation of a client open under `clientId` (of any client when it is empty) fails with `error`.
+  void failNextOperation(ImError error, const std::string& clientId = {});
+  // A message sent in the conversation as `fromClientId`, whether or not such a client is open: every online
+  // member hears it. None when there is no such conversation.
+  std::optional<ImMessage> deliverMessage(const std::string& conversationId, const std::string& fromClientId,
+                                          const std::string& content);
+
+ private:
+  InProcessImService();
+  std::shared_ptr<InProcessImState> state_;
+};
+
+}  // namespace platform::im

@@ -1,0 +1,693 @@
+#include "platform/im/InProcessImState.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "platform/im/ImClientDelegate.h"
+#include "platform/im/ImConversationQuery.h"
+#include "platform/im/InProcessImClient.h"
+#include "platform/im/InProcessImConversation.h"
+#include "platform/runtime/Clock.h"
+
+namespace platform::im {
+
+namespace {
+
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The members a new conversation starts with: each id once, in order, none empty.
+std::vector<std::string> uniqueIds(const std::vector<std::string>& ids) {
+  std::vector<std::string> unique;
+  for (const auto& id : ids) {
+    if (!id.empty() && !contains(unique, id)) unique.push_back(id);
+  }
+  return unique;
+}
+
+std::function<void()> failing(ImBooleanCallback callback, ImError error) {
+  return [callback = std::move(callback), error = std::move(error)] {
+    if (callback) callback(false, error);
+  };
+}
+
+std::function<void()> failing(ImConversationCallback callback, ImError error) {
+  return [callback = std::move(callback), error = std::move(error)] {
+    if (callback) callback(nullptr, error);
+  };
+}
+
+std::function<void()> failing(ImConversationsCallback callback, ImError error) {
+  return [callback = std::move(callback), error = std::move(error)] {
+    if (callback) callback({}, error);
+  };
+}
+
+std::function<void()> failing(ImMessagesCallback callback, ImError error) {
+  return [callback = std::move(callback), error = std::move(error)] {
+    if (callback) callback({}, error);
+  };
+}
+
+std::function<void()> succeeding(ImBooleanCallback callback) {
+  return [callback = std::move(callback)] {
+    if (callback) callback(true, std::nullopt);
+  };
+}
+
+// The value a query key names on a conversation; none when the conversation has no such value.
+std::optional<Json> queriedValue(const ImConversationRecord& conversation, const std::string& key) {
+  static constexpr std::string_view kAttributePrefix = "attr.";
+  if (key == "objectId") return Json(conversation.conversationId);
+  if (key == "name") return Json(conversation.name);
+  if (key == "m") return Json(conversation.members);
+  if (key.starts_with(kAttributePrefix)) {
+    const std::string attribute = key.substr(kAttributePrefix.size());
+    auto found = conversation.attributes.find(attribute);
+    if (found != conversation.attributes.end()) return *found;
+  }
+  return std::nullopt;
+}
+
+bool matches(const ImConversationRecord& conversation, const ImConversationQuery& query) {
+  for (const auto& condition : query.conditions()) {
+    const auto value = queriedValue(conversation, condition.key);
+    if (!value) return false;
+    if (condition.test == ImConversationQuery::Test::EqualTo) {
+      if (*value != condition.value) return false;
+      continue;
+    }
+    if (!value->is_array()) return false;
+    for (const auto& wanted : condition.value) {
+      if (std::find(value->begin(), value->end(), wanted) == value->end()) return false;
+    }
+  }
+  return true;
+}
+
+int64_t millisecondsNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(currentWallTime().time_since_epoch()).count();
+}
+
+bool isConnected(ImClientStatus status) { return status == ImClientStatus::Opened; }
+bool isWaitingForConnection(ImClientStatus status) {
+  return status == ImClientStatus::Paused || status == ImClientStatus::Resuming;
+}
+
+}  // namespace
+
+InProcessImState::InProcessImState() {
+  // Ids of several services in one program differ, as those of separate servers would.
+  std::random_device random;
+  idPrefix_ = random();
+}
+
+InProcessImState::ClientKey InProcessImState::addClient(std::weak_ptr<InProcessImClient> client, LoopHandle loop) {
+  std::lock_guard lock(mutex_);
+  const ClientKey key = nextClientKey_++;
+  ClientRecord record;
+  record.client = std::move(client);
+  record.loop = std::move(loop);
+  clients_.emplace(key, std::move(record));
+  return key;
+}
+
+void InProcessImState::removeClient(ClientKey key) {
+  ClientRecord removed;  // released outside the lock
+  std::lock_guard lock(mutex_);
+  auto it = clients_.find(key);
+  if (it == clients_.end()) return;
+  removed = std::move(it->second);
+  clients_.erase(it);
+}
+
+std::string InProcessImState::clientId(ClientKey key) const {
+  std::lock_guard lock(mutex_);
+  auto it = clients_.find(key);
+  return it == clients_.end() ? std::string() : it->second.clientId;
+}
+
+ImClientStatus InProcessImState::status(ClientKey key) const {
+  std::lock_guard lock(mutex_);
+  auto it = clients_.find(key);
+  return it == clients_.end() ? ImClientStatus::Closed : it->second.status;
+}
+
+void InProcessImState::perform(ClientKey key, Work work) {
+  LoopHandle loop;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = clients_.find(key);
+    if (it == clients_.end()) return;
+    loop = it->second.loop;
+  }
+  loop.post([self = shared_from_this(), key, work = std::move(work)] {
+    Outcome outcome;
+    {
+      std::lock_guard lock(self->mutex_);
+      auto it = self->clients_.find(key);
+      if (it == self->clients_.end()) return;
+      work(it->second, outcome);
+    }
+    finish(outcome);
+  });
+}
+
+void InProcessImState::finish(Outcome& outcome) {
+  for (auto& [loop, task] : outcome.posts) loop.post(std::move(task));
+  outcome.posts.clear();
+  if (outcome.completion) outcome.completion();
+}
+
+std::optional<ImError> InProcessImState::refusalLocked(const ClientRecord& record) {
+  if (isWaitingForConnection(record.status)) return ImError::make(im_error::kNotConnected);
+  if (!isConnected(record.status)) return ImError::make(im_error::kNotOpened);
+  return takeFailureLocked(record.clientId);
+}
+
+std::optional<ImError> InProcessImState::takeFailureLocked(const std::string& clientId) {
+  auto it = std::find_if(failures_.begin(), failures_.end(),
+                         [&](const auto& failure) { return failure.first.empty() || failure.first == clientId; });
+  if (it == failures_.end()) return std::nullopt;
+  ImError error = std::move(it->second);
+  failures_.erase(it);
+  return error;
+}
+
+ImConversationRecord* InProcessImState::findLocked(const std::string& conversationId) {
+  auto it = conversationIndex_.find(conversationId);
+  return it == conversationIndex_.end() ? nullptr : &conversations_[it->second];
+}
+
+std::string InProcessImState::nextIdLocked() {
+  char text[25];
+  std::snprintf(text, sizeof text, "%08x%016llx", static_cast<unsigned>(idPrefix_),
+                static_cast<unsigned long long>(++idCounter_));
+  return text;
+}
+
+std::shared_ptr<ImConversation> InProcessImState::handle(ClientKey key, const std::string& conversationId) {
+  return std::make_shared<InProcessImConversation>(shared_from_this(), key, conversationId);
+}
+
+std::function<void()> InProcessImState::delegateTask(const ClientRecord& record, DelegateCall call) {
+  return [client = record.client, call = std::move(call)] {
+    auto alive = client.lock();
+    if (!alive) return;
+    if (ImClientDelegate* delegate = alive->delegate()) call(*delegate, *alive);
+  };
+}
+
+std::function<void()> InProcessImState::messageTask(ClientKey key, const ClientRecord& record,
+                                                    const ImMessage& message) {
+  return delegateTask(
+      record, [conversation = handle(key, message.conversationId), message](ImClientDelegate& delegate, ImClient&) {
+        delegate.didReceiveCommonMessage(conversation, message);
+      });
+}
+
+void InProcessImState::deliverLocked(const ImConversationRecord& conversation, const ImMessage& message,
+                                     std::optional<ClientKey> sender, Outcome& outcome) {
+  for (auto& [key, record] : clients_) {
+    if (key == sender || !contains(conversation.members, record.clientId)) continue;
+    if (isConnected(record.status)) {
+      outcome.posts.emplace_back(record.loop, messageTask(key, record, message));
+    } else if (isWaitingForConnection(record.status)) {
+      record.held.push_back(message);
+    }
+  }
+}
+
+void InProcessImState::announceAddedLocked(const ImConversationRecord& conversation,
+                                           const std::vector<std::string>& added, const std::string& byClientId,
+                                           std::optional<ClientKey> actor, Outcome& outcome) {
+  if (added.empty()) return;
+  const bool selfJoined = added.size() == 1 && added.front() == byClientId;
+  for (auto& [key, record] : clients_) {
+    if (key == actor || !isConnected(record.status) || !contains(conversation.members, record.clientId)) continue;
+    auto conversationHandle = handle(key, conversation.conversationId);
+    if (!contains(added, record.clientId)) {
+      outcome.posts.emplace_back(record.loop, delegateTask(record, [conversationHandle, added, byClientId](
+                                                                       ImClientDelegate& delegate, ImClient&) {
+                                   delegate.membersAdded(conversationHandle, added, byClientId);
+                                 }));
+    } else if (!selfJoined) {
+      outcome.posts.emplace_back(
+          record.loop, delegateTask(record, [conversationHandle, byClientId](ImClientDelegate& delegate, ImClient&) {
+            delegate.invitedByClientId(conversationHandle, byClientId);
+          }));
+    }
+  }
+}
+
+void InProcessImState::announceRemovedLocked(const ImConversationRecord& conversation,
+                                             const std::vector<std::string>& removed, const std::string& byClientId,
+                                             std::optional<ClientKey> actor, Outcome& outcome) {
+  if (removed.empty()) return;
+  const bool selfQuit = removed.size() == 1 && removed.front() == byClientId;
+  for (auto& [key, record] : clients_) {
+    if (key == actor || !isConnected(record.status)) continue;
+    auto conversationHandle = handle(key, conversation.conversationId);
+    if (contains(conversation.members, record.clientId)) {
+      outcome.posts.emplace_back(record.loop, delegateTask(record, [conversationHandle, removed, byClientId](
+                                                                       ImClientDelegate& delegate, ImClient&) {
+                                   delegate.membersRemoved(conversationHandle, removed, byClientId);
+                                 }));
+    } else if (contains(removed, record.clientId) && !selfQuit) {
+      outcome.posts.emplace_back(
+          record.loop, delegateTask(record, [conversationHandle, byClientId](ImClientDelegate& delegate, ImClient&) {
+            delegate.kickedByClientId(conversationHandle, byClientId);
+          }));
+    }
+  }
+}
+
+std::string InProcessImState::addConversationLocked(const std::string& name, const std::vector<std::string>& members,
+                                                    const Json& attributes, const std::string& creator,
+                                                    std::optional<ClientKey> actor, Outcome& outcome) {
+  ImConversationRecord conversation;
+  conversation.conversationId = nextIdLocked();
+  conversation.name = name;
+  conversation.creator = creator;
+  conversation.members = uniqueIds(members);
+  if (attributes.is_object()) conversation.attributes = attributes;
+  conversationIndex_.emplace(conversation.conversationId, conversations_.size());
+  conversations_.push_back(std::move(conversation));
+  const ImConversationRecord& made = conversations_.back();
+  std::vector<std::string> invited;
+  for (const auto& member : made.members) {
+    if (member != creator) invited.push_back(member);
+  }
+  announceAddedLocked(made, invited, creator, actor, outcome);
+  return made.conversationId;
+}
+
+// Client requests
+
+void InProcessImState::open(ClientKey key, const std::string& clientId, ImBooleanCallback callback) {
+  ImClientStatus previousStatus;
+  std::string previousId;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = clients_.find(key);
+    if (it == clients_.end()) return;
+    previousStatus = it->second.status;
+    previousId = it->second.clientId;
+    it->second.status = ImClientStatus::Opening;
+  }
+  perform(key, [this, clientId, previousStatus, previousId, callback = std::move(callback)](ClientRecord& record,
+                                                                                            Outcome& outcome) {
+    std::optional<ImError> error;
+    if (clientId.empty()) {
+      error = ImError::make(im_error::kInvalidArgument);
+    } else if (droppedClientIds_.count(clientId)) {
+      error = ImError::make(im_error::kNotConnected);
+    } else {
+      error = takeFailureLocked(clientId);
+    }
+    if (error) {
+      if (record.status == ImClientStatus::Opening) {
+        record.status = previousStatus;
+        record.clientId = previousId;
+      }
+      outcome.completion = failing(callback, *error);
+      return;
+    }
+    if (record.clientId != clientId) record.held.clear();
+    record.clientId = clientId;
+    record.status = ImClientStatus::Opened;
+    outcome.completion = succeeding(callback);
+  });
+}
+
+void InProcessImState::close(ClientKey key, ImBooleanCallback callback) {
+  ImClientStatus previousStatus;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = clients_.find(key);
+    if (it == clients_.end()) return;
+    previousStatus = it->second.status;
+    if (previousStatus != ImClientStatus::None && previousStatus != ImClientStatus::Closed) {
+      it->second.status = ImClientStatus::Closing;
+    }
+  }
+  perform(key, [this, previousStatus, callback = std::move(callback)](ClientRecord& record, Outcome& outcome) {
+    if (record.status == ImClientStatus::None || record.status == ImClientStatus::Closed) {
+      outcome.completion = succeeding(callback);
+      return;
+    }
+    if (auto error = takeFailureLocked(record.clientId)) {
+      if (record.status == ImClientStatus::Closing) record.status = previousStatus;
+      outcome.completion = failing(callback, *error);
+      return;
+    }
+    record.status = ImClientStatus::Closed;
+    record.held.clear();
+    outcome.completion = succeeding(callback);
+  });
+}
+
+void InProcessImState::findConversations(ClientKey key, const ImConversationQuery& query,
+                                         ImConversationsCallback callback) {
+  perform(key, [this, key, query, callback = std::move(callback)](ClientRecord& record, Outcome& outcome) {
+    if (auto error = refusalLocked(record)) {
+      outcome.completion = failing(callback, *error);
+      return;
+    }
+    std::vector<std::shared_ptr<ImConversation>> found;
+    for (const auto& conversation : conversations_) {
+      if (matches(conversation, query)) found.push_back(handle(key, conversation.conversationId));
+    }
+    outcome.completion = [callback, found = std::move(found)]() mutable {
+      if (callback) callback(std::move(found), std::nullopt);
+    };
+  });
+}
+
+void InProcessImState::createConversation(ClientKey key, const std::string& name,
+                                          const std::vector<std::string>& clientIds, const Json& attributes,
+                                          ImConversationCallback callback) {
+  perform(key, [this, key, name, clientIds, attributes, callback = std::move(callback)](ClientRecord& record,
+                                                                                        Outcome& outcome) {
+    if (auto error = refusalLocked(record)) {
+      outcome.completion = failing(callback, *error);
+      return;
+    }
+    if (!attributes.is_null() && !attributes.is_object()) {
+      outcome.completion = failing(callback, ImError::make(im_error::kInvalidArgument));
+      return;
+    }
+    std::vector<std::string> members{record.clientId};
+    members.insert(members.end(), clientIds.begin(), clientIds.end());
+    const std::string id = addConversationLocked(name, members, attributes, record.clientId, key, outcome);
+    outcome.completion = [callback, conversation = handle(key, id)] {
+      if (callback) callback(conversation, std::nullopt);
+    };
+  });
+}
+
+// Conversations
+
+std::optional<ImConversationRecord> InProcessImState::conversation(const std::string& conversationId) const {
+  std::lock_guard lock(mutex_);
+  auto it = conversationIndex_.find(conversationId);
+  if (it == conversationIndex_.end()) return std::nullopt;
+  return conversations_[it->second];
+}
+
+void InProcessImState::readConversation(const std::string& conversationId,
+                                        const std::function<void(const ImConversationRecord*)>& read) const {
+  std::lock_guard lock(mutex_);
+  auto it = conversationIndex_.find(conversationId);
+  read(it == conversationIndex_.end() ? nullptr : &conversations_[it->second]);
+}
+
+std::vector<std::string> InProcessImState::conversationIds() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> ids;
+  for (const auto& conversation : conversations_) ids.push_back(conversation.conversationId);
+  return ids;
+}
+
+void InProcessImState::changeMembership(ClientKey key, const std::string& conversationId, Membership change,
+                                        ImBooleanCallback callback) {
+  perform(key,
+          [this, key, conversationId, change, callback = std::move(callback)](ClientRecord& record, Outcome& outcome) {
+            if (auto error = refusalLocked(record)) {
+              outcome.completion = failing(callback, *error);
+              return;
+            }
+            ImConversationRecord* conversation = findLocked(conversationId);
+            if (!conversation) {
+              outcome.completion = failing(callback, ImError::make(im_error::kConversationNotFound));
+              return;
+            }
+            const std::string& self = record.clientId;
+            const bool member = contains(conversation->members, self);
+            if (change == Membership::Join && !member) {
+              conversation->members.push_back(self);
+              announceAddedLocked(*conversation, {self}, self, key, outcome);
+            } else if (change == Membership::Quit && member) {
+              std::erase(conversation->members, self);
+              conversation->mutedBy.erase(self);
+              announceRemovedLocked(*conversation, {self}, self, key, outcome);
+            }
+            outcome.completion = succeeding(callback);
+          });
+}
+
+void InProcessImState::changeMuting(ClientKey key, const std::string& conversationId, Muting change,
+                                    ImBooleanCallback callback) {
+  perform(key, [this, conversationId, change, callback = std::move(callback)](ClientRecord& record, Outcome& outcome) {
+    if (auto error = refusalLocked(record)) {
+      outcome.completion = failing(callback, *error);
+      return;
+    }
+    ImConversationRecord* conversation = findLocked(conversationId);
+    if (!conversation) {
+      outcome.completion = failing(callback, ImError::make(im_error::kConversationNotFound));
+      return;
+    }
+    if (!contains(conversation->members, record.clientId)) {
+      outcome.completion = failing(callback, ImError::make(im_error::kNotMember));
+      return;
+    }
+    if (change == Muting::Mute) {
+      conversation->mutedBy.insert(record.clientId);
+    } else {
+      conversation->mutedBy.erase(record.clientId);
+    }
+    outcome.completion = succeeding(callback);
+  });
+}
+
+void InProcessImState::update(ClientKey key, const std::string& conversationId, const Json& changes,
+                              ImBooleanCallback callback) {
+  perform(key, [this, conversationId, changes, callback = std::move(callback)](ClientRecord& record, Outcome& outcome) {
+    if (auto error = refusalLocked(record)) {
+      outcome.completion = failing(callback, *error);
+      return;
+    }
+    ImConversationRecord* conversation = findLocked(conversationId);
+    if (!conversation) {
+      outcome.completion = failing(callback, ImError::make(im_error::kConversationNotFound));
+      return;
+    }
+    if (!contains(conversation->members, record.clientId)) {
+      outcome.completion = failing(callback, ImError::make(im_error::kNotMember));
+      return;
+    }
+    const auto name = changes.is_object() ? changes.find("name") : changes.end();
+    const auto attributes = changes.is_object() ? changes.find("attrs") : changes.end();
+    const bool validName = name == changes.end() || name->is_string();
+    const bool validAttributes = attributes == changes.end() || attributes->is_object();
+    if (!changes.is_object() || !validName || !validAttributes) {
+      outcome.completion = failing(callback, ImError::make(im_error::kInvalidArgument));
+      return;
+    }
+    if (name != changes.end()) conversation->name = name->get<std::string>();
+    if (attributes != changes.end()) conversation->attributes = *attributes;
+    outcome.completion = succeeding(callback);
+  });
+}
+
+void InProcessImState::send(ClientKey key, const std::string& conversationId, const ImMessage& message,
+                            ImBooleanCallback callback) {
+  perform(key,
+          [this, key, conversationId, message, callback = std::move(callback)](ClientRecord& record, Outcome& outcome) {
+            if (auto error = refusalLocked(record)) {
+              outcome.completion = failing(callback, *error);
+              return;
+            }
+            ImConversationRecord* conversation = findLocked(conversationId);
+            if (!conversation) {
+              outcome.completion = failing(callback, ImError::make(im_error::kConversationNotFound));
+              return;
+            }
+            if (!contains(conversation->members, record.clientId)) {
+              outcome.completion = failing(callback, ImError::make(im_error::kNotMember));
+              return;
+            }
+            ImMessage sent;
+            sent.content = message.content;
+            sent.messageId = nextIdLocked();
+            sent.clientId = record.clientId;
+            sent.conversationId = conversationId;
+            sent.sendTimestamp = millisecondsNow();
+            conversation->messages.push_back(sent);
+            deliverLocked(*conversation, sent, key, outcome);
+            outcome.completion = succeeding(callback);
+          });
+}
+
+void InProcessImState::queryMessages(ClientKey key, const std::string& conversationId, const std::string& beforeId,
+                                     int64_t beforeTimestamp, int limit, ImMessagesCallback callback) {
+  perform(key, [this, conversationId, beforeId, beforeTimestamp, limit, callback = std::move(callback)](
+                   ClientRecord& record, Outcome& outcome) {
+    if (auto error = refusalLocked(record)) {
+      outcome.completion = failing(callback, *error);
+      return;
+    }
+    ImConversationRecord* conversation = findLocked(conversationId);
+    if (!conversation) {
+      outcome.completion = failing(callback, ImError::make(im_error::kConversationNotFound));
+      return;
+    }
+    if (!contains(conversation->members, record.clientId)) {
+      outcome.completion = failing(callback, ImError::make(im_error::kNotMember));
+      return;
+    }
+    const auto& messages = conversation->messages;
+    auto end = std::find_if(messages.begin(), messages.end(),
+                            [&](const ImMessage& message) { return message.messageId == beforeId; });
+    if (beforeId.empty() || end == messages.end()) {
+      end = beforeTimestamp <= 0 ? messages.end()
+                                 : std::find_if(messages.begin(), messages.end(), [&](const ImMessage& message) {
+                                     return message.sendTimestamp >= beforeTimestamp;
+                                   });
+    }
+    const auto wanted = static_cast<std::ptrdiff_t>(std::max(limit, 0));
+    const auto begin = end - std::min(wanted, end - messages.begin());
+    outcome.completion = [callback, found = std::vector<ImMessage>(begin, end)]() mutable {
+      if (callback) callback(std::move(found), std::nullopt);
+    };
+  });
+}
+
+// The owner's controls
+
+void InProcessImState::dropConnection(const std::string& clientId) {
+  Outcome outcome;
+  {
+    std::lock_guard lock(mutex_);
+    droppedClientIds_.insert(clientId);
+    for (auto& [key, record] : clients_) {
+      if (record.clientId != clientId) continue;
+      if (record.status != ImClientStatus::Opened && record.status != ImClientStatus::Resuming) continue;
+      record.status = ImClientStatus::Paused;
+      outcome.posts.emplace_back(record.loop, delegateTask(record, [](ImClientDelegate& delegate, ImClient& client) {
+                                   delegate.imClientPaused(client);
+                                 }));
+    }
+  }
+  finish(outcome);
+}
+
+void InProcessImState::restoreConnection(const std::string& clientId) {
+  Outcome outcome;
+  {
+    std::lock_guard lock(mutex_);
+    droppedClientIds_.erase(clientId);
+    for (auto& entry : clients_) {
+      const ClientKey key = entry.first;
+      ClientRecord& record = entry.second;
+      if (record.clientId != clientId || record.status != ImClientStatus::Paused) continue;
+      record.status = ImClientStatus::Resuming;
+      outcome.posts.emplace_back(record.loop, delegateTask(record, [](ImClientDelegate& delegate, ImClient& client) {
+                                   delegate.imClientResuming(client);
+                                 }));
+      // The reconnection completes in a later task, so that the resuming state can be seen in between.
+      outcome.posts.emplace_back(record.loop, [self = shared_from_this(), key] {
+        Outcome resumed;
+        {
+          std::lock_guard lock(self->mutex_);
+          auto it = self->clients_.find(key);
+          if (it == self->clients_.end() || it->second.status != ImClientStatus::Resuming) return;
+          ClientRecord& record = it->second;
+          record.status = ImClientStatus::Opened;
+          resumed.posts.emplace_back(record.loop,
+                                     delegateTask(record, [](ImClientDelegate& delegate, ImClient& client) {
+                                       delegate.imClientResumed(client);
+                                     }));
+          for (const auto& message : record.held) {
+            resumed.posts.emplace_back(record.loop, self->messageTask(key, record, message));
+          }
+          record.held.clear();
+        }
+        finish(resumed);
+      });
+    }
+  }
+  finish(outcome);
+}
+
+void InProcessImState::failNextOperation(ImError error, std::string clientId) {
+  std::lock_guard lock(mutex_);
+  failures_.emplace_back(std::move(clientId), std::move(error));
+}
+
+std::string InProcessImState::addConversation(const std::string& name, const std::vector<std::string>& members,
+                                              const Json& attributes, const std::string& creator) {
+  Outcome outcome;
+  std::string id;
+  {
+    std::lock_guard lock(mutex_);
+    id = addConversationLocked(name, members, attributes, creator, std::nullopt, outcome);
+  }
+  finish(outcome);
+  return id;
+}
+
+bool InProcessImState::addMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
+                                  const std::string& byClientId) {
+  Outcome outcome;
+  {
+    std::lock_guard lock(mutex_);
+    ImConversationRecord* conversation = findLocked(conversationId);
+    if (!conversation) return false;
+    std::vector<std::string> added;
+    for (const auto& id : uniqueIds(clientIds)) {
+      if (contains(conversation->members, id)) continue;
+      conversation->members.push_back(id);
+      added.push_back(id);
+    }
+    announceAddedLocked(*conversation, added, byClientId, std::nullopt, outcome);
+  }
+  finish(outcome);
+  return true;
+}
+
+bool InProcessImState::removeMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
+                                     const std::string& byClientId) {
+  Outcome outcome;
+  {
+    std::lock_guard lock(mutex_);
+    ImConversationRecord* conversation = findLocked(conversationId);
+    if (!conversation) return false;
+    std::vector<std::string> removed;
+    for (const auto& id : uniqueIds(clientIds)) {
+      if (!contains(conversation->members, id)) continue;
+      std::erase(conversation->members, id);
+      conversation->mutedBy.erase(id);
+      removed.push_back(id);
+    }
+    announceRemovedLocked(*conversation, removed, byClientId, std::nullopt, outcome);
+  }
+  finish(outcome);
+  return true;
+}
+
+std::optional<ImMessage> InProcessImState::deliverMessage(const std::string& conversationId,
+                                                          const std::string& fromClientId, const std::string& content) {
+  Outcome outcome;
+  ImMessage sent;
+  {
+    std::lock_guard lock(mutex_);
+    ImConversationRecord* conversation = findLocked(conversationId);
+    if (!conversation) return std::nullopt;
+    sent.content = content;
+    sent.messageId = nextIdLocked();
+    sent.clientId = fromClientId;
+    sent.conversationId = conversationId;
+    sent.sendTimestamp = millisecondsNow();
+    conversation->messages.push_back(sent);
+    deliverLocked(*conversation, sent, std::nullopt, outcome);
+  }
+  finish(outcome);
+  return sent;
+}
+
+}  // namespace platform::im

@@ -1,0 +1,126 @@
+// The server side of the in-process messaging service, shared by its clients and their conversations. Internal
+// to the in-process service.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/im/ImCallbacks.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/ImConversationRecord.h"
+#include "platform/im/ImError.h"
+#include "platform/runtime/RunLoop.h"
+
+namespace platform::im {
+
+class ImClientDelegate;
+class ImConversationQuery;
+class InProcessImClient;
+
+// Every request of a client runs as a task on that client's main loop: it does its work under the one mutex,
+// then posts what other clients are to hear to their own loops, then calls the completion. Nothing of the app
+// runs under the mutex. Any thread.
+class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
+ public:
+  using ClientKey = uint64_t;
+  enum class Membership { Join, Quit };
+  enum class Muting { Mute, Unmute };
+
+  InProcessImState();
+
+  // A client of the Process whose main loop `loop` is.
+  ClientKey addClient(std::weak_ptr<InProcessImClient> client, LoopHandle loop);
+  // Its waiting requests then end without completing.
+  void removeClient(ClientKey key);
+  std::string clientId(ClientKey key) const;
+  ImClientStatus status(ClientKey key) const;
+
+  void open(ClientKey key, const std::string& clientId, ImBooleanCallback callback);
+  void close(ClientKey key, ImBooleanCallback callback);
+  void findConversations(ClientKey key, const ImConversationQuery& query, ImConversationsCallback callback);
+  void createConversation(ClientKey key, const std::string& name, const std::vector<std::string>& clientIds,
+                          const Json& attributes, ImConversationCallback callback);
+
+  std::optional<ImConversationRecord> conversation(const std::string& conversationId) const;
+  // Reads one conversation under the lock, without copying it; `read` gets null when there is none. `read`
+  // must not call back into the service.
+  void readConversation(const std::string& conversationId,
+                        const std::function<void(const ImConversationRecord*)>& read) const;
+  std::vector<std::string> conversationIds() const;
+  void changeMembership(ClientKey key, const std::string& conversationId, Membership change,
+                        ImBooleanCallback callback);
+  void changeMuting(ClientKey key, const std::string& conversationId, Muting change, ImBooleanCallback callback);
+  void update(ClientKey key, const std::string& conversationId, const Json& changes, ImBooleanCallback callback);
+  void send(ClientKey key, const std::string& conversationId, const ImMessage& message, ImBooleanCallback callback);
+  void queryMessages(ClientKey key, const std::string& conversationId, const std::string& beforeId,
+                     int64_t beforeTimestamp, int limit, ImMessagesCallback callback);
+
+  // The owner's controls; each takes effect at once, and what clients hear reaches their loops.
+  void dropConnection(const std::string& clientId);
+  void restoreConnection(const std::string& clientId);
+  void failNextOperation(ImError error, std::string clientId);
+  std::string addConversation(const std::string& name, const std::vector<std::string>& members, const Json& attributes,
+                              const std::string& creator);
+  bool addMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
+                  const std::string& byClientId);
+  bool removeMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
+                     const std::string& byClientId);
+  std::optional<ImMessage> deliverMessage(const std::string& conversationId, const std::string& fromClientId,
+                                          const std::string& content);
+
+ private:
+  struct ClientRecord {
+    std::weak_ptr<InProcessImClient> client;
+    LoopHandle loop;
+    std::string clientId;
+    ImClientStatus status = ImClientStatus::None;
+    std::vector<ImMessage> held;  // arrived while the connection was down; delivered when it is back
+  };
+  // What one piece of work leaves to do once the mutex is released.
+  struct Outcome {
+    std::vector<std::pair<LoopHandle, std::function<void()>>> posts;
+    std::function<void()> completion;
+  };
+  using Work = std::function<void(ClientRecord& record, Outcome& outcome)>;
+  using DelegateCall = std::function<void(ImClientDelegate& delegate, ImClient& client)>;
+
+  void perform(ClientKey key, Work work);
+  static void finish(Outcome& outcome);
+
+  std::optional<ImError> refusalLocked(const ClientRecord& record);
+  std::optional<ImError> takeFailureLocked(const std::string& clientId);
+  ImConversationRecord* findLocked(const std::string& conversationId);
+  std::string nextIdLocked();
+  std::shared_ptr<ImConversation> handle(ClientKey key, const std::string& conversationId);
+  static std::function<void()> delegateTask(const ClientRecord& record, DelegateCall call);
+  std::function<void()> messageTask(ClientKey key, const ClientRecord& record, const ImMessage& message);
+  void deliverLocked(const ImConversationRecord& conversation, const ImMessage& message,
+                     std::optional<ClientKey> sender, Outcome& outcome);
+  void announceAddedLocked(const ImConversationRecord& conversation, const std::vector<std::string>& added,
+                           const std::string& byClientId, std::optional<ClientKey> actor, Outcome& outcome);
+  void announceRemovedLocked(const ImConversationRecord& conversation, const std::vector<std::string>& removed,
+                             const std::string& byClientId, std::optional<ClientKey> actor, Outcome& outcome);
+  std::string addConversationLocked(const std::string& name, const std::vector<std::string>& members,
+                                    const Json& attributes, const std::string& creator, std::optional<ClientKey> actor,
+                                    Outcome& outcome);
+
+  mutable std::mutex mutex_;
+  ClientKey nextClientKey_ = 1;
+  std::map<ClientKey, ClientRecord> clients_;
+  std::vector<ImConversationRecord> conversations_;  // oldest first
+  std::map<std::string, size_t> conversationIndex_;
+  std::set<std::string> droppedClientIds_;
+  std::vector<std::pair<std::string, ImError>> failures_;  // client id (empty: any client), error
+  uint32_t idPrefix_ = 0;
+  uint64_t idCounter_ = 0;
+};
+
+}  // namespace platform::im
