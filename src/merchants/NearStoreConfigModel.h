@@ -11,6 +11,7 @@ class NearStoreConfigModel : public platform::JsonRecord<NearStoreConfigModel> {
   static const platform::ModelClass& classInfo();
 
   int32_t Total_page = 0;
-  platform::JsonAny
-      Result;  // "nears", "sorts" and "category": lists of options, each with the shown "text" and the sent "target"
+  // "nears", "sorts" and "category": lists of options, each a dictionary with the shown "text" and the "target"
+  // that the store list sends.
+  platform::JsonAny Result;
 };
