@@ -139,6 +139,44 @@ TEST(JsonMapper, NumbersAndBooleansBecomeDecimalText) {
   }
 }
 
+class Measure : public platform::JsonRecord<Measure> {
+ public:
+  static const platform::ModelClass& classInfo() {
+    static const auto cls = platform::describeClass<Measure>("TestMeasure", {VELMO_FIELD(Measure, metres, Required)});
+    return cls;
+  }
+  float metres = 0;
+};
+
+TEST(JsonMapper, SinglePrecisionFieldsTakeNumbersWithinTheirRange) {
+  const struct {
+    const char* json;
+    std::optional<float> metres;
+  } cases[] = {
+      {"12.5", 12.5f},
+      {"-3", -3.0f},
+      {R"("1234.56")", 1234.56f},
+      {"true", 1.0f},
+      {"3.4e38", 3.4e38f},
+      {"3.5e38", std::nullopt},
+      {"-1e300", std::nullopt},
+      {R"("far")", std::nullopt},
+      {"[1]", std::nullopt},
+      {"null", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    const auto measure = Measure::fromText(std::string(R"({"metres": )") + c.json + "}", &why);
+    if (!c.metres) {
+      EXPECT_FALSE(measure) << c.json;
+      EXPECT_FALSE(why.empty()) << c.json;
+      continue;
+    }
+    ASSERT_TRUE(measure) << c.json << ": " << why;
+    EXPECT_EQ(measure->metres, *c.metres) << c.json;
+  }
+}
+
 TEST(JsonMapper, MappingFromAParsedValueLeavesItIntact) {
   const Json value = Json::parse(R"({"items": [{"name": "a"}], "text": "t", "any": {"k": [1, 2]}})");
   const Json before = value;

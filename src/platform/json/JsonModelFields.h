@@ -86,6 +86,21 @@ struct FieldTraits<double> {
   }
 };
 
+// A single-precision field refuses a number beyond its range: narrowing one would not give a meaningful value.
+template <>
+struct FieldTraits<float> {
+  template <class J>
+  static bool assign(float& out, J&& value, JsonKind, std::string* why) {
+    double wide = 0;
+    if (!toDouble(wide, value, why)) return false;
+    if (wide > std::numeric_limits<float>::max() || wide < -std::numeric_limits<float>::max()) {
+      return fail(why, "number out of range");
+    }
+    out = static_cast<float>(wide);
+    return true;
+  }
+};
+
 template <class I>
 requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct FieldTraits<I> {
   template <class J>

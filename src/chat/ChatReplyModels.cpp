@@ -1,0 +1,40 @@
+#include "chat/ChatReplyModels.h"
+
+#include <cassert>
+#include <mutex>
+
+#include "accounts/AccountReplyModels.h"
+#include "chat/DBActiveMemberListModel.h"
+#include "chat/DBActiveMemberModel.h"
+#include "chat/DBChatLogModel.h"
+#include "chat/FindGetHotChatTypeModel.h"
+#include "chat/FindGetNearHotChatModel.h"
+#include "chat/FindHotChatModel.h"
+#include "chat/FindHotChatType.h"
+#include "chat/GetChatLogModel.h"
+#include "chat/UploadChatFileModel.h"
+#include "platform/json/ModelRegistry.h"
+
+void registerChatReplyModels() {
+  registerAccountReplyModels();
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto& registry = platform::ModelRegistry::shared();
+    for (const platform::ModelClass* cls : {
+             // A room's chat log, members and uploads.
+             &GetChatLogModel::classInfo(),
+             &DBChatLogModel::classInfo(),
+             &DBActiveMemberListModel::classInfo(),
+             &DBActiveMemberModel::classInfo(),
+             &UploadChatFileModel::classInfo(),
+             // Nearby rooms by category.
+             &FindGetHotChatTypeModel::classInfo(),
+             &FindHotChatType::classInfo(),
+             &FindGetNearHotChatModel::classInfo(),
+             &FindHotChatModel::classInfo(),
+         }) {
+      [[maybe_unused]] const bool added = registry.add(*cls);
+      assert(added && "another reply class already has this name");
+    }
+  });
+}
