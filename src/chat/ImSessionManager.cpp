@@ -7,6 +7,8 @@
 #include "chat/ChatConstants.h"
 #include "core/session/AppDataService.h"
 #include "core/session/DeviceUDID.h"
+#include "core/storage/Friend.h"
+#include "core/storage/UserDataHelper.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImConversation.h"
 #include "platform/im/ImConversationQuery.h"
@@ -124,6 +126,21 @@ void ImSessionManager::fetchConversationWithUserId(const std::string& userId, Im
 
 void ImSessionManager::createConversationWithUserId(const std::string& userId, ImConversationCallback callback) {
   chatClient_->createConversation({}, {userId}, Json{{kConversationAttributeType, kConversationTypeSingleChat}},
+                                  std::move(callback));
+}
+
+void ImSessionManager::createConvWithUserIds(const std::vector<std::string>& userIds, ImConversationCallback callback) {
+  std::string name;
+  for (const auto& userId : userIds) {
+    std::string shown;
+    if (auto record = UserDataHelper::instance().findFriendById(userId)) {
+      shown = record->get(Friend::remarkName).value_or("");
+      if (shown.empty()) shown = record->get(Friend::nickName).value_or("");
+    }
+    if (!name.empty()) name += ", ";
+    name += shown;
+  }
+  chatClient_->createConversation(name, userIds, Json{{kConversationAttributeType, kConversationTypeGroup}},
                                   std::move(callback));
 }
 

@@ -70,6 +70,9 @@ class ImSessionManager : public platform::im::ImClientDelegate {
   void fetchConversationWithUserId(const std::string& userId, platform::im::ImConversationCallback callback);
   // A new single chat with `userId`; the service adds the logged-in user.
   void createConversationWithUserId(const std::string& userId, platform::im::ImConversationCallback callback);
+  // A group of the users, named after them in their order: each friend's remark name when it has one, else
+  // the nickname, joined by ", ".
+  void createConvWithUserIds(const std::vector<std::string>& userIds, platform::im::ImConversationCallback callback);
   // The conversation with that id as the chat client sees it.
   void fetchConvWithId(const std::string& conversationId, platform::im::ImConversationCallback callback);
   // The conversation with that id on `client`: none without an error when there is no such conversation; an

@@ -8,8 +8,11 @@
 
 #include "chat/ChatConstants.h"
 #include "chat/ImSessionManager.h"
+#include "core/network/DBUserInfoModel.h"
 #include "core/session/AppDataService.h"
 #include "core/session/DeviceUDID.h"
+#include "core/session/UserInfoModel.h"
+#include "core/storage/UserDataHelper.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImConversation.h"
 #include "platform/im/InProcessImService.h"
@@ -290,6 +293,36 @@ TEST(ImSessionManagerTwoDevices, BothUsersFindTheSameSingleChat) {
   ASSERT_TRUE(fromAlice.conversation);
   EXPECT_EQ(fromBob.id(), fromAlice.id());
   EXPECT_EQ(service->conversationIds().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImSessionManagerTest, AGroupOfFriendsIsNamedAfterThemInOrder) {
+  auto me = std::make_shared<UserInfoModel>();
+  me->userId = "alice";
+  AppDataService::instance().setUserInfo(me);
+  logIn("alice");
+  DBUserInfoModel bob;
+  bob.userId = "bob";
+  bob.nickName = "Bob";
+  bob.remark = "老王";
+  DBUserInfoModel carol;
+  carol.userId = "carol";
+  carol.nickName = "Carol";
+  UserDataHelper::instance().saveFriends(bob);
+  UserDataHelper::instance().saveFriends(carol);
+
+  Answer answer;
+  manager().createConvWithUserIds({"carol", "bob"}, answer.one());
+  app.runUntilIdle();
+  ASSERT_EQ(answer.calls, 1);
+  ASSERT_TRUE(answer.conversation);
+  EXPECT_EQ(answer.conversation->name(), "Carol, 老王") << "remark names first, nicknames otherwise";
+  EXPECT_EQ(answer.conversation->attributes(), Json({{"type", 1}}));
+  const auto members = answer.conversation->members();
+  EXPECT_EQ(std::set<std::string>(members.begin(), members.end()), (std::set<std::string>{"alice", "bob", "carol"}));
 }
 
 }  // namespace
