@@ -7,6 +7,7 @@
 #include "platform/im/ImCallbacks.h"
 #include "platform/im/ImClientDelegate.h"
 #include "platform/json/JsonFwd.h"
+#include "shell/MessagingManager.h"
 
 namespace platform {
 class Process;
@@ -27,7 +28,7 @@ inline constexpr long kImSessionErrorNoConversation = -100003;
 // to. It is the delegate of both clients.
 // Main thread, except that the guest client may be opened from a background thread at launch (the shared
 // instance may be made there too). Completions run on the main thread.
-class ImSessionManager : public platform::im::ImClientDelegate {
+class ImSessionManager : public platform::im::ImClientDelegate, public MessagingManager {
  public:
   static ImSessionManager& instance();
   ~ImSessionManager() override;
@@ -45,13 +46,13 @@ class ImSessionManager : public platform::im::ImClientDelegate {
 
   // Opens the chat client under the user's id; when that succeeds the guest client closes. A failure leaves
   // both as they are, and is not reported.
-  void openWithClientId(const std::string& clientId);
+  void openWithClientId(const std::string& clientId) override;
   void openWithClientId(const std::string& clientId, platform::im::ImBooleanCallback callback);
   // Opens the guest client under the device identifier. Any thread.
-  void observeWithClientId(const std::string& clientId);
+  void observeWithClientId(const std::string& clientId) override;
   void closeWithCallback(platform::im::ImBooleanCallback callback);
   // Closes the chat client; when that succeeds the guest client opens under the device identifier.
-  void closeIM();
+  void closeIM() override;
   void closeObserveClient();
   // The two steps every open and close goes through. Any thread.
   void openClientWithId(const std::string& clientId, platform::im::ImClient& client,

@@ -29,14 +29,6 @@ bool portalFieldsValid(const Json& fields, const ServerKeys& keys) {
          !text(fields, "ucode").empty();
 }
 
-std::string newToken() {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (int i = 0; i < 32; ++i) token += kHex[random() % 16];
-  return token;
-}
-
 long pointsFor(long type) {
   switch (type) {
     case 2:
@@ -65,6 +57,14 @@ void portal(httplib::Server& server, const std::string& path, const ServerKeys& 
 }
 
 }  // namespace
+
+std::string newSessionToken() {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (int i = 0; i < 32; ++i) token += kHex[random() % 16];
+  return token;
+}
 
 void addAppServerRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys) {
   auto ok = [](const Json&, const httplib::Request&, httplib::Response& response) {
@@ -117,11 +117,11 @@ void addAppServerRoutes(httplib::Server& server, ServerState& state, const Serve
     std::lock_guard lock(state.mutex);
     for (const auto& account : state.world["accounts"]) {
       if (account["phone"] == text(fields, "phone") && account["password"] == text(fields, "password")) {
-        const std::string token = newToken();
+        const std::string token = newSessionToken();
         state.tokens[token] = text(fields, "phone");
         return replyJson(r, {{"access_token", token},
                              {"expires_in", "604800"},
-                             {"refresh_token", newToken()},
+                             {"refresh_token", newSessionToken()},
                              {"token_type", "bearer"}});
       }
     }

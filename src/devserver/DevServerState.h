@@ -38,6 +38,8 @@ platform::Json requestFields(const httplib::Request& request);
 // A login token's phone, from "Authorization" with or without the word Bearer; none for an unknown token.
 std::optional<std::string> tokenOwner(ServerState& state, const httplib::Request& request);
 void replyJson(httplib::Response& response, const platform::Json& body, int status = 200);
+// A new login token: 32 random hex digits.
+std::string newSessionToken();
 
 // The route tables, one per server kind.
 void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);

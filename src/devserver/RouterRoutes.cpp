@@ -41,7 +41,24 @@ Json sellerList(ServerState& state) {
   return state.world["sellerCategories"];
 }
 
+Json login(ServerState& state, const Json& fields) {
+  std::lock_guard lock(state.mutex);
+  for (const auto& account : state.world["accounts"]) {
+    if (account["phone"] != text(fields, "phone") || account["password"] != text(fields, "password")) continue;
+    const std::string token = newSessionToken();
+    state.tokens[token] = text(fields, "phone");
+    const Json profile = {{"userId", account["userId"]},
+                          {"phone", account["phone"]},
+                          {"nickName", account["nickName"]},
+                          {"gender", "1"},
+                          {"area", "深圳"}};
+    return success({{"token", token}, {"userId", account["userId"]}, {"dbUserInfo", profile}});
+  }
+  return failure("LOGIN_FAILED", "手机号或密码错误");
+}
+
 Json answer(ServerState& state, const std::string& method, const Json& fields) {
+  if (method == "tarka.velmo.user.login") return login(state, fields);
   const Json& scale = state.world["scale"];
   if (method == "tarka.user.velmo.update") return success();
   if (method == "tarka.user.velmo.usercode.find" || method == "tarka.user.velmo.setpw.update") {

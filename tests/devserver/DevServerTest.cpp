@@ -7,11 +7,13 @@
 #include "core/network/CoreReplyModels.h"
 #include "core/network/GetOrderModel.h"
 #include "core/network/HealthDataModels.h"
+#include "core/network/HttpServiceWrapper.h"
 #include "core/network/IntegralModel.h"
 #include "core/network/InterfaceManager.h"
 #include "core/network/NearbyMerchantsModel.h"
 #include "core/network/NetworkStatus.h"
 #include "core/network/PushMessageModel.h"
+#include "core/network/RequestTypes.h"
 #include "core/network/SessionReplyModels.h"
 #include "core/session/AppDataService.h"
 #include "core/session/BaiduLocationManager.h"
@@ -152,6 +154,38 @@ TEST_F(DevServerTest, TokenLoginThenPointsWithTheBearerToken) {
   ASSERT_TRUE(history.success);
   ASSERT_EQ(history.reply.as<IntegralListModel>()->list.size(), 1u);
   EXPECT_EQ(history.reply.as<IntegralListModel>()->list[0].Remark, "分享Velmo送墨币");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DevServerTest, ConfiguredLoginIssuesASession) {
+  struct Reported {
+    bool done = false;
+    bool success = false;
+    ResultModel result;
+  };
+  auto login = [&](const char* password) {
+    Reported r;
+    HttpServiceWrapper::instance().sendBlockRequest(Json{{"phone", "13800000000"}, {"password", password}},
+                                                    kRequestTypeLogin, [&r](bool success, const ResultModel& result) {
+                                                      r = {true, success, result};
+                                                    });
+    EXPECT_TRUE(app.runUntil([&] { return r.done; }));
+    return r;
+  };
+  const Reported wrong = login("wrong");
+  EXPECT_FALSE(wrong.success);
+  EXPECT_EQ(wrong.result.message, "手机号或密码错误");
+  const Reported right = login("velmo2026");
+  ASSERT_TRUE(right.success);
+  auto reply = right.result.response.as<LoginInfoModel>();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->userId, "u-1001");
+  EXPECT_EQ(reply->token->size(), 32u);
+  ASSERT_TRUE(reply->dbUserInfo);
+  EXPECT_EQ(reply->dbUserInfo->nickName, "小维");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ import struct
 import zlib
 
 WHITE = (255, 255, 255)
+GREY = (146, 146, 146)
+GREEN = (85, 183, 0)
 
 # name -> (folder under resources/, size in points, colour, [segments as (x0, y0, x1, y1) in points], width)
 IMAGES = {
@@ -25,6 +27,34 @@ IMAGES = {
     # The progress HUD's icons.
     "success": ("ProgressHUD.bundle", (28, 28), WHITE, [(4, 15, 11, 22), (11, 22, 24, 7)], 3),
     "error": ("ProgressHUD.bundle", (28, 28), WHITE, [(6, 6, 22, 22), (22, 6, 6, 22)], 3),
+    # Tab icons: grey when not selected, green when selected.
+    "tab_business_normal": ("images", (25, 25), GREY, [(3, 10, 22, 10), (5, 10, 5, 22), (20, 10, 20, 22), (5, 22, 20, 22), (3, 10, 12.5, 3), (12.5, 3, 22, 10)], 2),
+    "tab_business_pressed": ("images", (25, 25), GREEN, [(3, 10, 22, 10), (5, 10, 5, 22), (20, 10, 20, 22), (5, 22, 20, 22), (3, 10, 12.5, 3), (12.5, 3, 22, 10)], 2),
+    "tab_nearby_normal": ("images", (25, 25), GREY, [(12.5, 3, 5, 14), (5, 14, 12.5, 23), (12.5, 23, 20, 14), (20, 14, 12.5, 3)], 2),
+    "tab_nearby_pressed": ("images", (25, 25), GREEN, [(12.5, 3, 5, 14), (5, 14, 12.5, 23), (12.5, 23, 20, 14), (20, 14, 12.5, 3)], 2),
+    "tab_message_normal": ("images", (25, 25), GREY, [(3, 5, 22, 5), (22, 5, 22, 18), (22, 18, 8, 18), (8, 18, 4, 22), (3, 5, 3, 18)], 2),
+    "tab_message_pressed": ("images", (25, 25), GREEN, [(3, 5, 22, 5), (22, 5, 22, 18), (22, 18, 8, 18), (8, 18, 4, 22), (3, 5, 3, 18)], 2),
+    "tab_find_normal": ("images", (25, 25), GREY, [(4, 4, 21, 4), (21, 4, 21, 21), (21, 21, 4, 21), (4, 21, 4, 4), (9, 12.5, 16, 12.5)], 2),
+    "tab_find_pressed": ("images", (25, 25), GREEN, [(4, 4, 21, 4), (21, 4, 21, 21), (21, 21, 4, 21), (4, 21, 4, 4), (9, 12.5, 16, 12.5)], 2),
+    "tab_mine_normal": ("images", (25, 25), GREY, [(8, 4, 17, 4), (17, 4, 17, 12), (17, 12, 8, 12), (8, 12, 8, 4), (3, 22, 12.5, 15), (12.5, 15, 22, 22)], 2),
+    "tab_mine_pressed": ("images", (25, 25), GREEN, [(8, 4, 17, 4), (17, 4, 17, 12), (17, 12, 8, 12), (8, 12, 8, 4), (3, 22, 12.5, 15), (12.5, 15, 22, 22)], 2),
+}
+
+# Full-screen backgrounds: name -> (folder, size in points, colour); filled without shapes.
+BACKGROUNDS = {
+    "img_bg_waiting": ("images", (320, 480), (31, 41, 42)),
+    "img_bg_waiting_568h": ("images", (320, 568), (31, 41, 42)),
+    "guide480_1": ("images", (320, 480), (85, 183, 0)),
+    "guide480_2": ("images", (320, 480), (254, 102, 0)),
+    "guide480_3": ("images", (320, 480), (51, 153, 255)),
+    "guide568_1": ("images", (320, 568), (85, 183, 0)),
+    "guide568_2": ("images", (320, 568), (254, 102, 0)),
+    "guide568_3": ("images", (320, 568), (51, 153, 255)),
+    "iPhoneNavigationBarBG": ("images", (320, 44), (31, 41, 42)),
+    "iPhoneLandscapeNavigationBarBG": ("images", (480, 32), (31, 41, 42)),
+    "iPhoneLandscapeNavigationBarBG-568h": ("images", (568, 32), (31, 41, 42)),
+    "iPadNavigationBarBG": ("images", (768, 44), (31, 41, 42)),
+    "iPadLandscapeNavigationBarBG": ("images", (1024, 44), (31, 41, 42)),
 }
 
 
@@ -73,6 +103,16 @@ def main():
             path = os.path.join(directory, name + suffix + ".png")
             with open(path, "wb") as out:
                 out.write(png(*draw(size, scale, colour, segments, width)))
+            print(os.path.relpath(path, os.path.join(root, "..")))
+    for name, (folder, size, colour) in sorted(BACKGROUNDS.items()):
+        directory = os.path.join(root, folder)
+        os.makedirs(directory, exist_ok=True)
+        for scale, suffix in ((1, ""), (2, "@2x")):
+            w, h = size[0] * scale, size[1] * scale
+            row = b"\x00" + (bytes(colour) + b"\xff") * w
+            path = os.path.join(directory, name + suffix + ".png")
+            with open(path, "wb") as out:
+                out.write(png(w, h, row * h))
             print(os.path.relpath(path, os.path.join(root, "..")))
 
 

@@ -173,6 +173,10 @@ std::string DeviceHelper::getIPAddress() {
 
 std::string DeviceHelper::getMacAddress() { return DeviceUDID::UDID(); }
 
+bool DeviceHelper::systemVersionIsBelow(std::string_view version) {
+  return compareNumerically(platform::Device::current().systemVersion(), version) < 0;
+}
+
 std::string DeviceHelper::getCurrentIOSVersion() {
   const float version = floatValue(platform::Device::current().systemVersion());
   char text[64];
@@ -245,7 +249,7 @@ std::string DeviceHelper::getAppVersion() {
 }
 
 std::string DeviceHelper::getDeviceID() {
-  if (compareNumerically(platform::Device::current().systemVersion(), "7.0") < 0) return getMacAddress();
+  if (systemVersionIsBelow("7.0")) return getMacAddress();
   return platform::Device::current().identifierForVendor();
 }
 

@@ -13,6 +13,8 @@ class DeviceHelper {
   static std::string getMacAddress();
   // "iPhone OS 8.1" for system version 8.1.2.
   static std::string getCurrentIOSVersion();
+  // Whether the system version is below the given one, runs of digits compared by value ("8.10" > "8.9").
+  static bool systemVersionIsBelow(std::string_view version);
   // The hardware identifier, such as "iPhone7,2"; empty when it is not ASCII.
   static std::string platform();
   // The named system value as UTF-8 text; empty when there is none or it is not UTF-8.

@@ -21,21 +21,11 @@
 
 namespace {
 
-// Runs the task on the main thread: at once when already there, else as the main loop's next task.
-void onMain(std::function<void()> task) {
-  auto& process = platform::Process::current();
-  if (process.isMainThread()) {
-    task();
-  } else {
-    process.mainLoop().post(std::move(task));
-  }
-}
-
 // A facade completion that takes its reply on the main thread, whichever thread the facade answered on (a
 // refusal for lack of network answers at once on the sending thread).
 InterfaceManager::Completion replyOnMain(std::function<void(bool, ReplyObject)> handler) {
   return [handler = std::move(handler)](bool success, std::optional<std::string>, ReplyObject reply) {
-    onMain([handler, success, reply = std::move(reply)] { handler(success, reply); });
+    platform::dispatch::onMainThread([handler, success, reply = std::move(reply)] { handler(success, reply); });
   };
 }
 
@@ -49,10 +39,11 @@ std::string UserManager::documentFilePath(std::string_view name) {
 
 UserManager::UserManager() {
   auto& center = platform::NotificationCenter::defaultCenter();
-  gainObserver_ = center.addObserver(kNotificationAppGetNetwork,
-                                     [this](const platform::Notification&) { onMain([this] { appStatusActive(); }); });
+  gainObserver_ = center.addObserver(kNotificationAppGetNetwork, [this](const platform::Notification&) {
+    platform::dispatch::onMainThread([this] { appStatusActive(); });
+  });
   loseObserver_ = center.addObserver(kNotificationAppLoseNetwork, [this](const platform::Notification&) {
-    onMain([this] { appLoseStatusActive(); });
+    platform::dispatch::onMainThread([this] { appLoseStatusActive(); });
   });
   initWithData();
 }
@@ -219,7 +210,7 @@ void UserManager::checoutUploadWtihSelector(void (UserManager::*selector)(), int
 }
 
 void UserManager::alertMsg(const std::string& text) {
-  onMain([text] {
+  platform::dispatch::onMainThread([text] {
     auto alert = std::make_shared<ui::AlertView>(text, "", nullptr, std::nullopt, std::vector<std::string>{"确定"});
     alert->show();
   });

@@ -10,6 +10,28 @@
 namespace platform {
 namespace {
 
+std::optional<std::string> hexBytes(std::string_view hex) {
+  if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int value = 0;
+    for (char c : hex.substr(i, 2)) {
+      value <<= 4;
+      if (c >= '0' && c <= '9') {
+        value |= c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        value |= c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        value |= c - 'A' + 10;
+      } else {
+        return std::nullopt;
+      }
+    }
+    bytes += static_cast<char>(value);
+  }
+  return bytes;
+}
+
 // Each reader answers false after putting the reason, naming the key, into `why`.
 class ProfileReader {
  public:
@@ -242,7 +264,7 @@ class ProfileReader {
     if (!root.is_object()) return fail("", "a device profile is a JSON object");
     if (!onlyKeys(root, "",
                   {"machine", "sysctl", "model", "systemName", "systemVersion", "wifiInterface", "identifierForVendor",
-                   "screen", "interfaceIdiom", "interfaces", "networks", "reachability", "location"})) {
+                   "screen", "interfaceIdiom", "interfaces", "networks", "reachability", "location", "pushToken"})) {
       return false;
     }
     for (auto [key, slot] :
@@ -290,6 +312,18 @@ class ProfileReader {
     if (root.contains("interfaces") && !interfaces(root["interfaces"], profile)) return false;
     if (root.contains("networks") && !networks(root["networks"], profile)) return false;
     if (root.contains("location") && !location(root["location"], profile.location)) return false;
+    if (root.contains("pushToken")) {
+      const Json& token = root["pushToken"];
+      if (token.is_null()) {
+        profile.pushToken.reset();
+      } else {
+        std::string hex;
+        if (!text(token, "pushToken", hex)) return false;
+        auto bytes = hexBytes(hex);
+        if (!bytes) return fail("pushToken", "expected hex digits in pairs");
+        profile.pushToken = std::move(*bytes);
+      }
+    }
     return true;
   }
 

@@ -95,6 +95,8 @@ struct DeviceProfile {
   // How the internet is reached; a change is announced by the reachability monitor.
   NetworkReachability reachability = NetworkReachability::None;
   LocationFacts location;
+  // The push device token the system hands over, in bytes; none: push registration fails.
+  std::optional<std::string> pushToken = std::string("\x5e\x1a\x7c\x02\x9b\x44\xd0\x13", 8);
 
   // A profile from a JSON object; every key is optional and what is not given keeps its default:
   //   "machine": text                      "sysctl": {name: text, ...} (other than "hw.machine")
@@ -112,6 +114,7 @@ struct DeviceProfile {
   //                "places": [{"latitude", "longitude", "address", "province", "city", "district", "streetName",
   //                            "streetNumber"}, ...] (texts may be left out), "geocodeDelayMs": number,
   //                "geocodeError": integer or null}
+  //   "pushToken": hex text (the token's bytes) or null for none
   // Sizes and the scale are positive. None, with the reason in `why`, for text that is not JSON, an unknown
   // key or a value of the wrong kind. Never throws.
   static std::optional<DeviceProfile> fromJson(std::string_view text, std::string* why = nullptr);

@@ -42,4 +42,13 @@ bool isMainThread() {
   return process && process->isMainThread();
 }
 
+void onMainThread(std::function<void()> task) {
+  auto& process = Process::current();
+  if (process.isMainThread()) {
+    task();
+  } else {
+    process.mainLoop().post(std::move(task));
+  }
+}
+
 }  // namespace platform::dispatch

@@ -27,6 +27,8 @@ Queue& background();
 void detachThread(std::function<void()> task);
 // True on the thread that made the current Process.
 bool isMainThread();
+// Runs `task` on the main thread: at once when called there, else as the main loop's next task. Any thread.
+void onMainThread(std::function<void()> task);
 
 // Runs its block once only, however many threads ask at the same time.
 class Once {

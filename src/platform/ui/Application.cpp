@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/device/Device.h"
+#include "platform/json/Json.h"
 #include "platform/runtime/Process.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -64,6 +67,45 @@ void Application::terminate() {
 bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
   auto keep = delegate_;
   return keep && keep->openURL(*this, url, sourceApplication);
+}
+
+void Application::registerUserNotificationSettings(int types) {
+  notificationTypes_ = types;
+  platform::Process::current().mainLoop().post([this, types] {
+    if (auto keep = delegate_) keep->didRegisterUserNotificationSettings(*this, types);
+  });
+}
+
+void Application::registerForRemoteNotificationTypes(int types) {
+  notificationTypes_ = types;
+  registerForRemoteNotifications();
+}
+
+void Application::registerForRemoteNotifications() {
+  platform::Process::current().mainLoop().post([this] {
+    auto keep = delegate_;
+    if (!keep) return;
+    const auto token = platform::Device::current().profile().pushToken;
+    if (!token) {
+      keep->didFailToRegisterForRemoteNotificationsWithError(*this, "remote notifications are not available");
+      return;
+    }
+    keep->didRegisterForRemoteNotificationsWithDeviceToken(*this, *token);
+  });
+}
+
+void Application::receiveRemoteNotification(const platform::Json& payload) {
+  auto keep = delegate_;
+  if (state_ == ApplicationState::Background) {
+    state_ = ApplicationState::Inactive;
+    if (keep) keep->willEnterForeground(*this);
+  } else if (state_ == ApplicationState::Active) {
+    if (keep) keep->didReceiveRemoteNotification(*this, payload, nullptr);
+    return;
+  }
+  if (keep) keep->didReceiveRemoteNotification(*this, payload, nullptr);
+  state_ = ApplicationState::Active;
+  if (keep) keep->didBecomeActive(*this);
 }
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 // gives it. Main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -43,7 +44,26 @@ class ApplicationDelegate {
   }
   // The delegate's main window, when it has one.
   virtual std::shared_ptr<Window> window() const { return nullptr; }
+
+  // Push notifications.
+  virtual void didRegisterUserNotificationSettings(Application&, int /*types*/) {}
+  // The device token in bytes.
+  virtual void didRegisterForRemoteNotificationsWithDeviceToken(Application&, const std::string& /*token*/) {}
+  virtual void didFailToRegisterForRemoteNotificationsWithError(Application&, const std::string& /*error*/) {}
+  virtual void didReceiveRemoteNotification(Application&, const platform::Json& /*payload*/) {}
+  // The variant with a completion handler; by default the plain one, then the handler with "no data" (1 is
+  // "new data").
+  virtual void didReceiveRemoteNotification(Application& application, const platform::Json& payload,
+                                            const std::function<void(int result)>& completionHandler) {
+    didReceiveRemoteNotification(application, payload);
+    if (completionHandler) completionHandler(0);
+  }
 };
+
+// The kinds of alert a push may bring, as a bit set.
+inline constexpr int kNotificationTypeBadge = 1;
+inline constexpr int kNotificationTypeSound = 2;
+inline constexpr int kNotificationTypeAlert = 4;
 
 enum class ApplicationState { Active, Inactive, Background };
 
@@ -86,6 +106,18 @@ class Application {
   // Another app opens a URL in this one; false when the delegate did not handle it.
   bool handleOpenURL(const std::string& url, const std::string& sourceApplication);
 
+  // --- Push notifications. The device token is the device profile's `pushToken`; a device without one fails
+  // to register. Answers come on the main loop.
+  void registerUserNotificationSettings(int types);
+  // The registration of systems before 8.0, in one step.
+  void registerForRemoteNotificationTypes(int types);
+  void registerForRemoteNotifications();
+  int enabledNotificationTypes() const { return notificationTypes_; }
+  // The system hands a push to the app: to a running active app at once; otherwise as the person opening it
+  // from the notification centre (a background app comes to the foreground, and the push arrives while the
+  // app is still inactive). Delivered through the variant with a completion handler.
+  void receiveRemoteNotification(const platform::Json& payload);
+
  private:
   friend class platform::Process;
   Application();
@@ -99,6 +131,7 @@ class Application {
   std::vector<std::string> opened_;
   std::set<std::string> schemes_{"http", "https", "tel", "sms", "mailto"};
   ApplicationState state_ = ApplicationState::Inactive;
+  int notificationTypes_ = 0;
 };
 
 }  // namespace ui

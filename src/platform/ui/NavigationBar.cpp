@@ -2,12 +2,22 @@
 
 #include <algorithm>
 
+#include "platform/ui/Appearance.h"
+
 namespace ui {
 
-NavigationBar::NavigationBar(Rect frame) : View(frame), titleLabel_(std::make_shared<Label>()) {
-  setBackgroundColor(Color::withWhite(0.97, 1));
-  titleLabel_->setFont(Font::boldSystemFont(17));
+NavigationBar::NavigationBar(Rect frame) : View(frame), titleLabel_(std::make_shared<Label>()) { applyAppearance(); }
+
+void NavigationBar::applyAppearance() {
+  const NavigationBarLooks& looks = Appearance::shared().navigationBar;
+  setBackgroundColor(looks.barTintColor.value_or(Color::withWhite(0.97, 1)));
+  titleLabel_->setFont(looks.titleFont.value_or(Font::boldSystemFont(17)));
+  if (looks.titleColor) titleLabel_->setTextColor(*looks.titleColor);
   titleLabel_->setTextAlignment(TextAlignment::Center);
+  if (looks.tintColor) setTintColor(*looks.tintColor);
+  barStyle_ = looks.barStyle;
+  backgroundImage_ = looks.backgroundImage;
+  shadowImage_ = looks.shadowImage;
 }
 
 void NavigationBar::showItem(const NavigationItem* item) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
@@ -17,12 +18,19 @@ class NavigationBar : public View {
   static constexpr double kItemMargin = 16;
 
   explicit NavigationBar(Rect frame = {});
+  // Takes the app-wide looks (Appearance) as they are now; a bar made earlier than a change of looks asks
+  // for them again, as the phone applies its appearance when a bar goes on screen.
+  void applyAppearance();
 
   // Shows the item's contents; null shows nothing.
   void showItem(const NavigationItem* item);
   const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
   const Color& barTintColor() const { return backgroundColor(); }
   void setBarTintColor(const Color& color) { setBackgroundColor(color); }
+  BarStyle barStyle() const { return barStyle_; }
+  const ImagePtr& backgroundImage() const { return backgroundImage_; }
+  void setBackgroundImage(ImagePtr image) { backgroundImage_ = std::move(image); }
+  const ImagePtr& shadowImage() const { return shadowImage_; }
 
   void layoutSubviews() override;
 
@@ -31,6 +39,9 @@ class NavigationBar : public View {
   std::shared_ptr<View> left_;
   std::shared_ptr<View> right_;
   std::shared_ptr<View> titleView_;
+  BarStyle barStyle_ = BarStyle::Default;
+  ImagePtr backgroundImage_;
+  ImagePtr shadowImage_;
 };
 
 }  // namespace ui

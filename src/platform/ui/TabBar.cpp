@@ -1,5 +1,6 @@
 #include "platform/ui/TabBar.h"
 
+#include "platform/ui/Appearance.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -46,7 +47,11 @@ void TabBarButton::layoutSubviews() {
   badge_->setCornerRadius(9);
 }
 
-TabBar::TabBar() : View(Rect(0, 0, 0, kHeight)) { setBackgroundColor(Color::withWhite(0.97, 1)); }
+TabBar::TabBar() : View(Rect(0, 0, 0, kHeight)) {
+  setBackgroundColor(Color::withWhite(0.97, 1));
+  const TabBarItemLooks& looks = Appearance::shared().tabBarItem;
+  if (looks.selectedTitleColor) selectedColor_ = *looks.selectedTitleColor;
+}
 
 TabBar::~TabBar() {
   for (auto* item : items_) item->setOnChange(nullptr);

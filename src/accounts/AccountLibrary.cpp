@@ -1,0 +1,17 @@
+#include "accounts/AccountLibrary.h"
+
+#include <memory>
+
+#include "accounts/AccountReplyModels.h"
+#include "accounts/LoginViewController.h"
+#include "accounts/UserHomePageViewController.h"
+#include "merchants/MerchantLibrary.h"
+#include "shell/ScreenRegistry.h"
+
+void setUpAccountLibrary() {
+  setUpMerchantLibrary();
+  registerAccountReplyModels();
+  auto& screens = ScreenRegistry::shared();
+  screens.add("UserHomePageViewController", [] { return std::make_shared<UserHomePageViewController>(); });
+  screens.add("LoginViewController", [] { return std::make_shared<LoginViewController>(); });
+}

@@ -1,0 +1,17 @@
+#include "merchants/MerchantLibrary.h"
+
+#include <memory>
+
+#include "merchants/FindHomeViewController.h"
+#include "merchants/MerchantReplyModels.h"
+#include "merchants/NearbyHomeViewController.h"
+#include "merchants/WiFiBusineViewController.h"
+#include "shell/ScreenRegistry.h"
+
+void setUpMerchantLibrary() {
+  registerMerchantReplyModels();
+  auto& screens = ScreenRegistry::shared();
+  screens.add("WiFiBusineViewController", [] { return std::make_shared<WiFiBusineViewController>(); });
+  screens.add("NearbyHomeViewController", [] { return std::make_shared<NearbyHomeViewController>(); });
+  screens.add("FindHomeViewController", [] { return std::make_shared<FindHomeViewController>(); });
+}

@@ -1,0 +1,142 @@
+#include "platform/media/AudioPlayer.h"
+
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/fs/FileManager.h"
+#include "platform/runtime/Process.h"
+
+namespace platform::media {
+
+namespace {
+
+bool fail(std::string* why, const char* reason) {
+  if (why) *why = reason;
+  return false;
+}
+
+uint64_t bigEndian(std::string_view bytes, size_t at, size_t width) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < width; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+uint64_t littleEndian(std::string_view bytes, size_t at, size_t width) {
+  uint64_t value = 0;
+  for (size_t i = width; i > 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i - 1]);
+  return value;
+}
+
+bool readCaf(std::string_view bytes, SoundInfo& info, std::string* why) {
+  size_t at = 8;  // "caff", version, flags
+  bool haveDescription = false;
+  uint64_t bytesPerPacket = 0;
+  uint64_t framesPerPacket = 0;
+  while (at + 12 <= bytes.size()) {
+    const std::string_view type = bytes.substr(at, 4);
+    const int64_t size = static_cast<int64_t>(bigEndian(bytes, at + 4, 8));
+    at += 12;
+    if (type == "desc") {
+      if (size < 32 || at + 32 > bytes.size()) return fail(why, "short audio description");
+      info.sampleRate = std::bit_cast<double>(bigEndian(bytes, at, 8));
+      if (bytes.substr(at + 8, 4) != "lpcm") return fail(why, "not linear PCM");
+      bytesPerPacket = bigEndian(bytes, at + 16, 4);
+      framesPerPacket = bigEndian(bytes, at + 20, 4);
+      info.channels = static_cast<int>(bigEndian(bytes, at + 24, 4));
+      info.bitsPerSample = static_cast<int>(bigEndian(bytes, at + 28, 4));
+      haveDescription = true;
+    } else if (type == "data") {
+      if (!haveDescription) return fail(why, "audio data before its description");
+      // A size of -1 runs to the end of the file; the data starts with a 4-byte edit count.
+      const uint64_t available = bytes.size() - at;
+      uint64_t dataBytes = size < 0 ? available : static_cast<uint64_t>(size);
+      if (dataBytes > available) return fail(why, "truncated audio data");
+      dataBytes = dataBytes >= 4 ? dataBytes - 4 : 0;
+      if (bytesPerPacket == 0 || framesPerPacket == 0 || !(info.sampleRate > 0)) {
+        return fail(why, "an audio format without a size");
+      }
+      info.duration = static_cast<double>(dataBytes / bytesPerPacket * framesPerPacket) / info.sampleRate;
+      return true;
+    }
+    if (size < 0 || static_cast<uint64_t>(size) > bytes.size() - at) return fail(why, "a damaged chunk");
+    at += static_cast<size_t>(size);
+  }
+  return fail(why, "no audio data");
+}
+
+bool readWav(std::string_view bytes, SoundInfo& info, std::string* why) {
+  size_t at = 12;
+  uint64_t byteRate = 0;
+  while (at + 8 <= bytes.size()) {
+    const std::string_view type = bytes.substr(at, 4);
+    const uint64_t size = littleEndian(bytes, at + 4, 4);
+    at += 8;
+    if (size > bytes.size() - at) return fail(why, "a damaged chunk");
+    if (type == "fmt ") {
+      if (size < 16 || littleEndian(bytes, at, 2) != 1) return fail(why, "not PCM");
+      info.channels = static_cast<int>(littleEndian(bytes, at + 2, 2));
+      info.sampleRate = static_cast<double>(littleEndian(bytes, at + 4, 4));
+      byteRate = littleEndian(bytes, at + 8, 4);
+      info.bitsPerSample = static_cast<int>(littleEndian(bytes, at + 14, 2));
+    } else if (type == "data") {
+      if (byteRate == 0) return fail(why, "audio data before its format");
+      info.duration = static_cast<double>(size) / static_cast<double>(byteRate);
+      return true;
+    }
+    at += static_cast<size_t>(size + (size & 1));
+  }
+  return fail(why, "no audio data");
+}
+
+}  // namespace
+
+std::optional<SoundInfo> readSoundInfo(std::string_view bytes, std::string* why) {
+  SoundInfo info;
+  if (bytes.size() >= 8 && bytes.substr(0, 4) == "caff") {
+    if (!readCaf(bytes, info, why)) return std::nullopt;
+    return info;
+  }
+  if (bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WAVE") {
+    if (!readWav(bytes, info, why)) return std::nullopt;
+    return info;
+  }
+  fail(why, "not a sound file this player knows");
+  return std::nullopt;
+}
+
+std::shared_ptr<AudioPlayer> AudioPlayer::withContentsOfFile(const std::string& path, std::string* error) {
+  auto bytes = fs::readFile(path);
+  if (!bytes) {
+    if (error) *error = "the file cannot be read";
+    return nullptr;
+  }
+  auto info = readSoundInfo(*bytes, error);
+  if (!info) return nullptr;
+  return std::shared_ptr<AudioPlayer>(new AudioPlayer(*info));
+}
+
+AudioPlayer::~AudioPlayer() { end_.cancel(); }
+
+bool AudioPlayer::prepareToPlay() {
+  prepared_ = true;
+  return true;
+}
+
+bool AudioPlayer::play() {
+  prepared_ = true;
+  end_.cancel();
+  playing_ = true;
+  ++plays_;
+  const auto length = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(info_.duration));
+  end_ = Process::current().mainLoop().postAfter(length, [this] { playing_ = false; });
+  return true;
+}
+
+void AudioPlayer::stop() {
+  end_.cancel();
+  playing_ = false;
+}
+
+}  // namespace platform::media

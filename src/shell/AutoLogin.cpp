@@ -1,0 +1,74 @@
+#include "shell/AutoLogin.h"
+
+#include "Utils/NotificationNames.h"
+#include "Utils/StringUtils.h"
+#include "core/network/HttpServiceWrapper.h"
+#include "core/network/RequestTypes.h"
+#include "core/network/SessionReplyModels.h"
+#include "core/session/AppDataService.h"
+#include "core/session/DeviceUDID.h"
+#include "core/storage/UserDataHelper.h"
+#include "platform/json/Json.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "shell/AppDelegate.h"
+#include "shell/MainTabBarController.h"
+#include "shell/MessagingManager.h"
+#include "views/BaseViewController.h"
+#include "views/CustomToastView.h"
+
+namespace auto_login {
+
+namespace {
+
+std::pair<std::string, std::string> credentials() {
+  auto& session = AppDataService::instance();
+  return {string_utils::replaceEmpty(session.userName()), string_utils::replaceEmpty(session.password())};
+}
+
+}  // namespace
+
+void send(std::function<void(bool success, const ResultModel& result)> completion) {
+  const auto [phone, password] = credentials();
+  HttpServiceWrapper::instance().sendBlockRequest(
+      platform::Json{{"phone", phone}, {"password", password}}, kRequestTypeLogin,
+      [completion = std::move(completion)](bool success, const ResultModel& result) {
+        // A reply that does not read as a login holds no session to keep: it is a failure, not a login.
+        completion(success && result.response.as<LoginInfoModel>() != nullptr, result);
+      });
+}
+
+void store(const ResultModel& result) {
+  auto reply = result.response.as<LoginInfoModel>();
+  if (!reply) return;
+  const auto [phone, password] = credentials();
+  AppDataService::instance().saveLoginUser(*reply, phone, password);
+  if (reply->dbUserInfo) UserDataHelper::instance().saveUserInfo(*reply->dbUserInfo);
+  if (auto* messaging = MessagingManager::current(); messaging && reply->userId) {
+    messaging->openWithClientId(*reply->userId);
+  }
+}
+
+void fromScreen(const std::shared_ptr<BaseViewController>& screen) {
+  screen->startLoading("正在登录");
+  std::weak_ptr<BaseViewController> weak = screen;
+  send([weak](bool success, const ResultModel& result) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->stopLoading();
+    if (success) store(result);
+    showMainScreen();
+    CustomToastView::toast(success ? "登录成功" : "登录失败，请检查网络设置");
+    platform::NotificationCenter::defaultCenter().post(kAccountStatusChangedNotification, success);
+    if (!success) {
+      if (auto* messaging = MessagingManager::current()) messaging->observeWithClientId(DeviceUDID::UDID());
+    }
+  });
+}
+
+void showMainScreen() {
+  auto app = AppDelegate::shared();
+  if (!app || !app->window()) return;
+  app->window()->setRootViewController(app->tabBarController());
+}
+
+}  // namespace auto_login

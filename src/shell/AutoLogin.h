@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/network/ResultModel.h"
+
+class BaseViewController;
+
+// The re-login of the remembered user, shared by the waiting screen, the guide and the application delegate:
+// the configured login request with the stored phone number and password. Any thread; the reply comes on the
+// main thread.
+namespace auto_login {
+
+void send(std::function<void(bool success, const ResultModel& result)> completion);
+// After a successful reply: the session stored (with the name and password sent), the profile kept in the
+// user store and the user's chat client opened.
+void store(const ResultModel& result);
+
+// The variant of the screens before the tab bar (the waiting screen and the guide): the screen's HUD "正在登录"
+// while sending; then, either way, the tab bar becomes the window's root, a toast tells the outcome and the
+// account notification goes out; a failure opens the guest messaging client. Main thread.
+void fromScreen(const std::shared_ptr<BaseViewController>& screen);
+// Makes the application delegate's tab bar controller the window's root.
+void showMainScreen();
+
+}  // namespace auto_login

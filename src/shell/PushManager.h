@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/json/JsonFwd.h"
+
+namespace platform {
+class Process;
+namespace media {
+class AudioPlayer;
+}
+}  // namespace platform
+
+// Stores every pushed notice in the pushed-message database and routes it: the arrival sound while the app is
+// in front, tab 0 at its root when the person opened it. Also pulls the list of notices newer than the newest
+// stored one. Main thread, except where a method says otherwise.
+class PushManager {
+ public:
+  static constexpr const char* kReloadNotification = "kNotificationReloadPushMessages";
+
+  // Any thread; the first use makes it.
+  static PushManager& instance();
+
+  // Stores one push payload and routes it; a payload without "ID", "LogoUrl", "MessageTitle", "aps" → "alert"
+  // or "Coord" is dropped.
+  void handlePushInfo(const platform::Json& payload);
+  // Pulls the notices newer than the newest stored one into "messageInfo". Any thread.
+  void loadPushMessagesList();
+  // Pulls the nearby-discount notices into "nearbyDiscountInfo". Any thread.
+  void loadPushDiscountMessageList();
+
+  // The arrival sound, loaded on first use; null when it cannot be loaded.
+  const std::shared_ptr<platform::media::AudioPlayer>& audioPlayer();
+
+ private:
+  friend class platform::Process;
+  PushManager() = default;
+  std::shared_ptr<platform::media::AudioPlayer> audioPlayer_;
+  bool playerLoaded_ = false;
+};
