@@ -130,9 +130,13 @@ std::optional<NetworkInfo> Device::currentNetworkInfo(std::string_view interface
 }
 
 std::optional<std::vector<std::string>> Device::ipv4Addresses(std::string_view interface) const {
-  const InterfaceListing listing = interfaceTable()->list();
-  if (listing.failure) return std::nullopt;
   std::vector<std::string> addresses;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = profile_.ipv4Addresses.find(interface); it != profile_.ipv4Addresses.end()) addresses = it->second;
+  }
+  const InterfaceListing listing = interfaceTable()->list();
+  if (listing.failure) return addresses.empty() ? std::nullopt : std::optional(addresses);
   for (const auto& entry : listing.entries) {
     if (entry.family == AddressFamily::IPv4 && entry.name == interface) addresses.push_back(entry.address);
   }

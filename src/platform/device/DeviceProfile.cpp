@@ -262,9 +262,10 @@ class ProfileReader {
 
   bool profile(const Json& root, DeviceProfile& profile) {
     if (!root.is_object()) return fail("", "a device profile is a JSON object");
-    if (!onlyKeys(root, "",
-                  {"machine", "sysctl", "model", "systemName", "systemVersion", "wifiInterface", "identifierForVendor",
-                   "screen", "interfaceIdiom", "interfaces", "networks", "reachability", "location", "pushToken"})) {
+    if (!onlyKeys(
+            root, "",
+            {"machine", "sysctl", "model", "systemName", "systemVersion", "wifiInterface", "identifierForVendor",
+             "screen", "interfaceIdiom", "interfaces", "networks", "reachability", "location", "pushToken", "ipv4"})) {
       return false;
     }
     for (auto [key, slot] :
@@ -312,6 +313,19 @@ class ProfileReader {
     if (root.contains("interfaces") && !interfaces(root["interfaces"], profile)) return false;
     if (root.contains("networks") && !networks(root["networks"], profile)) return false;
     if (root.contains("location") && !location(root["location"], profile.location)) return false;
+    if (root.contains("ipv4")) {
+      const Json& table = root["ipv4"];
+      if (!table.is_object()) return fail("ipv4", "expected an object of address lists by interface");
+      for (const auto& [name, list] : table.items()) {
+        if (!list.is_array()) return fail("ipv4." + name, "expected a list of addresses");
+        auto& addresses = profile.ipv4Addresses[name];
+        for (const auto& entry : list) {
+          std::string address;
+          if (!text(entry, "ipv4." + name, address)) return false;
+          addresses.push_back(std::move(address));
+        }
+      }
+    }
     if (root.contains("pushToken")) {
       const Json& token = root["pushToken"];
       if (token.is_null()) {

@@ -95,6 +95,9 @@ struct DeviceProfile {
   // How the internet is reached; a change is announced by the reachability monitor.
   NetworkReachability reachability = NetworkReachability::None;
   LocationFacts location;
+  // IPv4 addresses the device has on an interface, by interface name, listed before the machine's own (this
+  // host has no "en0"); none given: only the machine's.
+  std::map<std::string, std::vector<std::string>, std::less<>> ipv4Addresses;
   // The push device token the system hands over, in bytes; none: push registration fails.
   std::optional<std::string> pushToken = std::string("\x5e\x1a\x7c\x02\x9b\x44\xd0\x13", 8);
 
@@ -115,6 +118,7 @@ struct DeviceProfile {
   //                            "streetNumber"}, ...] (texts may be left out), "geocodeDelayMs": number,
   //                "geocodeError": integer or null}
   //   "pushToken": hex text (the token's bytes) or null for none
+  //   "ipv4": {interface: ["a.b.c.d", ...], ...}
   // Sizes and the scale are positive. None, with the reason in `why`, for text that is not JSON, an unknown
   // key or a value of the wrong kind. Never throws.
   static std::optional<DeviceProfile> fromJson(std::string_view text, std::string* why = nullptr);

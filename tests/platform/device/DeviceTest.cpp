@@ -177,3 +177,19 @@ TEST_F(DeviceTest, AnUnreadableInterfaceListIsReportedAsSuch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeviceAddresses, ProfileAddressesComeBeforeTheMachines) {
+  velmo_test::TestProcess app;
+  const auto profile = platform::DeviceProfile::fromJson(R"({"ipv4": {"en0": ["192.168.10.23"]}})");
+  ASSERT_TRUE(profile);
+  platform::Device::current().setProfile(*profile);
+  auto addresses = platform::Device::current().ipv4Addresses("en0");
+  ASSERT_TRUE(addresses);
+  ASSERT_FALSE(addresses->empty());
+  EXPECT_EQ(addresses->front(), "192.168.10.23");
+  EXPECT_FALSE(platform::DeviceProfile::fromJson(R"({"ipv4": {"en0": "192.168.10.23"}})"));
+}
+
+}  // namespace
