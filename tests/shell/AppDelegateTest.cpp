@@ -62,7 +62,12 @@ class AppDelegateTest : public velmo_test::ProcessTest {
     onNetwork(platform::NetworkReachability::None, "", "");
     backend.onPrefix("POST", "/app/", Reply::json(R"({"msg":"ok"})"));
   }
-  ~AppDelegateTest() override { app.loop().clear(); }
+  ~AppDelegateTest() override {
+    // The start-up's network evaluation runs on a thread of its own and may still reach the recording manager.
+    app.process().waitForBackgroundWork();
+    MessagingManager::install(nullptr);
+    app.loop().clear();
+  }
 
   static void onNetwork(platform::NetworkReachability kind, std::string ssid, std::string bssid) {
     platform::Device::current().updateProfile([&](platform::DeviceProfile& p) {

@@ -66,7 +66,10 @@ class PushManagerTest : public velmo_test::ProcessTest {
     // A launch that is not the first makes no tables; the first launch did.
     DBHelper::instance().upgradeDB();
   }
-  ~PushManagerTest() override { app.loop().clear(); }
+  ~PushManagerTest() override {
+    app.process().waitForBackgroundWork();
+    app.loop().clear();
+  }
 
   std::shared_ptr<ui::NavigationController> tab(size_t index) {
     return std::dynamic_pointer_cast<ui::NavigationController>(delegate->tabBarController()->viewControllers()[index]);
