@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "chat/ChatConstants.h"
+#include "core/chat/ChatConstants.h"
 #include "core/session/AppDataService.h"
 #include "core/session/DeviceUDID.h"
 #include "core/storage/Friend.h"

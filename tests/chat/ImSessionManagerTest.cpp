@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "chat/ChatConstants.h"
 #include "chat/ImSessionManager.h"
+#include "core/chat/ChatConstants.h"
 #include "core/network/DBUserInfoModel.h"
 #include "core/session/AppDataService.h"
 #include "core/session/DeviceUDID.h"
