@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "chat/ChatConstants.h"
+#include "core/chat/ChatConstants.h"
+#include "core/chat/ChatMessageEnvelope.h"
+#include "core/chat/DBMessageModel.h"
 #include "core/session/AppDataService.h"
 #include "core/session/DeviceUDID.h"
 #include "core/storage/Friend.h"
@@ -174,4 +176,12 @@ void ImSessionManager::updateConversation(ImConversation& conversation, const st
   if (name) changes["name"] = *name;
   if (attrs) changes["attrs"] = *attrs;
   conversation.update(changes, std::move(callback));
+}
+
+std::string ImSessionManager::getFinalMessage(const DBMessageModel& message) const {
+  return ChatMessageEnvelope::getFinalMessage(message);
+}
+
+std::shared_ptr<DBMessageModel> ImSessionManager::messageWithImMessage(const platform::im::ImMessage& message) const {
+  return std::make_shared<DBMessageModel>(ChatMessageEnvelope::messageWithEnvelope(message.content));
 }

@@ -9,6 +9,7 @@
 #include "platform/json/JsonFwd.h"
 #include "shell/MessagingManager.h"
 
+class DBMessageModel;
 namespace platform {
 class Process;
 }
@@ -83,6 +84,12 @@ class ImSessionManager : public platform::im::ImClientDelegate, public Messaging
   // Renames the conversation and/or replaces its attributes (an object), each only when given.
   void updateConversation(platform::im::ImConversation& conversation, const std::optional<std::string>& name,
                           const std::optional<platform::Json>& attrs, platform::im::ImBooleanCallback callback);
+
+  // The envelope that carries the record as the content of the service's text message.
+  std::string getFinalMessage(const DBMessageModel& message) const;
+  // A new record read from the envelope a received message carries: what could be read of it, never none (a
+  // message that is no envelope gives a record of the current time alone). The caller owns it.
+  std::shared_ptr<DBMessageModel> messageWithImMessage(const platform::im::ImMessage& message) const;
 
  private:
   friend class platform::Process;

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "chat/ChatConstants.h"
 #include "chat/ImSessionManager.h"
+#include "core/chat/ChatConstants.h"
+#include "core/chat/DBMessageModel.h"
 #include "core/network/DBUserInfoModel.h"
 #include "core/session/AppDataService.h"
 #include "core/session/DeviceUDID.h"
@@ -16,6 +19,7 @@
 #include "platform/im/ImClient.h"
 #include "platform/im/ImConversation.h"
 #include "platform/im/InProcessImService.h"
+#include "platform/intl/DeviceLocale.h"
 #include "support/TestProcess.h"
 
 namespace im = platform::im;
@@ -323,6 +327,74 @@ TEST_F(ImSessionManagerTest, AGroupOfFriendsIsNamedAfterThemInOrder) {
   EXPECT_EQ(answer.conversation->attributes(), Json({{"type", 1}}));
   const auto members = answer.conversation->members();
   EXPECT_EQ(std::set<std::string>(members.begin(), members.end()), (std::set<std::string>{"alice", "bob", "carol"}));
+}
+
+}  // namespace
+
+namespace {
+
+// What another user's client hears.
+struct Inbox : im::ImClientDelegate {
+  std::vector<im::ImMessage> messages;
+  void didReceiveCommonMessage(const std::shared_ptr<im::ImConversation>&, const im::ImMessage& message) override {
+    messages.push_back(message);
+  }
+};
+
+TEST_F(ImSessionManagerTest, ARecordCrossesTheServiceInItsEnvelope) {
+  logIn("alice");
+  Inbox inbox;
+  auto bob = service->createClient();
+  bob->setDelegate(&inbox);
+  bob->open("bob", nullptr);
+  Answer chat = fetchSingleChat("bob");
+  ASSERT_TRUE(chat.conversation);
+
+  DBMessageModel sent{.msgId = "20150312101530123000",
+                      .msgType = kMessageTypeText,
+                      .senderId = "alice",
+                      .senderLogo = "http://img/a.png?s=1&t=2",
+                      .receiverId = chat.id(),
+                      .convType = kConversationTypeSingleChat,
+                      .sendTime = "2015-03-12 10:15:30",
+                      .msgBody = "a<b & c]]>",
+                      .senderName = "<Alice & \"Co\">",
+                      .isSent = 0,
+                      .isRead = 1,
+                      .sendStatus = kMessageSendStatusSending,
+                      .convId = chat.id()};
+  const std::string envelope = manager().getFinalMessage(sent);
+  EXPECT_TRUE(envelope.starts_with("<message><id>20150312101530123000</id><from>alice</from>")) << envelope;
+  Answer delivery;
+  chat.conversation->sendMessage(im::ImMessage::messageWithContent(envelope), delivery.boolean());
+  app.runUntilIdle();
+  ASSERT_TRUE(delivery.succeeded);
+  ASSERT_EQ(inbox.messages.size(), 1u);
+
+  const std::shared_ptr<DBMessageModel> received = manager().messageWithImMessage(inbox.messages.front());
+  ASSERT_TRUE(received);
+  EXPECT_EQ(*received, (DBMessageModel{.msgId = "20150312101530123000",
+                                       .msgType = kMessageTypeText,
+                                       .senderId = "alice",
+                                       .senderLogo = "http://img/a.png?s=1&t=2",
+                                       .sendTime = "2015-03-12 10:15:30",
+                                       .msgBody = "a<b & c]]>",
+                                       .senderName = "<Alice & \"Co\">",
+                                       .convId = chat.id()}));
+  bob->setDelegate(nullptr);
+}
+
+TEST_F(ImSessionManagerTest, AMessageThatIsNoEnvelopeGivesARecordOfItsArrival) {
+  ASSERT_TRUE(platform::intl::DeviceLocale::current().setTimeZone("Asia/Shanghai"));
+  app.process().manualClock().setWallTime(
+      platform::WallTime(std::chrono::sys_days(std::chrono::year(2015) / 3 / 12) + std::chrono::hours(2)));
+  for (const char* content : {"", "hi", "<message><type>text/plain</type><body>cut"}) {
+    const auto received = manager().messageWithImMessage(im::ImMessage::messageWithContent(content));
+    ASSERT_TRUE(received) << content;
+    DBMessageModel expected{.sendTime = "2015-03-12 10:00:00"};
+    if (std::string_view(content).starts_with("<message>")) expected.msgType = kMessageTypeText;
+    EXPECT_EQ(*received, expected) << content;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+#include "core/chat/EnvelopeElements.h"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <pugixml.hpp>
+
+#include "platform/intl/UnicodeText.h"
+#include "platform/intl/Utf.h"
+
+namespace {
+
+constexpr std::string_view kCdataStart = "<![CDATA[";
+constexpr std::string_view kCdataEnd = "]]>";
+constexpr std::string_view kCommentStart = "<!--";
+constexpr std::string_view kCommentEnd = "-->";
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Trimmed of white space and line breaks, the set every peer trims with.
+std::string trimmed(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t begin = -1;
+  int32_t end = 0;
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || !platform::intl::isWhitespaceOrNewline(static_cast<char32_t>(c))) {
+      if (begin < 0) begin = start;
+      end = i;
+    }
+  }
+  if (begin < 0) return {};
+  return std::string(text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
+}
+
+// Character references can name what UTF-8 cannot carry (a lone surrogate), and a sender can put ill-formed
+// bytes anywhere; the app's texts are well-formed UTF-8 from here on.
+std::string wellFormed(std::string text) {
+  if (platform::intl::isValidUtf8(text)) return text;
+  return platform::intl::toUtf8(platform::intl::toUtf16(text));
+}
+
+// The element's text when it holds nothing but text and CDATA; none when it holds elements.
+std::optional<std::string> textOf(pugi::xml_node element) {
+  std::string text;
+  for (pugi::xml_node child : element.children()) {
+    if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) return std::nullopt;
+    text += child.value();
+  }
+  text = trimmed(text);
+  if (text.empty()) return std::nullopt;
+  return wellFormed(std::move(text));
+}
+
+// Whether the element that starts at `start` (its "<") is closed inside `xml`: its start tag ends, its
+// content is plain text and whole CDATA sections or comments, and its own end tag follows. The parser says
+// only that, and roughly where, a document broke off; an element it was still inside when it did is not
+// complete, and must not pass for one.
+bool isClosed(std::string_view xml, size_t start, std::string_view name) {
+  size_t i = start + 1 + name.size();
+  while (true) {
+    if (i >= xml.size()) return false;
+    const char c = xml[i];
+    if (c == '"' || c == '\'') {
+      i = xml.find(c, i + 1);
+      if (i == std::string_view::npos) return false;
+    } else if (c == '>') {
+      if (xml[i - 1] == '/') return true;
+      ++i;
+      break;
+    }
+    ++i;
+  }
+  while (true) {
+    i = xml.find('<', i);
+    if (i == std::string_view::npos) return false;
+    const std::string_view rest = xml.substr(i);
+    if (rest.starts_with(kCdataStart) || rest.starts_with(kCommentStart)) {
+      const bool cdata = rest.starts_with(kCdataStart);
+      const std::string_view end = cdata ? kCdataEnd : kCommentEnd;
+      const size_t found = xml.find(end, i + (cdata ? kCdataStart : kCommentStart).size());
+      if (found == std::string_view::npos) return false;
+      i = found + end.size();
+      continue;
+    }
+    if (!rest.starts_with("</") || rest.substr(2, name.size()) != name) return false;
+    size_t j = i + 2 + name.size();
+    while (j < xml.size() && isXmlSpace(xml[j])) ++j;
+    return j < xml.size() && xml[j] == '>';
+  }
+}
+
+// The root's child that holds the first element nested deeper than `maxDepth` below the root; a null node
+// when there is none. Walks the tree without recursion, since the nesting is what is being checked.
+pugi::xml_node firstTooDeep(pugi::xml_node root, int maxDepth) {
+  int depth = 0;
+  pugi::xml_node top;
+  pugi::xml_node node = root.first_child();
+  if (node) depth = 1;
+  while (node) {
+    if (depth == 1) top = node;
+    if (node.type() == pugi::node_element && depth > maxDepth) return top;
+    if (pugi::xml_node child = node.first_child()) {
+      node = child;
+      ++depth;
+      continue;
+    }
+    while (node != root && !node.next_sibling()) {
+      node = node.parent();
+      --depth;
+    }
+    if (node == root) break;
+    node = node.next_sibling();
+  }
+  return {};
+}
+
+}  // namespace
+
+EnvelopeElements EnvelopeElements::read(std::string_view xml, Limits limits) {
+  EnvelopeElements elements;
+  xml = xml.substr(0, std::min(xml.size(), limits.maxLength));
+  // The parser would take a NUL byte for the end of the text; nothing after one is read.
+  xml = xml.substr(0, xml.find('\0'));
+
+  pugi::xml_document document;
+  // The type declaration is parsed only to be found: an envelope never has one, and nothing it declares
+  // (entities above all) is ever expanded.
+  const pugi::xml_parse_result result =
+      document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
+  for (pugi::xml_node node : document.children()) {
+    if (node.type() == pugi::node_doctype) return elements;
+  }
+  const pugi::xml_node root = document.document_element();
+  if (!root) return elements;
+
+  pugi::xml_node end = firstTooDeep(root, limits.maxDepth);
+  if (!end && !result) {
+    // Every element before the last one was closed before the parser moved on; the last one may be the one
+    // it broke off in.
+    pugi::xml_node last = root.last_child();
+    while (last && last.type() != pugi::node_element) last = last.previous_sibling();
+    if (last) {
+      const ptrdiff_t offset = last.offset_debug();
+      if (offset <= 0 || !isClosed(xml, static_cast<size_t>(offset) - 1, last.name())) end = last;
+    }
+  }
+  for (pugi::xml_node child = root.first_child(); child && child != end; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    elements.texts_.emplace(child.name(), textOf(child));
+  }
+  return elements;
+}
+
+std::optional<std::string> EnvelopeElements::text(std::string_view name) const {
+  const auto found = texts_.find(name);
+  if (found == texts_.end()) return std::nullopt;
+  return found->second;
+}
