@@ -1,5 +1,6 @@
 #include "platform/ui/Interaction.h"
 
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
@@ -100,6 +101,13 @@ ActionResult tapAt(View& view, Point location, int taps) {
       auto table = std::dynamic_pointer_cast<TableView>(cell->superview());
       if (auto path = table ? table->indexPathForCell(*cell) : std::nullopt) {
         table->tapRow(*path);
+        return ActionResult::success();
+      }
+    }
+    if (auto* cell = dynamic_cast<CollectionViewCell*>(v.get())) {
+      auto collection = std::dynamic_pointer_cast<CollectionView>(cell->superview());
+      if (auto path = collection ? collection->indexPathForCell(*cell) : std::nullopt) {
+        collection->tapItem(*path);
         return ActionResult::success();
       }
     }
@@ -214,6 +222,15 @@ ActionResult touchSectionIndex(TableView& table, std::string_view title) {
     return ActionResult::failure("the section index of " + named(table) + " has no \"" + std::string(title) + "\"");
   }
   return ActionResult::success();
+}
+
+ActionResult selectItem(CollectionView& collection, IndexPath item) {
+  auto keep = collection.weak_from_this().lock();
+  auto cell = collection.cellForItemAtIndexPath(item);
+  if (!cell) {
+    return ActionResult::failure("item " + toString(item) + " of " + named(collection) + " is not on screen");
+  }
+  return tap(*cell);
 }
 
 ActionResult swipeBack(NavigationController& navigation) {

@@ -1,7 +1,7 @@
 // A person acting on the screen, for tests and the `velmo` program: each helper acts on a view the way a finger
 // would and the view turns that into the events its kind sends (touch-down and touch-up-inside for a control,
-// value-changed for a switch, a recognised tap for a tap recognizer, the selection of the row a tapped view lies
-// in, the scroll of a dragged scroll view). A view that is hidden, transparent, has
+// value-changed for a switch, a recognised tap for a tap recognizer, the selection of the row or item a tapped
+// view lies in, the scroll of a dragged scroll view). A view that is hidden, transparent, has
 // user interaction off (itself or an ancestor), lies outside its superviews or is covered by another view (a
 // mask over the window) does not receive the action: the helper reports why instead. Main thread.
 #pragma once
@@ -19,6 +19,7 @@ class View;
 class NavigationController;
 class ScrollView;
 class TableView;
+class CollectionView;
 
 struct [[nodiscard]] ActionResult {
   bool ok = true;
@@ -31,7 +32,7 @@ struct [[nodiscard]] ActionResult {
 
 // A tap of `taps` taps at the view's centre, or at `location` in its coordinates. The nearest of the view and
 // its superviews that answers takes it: a control (the view itself), a tap recognizer for that many taps, or
-// the row of a table the view lies in (a single tap).
+// the row of a table or the item of a collection view the view lies in (a single tap).
 ActionResult tap(View& view, int taps = 1);
 ActionResult tapAt(View& view, Point location, int taps = 1);
 // Taps the first visible view showing exactly `text` under `root` (the key window when null).
@@ -57,6 +58,8 @@ ActionResult pinch(ScrollView& view, double scale);
 ActionResult selectRow(TableView& table, IndexPath row);
 ActionResult swipeToDelete(TableView& table, IndexPath row);
 ActionResult touchSectionIndex(TableView& table, std::string_view title);
+// A tap on a visible item.
+ActionResult selectItem(CollectionView& collection, IndexPath item);
 // The back swipe from the screen's left edge on a navigation stack.
 ActionResult swipeBack(NavigationController& navigation);
 
