@@ -162,6 +162,26 @@ ActionResult type(View& view, std::string_view text) {
   return ActionResult::success();
 }
 
+ActionResult pressReturn(View& view) {
+  auto keep = view.weak_from_this().lock();
+  auto* input = dynamic_cast<TextInput*>(&view);
+  if (input == nullptr || !input->isFirstResponder()) {
+    return ActionResult::failure(named(view) + " does not have the keyboard");
+  }
+  input->pressReturnKey();
+  return ActionResult::success();
+}
+
+ActionResult deleteBackward(View& view, int times) {
+  auto keep = view.weak_from_this().lock();
+  auto* input = dynamic_cast<TextInput*>(&view);
+  if (input == nullptr || !input->isFirstResponder()) {
+    return ActionResult::failure(named(view) + " does not have the keyboard");
+  }
+  for (int i = 0; i < times; ++i) input->deleteBackward();
+  return ActionResult::success();
+}
+
 ActionResult dragThrough(ScrollView& view, const std::vector<Point>& offsets, Point velocity) {
   auto keep = view.weak_from_this().lock();
   const Rect visible = view.bounds();

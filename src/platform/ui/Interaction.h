@@ -41,8 +41,11 @@ ActionResult tapText(std::string_view text, View* root = nullptr);
 ActionResult longPress(View& view, double seconds = 1);
 // A drag by `translation`, ending at `velocity` (points per second).
 ActionResult pan(View& view, Point translation, Point velocity = {});
-// Gives the view the keyboard and types the text.
+// Gives the view the keyboard and types the text (a newline presses the return key).
 ActionResult type(View& view, std::string_view text);
+// The return key, and the delete key pressed `times` times, of the view that has the keyboard.
+ActionResult pressReturn(View& view);
+ActionResult deleteBackward(View& view, int times = 1);
 
 // A drag of the content from where it is to `offset` (and through each of `offsets` in turn), the finger
 // leaving at `velocity` (points per second, the finger's own: a finger thrown upwards has a negative y). The
