@@ -2,9 +2,11 @@
 
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextInput.h"
@@ -251,6 +253,24 @@ ActionResult selectItem(CollectionView& collection, IndexPath item) {
     return ActionResult::failure("item " + toString(item) + " of " + named(collection) + " is not on screen");
   }
   return tap(*cell);
+}
+
+ActionResult spinPicker(PickerView& picker, long row, long component) {
+  auto keep = picker.weak_from_this().lock();
+  if (ActionResult r = reachable(picker, {picker.bounds().midX(), picker.bounds().midY()}); !r) return r;
+  if (!picker.spinToRow(row, component)) {
+    return ActionResult::failure(named(picker) + " has no row " + std::to_string(row) + " in component " +
+                                 std::to_string(component));
+  }
+  return ActionResult::success();
+}
+
+ActionResult spinDatePicker(DatePicker& picker, std::chrono::system_clock::time_point date) {
+  auto keep = picker.weak_from_this().lock();
+  if (ActionResult r = reachable(picker, {picker.bounds().midX(), picker.bounds().midY()}); !r) return r;
+  if (!picker.isEnabled()) return ActionResult::failure(named(picker) + " is disabled");
+  picker.spinToDate(date);
+  return ActionResult::success();
 }
 
 ActionResult swipeBack(NavigationController& navigation) {

@@ -6,6 +6,7 @@
 // mask over the window) does not receive the action: the helper reports why instead. Main thread.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@ class NavigationController;
 class ScrollView;
 class TableView;
 class CollectionView;
+class PickerView;
+class DatePicker;
 
 struct [[nodiscard]] ActionResult {
   bool ok = true;
@@ -63,6 +66,10 @@ ActionResult swipeToDelete(TableView& table, IndexPath row);
 ActionResult touchSectionIndex(TableView& table, std::string_view title);
 // A tap on a visible item.
 ActionResult selectItem(CollectionView& collection, IndexPath item);
+
+// Spins a picker's component to a row; turns a date picker's wheels to a date.
+ActionResult spinPicker(PickerView& picker, long row, long component);
+ActionResult spinDatePicker(DatePicker& picker, std::chrono::system_clock::time_point date);
 // The back swipe from the screen's left edge on a navigation stack.
 ActionResult swipeBack(NavigationController& navigation);
 
