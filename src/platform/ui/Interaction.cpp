@@ -12,6 +12,7 @@
 #include "platform/ui/TextInput.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewQuery.h"
+#include "platform/ui/WebView.h"
 
 namespace ui {
 namespace {
@@ -271,6 +272,18 @@ ActionResult spinDatePicker(DatePicker& picker, std::chrono::system_clock::time_
   if (!picker.isEnabled()) return ActionResult::failure(named(picker) + " is disabled");
   picker.spinToDate(date);
   return ActionResult::success();
+}
+
+ActionResult tapLink(WebView& webView, std::string_view text) {
+  auto keep = webView.weak_from_this().lock();
+  if (ActionResult r = reachable(webView, {webView.bounds().midX(), webView.bounds().midY()}); !r) return r;
+  for (const WebLink& link : webView.links()) {
+    if (link.text == text) {
+      webView.followLink(link.href);
+      return ActionResult::success();
+    }
+  }
+  return ActionResult::failure("the page of " + named(webView) + " has no link \"" + std::string(text) + "\"");
 }
 
 ActionResult swipeBack(NavigationController& navigation) {

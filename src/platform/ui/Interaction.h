@@ -23,6 +23,7 @@ class TableView;
 class CollectionView;
 class PickerView;
 class DatePicker;
+class WebView;
 
 struct [[nodiscard]] ActionResult {
   bool ok = true;
@@ -70,6 +71,8 @@ ActionResult selectItem(CollectionView& collection, IndexPath item);
 // Spins a picker's component to a row; turns a date picker's wheels to a date.
 ActionResult spinPicker(PickerView& picker, long row, long component);
 ActionResult spinDatePicker(DatePicker& picker, std::chrono::system_clock::time_point date);
+// Taps the link of the page that shows exactly `text`.
+ActionResult tapLink(WebView& webView, std::string_view text);
 // The back swipe from the screen's left edge on a navigation stack.
 ActionResult swipeBack(NavigationController& navigation);
 
