@@ -4,6 +4,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PickerView.h"
@@ -271,6 +272,15 @@ ActionResult spinDatePicker(DatePicker& picker, std::chrono::system_clock::time_
   if (ActionResult r = reachable(picker, {picker.bounds().midX(), picker.bounds().midY()}); !r) return r;
   if (!picker.isEnabled()) return ActionResult::failure(named(picker) + " is disabled");
   picker.spinToDate(date);
+  return ActionResult::success();
+}
+
+ActionResult tapMenuItem(std::string_view title) {
+  MenuController& menu = MenuController::shared();
+  if (!menu.isMenuVisible()) return ActionResult::failure("the edit menu is not showing");
+  if (!menu.chooseItem(std::string(title))) {
+    return ActionResult::failure("the edit menu has no \"" + std::string(title) + "\"");
+  }
   return ActionResult::success();
 }
 

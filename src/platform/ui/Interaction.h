@@ -71,6 +71,9 @@ ActionResult selectItem(CollectionView& collection, IndexPath item);
 // Spins a picker's component to a row; turns a date picker's wheels to a date.
 ActionResult spinPicker(PickerView& picker, long row, long component);
 ActionResult spinDatePicker(DatePicker& picker, std::chrono::system_clock::time_point date);
+
+// Taps the command of that title on the shown edit menu.
+ActionResult tapMenuItem(std::string_view title);
 // Taps the link of the page that shows exactly `text`.
 ActionResult tapLink(WebView& webView, std::string_view text);
 // The back swipe from the screen's left edge on a navigation stack.
