@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/runtime/RunLoop.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -167,7 +166,7 @@ class ScrollView : public View {
   bool decelerating_ = false;
   Point dragStartOffset_;
   Point decelerationTarget_;
-  platform::TaskHandle decelerationTask_;
+  unsigned deceleration_ = 0;  // bumped when a deceleration ends, so its remaining steps do nothing
 
   double zoomScale_ = 1;
   double minimumZoomScale_ = 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/ImageView.h"
@@ -96,6 +97,19 @@ TEST_F(ScrollViewTest, AnInsetChangedDuringTheBounceIsWhereTheContentComesToRest
   EXPECT_EQ(scroll->contentInset().top, 70);
   EXPECT_EQ(scroll->contentOffset(), (Point{0, -70}));
   EXPECT_EQ(recorder->calls.back(), "end decelerating at (0,-70)");
+}
+
+TEST_F(ScrollViewTest, AFingerThatTouchesDownStopsTheDecelerationAndANewOneRunsItsOwnCourse) {
+  ASSERT_ACTS(ui::drag(*scroll, {0, -90}));
+  app.advance(milliseconds(100));
+  ASSERT_ACTS(ui::drag(*scroll, {0, -60}));
+  recorder->calls.clear();
+  app.advance(milliseconds(200));
+  EXPECT_TRUE(scroll->isDecelerating()) << "the first release's steps are gone";
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"scroll (0,-40) decelerating", "scroll (0,-20) decelerating"}));
+  app.advance(milliseconds(100));
+  EXPECT_FALSE(scroll->isDecelerating());
+  EXPECT_EQ(recorder->calls.back(), "end decelerating at (0,0)");
 }
 
 TEST_F(ScrollViewTest, WhatADragMayMoveFollowsTheContentTheBouncesAndTheSwitches) {
