@@ -15,8 +15,20 @@ import struct
 import zlib
 
 WHITE = (255, 255, 255)
-GREY = (146, 146, 146)
+GREY = (162, 162, 162)
 GREEN = (85, 183, 0)
+ORANGE = (244, 153, 0)
+RED = (230, 60, 50)
+
+# Backgrounds of the images that are cards or buttons rather than line drawings (RGBA).
+FILLS = {
+    "integral_bg": (255, 250, 240, 255),
+    "photo_integral_01": (255, 250, 240, 255),
+    "photo_integral_02": (255, 250, 240, 255),
+    "icon_popview_ground": (255, 255, 255, 255),
+    "icon_popview_save": (85, 183, 0, 255),
+    "button_know": (244, 153, 0, 255),
+}
 
 # name -> (folder under resources/, size in points, colour, [segments as (x0, y0, x1, y1) in points], width)
 IMAGES = {
@@ -38,6 +50,29 @@ IMAGES = {
     "tab_find_pressed": ("images", (25, 25), GREEN, [(4, 4, 21, 4), (21, 4, 21, 21), (21, 21, 4, 21), (4, 21, 4, 4), (9, 12.5, 16, 12.5)], 2),
     "tab_mine_normal": ("images", (25, 25), GREY, [(8, 4, 17, 4), (17, 4, 17, 12), (17, 12, 8, 12), (8, 12, 8, 4), (3, 22, 12.5, 15), (12.5, 15, 22, 22)], 2),
     "tab_mine_pressed": ("images", (25, 25), GREEN, [(8, 4, 17, 4), (17, 4, 17, 12), (17, 12, 8, 12), (8, 12, 8, 4), (3, 22, 12.5, 15), (12.5, 15, 22, 22)], 2),
+    # The prompt view's pictures: a cloud, and a signal struck through.
+    "cloud": ("images", (42, 42), GREY,
+              [(8, 30, 34, 30), (8, 30, 6, 24), (6, 24, 12, 18), (12, 18, 20, 12), (20, 12, 28, 14),
+               (28, 14, 34, 20), (34, 20, 36, 26), (36, 26, 34, 30)], 2),
+    "no_network": ("images", (42, 42), GREY,
+                   [(8, 16, 21, 10), (21, 10, 34, 16), (13, 22, 21, 18), (21, 18, 29, 22), (21, 28, 21, 30),
+                    (8, 34, 34, 8)], 2),
+    # The empty list: a speech bubble.
+    "bg_nomessage": ("images", (42, 42), GREY,
+                     [(8, 10, 34, 10), (34, 10, 34, 28), (34, 28, 18, 28), (18, 28, 12, 34), (12, 34, 12, 28),
+                      (12, 28, 8, 28), (8, 28, 8, 10)], 2),
+    # The pop-up's cards, pictures and button backgrounds.
+    "integral_bg": ("images", (24, 16), ORANGE, [(2, 14, 22, 14)], 1),
+    "photo_integral_01": ("images", (24, 30), ORANGE, [(6, 8, 18, 8), (12, 4, 12, 14)], 1.5),
+    "photo_integral_02": ("images", (24, 30), ORANGE, [(6, 10, 18, 10)], 1.5),
+    "icon_popview_ground": ("images", (30, 26), GREEN, [(2, 24, 28, 24)], 1),
+    "icon_popview_merchants": ("images", (34, 32), GREEN, [(4, 28, 30, 28), (6, 28, 6, 14), (28, 28, 28, 14),
+                                                          (4, 14, 17, 4), (17, 4, 30, 14)], 2),
+    "icon_popview_save": ("images", (28, 8), WHITE, [], 1),
+    "button_know": ("images", (20, 6), WHITE, [], 1),
+    "icon_vouher_loading": ("images", (38, 34), GREEN, [(19, 6, 19, 17), (19, 17, 26, 22)], 2),
+    "icon_vouher_sucess": ("images", (38, 34), GREEN, [(10, 17, 17, 24), (17, 24, 29, 10)], 2.5),
+    "icon_vouher_fail": ("images", (38, 34), RED, [(12, 9, 26, 25), (26, 9, 12, 25)], 2.5),
 }
 
 # Full-screen backgrounds: name -> (folder, size in points, colour); filled without shapes.
@@ -65,7 +100,7 @@ def distance_to_segment(px, py, x0, y0, x1, y1):
     return math.hypot(px - (x0 + t * dx), py - (y0 + t * dy))
 
 
-def draw(size, scale, colour, segments, width):
+def draw(size, scale, colour, segments, width, fill=None):
     w, h = size[0] * scale, size[1] * scale
     rows = []
     samples = 4
@@ -80,7 +115,11 @@ def draw(size, scale, colour, segments, width):
                     if any(distance_to_segment(px, py, *s) <= width / 2 for s in segments):
                         covered += 1
             alpha = round(255 * covered / (samples * samples))
-            row += bytes(colour) + bytes([alpha])
+            if fill is None:
+                row += bytes(colour) + bytes([alpha])
+            else:
+                a = alpha / 255
+                row += bytes(round(colour[i] * a + fill[i] * (1 - a)) for i in range(3)) + bytes([fill[3]])
         rows.append(bytes(row))
     return w, h, b"".join(rows)
 
@@ -102,7 +141,7 @@ def main():
         for scale, suffix in ((1, ""), (2, "@2x")):
             path = os.path.join(directory, name + suffix + ".png")
             with open(path, "wb") as out:
-                out.write(png(*draw(size, scale, colour, segments, width)))
+                out.write(png(*draw(size, scale, colour, segments, width, FILLS.get(name))))
             print(os.path.relpath(path, os.path.join(root, "..")))
     for name, (folder, size, colour) in sorted(BACKGROUNDS.items()):
         directory = os.path.join(root, folder)

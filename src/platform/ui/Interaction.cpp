@@ -1,13 +1,19 @@
 #include "platform/ui/Interaction.h"
 
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewQuery.h"
+#include "platform/ui/WebView.h"
 
 namespace ui {
 namespace {
@@ -60,6 +66,21 @@ ActionResult tap(View& view, int taps) {
 
 ActionResult tapAt(View& view, Point location, int taps) {
   auto keep = view.weak_from_this().lock();
+  if (!view.isUserInteractionEnabled() && dynamic_cast<Control*>(&view) == nullptr && !view.isHidden() &&
+      view.alpha() >= 0.01) {
+    // A view that takes no touches of its own (a label, a picture) lets the finger through to what lies under
+    // it there: its superview, or a sibling laid over it.
+    if (auto parent = view.superview()) {
+      const Point there = view.convertPoint(location, parent.get());
+      if (reachable(*parent, there)) {
+        auto root = parent;
+        while (auto up = root->superview()) root = up;
+        if (auto hit = root->hitTest(view.convertPoint(location, nullptr))) {
+          return tapAt(*hit, hit->convertPointFrom(view.convertPoint(location, nullptr), nullptr), taps);
+        }
+      }
+    }
+  }
   if (ActionResult r = reachable(view, location); !r) return r;
   if (auto* control = dynamic_cast<Control*>(&view)) {
     if (!control->isEnabled()) return ActionResult::failure(named(view) + " is disabled");
@@ -70,11 +91,32 @@ ActionResult tapAt(View& view, Point location, int taps) {
     }
     return ActionResult::success();
   }
-  auto recognizer = recognizerFor<TapGestureRecognizer>(
-      view, [&](const TapGestureRecognizer& t) { return t.numberOfTapsRequired() == taps; });
-  if (!recognizer) return ActionResult::failure("nothing answers a tap on " + named(view));
-  recognizer->deliver(GestureState::Ended, inRecognizerView(*recognizer, view, location));
-  return ActionResult::success();
+  // The nearest view that answers takes the tap, as the touch travels up from the view it landed on.
+  for (std::shared_ptr<View> v = keep; v; v = v->superview()) {
+    for (const auto& g : v->gestureRecognizers()) {
+      auto recognizer = std::dynamic_pointer_cast<TapGestureRecognizer>(g);
+      if (recognizer && recognizer->numberOfTapsRequired() == taps && recognizer->shouldBegin()) {
+        recognizer->deliver(GestureState::Ended, inRecognizerView(*recognizer, view, location));
+        return ActionResult::success();
+      }
+    }
+    if (taps != 1) continue;
+    if (auto* cell = dynamic_cast<TableViewCell*>(v.get())) {
+      auto table = std::dynamic_pointer_cast<TableView>(cell->superview());
+      if (auto path = table ? table->indexPathForCell(*cell) : std::nullopt) {
+        table->tapRow(*path);
+        return ActionResult::success();
+      }
+    }
+    if (auto* cell = dynamic_cast<CollectionViewCell*>(v.get())) {
+      auto collection = std::dynamic_pointer_cast<CollectionView>(cell->superview());
+      if (auto path = collection ? collection->indexPathForCell(*cell) : std::nullopt) {
+        collection->tapItem(*path);
+        return ActionResult::success();
+      }
+    }
+  }
+  return ActionResult::failure("nothing answers a tap on " + named(view));
 }
 
 ActionResult tapText(std::string_view text, View* root) {
@@ -122,6 +164,136 @@ ActionResult type(View& view, std::string_view text) {
   if (!input->becomeFirstResponder()) return ActionResult::failure(named(view) + " refused the keyboard");
   input->insertText(text);
   return ActionResult::success();
+}
+
+ActionResult pressReturn(View& view) {
+  auto keep = view.weak_from_this().lock();
+  auto* input = dynamic_cast<TextInput*>(&view);
+  if (input == nullptr || !input->isFirstResponder()) {
+    return ActionResult::failure(named(view) + " does not have the keyboard");
+  }
+  input->pressReturnKey();
+  return ActionResult::success();
+}
+
+ActionResult deleteBackward(View& view, int times) {
+  auto keep = view.weak_from_this().lock();
+  auto* input = dynamic_cast<TextInput*>(&view);
+  if (input == nullptr || !input->isFirstResponder()) {
+    return ActionResult::failure(named(view) + " does not have the keyboard");
+  }
+  for (int i = 0; i < times; ++i) input->deleteBackward();
+  return ActionResult::success();
+}
+
+ActionResult dragThrough(ScrollView& view, const std::vector<Point>& offsets, Point velocity) {
+  auto keep = view.weak_from_this().lock();
+  const Rect visible = view.bounds();
+  const Point centre{visible.midX(), visible.midY()};
+  if (ActionResult r = reachable(view, centre); !r) return r;
+  const auto& recognizer = view.panGestureRecognizer();
+  if (!recognizer->shouldBegin()) return ActionResult::failure(named(view) + " does not scroll");
+  const Point start = view.contentOffset();
+  recognizer->setTranslation({0, 0});
+  recognizer->setVelocity({0, 0});
+  recognizer->deliver(GestureState::Began, centre);
+  Point finger = centre;
+  for (const Point& offset : offsets) {
+    const Point moved{start.x - offset.x, start.y - offset.y};
+    recognizer->setTranslation(moved);
+    finger = {centre.x + moved.x, centre.y + moved.y};
+    recognizer->deliver(GestureState::Changed, finger);
+  }
+  recognizer->setVelocity(velocity);
+  recognizer->deliver(GestureState::Ended, finger);
+  return ActionResult::success();
+}
+
+ActionResult drag(ScrollView& view, Point offset, Point velocity) { return dragThrough(view, {offset}, velocity); }
+
+ActionResult pinch(ScrollView& view, double scale) {
+  auto keep = view.weak_from_this().lock();
+  const Rect visible = view.bounds();
+  if (ActionResult r = reachable(view, {visible.midX(), visible.midY()}); !r) return r;
+  if (!view.delegate() || !view.delegate()->viewForZoomingInScrollView(view)) {
+    return ActionResult::failure(named(view) + " does not zoom");
+  }
+  view.pinch(scale);
+  return ActionResult::success();
+}
+
+ActionResult selectRow(TableView& table, IndexPath row) {
+  auto keep = table.weak_from_this().lock();
+  auto cell = table.cellForRowAtIndexPath(row);
+  if (!cell) return ActionResult::failure("row " + toString(row) + " of " + named(table) + " is not on screen");
+  return tap(*cell);
+}
+
+ActionResult swipeToDelete(TableView& table, IndexPath row) {
+  auto keep = table.weak_from_this().lock();
+  auto cell = table.cellForRowAtIndexPath(row);
+  if (!cell) return ActionResult::failure("row " + toString(row) + " of " + named(table) + " is not on screen");
+  if (ActionResult r = reachable(*cell, {cell->bounds().midX(), cell->bounds().midY()}); !r) return r;
+  if (!table.swipeToDeleteRow(row)) return ActionResult::failure("row " + toString(row) + " cannot be deleted");
+  return ActionResult::success();
+}
+
+ActionResult touchSectionIndex(TableView& table, std::string_view title) {
+  auto keep = table.weak_from_this().lock();
+  const Rect visible = table.bounds();
+  if (ActionResult r = reachable(table, {visible.maxX() - 1, visible.midY()}); !r) return r;
+  if (!table.touchSectionIndexTitle(std::string(title))) {
+    return ActionResult::failure("the section index of " + named(table) + " has no \"" + std::string(title) + "\"");
+  }
+  return ActionResult::success();
+}
+
+ActionResult selectItem(CollectionView& collection, IndexPath item) {
+  auto keep = collection.weak_from_this().lock();
+  auto cell = collection.cellForItemAtIndexPath(item);
+  if (!cell) {
+    return ActionResult::failure("item " + toString(item) + " of " + named(collection) + " is not on screen");
+  }
+  return tap(*cell);
+}
+
+ActionResult spinPicker(PickerView& picker, long row, long component) {
+  auto keep = picker.weak_from_this().lock();
+  if (ActionResult r = reachable(picker, {picker.bounds().midX(), picker.bounds().midY()}); !r) return r;
+  if (!picker.spinToRow(row, component)) {
+    return ActionResult::failure(named(picker) + " has no row " + std::to_string(row) + " in component " +
+                                 std::to_string(component));
+  }
+  return ActionResult::success();
+}
+
+ActionResult spinDatePicker(DatePicker& picker, std::chrono::system_clock::time_point date) {
+  auto keep = picker.weak_from_this().lock();
+  if (ActionResult r = reachable(picker, {picker.bounds().midX(), picker.bounds().midY()}); !r) return r;
+  if (!picker.isEnabled()) return ActionResult::failure(named(picker) + " is disabled");
+  picker.spinToDate(date);
+  return ActionResult::success();
+}
+
+ActionResult tapMenuItem(std::string_view title) {
+  MenuController& menu = MenuController::shared();
+  if (!menu.isMenuVisible()) return ActionResult::failure("the edit menu is not showing");
+  if (!menu.chooseItem(std::string(title))) {
+    return ActionResult::failure("the edit menu has no \"" + std::string(title) + "\"");
+  }
+  return ActionResult::success();
+}
+
+ActionResult tapLink(WebView& webView, std::string_view text) {
+  auto keep = webView.weak_from_this().lock();
+  if (ActionResult r = reachable(webView, {webView.bounds().midX(), webView.bounds().midY()}); !r) return r;
+  for (const WebLink& link : webView.links()) {
+    if (link.text == text) {
+      webView.followLink(link.href);
+      return ActionResult::success();
+    }
+  }
+  return ActionResult::failure("the page of " + named(webView) + " has no link \"" + std::string(text) + "\"");
 }
 
 ActionResult swipeBack(NavigationController& navigation) {

@@ -31,7 +31,7 @@ ScrollView::ScrollView(Rect frame) : View(frame), pan_(std::make_shared<ScrollPa
   addGestureRecognizer(pan_);
 }
 
-ScrollView::~ScrollView() { decelerationTask_.cancel(); }
+ScrollView::~ScrollView() = default;
 
 // --- Content ----------------------------------------------------------------------------------------------------
 
@@ -170,18 +170,20 @@ void ScrollView::decelerationStep(int step) {
   }
   if (step >= 3) {
     decelerating_ = false;
+    ++deceleration_;
     if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
     return;
   }
   std::weak_ptr<View> weak = weak_from_this();
   auto delay = std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(kDecelerationTime / 3));
-  decelerationTask_ = platform::Process::current().mainLoop().postAfter(delay, [weak, step] {
-    if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) self->decelerationStep(step + 1);
+  platform::Process::current().mainLoop().postAfter(delay, [weak, step, run = deceleration_] {
+    auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+    if (self && self->deceleration_ == run) self->decelerationStep(step + 1);
   });
 }
 
 void ScrollView::stopDecelerating() {
-  decelerationTask_.cancel();
+  ++deceleration_;
   decelerating_ = false;
 }
 

@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/runtime/RunLoop.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -129,7 +128,7 @@ class ScrollView : public View {
       std::function<void(ScrollView&)> callback;
       bool active = true;
     };
-    explicit Observation(std::shared_ptr<Entry> entry) : entry_(std::move(entry)) {}
+    explicit Observation(const std::shared_ptr<Entry>& entry) : entry_(entry) {}
     std::weak_ptr<Entry> entry_;
   };
   [[nodiscard]] Observation observe(ScrollProperty property, std::function<void(ScrollView&)> callback);
@@ -167,7 +166,7 @@ class ScrollView : public View {
   bool decelerating_ = false;
   Point dragStartOffset_;
   Point decelerationTarget_;
-  platform::TaskHandle decelerationTask_;
+  unsigned deceleration_ = 0;  // bumped when a deceleration ends, so its remaining steps do nothing
 
   double zoomScale_ = 1;
   double minimumZoomScale_ = 1;

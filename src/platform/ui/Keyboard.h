@@ -1,0 +1,71 @@
+// The on-screen keyboard, one per Process. It rises when a text field or text view becomes first responder
+// and goes down when the first responder resigns with no other taking its place, posting on the Process's
+// notification centre, as the phone does, the will-show (or will-hide) notification at once and the
+// did-show (or did-hide) one when its animation has run (kAnimationDuration on the Process clock; at once with
+// animations disabled). Each carries a KeyboardInfo as its user info. Moving the focus from one text input to
+// another keeps the keyboard up and posts will-show and did-show again. Main thread.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+class Process;
+}
+
+namespace ui {
+
+class View;
+
+inline constexpr const char* kKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr const char* kKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
+inline constexpr const char* kKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+inline constexpr const char* kKeyboardDidHideNotification = "UIKeyboardDidHideNotification";
+
+// The user info of the keyboard's notifications: where it comes from and goes to (window coordinates), and
+// the curve (the platform's number: 7 for the keyboard's own) and seconds of its animation.
+struct KeyboardInfo {
+  Rect frameBegin;
+  Rect frameEnd;
+  long animationCurve = 0;
+  double animationDuration = 0;
+};
+
+class Keyboard {
+ public:
+  static constexpr double kAnimationDuration = 0.25;
+  static constexpr long kAnimationCurve = 7;
+  static constexpr double kDefaultHeight = 216;
+
+  static Keyboard& shared();
+
+  bool isVisible() const { return visible_; }
+  // Where the keyboard is while up, or would come to rest, at the bottom of the main screen.
+  Rect frame() const;
+  double height() const { return height_; }
+  void setHeight(double height) { height_ = height; }
+  // The text input that has the keyboard; null when none.
+  std::shared_ptr<View> firstResponder() const { return responder_.lock(); }
+
+  // For text inputs. Makes `view` the first responder after the one before it resigned; false when that one
+  // refused.
+  bool takeFocus(View& view);
+  // `view` has begun editing: the keyboard rises (or stays) for it.
+  void didTakeFocus(View& view);
+  // `view` has stopped being first responder: the keyboard goes down unless another input is taking over.
+  void releaseFocus(View& view);
+
+ private:
+  friend class platform::Process;
+  Keyboard() = default;
+  Rect hiddenFrame() const;
+  void post(const char* willName, const char* didName, Rect from, Rect to);
+
+  double height_ = kDefaultHeight;
+  bool visible_ = false;
+  bool transferring_ = false;
+  std::weak_ptr<View> responder_;
+};
+
+}  // namespace ui

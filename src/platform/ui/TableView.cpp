@@ -1,0 +1,650 @@
+#include "platform/ui/TableView.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/runtime/Console.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TableViewHeaderFooterView.h"
+
+namespace ui {
+namespace {
+
+constexpr double kIndexWidth = 15;
+constexpr double kGroupedGap = 10;
+
+// The letters along the right edge of a table with a section index.
+class TableIndexView : public View {
+ public:
+  std::vector<std::string> titles;
+  Color color;
+
+  std::string visibleText() const override {
+    std::string joined;
+    for (const auto& t : titles) joined += (joined.empty() ? "" : " ") + t;
+    return joined;
+  }
+
+  void drawRect(GraphicsContext& context, const Rect& rect) override {
+    if (titles.empty()) return;
+    const Font font = Font::boldSystemFont(11);
+    const double slot = rect.height() / static_cast<double>(titles.size());
+    for (size_t i = 0; i < titles.size(); ++i) {
+      platform::AttributedString text(titles[i]);
+      TextLayout layout = layoutText(text, TextStyle{font, rect.width(), 1, LineBreakMode::Clip});
+      Rect box(0, slot * static_cast<double>(i) + (slot - layout.size.height) / 2, rect.width(), layout.size.height);
+      context.drawText(text, layout, box, TextAlignment::Center, font, color);
+    }
+  }
+};
+
+std::shared_ptr<View> titleView(const std::string& title, TableViewStyle style) {
+  auto view = std::make_shared<TableViewHeaderFooterView>();
+  view->textLabel()->setText(title);
+  if (style == TableViewStyle::Plain) view->setBackgroundColor(Color::rgb255(247, 247, 247));
+  return view;
+}
+
+}  // namespace
+
+TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), style_(style) {
+  setAlwaysBounceVertical(true);
+  setBackgroundColor(style == TableViewStyle::Plain ? Color::whiteColor() : Color::rgb255(239, 239, 244));
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDelegate(const std::shared_ptr<TableViewDelegate>& delegate) {
+  delegate_ = delegate;
+  ScrollView::setDelegate(delegate);
+}
+
+void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style) {
+  separatorStyle_ = style;
+  for (auto& [path, cell] : visible_) prepare(*cell, path);
+}
+
+void TableView::setSeparatorColor(const Color& color) {
+  separatorColor_ = color;
+  for (auto& [path, cell] : visible_) prepare(*cell, path);
+}
+
+void TableView::setSeparatorInset(std::optional<EdgeInsets> insets) {
+  separatorInset_ = insets;
+  for (auto& [path, cell] : visible_) prepare(*cell, path);
+}
+
+void TableView::setBackgroundView(std::shared_ptr<View> view) {
+  if (backgroundView_ && backgroundView_->superview().get() == this) backgroundView_->removeFromSuperview();
+  backgroundView_ = std::move(view);
+  if (backgroundView_) {
+    insertSubview(backgroundView_, 0);
+    backgroundView_->setFrame(bounds());
+  }
+  setNeedsLayout();
+}
+
+void TableView::setTableHeaderView(std::shared_ptr<View> view) {
+  if (tableHeaderView_ && tableHeaderView_->superview().get() == this) tableHeaderView_->removeFromSuperview();
+  tableHeaderView_ = std::move(view);
+  if (tableHeaderView_) addSubview(tableHeaderView_);
+  if (loaded_) relayoutSections();
+  setNeedsLayout();
+}
+
+void TableView::setTableFooterView(std::shared_ptr<View> view) {
+  if (tableFooterView_ && tableFooterView_->superview().get() == this) tableFooterView_->removeFromSuperview();
+  tableFooterView_ = std::move(view);
+  if (tableFooterView_) addSubview(tableFooterView_);
+  if (loaded_) relayoutSections();
+  setNeedsLayout();
+}
+
+// --- Loading ----------------------------------------------------------------------------------------------------
+
+void TableView::loadSections() {
+  for (auto& section : sections_) {
+    if (section.headerView && section.headerView->superview().get() == this) section.headerView->removeFromSuperview();
+    if (section.footerView && section.footerView->superview().get() == this) section.footerView->removeFromSuperview();
+  }
+  sections_.clear();
+  indexTitles_.clear();
+  auto source = dataSource();
+  auto watcher = delegate();
+  if (source) {
+    auto* rowHeights = dynamic_cast<TableViewRowHeights*>(watcher.get());
+    auto* sectionHeights = dynamic_cast<TableViewSectionHeights*>(watcher.get());
+    const double bare = style_ == TableViewStyle::Grouped ? kGroupedGap : 0;
+    const long count = std::max(0L, source->numberOfSectionsInTableView(*this));
+    for (long s = 0; s < count; ++s) {
+      Section section;
+      const long rows = std::max(0L, source->numberOfRowsInSection(*this, s));
+      section.headerTitle = source->titleForHeaderInSection(*this, s);
+      section.footerTitle = source->titleForFooterInSection(*this, s);
+      if (watcher) section.headerView = watcher->viewForHeaderInSection(*this, s);
+      if (!section.headerView && section.headerTitle) section.headerView = titleView(*section.headerTitle, style_);
+      if (watcher) section.footerView = watcher->viewForFooterInSection(*this, s);
+      if (!section.footerView && section.footerTitle) section.footerView = titleView(*section.footerTitle, style_);
+      section.header = sectionHeights ? sectionHeights->heightForHeaderInSection(*this, s)
+                                      : (section.headerView ? sectionHeaderHeight_ : bare);
+      section.footer = sectionHeights ? sectionHeights->heightForFooterInSection(*this, s)
+                                      : (section.footerView ? sectionFooterHeight_ : bare);
+      section.rows.reserve(static_cast<size_t>(rows));
+      for (long r = 0; r < rows; ++r) {
+        section.rows.push_back(rowHeights ? rowHeights->heightForRowAtIndexPath(*this, {s, r}) : rowHeight_);
+      }
+      sections_.push_back(std::move(section));
+    }
+    indexTitles_ = source->sectionIndexTitlesForTableView(*this);
+  }
+  relayoutSections();
+}
+
+void TableView::relayoutSections() {
+  double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+  for (auto& section : sections_) {
+    section.top = y;
+    y += section.header + section.footer;
+    for (double h : section.rows) y += h;
+  }
+  if (tableFooterView_) y += tableFooterView_->frame().height();
+  setContentSize({bounds().width(), y});
+  setNeedsLayout();
+}
+
+void TableView::reloadData() {
+  hideDeleteConfirmation();
+  std::vector<std::shared_ptr<TableViewCell>> cells;
+  for (auto& [path, cell] : visible_) cells.push_back(cell);
+  visible_.clear();
+  for (auto& cell : cells) enqueue(cell);
+  selected_.clear();
+  loaded_ = true;
+  loadSections();
+}
+
+void TableView::loadIfNeeded() {
+  if (!loaded_) reloadData();
+}
+
+long TableView::numberOfSections() {
+  loadIfNeeded();
+  return static_cast<long>(sections_.size());
+}
+
+long TableView::numberOfRowsInSection(long section) {
+  loadIfNeeded();
+  if (section < 0 || section >= static_cast<long>(sections_.size())) return 0;
+  return static_cast<long>(sections_[static_cast<size_t>(section)].rows.size());
+}
+
+bool TableView::exists(const IndexPath& path) const {
+  return path.section >= 0 && path.section < static_cast<long>(sections_.size()) && path.row >= 0 &&
+         path.row < static_cast<long>(sections_[static_cast<size_t>(path.section)].rows.size());
+}
+
+// --- Updates ----------------------------------------------------------------------------------------------------
+
+void TableView::record(Update::Kind kind, std::vector<IndexPath> paths, TableViewRowAnimation animation) {
+  updateLog_.push_back({kind, paths, animation});
+  pending_.push_back({kind, std::move(paths)});
+  if (updateDepth_ == 0) applyUpdates(std::exchange(pending_, {}));
+}
+
+void TableView::beginUpdates() { ++updateDepth_; }
+
+void TableView::endUpdates() {
+  if (updateDepth_ == 0) return;
+  if (--updateDepth_ == 0) applyUpdates(std::exchange(pending_, {}));
+}
+
+void TableView::insertRowsAtIndexPaths(std::vector<IndexPath> indexPaths, TableViewRowAnimation animation) {
+  record(Update::Kind::InsertRows, std::move(indexPaths), animation);
+}
+
+void TableView::deleteRowsAtIndexPaths(std::vector<IndexPath> indexPaths, TableViewRowAnimation animation) {
+  record(Update::Kind::DeleteRows, std::move(indexPaths), animation);
+}
+
+void TableView::reloadRowsAtIndexPaths(std::vector<IndexPath> indexPaths, TableViewRowAnimation animation) {
+  record(Update::Kind::ReloadRows, std::move(indexPaths), animation);
+}
+
+void TableView::applyUpdates(const std::vector<Pending>& pending) {
+  if (!loaded_) {
+    // Nothing was shown yet: the first load reads the data as it is now.
+    reloadData();
+    return;
+  }
+  hideDeleteConfirmation();
+  std::set<IndexPath> deletes;
+  std::set<IndexPath> inserts;
+  std::set<IndexPath> reloads;
+  for (const auto& p : pending) {
+    auto& into = p.kind == Update::Kind::InsertRows ? inserts : p.kind == Update::Kind::DeleteRows ? deletes : reloads;
+    into.insert(p.indexPaths.begin(), p.indexPaths.end());
+  }
+  size_t listed = 0;
+  for (const auto& p : pending) listed += p.indexPaths.size();
+
+  auto source = dataSource();
+  bool consistent = source != nullptr && listed == deletes.size() + inserts.size() + reloads.size();
+  for (const auto& d : deletes) consistent = consistent && exists(d);
+  for (const auto& r : reloads) consistent = consistent && exists(r);
+  if (consistent) {
+    const long sections = source->numberOfSectionsInTableView(*this);
+    consistent = sections == static_cast<long>(sections_.size());
+    for (long s = 0; consistent && s < sections; ++s) {
+      long expected = static_cast<long>(sections_[static_cast<size_t>(s)].rows.size());
+      for (const auto& d : deletes) expected -= d.section == s ? 1 : 0;
+      for (const auto& i : inserts) expected += i.section == s ? 1 : 0;
+      const long actual = source->numberOfRowsInSection(*this, s);
+      consistent = actual == expected;
+      for (const auto& i : inserts) consistent = consistent && (i.section != s || (i.row >= 0 && i.row < actual));
+    }
+    for (const auto& i : inserts) consistent = consistent && i.section >= 0 && i.section < sections;
+  }
+  if (!consistent) {
+    platform::consoleLog("TableView: the rows after an update do not match the data source; reloading the table");
+    reloadData();
+    return;
+  }
+
+  for (const auto& r : reloads) {
+    if (auto it = visible_.find(r); it != visible_.end()) {
+      enqueue(it->second);
+      visible_.erase(it);
+    }
+  }
+  auto shift = [this](auto&& moved) {
+    std::map<IndexPath, std::shared_ptr<TableViewCell>> cells;
+    for (auto& [path, cell] : visible_) {
+      if (auto to = moved(path)) {
+        cells[*to] = cell;
+      } else {
+        enqueue(cell);
+      }
+    }
+    visible_ = std::move(cells);
+    std::set<IndexPath> chosen;
+    for (const auto& path : selected_) {
+      if (auto to = moved(path)) chosen.insert(*to);
+    }
+    selected_ = std::move(chosen);
+  };
+  for (auto it = deletes.rbegin(); it != deletes.rend(); ++it) {
+    const IndexPath gone = *it;
+    shift([gone](const IndexPath& p) -> std::optional<IndexPath> {
+      if (p == gone) return std::nullopt;
+      if (p.section == gone.section && p.row > gone.row) return IndexPath{p.section, p.row - 1};
+      return p;
+    });
+  }
+  for (const auto& added : inserts) {
+    shift([added](const IndexPath& p) -> std::optional<IndexPath> {
+      if (p.section == added.section && p.row >= added.row) return IndexPath{p.section, p.row + 1};
+      return p;
+    });
+  }
+  loadSections();
+}
+
+// --- Cells ------------------------------------------------------------------------------------------------------
+
+void TableView::registerClass(const std::string& identifier, CellFactory factory) {
+  factories_[identifier] = std::move(factory);
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
+  auto it = reusable_.find(identifier);
+  if (it == reusable_.end() || it->second.empty()) return nullptr;
+  auto cell = std::move(it->second.back());
+  it->second.pop_back();
+  cell->setSelected(false);
+  cell->setHighlighted(false);
+  cell->prepareForReuse();
+  return cell;
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier,
+                                                                            const IndexPath&) {
+  if (auto cell = dequeueReusableCellWithIdentifier(identifier)) return cell;
+  auto it = factories_.find(identifier);
+  if (it == factories_.end() || !it->second) {
+    platform::consoleLog("TableView: no cell class registered for \"%s\"", identifier.c_str());
+    return nullptr;
+  }
+  return it->second();
+}
+
+void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
+  if (!cell) return;
+  cell->hideDeleteConfirmation();
+  if (cell->superview().get() == this) cell->removeFromSuperview();
+  if (!cell->reuseIdentifier().empty()) reusable_[cell->reuseIdentifier()].push_back(cell);
+}
+
+void TableView::prepare(TableViewCell& cell, const IndexPath& path) {
+  cell.setSelected(selected_.count(path) > 0);
+  cell.drawsSeparator_ = separatorStyle_ == TableViewCellSeparatorStyle::SingleLine;
+  cell.separatorColor_ = separatorColor_;
+  if (separatorInset_) cell.setSeparatorInset(*separatorInset_);
+  cell.setNeedsDisplay();
+}
+
+Rect TableView::rowRect(const IndexPath& path) const {
+  const Section& section = sections_[static_cast<size_t>(path.section)];
+  double y = section.top + section.header;
+  for (long r = 0; r < path.row; ++r) y += section.rows[static_cast<size_t>(r)];
+  return {0, y, bounds().width(), section.rows[static_cast<size_t>(path.row)]};
+}
+
+Rect TableView::rectForRowAtIndexPath(const IndexPath& indexPath) {
+  loadIfNeeded();
+  return exists(indexPath) ? rowRect(indexPath) : Rect();
+}
+
+Rect TableView::rectForSection(long section) {
+  loadIfNeeded();
+  if (section < 0 || section >= static_cast<long>(sections_.size())) return {};
+  const Section& s = sections_[static_cast<size_t>(section)];
+  double h = s.header + s.footer;
+  for (double r : s.rows) h += r;
+  return {0, s.top, bounds().width(), h};
+}
+
+Rect TableView::rectForHeaderInSection(long section) {
+  loadIfNeeded();
+  if (section < 0 || section >= static_cast<long>(sections_.size())) return {};
+  const Section& s = sections_[static_cast<size_t>(section)];
+  return {0, s.top, bounds().width(), s.header};
+}
+
+Rect TableView::rectForFooterInSection(long section) {
+  Rect whole = rectForSection(section);
+  if (whole.isEmpty()) return {};
+  const Section& s = sections_[static_cast<size_t>(section)];
+  return {0, whole.maxY() - s.footer, whole.width(), s.footer};
+}
+
+std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& indexPath) {
+  layoutIfNeeded();
+  auto it = visible_.find(indexPath);
+  return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
+  layoutIfNeeded();
+  std::vector<std::shared_ptr<TableViewCell>> cells;
+  for (auto& [path, cell] : visible_) cells.push_back(cell);
+  return cells;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
+  layoutIfNeeded();
+  std::vector<IndexPath> paths;
+  for (auto& [path, cell] : visible_) paths.push_back(path);
+  return paths;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
+  for (const auto& [path, shown] : visible_) {
+    if (shown.get() == &cell) return path;
+  }
+  return std::nullopt;
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point) {
+  loadIfNeeded();
+  for (long s = 0; s < static_cast<long>(sections_.size()); ++s) {
+    const long rows = static_cast<long>(sections_[static_cast<size_t>(s)].rows.size());
+    for (long r = 0; r < rows; ++r) {
+      if (rowRect({s, r}).contains(point)) return IndexPath{s, r};
+    }
+  }
+  return std::nullopt;
+}
+
+// --- Layout -----------------------------------------------------------------------------------------------------
+
+void TableView::contentOffsetDidChange() {
+  if (isDragging()) hideDeleteConfirmation();
+  setNeedsLayout();
+}
+
+void TableView::layoutSubviews() {
+  loadIfNeeded();
+  if (contentSize().width != bounds().width()) relayoutSections();
+  tile();
+}
+
+void TableView::tile() {
+  auto keep = weak_from_this().lock();
+  const Rect visible = bounds();
+  const double width = visible.width();
+  if (backgroundView_) {
+    backgroundView_->setFrame(visible);
+    sendSubviewToBack(*backgroundView_);
+  }
+  if (tableHeaderView_) tableHeaderView_->setFrame({0, 0, width, tableHeaderView_->frame().height()});
+
+  std::vector<IndexPath> wanted;
+  double end = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
+  for (long s = 0; s < static_cast<long>(sections_.size()); ++s) {
+    Section& section = sections_[static_cast<size_t>(s)];
+    double y = section.top + section.header;
+    for (long r = 0; r < static_cast<long>(section.rows.size()); ++r) {
+      const double h = section.rows[static_cast<size_t>(r)];
+      if (h > 0 && Rect(0, y, width, h).intersects(visible)) wanted.push_back({s, r});
+      y += h;
+    }
+    Rect header(0, section.top, width, section.header);
+    Rect footer(0, y, width, section.footer);
+    auto place = [this, &visible](const std::shared_ptr<View>& view, const Rect& rect) {
+      if (!view) return;
+      const bool shown = rect.height() > 0 && rect.intersects(visible);
+      if (shown) {
+        if (view->superview().get() != this) addSubview(view);
+        view->setFrame(rect);
+      } else if (view->superview().get() == this) {
+        view->removeFromSuperview();
+      }
+    };
+    place(section.headerView, header);
+    place(section.footerView, footer);
+    end = y + section.footer;
+  }
+  if (tableFooterView_) tableFooterView_->setFrame({0, end, width, tableFooterView_->frame().height()});
+
+  std::vector<std::shared_ptr<TableViewCell>> leaving;
+  for (auto it = visible_.begin(); it != visible_.end();) {
+    if (std::find(wanted.begin(), wanted.end(), it->first) == wanted.end()) {
+      leaving.push_back(it->second);
+      it = visible_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& cell : leaving) enqueue(cell);
+
+  auto source = dataSource();
+  for (const IndexPath& path : wanted) {
+    if (!exists(path)) continue;  // the data source reloaded the table while handing out a cell
+    if (auto it = visible_.find(path); it != visible_.end()) {
+      it->second->setFrame(rowRect(path));
+      continue;
+    }
+    if (!source) break;
+    auto cell = source->cellForRowAtIndexPath(*this, path);
+    if (!cell || !exists(path)) continue;
+    prepare(*cell, path);
+    cell->setFrame(rowRect(path));
+    insertSubview(cell, backgroundView_ ? 1 : 0);
+    visible_[path] = cell;
+    if (auto watcher = delegate()) watcher->willDisplayCell(*this, *cell, path);
+  }
+  // The rows lie in the tree in their order, so that a description reads from the top.
+  size_t position = backgroundView_ && backgroundView_->superview().get() == this ? 1 : 0;
+  for (auto& [path, cell] : visible_) {
+    if (cell->superview().get() != this) continue;
+    if (position >= subviews().size() || subviews()[position] != cell) insertSubview(cell, position);
+    ++position;
+  }
+
+  if (!indexTitles_.empty()) {
+    if (!indexView_) indexView_ = std::make_shared<TableIndexView>();
+    auto& index = static_cast<TableIndexView&>(*indexView_);
+    index.titles = indexTitles_;
+    index.color = indexColor_;
+    index.setBackgroundColor(indexBackground_);
+    const EdgeInsets& inset = contentInset();
+    index.setFrame({visible.maxX() - kIndexWidth, visible.y() + inset.top, kIndexWidth,
+                    std::max(0.0, visible.height() - inset.top - inset.bottom)});
+    if (index.superview().get() != this) addSubview(indexView_);
+    bringSubviewToFront(index);
+    index.setNeedsDisplay();
+  } else if (indexView_ && indexView_->superview().get() == this) {
+    indexView_->removeFromSuperview();
+  }
+}
+
+// --- Scrolling and selection ------------------------------------------------------------------------------------
+
+void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated) {
+  loadIfNeeded();
+  if (!exists(indexPath)) return;
+  const Rect row = rowRect(indexPath);
+  const EdgeInsets& inset = contentInset();
+  const double visibleHeight = bounds().height() - inset.top - inset.bottom;
+  double y = contentOffset().y;
+  switch (position) {
+    case TableViewScrollPosition::Top:
+      y = row.y() - inset.top;
+      break;
+    case TableViewScrollPosition::Middle:
+      y = row.midY() - inset.top - visibleHeight / 2;
+      break;
+    case TableViewScrollPosition::Bottom:
+      y = row.maxY() - inset.top - visibleHeight;
+      break;
+    case TableViewScrollPosition::None:
+      if (row.y() < y + inset.top) y = row.y() - inset.top;
+      if (row.maxY() > y + inset.top + visibleHeight) y = row.maxY() - inset.top - visibleHeight;
+      break;
+  }
+  y = std::max(minimumContentOffset().y, std::min(y, maximumContentOffset().y));
+  setContentOffset({contentOffset().x, y}, animated);
+}
+
+std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
+  if (selected_.empty()) return std::nullopt;
+  return *selected_.begin();
+}
+
+void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, bool animated,
+                                     TableViewScrollPosition position) {
+  loadIfNeeded();
+  if (!allowsMultipleSelection_ || !indexPath) {
+    std::vector<IndexPath> before(selected_.begin(), selected_.end());
+    for (const auto& p : before) deselectRowAtIndexPath(p, animated);
+  }
+  if (!indexPath || !exists(*indexPath)) return;
+  selected_.insert(*indexPath);
+  if (auto it = visible_.find(*indexPath); it != visible_.end()) it->second->setSelected(true, animated);
+  if (position != TableViewScrollPosition::None) scrollToRowAtIndexPath(*indexPath, position, animated);
+}
+
+void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated) {
+  selected_.erase(indexPath);
+  if (auto it = visible_.find(indexPath); it != visible_.end()) it->second->setSelected(false, animated);
+}
+
+void TableView::setEditing(bool editing, bool) {
+  editing_ = editing;
+  hideDeleteConfirmation();
+}
+
+// --- A person's acts --------------------------------------------------------------------------------------------
+
+void TableView::tapRow(const IndexPath& indexPath) {
+  auto keep = weak_from_this().lock();
+  if (confirming_.lock()) {
+    hideDeleteConfirmation();
+    return;
+  }
+  loadIfNeeded();
+  if (!allowsSelection_ || !exists(indexPath)) return;
+  auto watcher = delegate();
+  if (allowsMultipleSelection_ && selected_.count(indexPath) > 0) {
+    deselectRowAtIndexPath(indexPath, false);
+    if (watcher) watcher->didDeselectRowAtIndexPath(*this, indexPath);
+    return;
+  }
+  if (!allowsMultipleSelection_) {
+    std::vector<IndexPath> before;
+    for (const auto& p : selected_) {
+      if (p != indexPath) before.push_back(p);
+    }
+    for (const auto& p : before) {
+      deselectRowAtIndexPath(p, false);
+      if (watcher) watcher->didDeselectRowAtIndexPath(*this, p);
+    }
+  }
+  selected_.insert(indexPath);
+  if (auto it = visible_.find(indexPath); it != visible_.end()) it->second->setSelected(true);
+  if (watcher) watcher->didSelectRowAtIndexPath(*this, indexPath);
+}
+
+bool TableView::swipeToDeleteRow(const IndexPath& indexPath) {
+  auto source = dataSource();
+  if (!dynamic_cast<TableViewCommitEditing*>(source.get())) return false;
+  auto cell = cellForRowAtIndexPath(indexPath);
+  if (!cell || !source->canEditRowAtIndexPath(*this, indexPath)) return false;
+  auto watcher = delegate();
+  const auto style =
+      watcher ? watcher->editingStyleForRowAtIndexPath(*this, indexPath) : TableViewCellEditingStyle::Delete;
+  if (style != TableViewCellEditingStyle::Delete) return false;
+  hideDeleteConfirmation();
+  const std::string title =
+      watcher ? watcher->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, indexPath) : std::string("删除");
+  std::weak_ptr<TableView> weakTable = std::static_pointer_cast<TableView>(shared_from_this());
+  std::weak_ptr<TableViewCell> weakCell = cell;
+  cell->showDeleteConfirmation(title, [weakTable, weakCell] {
+    auto table = weakTable.lock();
+    auto row = weakCell.lock();
+    if (!table || !row) return;
+    auto path = table->indexPathForCell(*row);
+    table->hideDeleteConfirmation();
+    auto source = table->dataSource();
+    auto* commit = dynamic_cast<TableViewCommitEditing*>(source.get());
+    if (path && commit) commit->commitEditingStyle(*table, TableViewCellEditingStyle::Delete, *path);
+  });
+  confirming_ = cell;
+  return true;
+}
+
+void TableView::hideDeleteConfirmation() {
+  if (auto cell = confirming_.lock()) cell->hideDeleteConfirmation();
+  confirming_.reset();
+}
+
+std::vector<std::string> TableView::sectionIndexTitles() {
+  loadIfNeeded();
+  return indexTitles_;
+}
+
+bool TableView::touchSectionIndexTitle(const std::string& title) {
+  loadIfNeeded();
+  auto it = std::find(indexTitles_.begin(), indexTitles_.end(), title);
+  if (it == indexTitles_.end()) return false;
+  auto source = dataSource();
+  if (!source) return false;
+  const long section = source->sectionForSectionIndexTitle(*this, title, it - indexTitles_.begin());
+  if (section < 0 || section >= static_cast<long>(sections_.size())) return true;
+  double y = sections_[static_cast<size_t>(section)].top - contentInset().top;
+  y = std::max(minimumContentOffset().y, std::min(y, maximumContentOffset().y));
+  setContentOffset({contentOffset().x, y});
+  return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,147 @@
+#include "platform/ui/TextField.h"
+
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+namespace {
+
+const Color kPlaceholderGrey = Color::rgb255(199, 199, 205);
+constexpr double kPadding = 7;
+
+std::string bullets(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < textLength(text); ++i) out += "•";
+  return out;
+}
+
+}  // namespace
+
+TextField::TextField(Rect frame) : Control(frame) { setContentVerticalAlignment(ContentVerticalAlignment::Center); }
+
+TextField::~TextField() = default;
+
+void TextField::setText(std::string text) {
+  text_ = std::move(text);
+  setNeedsDisplay();
+}
+
+void TextField::setPlaceholder(std::string placeholder) {
+  placeholder_ = std::move(placeholder);
+  setNeedsDisplay();
+}
+
+bool TextField::isFirstResponder() const { return editing_; }
+
+bool TextField::becomeFirstResponder() {
+  if (editing_) return true;
+  auto keep = weak_from_this().lock();
+  if (!isEnabled() || isHidden() || !window()) return false;
+  if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
+  Keyboard& keyboard = Keyboard::shared();
+  if (!keyboard.takeFocus(*this)) return false;
+  editing_ = true;
+  sendActionsForControlEvents(ControlEvents::EditingDidBegin);
+  if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
+  keyboard.didTakeFocus(*this);
+  return true;
+}
+
+bool TextField::resignFirstResponder() {
+  if (!editing_) return true;
+  auto keep = weak_from_this().lock();
+  if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) return false;
+  editing_ = false;
+  Keyboard::shared().releaseFocus(*this);
+  sendActionsForControlEvents(ControlEvents::EditingDidEnd);
+  if (auto d = delegate()) d->textFieldDidEndEditing(*this);
+  return true;
+}
+
+bool TextField::replace(TextRange range, const std::string& replacement) {
+  auto keep = weak_from_this().lock();
+  if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, replacement)) return false;
+  text_ = replacingRange(text_, range, replacement);
+  setNeedsDisplay();
+  sendActionsForControlEvents(ControlEvents::EditingChanged);
+  platform::NotificationCenter::defaultCenter().post(kTextFieldTextDidChangeNotification, {}, weak_from_this().lock());
+  return true;
+}
+
+void TextField::insertText(std::string_view text) {
+  if (!editing_) return;
+  auto keep = weak_from_this().lock();
+  while (!text.empty() && editing_) {
+    const size_t newline = text.find('\n');
+    std::string piece(text.substr(0, newline));
+    if (!piece.empty()) replace({textLength(text_), 0}, piece);
+    if (newline == std::string_view::npos) break;
+    pressReturnKey();
+    text.remove_prefix(newline + 1);
+  }
+}
+
+void TextField::deleteBackward() {
+  if (!editing_ || text_.empty()) return;
+  replace(lastCharacterRange(text_), "");
+}
+
+void TextField::pressReturnKey() {
+  if (!editing_ || (autoReturn_ && text_.empty())) return;
+  auto keep = weak_from_this().lock();
+  if (auto d = delegate(); d && !d->textFieldShouldReturn(*this)) return;
+  if (!hasActions(ControlEvents::EditingDidEndOnExit)) return;
+  sendActionsForControlEvents(ControlEvents::EditingDidEndOnExit);
+  resignFirstResponder();
+}
+
+bool TextField::clearButtonShows() const {
+  if (text_.empty()) return false;
+  switch (clearMode_) {
+    case TextFieldViewMode::Never:
+      return false;
+    case TextFieldViewMode::WhileEditing:
+      return editing_;
+    case TextFieldViewMode::UnlessEditing:
+      return !editing_;
+    case TextFieldViewMode::Always:
+      return true;
+  }
+  return false;
+}
+
+void TextField::tapClearButton() {
+  if (!clearButtonShows()) return;
+  auto keep = weak_from_this().lock();
+  if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
+  replace({0, textLength(text_)}, "");
+}
+
+Size TextField::sizeThatFits(Size) const {
+  return {bounds().width(), font_.lineHeight() + (borderStyle_ == TextBorderStyle::None ? 0 : 2 * kPadding)};
+}
+
+std::string TextField::visibleText() const {
+  if (text_.empty()) return placeholder_;
+  return secure_ ? bullets(text_) : text_;
+}
+
+void TextField::drawRect(GraphicsContext& context, const Rect& rect) {
+  if (borderStyle_ != TextBorderStyle::None) {
+    context.setStrokeColor(Color::rgb255(204, 204, 204));
+    context.setLineWidth(1);
+    context.addRoundedRect(rect.insetBy(0.5, 0.5), borderStyle_ == TextBorderStyle::RoundedRect ? 5 : 0);
+    context.strokePath();
+  }
+  const bool empty = text_.empty();
+  platform::AttributedString shown(empty ? placeholder_ : (secure_ ? bullets(text_) : text_));
+  const double inset = borderStyle_ == TextBorderStyle::None ? 0 : kPadding;
+  const Rect box = rect.insetBy(inset, 0);
+  TextLayout layout = layoutText(shown, TextStyle{font_, box.width(), 1, LineBreakMode::TruncateTail});
+  Rect line(box.x(), box.y() + (box.height() - layout.size.height) / 2, box.width(), layout.size.height);
+  context.drawText(shown, layout, line, alignment_, font_, empty ? kPlaceholderGrey : textColor_);
+}
+
+}  // namespace ui

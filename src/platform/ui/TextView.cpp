@@ -1,0 +1,132 @@
+#include "platform/ui/TextView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+TextView::TextView(Rect frame) : ScrollView(frame) {
+  setBackgroundColor(Color::whiteColor());
+  updateContentSize();
+}
+
+TextView::~TextView() = default;
+
+void TextView::setDelegate(const std::shared_ptr<TextViewDelegate>& delegate) {
+  delegate_ = delegate;
+  ScrollView::setDelegate(delegate);
+}
+
+void TextView::setText(std::string text) {
+  text_ = std::move(text);
+  setNeedsDisplay();
+  updateContentSize();
+}
+
+void TextView::setFont(const Font& font) {
+  font_ = font;
+  setNeedsDisplay();
+  updateContentSize();
+}
+
+void TextView::setTextContainerInset(const EdgeInsets& inset) {
+  containerInset_ = inset;
+  updateContentSize();
+}
+
+void TextView::setEditable(bool editable) {
+  editable_ = editable;
+  if (!editable_) resignFirstResponder();
+}
+
+double TextView::textHeight(double width) const {
+  const double wrap = std::max(1.0, width - containerInset_.left - containerInset_.right - 2 * kLinePadding);
+  TextLayout layout = layoutText(platform::AttributedString(text_), TextStyle{font_, wrap, 0, LineBreakMode::WordWrap});
+  return std::max(layout.size.height, std::ceil(font_.lineHeight()));
+}
+
+Size TextView::sizeThatFits(Size size) const {
+  const double width = size.width > 0 ? size.width : bounds().width();
+  return {width, textHeight(width) + containerInset_.top + containerInset_.bottom};
+}
+
+void TextView::updateContentSize() {
+  const Size wanted = sizeThatFits({bounds().width(), 0});
+  if (wanted != contentSize()) setContentSize(wanted);
+}
+
+void TextView::layoutSubviews() { updateContentSize(); }
+
+bool TextView::becomeFirstResponder() {
+  if (editing_) return true;
+  auto keep = weak_from_this().lock();
+  if (!editable_ || isHidden() || !window()) return false;
+  if (auto d = delegate(); d && !d->textViewShouldBeginEditing(*this)) return false;
+  Keyboard& keyboard = Keyboard::shared();
+  if (!keyboard.takeFocus(*this)) return false;
+  editing_ = true;
+  if (auto d = delegate()) d->textViewDidBeginEditing(*this);
+  keyboard.didTakeFocus(*this);
+  return true;
+}
+
+bool TextView::resignFirstResponder() {
+  if (!editing_) return true;
+  auto keep = weak_from_this().lock();
+  if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this)) return false;
+  editing_ = false;
+  Keyboard::shared().releaseFocus(*this);
+  if (auto d = delegate()) d->textViewDidEndEditing(*this);
+  return true;
+}
+
+bool TextView::replace(TextRange range, const std::string& replacement) {
+  auto keep = weak_from_this().lock();
+  if (auto d = delegate(); d && !d->shouldChangeTextInRange(*this, range, replacement)) return false;
+  text_ = replacingRange(text_, range, replacement);
+  setNeedsDisplay();
+  updateContentSize();
+  if (auto d = delegate()) d->textViewDidChange(*this);
+  platform::NotificationCenter::defaultCenter().post(kTextViewTextDidChangeNotification, {}, weak_from_this().lock());
+  return true;
+}
+
+void TextView::insertText(std::string_view text) {
+  if (!editing_) return;
+  auto keep = weak_from_this().lock();
+  while (!text.empty() && editing_) {
+    const size_t newline = text.find('\n');
+    std::string piece(text.substr(0, newline));
+    if (!piece.empty()) replace({textLength(text_), 0}, piece);
+    if (newline == std::string_view::npos) break;
+    pressReturnKey();
+    text.remove_prefix(newline + 1);
+  }
+}
+
+void TextView::deleteBackward() {
+  if (!editing_ || text_.empty()) return;
+  replace(lastCharacterRange(text_), "");
+}
+
+void TextView::pressReturnKey() {
+  if (!editing_ || (autoReturn_ && text_.empty())) return;
+  replace({textLength(text_), 0}, "\n");
+}
+
+void TextView::drawRect(GraphicsContext& context, const Rect&) {
+  const Rect box({containerInset_.left + kLinePadding, containerInset_.top},
+                 {std::max(0.0, bounds().width() - containerInset_.left - containerInset_.right - 2 * kLinePadding),
+                  contentSize().height});
+  platform::AttributedString shown(text_);
+  TextLayout layout = layoutText(shown, TextStyle{font_, box.width(), 0, LineBreakMode::WordWrap});
+  // Drawn in the view's own coordinates: the content scrolls with the offset.
+  context.drawText(shown, layout, box.offsetBy(-contentOffset().x, -contentOffset().y), alignment_, font_, textColor_);
+}
+
+}  // namespace ui

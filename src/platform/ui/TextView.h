@@ -1,0 +1,103 @@
+// A scrolling, wrapping text input. Its content size follows the text: as wide as the view, as high as the
+// wrapped text (one line when empty) plus the text container's insets, and it changes (observers hear of it)
+// whenever the text, the font or the width does. A person's typing goes through the delegate's
+// should-change (a newline is a change of its own, as the return key makes it) and, when allowed, changes the
+// text, then tells the delegate textViewDidChange and posts kTextViewTextDidChangeNotification with the view
+// (std::shared_ptr<View>) as its user info; text set by code tells no one but the content size observers.
+// First responder and keyboard as for TextField. Main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/Font.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextInput.h"
+#include "platform/ui/TextLayout.h"
+
+namespace ui {
+
+class TextView;
+
+inline constexpr const char* kTextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";
+
+// Every method has a default that allows and does nothing. Also the scroll view's delegate.
+class TextViewDelegate : public ScrollViewDelegate {
+ public:
+  virtual bool textViewShouldBeginEditing(TextView&) { return true; }
+  virtual void textViewDidBeginEditing(TextView&) {}
+  virtual bool textViewShouldEndEditing(TextView&) { return true; }
+  virtual void textViewDidEndEditing(TextView&) {}
+  virtual bool shouldChangeTextInRange(TextView&, TextRange /*range*/, const std::string& /*replacement*/) {
+    return true;
+  }
+  virtual void textViewDidChange(TextView&) {}
+};
+
+class TextView : public ScrollView, public TextInput {
+ public:
+  // The space between the text and the edges: insets above and below, and a padding of the text's lines.
+  static constexpr double kLinePadding = 5;
+
+  explicit TextView(Rect frame = {});
+  ~TextView() override;
+
+  const std::string& text() const { return text_; }
+  void setText(std::string text);
+  const Font& font() const { return font_; }
+  void setFont(const Font& font);
+  const Color& textColor() const { return textColor_; }
+  void setTextColor(const Color& color) { textColor_ = color; }
+  TextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; }
+  const EdgeInsets& textContainerInset() const { return containerInset_; }
+  void setTextContainerInset(const EdgeInsets& inset);
+  bool isEditable() const { return editable_; }
+  void setEditable(bool editable);
+  bool isSelectable() const { return selectable_; }
+  void setSelectable(bool selectable) { selectable_ = selectable; }
+  KeyboardType keyboardType() const { return keyboardType_; }
+  void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
+  ReturnKeyType returnKeyType() const { return returnKeyType_; }
+  void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
+  // While the text is empty the return key does nothing.
+  bool enablesReturnKeyAutomatically() const { return autoReturn_; }
+  void setEnablesReturnKeyAutomatically(bool enables) { autoReturn_ = enables; }
+
+  std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<TextViewDelegate>& delegate);
+
+  // --- The keyboard. Only an editable, visible text view in a window takes it.
+  bool becomeFirstResponder() override;
+  bool resignFirstResponder() override;
+  bool isFirstResponder() const override { return editing_; }
+  void insertText(std::string_view text) override;
+  void deleteBackward() override;
+  void pressReturnKey() override;
+
+  // As wide as asked (the view's own width when 0), as high as the text wrapped in that width.
+  Size sizeThatFits(Size size) const override;
+  void layoutSubviews() override;
+  void drawRect(GraphicsContext& context, const Rect& rect) override;
+  std::string visibleText() const override { return text_; }
+
+ private:
+  double textHeight(double width) const;
+  void updateContentSize();
+  bool replace(TextRange range, const std::string& replacement);
+
+  std::string text_;
+  Font font_ = Font::systemFont(12);
+  Color textColor_ = Color::blackColor();
+  TextAlignment alignment_ = TextAlignment::Left;
+  EdgeInsets containerInset_{8, 0, 8, 0};
+  bool editable_ = true;
+  bool selectable_ = true;
+  KeyboardType keyboardType_ = KeyboardType::Default;
+  ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+  bool autoReturn_ = false;
+  bool editing_ = false;
+  std::weak_ptr<TextViewDelegate> delegate_;
+};
+
+}  // namespace ui

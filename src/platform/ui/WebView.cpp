@@ -1,0 +1,376 @@
+#include "platform/ui/WebView.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/net/HttpClient.h"
+#include "platform/runtime/Process.h"
+#include "platform/ui/Application.h"
+
+namespace ui {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+// The scheme of an absolute address in lower case; empty for a relative one.
+std::string schemeOf(std::string_view url) {
+  for (size_t i = 0; i < url.size(); ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    if (c == ':') return i == 0 ? std::string() : lower(url.substr(0, i));
+    if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.' || c == '_')) return {};
+  }
+  return {};
+}
+
+void appendCodePoint(std::string& out, unsigned long cp) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The text with its character references read; unknown ones stay as written.
+std::string decodeEntities(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out += text[i];
+      continue;
+    }
+    const size_t semicolon = text.find(';', i);
+    if (semicolon == std::string_view::npos || semicolon - i > 10) {
+      out += '&';
+      continue;
+    }
+    std::string_view name = text.substr(i + 1, semicolon - i - 1);
+    std::string decoded;
+    if (!name.empty() && name[0] == '#') {
+      const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+      std::string digits(name.substr(hex ? 2 : 1));
+      if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](unsigned char c) {
+            return hex ? std::isxdigit(c) != 0 : std::isdigit(c) != 0;
+          })) {
+        appendCodePoint(decoded, std::stoul(digits, nullptr, hex ? 16 : 10));
+      }
+    } else if (name == "amp") {
+      decoded = "&";
+    } else if (name == "lt") {
+      decoded = "<";
+    } else if (name == "gt") {
+      decoded = ">";
+    } else if (name == "quot") {
+      decoded = "\"";
+    } else if (name == "apos") {
+      decoded = "'";
+    } else if (name == "nbsp") {
+      decoded = " ";
+    }
+    if (decoded.empty()) {
+      out += '&';
+      continue;
+    }
+    out += decoded;
+    i = semicolon;
+  }
+  return out;
+}
+
+std::string collapse(std::string_view text) {
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+// The value of attribute `name` in a tag's inside ("a href='x' class=y"); none when absent.
+std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
+  const std::string lowered = lower(tag);
+  size_t at = 0;
+  while ((at = lowered.find(name, at)) != std::string::npos) {
+    const bool starts = at > 0 && std::isspace(static_cast<unsigned char>(lowered[at - 1]));
+    size_t p = at + name.size();
+    while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
+    if (!starts || p >= tag.size() || tag[p] != '=') {
+      at += name.size();
+      continue;
+    }
+    ++p;
+    while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
+    if (p >= tag.size()) return std::string();
+    if (tag[p] == '"' || tag[p] == '\'') {
+      const size_t end = tag.find(tag[p], p + 1);
+      return decodeEntities(tag.substr(p + 1, (end == std::string_view::npos ? tag.size() : end) - p - 1));
+    }
+    size_t end = p;
+    while (end < tag.size() && !std::isspace(static_cast<unsigned char>(tag[end])) && tag[end] != '>') ++end;
+    return decodeEntities(tag.substr(p, end - p));
+  }
+  return std::nullopt;
+}
+
+// "/a/b/../c/./d" as "/a/c/d".
+std::string withoutDotSegments(const std::string& path) {
+  std::vector<std::string> kept;
+  size_t start = 1;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string segment = path.substr(start, end - start);
+    if (segment == "..") {
+      if (!kept.empty()) kept.pop_back();
+      if (end == path.size()) kept.emplace_back();
+    } else if (segment == ".") {
+      if (end == path.size()) kept.emplace_back();
+    } else {
+      kept.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const auto& segment : kept) out += "/" + segment;
+  return out.empty() ? "/" : out;
+}
+
+struct Page {
+  std::string title;
+  std::string text;
+  std::vector<WebLink> links;
+};
+
+// What a person reads of a page: its title, the text outside scripts and styles, and its links.
+Page readPage(std::string_view html) {
+  Page page;
+  std::string text;
+  std::string title;
+  bool inTitle = false;
+  std::optional<WebLink> link;
+  size_t i = 0;
+  while (i < html.size()) {
+    if (html[i] != '<') {
+      const size_t next = std::min(html.find('<', i), html.size());
+      std::string piece = decodeEntities(html.substr(i, next - i));
+      if (inTitle) {
+        title += piece;
+      } else {
+        text += piece;
+        if (link) link->text += piece;
+      }
+      i = next;
+      continue;
+    }
+    if (html.substr(i, 4) == "<!--") {
+      const size_t end = html.find("-->", i + 4);
+      i = end == std::string_view::npos ? html.size() : end + 3;
+      continue;
+    }
+    const size_t close = html.find('>', i);
+    if (close == std::string_view::npos) break;
+    std::string_view inside = html.substr(i + 1, close - i - 1);
+    i = close + 1;
+    const bool ending = !inside.empty() && inside[0] == '/';
+    size_t n = ending ? 1 : 0;
+    while (n < inside.size() && std::isalnum(static_cast<unsigned char>(inside[n]))) ++n;
+    const std::string name = lower(inside.substr(ending ? 1 : 0, n - (ending ? 1 : 0)));
+    if (!ending && (name == "script" || name == "style")) {
+      const size_t end = lower(html.substr(i)).find("</" + name);
+      i = end == std::string::npos ? html.size() : i + end;
+      continue;
+    }
+    if (name == "title") {
+      inTitle = !ending;
+    } else if (name == "a") {
+      if (link) page.links.push_back({link->href, collapse(link->text)});
+      link.reset();
+      if (!ending) {
+        if (auto href = attribute(inside, "href")) link = WebLink{*href, {}};
+      }
+    } else if (name == "br" || name == "p" || name == "div" || name == "li" || name == "tr" || name == "td" ||
+               (name.size() == 2 && name[0] == 'h' && std::isdigit(static_cast<unsigned char>(name[1])))) {
+      text += ' ';
+      if (link) link->text += ' ';
+    }
+  }
+  if (link) page.links.push_back({link->href, collapse(link->text)});
+  page.title = collapse(title);
+  page.text = collapse(text);
+  return page;
+}
+
+}  // namespace
+
+WebView::WebView(Rect frame) : View(frame) { setBackgroundColor(Color::whiteColor()); }
+
+WebView::~WebView() = default;
+
+std::optional<URLRequest> WebView::request() const {
+  if (index_ < 0 || index_ >= static_cast<long>(history_.size())) return std::nullopt;
+  return history_[static_cast<size_t>(index_)].request;
+}
+
+void WebView::loadRequest(const URLRequest& request) {
+  navigate({request, std::nullopt}, WebViewNavigationType::Other, -1);
+}
+
+void WebView::loadHTMLString(std::string html, std::string baseURL) {
+  navigate({{baseURL.empty() ? "about:blank" : std::move(baseURL)}, std::move(html)}, WebViewNavigationType::Other, -1);
+}
+
+void WebView::reload() {
+  if (index_ < 0) return;
+  navigate(history_[static_cast<size_t>(index_)], WebViewNavigationType::Reload, index_);
+}
+
+void WebView::goBack() {
+  if (!canGoBack()) return;
+  navigate(history_[static_cast<size_t>(index_ - 1)], WebViewNavigationType::BackForward, index_ - 1);
+}
+
+void WebView::goForward() {
+  if (!canGoForward()) return;
+  navigate(history_[static_cast<size_t>(index_ + 1)], WebViewNavigationType::BackForward, index_ + 1);
+}
+
+void WebView::stopLoading() {
+  loading_.reset();
+  if (client_) client_->cancelAll();
+}
+
+std::string WebView::resolve(const std::string& href) const {
+  if (!schemeOf(href).empty()) return href;
+  std::string base = request() ? request()->url : std::string();
+  const std::string scheme = schemeOf(base);
+  if (scheme.empty()) return href;
+  if (href.rfind("//", 0) == 0) return scheme + ":" + href;
+  const size_t hostStart = base.find("//") == scheme.size() + 1 ? scheme.size() + 3 : scheme.size() + 1;
+  const size_t pathStart = std::min(base.find_first_of("/?#", hostStart), base.size());
+  const std::string origin = base.substr(0, pathStart);
+  if (href.empty()) return base;
+  if (href[0] == '/') {
+    const size_t query = std::min(href.find_first_of("?#"), href.size());
+    return origin + withoutDotSegments(href.substr(0, query)) + href.substr(query);
+  }
+  if (href[0] == '#') return base.substr(0, std::min(base.find('#'), base.size())) + href;
+  std::string path = base.substr(pathStart, std::min(base.find_first_of("?#", pathStart), base.size()) - pathStart);
+  if (href[0] == '?') return origin + path + href;
+  const size_t slash = path.rfind('/');
+  path = slash == std::string::npos ? "/" : path.substr(0, slash + 1);
+  const size_t query = std::min(href.find_first_of("?#"), href.size());
+  return origin + withoutDotSegments(path + href.substr(0, query)) + href.substr(query);
+}
+
+void WebView::followLink(const std::string& href, WebViewNavigationType type) {
+  navigate({{resolve(href)}, std::nullopt}, type, -1);
+}
+
+void WebView::navigate(const Entry& entry, WebViewNavigationType type, long historyIndex) {
+  auto keep = weak_from_this().lock();
+  if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, entry.request, type)) return;
+  const std::string scheme = schemeOf(entry.request.url);
+  const bool web = scheme == "http" || scheme == "https";
+  const bool local = entry.html.has_value() || entry.request.url == "about:blank";
+  if (!web && !local && Application::shared().canOpenURL(entry.request.url)) {
+    Application::shared().openURL(entry.request.url);
+    return;
+  }
+  if (loading_) {
+    const uint64_t interrupted = loading_->id;
+    if (client_) client_->cancelAll();
+    fail(interrupted, platform::net::HttpError::make(platform::net::http_error::kCancelled));
+  }
+  const uint64_t id = nextLoad_++;
+  loading_ = Load{id, entry, type, historyIndex};
+  if (auto d = delegate()) d->webViewDidStartLoad(*this);
+  if (!loading_ || loading_->id != id) return;  // the delegate started another load, or stopped this one
+  std::weak_ptr<View> weak = weak_from_this();
+  if (!web && !local) {
+    platform::Process::current().mainLoop().post([weak, id] {
+      if (auto self = std::static_pointer_cast<WebView>(weak.lock())) {
+        self->fail(id, platform::net::HttpError::make(platform::net::http_error::kInvalidRequest));
+      }
+    });
+    return;
+  }
+  if (local) {
+    std::string html = entry.html.value_or(std::string());
+    std::string url = entry.request.url;
+    platform::Process::current().mainLoop().post([weak, id, html = std::move(html), url = std::move(url)]() mutable {
+      if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->commit(id, std::move(html), url);
+    });
+    return;
+  }
+  if (!client_) client_ = std::make_unique<platform::net::HttpClient>();
+  client_->send(platform::net::HttpRequest(platform::net::HttpMethod::Get, entry.request.url),
+                [weak, id](platform::net::HttpResult result) {
+                  auto self = std::static_pointer_cast<WebView>(weak.lock());
+                  if (!self) return;
+                  if (result.ok()) {
+                    self->commit(id, std::move(result.reply().body), result.reply().url);
+                  } else if (result.error().reply) {
+                    // The server answered with an error status: the error page is the page.
+                    self->commit(id, result.error().reply->body, result.error().reply->url);
+                  } else {
+                    self->fail(id, result.error());
+                  }
+                });
+}
+
+void WebView::commit(uint64_t id, std::string html, const std::string& finalUrl) {
+  if (!loading_ || loading_->id != id) return;
+  auto keep = weak_from_this().lock();
+  Load load = std::move(*loading_);
+  loading_.reset();
+  Entry entry = load.entry;
+  if (!entry.html && !finalUrl.empty()) entry.request.url = finalUrl;
+  if (load.historyIndex >= 0 && load.historyIndex < static_cast<long>(history_.size())) {
+    index_ = load.historyIndex;
+    history_[static_cast<size_t>(index_)] = entry;
+  } else {
+    history_.resize(static_cast<size_t>(index_ + 1));
+    history_.push_back(entry);
+    index_ = static_cast<long>(history_.size()) - 1;
+  }
+  Page page = readPage(html);
+  html_ = std::move(html);
+  title_ = std::move(page.title);
+  text_ = std::move(page.text);
+  links_ = std::move(page.links);
+  setNeedsDisplay();
+  if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void WebView::fail(uint64_t id, const platform::net::HttpError& error) {
+  if (!loading_ || loading_->id != id) return;
+  auto keep = weak_from_this().lock();
+  loading_.reset();
+  if (auto d = delegate()) d->didFailLoadWithError(*this, error);
+}
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+  if (answerer_) return answerer_(*this, script);
+  return script == "document.title" ? title_ : std::string();
+}
+
+}  // namespace ui

@@ -1,0 +1,128 @@
+// A web view with a headless engine: it loads pages and keeps what they say (title, text, links) without
+// drawing them. Every navigation (a load by code, a reload, going back or forward, a link a person follows or
+// one the page itself goes to) first asks the delegate's should-start; an allowed one:
+// - for http and https is fetched through the platform's HTTP layer: did-start at once, then did-finish when
+//   the server answered (whatever the status: an error page is a page) or did-fail with the transfer's error;
+//   redirects are followed and the page keeps the address that answered;
+// - for an HTML string or "about:blank" starts and finishes on the next turn of the main loop;
+// - for another scheme that some app opens ("tel:", "sms:", an app's own) is handed to Application::openURL,
+//   with no further calls; any other address fails with http_error::kInvalidRequest.
+// A new load while one is under way ends the first with did-fail (http_error::kCancelled); stopLoading ends it
+// without a call. Completed loads of other kinds than back, forward and reload enter the history after the
+// current page, dropping the pages forward of it. Main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/net/HttpError.h"
+#include "platform/ui/View.h"
+
+namespace platform::net {
+class HttpClient;
+}
+
+namespace ui {
+
+class WebView;
+
+enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+
+struct URLRequest {
+  std::string url;
+  bool operator==(const URLRequest&) const = default;
+};
+
+// Every method has a default that allows and does nothing.
+class WebViewDelegate {
+ public:
+  virtual ~WebViewDelegate() = default;
+  virtual bool shouldStartLoadWithRequest(WebView&, const URLRequest&, WebViewNavigationType) { return true; }
+  virtual void webViewDidStartLoad(WebView&) {}
+  virtual void webViewDidFinishLoad(WebView&) {}
+  virtual void didFailLoadWithError(WebView&, const platform::net::HttpError&) {}
+};
+
+// A link of the page: its address as written and its text.
+struct WebLink {
+  std::string href;
+  std::string text;
+};
+
+class WebView : public View {
+ public:
+  // Answers a script run in the page; installed by tests and the program, which stand in for the page.
+  using ScriptAnswerer = std::function<std::string(WebView& webView, const std::string& script)>;
+
+  explicit WebView(Rect frame = {});
+  ~WebView() override;
+
+  std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<WebViewDelegate>& delegate) { delegate_ = delegate; }
+
+  void loadRequest(const URLRequest& request);
+  // The page of `html`; its address is `baseURL`, or "about:blank" when that is empty.
+  void loadHTMLString(std::string html, std::string baseURL = {});
+  void reload();
+  void stopLoading();
+  bool canGoBack() const { return index_ > 0; }
+  bool canGoForward() const { return index_ + 1 < static_cast<long>(history_.size()); }
+  void goBack();
+  void goForward();
+  bool isLoading() const { return loading_.has_value(); }
+  // The page shown; none before the first page.
+  std::optional<URLRequest> request() const;
+
+  // The page's title, its text (tags left out, white space collapsed), its source and its links.
+  const std::string& pageTitle() const { return title_; }
+  const std::string& pageText() const { return text_; }
+  const std::string& pageHTML() const { return html_; }
+  const std::vector<WebLink>& links() const { return links_; }
+
+  // The answer of the installed answerer; without one, the page's title for "document.title" and the empty
+  // text for anything else.
+  std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+  void setScriptAnswerer(ScriptAnswerer answerer) { answerer_ = std::move(answerer); }
+
+  // The page goes to `href` (resolved against the page's address), as when a person taps a link of it
+  // (LinkClicked) or its script navigates (Other).
+  void followLink(const std::string& href, WebViewNavigationType type = WebViewNavigationType::LinkClicked);
+  // The address `href` resolves to from the page shown.
+  std::string resolve(const std::string& href) const;
+
+  // The title, or the page's text when it has none.
+  std::string visibleText() const override { return title_.empty() ? text_ : title_; }
+
+ private:
+  struct Entry {
+    URLRequest request;
+    std::optional<std::string> html;  // a page given as a string is shown again from it
+  };
+  struct Load {
+    uint64_t id = 0;
+    Entry entry;
+    WebViewNavigationType type = WebViewNavigationType::Other;
+    long historyIndex = -1;  // the entry a back, forward or reload shows
+  };
+
+  void navigate(const Entry& entry, WebViewNavigationType type, long historyIndex);
+  void commit(uint64_t id, std::string html, const std::string& finalUrl);
+  void fail(uint64_t id, const platform::net::HttpError& error);
+
+  std::weak_ptr<WebViewDelegate> delegate_;
+  std::unique_ptr<platform::net::HttpClient> client_;
+  std::optional<Load> loading_;
+  uint64_t nextLoad_ = 1;
+  std::vector<Entry> history_;
+  long index_ = -1;
+  std::string html_;
+  std::string title_;
+  std::string text_;
+  std::vector<WebLink> links_;
+  ScriptAnswerer answerer_;
+};
+
+}  // namespace ui

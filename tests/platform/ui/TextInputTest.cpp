@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <any>
+#include <cmath>
+
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewQuery.h"
+#include "support/UiTest.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using ui::Rect;
+
+// Writes down the keyboard's notifications with their frames, and the text inputs' reports.
+class TextInputTest : public velmo_test::UiTest {
+ protected:
+  TextInputTest() {
+    for (const char* name : {ui::kKeyboardWillShowNotification, ui::kKeyboardDidShowNotification,
+                             ui::kKeyboardWillHideNotification, ui::kKeyboardDidHideNotification}) {
+      tokens.push_back(
+          platform::NotificationCenter::defaultCenter().addObserver(name, [this](const platform::Notification& n) {
+            const auto& info = std::any_cast<const ui::KeyboardInfo&>(n.userInfo);
+            log.push_back(n.name.substr(10) + " " + ui::toString(info.frameBegin) + "->" + ui::toString(info.frameEnd) +
+                          " curve " + std::to_string(info.animationCurve) + " " +
+                          std::to_string(info.animationDuration).substr(0, 4));
+          }));
+    }
+    field = std::make_shared<ui::TextField>(Rect(10, 100, 300, 30));
+    field->setPlaceholder("请输入手机号");
+    window->addSubview(field);
+  }
+
+  std::vector<std::string> log;
+  std::vector<platform::ObserverToken> tokens;
+  std::shared_ptr<ui::TextField> field;
+};
+
+struct FieldWatcher : ui::TextFieldDelegate {
+  std::vector<std::string>* log = nullptr;
+  bool allowEnd = true;
+  bool allowReturn = true;
+  size_t limit = 100;
+
+  bool textFieldShouldBeginEditing(ui::TextField&) override {
+    log->push_back("should begin");
+    return true;
+  }
+  void textFieldDidBeginEditing(ui::TextField&) override { log->push_back("did begin"); }
+  bool textFieldShouldEndEditing(ui::TextField&) override {
+    log->push_back("should end");
+    return allowEnd;
+  }
+  void textFieldDidEndEditing(ui::TextField&) override { log->push_back("did end"); }
+  bool shouldChangeCharactersInRange(ui::TextField& f, ui::TextRange range, const std::string& text) override {
+    log->push_back("change " + std::to_string(range.location) + "," + std::to_string(range.length) + " \"" + text +
+                   "\"");
+    return ui::textLength(f.text()) - range.length + ui::textLength(text) <= limit;
+  }
+  bool textFieldShouldReturn(ui::TextField&) override {
+    log->push_back("should return");
+    return allowReturn;
+  }
+};
+
+TEST_F(TextInputTest, FocusRaisesTheKeyboardAfterTheFieldBeganAndDidShowFollowsOnTheClock) {
+  auto watcher = std::make_shared<FieldWatcher>();
+  watcher->log = &log;
+  field->setDelegate(watcher);
+  ASSERT_ACTS(ui::type(*field, "138"));
+  EXPECT_EQ(log, (std::vector<std::string>{"should begin", "did begin",
+                                           "WillShowNotification (0,568,320,216)->(0,352,320,216) curve 7 0.25",
+                                           "change 0,0 \"138\""}));
+  EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+  EXPECT_EQ(ui::Keyboard::shared().firstResponder(), field);
+  log.clear();
+  app.advance(milliseconds(249));
+  EXPECT_TRUE(log.empty());
+  app.advance(milliseconds(1));
+  EXPECT_EQ(log, (std::vector<std::string>{"DidShowNotification (0,568,320,216)->(0,352,320,216) curve 7 0.25"}));
+
+  // Moving to a text view keeps the keyboard up: the field ends, the keyboard shows again, nothing hides.
+  auto notes = std::make_shared<ui::TextView>(Rect(10, 150, 300, 80));
+  window->addSubview(notes);
+  log.clear();
+  ASSERT_ACTS(ui::type(*notes, "你好"));
+  EXPECT_EQ(log, (std::vector<std::string>{"should end", "did end",
+                                           "WillShowNotification (0,352,320,216)->(0,352,320,216) curve 7 0.25"}));
+  EXPECT_FALSE(field->isFirstResponder());
+  app.advance(milliseconds(250));
+
+  // Resigning with no one taking over lowers it.
+  log.clear();
+  EXPECT_TRUE(notes->resignFirstResponder());
+  EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+  app.advance(milliseconds(250));
+  EXPECT_EQ(log, (std::vector<std::string>{"WillHideNotification (0,352,320,216)->(0,568,320,216) curve 7 0.25",
+                                           "DidHideNotification (0,352,320,216)->(0,568,320,216) curve 7 0.25"}));
+
+  // A field that will not end keeps the keyboard from the next input; with animations off all comes at once.
+  ui::View::setAnimationsEnabled(false);
+  ASSERT_ACTS(ui::type(*field, "0"));
+  watcher->allowEnd = false;
+  log.clear();
+  EXPECT_FALSE(ui::type(*notes, "x").ok);
+  EXPECT_TRUE(field->isFirstResponder());
+  watcher->allowEnd = true;
+  EXPECT_TRUE(field->resignFirstResponder());
+  EXPECT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[0], "should end");
+  EXPECT_EQ(log[2].substr(0, 20), "WillHideNotification");
+  EXPECT_EQ(log[3].substr(0, 19), "DidHideNotification");
+  EXPECT_EQ(log[4], "did end");
+}
+
+TEST_F(TextInputTest, TypingGoesThroughTheDelegateInUtf16RangesAndReportsEveryChange) {
+  auto watcher = std::make_shared<FieldWatcher>();
+  watcher->log = &log;
+  watcher->limit = 4;
+  field->setDelegate(watcher);
+  std::vector<std::string> changes;
+  field->addTarget(ui::ControlEvents::EditingChanged, [&](ui::Control&) { changes.push_back("changed"); });
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      ui::kTextFieldTextDidChangeNotification, [&](const platform::Notification& n) {
+        auto sender = std::any_cast<std::shared_ptr<ui::View>>(n.userInfo);
+        changes.push_back(sender == field ? "posted by the field" : "posted by another");
+      });
+  ASSERT_ACTS(ui::type(*field, "墨"));
+  ASSERT_ACTS(ui::type(*field, "😀"));
+  ASSERT_ACTS(ui::type(*field, "ab"));  // would make 5 units: refused
+  EXPECT_EQ(field->text(), "墨😀");
+  ASSERT_ACTS(ui::deleteBackward(*field));
+  EXPECT_EQ(field->text(), "墨");
+  std::vector<std::string> edits;
+  for (const auto& line : log) {
+    if (line.rfind("change", 0) == 0) edits.push_back(line);
+  }
+  EXPECT_EQ(edits, (std::vector<std::string>{"change 0,0 \"墨\"", "change 1,0 \"😀\"", "change 3,0 \"ab\"",
+                                             "change 1,2 \"\""}));
+  EXPECT_EQ(changes, (std::vector<std::string>{"changed", "posted by the field", "changed", "posted by the field",
+                                               "changed", "posted by the field"}));
+  // Text set by code reports nothing; what shows is the text, bullets when secret, or the placeholder.
+  field->setText("1234");
+  EXPECT_EQ(changes.size(), 6u);
+  field->setSecureTextEntry(true);
+  EXPECT_NE(ui::findByText("••••"), nullptr);
+  field->setText("");
+  EXPECT_EQ(ui::findByText("请输入手机号"), field);
+}
+
+TEST_F(TextInputTest, TheReturnKeyAsksTheDelegateAndEndsEditingWhenSomethingListens) {
+  auto watcher = std::make_shared<FieldWatcher>();
+  watcher->log = &log;
+  field->setDelegate(watcher);
+  int exits = 0;
+  ASSERT_ACTS(ui::type(*field, "a\n"));
+  EXPECT_TRUE(field->isFirstResponder()) << "nothing listens to the exit";
+  field->addTarget(ui::ControlEvents::EditingDidEndOnExit, [&](ui::Control&) { ++exits; });
+  watcher->allowReturn = false;
+  ASSERT_ACTS(ui::pressReturn(*field));
+  EXPECT_EQ(exits, 0);
+  watcher->allowReturn = true;
+  ASSERT_ACTS(ui::pressReturn(*field));
+  EXPECT_EQ(exits, 1);
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_FALSE(ui::pressReturn(*field).ok) << "no keyboard any more";
+
+  // With the return key enabled only for text, an empty field's return does nothing.
+  field->setText("");
+  field->setEnablesReturnKeyAutomatically(true);
+  ASSERT_ACTS(ui::type(*field, ""));
+  ASSERT_ACTS(ui::pressReturn(*field));
+  EXPECT_EQ(exits, 1);
+  EXPECT_TRUE(field->isFirstResponder());
+}
+
+TEST_F(TextInputTest, OnlyAnEnabledVisibleFieldInAWindowTakesTheKeyboard) {
+  field->setEnabled(false);
+  EXPECT_FALSE(field->becomeFirstResponder());
+  field->setEnabled(true);
+  auto loose = std::make_shared<ui::TextField>(Rect(0, 0, 100, 30));
+  EXPECT_FALSE(loose->becomeFirstResponder());
+  auto readOnly = std::make_shared<ui::TextView>(Rect(0, 300, 100, 100));
+  readOnly->setEditable(false);
+  window->addSubview(readOnly);
+  ui::ActionResult refused = ui::type(*readOnly, "x");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.why.find("refused the keyboard"), std::string::npos);
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(TextInputTest, ATextViewsContentSizeFollowsItsTextAndANewlineIsAChangeOfItsOwn) {
+  struct Sender : ui::TextViewDelegate {
+    std::vector<std::string> sent;
+    std::vector<std::string> seen;
+    bool shouldChangeTextInRange(ui::TextView& v, ui::TextRange, const std::string& text) override {
+      if (text == "\n") {
+        sent.push_back(v.text());
+        return false;
+      }
+      return true;
+    }
+    void textViewDidChange(ui::TextView& v) override { seen.push_back(v.text()); }
+  };
+  auto view = std::make_shared<ui::TextView>(Rect(0, 300, 200, 36));
+  view->setFont(ui::Font::systemFont(16));
+  window->addSubview(view);
+  auto sender = std::make_shared<Sender>();
+  view->setDelegate(sender);
+  std::vector<double> heights;
+  auto observation = view->observe(ui::ScrollProperty::ContentSize,
+                                   [&](ui::ScrollView& s) { heights.push_back(s.contentSize().height); });
+  const double oneLine = view->contentSize().height;
+  EXPECT_EQ(oneLine, std::ceil(ui::Font::systemFont(16).lineHeight()) + 16) << "empty: one line and the insets";
+
+  ASSERT_ACTS(ui::type(*view, "第一行的文字很长很长很长很长很长很长"));
+  ASSERT_EQ(heights.size(), 1u);
+  EXPECT_GT(heights[0], oneLine) << "wrapped onto a second line";
+  EXPECT_EQ(view->sizeThatFits({200, 0}).height, view->contentSize().height);
+  ASSERT_ACTS(ui::pressReturn(*view));
+  EXPECT_EQ(sender->sent, (std::vector<std::string>{"第一行的文字很长很长很长很长很长很长"}));
+  EXPECT_EQ(sender->seen.size(), 1u) << "the refused newline changed nothing";
+
+  // Text set by code tells only the size observers.
+  view->setText("");
+  EXPECT_EQ(heights.back(), oneLine);
+  EXPECT_EQ(sender->seen.size(), 1u);
+}
+
+}  // namespace
