@@ -205,14 +205,17 @@ bool Program::execute(const std::string& line) {
     if (!scroll) {
       out_ << "cannot: nothing scrolls here\n";
     } else {
+      // A swipe to the left shows what lies to the right: the content moves by a page (half a screen up or
+      // down), thrown in that direction so paged content turns the page.
       const double width = scroll->bounds().size.width;
       const double height = scroll->bounds().size.height;
-      ui::Point move{0, 0};
-      if (direction == "left") move = {-width, 0};
-      if (direction == "right") move = {width, 0};
-      if (direction == "up") move = {0, -height / 2};
-      if (direction == "down") move = {0, height / 2};
-      report(ui::pan(*scroll, move));
+      ui::Point offset = scroll->contentOffset();
+      ui::Point throwSpeed{0, 0};
+      if (direction == "left") offset.x += width, throwSpeed = {-800, 0};
+      if (direction == "right") offset.x -= width, throwSpeed = {800, 0};
+      if (direction == "up") offset.y += height / 2, throwSpeed = {0, -800};
+      if (direction == "down") offset.y -= height / 2, throwSpeed = {0, 800};
+      report(ui::drag(*scroll, offset, throwSpeed));
     }
     wait(0.5);
     printScreen();

@@ -56,6 +56,16 @@ TEST_F(ProgramTest, FirstLaunchShowsTheGuide) {
   ASSERT_TRUE(program.start()) << out.str();
   EXPECT_NE(out.str().find("[guide568_1]"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("development server: http://127.0.0.1:"), std::string::npos);
+
+  // The start button shows on the last page only, and leads to the tab bar.
+  out.str("");
+  program.execute("tap #guide.start");
+  EXPECT_NE(out.str().find("cannot: no view #guide.start"), std::string::npos) << out.str();
+  program.execute("swipe left");
+  program.execute("swipe left");
+  out.str("");
+  program.execute("tap #guide.start");
+  EXPECT_NE(out.str().find("TabBarButton"), std::string::npos) << out.str();
 }
 
 TEST_F(ProgramTest, AScriptedSessionOnTheDemoWorld) {
