@@ -148,8 +148,10 @@ std::string ChatMessageEnvelope::getFinalMessage(const DBMessageModel& message) 
   return element(kNodeMessage, content);
 }
 
-DBMessageModel ChatMessageEnvelope::messageWithEnvelope(std::string_view envelope) {
-  const EnvelopeElements elements = readElements(envelope);
+namespace {
+
+// The fields every envelope carries, whatever its type.
+DBMessageModel headerOf(const EnvelopeElements& elements) {
   DBMessageModel message;
   message.senderId = elements.text(kNodeFrom);
   message.convId = elements.text(kNodeTo);
@@ -158,9 +160,17 @@ DBMessageModel ChatMessageEnvelope::messageWithEnvelope(std::string_view envelop
   message.senderLogo = elements.text(kNodeLogo);
   message.senderName = elements.text(kNodeName);
   message.sendTime = elements.text(kNodeTime);
-  if (!message.sendTime) message.sendTime = now();
   message.identity = elements.text(kNodeIdentity);
   message.friendStatus = elements.text(kNodeFriendStatus);
+  return message;
+}
+
+}  // namespace
+
+DBMessageModel ChatMessageEnvelope::messageWithEnvelope(std::string_view envelope) {
+  const EnvelopeElements elements = readElements(envelope);
+  DBMessageModel message = headerOf(elements);
+  if (!message.sendTime) message.sendTime = now();
 
   const std::optional<std::string> body = elements.text(kNodeBody);
   if (isType(message, kMessageTypeCard)) {
@@ -183,16 +193,9 @@ DBMessageModel ChatMessageEnvelope::messageWithEnvelope(std::string_view envelop
 
 DBMessageModel ChatMessageEnvelope::chatLogMessageWithEnvelope(std::string_view envelope) {
   const EnvelopeElements elements = readElements(envelope);
-  DBMessageModel message;
-  message.senderId = elements.text(kNodeFrom);
-  message.convId = elements.text(kNodeTo);
-  message.msgId = elements.text(kNodeId);
-  message.msgType = elements.text(kNodeType);
-  message.senderLogo = elements.text(kNodeLogo);
-  message.senderName = elements.text(kNodeName);
+  DBMessageModel message = headerOf(elements);
+  // A chat-log entry is shown as just said, whatever time it carries.
   message.sendTime = now();
-  message.identity = elements.text(kNodeIdentity);
-  message.friendStatus = elements.text(kNodeFriendStatus);
   if (isType(message, kMessageTypeCard)) {
     message.msgBody = kMessagePreviewCard;
   } else if (isType(message, kMessageTypeImage)) {
