@@ -177,6 +177,17 @@ std::optional<ImError> InProcessImState::takeFailureLocked(const std::string& cl
   return error;
 }
 
+InProcessImState::Opened InProcessImState::openLocked(const ClientRecord& record, const std::string& conversationId,
+                                                      Access access) {
+  if (auto error = refusalLocked(record)) return {nullptr, std::move(error)};
+  ImConversationRecord* conversation = findLocked(conversationId);
+  if (!conversation) return {nullptr, ImError::make(im_error::kConversationNotFound)};
+  if (access == Access::Members && !contains(conversation->members, record.clientId)) {
+    return {nullptr, ImError::make(im_error::kNotMember)};
+  }
+  return {conversation, std::nullopt};
+}
+
 ImConversationRecord* InProcessImState::findLocked(const std::string& conversationId) {
   auto it = conversationIndex_.find(conversationId);
   return it == conversationIndex_.end() ? nullptr : &conversations_[it->second];
@@ -416,13 +427,9 @@ void InProcessImState::changeMembership(ClientKey key, const std::string& conver
                                         ImBooleanCallback callback) {
   perform(key,
           [this, key, conversationId, change, callback = std::move(callback)](ClientRecord& record, Outcome& outcome) {
-            if (auto error = refusalLocked(record)) {
+            auto [conversation, error] = openLocked(record, conversationId, Access::Anyone);
+            if (error) {
               outcome.completion = failing(callback, *error);
-              return;
-            }
-            ImConversationRecord* conversation = findLocked(conversationId);
-            if (!conversation) {
-              outcome.completion = failing(callback, ImError::make(im_error::kConversationNotFound));
               return;
             }
             const std::string& self = record.clientId;
@@ -442,17 +449,9 @@ void InProcessImState::changeMembership(ClientKey key, const std::string& conver
 void InProcessImState::changeMuting(ClientKey key, const std::string& conversationId, Muting change,
                                     ImBooleanCallback callback) {
   perform(key, [this, conversationId, change, callback = std::move(callback)](ClientRecord& record, Outcome& outcome) {
-    if (auto error = refusalLocked(record)) {
+    auto [conversation, error] = openLocked(record, conversationId, Access::Members);
+    if (error) {
       outcome.completion = failing(callback, *error);
-      return;
-    }
-    ImConversationRecord* conversation = findLocked(conversationId);
-    if (!conversation) {
-      outcome.completion = failing(callback, ImError::make(im_error::kConversationNotFound));
-      return;
-    }
-    if (!contains(conversation->members, record.clientId)) {
-      outcome.completion = failing(callback, ImError::make(im_error::kNotMember));
       return;
     }
     if (change == Muting::Mute) {
@@ -467,17 +466,9 @@ void InProcessImState::changeMuting(ClientKey key, const std::string& conversati
 void InProcessImState::update(ClientKey key, const std::string& conversationId, const Json& changes,
                               ImBooleanCallback callback) {
   perform(key, [this, conversationId, changes, callback = std::move(callback)](ClientRecord& record, Outcome& outcome) {
-    if (auto error = refusalLocked(record)) {
+    auto [conversation, error] = openLocked(record, conversationId, Access::Members);
+    if (error) {
       outcome.completion = failing(callback, *error);
-      return;
-    }
-    ImConversationRecord* conversation = findLocked(conversationId);
-    if (!conversation) {
-      outcome.completion = failing(callback, ImError::make(im_error::kConversationNotFound));
-      return;
-    }
-    if (!contains(conversation->members, record.clientId)) {
-      outcome.completion = failing(callback, ImError::make(im_error::kNotMember));
       return;
     }
     const auto name = changes.is_object() ? changes.find("name") : changes.end();
@@ -498,17 +489,9 @@ void InProcessImState::send(ClientKey key, const std::string& conversationId, co
                             ImBooleanCallback callback) {
   perform(key,
           [this, key, conversationId, message, callback = std::move(callback)](ClientRecord& record, Outcome& outcome) {
-            if (auto error = refusalLocked(record)) {
+            auto [conversation, error] = openLocked(record, conversationId, Access::Members);
+            if (error) {
               outcome.completion = failing(callback, *error);
-              return;
-            }
-            ImConversationRecord* conversation = findLocked(conversationId);
-            if (!conversation) {
-              outcome.completion = failing(callback, ImError::make(im_error::kConversationNotFound));
-              return;
-            }
-            if (!contains(conversation->members, record.clientId)) {
-              outcome.completion = failing(callback, ImError::make(im_error::kNotMember));
               return;
             }
             ImMessage sent;
@@ -527,17 +510,9 @@ void InProcessImState::queryMessages(ClientKey key, const std::string& conversat
                                      int64_t beforeTimestamp, int limit, ImMessagesCallback callback) {
   perform(key, [this, conversationId, beforeId, beforeTimestamp, limit, callback = std::move(callback)](
                    ClientRecord& record, Outcome& outcome) {
-    if (auto error = refusalLocked(record)) {
+    auto [conversation, error] = openLocked(record, conversationId, Access::Members);
+    if (error) {
       outcome.completion = failing(callback, *error);
-      return;
-    }
-    ImConversationRecord* conversation = findLocked(conversationId);
-    if (!conversation) {
-      outcome.completion = failing(callback, ImError::make(im_error::kConversationNotFound));
-      return;
-    }
-    if (!contains(conversation->members, record.clientId)) {
-      outcome.completion = failing(callback, ImError::make(im_error::kNotMember));
       return;
     }
     const auto& messages = conversation->messages;

@@ -98,6 +98,14 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   std::optional<ImError> refusalLocked(const ClientRecord& record);
   std::optional<ImError> takeFailureLocked(const std::string& clientId);
   ImConversationRecord* findLocked(const std::string& conversationId);
+  // The conversation a connected client may act on, or the error that refuses the work; joining needs no
+  // membership, everything else does.
+  enum class Access { Anyone, Members };
+  struct Opened {
+    ImConversationRecord* conversation;
+    std::optional<ImError> error;
+  };
+  Opened openLocked(const ClientRecord& record, const std::string& conversationId, Access access);
   std::string nextIdLocked();
   std::shared_ptr<ImConversation> handle(ClientKey key, const std::string& conversationId);
   static std::function<void()> delegateTask(const ClientRecord& record, DelegateCall call);
