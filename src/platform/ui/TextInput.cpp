@@ -26,4 +26,15 @@ TextRange lastCharacterRange(std::string_view text) {
   return {units.size() - length, length};
 }
 
+void typeLines(TextInput& input, std::string_view text, const std::function<void(const std::string&)>& append) {
+  while (!text.empty() && input.isFirstResponder()) {
+    const size_t newline = text.find('\n');
+    const std::string piece(text.substr(0, newline));
+    if (!piece.empty()) append(piece);
+    if (newline == std::string_view::npos) break;
+    input.pressReturnKey();
+    text.remove_prefix(newline + 1);
+  }
+}
+
 }  // namespace ui

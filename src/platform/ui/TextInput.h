@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,8 @@ size_t textLength(std::string_view text);
 std::string replacingRange(std::string_view text, TextRange range, std::string_view replacement);
 // The range of the text's last character (two units for one outside the basic plane); empty for no text.
 TextRange lastCharacterRange(std::string_view text);
+// Types `text` into a view that has the keyboard: each line's characters go to `append`, each newline is the
+// return key, and typing stops as soon as the view gives the keyboard up (a return key may end editing).
+void typeLines(TextInput& input, std::string_view text, const std::function<void(const std::string&)>& append);
 
 }  // namespace ui

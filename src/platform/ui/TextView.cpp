@@ -97,16 +97,8 @@ bool TextView::replace(TextRange range, const std::string& replacement) {
 }
 
 void TextView::insertText(std::string_view text) {
-  if (!editing_) return;
   auto keep = weak_from_this().lock();
-  while (!text.empty() && editing_) {
-    const size_t newline = text.find('\n');
-    std::string piece(text.substr(0, newline));
-    if (!piece.empty()) replace({textLength(text_), 0}, piece);
-    if (newline == std::string_view::npos) break;
-    pressReturnKey();
-    text.remove_prefix(newline + 1);
-  }
+  typeLines(*this, text, [this](const std::string& piece) { replace({textLength(text_), 0}, piece); });
 }
 
 void TextView::deleteBackward() {
