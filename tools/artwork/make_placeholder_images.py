@@ -19,6 +19,7 @@ GREY = (162, 162, 162)
 GREEN = (85, 183, 0)
 ORANGE = (244, 153, 0)
 RED = (230, 60, 50)
+ORANGE_FILTER = (254, 102, 0)
 
 # Backgrounds of the images that are cards or buttons rather than line drawings (RGBA).
 FILLS = {
@@ -50,6 +51,14 @@ IMAGES = {
     "tab_find_pressed": ("images", (25, 25), GREEN, [(4, 4, 21, 4), (21, 4, 21, 21), (21, 21, 4, 21), (4, 21, 4, 4), (9, 12.5, 16, 12.5)], 2),
     "tab_mine_normal": ("images", (25, 25), GREY, [(8, 4, 17, 4), (17, 4, 17, 12), (17, 12, 8, 12), (8, 12, 8, 4), (3, 22, 12.5, 15), (12.5, 15, 22, 22)], 2),
     "tab_mine_pressed": ("images", (25, 25), GREEN, [(8, 4, 17, 4), (17, 4, 17, 12), (17, 12, 8, 12), (8, 12, 8, 4), (3, 22, 12.5, 15), (12.5, 15, 22, 22)], 2),
+    # The pull-to-refresh arrow, pointing down (the header turns it up while pulled far enough).
+    "arrow": ("PullKit.bundle", (15, 40), GREY, [(7.5, 3, 7.5, 36), (2, 30, 7.5, 36), (13, 30, 7.5, 36)], 2),
+    # The filter bar's tab arrows: closed, open, and closed on a chosen filter.
+    "icon_zb_jb_2": ("images", (9, 9), GREY, [(1.5, 3, 4.5, 6), (4.5, 6, 7.5, 3)], 1.2),
+    "icon_xl": ("images", (9, 9), ORANGE_FILTER, [(1.5, 6, 4.5, 3), (4.5, 3, 7.5, 6)], 1.2),
+    "icon_xl2": ("images", (9, 9), ORANGE_FILTER, [(1.5, 3, 4.5, 6), (4.5, 6, 7.5, 3)], 1.2),
+    # The check mark of the chosen row of a filter's drop-down list.
+    "icon_filter_selected": ("images", (16, 12), ORANGE_FILTER, [(2, 6, 6, 10), (6, 10, 14, 2)], 1.8),
     # The prompt view's pictures: a cloud, and a signal struck through.
     "cloud": ("images", (42, 42), GREY,
               [(8, 30, 34, 30), (8, 30, 6, 24), (6, 24, 12, 18), (12, 18, 20, 12), (20, 12, 28, 14),

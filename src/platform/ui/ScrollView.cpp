@@ -94,6 +94,7 @@ void ScrollView::handlePan(GestureRecognizer& recognizer) {
       dragging_ = true;
       dragStartOffset_ = contentOffset();
       if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+      notify(ScrollProperty::Dragging);
       break;
     case GestureState::Changed: {
       if (!dragging_) break;
@@ -141,6 +142,9 @@ Point ScrollView::restingOffset(Point from, Point velocity) const {
 
 void ScrollView::endDrag(Point velocity) {
   dragging_ = false;
+  // An observer may move the content or change the insets here (a refresh header that starts at the release);
+  // the content then comes to rest from where it left it.
+  notify(ScrollProperty::Dragging);
   const Point rest = restingOffset(contentOffset(), velocity);
   decelerationTarget_ = rest;
   const bool willDecelerate = rest != contentOffset();
@@ -227,6 +231,21 @@ void ScrollView::pinch(double scale) {
   if (!view) return;
   setZoomScale(scale);
   if (auto d = delegate()) d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
+}
+
+// --- Associated objects ---------------------------------------------------------------------------------------
+
+std::shared_ptr<void> ScrollView::associatedObject(std::string_view key) const {
+  auto it = associated_.find(key);
+  return it == associated_.end() ? nullptr : it->second;
+}
+
+void ScrollView::setAssociatedObject(std::string_view key, std::shared_ptr<void> object) {
+  if (!object) {
+    if (auto it = associated_.find(key); it != associated_.end()) associated_.erase(it);
+    return;
+  }
+  associated_.insert_or_assign(std::string(key), std::move(object));
 }
 
 // --- Observers --------------------------------------------------------------------------------------------------

@@ -10,7 +10,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/View.h"
@@ -37,7 +40,9 @@ class ScrollViewDelegate {
   virtual void scrollViewDidEndZooming(ScrollView&, View* /*view*/, double /*scale*/) {}
 };
 
-enum class ScrollProperty { ContentOffset, ContentSize, ContentInset };
+// Dragging changes when a person's drag begins and when the finger lets go; at the end it is told before the
+// content starts to decelerate, so an observer sees the offset where the finger left it.
+enum class ScrollProperty { ContentOffset, ContentSize, ContentInset, Dragging };
 
 class ScrollView : public View {
  public:
@@ -107,9 +112,14 @@ class ScrollView : public View {
   std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) { delegate_ = delegate; }
 
-  // --- Observing changes (the key-value observation of "contentOffset", "contentSize", "contentInset"): the
-  // callback runs after every change, after the delegate's did-scroll. The observation lasts as long as the
-  // handle; a callback may end its own or another observation.
+  // --- Objects the app's categories keep with a scroll view (their associated objects): held until replaced
+  // or until the scroll view goes. Null for a key that holds nothing.
+  std::shared_ptr<void> associatedObject(std::string_view key) const;
+  void setAssociatedObject(std::string_view key, std::shared_ptr<void> object);
+
+  // --- Observing changes (the key-value observation of "contentOffset", "contentSize", "contentInset",
+  // "dragging"): the callback runs after every change, after the delegate's did-scroll. The observation lasts
+  // as long as the handle; a callback may end its own or another observation.
   class Observation {
    public:
     Observation() = default;
@@ -174,6 +184,7 @@ class ScrollView : public View {
 
   std::weak_ptr<ScrollViewDelegate> delegate_;
   std::vector<std::shared_ptr<Observation::Entry>> observers_;
+  std::map<std::string, std::shared_ptr<void>, std::less<>> associated_;
 };
 
 }  // namespace ui

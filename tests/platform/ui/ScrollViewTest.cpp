@@ -212,4 +212,54 @@ TEST_F(ScrollViewTest, ScrollingARectIntoViewMovesAsLittleAsItCan) {
   EXPECT_EQ(scroll->contentOffset(), (Point{0, 600})) << "held by the end of the content";
 }
 
+TEST_F(ScrollViewTest, DraggingIsObservedAtTheTouchAndAtTheReleaseBeforeTheContentMoves) {
+  std::vector<std::string> seen;
+  auto observation = scroll->observe(ui::ScrollProperty::Dragging, [&](ui::ScrollView& s) {
+    seen.push_back(std::string(s.isDragging() ? "drag " : "release ") + ui::toString(s.contentOffset()));
+  });
+  ASSERT_ACTS(ui::dragThrough(*scroll, {{0, -40}, {0, -90}}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"drag (0,0)", "release (0,-90)"}));
+  EXPECT_EQ(recorder->calls.back(), "will decelerate");
+
+  // With animations off the content jumps back at the release, so the release is the only moment an observer
+  // sees where the finger left it; a change made then is where the content rests.
+  seen.clear();
+  auto widen = scroll->observe(ui::ScrollProperty::Dragging, [](ui::ScrollView& s) {
+    if (!s.isDragging() && s.contentOffset().y < -70) {
+      s.setContentInset({70, 0, 0, 0});
+      s.setContentOffset({0, -70});
+    }
+  });
+  app.advance(milliseconds(300));
+  ui::View::setAnimationsEnabled(false);
+  ASSERT_ACTS(ui::drag(*scroll, {0, -100}));
+  ui::View::setAnimationsEnabled(true);
+  EXPECT_EQ(seen, (std::vector<std::string>{"drag (0,0)", "release (0,-100)"}));
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, -70}));
+  EXPECT_FALSE(scroll->isDecelerating());
+}
+
+TEST_F(ScrollViewTest, AssociatedObjectsAreKeptByKeyUntilReplacedOrTheScrollViewGoes) {
+  auto first = std::make_shared<int>(1);
+  std::weak_ptr<int> watch = first;
+  scroll->setAssociatedObject("PullKit", first);
+  first.reset();
+  ASSERT_FALSE(watch.expired()) << "the scroll view keeps it";
+  EXPECT_EQ(*std::static_pointer_cast<int>(scroll->associatedObject("PullKit")), 1);
+  EXPECT_EQ(scroll->associatedObject("other"), nullptr);
+
+  scroll->setAssociatedObject("PullKit", std::make_shared<int>(2));
+  EXPECT_TRUE(watch.expired()) << "replaced";
+  EXPECT_EQ(*std::static_pointer_cast<int>(scroll->associatedObject("PullKit")), 2);
+  scroll->setAssociatedObject("PullKit", nullptr);
+  EXPECT_EQ(scroll->associatedObject("PullKit"), nullptr);
+
+  auto last = std::make_shared<int>(3);
+  watch = last;
+  scroll->setAssociatedObject("PullKit", std::move(last));
+  scroll->removeFromSuperview();
+  scroll.reset();
+  EXPECT_TRUE(watch.expired()) << "gone with the scroll view";
+}
+
 }  // namespace
