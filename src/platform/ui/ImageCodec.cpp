@@ -35,7 +35,24 @@ cairo_status_t writePng(void* closure, const unsigned char* data, unsigned int l
   return CAIRO_STATUS_SUCCESS;
 }
 
-std::optional<Bitmap> decodePng(std::string_view bytes) {
+bool withinLimits(long long width, long long height, const ImageDecodeLimits& limits) {
+  return width > 0 && height > 0 && width <= limits.maxSide && height <= limits.maxSide &&
+         width * height <= limits.maxPixels;
+}
+
+uint32_t bigEndian32(std::string_view bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+std::optional<Bitmap> decodePng(std::string_view bytes, const ImageDecodeLimits& limits) {
+  // The first chunk is IHDR, whose first fields are the width and the height; cairo would allocate whatever
+  // they say.
+  if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR" ||
+      !withinLimits(bigEndian32(bytes, 16), bigEndian32(bytes, 20), limits)) {
+    return std::nullopt;
+  }
   ReadCursor cursor{bytes};
   cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPng, &cursor);
   std::optional<Bitmap> result;
@@ -74,7 +91,8 @@ void jpegQuiet(j_common_ptr, int) {}
 void jpegNoMessage(j_common_ptr) {}
 
 // Kept apart from every object with a destructor: longjmp leaves this frame.
-bool decodeJpegInto(const unsigned char* data, size_t size, Bitmap* out, std::vector<unsigned char>* row) {
+bool decodeJpegInto(const unsigned char* data, size_t size, const ImageDecodeLimits* limits, Bitmap* out,
+                    std::vector<unsigned char>* row) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
@@ -87,7 +105,7 @@ bool decodeJpegInto(const unsigned char* data, size_t size, Bitmap* out, std::ve
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !withinLimits(info.image_width, info.image_height, *limits)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -95,7 +113,7 @@ bool decodeJpegInto(const unsigned char* data, size_t size, Bitmap* out, std::ve
   jpeg_start_decompress(&info);
   const int w = static_cast<int>(info.output_width);
   const int h = static_cast<int>(info.output_height);
-  if (w <= 0 || h <= 0 || info.output_components != 3 || static_cast<long long>(w) * h > (1LL << 28)) {
+  if (!withinLimits(w, h, *limits) || info.output_components != 3) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -155,10 +173,10 @@ bool encodeJpegInto(const Bitmap* bitmap, int quality, unsigned char** buffer, u
   return true;
 }
 
-std::optional<Bitmap> decodeJpeg(std::string_view bytes) {
+std::optional<Bitmap> decodeJpeg(std::string_view bytes, const ImageDecodeLimits& limits) {
   Bitmap bitmap;
   std::vector<unsigned char> row;
-  if (!decodeJpegInto(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &bitmap, &row)) {
+  if (!decodeJpegInto(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &limits, &bitmap, &row)) {
     return std::nullopt;
   }
   return bitmap;
@@ -179,49 +197,110 @@ struct GifCanvasFrame {
   double delay = 0.1;
 };
 
-std::vector<GifCanvasFrame> decodeGif(std::string_view bytes) {
+enum class GifFrames { First, All };
+
+// Reads one frame's indices, row by row, interlaced rows in their four passes.
+bool readGifRaster(GifFileType* gif, int width, int height, bool interlaced, std::vector<GifPixelType>* raster) {
+  raster->assign(static_cast<size_t>(width) * height, 0);
+  auto row = [&](int y) { return DGifGetLine(gif, raster->data() + static_cast<size_t>(y) * width, width) == GIF_OK; };
+  if (!interlaced) {
+    for (int y = 0; y < height; ++y) {
+      if (!row(y)) return false;
+    }
+    return true;
+  }
+  static constexpr int kStart[] = {0, 4, 2, 1};
+  static constexpr int kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int y = kStart[pass]; y < height; y += kStep[pass]) {
+      if (!row(y)) return false;
+    }
+  }
+  return true;
+}
+
+// The frames as whole pictures. Read a record at a time rather than slurped, so that every frame's stated size
+// is checked before its raster is allocated. A damaged file gives no frames.
+std::vector<GifCanvasFrame> decodeGif(std::string_view bytes, GifFrames which, const ImageDecodeLimits& limits) {
   std::vector<GifCanvasFrame> frames;
   ReadCursor cursor{bytes};
   int error = 0;
   GifFileType* gif = DGifOpen(&cursor, readGif, &error);
   if (gif == nullptr) return frames;
-  if (DGifSlurp(gif) == GIF_OK && gif->SWidth > 0 && gif->SHeight > 0 &&
-      static_cast<long long>(gif->SWidth) * gif->SHeight <= (1LL << 26)) {
-    Bitmap canvas(gif->SWidth, gif->SHeight);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-      const SavedImage& image = gif->SavedImages[i];
-      GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
-      DGifSavedExtensionToGCB(gif, i, &control);
-      const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-      Bitmap before = canvas;
-      const GifImageDesc& d = image.ImageDesc;
-      if (map != nullptr && image.RasterBits != nullptr) {
-        for (int y = 0; y < d.Height; ++y) {
-          for (int x = 0; x < d.Width; ++x) {
-            int cx = d.Left + x;
-            int cy = d.Top + y;
-            if (cx < 0 || cy < 0 || cx >= canvas.width || cy >= canvas.height) continue;
-            int index = image.RasterBits[static_cast<size_t>(y) * d.Width + x];
-            if (index == control.TransparentColor || index >= map->ColorCount) continue;
-            const GifColorType& c = map->Colors[index];
-            canvas.pixels[static_cast<size_t>(cy) * canvas.width + cx] =
-                0xFF000000u | (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | c.Blue;
-          }
+  bool ok = withinLimits(gif->SWidth, gif->SHeight, limits);
+  const long long canvasPixels = static_cast<long long>(gif->SWidth) * gif->SHeight;
+  Bitmap canvas;
+  if (ok) canvas = Bitmap(gif->SWidth, gif->SHeight);
+  GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+  std::vector<GifPixelType> raster;
+  GifRecordType type = UNDEFINED_RECORD_TYPE;
+  while (ok && type != TERMINATE_RECORD_TYPE) {
+    if (DGifGetRecordType(gif, &type) != GIF_OK) {
+      ok = false;
+      break;
+    }
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* extension = nullptr;
+      if (DGifGetExtension(gif, &code, &extension) != GIF_OK) {
+        ok = false;
+        break;
+      }
+      if (code == GRAPHICS_EXT_FUNC_CODE && extension != nullptr && extension[0] >= 4) {
+        DGifExtensionToGCB(extension[0], extension + 1, &control);
+      }
+      while (extension != nullptr) {
+        if (DGifGetExtensionNext(gif, &extension) != GIF_OK) {
+          ok = false;
+          break;
         }
       }
-      frames.push_back({canvas, control.DelayTime > 0 ? control.DelayTime / 100.0 : 0.1});
-      if (control.DisposalMode == DISPOSE_BACKGROUND) {
-        for (int y = std::max(0, d.Top); y < std::min(canvas.height, d.Top + d.Height); ++y) {
-          for (int x = std::max(0, d.Left); x < std::min(canvas.width, d.Left + d.Width); ++x) {
-            canvas.pixels[static_cast<size_t>(y) * canvas.width + x] = 0;
-          }
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) != GIF_OK) {
+      ok = false;
+      break;
+    }
+    const GifImageDesc d = gif->Image;
+    if (!withinLimits(d.Width, d.Height, limits) ||
+        static_cast<long long>(frames.size() + 1) * canvasPixels > limits.maxTotalPixels ||
+        !readGifRaster(gif, d.Width, d.Height, d.Interlace, &raster)) {
+      ok = false;
+      break;
+    }
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    Bitmap before = canvas;
+    if (map != nullptr) {
+      for (int y = 0; y < d.Height; ++y) {
+        for (int x = 0; x < d.Width; ++x) {
+          int cx = d.Left + x;
+          int cy = d.Top + y;
+          if (cx < 0 || cy < 0 || cx >= canvas.width || cy >= canvas.height) continue;
+          int index = raster[static_cast<size_t>(y) * d.Width + x];
+          if (index == control.TransparentColor || index >= map->ColorCount) continue;
+          const GifColorType& c = map->Colors[index];
+          canvas.pixels[static_cast<size_t>(cy) * canvas.width + cx] =
+              0xFF000000u | (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | c.Blue;
         }
-      } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
-        canvas = std::move(before);
       }
     }
+    frames.push_back({canvas, control.DelayTime > 0 ? control.DelayTime / 100.0 : 0.1});
+    if (which == GifFrames::First) break;
+    if (control.DisposalMode == DISPOSE_BACKGROUND) {
+      for (int y = std::max(0, d.Top); y < std::min(canvas.height, d.Top + d.Height); ++y) {
+        for (int x = std::max(0, d.Left); x < std::min(canvas.width, d.Left + d.Width); ++x) {
+          canvas.pixels[static_cast<size_t>(y) * canvas.width + x] = 0;
+        }
+      }
+    } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
+      canvas = std::move(before);
+    }
+    // A control block speaks for the one image that follows it.
+    control = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
   }
   DGifCloseFile(gif, &error);
+  if (!ok) frames.clear();
   return frames;
 }
 
@@ -231,20 +310,23 @@ bool startsWith(std::string_view bytes, std::string_view magic) {
 
 }  // namespace
 
-std::optional<Bitmap> decodeImage(std::string_view bytes) {
-  if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return decodePng(bytes);
-  if (startsWith(bytes, "\xFF\xD8\xFF")) return decodeJpeg(bytes);
+std::optional<Bitmap> decodeImage(std::string_view bytes) { return decodeImage(bytes, ImageDecodeLimits{}); }
+
+std::optional<Bitmap> decodeImage(std::string_view bytes, const ImageDecodeLimits& limits) {
+  if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return decodePng(bytes, limits);
+  if (startsWith(bytes, "\xFF\xD8\xFF")) return decodeJpeg(bytes, limits);
   if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) {
-    auto frames = decodeGif(bytes);
+    auto frames = decodeGif(bytes, GifFrames::First, limits);
     if (frames.empty()) return std::nullopt;
     return std::move(frames.front().bitmap);
   }
   return std::nullopt;
 }
 
-std::optional<std::vector<GifFrame>> decodeGifFrames(std::string_view bytes, double scale) {
+std::optional<std::vector<GifFrame>> decodeGifFrames(std::string_view bytes, double scale,
+                                                     const ImageDecodeLimits& limits) {
   if (!startsWith(bytes, "GIF87a") && !startsWith(bytes, "GIF89a")) return std::nullopt;
-  auto frames = decodeGif(bytes);
+  auto frames = decodeGif(bytes, GifFrames::All, limits);
   if (frames.empty()) return std::nullopt;
   std::vector<GifFrame> result;
   result.reserve(frames.size());

@@ -12,15 +12,27 @@
 
 namespace ui {
 
-// The pixels of a PNG, JPEG or GIF file (a GIF's first frame), told apart by their first bytes.
+// How large a picture a decode may make. A file's header states its size before any pixel is read, so a small
+// file that claims a huge picture is refused before anything is allocated for it.
+struct ImageDecodeLimits {
+  int maxSide = 16384;                   // pixels, either way
+  long long maxPixels = 1LL << 26;       // of one picture (a GIF's canvas or any of its frames)
+  long long maxTotalPixels = 1LL << 27;  // of all the frames of an animated GIF together
+};
+
+// The pixels of a PNG, JPEG or GIF file (a GIF's first frame), told apart by their first bytes; none for a
+// picture beyond the limits.
+std::optional<Bitmap> decodeImage(std::string_view bytes, const ImageDecodeLimits& limits);
 std::optional<Bitmap> decodeImage(std::string_view bytes);
 
 struct GifFrame {
   ImagePtr image;      // the whole picture at that frame, earlier frames composed under it
   double delay = 0.1;  // seconds; a missing or zero delay counts as 0.1 s, as browsers do
 };
-// Every frame of a GIF with its delay; none for bytes that are not a GIF or a GIF with no frame.
-std::optional<std::vector<GifFrame>> decodeGifFrames(std::string_view bytes, double scale = 1);
+// Every frame of a GIF with its delay; none for bytes that are not a GIF, a GIF with no frame, a damaged one, or
+// one beyond the limits.
+std::optional<std::vector<GifFrame>> decodeGifFrames(std::string_view bytes, double scale = 1,
+                                                     const ImageDecodeLimits& limits = {});
 
 // The image as a PNG file.
 std::optional<std::string> pngRepresentation(const Image& image);

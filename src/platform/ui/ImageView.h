@@ -1,6 +1,7 @@
 // Shows an image placed by the content mode, or a sequence of images in turn while animating. Main thread.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/runtime/Clock.h"
@@ -17,6 +18,12 @@ class ImageView : public View {
 
   const ImagePtr& image() const { return image_; }
   virtual void setImage(ImagePtr image);
+
+  // The address whose picture a web-image load (platform/imaging/WebImage.h) last asked to show here; a load
+  // that answers for another address than this leaves the view alone, so a reused cell shows its own row's
+  // picture.
+  const std::string& imageURL() const { return imageURL_; }
+  void setImageURL(std::string url) { imageURL_ = std::move(url); }
 
   // Frames shown in turn over animationDuration seconds (0: one thirtieth of a second per frame), repeating
   // animationRepeatCount times (0: for ever), on the Process clock.
@@ -41,6 +48,7 @@ class ImageView : public View {
   double elapsedSeconds() const;
 
   ImagePtr image_;
+  std::string imageURL_;
   std::vector<ImagePtr> animationImages_;
   double animationDuration_ = 0;
   int repeatCount_ = 0;

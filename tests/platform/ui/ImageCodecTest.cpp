@@ -145,6 +145,88 @@ TEST(ImageCodecTest, GifFramesComeWithTheirDelaysComposedOverEarlierFrames) {
   EXPECT_EQ(Image::withData(twoFrameGif())->bitmap().colorAt(0, 0), Color::redColor());
 }
 
+// A GIF whose one-pixel screen holds one frame that claims `width` × `height`: the frame's descriptor is all
+// there is, so a decoder that believes it allocates the whole raster before finding the data missing.
+std::string gifClaiming(int width, int height) {
+  std::string out("GIF89a");
+  auto le16 = [&](int v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8 & 0xFF);
+  };
+  le16(1);
+  le16(1);
+  out += "\x80\x00\x00";  // a global table of two colours
+  out += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
+  out += ',';
+  le16(0);
+  le16(0);
+  le16(width);
+  le16(height);
+  out += std::string("\x00\x02\x00;", 4);
+  return out;
+}
+
+TEST(ImageCodecTest, PicturesBeyondTheLimitsAreRefusedBeforeTheirPixelsAreMade) {
+  const std::string png = *ui::pngRepresentation(flat(40, 30, Color::redColor()));
+  const std::string jpeg = *ui::jpegRepresentation(flat(40, 30, Color::redColor()), 0.8);
+  const std::string gif = twoFrameGif();
+  struct Case {
+    const char* what;
+    const std::string* bytes;
+    ui::ImageDecodeLimits limits;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"png within", &png, {40, 1200, 1200}, true},
+      {"png too wide", &png, {39, 1200, 1200}, false},
+      {"png too many pixels", &png, {64, 1199, 1200}, false},
+      {"jpeg within", &jpeg, {40, 1200, 1200}, true},
+      {"jpeg too tall", &jpeg, {29, 1200, 1200}, false},
+      {"jpeg too many pixels", &jpeg, {64, 1000, 1200}, false},
+      {"gif within", &gif, {2, 2, 4}, true},
+      {"gif canvas too wide", &gif, {1, 2, 4}, false},
+  };
+  for (const Case& c : cases) {
+    auto bitmap = ui::decodeImage(*c.bytes, c.limits);
+    EXPECT_EQ(bitmap.has_value(), c.decodes) << c.what;
+  }
+
+  // The frames of an animation count together.
+  EXPECT_TRUE(ui::decodeGifFrames(gif, 1, {2, 2, 4}));
+  EXPECT_FALSE(ui::decodeGifFrames(gif, 1, {2, 2, 3}));
+  EXPECT_TRUE(ui::decodeImage(gif, {2, 2, 3})) << "a still picture needs the first frame only";
+
+  // Headers that claim a huge picture in a few bytes: refused by the default limits, nothing allocated.
+  std::string hugePng = png;
+  hugePng.replace(16, 8, std::string("\x00\x00\x75\x30\x00\x00\x75\x30", 8));  // 30000 × 30000
+  EXPECT_FALSE(ui::decodeImage(hugePng));
+  EXPECT_FALSE(ui::decodeImage(gifClaiming(60000, 60000)));
+  EXPECT_FALSE(ui::decodeGifFrames(gifClaiming(60000, 60000)));
+  EXPECT_EQ(Image::withData(gifClaiming(60000, 60000)), nullptr);
+}
+
+TEST(ImageCodecTest, InterlacedGifRowsLandInTheirPlaces) {
+  std::string out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, appendGif, &error);
+  GifColorType colors[2] = {{0, 0, 0}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(2, colors);
+  EGifPutScreenDesc(gif, 1, 8, 1, 0, map);
+  EGifPutImageDesc(gif, 0, 0, 1, 8, true, nullptr);
+  // Interlaced rows are written in the passes' order: rows 0, 4, 2, 6, 1, 3, 5, 7. Row 2 alone is white.
+  for (int row : {0, 4, 2, 6, 1, 3, 5, 7}) {
+    GifPixelType pixel = row == 2 ? 1 : 0;
+    EGifPutLine(gif, &pixel, 1);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  auto bitmap = ui::decodeImage(out);
+  ASSERT_TRUE(bitmap);
+  for (int y = 0; y < 8; ++y) {
+    EXPECT_EQ(bitmap->colorAt(0, y), y == 2 ? Color::whiteColor() : Color::blackColor()) << y;
+  }
+}
+
 class NamedImageTest : public ::testing::Test {
  protected:
   NamedImageTest() {
