@@ -117,7 +117,7 @@ TEST_F(ImageBrowserTest, NoEntriesGiveNoPagesAndATitleCanBeGiven) {
 }
 
 TEST_F(ImageBrowserTest, ASpinnerTurnsUntilThePictureArrivesAndASmallPictureIsCentred) {
-  backend.on("GET", "/slow.png", picture(100, 50).after(milliseconds(400)));
+  backend.on("GET", "/slow.png", picture(100, 50).after(milliseconds(1500)));
   auto browser = open({backend.url("/slow.png")});
   auto page = browser->pageAt(0);
   ASSERT_TRUE(page->loadingView());
