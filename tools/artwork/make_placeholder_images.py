@@ -82,6 +82,11 @@ IMAGES = {
     "icon_vouher_loading": ("images", (38, 34), GREEN, [(19, 6, 19, 17), (19, 17, 26, 22)], 2),
     "icon_vouher_sucess": ("images", (38, 34), GREEN, [(10, 17, 17, 24), (17, 24, 29, 10)], 2.5),
     "icon_vouher_fail": ("images", (38, 34), RED, [(12, 9, 26, 25), (26, 9, 12, 25)], 2.5),
+    # The image browser's loading spinner: three quarters of a ring with an arrowhead at its open end.
+    "icon_refresh_loading": ("images", (50, 50), WHITE,
+                             [(25 + 17 * math.cos(math.radians(a)), 25 + 17 * math.sin(math.radians(a)),
+                               25 + 17 * math.cos(math.radians(a + 15)), 25 + 17 * math.sin(math.radians(a + 15)))
+                              for a in range(0, 270, 15)] + [(25, 8, 31, 3), (25, 8, 31, 13)], 3),
 }
 
 # Full-screen backgrounds: name -> (folder, size in points, colour); filled without shapes.
