@@ -22,13 +22,16 @@ void YMAnimationSequence::start() {
   running_ = true;
   currentGroup_ = 0;
   finishedCount_ = 0;
+  passTakesTime_ = false;
   performNextGroup();
 }
 
 void YMAnimationSequence::performNextGroup() {
   if (!running_) return;
   if (currentGroup_ >= groups_.size()) {
-    if (repeat_) {
+    // A pass in which nothing waited for time to go by (animations off, or only zero-length steps) would
+    // start the next one at once, for ever, and never give the main loop back: such a sequence ends instead.
+    if (repeat_ && passTakesTime_) {
       running_ = false;
       start();
     }
@@ -41,6 +44,9 @@ void YMAnimationSequence::performNextGroup() {
     if (!item) continue;
     std::function<void(bool)> completion;
     if (group->waitUntilDone) completion = [self](bool) { self->animationFinished(); };
+    if (group->waitUntilDone && ui::View::areAnimationsEnabled() && item->duration + item->delay > 0) {
+      passTakesTime_ = true;
+    }
     ui::View::animate(item->duration, item->delay, item->options, item->animations, std::move(completion));
   }
   if (!group->waitUntilDone) {

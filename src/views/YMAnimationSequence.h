@@ -38,6 +38,7 @@ class YMAnimationSequence : public std::enable_shared_from_this<YMAnimationSeque
   std::vector<std::shared_ptr<YMAnimationGroup>> groups_;
   bool repeat_ = false;
   bool running_ = false;
+  bool passTakesTime_ = false;
   size_t currentGroup_ = 0;
   size_t finishedCount_ = 0;
 };

@@ -309,6 +309,19 @@ TEST_F(ImageBrowserTest, AnAnimationSequenceRunsItsGroupsInTurn) {
   EXPECT_EQ(log.size(), 3u);
   EXPECT_EQ(stuck->currentGroup(), 0u);
   EXPECT_TRUE(stuck->running());
+
+  // With nothing that takes time a repeating sequence makes one pass and ends, rather than never returning.
+  log.clear();
+  auto instant =
+      YMAnimationSequence::sequenceWithAnimationGroups({YMAnimationGroup::groupWithItem(step("g", 0))}, true);
+  instant->start();
+  EXPECT_EQ(log, (std::vector<std::string>{"g"}));
+  ui::View::setAnimationsEnabled(false);
+  auto unanimated =
+      YMAnimationSequence::sequenceWithAnimationGroups({YMAnimationGroup::groupWithItem(step("h", 0.5))}, true);
+  unanimated->start();
+  ui::View::setAnimationsEnabled(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"g", "h"}));
 }
 
 }  // namespace
