@@ -87,6 +87,14 @@ void RegisterViewController::viewDidLoad() {
   getSelectedRegion();
 }
 
+void RegisterViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  if (isPickerShowed_) return;
+  ui::Rect frame = containerView_->frame();
+  frame.origin.y = view()->bounds().height();
+  containerView_->setFrame(frame);
+}
+
 void RegisterViewController::buildForm() {
   auto root = view();
   root->addSubview(rowBackground(15));
@@ -144,6 +152,7 @@ void RegisterViewController::buildRegionSheet() {
   const double width = root->bounds().width();
   containerView_ = std::make_shared<ui::View>(ui::Rect(0, root->bounds().height(), width, kSheetHeight));
   containerView_->setAccessibilityIdentifier("register.regionSheet");
+  containerView_->setHidden(true);
 
   keyboardToolbar_ = std::make_shared<ui::View>(ui::Rect(0, 0, width, kToolbarHeight));
   keyboardToolbar_->setBackgroundColor(ui::Color::rgb255(247, 247, 247));
@@ -189,15 +198,23 @@ void RegisterViewController::getSelectedRegion() {
 
 void RegisterViewController::showPickerView(bool show) {
   isPickerShowed_ = show;
+  // Below the edge the sheet is out of sight; hidden as well, it is out of every search of the screen.
+  if (show) containerView_->setHidden(false);
   std::weak_ptr<RegisterViewController> weak = self();
-  ui::View::animate(kSheetAnimation, [weak, show] {
-    auto screen = weak.lock();
-    if (!screen) return;
-    const double bottom = screen->view()->bounds().height();
-    ui::Rect frame = screen->containerView_->frame();
-    frame.origin.y = show ? bottom - kSheetHeight : bottom;
-    screen->containerView_->setFrame(frame);
-  });
+  ui::View::animate(
+      kSheetAnimation,
+      [weak, show] {
+        auto screen = weak.lock();
+        if (!screen) return;
+        const double bottom = screen->view()->bounds().height();
+        ui::Rect frame = screen->containerView_->frame();
+        frame.origin.y = show ? bottom - kSheetHeight : bottom;
+        screen->containerView_->setFrame(frame);
+      },
+      [weak](bool) {
+        auto screen = weak.lock();
+        if (screen && !screen->isPickerShowed_) screen->containerView_->setHidden(true);
+      });
 }
 
 long RegisterViewController::numberOfComponentsInPickerView(ui::PickerView&) { return 1; }

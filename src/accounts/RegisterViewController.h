@@ -38,6 +38,8 @@ class RegisterViewController : public BaseViewController,
   ~RegisterViewController() override;
 
   void viewDidLoad() override;
+  // The hidden sheet goes back to just below the view's bottom edge, wherever the stack has placed the view.
+  void viewWillAppear(bool animated) override;
 
   // Set by the creator before the push.
   long type() const { return type_; }
