@@ -20,6 +20,7 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewQuery.h"
+#include "shell/ScreenRegistry.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ TEST_F(LoginViewControllerTest, ShowsItsFormUnderItsTitle) {
   EXPECT_EQ(screen->passwordImageView()->cornerRadius(), 21);
   EXPECT_TRUE(screen->passwordTextField()->isSecureTextEntry());
   EXPECT_FALSE(screen->shouldJoinGroupChat());
+  // The libraries below make it by name: they get this screen, not a stand-in.
+  EXPECT_TRUE(std::dynamic_pointer_cast<LoginViewController>(ScreenRegistry::shared().make("LoginViewController")));
 }
 
 TEST_F(LoginViewControllerTest, TheFirstFailedCheckIsAnAlertAndNothingIsSent) {
