@@ -6,6 +6,7 @@
 #include "accounts/GetSelfInfoModel.h"
 #include "accounts/SelfInfo.h"
 #include "accounts/UpdateUserInfoModel.h"
+#include "accounts/VerifyCodeModel.h"
 #include "friends/DBUserGroupModel.h"
 #include "friends/FindFriendByIdModel.h"
 #include "friends/FindFriendByPhoneModel.h"
@@ -29,6 +30,8 @@ void registerAccountReplyModels() {
              &GetSelfInfoModel::classInfo(),
              &SelfInfo::classInfo(),
              &UpdateUserInfoModel::classInfo(),
+             // Sending and checking verification codes.
+             &VerifyCodeModel::classInfo(),
              // Friends, user searches, friend requests and the contacts match.
              &GetFriendListModel::classInfo(),
              &FindFriendModel::classInfo(),

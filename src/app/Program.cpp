@@ -25,6 +25,7 @@
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/ViewRenderer.h"
 #include "shell/AppDelegate.h"
+#include "shell/ScreenRegistry.h"
 
 namespace velmo_app {
 
@@ -32,7 +33,7 @@ namespace {
 
 constexpr const char* kHelp =
     "commands: screen | png FILE | tap TEXT | tap #ID | type #ID TEXT | back | swipe left|right|up|down |\n"
-    "          wait SECONDS | push {JSON payload} |\n"
+    "          wait SECONDS | push {JSON payload} | open SCREEN_CLASS |\n"
     "          network wifi|cellular|none | wifi SSID BSSID | background | foreground | help | quit\n";
 
 std::string rest(std::istringstream& words) {
@@ -256,6 +257,20 @@ bool Program::execute(const std::string& line) {
       out_ << "cannot: a push payload is a JSON object\n";
     } else {
       ui::Application::shared().receiveRemoteNotification(*payload);
+      wait(0.5);
+      printScreen();
+    }
+  } else if (command == "open") {
+    // Pushes a screen made by its class name, as the screens that lead to it would (the login screen, say).
+    const std::string name = rest(words);
+    auto stack = currentStack();
+    auto screen = ScreenRegistry::shared().make(name);
+    if (!screen) {
+      out_ << "cannot: no screen named " << name << "\n";
+    } else if (!stack) {
+      out_ << "cannot: no navigation stack on screen\n";
+    } else {
+      stack->pushViewController(screen, false);
       wait(0.5);
       printScreen();
     }

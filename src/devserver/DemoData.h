@@ -15,6 +15,8 @@ class DemoData {
   static constexpr const char* kRouterBssid = "d4:ee:07:5a:10:01";
   static constexpr const char* kRouterSsid = "VELMO-Cafe";
   static constexpr const char* kCity = "深圳市";
+  // The verification code every text message and voice call of the demo world carries.
+  static constexpr const char* kVerificationCode = "1234";
 
   // The whole world as one JSON document. Never fails: the text is part of the program.
   static const platform::Json& world();

@@ -30,6 +30,7 @@ struct ServerState {
   std::map<std::string, platform::Json, std::less<>> pointsHistory;  // phone -> list of records
   std::set<std::string, std::less<>> registeredDevices;
   std::set<std::string, std::less<>> boundDevices;
+  std::map<std::string, std::string, std::less<>> sentCodes;  // phone and code type -> the verification code sent
 };
 
 // The fields of a request whatever its encoding: a JSON object body, a form body or a multipart body's text

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/network/RequestSignature.h"
+#include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
 
 namespace devserver {
@@ -57,8 +58,42 @@ Json login(ServerState& state, const Json& fields) {
   return failure("LOGIN_FAILED", "手机号或密码错误");
 }
 
+bool hasAccount(ServerState& state, const std::string& phone) {
+  for (const auto& account : state.world["accounts"]) {
+    if (account["phone"] == phone) return true;
+  }
+  return false;
+}
+
+// A verification code for registration ("type" 1, a number without an account) or password recovery (2, a
+// number with one), by text message or voice call; the code is remembered per number and type.
+Json sendCode(ServerState& state, const Json& fields) {
+  const std::string phone = text(fields, "userPhone");
+  const std::string type = text(fields, "type");
+  const std::string area = text(fields, "areaNo");
+  if (phone.empty()) return failure("PHONE_EMPTY", "手机号不能为空");
+  if ((type != "1" && type != "2") || (area != "86" && area != "852")) return failure("PARAM_ERROR", "参数错误");
+  std::lock_guard lock(state.mutex);
+  const bool known = hasAccount(state, phone);
+  if (type == "1" && known) return failure("PHONE_REGISTERED", "该手机号已注册");
+  if (type == "2" && !known) return failure("PHONE_UNKNOWN", "该手机号尚未注册");
+  state.sentCodes[phone + "/" + type] = DemoData::kVerificationCode;
+  return success({{"msg", text(fields, "verifyType") == "1" ? "语音验证码已发送" : "验证码已发送"}});
+}
+
+Json checkCode(ServerState& state, const Json& fields) {
+  std::lock_guard lock(state.mutex);
+  auto sent = state.sentCodes.find(text(fields, "userPhone") + "/" + text(fields, "type"));
+  if (sent == state.sentCodes.end() || sent->second != text(fields, "code")) {
+    return failure("CODE_ERROR", "验证码错误");
+  }
+  return success({{"msg", "验证成功"}});
+}
+
 Json answer(ServerState& state, const std::string& method, const Json& fields) {
   if (method == "tarka.velmo.user.login") return login(state, fields);
+  if (method == "tarka.velmo.sms.code.send") return sendCode(state, fields);
+  if (method == "tarka.velmo.sms.code.validate") return checkCode(state, fields);
   const Json& scale = state.world["scale"];
   if (method == "tarka.user.velmo.update") return success();
   if (method == "tarka.user.velmo.usercode.find" || method == "tarka.user.velmo.setpw.update") {

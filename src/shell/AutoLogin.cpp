@@ -38,9 +38,13 @@ void send(std::function<void(bool success, const ResultModel& result)> completio
 }
 
 void store(const ResultModel& result) {
+  const auto [phone, password] = credentials();
+  store(result, phone, password);
+}
+
+void store(const ResultModel& result, const std::string& phone, const std::string& password) {
   auto reply = result.response.as<LoginInfoModel>();
   if (!reply) return;
-  const auto [phone, password] = credentials();
   AppDataService::instance().saveLoginUser(*reply, phone, password);
   if (reply->dbUserInfo) UserDataHelper::instance().saveUserInfo(*reply->dbUserInfo);
   if (auto* messaging = MessagingManager::current(); messaging && reply->userId) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/network/ResultModel.h"
 
@@ -16,6 +17,8 @@ void send(std::function<void(bool success, const ResultModel& result)> completio
 // After a successful reply: the session stored (with the name and password sent), the profile kept in the
 // user store and the user's chat client opened.
 void store(const ResultModel& result);
+// The same for a login with these credentials (the login screen's), which the session then remembers.
+void store(const ResultModel& result, const std::string& phone, const std::string& password);
 
 // The variant of the screens before the tab bar (the waiting screen and the guide): the screen's HUD "正在登录"
 // while sending; then, either way, the tab bar becomes the window's root, a toast tells the outcome and the

@@ -31,10 +31,12 @@ TEST(AccountReplyClasses, DeclareTheServersKeysAndAreRouterReplies) {
         "backImage", "integral", "money"},
        "{}"},
       {"UpdateUserInfoModel", {"logoUrl"}, R"({"errInfoList":[]})"},
+      {"VerifyCodeModel", {"code", "msg"}, R"({"errInfoList":[]})"},
   });
   const platform::ModelClass& envelope = JavaBasicRespondModel::classInfo();
   EXPECT_TRUE(velmo_test::replyClass("GetSelfInfoModel")->isKindOf(envelope));
   EXPECT_TRUE(velmo_test::replyClass("UpdateUserInfoModel")->isKindOf(envelope));
+  EXPECT_TRUE(velmo_test::replyClass("VerifyCodeModel")->isKindOf(envelope));
   EXPECT_FALSE(velmo_test::replyClass("SelfInfo")->isKindOf(envelope));
 }
 

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "app/Program.h"
+#include "core/session/AppDataService.h"
 #include "core/session/UserManager.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "shell/AppDelegate.h"
 
@@ -99,6 +101,59 @@ TEST_F(ProgramTest, AScriptedSessionOnTheDemoWorld) {
   auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(delegate->window()->rootViewController());
   ASSERT_TRUE(tabs);
   EXPECT_EQ(tabs->selectedIndex(), 3u) << "the push arrived while the app was in front";
+}
+
+TEST_F(ProgramTest, TheDemoUserRegistersANumberThenLogsInFromTheLoginScreen) {
+  seenTheGuide();
+  std::ostringstream out;
+  velmo_app::Program program(options(), out);
+  ASSERT_TRUE(program.start()) << out.str();
+  auto delegate = AppDelegate::shared();
+  ASSERT_TRUE(delegate);
+  auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(delegate->window()->rootViewController());
+  ASSERT_TRUE(tabs);
+
+  // The verification step of a new number, reached from the login screen.
+  std::istringstream registration(
+      "tap 我的\n"
+      "open LoginViewController\n"
+      "tap 注册\n"
+      "type #register.phone 13900000000\n"
+      "tap #register.getCode\n"
+      "wait 5\n"
+      "screen\n"
+      "type #register.code 1234\n"
+      "tap 下一步\n"
+      "wait 5\n"
+      "screen\n");
+  out.str("");
+  program.run(registration);
+  std::string log = out.str();
+  EXPECT_NE(log.find("用户登录"), std::string::npos) << log;
+  EXPECT_NE(log.find("注册账号"), std::string::npos) << log;
+  EXPECT_NE(log.find("重新发送("), std::string::npos) << "the countdown runs\n" << log;
+  EXPECT_NE(log.find("身份信息"), std::string::npos) << "the code was accepted\n" << log;
+
+  std::istringstream login(
+      "back\n"
+      "back\n"
+      "type #login.phone 13800000000\n"
+      "type #login.password velmo2026\n"
+      "tap #login.submit\n"
+      "wait 5\n"
+      "screen\n");
+  out.str("");
+  program.run(login);
+  log = out.str();
+  EXPECT_EQ(log.find("cannot"), std::string::npos) << log;
+  EXPECT_TRUE(AppDataService::instance().isLogin()) << log;
+  EXPECT_EQ(AppDataService::instance().userName(), "13800000000");
+  ASSERT_TRUE(AppDataService::instance().userInfo());
+  EXPECT_EQ(AppDataService::instance().userInfo()->nickName, "小维");
+  auto stack = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
+  ASSERT_TRUE(stack);
+  EXPECT_EQ(stack->viewControllers().size(), 1u) << "the login screen closed itself\n" << log;
+  EXPECT_EQ(program.screen().find("用户登录"), std::string::npos) << program.screen();
 }
 
 TEST_F(ProgramTest, ABadDeviceFileIsReported) {

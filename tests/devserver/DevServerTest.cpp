@@ -10,6 +10,7 @@
 #include "core/network/HttpServiceWrapper.h"
 #include "core/network/IntegralModel.h"
 #include "core/network/InterfaceManager.h"
+#include "core/network/JavaBasicRespondModel.h"
 #include "core/network/NearbyMerchantsModel.h"
 #include "core/network/NetworkStatus.h"
 #include "core/network/PushMessageModel.h"
@@ -24,6 +25,8 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/device/Device.h"
 #include "platform/json/Json.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpResult.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
 #include "support/TestProcess.h"
@@ -186,6 +189,60 @@ TEST_F(DevServerTest, ConfiguredLoginIssuesASession) {
   EXPECT_EQ(reply->token->size(), 32u);
   ASSERT_TRUE(reply->dbUserInfo);
   EXPECT_EQ(reply->dbUserInfo->nickName, "小维");
+}
+
+}  // namespace
+
+namespace {
+
+// A configured router request as the app signs and sends it, its reply read in the router envelope.
+ResultModel sendConfigured(velmo_test::TestProcess& app, std::string_view type, const Json& parameters) {
+  auto prepared = HttpServiceWrapper::instance().prepareRequest(type, parameters);
+  if (!prepared) {
+    ADD_FAILURE() << type << " has no entry";
+    return {};
+  }
+  platform::net::HttpClient client;
+  std::optional<std::string> body;
+  client.send(std::move(prepared->request),
+              [&body](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
+  EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
+  return HttpServiceWrapper::getResultWithString(body.value_or(""), &JavaBasicRespondModel::classInfo(), type, true);
+}
+
+TEST_F(DevServerTest, VerificationCodesAreSentPerNumberAndFlowAndChecked) {
+  auto sendCode = [&](const char* phone, const char* type, const char* area = "86") {
+    return sendConfigured(app, kRequestTypeGetSMSCode,
+                          Json{{"userPhone", phone}, {"type", type}, {"areaNo", area}, {"verifyType", "0"}});
+  };
+  auto check = [&](const char* phone, const char* type, const char* code) {
+    return sendConfigured(app, kRequestTypeValidateSMSCode, Json{{"userPhone", phone}, {"type", type}, {"code", code}});
+  };
+  struct Refused {
+    const char* phone;
+    const char* type;
+    const char* area;
+    const char* message;
+  };
+  for (const Refused& r :
+       {Refused{"13800000000", "1", "86", "该手机号已注册"}, Refused{"13900000000", "2", "86", "该手机号尚未注册"},
+        Refused{"", "1", "86", "手机号不能为空"}, Refused{"13900000000", "3", "86", "参数错误"},
+        Refused{"13900000000", "1", "1", "参数错误"}}) {
+    SCOPED_TRACE(r.message);
+    const ResultModel refused = sendCode(r.phone, r.type, r.area);
+    EXPECT_NE(refused.code, 0);
+    EXPECT_EQ(refused.message, r.message);
+  }
+
+  EXPECT_EQ(check("13900000000", "1", devserver::DemoData::kVerificationCode).message, "验证码错误")
+      << "no code was sent to that number";
+  EXPECT_EQ(sendCode("13900000000", "1").code, 0);
+  EXPECT_EQ(sendCode("13800000000", "2").code, 0);
+  EXPECT_EQ(check("13900000000", "1", "0000").message, "验证码错误");
+  EXPECT_EQ(check("13900000000", "2", devserver::DemoData::kVerificationCode).message, "验证码错误")
+      << "a registration code does not recover a password";
+  EXPECT_EQ(check("13900000000", "1", devserver::DemoData::kVerificationCode).code, 0);
+  EXPECT_EQ(check("13800000000", "2", devserver::DemoData::kVerificationCode).code, 0);
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "views/BaseViewController.h"
+
+// The last step of password recovery, after the server accepted the verification code: made with a plain
+// init, given the phone number and pushed. For now it keeps the number and shows its title; the new
+// password form comes with the password reset.
+class SetPasswordViewController : public BaseViewController {
+ public:
+  void viewDidLoad() override;
+
+  const std::string& phoneNumber() const { return phoneNumber_; }
+  void setPhoneNumber(std::string phoneNumber) { phoneNumber_ = std::move(phoneNumber); }
+
+ private:
+  std::string phoneNumber_;
+};
