@@ -85,6 +85,15 @@ class ImSessionManager : public platform::im::ImClientDelegate, public Messaging
   void updateConversation(platform::im::ImConversation& conversation, const std::optional<std::string>& name,
                           const std::optional<platform::Json>& attrs, platform::im::ImBooleanCallback callback);
 
+  // Opens the room of that conversation id on the navigation stack with the app-wide loading HUD: for a
+  // logged-in user it is fetched and joined first when the user is not a member; a guest sees it without
+  // joining. A failed lookup toasts "网络连接失败，请检查网络设置", a room not found "服务端异常，请您稍后再试";
+  // a failed join opens nothing. The stack is not kept alive while the lookup runs.
+  void addGroupChat(const std::string& conversationId,
+                    const std::shared_ptr<ui::NavigationController>& navigation) override;
+  void joinGroupTalk(const std::string& conversationId, const std::string& selfId,
+                     const std::shared_ptr<ui::NavigationController>& navigation);
+
   // The envelope that carries the record as the content of the service's text message.
   std::string getFinalMessage(const DBMessageModel& message) const;
   // A new record read from the envelope a received message carries: what could be read of it, never none (a

@@ -29,6 +29,14 @@ FILLS = {
     "icon_popview_ground": (255, 255, 255, 255),
     "icon_popview_save": (85, 183, 0, 255),
     "button_know": (244, 153, 0, 255),
+    "icon_share": (85, 183, 0, 255),
+    "share_sina": (230, 60, 50, 255),
+    "share_wechat": (85, 183, 0, 255),
+    "share_moments": (51, 153, 255, 255),
+    "share_qq": (18, 150, 219, 255),
+    "share_qzone": (254, 196, 0, 255),
+    "share_mail": (90, 110, 130, 255),
+    "share_sms": (76, 217, 100, 255),
 }
 
 # name -> (folder under resources/, size in points, colour, [segments as (x0, y0, x1, y1) in points], width)
@@ -87,6 +95,29 @@ IMAGES = {
                              [(25 + 17 * math.cos(math.radians(a)), 25 + 17 * math.sin(math.radians(a)),
                                25 + 17 * math.cos(math.radians(a + 15)), 25 + 17 * math.sin(math.radians(a + 15)))
                               for a in range(0, 270, 15)] + [(25, 8, 31, 3), (25, 8, 31, 13)], 3),
+    # The picture attached to every share: the app's signal mark.
+    "icon_share": ("images", (57, 57), WHITE, [(14, 24, 28.5, 14), (28.5, 14, 43, 24), (19, 31, 28.5, 25),
+                                               (28.5, 25, 38, 31), (28.5, 38, 28.5, 40)], 4),
+    # The share panel's targets: a mark on the target's colour.
+    "share_sina": ("images", (44, 44), WHITE, [(12, 26, 22, 16), (22, 16, 32, 26), (12, 26, 32, 26)], 3),
+    "share_wechat": ("images", (44, 44), WHITE, [(10, 14, 30, 14), (30, 14, 30, 28), (30, 28, 10, 28),
+                                                 (10, 28, 10, 14), (14, 28, 12, 33)], 2.5),
+    "share_moments": ("images", (44, 44), WHITE, [(22, 10, 22, 34), (10, 22, 34, 22), (14, 14, 30, 30),
+                                                  (30, 14, 14, 30)], 2.5),
+    "share_qq": ("images", (44, 44), WHITE, [(16, 12, 28, 12), (28, 12, 30, 28), (30, 28, 14, 28),
+                                             (14, 28, 16, 12), (14, 32, 30, 32)], 2.5),
+    "share_qzone": ("images", (44, 44), WHITE, [(22, 9, 26, 18), (26, 18, 35, 19), (35, 19, 27, 25),
+                                                (27, 25, 30, 34), (30, 34, 22, 28), (22, 28, 14, 34),
+                                                (14, 34, 17, 25), (17, 25, 9, 19), (9, 19, 18, 18),
+                                                (18, 18, 22, 9)], 2),
+    "share_mail": ("images", (44, 44), WHITE, [(10, 14, 34, 14), (34, 14, 34, 30), (34, 30, 10, 30),
+                                               (10, 30, 10, 14), (10, 14, 22, 23), (22, 23, 34, 14)], 2.5),
+    "share_sms": ("images", (44, 44), WHITE, [(10, 12, 34, 12), (34, 12, 34, 28), (34, 28, 18, 28),
+                                              (18, 28, 12, 34), (12, 34, 12, 28), (12, 28, 10, 28),
+                                              (10, 28, 10, 12)], 2.5),
+    # The one-shop map's pin.
+    "locate_pin_nomimage": ("images", (24, 30), ORANGE, [(12, 28, 4, 12), (4, 12, 8, 4), (8, 4, 16, 4),
+                                                          (16, 4, 20, 12), (20, 12, 12, 28)], 2.5),
 }
 
 # Full-screen backgrounds: name -> (folder, size in points, colour); filled without shapes.

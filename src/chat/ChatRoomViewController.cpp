@@ -1,0 +1,6 @@
+#include "chat/ChatRoomViewController.h"
+
+void ChatRoomViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  setTitle(name);
+}

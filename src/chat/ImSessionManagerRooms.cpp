@@ -1,0 +1,99 @@
+// Opening group and hot-chat rooms: the one entry every screen uses to show a room by its conversation id.
+#include <algorithm>
+
+#include "chat/ChatRoomViewController.h"
+#include "chat/ImSessionManager.h"
+#include "core/chat/ChatConstants.h"
+#include "core/session/AppDataService.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/ImConversation.h"
+#include "platform/json/Json.h"
+#include "platform/ui/NavigationController.h"
+#include "shell/AppDelegate.h"
+#include "views/CustomToastView.h"
+
+using platform::im::ImConversation;
+using platform::im::ImError;
+
+namespace {
+
+constexpr const char* kLookupFailedText = "网络连接失败，请检查网络设置";
+constexpr const char* kNoRoomText = "服务端异常，请您稍后再试";
+
+void startLoading() {
+  if (auto delegate = AppDelegate::shared()) delegate->startLoading();
+}
+
+void stopLoading() {
+  if (auto delegate = AppDelegate::shared()) delegate->stopLoading();
+}
+
+std::shared_ptr<ChatRoomViewController> roomScreen(const std::shared_ptr<ImConversation>& conversation) {
+  auto room = std::make_shared<ChatRoomViewController>();
+  room->conversation = conversation;
+  room->chatType = 1;
+  room->name = conversation->name();
+  const platform::Json attributes = conversation->attributes();
+  if (attributes.is_object()) {
+    auto logo = attributes.find(kConversationAttributeLogo);
+    if (logo != attributes.end() && logo->is_string()) room->logo = logo->get<std::string>();
+  }
+  room->memberCount = static_cast<long>(conversation->members().size());
+  return room;
+}
+
+void push(const std::weak_ptr<ui::NavigationController>& navigation,
+          const std::shared_ptr<ImConversation>& conversation) {
+  if (auto stack = navigation.lock()) stack->pushViewController(roomScreen(conversation), true);
+}
+
+// Whether a lookup found a room; toasts why not.
+bool found(const std::shared_ptr<ImConversation>& conversation, const std::optional<ImError>& error) {
+  if (error) {
+    CustomToastView::toast(kLookupFailedText);
+    return false;
+  }
+  if (!conversation) {
+    CustomToastView::toast(kNoRoomText);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ImSessionManager::addGroupChat(const std::string& conversationId,
+                                    const std::shared_ptr<ui::NavigationController>& navigation) {
+  if (AppDataService::instance().isLogin()) {
+    joinGroupTalk(conversationId, AppDataService::instance().valueForKey("userId").value_or(""), navigation);
+    return;
+  }
+  std::weak_ptr<ui::NavigationController> weak = navigation;
+  startLoading();
+  queryConversationWithId(conversationId, *observeClient_,
+                          [weak](std::shared_ptr<ImConversation> conversation, const std::optional<ImError>& error) {
+                            stopLoading();
+                            if (found(conversation, error)) push(weak, conversation);
+                          });
+}
+
+void ImSessionManager::joinGroupTalk(const std::string& conversationId, const std::string& selfId,
+                                     const std::shared_ptr<ui::NavigationController>& navigation) {
+  std::weak_ptr<ui::NavigationController> weak = navigation;
+  startLoading();
+  fetchConvWithId(conversationId,
+                  [weak, selfId](std::shared_ptr<ImConversation> conversation, const std::optional<ImError>& error) {
+                    stopLoading();
+                    if (!found(conversation, error)) return;
+                    const auto members = conversation->members();
+                    if (std::find(members.begin(), members.end(), selfId) != members.end()) {
+                      push(weak, conversation);
+                      return;
+                    }
+                    startLoading();
+                    conversation->join([weak, conversation](bool succeeded, const std::optional<ImError>&) {
+                      stopLoading();
+                      if (succeeded) push(weak, conversation);
+                    });
+                  });
+}

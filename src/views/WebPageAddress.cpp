@@ -1,0 +1,212 @@
+#include "views/WebPageAddress.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/net/UrlEscape.h"
+#include "platform/settings/Settings.h"
+
+namespace web_page_address {
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    unsigned long cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      length = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    const unsigned long smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// Where the query of an address starts ("?" included) and where its fragment starts ("#" included).
+struct Parts {
+  size_t query;
+  size_t fragment;
+};
+
+Parts partsOf(std::string_view address) {
+  const size_t fragment = std::min(address.find('#'), address.size());
+  const size_t query = std::min(address.substr(0, fragment).find('?'), fragment);
+  return {query, fragment};
+}
+
+// The query's pairs as written, split at "&".
+std::vector<std::string_view> pairsOf(std::string_view query) {
+  std::vector<std::string_view> pairs;
+  size_t start = 0;
+  while (start <= query.size()) {
+    const size_t end = std::min(query.find('&', start), query.size());
+    pairs.push_back(query.substr(start, end - start));
+    start = end + 1;
+  }
+  return pairs;
+}
+
+std::string_view nameOf(std::string_view pair) { return pair.substr(0, std::min(pair.find('='), pair.size())); }
+
+}  // namespace
+
+std::optional<std::string> percentUnescaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = hexValue(text[i + 1]);
+    const int low = hexValue(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  if (!isUtf8(out)) return std::nullopt;
+  return out;
+}
+
+std::string schemeOf(std::string_view address) {
+  for (size_t i = 0; i < address.size(); ++i) {
+    const auto c = static_cast<unsigned char>(address[i]);
+    if (c == ':') return i == 0 ? std::string() : lower(address.substr(0, i));
+    if (!(std::isalnum(c) || ((c == '+' || c == '-' || c == '.') && i > 0))) return {};
+  }
+  return {};
+}
+
+std::string hostOf(std::string_view address) {
+  const std::string scheme = schemeOf(address);
+  if (scheme.empty()) return {};
+  std::string_view rest = address.substr(scheme.size() + 1);
+  if (rest.substr(0, 2) != "//") return {};
+  rest.remove_prefix(2);
+  std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
+  // A backslash, a blank or a second "@" is read differently by different readers; such an authority names no
+  // host we can vouch for.
+  if (authority.find_first_of("\\ \t\r\n") != std::string_view::npos) return {};
+  if (const size_t at = authority.find('@'); at != std::string_view::npos) {
+    if (authority.find('@', at + 1) != std::string_view::npos) return {};
+    authority.remove_prefix(at + 1);
+  }
+  std::string_view host = authority;
+  if (!host.empty() && host.front() == '[') {
+    const size_t close = host.find(']');
+    if (close == std::string_view::npos) return {};
+    host = host.substr(0, close + 1);
+  } else {
+    host = host.substr(0, std::min(host.find(':'), host.size()));
+    const bool valid =
+        std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
+    if (!valid) return {};
+  }
+  std::string out = lower(host);
+  while (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
+
+bool isServicePage(std::string_view address) {
+  const std::string scheme = schemeOf(address);
+  if (scheme != "http" && scheme != "https") return false;
+  const std::string host = hostOf(address);
+  if (host.empty()) return false;
+  const std::string hosts = platform::Settings::shared().value("WEB_TRUSTED_HOSTS");
+  size_t start = 0;
+  while (start < hosts.size()) {
+    const size_t end = std::min(hosts.find_first_of(", \t", start), hosts.size());
+    if (end > start && lower(std::string_view(hosts).substr(start, end - start)) == host) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string withQueryFields(std::string_view address, const std::vector<std::pair<std::string, std::string>>& fields) {
+  const Parts parts = partsOf(address);
+  std::string out(address.substr(0, parts.query));
+  std::string query;
+  if (parts.query < parts.fragment) {
+    for (std::string_view pair : pairsOf(address.substr(parts.query + 1, parts.fragment - parts.query - 1))) {
+      const std::string_view name = nameOf(pair);
+      const bool replaced = std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == name; });
+      if (replaced || pair.empty()) continue;
+      if (!query.empty()) query += '&';
+      query += pair;
+    }
+  }
+  for (const auto& [name, value] : fields) {
+    if (!query.empty()) query += '&';
+    query += name + "=" + platform::net::percentEscape(value, "-._~:");
+  }
+  out += "?" + query;
+  out += address.substr(parts.fragment);
+  return out;
+}
+
+std::optional<std::string> telephoneNumber(std::string_view address) {
+  if (schemeOf(address) != "tel") return std::nullopt;
+  std::string_view number = address.substr(4);
+  if (number.substr(0, 2) == "//") number.remove_prefix(2);
+  const bool valid = std::all_of(number.begin(), number.end(),
+                                 [](unsigned char c) { return std::isdigit(c) || c == '+' || c == '-' || c == ' '; });
+  const bool hasDigit = std::any_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); });
+  if (!valid || !hasDigit) return std::nullopt;
+  return std::string(number);
+}
+
+std::string redacted(std::string_view address) {
+  const Parts parts = partsOf(address);
+  if (parts.query >= parts.fragment) return std::string(address);
+  std::string out(address.substr(0, parts.query + 1));
+  bool first = true;
+  for (std::string_view pair : pairsOf(address.substr(parts.query + 1, parts.fragment - parts.query - 1))) {
+    if (!first) out += '&';
+    first = false;
+    if (nameOf(pair) == "t" && pair.size() > 1) {
+      out += "t=***";
+    } else {
+      out += pair;
+    }
+  }
+  out += address.substr(parts.fragment);
+  return out;
+}
+
+}  // namespace web_page_address

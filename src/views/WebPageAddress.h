@@ -1,0 +1,39 @@
+// Reading and building the addresses of the in-app web pages: the percent-unescaped text, the host, whether the
+// page belongs to the service, the client query fields, phone links and the form an address may be logged in.
+// Any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace web_page_address {
+
+// The text with every %XX read as a byte; none when a % starts no two hex digits or the bytes are not UTF-8.
+std::optional<std::string> percentUnescaped(std::string_view text);
+
+// The lower-case scheme of an absolute address; empty for a relative one.
+std::string schemeOf(std::string_view address);
+// The lower-case host of an address with an authority ("scheme://user@host:port/..."); empty when it has none
+// or the authority is not one a browser and the HTTP layer would both read as the same host.
+std::string hostOf(std::string_view address);
+// Whether the address is an http or https page of one of the service's own hosts: the setting
+// "WEB_TRUSTED_HOSTS", host names separated by commas or blanks, letter case ignored.
+bool isServicePage(std::string_view address);
+
+// The address with the fields in its query, in their order, each once: a field of the same name already in
+// the query is dropped first, and a fragment stays at the end. Values are percent-escaped where they hold
+// anything but letters, digits, "-._~" and ":".
+std::string withQueryFields(std::string_view address, const std::vector<std::pair<std::string, std::string>>& fields);
+
+// The number of a phone link: an address whose scheme is "tel" (letter case ignored), the number after "tel:"
+// or "tel://" made of digits, "+", "-" and blanks only, with at least one digit. None for anything else.
+std::optional<std::string> telephoneNumber(std::string_view address);
+
+// The address as it may be written to the console: the value of every "t" query field (the login token)
+// replaced by "***".
+std::string redacted(std::string_view address);
+
+}  // namespace web_page_address

@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/session/AppDataService.h"
+#include "platform/device/Device.h"
+#include "platform/runtime/Process.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewQuery.h"
+#include "shell/MessagingManager.h"
+#include "shell/ScreenRegistry.h"
+#include "support/FakeBackend.h"
+#include "support/UiTest.h"
+#include "views/CustomToastView.h"
+#include "views/DBWebViewController.h"
+#include "views/MapLocationScreen.h"
+#include "views/WebPageAddress.h"
+
+namespace {
+
+using velmo_test::Reply;
+
+constexpr const char* kRouter = "d4:ee:07:5a:10:01";
+
+// The screens the bridge opens live in libraries above this one; these stand in for them by name.
+struct NamedScreen : ui::ViewController {
+  explicit NamedScreen(std::string n) : name(std::move(n)) {}
+  std::string name;
+};
+struct MapScreen : NamedScreen, MapLocationScreen {
+  MapScreen() : NamedScreen("SingleShopMapController") {}
+  void setLocation(const std::string& l) override { location = l; }
+  std::string location = "(unset)";
+};
+
+struct RecordingMessaging : MessagingManager {
+  std::vector<std::string> rooms;
+  std::shared_ptr<ui::NavigationController> navigation;
+  void openWithClientId(const std::string&) override {}
+  void observeWithClientId(const std::string&) override {}
+  void closeIM() override {}
+  void addGroupChat(const std::string& id, const std::shared_ptr<ui::NavigationController>& nav) override {
+    rooms.push_back(id);
+    navigation = nav;
+  }
+};
+
+Reply page(const std::string& title, const std::string& body = "") {
+  Reply reply = Reply::text("<html><head><title>" + title + "</title></head><body>" + body + "</body></html>");
+  reply.contentType = "text/html; charset=utf-8";
+  return reply;
+}
+
+class DBWebViewControllerTest : public velmo_test::UiTest {
+ protected:
+  DBWebViewControllerTest() {
+    platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "m.velmo.example, 127.0.0.1");
+    AppDataService::instance().setToken(std::string("tok-1"));
+    platform::Device::current().updateProfile([](platform::DeviceProfile& p) {
+      p.reachability = platform::NetworkReachability::WiFi;
+      p.currentNetworks["en0"] = platform::NetworkInfo{"VELMO-Cafe", kRouter};
+    });
+    auto& screens = ScreenRegistry::shared();
+    screens.add("LoginViewController", [] { return std::make_shared<NamedScreen>("LoginViewController"); });
+    screens.add("MyVoucherViewController", [] { return std::make_shared<NamedScreen>("MyVoucherViewController"); });
+    screens.add("SingleShopMapController", [] { return std::make_shared<MapScreen>(); });
+    MessagingManager::install(&messaging);
+    for (const char* path : {"/a", "/b", "/c", "/Store/Detail2", "/Store"}) backend.on("GET", path, page(path));
+    navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    window->setRootViewController(navigation);
+  }
+  ~DBWebViewControllerTest() override { MessagingManager::install(nullptr); }
+
+  // The fields this device and session add, after "?" or "&".
+  std::string fields() const {
+    return "t=tok-1&v_ios=2.3.0&c=" + platform::Settings::shared().value("API_APP_KEY") + "&rmac=" + kRouter;
+  }
+  // Pushes a web screen on `base` and lets its first page load.
+  std::shared_ptr<DBWebViewController> open(const std::string& base) {
+    auto web = std::make_shared<DBWebViewController>();
+    web->setBaseUrlString(base);
+    navigation->pushViewController(web, false);
+    settle(*web);
+    return web;
+  }
+  void settle(DBWebViewController& web) {
+    ASSERT_TRUE(app.runUntil([&] { return !web.contentWebView()->isLoading(); }));
+    app.runUntilIdle();
+  }
+  // Follows a link of the shown page and lets what it starts (a load, a push) finish.
+  void go(DBWebViewController& web, const std::string& href) {
+    web.contentWebView()->followLink(href);
+    settle(web);
+    app.advance(std::chrono::seconds(1));
+  }
+  std::vector<std::string> history(const DBWebViewController& web) const {
+    std::vector<std::string> paths;
+    for (const auto& r : web.requestList()) paths.push_back(r.url.substr(backend.baseUrl().size()));
+    return paths;
+  }
+  std::string shownToast() const {
+    auto toasts = CustomToastView::toastForView(*window);
+    return toasts.empty() ? std::string() : toasts.back()->textLabel()->text();
+  }
+  std::string topName() const {
+    auto top = std::dynamic_pointer_cast<NamedScreen>(navigation->topViewController());
+    return top ? top->name : std::string();
+  }
+
+  velmo_test::FakeBackend backend;
+  RecordingMessaging messaging;
+  std::shared_ptr<ui::NavigationController> navigation;
+};
+
+TEST_F(DBWebViewControllerTest, TheClientFieldsAreAddedOnceAndOnlyToPagesOfTheService) {
+  const std::string site = backend.baseUrl();
+  struct Case {
+    std::string base;
+    std::string loaded;
+  };
+  const std::vector<Case> cases = {
+      {site + "/Store/Detail2", site + "/Store/Detail2?" + fields()},
+      {site + "/Store/Detail2?bid=1001", site + "/Store/Detail2?bid=1001&" + fields()},
+      {site + "/Vouchers/Coupon/0/7?lat=22.5&lng=113.9#rules",
+       site + "/Vouchers/Coupon/0/7?lat=22.5&lng=113.9&" + fields() + "#rules"},
+      {site + "/p?t=old&x=1&rmac=aa", site + "/p?x=1&" + fields()},
+      {"https://M.Velmo.Example/p?", "https://M.Velmo.Example/p?" + fields()},
+      {"http://evil.example/p?x=1", "http://evil.example/p?x=1"},
+      {"http://m.velmo.example.evil.example/p", "http://m.velmo.example.evil.example/p"},
+      {"http://m.velmo.example@evil.example/p", "http://m.velmo.example@evil.example/p"},
+  };
+  for (const auto& c : cases) {
+    DBWebViewController web;
+    web.setBaseUrlString(c.base);
+    EXPECT_EQ(web.baseUrlString(), c.base);
+    EXPECT_EQ(web.urlString(), c.loaded) << c.base;
+  }
+
+  // A new token replaces the old one when the base is set again; none changes nothing.
+  DBWebViewController web;
+  web.setBaseUrlString(site + "/a?x=1");
+  AppDataService::instance().setToken(std::string("tok&2 #"));
+  web.setBaseUrlString(web.baseUrlString());
+  EXPECT_EQ(web.urlString(), site + "/a?x=1&t=tok%262%20%23&v_ios=2.3.0&c=" +
+                                 platform::Settings::shared().value("API_APP_KEY") + "&rmac=" + kRouter);
+  web.setBaseUrlString(std::nullopt);
+  EXPECT_EQ(web.baseUrlString(), site + "/a?x=1");
+}
+
+TEST_F(DBWebViewControllerTest, ItsOwnHistoryWalksBackThroughPagesBeforeTheScreenLeaves) {
+  auto web = open(backend.url("/a"));
+  EXPECT_EQ(web->contentWebView()->frame(), ui::Rect(0, 0, 320, 504));
+  EXPECT_EQ(web->contentWebView()->pageTitle(), "/a");
+  EXPECT_EQ(history(*web), std::vector<std::string>{"/a?" + fields()});
+  EXPECT_EQ(web->currentRequestIndex(), 0);
+
+  go(*web, "/b?x=1");
+  go(*web, "/c");
+  EXPECT_EQ(history(*web), (std::vector<std::string>{"/a?" + fields(), "/b?x=1", "/c"}));
+  EXPECT_EQ(web->currentRequestIndex(), 2);
+
+  // A page of the same base as an earlier one goes back to that entry and forgets what came after it.
+  go(*web, "/b?x=2");
+  EXPECT_EQ(history(*web), (std::vector<std::string>{"/a?" + fields(), "/b?x=1"}));
+  EXPECT_EQ(web->currentRequestIndex(), 1);
+  EXPECT_EQ(web->contentWebView()->request()->url, backend.url("/b?x=2")) << "the page asked for is shown";
+
+  ASSERT_ACTS(ui::tap(*web->backButton()));
+  settle(*web);
+  EXPECT_EQ(web->contentWebView()->pageTitle(), "/a");
+  EXPECT_EQ(history(*web), std::vector<std::string>{"/a?" + fields()});
+  EXPECT_EQ(navigation->topViewController(), web);
+  ASSERT_ACTS(ui::tap(*web->backButton()));
+  app.advance(std::chrono::seconds(1));
+  EXPECT_NE(navigation->topViewController(), web) << "the first page's back leaves the screen";
+
+  // Reload loads the built address again, the history back to its first page.
+  auto again = open(backend.url("/a"));
+  go(*again, "/c");
+  again->reload();
+  settle(*again);
+  EXPECT_EQ(history(*again), std::vector<std::string>{"/a?" + fields()});
+  EXPECT_EQ(again->contentWebView()->request()->url, backend.url("/a?" + fields()));
+}
+
+TEST_F(DBWebViewControllerTest, BaseEqualityComparesTheAddressesBeforeTheirQueries) {
+  struct Case {
+    std::string a, b;
+    bool equal;
+  };
+  const std::vector<Case> cases = {
+      {"http://h/Store/Detail2?bid=1", "http://h/Store/Detail2?bid=2", true},
+      {"http://h/Store", "http://h/Store/Detail2/1001", true},
+      {"http://h/Store/Detail2/1001?x", "http://h/Store", true},
+      {"http://h/Store/1", "http://h/Store/2", false},
+      {"http://h/a", "https://h/a", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DBWebViewController::isBaseUrlEqual(c.a, c.b), c.equal) << c.a << " " << c.b;
+  }
+  EXPECT_EQ(DBWebViewController::getBaseUrlWithUrlString("http://h/p?a=1?b"), "http://h/p");
+  EXPECT_EQ(DBWebViewController::getBaseUrlWithUrlString("http://h/p"), "http://h/p");
+}
+
+TEST_F(DBWebViewControllerTest, EachBridgeActionOfAServicePageOpensWhatItNames) {
+  auto web = open(backend.url("/Store/Detail2?bid=1001"));
+  const auto shown = web->contentWebView()->request();
+  struct Case {
+    std::string call;
+    std::string top;  // the screen on top afterwards; empty: the web screen
+    std::string toast;
+  };
+  const std::vector<Case> cases = {
+      {R"({"action":"login"})", "LoginViewController", ""},
+      {R"({"action":"openMyVouchers"})", "MyVoucherViewController", ""},
+      {R"({"action":"openMap","latitude":22.54,"longitude":113.95})", "SingleShopMapController", ""},
+      {R"({"action":"toast","content":"领取成功"})", "", "领取成功"},
+      {"%7B%22action%22%3A%22toast%22%2C%22content%22%3A%22%E5%B7%B2%E5%85%B3%E6%B3%A8%22%7D", "", "已关注"},
+      {R"({"action":"dance"})", "", ""},
+      {R"(["action","login"])", "", ""},
+      {R"({"action":"login")", "", ""},
+  };
+  for (const auto& c : cases) {
+    CustomToastView::hideAllToastsForView(*window);
+    app.runUntilIdle();
+    go(*web, std::string("velmo_native_api:") + c.call);
+    EXPECT_EQ(topName(), c.top) << c.call;
+    EXPECT_EQ(shownToast(), c.toast) << c.call;
+    if (!c.top.empty()) navigation->popToViewController(*web, false);
+    EXPECT_EQ(web->contentWebView()->request(), shown) << "a bridge address never loads";
+    EXPECT_EQ(web->requestList().size(), 1u) << "nor enters the history";
+  }
+
+  go(*web, R"(velmo_native_api:{"action":"openMap","latitude":"22.54","longitude":"113.95"})");
+  auto map = std::dynamic_pointer_cast<MapScreen>(navigation->topViewController());
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->location, "22.54,113.95");
+  EXPECT_EQ(map->title(), "商户");
+  navigation->popToViewController(*web, false);
+  go(*web, R"(velmo_native_api:{"action":"openMap","latitude":22.54})");
+  map = std::dynamic_pointer_cast<MapScreen>(navigation->topViewController());
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->location, "") << "half a place is no place";
+  navigation->popToViewController(*web, false);
+
+  go(*web, R"(velmo_native_api:{"action":"enterChatRoom","groupId":"g-1001"})");
+  go(*web, R"(velmo_native_api:{"action":"enterChatRoom"})");
+  EXPECT_EQ(messaging.rooms, (std::vector<std::string>{"g-1001", ""}));
+  EXPECT_EQ(messaging.navigation, navigation);
+}
+
+TEST_F(DBWebViewControllerTest, PagesOfOtherHostsGetNoFieldsAndTheirBridgeCallsAreIgnored) {
+  auto web = open(backend.url("/a"));
+  web->contentWebView()->loadHTMLString("<a href='x'>x</a>", "http://evil.example/landing");
+  settle(*web);
+  EXPECT_EQ(web->requestList().size(), 2u) << "it is still a page of the history";
+  for (const char* call : {R"({"action":"toast","content":"pwned"})", R"({"action":"login"})",
+                           R"({"action":"enterChatRoom","groupId":"g-1"})"}) {
+    go(*web, std::string("velmo_native_api:") + call);
+  }
+  EXPECT_EQ(shownToast(), "");
+  EXPECT_EQ(navigation->topViewController(), web);
+  EXPECT_TRUE(messaging.rooms.empty());
+
+  // A screen opened on a foreign page from the start: no fields, no bridge.
+  platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "m.velmo.example");
+  auto foreign = open(backend.url("/b?x=1"));
+  EXPECT_EQ(foreign->urlString(), backend.url("/b?x=1"));
+  ASSERT_TRUE(backend.lastRequest());
+  EXPECT_EQ(backend.lastRequest()->target, "/b?x=1") << "the token never reaches the page";
+  go(*foreign, R"(velmo_native_api:{"action":"login"})");
+  EXPECT_EQ(navigation->topViewController(), foreign);
+}
+
+TEST_F(DBWebViewControllerTest, OnlyAPhoneLinkWithANumberStartsACall) {
+  auto web = open(backend.url("/a"));
+  struct Case {
+    std::string link;
+    std::string dialled;  // empty: no call
+  };
+  const std::vector<Case> cases = {
+      {"tel:0755-86000001", "tel://0755-86000001"},
+      {"TEL:+86 755 8600", "tel://+86%20755%208600"},
+      {"tel://10086", "tel://10086"},
+      {"tel:%2B8613800000000", "tel://+8613800000000"},
+      {backend.url("/b?contact=tel:10086"), ""},
+      {"javascript:location='tel:10086'", ""},
+      {"tel:10086;ext=2", ""},
+      {"tel:", ""},
+      {"tel:--", ""},
+  };
+  for (const auto& c : cases) {
+    const size_t before = ui::Application::shared().openedURLs().size();
+    go(*web, c.link);
+    const auto& opened = ui::Application::shared().openedURLs();
+    if (c.dialled.empty()) {
+      EXPECT_EQ(opened.size(), before) << c.link;
+    } else {
+      ASSERT_EQ(opened.size(), before + 1) << c.link;
+      EXPECT_EQ(opened.back(), c.dialled);
+    }
+    EXPECT_EQ(history(*web), std::vector<std::string>{"/a?" + fields()}) << c.link << " never loads";
+  }
+  EXPECT_EQ(shownToast(), "");
+
+  platform::Device::current().updateProfile([](platform::DeviceProfile& p) { p.model = "iPod touch"; });
+  const size_t before = ui::Application::shared().openedURLs().size();
+  go(*web, "tel:10086");
+  EXPECT_EQ(shownToast(), "请使用iPhone打电话");
+  EXPECT_EQ(ui::Application::shared().openedURLs().size(), before);
+}
+
+TEST_F(DBWebViewControllerTest, AddressesAreLoggedWithoutTheTokenAndUnreadableOnesAreRefused) {
+  AppDataService::instance().setToken(std::string("secret-token-9"));
+  auto& console = platform::Process::current().console();
+  console.startCapture();
+  auto web = open(backend.url("/a"));
+  go(*web, "/b?t=secret-token-9&x=%E4%BD%A0");
+  go(*web, "/c?x=%E4%ZZ");
+  go(*web, "/c?x=%FF");
+  console.stopCapture();
+  const auto lines = console.captured();
+  auto logged = [&lines](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+  };
+  for (const auto& line : lines) EXPECT_EQ(line.find("secret-token-9"), std::string::npos) << line;
+  EXPECT_TRUE(logged("/a?t=***&v_ios=2.3.0&c="));
+  EXPECT_TRUE(logged("/b?t=***&x=你")) << "written unescaped";
+  EXPECT_FALSE(logged("/c?"));
+  ASSERT_EQ(history(*web).size(), 2u);
+  EXPECT_EQ(history(*web)[1], "/b?t=secret-token-9&x=%E4%BD%A0") << "text that cannot be unescaped never loads";
+}
+
+TEST_F(DBWebViewControllerTest, TheHostOfAnAddressIsReadTheWayEveryReaderReadsIt) {
+  struct Case {
+    std::string address;
+    std::string host;
+  };
+  const std::vector<Case> cases = {
+      {"http://127.0.0.1:8080/x", "127.0.0.1"},
+      {"HTTPS://M.Velmo.Example./p?q", "m.velmo.example"},
+      {"http://user:pw@m.velmo.example/p", "m.velmo.example"},
+      {"http://a@evil.example@m.velmo.example/", ""},
+      {"http://evil.example\\@m.velmo.example/", ""},
+      {"http://evil.example/?next=http://m.velmo.example/", "evil.example"},
+      {"http://[::1]:80/", "[::1]"},
+      {"//m.velmo.example/x", ""},
+      {"velmo_native_api:{}", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(web_page_address::hostOf(c.address), c.host) << c.address;
+
+  platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "m.velmo.example");
+  EXPECT_TRUE(web_page_address::isServicePage("https://m.velmo.example/x"));
+  EXPECT_FALSE(web_page_address::isServicePage("ftp://m.velmo.example/x"));
+  EXPECT_FALSE(web_page_address::isServicePage("http://velmo.example/x"));
+  platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "");
+  EXPECT_FALSE(web_page_address::isServicePage("https://m.velmo.example/x")) << "no list, no trusted page";
+}
+
+}  // namespace
