@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -81,9 +82,12 @@ TEST_F(ProgramTest, AScriptedSessionOnTheDemoWorld) {
 
   // The device registered with the development server, and the WiFi binding was accepted.
   program.wait(3);
-  EXPECT_TRUE(UserManager::instance().isRegistered());
   auto delegate = AppDelegate::shared();
   ASSERT_TRUE(delegate);
+  // The replies travel over real loopback sockets, which a loaded machine may hold up past the scripted wait.
+  program.process().mainLoop().runUntil(
+      [&] { return UserManager::instance().isRegistered() && !delegate->bingDingTimer(); }, std::chrono::seconds(10));
+  EXPECT_TRUE(UserManager::instance().isRegistered());
   EXPECT_FALSE(delegate->bingDingTimer()) << "the server accepted the binding";
 
   std::istringstream script(
