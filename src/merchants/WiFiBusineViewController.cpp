@@ -29,6 +29,9 @@ std::shared_ptr<ui::Label> label(ui::Rect frame, double fontSize, const ui::Colo
 
 }  // namespace
 
+// The strip starts under the navigation bar and the table ends above the tab bar, rather than beneath them.
+WiFiBusineViewController::WiFiBusineViewController() { setEdgesForExtendedLayout(ui::RectEdge::None); }
+
 void WiFiBusineViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   navigationItem().setTitle("维墨");

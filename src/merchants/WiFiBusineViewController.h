@@ -35,6 +35,8 @@ class WiFiBusineViewController : public BaseViewController {
   // notification alone.
   static constexpr int kPositionRetryLimit = 10;
 
+  WiFiBusineViewController();
+
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/Program.h"
 #include "core/session/UserManager.h"
@@ -99,6 +100,40 @@ TEST_F(ProgramTest, AScriptedSessionOnTheDemoWorld) {
   auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(delegate->window()->rootViewController());
   ASSERT_TRUE(tabs);
   EXPECT_EQ(tabs->selectedIndex(), 3u) << "the push arrived while the app was in front";
+}
+
+// The default device is on the demo WiFi, whose name is not written the service's way, in Shenzhen: the tab
+// shows the nearest store with a hot-chat room, the demo merchant's, and its room's messages roll.
+TEST_F(ProgramTest, TheBusinessTabShowsTheDemoMerchantAndItsRollingMessages) {
+  seenTheGuide();
+  std::ostringstream out;
+  velmo_app::Program program(options(), out);
+  ASSERT_TRUE(program.start()) << out.str();
+  program.wait(2);
+  const std::vector<std::string> said = {"今天的耶加雪菲很赞，推荐！", "[图片]",
+                                         "连上店内WiFi领8折券 <满30可用> & 周末买一送一", "[语音]", "[名片]"};
+  auto shown = [&](const std::string& screen) {
+    std::vector<std::string> found;
+    for (const std::string& text : said) {
+      if (screen.find("\"" + text + "\"") != std::string::npos) found.push_back(text);
+    }
+    return found;
+  };
+  const std::string before = program.screen();
+  EXPECT_NE(before.find("\"Velmo咖啡(科技...\""), std::string::npos) << before;
+  EXPECT_FALSE(shown(before).empty()) << before;
+
+  out.str("");
+  std::istringstream script(
+      "wait 3\n"
+      "screen\n"
+      "network cellular\n"
+      "wifi Velmo-Lobby d4:ee:07:5a:10:01\n");
+  program.run(script);
+  const std::string after = out.str();
+  EXPECT_FALSE(shown(after).empty()) << after;
+  EXPECT_NE(shown(after), shown(before)) << "the messages rolled on\n" << before << after;
+  EXPECT_NE(after.find("\"已连接维墨提供的\""), std::string::npos) << "one of the service's networks\n" << after;
 }
 
 TEST_F(ProgramTest, ABadDeviceFileIsReported) {
