@@ -109,7 +109,6 @@ TEST_F(ProgramTest, TheBusinessTabShowsTheDemoMerchantAndItsRollingMessages) {
   std::ostringstream out;
   velmo_app::Program program(options(), out);
   ASSERT_TRUE(program.start()) << out.str();
-  program.wait(2);
   const std::vector<std::string> said = {"今天的耶加雪菲很赞，推荐！", "[图片]",
                                          "连上店内WiFi领8折券 <满30可用> & 周末买一送一", "[语音]", "[名片]"};
   auto shown = [&](const std::string& screen) {
@@ -119,7 +118,12 @@ TEST_F(ProgramTest, TheBusinessTabShowsTheDemoMerchantAndItsRollingMessages) {
     }
     return found;
   };
-  const std::string before = program.screen();
+  // The first fix, the store query and the room's log take a few turns of the loop and their replies.
+  std::string before = program.screen();
+  for (int turn = 0; turn < 100 && shown(before).empty(); ++turn) {
+    program.wait(0.1);
+    before = program.screen();
+  }
   EXPECT_NE(before.find("\"Velmo咖啡(科技...\""), std::string::npos) << before;
   EXPECT_FALSE(shown(before).empty()) << before;
 

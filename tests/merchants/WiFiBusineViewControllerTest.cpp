@@ -84,6 +84,8 @@ TEST_F(WiFiBusineViewControllerTest, OnlyARouterWithoutAMerchantFallsBackToTheNe
     if (c.fallsBack) {
       EXPECT_TRUE(waitFor([&] { return screen->storeNameLabel()->text() == "湘味小馆"; }));
       EXPECT_FALSE(screen->businessManager()->showConnectedBusiness());
+      // Both of the load's lookups fall back, and each shown store fetches its room's log.
+      EXPECT_TRUE(waitFor([&] { return routerRequests(kChatLogQuery).size() == 2; }));
     } else {
       ASSERT_TRUE(waitFor([&] { return merchantLookups() == 2; }));
       settle();
