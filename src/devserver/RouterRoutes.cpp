@@ -66,13 +66,13 @@ Json login(ServerState& state, const Json& fields) {
 
 // "350m" within a kilometre, "1.2km" beyond, as the store lists show it.
 std::string distanceText(double metres) {
-  char text[32];
+  char shown[32];
   if (metres < 1000) {
-    std::snprintf(text, sizeof text, "%ldm", std::lround(metres));
+    std::snprintf(shown, sizeof shown, "%ldm", std::lround(metres));
   } else {
-    std::snprintf(text, sizeof text, "%.1fkm", metres / 1000);
+    std::snprintf(shown, sizeof shown, "%.1fkm", metres / 1000);
   }
-  return text;
+  return shown;
 }
 
 // Stores with hot-chat rooms by distance from the asked position, each with its distance. Method 1 asks for
