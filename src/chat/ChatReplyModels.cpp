@@ -6,12 +6,10 @@
 #include "accounts/AccountReplyModels.h"
 #include "chat/DBActiveMemberListModel.h"
 #include "chat/DBActiveMemberModel.h"
-#include "chat/DBChatLogModel.h"
 #include "chat/FindGetHotChatTypeModel.h"
 #include "chat/FindGetNearHotChatModel.h"
 #include "chat/FindHotChatModel.h"
 #include "chat/FindHotChatType.h"
-#include "chat/GetChatLogModel.h"
 #include "chat/UploadChatFileModel.h"
 #include "platform/json/ModelRegistry.h"
 
@@ -21,9 +19,7 @@ void registerChatReplyModels() {
   std::call_once(once, [] {
     auto& registry = platform::ModelRegistry::shared();
     for (const platform::ModelClass* cls : {
-             // A room's chat log, members and uploads.
-             &GetChatLogModel::classInfo(),
-             &DBChatLogModel::classInfo(),
+             // A room's members and uploads.
              &DBActiveMemberListModel::classInfo(),
              &DBActiveMemberModel::classInfo(),
              &UploadChatFileModel::classInfo(),

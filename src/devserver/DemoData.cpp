@@ -14,6 +14,50 @@ constexpr const char* kWorld = R"json({
     "BusinessDes": "手冲咖啡与轻食，连上店内WiFi即可领取优惠券。", "Contact": "王店长",
     "Praise": "128", "Attention": "56", "GroupID": "g-1001"
   },
+  "hotChatStores": [
+    {"id": "s-1001", "groupId": "g-1001", "groupName": "Velmo咖啡(科技园店)", "groupLogo": "{base}/img/merchant-1001.png",
+     "rmacList": "d4ee075a1001", "lon": "113.9432", "lat": "22.5405", "phone": "0755-86000001", "bussinessId": "1001",
+     "peopleNum": "36", "giftType": {"haveCoupon": 1, "haveDis": 1, "haveGif": 0},
+     "businessModel": {"businessID": "1001", "BusinessName": "Velmo咖啡(科技园店)", "mobile": "0755-86000001",
+                       "longitude": "113.9432", "latitude": "22.5405", "address": "深圳市南山区科技园科苑路15号",
+                       "logoUrl": "{base}/img/merchant-1001.png", "businessHours": "08:00-22:00",
+                       "businessDes": "手冲咖啡与轻食，连上店内WiFi即可领取优惠券。", "contact": "王店长"}},
+    {"id": "s-1002", "groupId": "g-1002", "groupName": "湘味小馆", "groupLogo": "{base}/img/merchant-1002.png",
+     "rmacList": "d4ee075a1002", "lon": "113.9451", "lat": "22.5398", "phone": "0755-86000002", "bussinessId": "1002",
+     "peopleNum": "12", "giftType": {"haveCoupon": 0, "haveDis": 1, "haveGif": 1},
+     "businessModel": {"businessID": "1002", "BusinessName": "湘味小馆", "logoUrl": "{base}/img/merchant-1002.png",
+                       "praise": "64", "attention": "20"}},
+    {"id": "s-1003", "groupId": "g-1003", "groupName": "轻氧健身", "groupLogo": "{base}/img/merchant-1003.png",
+     "rmacList": "", "lon": "113.9380", "lat": "22.5370", "phone": "0755-86000003", "bussinessId": "1003",
+     "peopleNum": "8", "giftType": {"haveCoupon": 1, "haveDis": 0, "haveGif": 1},
+     "businessModel": {"businessID": "1003", "BusinessName": "轻氧健身", "logoUrl": "{base}/img/merchant-1003.png",
+                       "praise": "9", "attention": "4"}}
+  ],
+  "chatLogs": {
+    "g-1001": [
+      {"id": "20261212083005000000", "from": "u-2001", "name": "阿杰", "logo": "{base}/img/user-2001.png",
+       "type": "text/plain", "time": "2026-12-12 08:30:05", "timestamp": "1765499405000", "identity": "4",
+       "body": "今天的耶加雪菲很赞，推荐！"},
+      {"id": "20261212090112000000", "from": "u-2002", "name": "Mia", "logo": "",
+       "type": "image/*", "time": "2026-12-12 09:01:12", "timestamp": "1765501272000", "identity": "4",
+       "fileUrl": "{base}/files/chat/latte-art.png", "fileName": "20261212090112000000"},
+      {"id": "20261212092040000000", "from": "u-1002", "name": "王店长", "logo": "{base}/img/user-1002.png",
+       "type": "text/plain", "time": "2026-12-12 09:20:40", "timestamp": "1765502440000", "identity": "1",
+       "body": "连上店内WiFi领8折券 <满30可用> & 周末买一送一"},
+      {"id": "20261212093318000000", "from": "u-2003", "name": "小林", "logo": "{base}/img/user-2003.png",
+       "type": "audio/3gp", "time": "2026-12-12 09:33:18", "timestamp": "1765503198000", "identity": "3",
+       "fileUrl": "{base}/files/chat/hello.amr", "fileName": "20261212093318000000", "duration": "4"},
+      {"id": "20261212094502000000", "from": "u-1002", "name": "王店长", "logo": "{base}/img/user-1002.png",
+       "type": "application/card", "time": "2026-12-12 09:45:02", "timestamp": "1765503902000", "identity": "1",
+       "body": "王店长 0755-86000001"}
+    ],
+    "g-1002": [
+      {"id": "20261212113000000000", "from": "u-2004", "name": "吃货小王", "logo": "",
+       "type": "text/plain", "time": "2026-12-12 11:30:00", "timestamp": "1765510200000", "identity": "4",
+       "body": "剁椒鱼头果然名不虚传"}
+    ],
+    "g-1003": []
+  },
   "nearbyMerchants": [
     {"sid": "1001", "logo": "{base}/img/merchant-1001.png", "sname": "Velmo咖啡(科技园店)",
      "businessCircle": "科技园", "promotion": "连WiFi领8折券", "servicestar": "4.8", "categlory": "咖啡",

@@ -7,7 +7,8 @@
 namespace devserver {
 
 // The small, coherent world the development server answers from: the demo router and the merchant bound to
-// it, that merchant's coupons, nearby merchants and categories, pushed notices, points and a configuration.
+// it, that merchant's coupons, nearby merchants and categories, the stores with hot-chat rooms and the rooms'
+// chat logs, pushed notices, points and a configuration.
 // Addresses in it are written with "{base}", which the server replaces by its own address.
 class DemoData {
  public:

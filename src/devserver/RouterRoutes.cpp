@@ -1,10 +1,17 @@
 // The router API of the development server: signed form posts to "/forward/api/rest/router", answered in the
 // router envelope.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "core/chat/ChatMessageEnvelope.h"
 #include "core/network/RequestSignature.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
+#include "platform/location/GeoDistance.h"
 
 namespace devserver {
 
@@ -90,10 +97,89 @@ Json checkCode(ServerState& state, const Json& fields) {
   return success({{"msg", "验证成功"}});
 }
 
+// "350m" within a kilometre, "1.2km" beyond, as the store lists show it.
+std::string distanceText(double metres) {
+  char shown[32];
+  if (metres < 1000) {
+    std::snprintf(shown, sizeof shown, "%ldm", std::lround(metres));
+  } else {
+    std::snprintf(shown, sizeof shown, "%.1fkm", metres / 1000);
+  }
+  return shown;
+}
+
+// Stores with hot-chat rooms by distance from the asked position, each with its distance. Method 1 asks for
+// the nearest store alone; any other method pages through all of them, ten at a time.
+Json hotChatStores(ServerState& state, const Json& fields) {
+  const platform::GeoCoordinate from{std::strtod(text(fields, "latitude").c_str(), nullptr),
+                                     std::strtod(text(fields, "longitude").c_str(), nullptr)};
+  std::lock_guard lock(state.mutex);
+  const Json& merchant = state.world["merchant"];
+  std::vector<std::pair<double, Json>> stores;
+  for (Json store : state.world["hotChatStores"]) {
+    const platform::GeoCoordinate at{std::strtod(store["lat"].get<std::string>().c_str(), nullptr),
+                                     std::strtod(store["lon"].get<std::string>().c_str(), nullptr)};
+    const double metres = platform::location::distanceBetween(from, at);
+    store["distance"] = distanceText(metres);
+    // The router's merchant keeps one count of recommendations and followers, whichever way it is reached.
+    if (store["bussinessId"] == merchant["BusinessID"]) {
+      store["businessModel"]["praise"] = merchant["Praise"];
+      store["businessModel"]["attention"] = merchant["Attention"];
+    }
+    stores.emplace_back(metres, std::move(store));
+  }
+  std::stable_sort(stores.begin(), stores.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  constexpr size_t kPageSize = 10;
+  const bool nearestOnly = text(fields, "methodId") == "1";
+  const long page = std::max(1L, std::strtol(text(fields, "pageNo").c_str(), nullptr, 10));
+  Json list = Json::array();
+  const size_t first = nearestOnly ? 0 : static_cast<size_t>(page - 1) * kPageSize;
+  const size_t last = nearestOnly ? std::min<size_t>(1, stores.size()) : std::min(stores.size(), first + kPageSize);
+  for (size_t i = first; i < last; ++i) list.push_back(stores[i].second);
+  const size_t count = nearestOnly ? list.size() : stores.size();
+  return success({{"count", count}, {"dtoList", list}});
+}
+
+// A room's latest messages, oldest first, each as the envelope its sender's app wrote.
+Json chatLog(ServerState& state, const Json& fields) {
+  const std::string room = text(fields, "convId");
+  if (room.empty()) return failure("PARAM_MISSING", "缺少参数convId");
+  const long limit = std::strtol(text(fields, "limitNum").c_str(), nullptr, 10);
+  if (limit <= 0) return failure("PARAM_INVALID", "limitNum必须为正数");
+  std::lock_guard lock(state.mutex);
+  const Json& logs = state.world["chatLogs"];
+  const Json said = logs.contains(room) ? logs[room] : Json::array();
+  const size_t from = said.size() > static_cast<size_t>(limit) ? said.size() - static_cast<size_t>(limit) : 0;
+  Json entries = Json::array();
+  for (size_t i = from; i < said.size(); ++i) {
+    const Json& m = said[i];
+    DBMessageModel message;
+    message.msgId = m.value("id", "");
+    message.senderId = m.value("from", "");
+    message.convId = room;
+    message.msgType = m.value("type", "");
+    message.senderLogo = m.value("logo", "");
+    message.senderName = m.value("name", "");
+    message.sendTime = m.value("time", "");
+    message.identity = m.value("identity", "");
+    if (m.contains("body")) message.msgBody = m.value("body", "");
+    message.imageUrl = message.voiceUrl = m.value("fileUrl", "");
+    message.fileName = m.value("fileName", "");
+    message.voiceDuration = m.value("duration", "");
+    entries.push_back({{"msgId", *message.msgId},
+                       {"from", *message.senderId},
+                       {"data", ChatMessageEnvelope::getFinalMessage(message)},
+                       {"timestamp", m.value("timestamp", "")}});
+  }
+  return success({{"chatLogList", entries}});
+}
+
 Json answer(ServerState& state, const std::string& method, const Json& fields) {
   if (method == "tarka.velmo.user.login") return login(state, fields);
   if (method == "tarka.velmo.sms.code.send") return sendCode(state, fields);
   if (method == "tarka.velmo.sms.code.validate") return checkCode(state, fields);
+  if (method == "tarka.velmo.chat.group.hot.get") return hotChatStores(state, fields);
+  if (method == "tarka.velmo.chat.log.get") return chatLog(state, fields);
   const Json& scale = state.world["scale"];
   if (method == "tarka.user.velmo.update") return success();
   if (method == "tarka.user.velmo.usercode.find" || method == "tarka.user.velmo.setpw.update") {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/Program.h"
 #include "core/session/AppDataService.h"
@@ -169,6 +170,44 @@ TEST_F(ProgramTest, ABadDeviceFileIsReported) {
   velmo_app::Program program(o, out);
   EXPECT_FALSE(program.start());
   EXPECT_NE(out.str().find("reachability"), std::string::npos) << out.str();
+}
+
+// The default device is on the demo WiFi, whose name is not written the service's way, in Shenzhen: the tab
+// shows the nearest store with a hot-chat room, the demo merchant's, and its room's messages roll.
+TEST_F(ProgramTest, TheBusinessTabShowsTheDemoMerchantAndItsRollingMessages) {
+  seenTheGuide();
+  std::ostringstream out;
+  velmo_app::Program program(options(), out);
+  ASSERT_TRUE(program.start()) << out.str();
+  const std::vector<std::string> said = {"今天的耶加雪菲很赞，推荐！", "[图片]",
+                                         "连上店内WiFi领8折券 <满30可用> & 周末买一送一", "[语音]", "[名片]"};
+  auto shown = [&](const std::string& screen) {
+    std::vector<std::string> found;
+    for (const std::string& text : said) {
+      if (screen.find("\"" + text + "\"") != std::string::npos) found.push_back(text);
+    }
+    return found;
+  };
+  // The first fix, the store query and the room's log take a few turns of the loop and their replies.
+  std::string before = program.screen();
+  for (int turn = 0; turn < 100 && shown(before).empty(); ++turn) {
+    program.wait(0.1);
+    before = program.screen();
+  }
+  EXPECT_NE(before.find("\"Velmo咖啡(科技...\""), std::string::npos) << before;
+  EXPECT_FALSE(shown(before).empty()) << before;
+
+  out.str("");
+  std::istringstream script(
+      "wait 3\n"
+      "screen\n"
+      "network cellular\n"
+      "wifi Velmo-Lobby d4:ee:07:5a:10:01\n");
+  program.run(script);
+  const std::string after = out.str();
+  EXPECT_FALSE(shown(after).empty()) << after;
+  EXPECT_NE(shown(after), shown(before)) << "the messages rolled on\n" << before << after;
+  EXPECT_NE(after.find("\"已连接维墨提供的\""), std::string::npos) << "one of the service's networks\n" << after;
 }
 
 }  // namespace

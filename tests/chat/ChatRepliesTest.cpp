@@ -1,4 +1,4 @@
-// Reply records of the chat requests: the chat log, active members, uploads and the nearby rooms.
+// Reply records of the chat requests: active members, uploads and the nearby rooms.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -7,7 +7,6 @@
 #include "chat/DBActiveMemberListModel.h"
 #include "chat/FindGetHotChatTypeModel.h"
 #include "chat/FindGetNearHotChatModel.h"
-#include "chat/GetChatLogModel.h"
 #include "chat/UploadChatFileModel.h"
 #include "core/MappingCases.h"
 #include "core/network/JavaBasicRespondModel.h"
@@ -26,8 +25,6 @@ void runCases(std::initializer_list<MappingCase> cases) {
 TEST(ChatReplyClasses, DeclareTheServersKeysAndRequireTheirListsAndCounts) {
   registerChatReplyModels();
   velmo_test::expectReplyShapes({
-      {"GetChatLogModel", {"chatLogList"}, R"({"errInfoList":[],"chatLogList":[]})"},
-      {"DBChatLogModel", {"msgId", "from", "data", "timestamp"}, "{}"},
       {"DBActiveMemberListModel", {"memberList"}, R"({"errInfoList":[],"memberList":[]})"},
       {"DBActiveMemberModel",
        {"id", "userId", "groupId", "isAdmin", "isBlackList", "isOwners", "stopSayTime", "distance", "dis", "nickName",
@@ -45,40 +42,15 @@ TEST(ChatReplyClasses, DeclareTheServersKeysAndRequireTheirListsAndCounts) {
        "{}"},
   });
   const platform::ModelClass& envelope = JavaBasicRespondModel::classInfo();
-  for (const char* reply : {"GetChatLogModel", "DBActiveMemberListModel", "UploadChatFileModel",
-                            "FindGetHotChatTypeModel", "FindGetNearHotChatModel"}) {
+  for (const char* reply :
+       {"DBActiveMemberListModel", "UploadChatFileModel", "FindGetHotChatTypeModel", "FindGetNearHotChatModel"}) {
     SCOPED_TRACE(reply);
     EXPECT_TRUE(velmo_test::replyClass(reply)->isKindOf(envelope));
   }
-  for (const char* item : {"DBChatLogModel", "DBActiveMemberModel", "FindHotChatType", "FindHotChatModel"}) {
+  for (const char* item : {"DBActiveMemberModel", "FindHotChatType", "FindHotChatModel"}) {
     SCOPED_TRACE(item);
     EXPECT_FALSE(velmo_test::replyClass(item)->isKindOf(envelope));
   }
-}
-
-TEST(ChatLogReply, KeepsEachEnvelopeAsText) {
-  runCases({
-      {"log", "GetChatLogModel",
-       R"({"errInfoList":[],"chatLogList":[
-           {"msgId":"m-1","from":"u-7","timestamp":1433131200000,
-            "data":"<message><id>m-1</id><from>u-7</from><to>55a1f0</to><type>text/plain</type><body>你好</body></message>"},
-           {"msgId":2}]})",
-       true, as<GetChatLogModel>([](const GetChatLogModel& r) {
-         ASSERT_EQ(r.chatLogList.size(), 2u);
-         const DBChatLogModel& m = r.chatLogList[0];
-         EXPECT_EQ(m.msgId, "m-1");
-         EXPECT_EQ(m.from, "u-7");
-         EXPECT_EQ(m.timestamp, "1433131200000");
-         EXPECT_EQ(m.data,
-                   "<message><id>m-1</id><from>u-7</from><to>55a1f0</to><type>text/plain</type><body>你好</body>"
-                   "</message>");
-         EXPECT_EQ(r.chatLogList[1].msgId, "2");
-         EXPECT_FALSE(r.chatLogList[1].data.has_value());
-       })},
-      {"log without its list", "GetChatLogModel", R"({"errInfoList":[],"chatLogList":null})", false},
-      {"an envelope parsed by the server", "GetChatLogModel",
-       R"({"errInfoList":[],"chatLogList":[{"data":{"message":{"id":"m-1"}}}]})", false},
-  });
 }
 
 TEST(ActiveMembersReply, FlagsStayTextForTheRowToRead) {

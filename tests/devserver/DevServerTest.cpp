@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Utils/NotificationNames.h"
+#include "core/chat/ChatMessageEnvelope.h"
+#include "core/chat/GetChatLogModel.h"
 #include "core/network/CoreReplyModels.h"
 #include "core/network/GetOrderModel.h"
 #include "core/network/HealthDataModels.h"
@@ -243,6 +245,78 @@ TEST_F(DevServerTest, VerificationCodesAreSentPerNumberAndFlowAndChecked) {
       << "a registration code does not recover a password";
   EXPECT_EQ(check("13900000000", "1", devserver::DemoData::kVerificationCode).code, 0);
   EXPECT_EQ(check("13800000000", "2", devserver::DemoData::kVerificationCode).code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The store query as the app sends it, read as JSON: the development server knows its reply only as data.
+Json askStores(velmo_test::TestProcess& app, int methodId, double longitude, double latitude, int pageNo) {
+  const Json parameters = {{"methodId", std::to_string(methodId)},
+                           {"longitude", std::to_string(longitude)},
+                           {"latitude", std::to_string(latitude)},
+                           {"pageNo", pageNo}};
+  auto prepared = HttpServiceWrapper::instance().prepareRequest(kRequestTypeGetMerchantHotChat, parameters);
+  EXPECT_TRUE(prepared);
+  if (!prepared) return {};
+  platform::net::HttpClient client;
+  std::optional<std::string> body;
+  client.send(std::move(prepared->request),
+              [&](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
+  EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
+  return Json::parse(body.value_or(""), nullptr, false);
+}
+
+std::vector<std::string> rooms(const Json& reply) {
+  std::vector<std::string> found;
+  for (const auto& store : reply["dtoList"]) found.push_back(store["groupId"].get<std::string>());
+  return found;
+}
+
+// The stores with hot-chat rooms by distance, and each room's log in the envelopes the chat writes, so that
+// `velmo` shows the nearest store and its rolling messages.
+TEST_F(DevServerTest, StoresWithRoomsByDistanceAndEachRoomsLog) {
+  const Json nearest = askStores(app, 1, 113.9432, 22.5405, 1);
+  EXPECT_EQ(nearest["errorCount"], "0");
+  EXPECT_EQ(nearest["count"], 1);
+  ASSERT_EQ(rooms(nearest), std::vector<std::string>{"g-1001"});
+  const Json& store = nearest["dtoList"][0];
+  EXPECT_EQ(store["groupName"], "Velmo咖啡(科技园店)");
+  EXPECT_EQ(store["distance"], "0m");
+  EXPECT_EQ(store["businessModel"]["businessID"], "1001");
+  EXPECT_EQ(store["businessModel"]["praise"], "128") << "the router's merchant's own count";
+
+  EXPECT_EQ(rooms(askStores(app, 1, 113.9451, 22.5398, 1)), std::vector<std::string>{"g-1002"});
+  const Json all = askStores(app, 0, 113.9380, 22.5370, 1);
+  EXPECT_EQ(all["count"], 3);
+  EXPECT_EQ(rooms(all), (std::vector<std::string>{"g-1003", "g-1001", "g-1002"}));
+  EXPECT_EQ(all["dtoList"][1]["distance"], "661m") << "0.0035° north, 0.0052° east";
+  EXPECT_TRUE(askStores(app, 0, 113.9380, 22.5370, 2)["dtoList"].empty()) << "three stores fill one page";
+
+  Outcome log = call([](auto c) { InterfaceManager::getChatLog("g-1001", 10, c); });
+  ASSERT_TRUE(log.success);
+  auto entries = log.reply.as<GetChatLogModel>();
+  ASSERT_TRUE(entries);
+  std::vector<std::optional<std::string>> shown;
+  for (const auto& entry : entries->chatLogList) {
+    shown.push_back(ChatMessageEnvelope::chatLogMessageWithEnvelope(entry.data.value_or("")).msgBody);
+  }
+  EXPECT_EQ(shown, (std::vector<std::optional<std::string>>{"今天的耶加雪菲很赞，推荐！", "[图片]",
+                                                            "连上店内WiFi领8折券 <满30可用> & 周末买一送一", "[语音]",
+                                                            "[名片]"}));
+  const DBMessageModel photo = ChatMessageEnvelope::messageWithEnvelope(*entries->chatLogList[1].data);
+  EXPECT_EQ(photo.imageUrl, server.baseUrl() + "/files/chat/latte-art.png");
+  EXPECT_EQ(photo.senderName, "Mia");
+  EXPECT_EQ(entries->chatLogList[0].msgId, "20261212083005000000");
+
+  Outcome latest = call([](auto c) { InterfaceManager::getChatLog("g-1001", 2, c); });
+  ASSERT_TRUE(latest.success);
+  ASSERT_EQ(latest.reply.as<GetChatLogModel>()->chatLogList.size(), 2u);
+  EXPECT_EQ(latest.reply.as<GetChatLogModel>()->chatLogList[1].msgId, "20261212094502000000") << "the newest last";
+  Outcome quiet = call([](auto c) { InterfaceManager::getChatLog("g-1003", 10, c); });
+  ASSERT_TRUE(quiet.success);
+  EXPECT_TRUE(quiet.reply.as<GetChatLogModel>()->chatLogList.empty());
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ FILLS = {
     "share_qzone": (254, 196, 0, 255),
     "share_mail": (90, 110, 130, 255),
     "share_sms": (76, 217, 100, 255),
+    "img_head_mr2": (230, 230, 230, 255),
 }
 
 # name -> (folder under resources/, size in points, colour, [segments as (x0, y0, x1, y1) in points], width)
@@ -78,6 +79,10 @@ IMAGES = {
     "bg_nomessage": ("images", (42, 42), GREY,
                      [(8, 10, 34, 10), (34, 10, 34, 28), (34, 28, 18, 28), (18, 28, 12, 34), (12, 34, 12, 28),
                       (12, 28, 8, 28), (8, 28, 8, 10)], 2),
+    # A sender without an avatar of its own: a head and shoulders on a light disc.
+    "img_head_mr2": ("images", (30, 30), GREY,
+                     [(11, 6, 19, 6), (19, 6, 19, 14), (19, 14, 11, 14), (11, 14, 11, 6), (5, 26, 10, 19),
+                      (10, 19, 20, 19), (20, 19, 25, 26)], 2),
     # The pop-up's cards, pictures and button backgrounds.
     "integral_bg": ("images", (24, 16), ORANGE, [(2, 14, 22, 14)], 1),
     "photo_integral_01": ("images", (24, 30), ORANGE, [(6, 8, 18, 8), (12, 4, 12, 14)], 1.5),

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "core/chat/DBChatLogModel.h"
+#include "core/chat/GetChatLogModel.h"
 #include "core/network/ConfigModel.h"
 #include "core/network/DBUserInfoModel.h"
 #include "core/network/DoNetRespondModel.h"
@@ -72,6 +74,9 @@ void registerCoreReplyModels() {
              &HealthHistoryDataModel::classInfo(),
              &HealthBasicData::classInfo(),
              &UserHealthInfo::classInfo(),
+             // A hot-chat room's chat log, which the merchant screen and the chat screens both read.
+             &GetChatLogModel::classInfo(),
+             &DBChatLogModel::classInfo(),
          }) {
       registry.add(*cls);
     }

@@ -1,4 +1,4 @@
-#include "chat/DBChatLogModel.h"
+#include "core/chat/DBChatLogModel.h"
 
 #include "platform/json/JsonModelFields.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "chat/DBChatLogModel.h"
+#include "core/chat/DBChatLogModel.h"
 #include "core/network/JavaBasicRespondModel.h"
 #include "platform/json/JsonModel.h"
 

@@ -1,4 +1,4 @@
-#include "chat/GetChatLogModel.h"
+#include "core/chat/GetChatLogModel.h"
 
 #include "platform/json/JsonModelFields.h"
 
