@@ -14,7 +14,7 @@ class DemoData {
  public:
   // The router the program's default device is joined to, and its WiFi name.
   static constexpr const char* kRouterBssid = "d4:ee:07:5a:10:01";
-  static constexpr const char* kRouterSsid = "VELMO-Cafe";
+  static constexpr const char* kRouterSsid = "Velmo-Cafe";
   static constexpr const char* kCity = "深圳市";
   // The verification code every text message and voice call of the demo world carries.
   static constexpr const char* kVerificationCode = "1234";

@@ -78,7 +78,7 @@ TEST_F(ProgramTest, AScriptedSessionOnTheDemoWorld) {
   velmo_app::Program program(options(), out);
   ASSERT_TRUE(program.start()) << out.str();
   EXPECT_NE(out.str().find("TabBarButton"), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("VELMO-Cafe"), std::string::npos) << "the business tab shows the joined network\n"
+  EXPECT_NE(out.str().find("Velmo-Cafe"), std::string::npos) << "the business tab shows the joined network\n"
                                                              << out.str();
 
   // The device registered with the development server, and the WiFi binding was accepted.
@@ -172,8 +172,8 @@ TEST_F(ProgramTest, ABadDeviceFileIsReported) {
   EXPECT_NE(out.str().find("reachability"), std::string::npos) << out.str();
 }
 
-// The default device is on the demo WiFi, whose name is not written the service's way, in Shenzhen: the tab
-// shows the nearest store with a hot-chat room, the demo merchant's, and its room's messages roll.
+// The default device is on the demo merchant's WiFi in Shenzhen: the tab shows the router's merchant and its
+// room's messages roll; off WiFi and back on another of the service's networks, they still do.
 TEST_F(ProgramTest, TheBusinessTabShowsTheDemoMerchantAndItsRollingMessages) {
   seenTheGuide();
   std::ostringstream out;
@@ -196,6 +196,8 @@ TEST_F(ProgramTest, TheBusinessTabShowsTheDemoMerchantAndItsRollingMessages) {
   }
   EXPECT_NE(before.find("\"Velmo咖啡(科技...\""), std::string::npos) << before;
   EXPECT_FALSE(shown(before).empty()) << before;
+  EXPECT_NE(before.find("\"已连接维墨提供的\""), std::string::npos) << "the demo WiFi is one of the service's\n"
+                                                                    << before;
 
   out.str("");
   std::istringstream script(
