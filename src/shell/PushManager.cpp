@@ -108,20 +108,24 @@ void PushManager::loadPushMessagesList() {
   InterfaceManager::getPushMessageList(parameters, [](bool success, std::optional<std::string>, ReplyObject reply) {
     if (!success) return;
     auto list = reply.as<PushMessageListModel>();
-    if (!list || list->Data.empty()) return;
-    for (const auto& item : list->Data) {
-      PushInfoModel notice;
-      notice.ID = item.id;
-      notice.MessageTitle = item.title;
-      notice.LogoUrl = item.cover_pic;
-      notice.alert = item.text;
-      notice.geo = item.geo;
-      notice.mid = item.mid;
-      notice.date = item.timestamp;
-      DBHelper::instance().insertOrUpdatePushInfo(notice, "messageInfo");
-    }
+    if (!list || storePushMessageList(*list) == 0) return;
     platform::NotificationCenter::defaultCenter().post(kReloadNotification);
   });
+}
+
+size_t PushManager::storePushMessageList(const PushMessageListModel& list) {
+  for (const auto& item : list.Data) {
+    PushInfoModel notice;
+    notice.ID = item.id;
+    notice.MessageTitle = item.title;
+    notice.LogoUrl = item.cover_pic;
+    notice.alert = item.text;
+    notice.geo = item.geo;
+    notice.mid = item.mid;
+    notice.date = item.timestamp;
+    DBHelper::instance().insertOrUpdatePushInfo(notice, "messageInfo");
+  }
+  return list.Data.size();
 }
 
 void PushManager::loadPushDiscountMessageList() {

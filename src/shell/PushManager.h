@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/json/JsonFwd.h"
+
+class PushMessageListModel;
 
 namespace platform {
 class Process;
@@ -28,6 +31,10 @@ class PushManager {
   void loadPushMessagesList();
   // Pulls the nearby-discount notices into "nearbyDiscountInfo". Any thread.
   void loadPushDiscountMessageList();
+
+  // Stores every item of a pulled list into "messageInfo", in list order, unread and not deleted; the push
+  // inbox's own pull stores through it too. Returns how many items it stored.
+  static size_t storePushMessageList(const PushMessageListModel& list);
 
   // The arrival sound, loaded on first use; null when it cannot be loaded.
   const std::shared_ptr<platform::media::AudioPlayer>& audioPlayer();

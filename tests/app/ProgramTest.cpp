@@ -161,6 +161,35 @@ TEST_F(ProgramTest, TheDemoUserRegistersANumberThenLogsInFromTheLoginScreen) {
   EXPECT_EQ(program.screen().find("用户登录"), std::string::npos) << program.screen();
 }
 
+TEST_F(ProgramTest, ADeliveredPushShowsInTheInboxOfTheMessagesTab) {
+  std::ostringstream out;
+  velmo_app::Program program(options(), out);
+  ASSERT_TRUE(program.start()) << out.str();
+
+  // The first launch, through the guide, makes the pushed-message tables.
+  std::istringstream script(
+      "swipe left\n"
+      "swipe left\n"
+      "tap #guide.start\n"
+      "push {\"ID\":\"90\",\"LogoUrl\":\"logo\",\"MessageTitle\":\"新店开业\","
+      "\"aps\":{\"alert\":\"开业三天全场八折\"},\"Coord\":\"22.54,113.94\"}\n"
+      "tap 消息\n");
+  out.str("");
+  program.run(script);
+  EXPECT_NE(out.str().find("\"新店开业\""), std::string::npos) << "shown as the tab opens\n" << out.str();
+  EXPECT_NE(out.str().find("\"开业三天全场八折\""), std::string::npos);
+
+  // The inbox's own pull brings the development server's notices beside it.
+  for (int i = 0; i < 100 && program.screen().find("周末咖啡买一送一") == std::string::npos; ++i) program.wait(0.5);
+  const std::string screen = program.screen();
+  EXPECT_NE(screen.find("\"周末咖啡买一送一\""), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\"新店开业\""), std::string::npos) << screen;
+
+  out.str("");
+  program.execute("tap 新店开业");
+  EXPECT_NE(out.str().find("消息详情"), std::string::npos) << "the notice's page opened\n" << out.str();
+}
+
 TEST_F(ProgramTest, ABadDeviceFileIsReported) {
   const auto device = home / "device.json";
   std::ofstream(device) << R"({"reachability": "sometimes"})";

@@ -95,6 +95,10 @@ IMAGES = {
     "icon_vouher_loading": ("images", (38, 34), GREEN, [(19, 6, 19, 17), (19, 17, 26, 22)], 2),
     "icon_vouher_sucess": ("images", (38, 34), GREEN, [(10, 17, 17, 24), (17, 24, 29, 10)], 2.5),
     "icon_vouher_fail": ("images", (38, 34), RED, [(12, 9, 26, 25), (26, 9, 12, 25)], 2.5),
+    # A notice's picture while it loads or when it cannot be loaded: a framed landscape.
+    "icon_failed_to_load": ("images", (60, 60), GREY,
+                            [(8, 8, 52, 8), (52, 8, 52, 52), (52, 52, 8, 52), (8, 52, 8, 8), (12, 46, 24, 30),
+                             (24, 30, 33, 40), (33, 40, 39, 34), (39, 34, 48, 46), (38, 18, 42, 18)], 2),
     # The image browser's loading spinner: three quarters of a ring with an arrowhead at its open end.
     "icon_refresh_loading": ("images", (50, 50), WHITE,
                              [(25 + 17 * math.cos(math.radians(a)), 25 + 17 * math.sin(math.radians(a)),
