@@ -52,7 +52,7 @@ TEST_F(PageRoutesTest, TheMerchantPageOffersTheBridgeAndGreetsALoggedInUser) {
   EXPECT_EQ(page("/Store/Detail2?bid=1001")->links()[5].href, "tel:0755-86000001");
 
   std::optional<std::string> token;
-  InterfaceManager::userLoginWith("13800000000", "velmo2026", [&](bool ok, auto, ReplyObject reply) {
+  InterfaceManager::userLoginWith("13800000000", "velmo2026", [&](bool ok, const auto&, const ReplyObject& reply) {
     if (ok) token = reply.as<TokenInfoModel>()->access_token;
   });
   ASSERT_TRUE(app.runUntil([&] { return token.has_value(); }));
