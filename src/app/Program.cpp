@@ -1,9 +1,12 @@
 #include "app/Program.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "chat/ChatLibrary.h"
 #include "devserver/DemoData.h"
@@ -16,6 +19,8 @@
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/settings/Settings.h"
+#include "platform/sharing/ComposerFacts.h"
+#include "platform/sharing/SharingService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/Interaction.h"
@@ -24,8 +29,14 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/ViewRenderer.h"
+#include "platform/ui/WebView.h"
 #include "shell/AppDelegate.h"
 #include "shell/ScreenRegistry.h"
+#include "views/BaseViewController.h"
+#include "views/CustomShareView.h"
+#include "views/DBWebViewController.h"
+#include "views/ShareHost.h"
+#include "views/WebPageAddress.h"
 
 namespace velmo_app {
 
@@ -34,7 +45,12 @@ namespace {
 constexpr const char* kHelp =
     "commands: screen | png FILE | tap TEXT | tap #ID | type #ID TEXT | back | swipe left|right|up|down |\n"
     "          wait SECONDS | push {JSON payload} | open SCREEN_CLASS |\n"
-    "          network wifi|cellular|none | wifi SSID BSSID | background | foreground | help | quit\n";
+    "          network wifi|cellular|none | wifi SSID BSSID | background | foreground | help | quit\n"
+    "          web URL|/PATH (a page of the merchant site in the web container) | link TEXT (follow a link of it)\n"
+    "          share panel (the app's share panel, as the settings row shows it) |\n"
+    "          share apps [weibo] [wechat] [qq] (the target apps the device has; none at first) |\n"
+    "          share next success|fail|cancel|begin... (the reports of the next share, in order) |\n"
+    "          share mail on|off | share sms on|off (whether the device sends them) | share sending ok|fail\n";
 
 std::string rest(std::istringstream& words) {
   std::string text;
@@ -55,9 +71,29 @@ std::shared_ptr<ui::NavigationController> currentStack() {
 
 }  // namespace
 
+// Stands in for the settings screen's row "分享维墨智能" until that screen exists: the app's own share panel
+// with the default content, its outcomes printed, a success earning a logged-in user the points of sharing the
+// app.
+struct ProgramShareHost : BaseViewController, ShareHost {
+  explicit ProgramShareHost(std::ostream& o) : out(o) {}
+  void sharedResult(const ShareResultModel& result) override {
+    out << "share result: type " << result.type << ", state " << result.state << "\n";
+    ShareHost::sharedResult(result);
+  }
+  Award shareAward() const override { return {"", 6, "分享Velmo送墨币", "分享维墨智能成功"}; }
+  std::shared_ptr<ui::ViewController> shareHostScreen() override { return shared_from_this(); }
+  std::ostream& out;
+};
+
+struct ShareDemo {
+  std::shared_ptr<ProgramShareHost> host;
+  std::shared_ptr<CustomShareView> panel;
+};
+
 Program::Program(ProgramOptions options, std::ostream& out) : options_(std::move(options)), out_(out) {}
 
 Program::~Program() {
+  shareDemo_.reset();
   if (process_) {
     ui::Application::shared().terminate();
     process_->waitForBackgroundWork();
@@ -94,9 +130,10 @@ bool Program::start() {
   auto& settings = platform::Settings::shared();
   if (options_.serverUrl) {
     for (const char* name : {"ROUTER_BASE_URL", "APP_SERVER_BASE_URL", "IP_GEO_BASE_URL", "PUSH_PAGE_BASE_URL",
-                             "BINDING_CHECK_BASE_URL", "OFFICIAL_SITE_URL"}) {
+                             "BINDING_CHECK_BASE_URL", "OFFICIAL_SITE_URL", "MERCHANT_SITE_URL"}) {
       settings.override(name, *options_.serverUrl);
     }
+    settings.override("WEB_TRUSTED_HOSTS", web_page_address::hostOf(*options_.serverUrl));
     settings.override("ROUTER_UPLOAD_URL", *options_.serverUrl + "/forward/api/rest/router");
   } else {
     server_ = std::make_unique<devserver::DevServer>();
@@ -274,6 +311,12 @@ bool Program::execute(const std::string& line) {
       wait(0.5);
       printScreen();
     }
+  } else if (command == "web") {
+    openWebPage(rest(words));
+  } else if (command == "link") {
+    followLink(rest(words));
+  } else if (command == "share") {
+    share(words);
   } else if (command == "background") {
     ui::Application::shared().enterBackground();
   } else if (command == "foreground") {
@@ -284,6 +327,137 @@ bool Program::execute(const std::string& line) {
     out_ << "unknown command: " << command << "\n" << kHelp;
   }
   return true;
+}
+
+void Program::openWebPage(const std::string& target) {
+  auto stack = currentStack();
+  if (!stack || target.empty()) {
+    out_ << "cannot: no page or no screen to open it on\n";
+    return;
+  }
+  auto web = std::make_shared<DBWebViewController>();
+  web->setBaseUrlString(target.starts_with("/") ? platform::Settings::shared().value("MERCHANT_SITE_URL") + target
+                                                : target);
+  stack->pushViewController(web, false);
+  settleWebPage(*web->contentWebView());
+  wait(1.0);
+  printScreen();
+  printLinks();
+}
+
+void Program::settleWebPage(ui::WebView& page) {
+  // A page comes over the network: on the manual clock a step of `wait` leaves it too little real time.
+  process_->mainLoop().runUntil([&page] { return !page.isLoading(); }, std::chrono::seconds(10));
+}
+
+void Program::printLinks() {
+  auto stack = currentStack();
+  auto web = stack ? std::dynamic_pointer_cast<DBWebViewController>(stack->topViewController()) : nullptr;
+  if (!web || !web->contentWebView() || web->contentWebView()->links().empty()) return;
+  out_ << "links:";
+  for (const auto& link : web->contentWebView()->links()) out_ << " [" << link.text << "]";
+  out_ << "\n";
+}
+
+void Program::followLink(const std::string& text) {
+  auto stack = currentStack();
+  auto web = stack ? std::dynamic_pointer_cast<DBWebViewController>(stack->topViewController()) : nullptr;
+  auto page = web ? web->contentWebView() : nullptr;
+  if (!page) {
+    out_ << "cannot: no web page on screen\n";
+    return;
+  }
+  const auto result = ui::tapLink(*page, text);
+  if (!result.ok) out_ << "cannot: " << result.why << "\n";
+  settleWebPage(*page);
+  wait(1.0);
+  printScreen();
+  printLinks();
+}
+
+void Program::share(std::istringstream& words) {
+  using platform::sharing::ShareApp;
+  auto& sharing = platform::sharing::SharingService::shared();
+  auto& composers = platform::sharing::ComposerFacts::current();
+  std::string what;
+  words >> what;
+  std::vector<std::string> values;
+  for (std::string word; words >> word;) values.push_back(word);
+  auto onOff = [&](bool& fact) {
+    if (values.size() != 1 || (values[0] != "on" && values[0] != "off")) {
+      out_ << "cannot: say on or off\n";
+      return;
+    }
+    fact = values[0] == "on";
+  };
+  if (what == "panel") {
+    auto stack = currentStack();
+    if (!stack) {
+      out_ << "cannot: no screen to share from\n";
+      return;
+    }
+    if (!shareDemo_) {
+      shareDemo_ = std::make_shared<ShareDemo>();
+      shareDemo_->host = std::make_shared<ProgramShareHost>(out_);
+      shareDemo_->panel = std::make_shared<CustomShareView>(ui::Application::shared().keyWindow()->bounds());
+      shareDemo_->panel->setShareDelegate(shareDemo_->host);
+    }
+    shareDemo_->panel->setSuperViewController(stack->topViewController());
+    shareDemo_->panel->show();
+    wait(0.5);
+    printScreen();
+  } else if (what == "apps") {
+    const std::vector<std::pair<std::string, ShareApp>> apps = {
+        {"weibo", ShareApp::SinaWeibo}, {"wechat", ShareApp::WeChat}, {"qq", ShareApp::QQ}};
+    for (const auto& value : values) {
+      if (std::none_of(apps.begin(), apps.end(), [&](const auto& a) { return a.first == value; })) {
+        out_ << "cannot: no app " << value << "\n";
+        return;
+      }
+    }
+    for (const auto& [name, app] : apps) {
+      sharing.setAppInstalled(app, std::find(values.begin(), values.end(), name) != values.end());
+    }
+  } else if (what == "next") {
+    std::vector<platform::sharing::ScriptedShareReport> reports;
+    for (const auto& value : values) {
+      platform::sharing::ScriptedShareReport report;
+      report.delay = std::chrono::milliseconds(300);
+      report.end = false;
+      if (value == "success") {
+        report.state = platform::sharing::kShareStateSuccess;
+      } else if (value == "fail") {
+        report.state = platform::sharing::kShareStateFail;
+        report.error = platform::sharing::ShareError{1, "分享失败"};
+      } else if (value == "cancel") {
+        report.state = platform::sharing::kShareStateCancel;
+      } else if (value == "begin") {
+        report.state = platform::sharing::kShareStateBegin;
+      } else {
+        out_ << "cannot: a report is success, fail, cancel or begin\n";
+        return;
+      }
+      reports.push_back(report);
+    }
+    if (reports.empty()) {
+      out_ << "cannot: name the reports\n";
+      return;
+    }
+    reports.back().end = true;
+    sharing.scriptNextShare(std::move(reports));
+  } else if (what == "mail") {
+    onOff(composers.canSendMail);
+  } else if (what == "sms") {
+    onOff(composers.canSendText);
+  } else if (what == "sending") {
+    if (values.size() != 1 || (values[0] != "ok" && values[0] != "fail")) {
+      out_ << "cannot: say ok or fail\n";
+      return;
+    }
+    composers.sendingFails = values[0] == "fail";
+  } else {
+    out_ << "unknown command: share " << what << "\n" << kHelp;
+  }
 }
 
 void Program::run(std::istream& in) {

@@ -12,8 +12,13 @@ class DevServer;
 namespace platform {
 class Process;
 }
+namespace ui {
+class WebView;
+}
 
 namespace velmo_app {
+
+struct ShareDemo;
 
 struct ProgramOptions {
   // The app container; made when missing.
@@ -55,11 +60,20 @@ class Program {
  private:
   bool loadDevice();
   void printScreen();
+  // The web container and share commands.
+  void openWebPage(const std::string& target);
+  void followLink(const std::string& text);
+  // The links of the web page on screen, which "link" follows.
+  void printLinks();
+  // Runs the app until the page has loaded (or failed).
+  void settleWebPage(ui::WebView& page);
+  void share(std::istringstream& words);
 
   ProgramOptions options_;
   std::ostream& out_;
   std::unique_ptr<platform::Process> process_;
   std::unique_ptr<devserver::DevServer> server_;
+  std::shared_ptr<ShareDemo> shareDemo_;
 };
 
 // The program's command line: velmo [--home DIR] [--device FILE] [--server URL] [--script FILE] [--fast].

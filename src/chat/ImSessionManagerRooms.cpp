@@ -70,30 +70,31 @@ void ImSessionManager::addGroupChat(const std::string& conversationId,
   }
   std::weak_ptr<ui::NavigationController> weak = navigation;
   startLoading();
-  queryConversationWithId(conversationId, *observeClient_,
-                          [weak](std::shared_ptr<ImConversation> conversation, const std::optional<ImError>& error) {
-                            stopLoading();
-                            if (found(conversation, error)) push(weak, conversation);
-                          });
+  queryConversationWithId(
+      conversationId, *observeClient_,
+      [weak](const std::shared_ptr<ImConversation>& conversation, const std::optional<ImError>& error) {
+        stopLoading();
+        if (found(conversation, error)) push(weak, conversation);
+      });
 }
 
 void ImSessionManager::joinGroupTalk(const std::string& conversationId, const std::string& selfId,
                                      const std::shared_ptr<ui::NavigationController>& navigation) {
   std::weak_ptr<ui::NavigationController> weak = navigation;
   startLoading();
-  fetchConvWithId(conversationId,
-                  [weak, selfId](std::shared_ptr<ImConversation> conversation, const std::optional<ImError>& error) {
-                    stopLoading();
-                    if (!found(conversation, error)) return;
-                    const auto members = conversation->members();
-                    if (std::find(members.begin(), members.end(), selfId) != members.end()) {
-                      push(weak, conversation);
-                      return;
-                    }
-                    startLoading();
-                    conversation->join([weak, conversation](bool succeeded, const std::optional<ImError>&) {
-                      stopLoading();
-                      if (succeeded) push(weak, conversation);
-                    });
-                  });
+  fetchConvWithId(conversationId, [weak, selfId](const std::shared_ptr<ImConversation>& conversation,
+                                                 const std::optional<ImError>& error) {
+    stopLoading();
+    if (!found(conversation, error)) return;
+    const auto members = conversation->members();
+    if (std::find(members.begin(), members.end(), selfId) != members.end()) {
+      push(weak, conversation);
+      return;
+    }
+    startLoading();
+    conversation->join([weak, conversation](bool succeeded, const std::optional<ImError>&) {
+      stopLoading();
+      if (succeeded) push(weak, conversation);
+    });
+  });
 }

@@ -79,6 +79,7 @@ bool DevServer::start(int port) {
   addRouterRoutes(server, impl_->state, impl_->keys);
   addAppServerRoutes(server, impl_->state, impl_->keys);
   addConfiguredRoutes(server, impl_->state, impl_->keys);
+  addPageRoutes(server, impl_->state);
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   return true;
 }
@@ -95,10 +96,11 @@ std::string DevServer::baseUrl() const { return "http://127.0.0.1:" + std::to_st
 
 std::vector<std::pair<std::string, std::string>> DevServer::hostSettings() const {
   const std::string base = baseUrl();
-  return {{"ROUTER_BASE_URL", base},     {"ROUTER_UPLOAD_URL", base + "/forward/api/rest/router"},
-          {"APP_SERVER_BASE_URL", base}, {"IP_GEO_BASE_URL", base},
-          {"PUSH_PAGE_BASE_URL", base},  {"BINDING_CHECK_BASE_URL", base},
-          {"OFFICIAL_SITE_URL", base}};
+  return {{"ROUTER_BASE_URL", base},         {"ROUTER_UPLOAD_URL", base + "/forward/api/rest/router"},
+          {"APP_SERVER_BASE_URL", base},     {"IP_GEO_BASE_URL", base},
+          {"PUSH_PAGE_BASE_URL", base},      {"BINDING_CHECK_BASE_URL", base},
+          {"OFFICIAL_SITE_URL", base},       {"MERCHANT_SITE_URL", base},
+          {"WEB_TRUSTED_HOSTS", "127.0.0.1"}};
 }
 
 }  // namespace devserver

@@ -46,5 +46,7 @@ std::string newSessionToken();
 void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
 void addAppServerRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
 void addConfiguredRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
+// The merchant web site's pages.
+void addPageRoutes(httplib::Server& server, ServerState& state);
 
 }  // namespace devserver

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ std::optional<platform::GeoCoordinate> SingleShopMapController::coordinateOf(con
 
 void SingleShopMapController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  auto map = std::make_shared<ui::View>(view()->bounds());
+  // Under the navigation bar and the status bar.
+  const ui::Rect screen = ui::Screen::mainBounds();
+  auto map = std::make_shared<ui::View>(ui::Rect(0, 0, screen.width(), screen.height() - 64));
   map->setAccessibilityIdentifier("map");
   map->setBackgroundColor(ui::Color::rgb255(233, 229, 220));
   view()->addSubview(map);

@@ -100,7 +100,10 @@ void CustomShareView::configUI() {
   long tag = kWeibo;
   for (const auto& target : kTargets) {
     const long index = tag - 1;
-    auto button = std::make_shared<ui::Button>(ui::Rect(cell * (index % 4), 5 + 90 * (index / 4), cell, 85));
+    const long column = index % 4;
+    const long row = index / 4;
+    auto button = std::make_shared<ui::Button>(
+        ui::Rect(cell * static_cast<double>(column), 5 + 90 * static_cast<double>(row), cell, 85));
     button->setTag(tag);
     button->setAccessibilityIdentifier(target.id);
     button->setTitle(target.title, ui::ControlState::Normal);

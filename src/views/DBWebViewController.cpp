@@ -62,10 +62,15 @@ void DBWebViewController::reload() {
   contentWebView_->loadRequest({urlString_});
 }
 
-bool DBWebViewController::isShownPageOfService() const {
+bool DBWebViewController::mayCallTheApp() const {
   auto shown = contentWebView_ ? contentWebView_->request() : std::nullopt;
-  return shown && web_page_address::isServicePage(shown->url);
+  if (!shown || !web_page_address::isServicePage(shown->url)) return false;
+  return !loadingPage_ || web_page_address::isServicePage(*loadingPage_);
 }
+
+void DBWebViewController::webViewDidFinishLoad(ui::WebView&) { loadingPage_.reset(); }
+
+void DBWebViewController::didFailLoadWithError(ui::WebView&, const platform::net::HttpError&) { loadingPage_.reset(); }
 
 bool DBWebViewController::shouldStartLoadWithRequest(ui::WebView&, const ui::URLRequest& request,
                                                      ui::WebViewNavigationType) {
@@ -74,7 +79,7 @@ bool DBWebViewController::shouldStartLoadWithRequest(ui::WebView&, const ui::URL
   platform::consoleLog("%s", web_page_address::redacted(*unescaped).c_str());
 
   if (const size_t marker = unescaped->find(kBridgeMarker); marker != std::string::npos) {
-    if (!isShownPageOfService()) return false;
+    if (!mayCallTheApp()) return false;
     auto option =
         platform::parseJson(std::string_view(*unescaped).substr(marker + std::string_view(kBridgeMarker).size()));
     if (option && option->is_object()) shouldNativeOption(*option);
@@ -89,11 +94,13 @@ bool DBWebViewController::shouldStartLoadWithRequest(ui::WebView&, const ui::URL
     if (isBaseUrlEqual(requestList_[i].url, request.url)) {
       currentIndex_ = static_cast<long>(i);
       requestList_.resize(i + 1);
+      loadingPage_ = request.url;
       return true;
     }
   }
   requestList_.push_back(request);
   ++currentIndex_;
+  loadingPage_ = request.url;
   return true;
 }
 

@@ -5,8 +5,10 @@
 // holds "velmo_native_api:" followed by a JSON object, and the screen performs the action it names.
 //
 // The query fields go only to pages of the service's own hosts, and only such pages may use the bridge; other
-// pages load without the fields and their bridge calls are ignored (web_page_address::isServicePage). The
-// console sees page addresses with the token masked. Made with std::make_shared. Main thread.
+// pages load without the fields and their bridge calls are ignored (web_page_address::isServicePage). While a
+// page of another host is loading, the bridge is closed too: a redirect of that page would otherwise speak with
+// the voice of the page still shown. The console sees page addresses with the token masked. Subclasses that
+// override the load callbacks call these first. Made with std::make_shared. Main thread.
 #pragma once
 
 #include <memory>
@@ -40,6 +42,8 @@ class DBWebViewController : public BaseViewController, public ui::WebViewDelegat
 
   bool shouldStartLoadWithRequest(ui::WebView& webView, const ui::URLRequest& request,
                                   ui::WebViewNavigationType navigationType) override;
+  void webViewDidFinishLoad(ui::WebView& webView) override;
+  void didFailLoadWithError(ui::WebView& webView, const platform::net::HttpError& error) override;
   // Performs one bridge action of a page of the service; subclasses override it to add their own.
   virtual void shouldNativeOption(const platform::Json& option);
   // Back through the page history, then out of the screen.
@@ -53,7 +57,9 @@ class DBWebViewController : public BaseViewController, public ui::WebViewDelegat
   static std::string getBaseUrlWithUrlString(std::string_view url);
 
  private:
-  bool isShownPageOfService() const;
+  // Whether a bridge call may come from the page: the page shown and the page loading, if any, are the
+  // service's.
+  bool mayCallTheApp() const;
 
   std::string baseUrlString_;
   std::string urlString_;
@@ -61,4 +67,5 @@ class DBWebViewController : public BaseViewController, public ui::WebViewDelegat
   std::shared_ptr<ui::WebView> phoneCallWebView_;
   std::vector<ui::URLRequest> requestList_;
   long currentIndex_ = -1;
+  std::optional<std::string> loadingPage_;
 };

@@ -65,7 +65,7 @@ void ShareHost::shareSuccess() {
   std::weak_ptr<ui::ViewController> weak = shareHostScreen();
   InterfaceManager::userGetIntegralWith(
       award.relatedId, award.type, award.remark, sharePlatform_,
-      [weak, title = award.rewardTitle](bool success, std::optional<std::string>, ReplyObject reply) {
+      [weak, title = award.rewardTitle](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
         if (!success) return;
         auto granted = reply.as<ShareIntergralModel>();
         if (!granted) return;

@@ -268,6 +268,17 @@ TEST_F(DBWebViewControllerTest, PagesOfOtherHostsGetNoFieldsAndTheirBridgeCallsA
   EXPECT_EQ(navigation->topViewController(), web);
   EXPECT_TRUE(messaging.rooms.empty());
 
+  // While a foreign page is loading, a call that its redirect would make finds the bridge closed; once a page
+  // of the service has loaded it is open again.
+  go(*web, backend.url("/a"));
+  web->contentWebView()->loadHTMLString("", "http://evil.example/redirecting");
+  web->contentWebView()->followLink(R"(velmo_native_api:{"action":"toast","content":"pwned"})");
+  settle(*web);
+  EXPECT_EQ(shownToast(), "");
+  go(*web, backend.url("/a"));
+  go(*web, R"(velmo_native_api:{"action":"toast","content":"ok"})");
+  EXPECT_EQ(shownToast(), "ok");
+
   // A screen opened on a foreign page from the start: no fields, no bridge.
   platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "m.velmo.example");
   auto foreign = open(backend.url("/b?x=1"));

@@ -48,7 +48,7 @@ void MailComposeViewController::saveDraft() { finishWith(MailComposeResult::Save
 
 void MailComposeViewController::cancel() { finishWith(MailComposeResult::Cancelled); }
 
-void MailComposeViewController::finishWith(MailComposeResult result, std::optional<ShareError> error) {
+void MailComposeViewController::finishWith(MailComposeResult result, const std::optional<ShareError>& error) {
   if (!finish()) return;
   auto keep = shared_from_this();
   if (auto delegate = delegate_.lock()) delegate->mailComposeDidFinish(*this, result, error);

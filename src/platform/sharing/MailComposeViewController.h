@@ -54,7 +54,7 @@ class MailComposeViewController : public ComposeViewController {
   void viewDidLoad() override;
 
  private:
-  void finishWith(MailComposeResult result, std::optional<ShareError> error = std::nullopt);
+  void finishWith(MailComposeResult result, const std::optional<ShareError>& error = std::nullopt);
 
   std::weak_ptr<MailComposeViewControllerDelegate> delegate_;
   std::string subject_;

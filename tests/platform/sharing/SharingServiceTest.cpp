@@ -23,14 +23,15 @@ using platform::sharing::StatusBarTips;
 struct Heard {
   std::vector<std::string> lines;
   platform::sharing::ShareResultHandler handler() {
-    return [this](SharePlatform platform, int state, std::shared_ptr<const platform::sharing::ShareStatusInfo> info,
-                  std::shared_ptr<const platform::sharing::ShareError> error, bool end) {
-      std::string line = std::to_string(static_cast<int>(platform)) + " state " + std::to_string(state);
-      if (info) line += " info " + std::to_string(static_cast<int>(info->platform));
-      if (error) line += " error " + std::to_string(error->code);
-      if (end) line += " end";
-      lines.push_back(line);
-    };
+    return
+        [this](SharePlatform platform, int state, const std::shared_ptr<const platform::sharing::ShareStatusInfo>& info,
+               const std::shared_ptr<const platform::sharing::ShareError>& error, bool end) {
+          std::string line = std::to_string(static_cast<int>(platform)) + " state " + std::to_string(state);
+          if (info) line += " info " + std::to_string(static_cast<int>(info->platform));
+          if (error) line += " error " + std::to_string(error->code);
+          if (end) line += " end";
+          lines.push_back(line);
+        };
   }
 };
 

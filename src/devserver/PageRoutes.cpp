@@ -1,0 +1,102 @@
+// The merchant web site of the development server: the merchant pages the in-app web container shows, with the
+// links of the native bridge, and the portal page that shares link to. A page greets the user whose login token
+// it was given, as the real site does.
+#include <string>
+
+#include "devserver/DemoData.h"
+#include "devserver/DevServerState.h"
+
+namespace devserver {
+
+using platform::Json;
+
+namespace {
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+void replyPage(httplib::Response& response, const std::string& title, const std::string& body) {
+  response.set_content("<html><head><meta charset=\"utf-8\"><title>" + escaped(title) + "</title></head><body>" + body +
+                           "</body></html>",
+                       "text/html; charset=utf-8");
+}
+
+std::string bridgeLink(const Json& call, const std::string& text) {
+  return "<a href='velmo_native_api:" + escaped(call.dump()) + "'>" + escaped(text) + "</a> ";
+}
+
+// The demo merchant's page: its facts and what the page lets the app do.
+void merchantPage(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+  std::optional<std::string> phone;
+  {
+    std::lock_guard lock(state.mutex);
+    auto owner = state.tokens.find(request.get_param_value("t"));
+    if (owner != state.tokens.end()) phone = owner->second;
+  }
+  Json merchant;
+  {
+    std::lock_guard lock(state.mutex);
+    merchant = state.world["merchant"];
+  }
+  const std::string name = merchant["BusinessName"].get<std::string>();
+  std::string body = "<h1>" + escaped(name) + "</h1><p>" + escaped(merchant["Address"].get<std::string>()) + "</p><p>" +
+                     escaped(merchant["BusinessDes"].get<std::string>()) + "</p>";
+  body += phone
+              ? "<p>" + escaped("欢迎回来，" + phone->substr(0, 3) + "****" + phone->substr(phone->size() - 4)) + "</p>"
+              : bridgeLink({{"action", "login"}}, "登录");
+  body += bridgeLink({{"action", "openMap"}, {"latitude", merchant["Latitude"]}, {"longitude", merchant["Longitude"]}},
+                     "地图");
+  body += bridgeLink({{"action", "openMyVouchers"}}, "我的礼券");
+  body += bridgeLink({{"action", "enterChatRoom"}, {"groupId", merchant["GroupID"]}}, "热聊");
+  body += bridgeLink({{"action", "toast"}, {"content", "已收藏" + name}}, "收藏");
+  body += "<a href=\"tel:" + escaped(merchant["Mobile"].get<std::string>()) + "\">电话</a> ";
+  body += "<a href=\"/wifi/portal\">免费WiFi</a>";
+  replyPage(response, name, body);
+}
+
+}  // namespace
+
+void addPageRoutes(httplib::Server& server, ServerState& state) {
+  server.Get("/Store/Detail2", [&state](const httplib::Request& request, httplib::Response& response) {
+    if (request.get_param_value("bid") != DemoData::world()["merchant"]["BusinessID"].get<std::string>()) {
+      response.status = 404;
+      return;
+    }
+    merchantPage(state, request, response);
+  });
+  server.Get(R"(/Store/Detail2/(\d+))", [&state](const httplib::Request& request, httplib::Response& response) {
+    if (request.matches[1] != DemoData::world()["merchant"]["BusinessID"].get<std::string>()) {
+      response.status = 404;
+      return;
+    }
+    merchantPage(state, request, response);
+  });
+  server.Get("/wifi/portal", [](const httplib::Request&, httplib::Response& response) {
+    replyPage(response, "维墨智能免费Wifi", "<h1>维墨智能免费Wifi</h1><p>连上商户的Velmo WiFi，优惠自动送到。</p>");
+  });
+}
+
+}  // namespace devserver

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "app/Program.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/runtime/Process.h"
+#include "platform/sharing/ComposerFacts.h"
+#include "platform/sharing/SharingService.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+// The `velmo` program run by script through a merchant page, its bridge and the share panel, against its
+// embedded development server.
+class ProgramWebAndShareTest : public ::testing::Test {
+ protected:
+  ProgramWebAndShareTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmo-web-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    home = pattern;
+    // The guide was seen: the tab bar comes first.
+    platform::Process process({home, bundle(), platform::ClockKind::Manual});
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString(*platform::Bundle::main().infoString("CFBundleShortVersionString"), "appVersion");
+    defaults.setString(*platform::Bundle::main().infoString("CFBundleVersion"), "appBuild");
+    defaults.setBool(false, "isFirstLaunch");
+    defaults.synchronize();
+  }
+  ~ProgramWebAndShareTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+  static std::filesystem::path bundle() { return std::filesystem::path(VELMO_SOURCE_DIR) / "resources"; }
+
+  // Runs one command and answers what it printed.
+  std::string run(const std::string& command) {
+    out.str("");
+    program->execute(command);
+    return out.str();
+  }
+  static bool shows(const std::string& printed, const std::string& text) {
+    return printed.find(text) != std::string::npos;
+  }
+
+  std::filesystem::path home;
+  std::ostringstream out;
+  std::unique_ptr<velmo_app::Program> program;
+};
+
+TEST_F(ProgramWebAndShareTest, AMerchantPageCallsTheAppAndTheSharePanelReportsItsScriptedOutcomes) {
+  velmo_app::ProgramOptions options;
+  options.home = home;
+  options.bundle = bundle();
+  options.fast = true;
+  program = std::make_unique<velmo_app::Program>(options, out);
+  ASSERT_TRUE(program->start()) << out.str();
+
+  std::string printed = run("web /Store/Detail2?bid=1001");
+  EXPECT_TRUE(shows(printed, "WebView (0,0,320,504) \"Velmo咖啡(科技园店)\"")) << printed;
+  EXPECT_TRUE(shows(printed, "links: [登录] [地图] [我的礼券] [热聊] [收藏] [电话] [免费WiFi]")) << printed;
+  printed = run("link 地图");
+  EXPECT_TRUE(shows(printed, "\"商户\"")) << printed;
+  EXPECT_TRUE(shows(printed, "#map.pin")) << printed;
+  printed = run("back");
+  printed += run("link 收藏");
+  EXPECT_TRUE(shows(printed, "\"已收藏Velmo咖啡(科技园店)\"")) << printed;
+  printed = run("link 电话");
+  ASSERT_FALSE(ui::Application::shared().openedURLs().empty()) << printed;
+  EXPECT_EQ(ui::Application::shared().openedURLs().back(), "tel://0755-86000001");
+  EXPECT_TRUE(shows(run("link 登录"), "\"登录\"")) << "the login screen is on top";
+  run("back");
+  EXPECT_TRUE(shows(run("link 没有的链接"), "cannot:"));
+
+  // The share panel with scripted outcomes and device facts.
+  run("share apps wechat");
+  EXPECT_TRUE(platform::sharing::SharingService::shared().isAppInstalled(platform::sharing::ShareApp::WeChat));
+  EXPECT_FALSE(platform::sharing::SharingService::shared().isAppInstalled(platform::sharing::ShareApp::QQ));
+  run("share next cancel success");
+  EXPECT_TRUE(shows(run("share panel"), "\"微信好友\" #share.wechat"));
+  printed = run("tap 微信好友");
+  printed += run("wait 2");
+  EXPECT_TRUE(shows(printed, "share result: type 22, state 3")) << printed;
+  EXPECT_TRUE(shows(printed, "share result: type 22, state 1")) << printed;
+  EXPECT_TRUE(shows(run("screen"), "\"分享成功\""));
+
+  run("share panel");
+  EXPECT_TRUE(shows(run("tap QQ好友"), "您没有安装QQ客户端，请安装后再试"));
+  run("tap 确定");
+  run("share mail off");
+  EXPECT_TRUE(shows(run("tap 邮件"), "请先设置您的邮箱账号"));
+  run("tap 确定");
+  EXPECT_FALSE(platform::sharing::ComposerFacts::current().canSendMail);
+  run("share sending fail");
+  printed = run("tap 短信");
+  EXPECT_TRUE(shows(printed, "#sms.send")) << printed;
+  printed = run("tap #sms.send");
+  printed += run("wait 1");
+  EXPECT_TRUE(shows(printed, "share result: type 19, state 2")) << printed;
+
+  EXPECT_TRUE(shows(run("share next maybe"), "cannot:"));
+  EXPECT_TRUE(shows(run("share apps telegram"), "cannot: no app telegram"));
+  EXPECT_TRUE(shows(run("help"), "share next success|fail|cancel|begin"));
+}
+
+}  // namespace

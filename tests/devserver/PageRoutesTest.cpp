@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <string>
+
+#include "core/network/CoreReplyModels.h"
+#include "core/network/InterfaceManager.h"
+#include "core/network/NetworkStatus.h"
+#include "core/network/SessionReplyModels.h"
+#include "devserver/DevServer.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/WebView.h"
+#include "support/TestProcess.h"
+
+namespace {
+
+// The merchant web site of the development server, as the in-app web container reads it.
+class PageRoutesTest : public velmo_test::ProcessTest {
+ protected:
+  PageRoutesTest() {
+    registerCoreReplyModels();
+    EXPECT_TRUE(server.start());
+    for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
+    NetworkStatus::set(NetworkStatus::kWiFi);
+  }
+  // The page at `target`, as a web view reads it; its title is empty when it was not found.
+  std::shared_ptr<ui::WebView> page(const std::string& target) {
+    auto web = std::make_shared<ui::WebView>();
+    web->loadRequest({server.baseUrl() + target});
+    EXPECT_TRUE(app.runUntil([&] { return !web->isLoading(); }));
+    return web;
+  }
+  std::vector<std::string> links(const ui::WebView& web) {
+    std::vector<std::string> texts;
+    for (const auto& link : web.links()) texts.push_back(link.text);
+    return texts;
+  }
+  devserver::DevServer server;
+};
+
+TEST_F(PageRoutesTest, TheMerchantPageOffersTheBridgeAndGreetsALoggedInUser) {
+  EXPECT_EQ(platform::Settings::shared().value("MERCHANT_SITE_URL"), server.baseUrl());
+  EXPECT_EQ(platform::Settings::shared().value("WEB_TRUSTED_HOSTS"), "127.0.0.1");
+  for (const char* target : {"/Store/Detail2?bid=1001", "/Store/Detail2/1001"}) {
+    auto merchant = page(target);
+    EXPECT_EQ(merchant->pageTitle(), "Velmo咖啡(科技园店)") << target;
+    EXPECT_EQ(links(*merchant),
+              (std::vector<std::string>{"登录", "地图", "我的礼券", "热聊", "收藏", "电话", "免费WiFi"}));
+  }
+  auto map = page("/Store/Detail2?bid=1001")->links()[1].href;
+  EXPECT_EQ(map, R"(velmo_native_api:{"action":"openMap","latitude":"22.5405","longitude":"113.9432"})");
+  EXPECT_EQ(page("/Store/Detail2?bid=1001")->links()[5].href, "tel:0755-86000001");
+
+  std::optional<std::string> token;
+  InterfaceManager::userLoginWith("13800000000", "velmo2026", [&](bool ok, const auto&, const ReplyObject& reply) {
+    if (ok) token = reply.as<TokenInfoModel>()->access_token;
+  });
+  ASSERT_TRUE(app.runUntil([&] { return token.has_value(); }));
+  auto greeted = page("/Store/Detail2?bid=1001&t=" + *token + "&v_ios=2.3.0");
+  EXPECT_NE(greeted->pageText().find("欢迎回来，138****0000"), std::string::npos) << greeted->pageText();
+  EXPECT_EQ(links(*greeted).front(), "地图") << "no login link for a logged-in user";
+
+  EXPECT_EQ(page("/Store/Detail2?bid=9")->pageTitle(), "");
+  EXPECT_EQ(page("/wifi/portal")->pageTitle(), "维墨智能免费Wifi");
+}
+
+}  // namespace
