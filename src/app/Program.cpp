@@ -148,8 +148,10 @@ bool Program::start() {
   // The hosted messaging service runs in the program, with the demo merchant's hot-chat room.
   auto messaging = platform::im::InProcessImService::create();
   const auto& merchant = devserver::DemoData::world()["merchant"];
-  messaging->createConversation(merchant["BusinessName"].get<std::string>(), {},
-                                platform::Json{{"type", 1}, {"mac", devserver::DemoData::kRouterBssid}});
+  // Under the room id that the server's data and pages give it, so the tab and the page's link open it.
+  messaging->createConversationWithId(merchant["GroupID"].get<std::string>(),
+                                      merchant["BusinessName"].get<std::string>(), {},
+                                      platform::Json{{"type", 1}, {"mac", devserver::DemoData::kRouterBssid}});
   platform::im::ImService::setCurrent(messaging);
 
   setUpChatLibrary();

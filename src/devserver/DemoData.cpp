@@ -58,6 +58,20 @@ constexpr const char* kWorld = R"json({
     ],
     "g-1003": []
   },
+  "businessTickets": {
+    "1001": [
+      {"Id": "t1", "Title": "全场8折券", "PickedNum": "23", "Num": "100", "PreLimit": "1", "BTime": "2026-12-01",
+       "ETime": "2026-12-31", "TemplateType": "1", "ReceiveObjectType": "0"},
+      {"Id": "t2", "Title": "满30减5", "PickedNum": "8", "Num": "50", "PreLimit": "1", "BTime": "2026-12-01",
+       "ETime": "2026-12-31", "TemplateType": "2", "ReceiveObjectType": "0"},
+      {"Id": "t3", "Title": "周末买一送一", "PickedNum": "41", "Num": "200", "PreLimit": "1", "BTime": "2026-12-01",
+       "ETime": "2026-12-31", "TemplateType": "3", "ReceiveObjectType": "0"}
+    ],
+    "1002": [
+      {"Id": "t4", "Title": "午市套餐立减5元", "PickedNum": "5", "Num": "30", "PreLimit": "1", "BTime": "2026-12-01",
+       "ETime": "2026-12-31", "TemplateType": "2", "ReceiveObjectType": "0"}
+    ]
+  },
   "nearbyMerchants": [
     {"sid": "1001", "logo": "{base}/img/merchant-1001.png", "sname": "Velmo咖啡(科技园店)",
      "businessCircle": "科技园", "promotion": "连WiFi领8折券", "servicestar": "4.8", "categlory": "咖啡",

@@ -31,6 +31,10 @@ struct ServerState {
   std::set<std::string, std::less<>> registeredDevices;
   std::set<std::string, std::less<>> boundDevices;
   std::map<std::string, std::string, std::less<>> sentCodes;  // phone and code type -> the verification code sent
+  // phone -> the merchant ids the user recommended ("Zan") and follows ("GuanZhu")
+  std::map<std::string, std::map<std::string, std::set<std::string>, std::less<>>, std::less<>> marks;
+  // phone -> the merchant ids whose coupons the user claimed
+  std::map<std::string, std::set<std::string>, std::less<>> claims;
 };
 
 // The fields of a request whatever its encoding: a JSON object body, a form body or a multipart body's text

@@ -94,6 +94,30 @@ void addPageRoutes(httplib::Server& server, ServerState& state) {
     }
     merchantPage(state, request, response);
   });
+  // A coupon of any merchant, with its claimed count as it stands and the place it is looked at from.
+  server.Get(
+      R"(/Vouchers/Coupon/0/([A-Za-z0-9_-]+))", [&state](const httplib::Request& request, httplib::Response& response) {
+        Json coupon;
+        {
+          std::lock_guard lock(state.mutex);
+          for (const auto& [merchant, tickets] : state.world["businessTickets"].items()) {
+            for (const Json& ticket : tickets) {
+              if (ticket.value("Id", "") == request.matches[1]) coupon = ticket;
+            }
+          }
+        }
+        if (coupon.is_null()) {
+          response.status = 404;
+          return;
+        }
+        const std::string title = coupon.value("Title", "");
+        std::string body = "<h1>" + escaped(title) + "</h1><p>" + escaped(coupon.value("PickedNum", "0") + "人已领取") +
+                           "</p><p>" + escaped("有效期至" + coupon.value("ETime", "")) + "</p>";
+        const std::string city = request.get_param_value("city");
+        if (!city.empty()) body += "<p>" + escaped("当前城市：" + city) + "</p>";
+        body += bridgeLink({{"action", "openMyVouchers"}}, "我的礼券");
+        replyPage(response, title, body);
+      });
   server.Get("/wifi/portal", [](const httplib::Request&, httplib::Response& response) {
     replyPage(response, "维墨智能免费Wifi", "<h1>维墨智能免费Wifi</h1><p>连上商户的Velmo WiFi，优惠自动送到。</p>");
   });

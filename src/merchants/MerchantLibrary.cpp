@@ -2,11 +2,14 @@
 
 #include <memory>
 
+#include "merchants/BusinessInfoViewController.h"
 #include "merchants/FindHomeViewController.h"
 #include "merchants/MerchantReplyModels.h"
 #include "merchants/MyVoucherViewController.h"
+#include "merchants/NearBusinessViewController.h"
 #include "merchants/NearbyHomeViewController.h"
 #include "merchants/SingleShopMapController.h"
+#include "merchants/TicketInfoViewController.h"
 #include "merchants/WiFiBusineViewController.h"
 #include "shell/ScreenRegistry.h"
 
@@ -18,4 +21,7 @@ void setUpMerchantLibrary() {
   screens.add("FindHomeViewController", [] { return std::make_shared<FindHomeViewController>(); });
   screens.add("SingleShopMapController", [] { return std::make_shared<SingleShopMapController>(); });
   screens.add("MyVoucherViewController", [] { return std::make_shared<MyVoucherViewController>(); });
+  screens.add("NearBusinessViewController", [] { return std::make_shared<NearBusinessViewController>(); });
+  screens.add("BusinessInfoViewController", [] { return std::make_shared<BusinessInfoViewController>(); });
+  screens.add("TicketInfoViewController", [] { return std::make_shared<TicketInfoViewController>(); });
 }

@@ -1,15 +1,16 @@
 // The WiFi-business screen's set-up, its layout and its header.
 #include "merchants/WiFiBusineViewController.h"
 
+#include "merchants/PromotionCell.h"
 #include "merchants/ShortName.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/imaging/WebImage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "views/ColorHexRGB.h"
+#include "views/TableViewCellUtils.h"
 
 namespace {
-
-// Names longer than this many characters are shortened, so that they fit the header's one line.
-constexpr size_t kNameCharacters = 10;
 
 constexpr double kConnectionBarHeight = 30;
 // The strip's label ends where the network's name begins.
@@ -17,6 +18,10 @@ constexpr double kConnectInfoWidth = 130;
 constexpr double kHeaderHeight = 280;
 // The rolling area sits below the header's logo, name, marks and dividing line.
 constexpr double kMessageAreaTop = 225;
+constexpr double kDividerTop = 215;
+constexpr double kLogoSide = 64;
+constexpr double kMarksTop = 145;
+constexpr double kSectionHeaderHeight = 32;
 
 ui::Color barColor() { return ui::Color::rgb255(31, 41, 42); }
 
@@ -46,7 +51,9 @@ void WiFiBusineViewController::viewWillAppear(bool animated) {
   // a notice; so the state is shown again each time the screen comes on screen. Lookups stay with the notices,
   // or a return from a store the user picked would hand the tab back to the router's merchant.
   showNetworkState();
-  if (businessManager_->currentStore()) refreshBusinessInfo();
+  // A changed merchant is rendered even without a store: the way back to the location's merchant may bring
+  // none, and the header must not go on showing the store that was picked before.
+  if (businessManager_->currentStore() || businessManager_->didChangeBusiness()) refreshBusinessInfo();
   auto& defaults = platform::UserDefaults::standard();
   if (defaults.boolForKey("isFirstLaunch")) defaults.setBool(false, "isFirstLaunch");
 }
@@ -56,8 +63,18 @@ void WiFiBusineViewController::layoutViews() {
   connectionBar_ = makeConnectionBar(width);
   view()->addSubview(connectionBar_);
 
+  auto self = std::static_pointer_cast<WiFiBusineViewController>(shared_from_this());
   contentTableView_ = std::make_shared<ui::TableView>();
   contentTableView_->setBackgroundColor(ui::Color::rgb255(240, 240, 240));
+  contentTableView_->setRowHeight(PromotionCell::kHeight);
+  contentTableView_->setSectionHeaderHeight(kSectionHeaderHeight);
+  contentTableView_->registerClass("cellIdentifier", [] {
+    auto cell = table_view_cell_utils::cellFromNib<PromotionCell>();
+    cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+    return cell;
+  });
+  contentTableView_->setDataSource(self);
+  contentTableView_->setDelegate(self);
   buisneInfoView_ = makeBusinessHeader(width);
   contentTableView_->setTableHeaderView(buisneInfoView_);
   view()->addSubview(contentTableView_);
@@ -69,6 +86,8 @@ void WiFiBusineViewController::layoutViews() {
 
   placeViews();
   reachabilityChanged();
+  noTicketShowView_ = makeNoTicketView(width);
+  contentTableView_->setTableFooterView(noTicketShowView_);
 }
 
 // The screen's view takes its final size from its navigation stack only once it is shown.
@@ -103,11 +122,24 @@ std::shared_ptr<ui::View> WiFiBusineViewController::makeBusinessHeader(double wi
   auto header = std::make_shared<ui::View>(ui::Rect(0, 0, width, kHeaderHeight));
   header->setBackgroundColor(barColor());
   header->setClipsToBounds(true);
+  blurImageView_ = std::make_shared<BlurImageView>(ui::Rect(0, 0, width, kDividerTop));
+  blurImageView_->setDefaultParam();
+  blurImageView_->setImage(ui::Image::named("icon_busine_bg"));
+  header->addSubview(blurImageView_);
+  headImageView_ = std::make_shared<RoundImageView>(ui::Rect((width - kLogoSide) / 2, 36, kLogoSide, kLogoSide));
+  headImageView_->setImage(ui::Image::named("icon_busine_head"));
+  header->addSubview(headImageView_);
   storeNameLabel_ = label({20, 110, width - 40, 24}, 18, ui::Color::whiteColor());
   storeNameLabel_->setFont(ui::Font::boldSystemFont(18));
   storeNameLabel_->setTextAlignment(ui::TextAlignment::Center);
   storeNameLabel_->setAccessibilityIdentifier("business.name");
   header->addSubview(storeNameLabel_);
+  addMarks(*header, width);
+  addHeaderControls(*header, width);
+
+  auto divider = std::make_shared<ui::View>(ui::Rect(30, kDividerTop, 260, 0.5));
+  divider->setBackgroundColor(ui::Color::whiteColor());
+  header->addSubview(divider);
 
   const double messageLeft = (width - HotChatMessageView::kWidth) / 2;
   msgContenView_ = std::make_shared<ui::View>(
@@ -121,8 +153,78 @@ std::shared_ptr<ui::View> WiFiBusineViewController::makeBusinessHeader(double wi
   msgContenView_->addSubview(currentMessageView_);
   msgContenView_->addSubview(nextMessageView_);
   putMessageViewsAtRest();
+  // Over the two lines: a tap anywhere on the rolling messages opens the room.
+  chatButton_ = std::make_shared<ui::Button>(ui::Rect(0, 0, HotChatMessageView::kWidth, HotChatMessageView::kHeight));
+  chatButton_->setAccessibilityIdentifier("business.chat");
+  chatButton_->addTarget(this, &WiFiBusineViewController::onChatButtonClicked, ui::ControlEvents::TouchUpInside);
+  msgContenView_->addSubview(chatButton_);
   header->addSubview(msgContenView_);
   return header;
+}
+
+void WiFiBusineViewController::addMarks(ui::View& header, double width) {
+  struct Mark {
+    std::shared_ptr<ui::Button>& button;
+    std::shared_ptr<ui::Label>& count;
+    std::shared_ptr<ui::Label>& text;
+    double left;
+    const char* image;
+    const char* title;
+    const char* id;
+    void (WiFiBusineViewController::*action)();
+  };
+  const Mark marks[] = {
+      {praiseButton_, praiseCountLabel_, praiseLabel_, width / 2 - 110, "icon_praise_disable", "推荐",
+       "business.praise", &WiFiBusineViewController::onPraiseButtonClicked},
+      {favoriteButton_, favoriteCountLabel_, favoriteLabel_, width / 2 - 20, "icon_star_disable", "收藏",
+       "business.favorite", &WiFiBusineViewController::onFavoriteButtonClicked},
+  };
+  for (const Mark& mark : marks) {
+    mark.button = std::make_shared<ui::Button>(ui::Rect(mark.left, kMarksTop, 30, 30));
+    mark.button->setImage(ui::Image::named(mark.image), ui::ControlState::Normal);
+    mark.button->setAccessibilityIdentifier(mark.id);
+    mark.button->addTarget(this, mark.action, ui::ControlEvents::TouchUpInside);
+    header.addSubview(mark.button);
+    mark.count = label({mark.left + 34, kMarksTop + 5, 50, 20}, 14, ui::Color::whiteColor());
+    mark.count->setAccessibilityIdentifier(std::string(mark.id) + ".count");
+    header.addSubview(mark.count);
+    mark.text = label({mark.left - 10, kMarksTop + 34, 50, 16}, 12, color::colorFromHexRGB("fefefe"));
+    mark.text->setTextAlignment(ui::TextAlignment::Center);
+    mark.text->setText(mark.title);
+    header.addSubview(mark.text);
+  }
+}
+
+void WiFiBusineViewController::addHeaderControls(ui::View& header, double width) {
+  auto control = [&](ui::Rect frame, const char* title, const char* id, void (WiFiBusineViewController::*action)()) {
+    auto button = std::make_shared<ui::Button>(frame);
+    if (title) {
+      button->setTitle(title, ui::ControlState::Normal);
+      button->setTitleColor(ui::Color::whiteColor(), ui::ControlState::Normal);
+      button->titleLabel()->setFont(ui::Font::systemFont(13));
+      button->setBackgroundColor(ui::Color::blackColor().withAlpha(0.3));
+      button->setCornerRadius(frame.height() / 2);
+    }
+    button->setAccessibilityIdentifier(id);
+    button->addTarget(this, action, ui::ControlEvents::TouchUpInside);
+    header.addSubview(button);
+  };
+  // Over the logo, without a look of its own.
+  control(headImageView_->frame(), nullptr, "business.head", &WiFiBusineViewController::onHeadButtonClicked);
+  control({8, 8, 80, 26}, "附近礼券", "business.nearTickets", &WiFiBusineViewController::onNearTicketBtnClicked);
+  control({width - 96, 8, 88, 26}, "逛逛其它店", "business.otherShops", &WiFiBusineViewController::onBuinessBtnClicked);
+  control({width - 96, kMarksTop + 2, 88, 26}, "领取礼券", "business.claim",
+          &WiFiBusineViewController::onRequestTicketBtnClicked);
+}
+
+std::shared_ptr<ui::View> WiFiBusineViewController::makeNoTicketView(double width) {
+  auto empty = std::make_shared<ui::View>(ui::Rect(0, 0, width, 80));
+  empty->setAccessibilityIdentifier("business.noTickets");
+  auto text = label({0, 30, width, 20}, 14, ui::Color::rgb255(0x99, 0x99, 0x99));
+  text->setTextAlignment(ui::TextAlignment::Center);
+  text->setText("该商户暂无礼券");
+  empty->addSubview(text);
+  return empty;
 }
 
 std::shared_ptr<ui::View> WiFiBusineViewController::makeNoNetView(ui::Rect frame) {
@@ -142,8 +244,25 @@ std::shared_ptr<ui::View> WiFiBusineViewController::makeNoNetView(ui::Rect frame
 void WiFiBusineViewController::refreshBusinessInfo() {
   if (!storeNameLabel_) return;
   storeNameLabel_->setText(short_name::shortened(businessManager_->businessName().value_or(""), kNameCharacters));
+  const std::string logo = businessManager_->businessLogoUrl().value_or("");
+  if (logo.size() < kShortestLogoUrl) {
+    // The previous merchant's logo, should it still be loading, is not this merchant's.
+    headImageView_->setImageURL({});
+    headImageView_->setImage(ui::Image::named("icon_busine_head"));
+    blurImageView_->setImage(ui::Image::named("icon_busine_bg"));
+  } else {
+    std::weak_ptr<BlurImageView> blur = blurImageView_;
+    platform::imaging::setImageWithURL(*headImageView_, logo, nullptr,
+                                       [blur](const ui::ImagePtr& image, const auto&, auto) {
+                                         if (auto view = blur.lock()) view->setImage(image);
+                                       });
+  }
+  praiseCountLabel_->setText(businessManager_->praise().value_or(""));
+  favoriteCountLabel_->setText(businessManager_->attention().value_or(""));
   if (businessManager_->didChangeBusiness()) {
     businessManager_->setDidChangeBusiness(false);
+    refreshPraiseAndAttentionType();
     getChatLog();
+    getBusinessTicket();
   }
 }

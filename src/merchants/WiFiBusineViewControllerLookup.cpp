@@ -46,6 +46,7 @@ void WiFiBusineViewController::initData() {
   reachabilityObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
       platform::net::Reachability::kReachabilityChangedNotification,
       [weak](const platform::Notification&) { later(weak, &WiFiBusineViewController::reachabilityChanged); });
+  observeRefreshes();
   CustomToastView::toast("即将为您推荐优质商户...");
   if (businessManager_->isConnectedVelMoWifi()) {
     getWifiBusinessInfo();
@@ -77,6 +78,7 @@ void WiFiBusineViewController::getWifiBusinessInfo() {
         self->businessManager_->setShowConnectedBusiness(true);
         self->refreshBusinessInfo();
         self->getChatLog();
+        self->getBusinessTicket();
       });
 }
 
@@ -103,6 +105,7 @@ void WiFiBusineViewController::getHotChat() {
                                                  self->businessManager_->setCurrentStore(std::move(store));
                                                  self->refreshBusinessInfo();
                                                  self->getChatLog();
+                                                 self->getBusinessTicket();
                                                });
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/chat/ChatMessageEnvelope.h"
 #include "core/network/NetworkStatus.h"
+#include "core/session/AppDataService.h"
 #include "core/session/BaiduLocationManager.h"
 #include "merchants/MerchantReplyModels.h"
 #include "merchants/WiFiBusinessManager.h"
@@ -13,6 +14,9 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/NavigationController.h"
+#include "shell/MessagingManager.h"
+#include "shell/ScreenRegistry.h"
+#include "views/BaseViewController.h"
 
 using namespace std::chrono_literals;
 using platform::Json;
@@ -29,7 +33,28 @@ std::string routerReply(Json fields) {
   return reply.dump();
 }
 
+// Stands in for the login screen of the accounts library, which the merchant screens open by its name.
+class LoginStandIn : public BaseViewController {
+ public:
+  LoginStandIn() { setTitle("登录"); }
+};
+
 }  // namespace
+
+// Stands in for the chat library's manager: remembers the rooms it was asked to open.
+class RecordingMessagingManager : public MessagingManager {
+ public:
+  explicit RecordingMessagingManager(std::shared_ptr<std::vector<std::string>> rooms) : rooms_(std::move(rooms)) {}
+  void openWithClientId(const std::string&) override {}
+  void observeWithClientId(const std::string&) override {}
+  void closeIM() override {}
+  void addGroupChat(const std::string& conversationId, const std::shared_ptr<ui::NavigationController>&) override {
+    rooms_->push_back(conversationId);
+  }
+
+ private:
+  std::shared_ptr<std::vector<std::string>> rooms_;
+};
 
 WiFiBusinessTest::WiFiBusinessTest() : merchant_(merchantReply()), stores_(storesReply({{"湘味小馆", kStoreRoom}})) {
   registerMerchantReplyModels();
@@ -49,7 +74,75 @@ WiFiBusinessTest::WiFiBusinessTest() : merchant_(merchantReply()), stores_(store
     }
     return Reply::json(R"({"successCount":"0","errorCount":"1","errInfoList":[{"errorDes":"未知的接口"}]})");
   });
+  appReplies_[kMarksPath] = appReply({{"Zan", Json::array()}, {"GuanZhu", Json::array()}});
+  appReplies_[kPraisePath] = appReply({{"num", "13"}});
+  appReplies_[kCancelPraisePath] = appReply({{"num", "11"}});
+  appReplies_[kAttentionPath] = appReply({{"num", "6"}});
+  appReplies_[kCancelAttentionPath] = appReply({{"num", "4"}});
+  appReplies_[kTicketsPath] = appReply(
+      {{"Result", Json::array({{{"Id", "t1"}, {"Title", "全场8折券"}, {"PickedNum", "23"}, {"TemplateType", "1"}},
+                               {{"Id", "t2"}, {"Title", "满30减5"}, {"PickedNum", "8"}, {"TemplateType", "2"}}})}});
+  appReplies_[kClaimPath] = appReply(nullptr);
+  for (const char* path :
+       {kMarksPath, kPraisePath, kCancelPraisePath, kAttentionPath, kCancelAttentionPath, kTicketsPath, kClaimPath}) {
+    backend.on(FakeBackend::kAnyMethod, path, [this, path = std::string(path)](const RecordedRequest&) {
+      std::lock_guard lock(mutex_);
+      return appReplies_.at(path);
+    });
+  }
+  messaging_ = std::make_unique<RecordingMessagingManager>(openedRooms_);
+  MessagingManager::install(messaging_.get());
+  ScreenRegistry::shared().add("LoginViewController", [] { return std::make_shared<LoginStandIn>(); });
   joinWifi(kOtherWifi);
+}
+
+WiFiBusinessTest::~WiFiBusinessTest() {
+  MessagingManager::install(nullptr);
+  logOut();
+}
+
+void WiFiBusinessTest::answerApp(const std::string& path, Reply reply) {
+  std::lock_guard lock(mutex_);
+  appReplies_[path] = std::move(reply);
+}
+
+Reply WiFiBusinessTest::appReply(const Json& data) {
+  return Reply::json(Json({{"Code", 200}, {"Message", "成功"}, {"Data", data}}).dump());
+}
+
+Reply WiFiBusinessTest::appFailure(const std::string& message, int code) {
+  return Reply::json(Json({{"Code", code}, {"Message", message}, {"Data", nullptr}}).dump());
+}
+
+void WiFiBusinessTest::logIn() {
+  AppDataService::instance().setToken("token-42");
+  AppDataService::instance().setIsLogin(true);
+}
+
+void WiFiBusinessTest::logOut() {
+  AppDataService::instance().setIsLogin(false);
+  AppDataService::instance().setToken(std::nullopt);
+}
+
+std::shared_ptr<WiFiBusineViewController> WiFiBusinessTest::showRoutersMerchant() {
+  joinWifi(kServiceWifi);
+  auto screen = show();
+  waitFor([&] { return screen->storeNameLabel()->text() == "Velmo咖啡" && !backend.requestsTo(kTicketsPath).empty(); });
+  settle();
+  return screen;
+}
+
+std::shared_ptr<ui::ViewController> WiFiBusinessTest::topScreen() const {
+  auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(window->rootViewController());
+  return navigation ? navigation->topViewController() : nullptr;
+}
+
+std::vector<std::string> WiFiBusinessTest::openedRooms() const { return *openedRooms_; }
+
+std::optional<std::string> WiFiBusinessTest::fieldOf(const RecordedRequest& request, std::string_view name) {
+  if (auto value = request.queryValue(name)) return value;
+  if (auto value = request.formValue(name)) return value;
+  return request.jsonField(name);
 }
 
 void WiFiBusinessTest::joinWifi(const std::string& ssid, const std::string& bssid) {

@@ -12,6 +12,7 @@
 #include "core/chat/DBMessageModel.h"
 #include "merchants/WiFiBusineViewController.h"
 #include "platform/json/Json.h"
+#include "platform/ui/ViewController.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 
@@ -24,6 +25,7 @@ class WiFiBusinessTest : public UiTest {
   Reply merchant_;
   Reply stores_;
   std::map<std::string, Reply, std::less<>> logs_;
+  std::map<std::string, Reply, std::less<>> appReplies_;
 
  protected:
   static constexpr const char* kRouter = "d4:ee:07:5a:10:01";
@@ -33,6 +35,7 @@ class WiFiBusinessTest : public UiTest {
   static constexpr const char* kStoreRoom = "g-2002";
 
   WiFiBusinessTest();
+  ~WiFiBusinessTest() override;
 
   // The device on a WiFi network, with the app-wide status written as the application delegate would.
   void joinWifi(const std::string& ssid, const std::string& bssid = kRouter);
@@ -61,6 +64,31 @@ class WiFiBusinessTest : public UiTest {
   static std::string envelope(const std::string& type, const std::optional<std::string>& body,
                               const std::string& sender = "u-1");
 
+  // The app server's answer on a path of the marks, the coupons and the claim (kMarksPath, kPraisePath, ...).
+  // By default: no marks, counts "13" and "6" after a mark, coupons kDefaultTickets, a claim that succeeds.
+  void answerApp(const std::string& path, Reply reply);
+  static Reply appReply(const platform::Json& data);
+  static Reply appFailure(const std::string& message, int code = 500);
+  static constexpr const char* kMarksPath = "/api/user/praise-attention";
+  static constexpr const char* kPraisePath = "/api/business/praise";
+  static constexpr const char* kCancelPraisePath = "/api/business/praise/cancel";
+  static constexpr const char* kAttentionPath = "/api/business/attention";
+  static constexpr const char* kCancelAttentionPath = "/api/business/attention/cancel";
+  static constexpr const char* kTicketsPath = "/api/business/tickets";
+  static constexpr const char* kClaimPath = "/api/ticket/request";
+
+  // A logged-in user with a token; and logged out again.
+  void logIn();
+  void logOut();
+  // The router's merchant on screen: on the service's WiFi, loaded until its name and coupons show.
+  std::shared_ptr<WiFiBusineViewController> showRoutersMerchant();
+  // The screen on top of the window's navigation stack.
+  std::shared_ptr<ui::ViewController> topScreen() const;
+  // Rooms opened through the messaging manager, in order.
+  std::vector<std::string> openedRooms() const;
+  // A field of a request, wherever the request carried it (query, form or JSON body).
+  static std::optional<std::string> fieldOf(const RecordedRequest& request, std::string_view name);
+
   // --- What the backend was asked.
   size_t merchantLookups() const;
   // Router requests of that method, in order.
@@ -74,6 +102,10 @@ class WiFiBusinessTest : public UiTest {
   static constexpr const char* kChatLogQuery = "tarka.velmo.chat.log.get";
 
   FakeBackend backend;
+
+ private:
+  std::shared_ptr<std::vector<std::string>> openedRooms_ = std::make_shared<std::vector<std::string>>();
+  std::unique_ptr<class RecordingMessagingManager> messaging_;
 };
 
 }  // namespace velmo_test

@@ -124,6 +124,45 @@ IMAGES = {
     "share_sms": ("images", (44, 44), WHITE, [(10, 12, 34, 12), (34, 12, 34, 28), (34, 28, 18, 28),
                                               (18, 28, 12, 34), (12, 34, 12, 28), (12, 28, 10, 28),
                                               (10, 28, 10, 12)], 2.5),
+    # The WiFi-business header's marks: a thumb and a star, bright when set, grey when not.
+    "icon_praise_normal": ("images", (30, 30), ORANGE, [(6, 14, 10, 14), (10, 14, 10, 26), (10, 26, 6, 26),
+                                                       (6, 26, 6, 14), (10, 14, 15, 4), (15, 4, 18, 6),
+                                                       (18, 6, 17, 12), (17, 12, 25, 12), (25, 12, 23, 26),
+                                                       (23, 26, 10, 26)], 2),
+    "icon_praise_disable": ("images", (30, 30), WHITE, [(6, 14, 10, 14), (10, 14, 10, 26), (10, 26, 6, 26),
+                                                        (6, 26, 6, 14), (10, 14, 15, 4), (15, 4, 18, 6),
+                                                        (18, 6, 17, 12), (17, 12, 25, 12), (25, 12, 23, 26),
+                                                        (23, 26, 10, 26)], 2),
+    "icon_star_normal": ("images", (30, 30), ORANGE, [(15, 3, 18.5, 11), (18.5, 11, 27, 12), (27, 12, 20.5, 18),
+                                                     (20.5, 18, 22.5, 26.5), (22.5, 26.5, 15, 22), (15, 22, 7.5, 26.5),
+                                                     (7.5, 26.5, 9.5, 18), (9.5, 18, 3, 12), (3, 12, 11.5, 11),
+                                                     (11.5, 11, 15, 3)], 2),
+    "icon_star_disable": ("images", (30, 30), WHITE, [(15, 3, 18.5, 11), (18.5, 11, 27, 12), (27, 12, 20.5, 18),
+                                                      (20.5, 18, 22.5, 26.5), (22.5, 26.5, 15, 22), (15, 22, 7.5, 26.5),
+                                                      (7.5, 26.5, 9.5, 18), (9.5, 18, 3, 12), (3, 12, 11.5, 11),
+                                                      (11.5, 11, 15, 3)], 2),
+    # A merchant without a logo of its own: a shop front.
+    "icon_busine_head": ("images", (64, 64), GREY, [(12, 28, 52, 28), (16, 28, 16, 52), (48, 28, 48, 52),
+                                                    (16, 52, 48, 52), (12, 28, 20, 14), (20, 14, 44, 14),
+                                                    (44, 14, 52, 28), (28, 52, 28, 40), (28, 40, 36, 40),
+                                                    (36, 40, 36, 52)], 3),
+    # The kinds of offer: coupon, discount, gift.
+    "icon_8quan": ("images", (40, 40), ORANGE, [(6, 10, 34, 10), (34, 10, 34, 30), (34, 30, 6, 30),
+                                                (6, 30, 6, 10), (14, 10, 14, 30)], 2.5),
+    "icon_8zhe": ("images", (40, 40), RED, [(10, 30, 30, 10), (10, 12, 14, 12), (26, 28, 30, 28)], 3),
+    "icon_8zeng": ("images", (40, 40), GREEN, [(8, 16, 32, 16), (10, 16, 10, 32), (30, 16, 30, 32),
+                                               (10, 32, 30, 32), (20, 16, 20, 32), (20, 16, 14, 8),
+                                               (20, 16, 26, 8)], 2.5),
+    # The small offer marks of a store row: coupon, discount, gift.
+    "icon_quan": ("images", (16, 16), ORANGE, [(2, 4, 14, 4), (14, 4, 14, 12), (14, 12, 2, 12), (2, 12, 2, 4)], 1.5),
+    "icon_zhe": ("images", (16, 16), RED, [(3, 13, 13, 3), (3, 4, 5, 4), (11, 12, 13, 12)], 1.5),
+    "icon_zeng": ("images", (16, 16), GREEN, [(3, 7, 13, 7), (4, 7, 4, 14), (12, 7, 12, 14), (4, 14, 12, 14),
+                                             (8, 7, 8, 14)], 1.5),
+    # The other-shops list's another-batch icon: a ring with an arrowhead.
+    "icon_change": ("images", (20, 20), GREEN,
+                    [(10 + 7 * math.cos(math.radians(a)), 10 + 7 * math.sin(math.radians(a)),
+                      10 + 7 * math.cos(math.radians(a + 30)), 10 + 7 * math.sin(math.radians(a + 30)))
+                     for a in range(0, 300, 30)] + [(17, 10, 14, 7), (17, 10, 19, 6)], 1.5),
     # The one-shop map's pin.
     "locate_pin_nomimage": ("images", (24, 30), ORANGE, [(12, 28, 4, 12), (4, 12, 8, 4), (8, 4, 16, 4),
                                                           (16, 4, 20, 12), (20, 12, 12, 28)], 2.5),
@@ -132,6 +171,8 @@ IMAGES = {
 # Full-screen backgrounds: name -> (folder, size in points, colour); filled without shapes.
 BACKGROUNDS = {
     "img_bg_waiting": ("images", (320, 480), (31, 41, 42)),
+    # The WiFi-business header's background while the merchant has no logo.
+    "icon_busine_bg": ("images", (320, 215), (31, 41, 42)),
     "img_bg_waiting_568h": ("images", (320, 568), (31, 41, 42)),
     "guide480_1": ("images", (320, 480), (85, 183, 0)),
     "guide480_2": ("images", (320, 480), (254, 102, 0)),

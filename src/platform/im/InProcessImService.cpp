@@ -22,6 +22,12 @@ std::string InProcessImService::createConversation(const std::string& name, cons
   return state_->addConversation(name, members, attributes, creator);
 }
 
+bool InProcessImService::createConversationWithId(const std::string& conversationId, const std::string& name,
+                                                  const std::vector<std::string>& members, const Json& attributes,
+                                                  const std::string& creator) {
+  return state_->addConversationWithId(conversationId, name, members, attributes, creator);
+}
+
 bool InProcessImService::addMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
                                     const std::string& byClientId) {
   return state_->addMembers(conversationId, clientIds, byClientId);

@@ -30,6 +30,11 @@ class InProcessImService final : public ImService {
   // online are told they were invited by `creator` (which may be empty).
   std::string createConversation(const std::string& name, const std::vector<std::string>& members,
                                  const Json& attributes, const std::string& creator = {});
+  // The same under an id of the owner's choosing (a room the owner's other services already name); false, and
+  // nothing made, when the id is empty or a conversation has it.
+  bool createConversationWithId(const std::string& conversationId, const std::string& name,
+                                const std::vector<std::string>& members, const Json& attributes,
+                                const std::string& creator = {});
   // False when there is no such conversation. Added members hear they were invited, removed ones that they
   // were kicked, the other members of the change.
   bool addMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,

@@ -278,9 +278,10 @@ void InProcessImState::announceRemovedLocked(const ImConversationRecord& convers
 
 std::string InProcessImState::addConversationLocked(const std::string& name, const std::vector<std::string>& members,
                                                     const Json& attributes, const std::string& creator,
-                                                    std::optional<ClientKey> actor, Outcome& outcome) {
+                                                    std::optional<ClientKey> actor, Outcome& outcome,
+                                                    std::string conversationId) {
   ImConversationRecord conversation;
-  conversation.conversationId = nextIdLocked();
+  conversation.conversationId = conversationId.empty() ? nextIdLocked() : std::move(conversationId);
   conversation.name = name;
   conversation.creator = creator;
   conversation.members = uniqueIds(members);
@@ -604,6 +605,20 @@ std::string InProcessImState::addConversation(const std::string& name, const std
   }
   finish(outcome);
   return id;
+}
+
+bool InProcessImState::addConversationWithId(const std::string& conversationId, const std::string& name,
+                                             const std::vector<std::string>& members, const Json& attributes,
+                                             const std::string& creator) {
+  if (conversationId.empty()) return false;
+  Outcome outcome;
+  {
+    std::lock_guard lock(mutex_);
+    if (conversationIndex_.count(conversationId) != 0) return false;
+    addConversationLocked(name, members, attributes, creator, std::nullopt, outcome, conversationId);
+  }
+  finish(outcome);
+  return true;
 }
 
 bool InProcessImState::addMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,

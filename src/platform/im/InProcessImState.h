@@ -69,6 +69,10 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   void failNextOperation(ImError error, std::string clientId);
   std::string addConversation(const std::string& name, const std::vector<std::string>& members, const Json& attributes,
                               const std::string& creator);
+  // False when the id is empty or already taken.
+  bool addConversationWithId(const std::string& conversationId, const std::string& name,
+                             const std::vector<std::string>& members, const Json& attributes,
+                             const std::string& creator);
   bool addMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
                   const std::string& byClientId);
   bool removeMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
@@ -118,7 +122,7 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
                              const std::string& byClientId, std::optional<ClientKey> actor, Outcome& outcome);
   std::string addConversationLocked(const std::string& name, const std::vector<std::string>& members,
                                     const Json& attributes, const std::string& creator, std::optional<ClientKey> actor,
-                                    Outcome& outcome);
+                                    Outcome& outcome, std::string conversationId = {});
 
   mutable std::mutex mutex_;
   ClientKey nextClientKey_ = 1;

@@ -177,6 +177,31 @@ TEST_F(InProcessImServiceTest, ConversationsAreReachedOnlyThroughAnOpenClient) {
   EXPECT_EQ(service->conversationIds().size(), 1u);
 }
 
+TEST_F(InProcessImServiceTest, AConversationMadeUnderAGivenIdIsFoundByItAndTheIdIsNotTakenTwice) {
+  EXPECT_TRUE(service->createConversationWithId("g-1001", "Velmo咖啡", {"owner"}, {{"type", 1}}));
+  EXPECT_FALSE(service->createConversationWithId("g-1001", "another", {}, Json::object()))
+      << "a taken id would make two rooms answer to one id";
+  EXPECT_FALSE(service->createConversationWithId("", "nameless", {}, Json::object()));
+  const auto generated = service->createConversation("Generated", {}, Json::object());
+  EXPECT_NE(generated, "g-1001");
+  ASSERT_EQ(service->conversationIds().size(), 2u);
+  EXPECT_EQ(service->conversation("g-1001")->name, "Velmo咖啡");
+
+  auto client = openClient("guest");
+  Answer found;
+  im::ImConversationQuery query;
+  query.whereKeyEqualTo("objectId", "g-1001");
+  client->findConversations(query, found.many());
+  app.runUntilIdle();
+  ASSERT_EQ(found.conversations.size(), 1u);
+  EXPECT_EQ(found.conversations[0]->conversationId(), "g-1001");
+  Answer joined;
+  found.conversations[0]->join(joined.boolean());
+  app.runUntilIdle();
+  EXPECT_TRUE(joined.succeeded);
+  EXPECT_EQ(service->conversation("g-1001")->members, (std::vector<std::string>{"owner", "guest"}));
+}
+
 TEST_F(InProcessImServiceTest, QueriesMatchAttributesMembersNamesAndIds) {
   const auto single = service->createConversation("", {"a", "b"}, {{"type", 0}});
   const auto group = service->createConversation("Group", {"a", "b", "c"}, {{"type", 1}, {"logo", "l.png"}});

@@ -1,0 +1,3 @@
+#include "merchants/TicketInfoViewController.h"
+
+TicketInfoViewController::TicketInfoViewController() : MerchantWebPage(kTitle, kTicketListShouldRefreshNotification) {}
