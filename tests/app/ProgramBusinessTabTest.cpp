@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/Program.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/runtime/Process.h"
+
+namespace {
+
+// The `velmo` program's WiFi-business tab run by script against its embedded development server: the demo
+// merchant's header, marks and coupons, following it after a login, its page, its room, a claim and another
+// store picked from the other shops.
+class ProgramBusinessTabTest : public ::testing::Test {
+ protected:
+  ProgramBusinessTabTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmo-business-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    home = pattern;
+    // The guide was seen: the tab bar comes first.
+    platform::Process process({home, bundle(), platform::ClockKind::Manual});
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString(*platform::Bundle::main().infoString("CFBundleShortVersionString"), "appVersion");
+    defaults.setString(*platform::Bundle::main().infoString("CFBundleVersion"), "appBuild");
+    defaults.setBool(false, "isFirstLaunch");
+    defaults.synchronize();
+  }
+  ~ProgramBusinessTabTest() override {
+    program.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+  static std::filesystem::path bundle() { return std::filesystem::path(VELMO_SOURCE_DIR) / "resources"; }
+
+  std::string run(const std::string& command) {
+    out.str("");
+    program->execute(command);
+    return out.str();
+  }
+  // Runs the program a little at a time until the screen shows the text.
+  bool waitForScreen(const std::string& text) {
+    for (int turn = 0; turn < 100; ++turn) {
+      if (program->screen().find(text) != std::string::npos) return true;
+      program->wait(0.1);
+    }
+    return false;
+  }
+  static bool shows(const std::string& printed, const std::string& text) {
+    return printed.find(text) != std::string::npos;
+  }
+
+  std::filesystem::path home;
+  std::ostringstream out;
+  std::unique_ptr<velmo_app::Program> program;
+};
+
+TEST_F(ProgramBusinessTabTest, TheDemoMerchantIsFollowedOpenedClaimedAndLeftForAnotherStore) {
+  velmo_app::ProgramOptions options;
+  options.home = home;
+  options.bundle = bundle();
+  options.fast = true;
+  program = std::make_unique<velmo_app::Program>(options, out);
+  ASSERT_TRUE(program->start()) << out.str();
+
+  ASSERT_TRUE(waitForScreen("\"23人已领取\"")) << program->screen();
+  std::string screen = program->screen();
+  for (const char* text : {"\"Velmo咖啡(科技...\"", "\"128\"", "\"56\"", "\"推荐\"", "\"收藏\"", "[icon_star_disable]",
+                           "\"商户礼券\"", "\"全场8折券\"", "[icon_8quan]", "\"满30减5\""}) {
+    EXPECT_TRUE(shows(screen, text)) << text << "\n" << screen;
+  }
+
+  // Following needs a login: the mark opens the login screen, and after the login the marks load.
+  EXPECT_TRUE(shows(run("tap #business.favorite"), "用户登录"));
+  run("type #login.phone 13800000000");
+  run("type #login.password velmo2026");
+  run("tap #login.submit");
+  run("wait 3");
+  ASSERT_FALSE(shows(program->screen(), "用户登录")) << program->screen();
+  std::string printed = run("tap #business.favorite");
+  ASSERT_TRUE(waitForScreen("\"已收藏\"")) << printed << program->screen();
+  screen = program->screen();
+  EXPECT_TRUE(shows(screen, "\"57\"")) << screen;
+  EXPECT_TRUE(shows(screen, "[icon_star_normal]")) << screen;
+
+  // The merchant's page; closing it reloads the marks, which the server now holds.
+  run("tap #business.head");
+  ASSERT_TRUE(waitForScreen("商家详情")) << program->screen();
+  EXPECT_TRUE(waitForScreen("WebView (0,0,320,504) \"Velmo咖啡(科技园店)\"")) << program->screen();
+  // The page's "热聊" link opens the same room.
+  printed = run("link 热聊");
+  EXPECT_FALSE(shows(printed, "服务端异常")) << printed;
+  EXPECT_TRUE(shows(printed, "NavigationBar")) << printed;
+  EXPECT_FALSE(shows(printed, "商家详情")) << "the room covers the page\n" << printed;
+  run("back");
+  ASSERT_TRUE(waitForScreen("商家详情")) << program->screen();
+  run("back");
+  ASSERT_TRUE(waitForScreen("#business.favorite")) << program->screen();
+  EXPECT_TRUE(shows(program->screen(), "\"已收藏\"")) << program->screen();
+
+  // A claim, then a second one, which the server refuses.
+  EXPECT_TRUE(waitForScreen("\"23人已领取\""));
+  run("tap #business.claim");
+  EXPECT_TRUE(waitForScreen("\"发送成功\"")) << program->screen();
+  run("wait 3");
+  run("tap #business.claim");
+  EXPECT_TRUE(waitForScreen("\"您已领取过该商户的礼券\"")) << program->screen();
+
+  // The room of the rolling messages is the program's own room of that id.
+  run("wait 3");
+  printed = run("tap #business.chat");
+  EXPECT_FALSE(shows(printed, "服务端异常")) << printed;
+  EXPECT_FALSE(shows(printed, "网络连接失败")) << printed;
+  EXPECT_FALSE(shows(printed, "#business.chat")) << printed;
+  EXPECT_TRUE(shows(printed, "\"Velmo咖啡(科技园店)\"")) << "the room's title\n" << printed;
+  run("back");
+
+  // Another store from the other shops: the tab shows it with its own coupon.
+  ASSERT_TRUE(waitForScreen("#business.otherShops")) << program->screen();
+  run("tap #business.otherShops");
+  ASSERT_TRUE(waitForScreen("\"湘味小馆\"")) << program->screen();
+  EXPECT_TRUE(shows(program->screen(), "\"成员:12人\"")) << program->screen();
+  run("tap 湘味小馆");
+  ASSERT_TRUE(waitForScreen("\"午市套餐立减5元\"")) << program->screen();
+  EXPECT_TRUE(shows(program->screen(), "\"64\"")) << program->screen();
+}
+
+}  // namespace
