@@ -96,21 +96,18 @@ void NearBusinessViewController::getHotChat() {
   // Before the first fix the position is 0, 0: the server then lists the stores without distances.
   auto& location = BaiduLocationManager::instance();
   auto weak = weakOf(*this);
+  auto shown = [weak](bool, std::optional<std::string>, ReplyObject reply) {
+    auto self = weak.lock();
+    if (!self) return;
+    // A reply that lists stores is taken whatever its flag says; no reply record is an empty page.
+    auto page = reply.as<ChatGetHotChatModel>();
+    self->showPage(page ? page->dtoList : std::vector<ChatGroupSayData>{}, page ? page->count : 0);
+  };
   InterfaceManager::chatGetHotChatWithMethodId(kListMethod, location.userLongitude(), location.userLatitude(), pageNo_,
-                                               [weak](bool, std::optional<std::string>, ReplyObject reply) {
-                                                 auto self = weak.lock();
-                                                 if (!self) return;
-                                                 // A reply that lists stores is taken whatever its flag says; no reply
-                                                 // record is an empty page.
-                                                 if (auto page = reply.as<ChatGetHotChatModel>()) {
-                                                   self->showPage(true, page->dtoList, page->count);
-                                                 } else {
-                                                   self->showPage(false, {}, 0);
-                                                 }
-                                               });
+                                               shown);
 }
 
-void NearBusinessViewController::showPage(bool, std::vector<ChatGroupSayData> stores, int32_t total) {
+void NearBusinessViewController::showPage(std::vector<ChatGroupSayData> stores, int32_t total) {
   groupChatList_ = std::move(stores);
   totalCount_ = total;
   // Once shown the footer stays: after the last page it turns back to the first.

@@ -54,7 +54,7 @@ class NearBusinessViewController : public BaseViewController,
   void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
  private:
-  void showPage(bool answered, std::vector<ChatGroupSayData> stores, int32_t total);
+  void showPage(std::vector<ChatGroupSayData> stores, int32_t total);
 
   std::vector<ChatGroupSayData> groupChatList_;
   WiFiBusinessManager* businessManager_ = nullptr;

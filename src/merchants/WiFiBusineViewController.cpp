@@ -124,6 +124,8 @@ std::shared_ptr<ui::View> WiFiBusineViewController::makeBusinessHeader(double wi
   header->setClipsToBounds(true);
   blurImageView_ = std::make_shared<BlurImageView>(ui::Rect(0, 0, width, kDividerTop));
   blurImageView_->setDefaultParam();
+  blurImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+  blurImageView_->setClipsToBounds(true);
   blurImageView_->setImage(ui::Image::named("icon_busine_bg"));
   header->addSubview(blurImageView_);
   headImageView_ = std::make_shared<RoundImageView>(ui::Rect((width - kLogoSide) / 2, 36, kLogoSide, kLogoSide));

@@ -148,8 +148,12 @@ class WiFiBusineViewController : public BaseViewController,
   void addHeaderControls(ui::View& header, double width);
   std::shared_ptr<ui::View> makeNoTicketView(double width);
   void observeRefreshes();
+  enum class Mark { Praise, Attention };
   void showPraise(int32_t state);
   void showAttention(int32_t state);
+  void showMark(Mark mark, int32_t state);
+  // A tap on a mark: the login screen, nothing while it waits, or the request that sets or withdraws it.
+  void tapMark(Mark mark);
   // Pushes a screen made by its class name on this screen's stack; false when there is no such screen.
   bool pushScreen(const char* className);
   // Pushes the login screen when nobody is logged in; true when it did.

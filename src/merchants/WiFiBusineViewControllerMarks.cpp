@@ -131,57 +131,52 @@ void WiFiBusineViewController::showAttention(int32_t state) {
   favoriteLabel_->setTextColor(color::colorFromHexRGB(marked ? kMarkedColor : kUnmarkedColor));
 }
 
-void WiFiBusineViewController::onPraiseButtonClicked() {
+void WiFiBusineViewController::onPraiseButtonClicked() { tapMark(Mark::Praise); }
+
+void WiFiBusineViewController::onFavoriteButtonClicked() { tapMark(Mark::Attention); }
+
+void WiFiBusineViewController::tapMark(Mark mark) {
   if (openLoginWhenLoggedOut()) return;
+  const bool praise = mark == Mark::Praise;
+  const int32_t before = praise ? praiseType_ : attentionType_;
   const auto merchant = businessManager_->businessID();
   // Without a merchant the request would never be sent, nor answer, and the mark would wait for ever.
-  if (!merchant || praiseType_ == kMarkWaiting) return;
-  const int32_t before = praiseType_;
-  const MarkRequest request = before == kMarked
-                                  ? MarkRequest{&InterfaceManager::cancelPraiseBusiness, "取消推荐", kUnmarked}
-                                  : MarkRequest{&InterfaceManager::praiseBusiness, "已推荐", kMarked};
-  showPraise(kMarkWaiting);
+  if (!merchant || before == kMarkWaiting) return;
+  const bool withdraw = before == kMarked;
+  const MarkRequest request =
+      praise ? (withdraw ? MarkRequest{&InterfaceManager::cancelPraiseBusiness, "取消推荐", kUnmarked}
+                         : MarkRequest{&InterfaceManager::praiseBusiness, "已推荐", kMarked})
+             : (withdraw ? MarkRequest{&InterfaceManager::cancelAttentionBusiness, "取消收藏", kUnmarked}
+                         : MarkRequest{&InterfaceManager::attentionBusiness, "已收藏,在“我的收藏”中查看", kMarked});
+  showMark(mark, kMarkWaiting);
   auto weak = weakOf(*this);
-  request.send(merchant, [weak, request, before](bool success, std::optional<std::string> message, ReplyObject reply) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (!success) {
-      if (message) CustomToastView::toast(*message);
-      self->showPraise(before);
-      return;
-    }
-    CustomToastView::toast(request.doneText);
-    self->showPraise(request.after);
-    if (auto counted = reply.as<PraiseInfoModel>(); counted && counted->num) {
-      self->praiseCountLabel_->setText(*counted->num);
-      self->businessManager_->setPraise(counted->num);
-    }
-  });
+  request.send(merchant,
+               [weak, mark, request, before](bool success, std::optional<std::string> message, ReplyObject reply) {
+                 auto self = weak.lock();
+                 if (!self) return;
+                 if (!success) {
+                   if (message) CustomToastView::toast(*message);
+                   self->showMark(mark, before);
+                   return;
+                 }
+                 CustomToastView::toast(request.doneText);
+                 self->showMark(mark, request.after);
+                 auto counted = reply.as<PraiseInfoModel>();
+                 if (!counted || !counted->num) return;
+                 if (mark == Mark::Praise) {
+                   self->praiseCountLabel_->setText(*counted->num);
+                   self->businessManager_->setPraise(counted->num);
+                 } else {
+                   self->favoriteCountLabel_->setText(*counted->num);
+                   self->businessManager_->setAttention(counted->num);
+                 }
+               });
 }
 
-void WiFiBusineViewController::onFavoriteButtonClicked() {
-  if (openLoginWhenLoggedOut()) return;
-  const auto merchant = businessManager_->businessID();
-  if (!merchant || attentionType_ == kMarkWaiting) return;
-  const int32_t before = attentionType_;
-  const MarkRequest request =
-      before == kMarked ? MarkRequest{&InterfaceManager::cancelAttentionBusiness, "取消收藏", kUnmarked}
-                        : MarkRequest{&InterfaceManager::attentionBusiness, "已收藏,在“我的收藏”中查看", kMarked};
-  showAttention(kMarkWaiting);
-  auto weak = weakOf(*this);
-  request.send(merchant, [weak, request, before](bool success, std::optional<std::string> message, ReplyObject reply) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (!success) {
-      if (message) CustomToastView::toast(*message);
-      self->showAttention(before);
-      return;
-    }
-    CustomToastView::toast(request.doneText);
-    self->showAttention(request.after);
-    if (auto counted = reply.as<PraiseInfoModel>(); counted && counted->num) {
-      self->favoriteCountLabel_->setText(*counted->num);
-      self->businessManager_->setAttention(counted->num);
-    }
-  });
+void WiFiBusineViewController::showMark(Mark mark, int32_t state) {
+  if (mark == Mark::Praise) {
+    showPraise(state);
+  } else {
+    showAttention(state);
+  }
 }
