@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core/network/CoreReplyModels.h"
+#include "core/network/HttpServiceWrapper.h"
+#include "core/network/InterfaceManager.h"
+#include "core/network/NetworkStatus.h"
+#include "core/network/RequestTypes.h"
+#include "core/network/SessionReplyModels.h"
+#include "core/session/AppDataService.h"
+#include "devserver/DevServer.h"
+#include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpResult.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/ImageCodec.h"
+#include "platform/ui/WebView.h"
+#include "support/TestProcess.h"
+
+using platform::Json;
+
+namespace {
+
+// The development server's marks, coupons, claims and coupon pages, as the WiFi-business tab asks for them.
+class MerchantRoutesTest : public velmo_test::ProcessTest {
+ protected:
+  MerchantRoutesTest() {
+    registerCoreReplyModels();
+    EXPECT_TRUE(server.start());
+    for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
+    NetworkStatus::set(NetworkStatus::kWiFi);
+  }
+  ~MerchantRoutesTest() override { AppDataService::instance().setToken(std::nullopt); }
+
+  void logIn(const char* phone = "13800000000", const char* password = "velmo2026") {
+    std::optional<std::string> token;
+    InterfaceManager::userLoginWith(phone, password, [&](bool ok, const auto&, const ReplyObject& reply) {
+      token = ok ? reply.as<TokenInfoModel>()->access_token.value_or("") : "";
+    });
+    ASSERT_TRUE(app.runUntil([&] { return token.has_value(); }));
+    ASSERT_FALSE(token->empty());
+    AppDataService::instance().setToken(*token);
+  }
+  // A configured request as the app prepares it, and the reply's `Code` envelope as the server wrote it.
+  Json send(std::string_view type, const Json& parameters) {
+    auto prepared = HttpServiceWrapper::instance().prepareRequest(type, parameters);
+    if (!prepared) {
+      ADD_FAILURE() << type << " has no entry";
+      return nullptr;
+    }
+    platform::net::HttpClient client;
+    std::optional<std::string> body;
+    client.send(std::move(prepared->request),
+                [&body](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
+    EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
+    auto parsed = platform::parseJson(body.value_or(""));
+    return parsed ? *parsed : Json();
+  }
+  static std::string text(const Json& envelope, const char* field) {
+    const Json& data = envelope.value("Data", Json());
+    return data.is_object() ? data.value(field, "") : "";
+  }
+
+  devserver::DevServer server;
+};
+
+TEST_F(MerchantRoutesTest, EachUsersMarksChangeTheCountOnceAndAreListedForThatUser) {
+  EXPECT_EQ(send(kRequestTypePraiseBusiness, {{"BusinessID", "1001"}})["Code"], 401) << "no token";
+  logIn();
+  struct Step {
+    const char* name;
+    std::string_view type;
+    const char* merchant;
+    int code;
+    const char* count;
+  };
+  const Step steps[] = {
+      {"recommend", kRequestTypePraiseBusiness, "1001", 200, "129"},
+      {"recommend again", kRequestTypePraiseBusiness, "1001", 200, "129"},
+      {"follow", kRequestTypeAttentionBusiness, "1001", 200, "57"},
+      {"follow a store's merchant", kRequestTypeAttentionBusiness, "1002", 200, "21"},
+      {"withdraw the recommendation", kRequestTypeCancelPraiseBusiness, "1001", 200, "128"},
+      {"withdraw it again", kRequestTypeCancelPraiseBusiness, "1001", 200, "128"},
+      {"an unknown merchant", kRequestTypePraiseBusiness, "9999", 404, ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const Json reply = send(step.type, {{"BusinessID", step.merchant}, {"nosign", "1"}});
+    EXPECT_EQ(reply["Code"], step.code);
+    EXPECT_EQ(text(reply, "num"), step.count);
+  }
+  const Json marks = send(kRequestTypeGetPraiseAttentionInfo, {{"nosign", "1"}});
+  ASSERT_EQ(marks["Code"], 200);
+  EXPECT_EQ(marks["Data"]["Zan"], Json::array());
+  EXPECT_EQ(marks["Data"]["GuanZhu"], Json::array({"1001", "1002"}));
+}
+
+TEST_F(MerchantRoutesTest, CouponsAreListedPerMerchantAndClaimedOncePerUser) {
+  const Json coupons = send(kRequestTypeGetBusinessTicketList, {{"BID", "1001"}});
+  ASSERT_EQ(coupons["Code"], 200);
+  ASSERT_EQ(coupons["Data"]["Result"].size(), 3u);
+  EXPECT_EQ(coupons["Data"]["Result"][0]["PickedNum"], "23");
+  EXPECT_EQ(send(kRequestTypeGetBusinessTicketList, {{"BID", "9999"}})["Data"]["Result"], Json::array());
+
+  EXPECT_EQ(send(kRequestTypeRequestTicket, {{"bid", "1001"}})["Code"], 401) << "no token";
+  logIn();
+  EXPECT_EQ(send(kRequestTypeRequestTicket, {{"bid", "1001"}})["Code"], 200);
+  const Json again = send(kRequestTypeRequestTicket, {{"bid", "1001"}});
+  EXPECT_EQ(again["Code"], 409);
+  EXPECT_EQ(again["Message"], "您已领取过该商户的礼券");
+  EXPECT_EQ(send(kRequestTypeRequestTicket, {{"bid", "1003"}})["Code"], 404) << "a merchant without coupons";
+  EXPECT_EQ(send(kRequestTypeGetBusinessTicketList, {{"BID", "1001"}})["Data"]["Result"][0]["PickedNum"], "24");
+
+  // The coupon's page shows the count as it stands.
+  auto page = std::make_shared<ui::WebView>();
+  page->loadRequest({server.baseUrl() + "/Vouchers/Coupon/0/t1?lat=22.54&lng=113.94&city=%E6%B7%B1%E5%9C%B3%E5%B8%82"});
+  ASSERT_TRUE(app.runUntil([&] { return !page->isLoading(); }));
+  EXPECT_EQ(page->pageTitle(), "全场8折券");
+  EXPECT_NE(page->pageText().find("24人已领取"), std::string::npos) << page->pageText();
+  EXPECT_NE(page->pageText().find("深圳市"), std::string::npos) << page->pageText();
+}
+
+TEST_F(MerchantRoutesTest, TheDemoWorldsPicturesArePictures) {
+  platform::net::HttpClient client;
+  std::optional<std::string> body;
+  client.send(platform::net::HttpRequest(platform::net::HttpMethod::Get, server.baseUrl() + "/img/merchant-1001.png"),
+              [&body](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
+  ASSERT_TRUE(app.runUntil([&] { return body.has_value(); }));
+  EXPECT_TRUE(ui::decodeImage(*body));
+}
+
+}  // namespace
