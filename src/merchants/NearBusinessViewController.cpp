@@ -96,7 +96,7 @@ void NearBusinessViewController::getHotChat() {
   // Before the first fix the position is 0, 0: the server then lists the stores without distances.
   auto& location = BaiduLocationManager::instance();
   auto weak = weakOf(*this);
-  auto shown = [weak](bool, std::optional<std::string>, ReplyObject reply) {
+  auto shown = [weak](bool, const std::optional<std::string>&, const ReplyObject& reply) {
     auto self = weak.lock();
     if (!self) return;
     // A reply that lists stores is taken whatever its flag says; no reply record is an empty page.

@@ -35,7 +35,7 @@ void WiFiBusineViewController::getBusinessTicket() {
   if (!merchant) return;
   auto weak = weakOf(*this);
   InterfaceManager::getBusinessTicketWith(
-      *merchant, [weak, merchant](bool success, std::optional<std::string>, ReplyObject reply) {
+      *merchant, [weak, merchant](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
         auto self = weak.lock();
         auto tickets = reply.as<GetBusinessTicketModel>();
         if (!self || !success || !tickets) return;
@@ -68,13 +68,14 @@ void WiFiBusineViewController::onRequestTicketBtnClicked() {
   if (openLoginWhenLoggedOut()) return;
   const auto merchant = businessManager_->businessID();
   if (!merchant) return;
-  InterfaceManager::sendRequestTicketWith(*merchant, [](bool success, std::optional<std::string> message, ReplyObject) {
-    if (success) {
-      CustomToastView::toast("发送成功");
-    } else if (message) {
-      CustomToastView::toast(*message);
-    }
-  });
+  InterfaceManager::sendRequestTicketWith(
+      *merchant, [](bool success, const std::optional<std::string>& message, const ReplyObject&) {
+        if (success) {
+          CustomToastView::toast("发送成功");
+        } else if (message) {
+          CustomToastView::toast(*message);
+        }
+      });
 }
 
 void WiFiBusineViewController::onHeadButtonClicked() {

@@ -79,7 +79,7 @@ void WiFiBusineViewController::getPraiseAndAttentionData() {
   }
   auto weak = weakOf(*this);
   InterfaceManager::getUserPraiseAndAttentionInfoCompletion(
-      [weak](bool success, std::optional<std::string>, ReplyObject reply) {
+      [weak](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
         auto self = weak.lock();
         auto info = reply.as<UserPraiseAndAttentionInfo>();
         // A failed load keeps the marks shown.
@@ -150,27 +150,27 @@ void WiFiBusineViewController::tapMark(Mark mark) {
                          : MarkRequest{&InterfaceManager::attentionBusiness, "已收藏,在“我的收藏”中查看", kMarked});
   showMark(mark, kMarkWaiting);
   auto weak = weakOf(*this);
-  request.send(merchant,
-               [weak, mark, request, before](bool success, std::optional<std::string> message, ReplyObject reply) {
-                 auto self = weak.lock();
-                 if (!self) return;
-                 if (!success) {
-                   if (message) CustomToastView::toast(*message);
-                   self->showMark(mark, before);
-                   return;
-                 }
-                 CustomToastView::toast(request.doneText);
-                 self->showMark(mark, request.after);
-                 auto counted = reply.as<PraiseInfoModel>();
-                 if (!counted || !counted->num) return;
-                 if (mark == Mark::Praise) {
-                   self->praiseCountLabel_->setText(*counted->num);
-                   self->businessManager_->setPraise(counted->num);
-                 } else {
-                   self->favoriteCountLabel_->setText(*counted->num);
-                   self->businessManager_->setAttention(counted->num);
-                 }
-               });
+  request.send(merchant, [weak, mark, request, before](bool success, const std::optional<std::string>& message,
+                                                       const ReplyObject& reply) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (!success) {
+      if (message) CustomToastView::toast(*message);
+      self->showMark(mark, before);
+      return;
+    }
+    CustomToastView::toast(request.doneText);
+    self->showMark(mark, request.after);
+    auto counted = reply.as<PraiseInfoModel>();
+    if (!counted || !counted->num) return;
+    if (mark == Mark::Praise) {
+      self->praiseCountLabel_->setText(*counted->num);
+      self->businessManager_->setPraise(counted->num);
+    } else {
+      self->favoriteCountLabel_->setText(*counted->num);
+      self->businessManager_->setAttention(counted->num);
+    }
+  });
 }
 
 void WiFiBusineViewController::showMark(Mark mark, int32_t state) {
