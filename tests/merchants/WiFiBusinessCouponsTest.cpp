@@ -2,6 +2,8 @@
 // and a coupon's pages, the room and the other shops.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "core/session/BaiduLocationManager.h"
 #include "core/session/LocationModel.h"
 #include "merchants/BusinessInfoViewController.h"
@@ -83,6 +85,31 @@ TEST_F(WiFiBusinessCouponsTest, AMerchantWithoutCouponsShowsTheHeaderAndTheEmpty
   ASSERT_TRUE(waitFor([&] { return backend.requestsTo(kTicketsPath).size() == asked + 2; }));
   settle();
   EXPECT_EQ(screen->ticketArray().size(), 1u);
+}
+
+TEST_F(WiFiBusinessCouponsTest, CouponsThatArriveAfterTheMerchantChangedAreNotShown) {
+  Reply slow = appReply({{"Result", Json::array({ticket("t1", "全场8折券", "23", "1")})}});
+  answerApp(kTicketsPath, slow.after(std::chrono::milliseconds(800)));
+  joinWifi(kServiceWifi);
+  auto screen = show();
+  ASSERT_TRUE(waitFor([&] { return !backend.requestsTo(kTicketsPath).empty(); }));
+
+  // The user picks another store while the router merchant's coupons are on their way.
+  answerApp(kTicketsPath, appReply({{"Result", Json::array({ticket("t4", "午市套餐立减5元", "5", "2")})}}));
+  auto store = std::make_shared<ChatGroupSayData>();
+  store->groupName = "湘味小馆";
+  store->groupId = kStoreRoom;
+  store->businessModel = BusinessModel{};
+  store->businessModel->businessID = "2002";
+  auto& manager = WiFiBusinessManager::shareInstance();
+  manager.setCurrentStore(store);
+  manager.setShowConnectedBusiness(false);
+  manager.setDidChangeBusiness(true);
+  screen->viewWillAppear(false);
+  ASSERT_TRUE(waitFor([&] { return screen->ticketArray().size() == 1 && screen->ticketArray()[0].Id == "t4"; }));
+  app.runUntil([] { return false; }, std::chrono::milliseconds(1200));
+  ASSERT_EQ(screen->ticketArray().size(), 1u);
+  EXPECT_EQ(screen->ticketArray()[0].Id, "t4") << "the router merchant's coupons under the store's name";
 }
 
 TEST_F(WiFiBusinessCouponsTest, AReusedRowShowsNothingOfItsPreviousCoupon) {
