@@ -22,6 +22,12 @@ bool hasSmallScreenMode() {
 
 }  // namespace
 
+TipsViewController::TipsViewController() {
+  // The first screen of its own stack: its picture starts under the bar, not behind it. Set before the view
+  // loads, as the stack places its first screen before loading it.
+  setEdgesForExtendedLayout(ui::RectEdge::None);
+}
+
 void TipsViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   setTitle(platform::Bundle::main().localizedString("演示免费上网"));

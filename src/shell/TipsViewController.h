@@ -21,6 +21,8 @@ class TipsViewController : public BaseViewController {
   static constexpr const char* kStillImage = "introduction_still";
   static constexpr const char* kPlayImage = "icon_introduction_play";
 
+  TipsViewController();
+
   void viewDidLoad() override;
   // "关闭": stops playing, then the presented stack goes.
   void onTapRightButton() override;

@@ -66,7 +66,7 @@ TEST_F(AboutUsViewControllerTest, ShowsTheLogoTheVersionTheSiteAndTheRightsNotic
   EXPECT_EQ(screen->logoView()->frame(), ui::Rect(40, 40, 240, 100));
   ASSERT_TRUE(screen->logoView()->image());
   EXPECT_EQ(screen->logoView()->image()->name(), "aboutus_velmologo");
-  EXPECT_EQ(screen->rightsLabel()->text(), "Copyright © 2014-2026 Velmo\nAll Rights Reserved");
+  EXPECT_EQ(screen->rightsLabel()->text(), "Copyright © 2014-2026\n维墨智能 版权所有");
 
   auto version = row(0);
   EXPECT_EQ(version->textLabel()->text(), "当前版本");
