@@ -288,6 +288,19 @@ TEST_F(SettingViewControllerTest, LogoutEmptiesTheSessionReturnsChatToTheGuestAn
   EXPECT_EQ(backend.requestCount(), requestsBefore) << "no server call for a logout";
 }
 
+TEST_F(SettingViewControllerTest, ALogoutClosesOnlyTheListItself) {
+  logIn();
+  open();
+  ASSERT_ACTS(ui::tap(*screen->logoutBtn()));
+  answerAlert("确定");
+  // Something put a screen over the list while the logout waited under its HUD.
+  auto above = std::make_shared<BaseViewController>();
+  stack->pushViewController(above, false);
+  app.advance(2s);
+  EXPECT_FALSE(AppDataService::instance().isLogin());
+  EXPECT_EQ(stack->topViewController(), above) << "the logout does not close a screen that is not its own";
+}
+
 TEST_F(SettingViewControllerTest, EachRowOpensItsScreen) {
   open();
   tapRow("关于维墨");

@@ -62,7 +62,10 @@ TEST_F(TipsViewControllerTest, PlaysForFifteenSecondsThenShowsTheStillPictureUnt
   EXPECT_TRUE(playing());
   app.advance(10s);
   EXPECT_TRUE(playing()) << "a replay plays for fifteen seconds again";
-  app.advance(5s);
+  tips->replayGif();
+  app.advance(14s);
+  EXPECT_TRUE(playing()) << "a replay while playing starts its time anew";
+  app.advance(1s);
   EXPECT_FALSE(playing());
 }
 
