@@ -194,10 +194,7 @@ std::shared_ptr<ui::TableViewCell> AboutUsViewController::cellForRowAtIndexPath(
     cell->textLabel()->setText("官方网站");
     cell->detailTextLabel()->setText(web_page_address::hostOf(platform::Settings::shared().value("OFFICIAL_SITE_URL")));
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
-    const double side = SettingTableViewCell::kArrowSide;
-    auto arrow = std::make_shared<ui::ImageView>(ui::Rect(0, 0, side, side));
-    arrow->setImage(ui::Image::named(SettingTableViewCell::kArrowImage));
-    cell->setAccessoryView(arrow);
+    cell->setAccessoryView(SettingTableViewCell::listArrowView());
   }
   return cell;
 }

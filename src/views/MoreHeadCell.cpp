@@ -4,8 +4,6 @@
 
 #include "core/session/AppDataService.h"
 #include "platform/text/NumberText.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
 #include "views/SettingTableViewCell.h"
 
 namespace {
@@ -35,12 +33,7 @@ MoreHeadCell::MoreHeadCell()
   }
 }
 
-void MoreHeadCell::awakeFromNib() {
-  const double side = SettingTableViewCell::kArrowSide;
-  auto arrow = std::make_shared<ui::ImageView>(ui::Rect(0, 0, side, side));
-  arrow->setImage(ui::Image::named(SettingTableViewCell::kArrowImage));
-  setAccessoryView(arrow);
-}
+void MoreHeadCell::awakeFromNib() { setAccessoryView(SettingTableViewCell::listArrowView()); }
 
 void MoreHeadCell::layoutSubviews() {
   TableViewCell::layoutSubviews();

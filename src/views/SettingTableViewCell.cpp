@@ -25,11 +25,13 @@ SettingTableViewCell::SettingTableViewCell()
   contentView()->addSubview(verionsText_);
 }
 
-void SettingTableViewCell::awakeFromNib() {
+std::shared_ptr<ui::ImageView> SettingTableViewCell::listArrowView() {
   auto arrow = std::make_shared<ui::ImageView>(ui::Rect(0, 0, kArrowSide, kArrowSide));
   arrow->setImage(ui::Image::named(kArrowImage));
-  setAccessoryView(arrow);
+  return arrow;
 }
+
+void SettingTableViewCell::awakeFromNib() { setAccessoryView(listArrowView()); }
 
 void SettingTableViewCell::layoutSubviews() {
   TableViewCell::layoutSubviews();

@@ -17,6 +17,9 @@ class SettingTableViewCell : public ui::TableViewCell {
 
   SettingTableViewCell();
 
+  // The list arrow, as these lists put it at the right end of a row.
+  static std::shared_ptr<ui::ImageView> listArrowView();
+
   void awakeFromNib() override;
   void layoutSubviews() override;
 
