@@ -9,8 +9,10 @@
 #include "merchants/SingleShopMapController.h"
 #include "merchants/WiFiBusineViewController.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/ShellLibrary.h"
 
 void setUpMerchantLibrary() {
+  setUpShellLibrary();
   registerMerchantReplyModels();
   auto& screens = ScreenRegistry::shared();
   screens.add("WiFiBusineViewController", [] { return std::make_shared<WiFiBusineViewController>(); });

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "chat/ImSessionManager.h"
 #include "core/session/AppDataService.h"
+#include "core/session/DeviceUDID.h"
 #include "core/session/UserManager.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/im/ImClient.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -188,6 +191,43 @@ TEST_F(ProgramTest, ADeliveredPushShowsInTheInboxOfTheMessagesTab) {
   out.str("");
   program.execute("tap 新店开业");
   EXPECT_NE(out.str().find("消息详情"), std::string::npos) << "the notice's page opened\n" << out.str();
+}
+
+TEST_F(ProgramTest, TheDemoUserOpensTheSettingsListAndLogsOut) {
+  seenTheGuide();
+  std::ostringstream out;
+  velmo_app::Program program(options(), out);
+  ASSERT_TRUE(program.start()) << out.str();
+  std::istringstream script(
+      "tap 我的\n"
+      "open LoginViewController\n"
+      "type #login.phone 13800000000\n"
+      "type #login.password velmo2026\n"
+      "tap #login.submit\n"
+      "wait 5\n"
+      "open SettingViewController\n"
+      "tap 关于维墨\n"
+      "wait 1\n"
+      "back\n"
+      "wait 1\n"
+      "tap #settings.logout\n"
+      "tap 确定\n"
+      "wait 2\n"
+      "screen\n");
+  out.str("");
+  program.run(script);
+  const std::string log = out.str();
+  EXPECT_EQ(log.find("cannot"), std::string::npos) << log;
+  EXPECT_NE(log.find("清除缓存"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"V2.3.0\""), std::string::npos) << "the About screen shows the bundle's version\n" << log;
+  EXPECT_NE(log.find("正在退出..."), std::string::npos) << log;
+  EXPECT_FALSE(AppDataService::instance().isLogin());
+  auto& chat = ImSessionManager::instance();
+  EXPECT_EQ(chat.chatClient().status(), platform::im::ImClientStatus::Closed);
+  EXPECT_EQ(chat.observeClient().status(), platform::im::ImClientStatus::Opened) << "chat is the guest's again";
+  EXPECT_EQ(chat.observeClient().clientId(), DeviceUDID::UDID());
+  EXPECT_EQ(program.screen().find("#settings.list"), std::string::npos) << "the list closed itself\n"
+                                                                        << program.screen();
 }
 
 TEST_F(ProgramTest, ABadDeviceFileIsReported) {

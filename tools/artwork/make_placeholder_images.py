@@ -127,6 +127,30 @@ IMAGES = {
     # The one-shop map's pin.
     "locate_pin_nomimage": ("images", (24, 30), ORANGE, [(12, 28, 4, 12), (4, 12, 8, 4), (8, 4, 16, 4),
                                                           (16, 4, 20, 12), (20, 12, 12, 28)], 2.5),
+    # The arrow at the right end of the settings-like lists' rows.
+    "icon_list_back": ("images", (27, 27), GREY, [(11, 7, 17.5, 13.5), (17.5, 13.5, 11, 20)], 2),
+    # The settings rows' icons: a bin, WiFi waves, a speech bubble, a shared node and an "i".
+    "icon_setting_cache": ("images", (24, 24), GREEN, [(4, 6, 20, 6), (9, 6, 9, 3), (9, 3, 15, 3), (15, 3, 15, 6),
+                                                       (6, 6, 7, 21), (7, 21, 17, 21), (17, 21, 18, 6),
+                                                       (10, 10, 10, 17), (14, 10, 14, 17)], 1.8),
+    "icon_setting_tips": ("images", (24, 24), GREEN,
+                          [(12 + r * math.cos(math.radians(a)), 19 + r * math.sin(math.radians(a)),
+                            12 + r * math.cos(math.radians(a + 15)), 19 + r * math.sin(math.radians(a + 15)))
+                           for r in (6, 11) for a in range(225, 315, 15)] + [(12, 19, 12, 19.5)], 1.8),
+    "icon_setting_feedback": ("images", (24, 24), GREEN, [(3, 4, 21, 4), (21, 4, 21, 16), (21, 16, 10, 16),
+                                                          (10, 16, 6, 21), (6, 21, 6, 16), (6, 16, 3, 16),
+                                                          (3, 16, 3, 4), (7, 10, 17, 10)], 1.8),
+    "icon_setting_share": ("images", (24, 24), GREEN, [(6, 12, 18, 5), (6, 12, 18, 19), (4, 12, 8, 12),
+                                                       (16, 5, 20, 5), (16, 19, 20, 19)], 2.2),
+    "icon_setting_about": ("images", (24, 24), GREEN, [(12, 6, 12, 7), (12, 10, 12, 19), (10, 19, 14, 19)], 2.2),
+    # The About screen's logo: a V under the WiFi mark.
+    "aboutus_velmologo": ("images", (240, 100), GREEN,
+                          [(90, 30, 120, 90), (120, 90, 150, 30)] +
+                          [(120 + r * math.cos(math.radians(a)), 40 + r * math.sin(math.radians(a)),
+                            120 + r * math.cos(math.radians(a + 10)), 40 + r * math.sin(math.radians(a + 10)))
+                           for r in (16, 30) for a in range(220, 320, 10)], 6),
+    # The play mark over the tips screen's still picture.
+    "icon_introduction_play": ("images", (60, 60), WHITE, [(22, 16, 22, 44), (22, 44, 44, 30), (44, 30, 22, 16)], 4),
 }
 
 # Full-screen backgrounds: name -> (folder, size in points, colour); filled without shapes.
@@ -144,6 +168,8 @@ BACKGROUNDS = {
     "iPhoneLandscapeNavigationBarBG-568h": ("images", (568, 32), (31, 41, 42)),
     "iPadNavigationBarBG": ("images", (768, 44), (31, 41, 42)),
     "iPadLandscapeNavigationBarBG": ("images", (1024, 44), (31, 41, 42)),
+    # The tips screen's still picture, under its play mark.
+    "introduction_still": ("images", (320, 250), (232, 244, 222)),
 }
 
 
