@@ -23,6 +23,7 @@ constexpr double kBoxWidth = 320;
 constexpr double kBoxHeight = 430;
 constexpr double kTileWidth = 106;
 constexpr double kTileHeight = 104;
+constexpr double kTileSpacing = 1;
 constexpr double kPageWidth = 320;
 constexpr long kRowsPerPage = 3;
 
@@ -119,8 +120,8 @@ std::shared_ptr<ui::CollectionView> CustomSubscriptionView::mainCollectionView()
     auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
     layout->setScrollDirection(ui::CollectionViewScrollDirection::Horizontal);
     layout->setItemSize({kTileWidth, kTileHeight});
-    layout->setMinimumLineSpacing(1);
-    layout->setMinimumInteritemSpacing(1);
+    layout->setMinimumLineSpacing(kTileSpacing);
+    layout->setMinimumInteritemSpacing(kTileSpacing);
     layout->setSectionInset({});
     mainCollectionView_ = std::make_shared<ui::CollectionView>(
         ui::Rect(0, 66, ui::Screen::mainBounds().width(), kPageWidth), std::move(layout));
@@ -185,11 +186,13 @@ void CustomSubscriptionView::layoutGrid() {
   pageControl()->setNumberOfPages((count + kTilesPerPage - 1) / kTilesPerPage);
   curPage_ = 0;
   pageControl()->setCurrentPage(0);
-  // Paging stops on whole pages only when the last page is as wide as the others.
+  // Paging stops on whole pages only when the last page is as wide as the others. An empty column is as wide
+  // as a tile and the spacing before it: tiles alone would leave the last page a point short, where paging
+  // could not reach it and the dots would never show it.
   const long rest = count % kTilesPerPage;
   const long emptyColumns = rest == 0 ? 0 : kRowsPerPage - (rest + kRowsPerPage - 1) / kRowsPerPage;
   ui::EdgeInsets inset = grid->contentInset();
-  inset.right = kTileWidth * static_cast<double>(emptyColumns);
+  inset.right = (kTileWidth + kTileSpacing) * static_cast<double>(emptyColumns);
   grid->setContentInset(inset);
 }
 
