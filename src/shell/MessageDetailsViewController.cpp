@@ -260,6 +260,7 @@ void MessageDetailsViewController::showSubscriptionView() {
 
 void MessageDetailsViewController::countForResendSMS() {
   if (isCounting()) return;
+  view();  // the button is part of the screen's view
   shareButton_->setImage(nullptr, ui::ControlState::Normal);
   shareButton_->setImage(nullptr, ui::ControlState::Highlighted);
   timer_ = Countdown::start(self());
@@ -295,13 +296,18 @@ void MessageDetailsViewController::after(double seconds, void (MessageDetailsVie
       [me, step] { ((*me).*step)(); });
 }
 
-void MessageDetailsViewController::addIntegral() { shareButton_->setTitle("墨币+1", ui::ControlState::Normal); }
+void MessageDetailsViewController::addIntegral() {
+  view();
+  shareButton_->setTitle("墨币+1", ui::ControlState::Normal);
+}
 
 void MessageDetailsViewController::showIntegral() {
+  view();
   shareButton_->setTitle("总墨币" + AppDataService::instance().totalIntegral().value_or(""), ui::ControlState::Normal);
 }
 
 void MessageDetailsViewController::showShare() {
+  view();
   shareButton_->setTitle(std::string(), ui::ControlState::Normal);
   shareButton_->setImage(ui::Image::named(kShareNormal), ui::ControlState::Normal);
   shareButton_->setImage(ui::Image::named(kSharePressed), ui::ControlState::Highlighted);

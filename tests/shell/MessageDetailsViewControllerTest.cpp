@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,10 +124,10 @@ class MessageDetailsViewControllerTest : public velmo_test::UiTest {
     settle();
   }
   std::vector<RecordedRequest> awards() const { return backend.requestsTo(kAward); }
-  // Runs until `count` award requests were answered and handled.
-  void awaitAwards(size_t count) {
+  // Runs until `count` award requests were sent and the reply of the last one was handled.
+  void awaitAward(size_t count, const std::function<bool()>& handled) {
     ASSERT_TRUE(app.runUntil([&] { return awards().size() >= count; }));
-    app.runUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(app.runUntil(handled));
     settle();
   }
   static std::string title(const MessageDetailsViewController& details) {
@@ -215,7 +216,7 @@ TEST_F(MessageDetailsViewControllerTest, AReaderCountsDownFiveSecondsThenEarnsAP
   EXPECT_EQ(title(details), "1");
   EXPECT_TRUE(awards().empty()) << "nothing before 5 s";
   tick(1ms);
-  awaitAwards(1);
+  awaitAward(1, [&] { return title(details) != "" || showsShareIcon(*details); });
   ASSERT_EQ(awards().size(), 1u);
   const auto sent = awards()[0];
   EXPECT_EQ(sent.formValue("relatedid"), "7");
@@ -261,7 +262,7 @@ TEST_F(MessageDetailsViewControllerTest, AGuestOrARefusedAwardGoesFromTheCountdo
     }
     follow(*details, "velmo:counter");
     tick(5s);
-    if (c.loggedIn) awaitAwards(before + 1);
+    if (c.loggedIn) awaitAward(before + 1, [&] { return title(details) != "" || showsShareIcon(*details); });
     EXPECT_EQ(awards().size(), before + (c.loggedIn ? 1 : 0));
     if (c.name == "a granted award without a total") {
       EXPECT_EQ(title(details), "墨币+1");
@@ -303,7 +304,7 @@ TEST_F(MessageDetailsViewControllerTest, BackCancelsTheCountdownButLeavingOtherw
   details.reset();
   EXPECT_FALSE(gone.expired()) << "the timer keeps the screen";
   tick(3s);
-  awaitAwards(1);
+  awaitAward(1, [] { return AppDataService::instance().totalIntegral() == "1255"; });
   EXPECT_EQ(awards().size(), 1u);
   EXPECT_EQ(AppDataService::instance().totalIntegral(), "1255");
   tick(3s);
@@ -417,8 +418,7 @@ TEST_F(MessageDetailsViewControllerTest, SharingFillsThePanelWithTheMessageAndAS
   panel->dismiss();
   details->sharedResult({22, 1, nullptr, nullptr, true});
   EXPECT_EQ(toast(), "分享成功");
-  awaitAwards(1);
-  EXPECT_TRUE(app.runUntil([&] { return details->customPopView()->superview() != nullptr; }));
+  awaitAward(1, [&] { return details->customPopView()->superview() != nullptr; });
   const auto sent = awards()[0];
   EXPECT_EQ(sent.formValue("relatedid"), "9");
   EXPECT_EQ(sent.formValue("type"), "3");

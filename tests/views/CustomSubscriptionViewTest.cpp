@@ -138,7 +138,7 @@ class CustomSubscriptionViewTest : public velmo_test::UiTest {
     const size_t sent = calls(method).size();
     ASSERT_ACTS(ui::tap(*button));
     ASSERT_TRUE(app.runUntil([&] { return calls(method).size() > sent; }));
-    app.runUntil([&] { return !toast().empty() || !pop.superview(); }, 2s);
+    EXPECT_TRUE(app.runUntil([&] { return !toast().empty() || !pop.superview(); }));
     app.runUntilIdle();
   }
 
