@@ -104,7 +104,6 @@ class MessageDetailsViewController::Countdown : public std::enable_shared_from_t
       // A back tap that came while this firing was under way has the last word.
       if (self->cancelled_) return;
       self->finished_ = true;
-      if (screen->timer_ == self) screen->timer_.reset();
       screen->shareButton_->setTitle(std::string(), ui::ControlState::Normal);
       platform::Process::current().mainLoop().post([screen] { screen->readMessage(); });
     });
@@ -154,7 +153,10 @@ void MessageDetailsViewController::loadOfficerWebsite(const std::string&) {
   request_ = ui::URLRequest{platform::Settings::shared().value("OFFICIAL_SITE_URL")};
 }
 
-bool MessageDetailsViewController::isCounting() const { return timer_ && timer_->isRunning(); }
+bool MessageDetailsViewController::isCounting() const {
+  auto timer = timer_.lock();
+  return timer && timer->isRunning();
+}
 
 void MessageDetailsViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
@@ -217,10 +219,8 @@ void MessageDetailsViewController::viewWillDisappear(bool animated) {
 }
 
 void MessageDetailsViewController::onTapLeftButton() {
-  if (timer_) {
-    timer_->cancel();
-    timer_.reset();
-  }
+  if (auto timer = timer_.lock()) timer->cancel();
+  timer_.reset();
   auto navigation = navigationController();
   if (!navigation) return;
   if (pushInfo_) {
@@ -353,12 +353,12 @@ bool MessageDetailsViewController::shouldStartLoadWithRequest(ui::WebView&, cons
   const std::string address = web_page_address::percentUnescaped(request.url).value_or(request.url);
   if (address.starts_with("velmo:counter")) {
     countForResendSMS();
-    specialLinkPending_ = !address.starts_with("http");
+    if (!address.starts_with("http")) ++specialLoads_;
     return true;
   }
   if (address.ends_with("velmo:nocounter")) {
     showShare();
-    specialLinkPending_ = !address.starts_with("http");
+    if (!address.starts_with("http")) ++specialLoads_;
     return true;
   }
   if (address.ends_with("velmo:login")) {
@@ -375,20 +375,22 @@ bool MessageDetailsViewController::shouldStartLoadWithRequest(ui::WebView&, cons
     if (navigation && map) navigation->pushViewController(map, true);
     return false;
   }
-  specialLinkPending_ = false;
   return true;
 }
 
 void MessageDetailsViewController::webViewDidFinishLoad(ui::WebView&) {
-  specialLinkPending_ = false;
+  specialLoads_ = 0;
   if (pushInfo_) shareButton_->setHidden(false);
   stopLoading();
 }
 
 void MessageDetailsViewController::didFailLoadWithError(ui::WebView&, const platform::net::HttpError& error) {
   // The page's links to the screen are let through but lead nowhere the web view can go; the page stays.
-  if (specialLinkPending_ && error.code == platform::net::http_error::kInvalidRequest) {
-    specialLinkPending_ = false;
+  // Each ends in one failure: it cannot be loaded, or the next navigation cuts it short.
+  const long code = error.code;
+  if (specialLoads_ > 0 &&
+      (code == platform::net::http_error::kInvalidRequest || code == platform::net::http_error::kCancelled)) {
+    --specialLoads_;
     return;
   }
   stopLoading();

@@ -106,11 +106,13 @@ class MessageDetailsViewController : public BaseViewController, public ShareHost
   std::shared_ptr<ui::WebView> myWebView_;
   std::shared_ptr<ui::Button> shareButton_;
   std::shared_ptr<ui::Button> subscribeButton_;
-  std::shared_ptr<Countdown> timer_;
+  // The running countdown is kept by its own pending firing, which keeps this screen: a strong hold here would
+  // make a ring that a countdown never allowed to end (the process ending) could not break.
+  std::weak_ptr<Countdown> timer_;
   std::shared_ptr<CustomShareView> shareView_;
   std::shared_ptr<CustomSubscriptionView> subscriptionView_;
-  // A special link let through to the web view, which cannot load it: its failure is not the page's.
-  bool specialLinkPending_ = false;
+  // Special links let through to the web view, which cannot load them: their failures are not the page's.
+  int specialLoads_ = 0;
   platform::ObserverToken reloadObserver_;
   platform::ObserverToken orderListObserver_;
 };

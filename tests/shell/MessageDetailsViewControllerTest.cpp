@@ -371,6 +371,19 @@ TEST_F(MessageDetailsViewControllerTest, EachLinkOfThePageDoesItsOwnThing) {
     details->onTapLeftButton();
     tick(1s);
   }
+
+  // Links that follow one another before the web view has given up on the first are still no page failure.
+  auto details = open();
+  details->myWebView()->followLink("velmo:nocounter");
+  details->myWebView()->followLink("velmo:counter");
+  details->myWebView()->followLink("velmo:nocounter");
+  settle(*details);
+  tick(1s);
+  EXPECT_EQ(toast(), "");
+  EXPECT_FALSE(details->shareButton()->isHidden());
+  follow(*details, "http://127.0.0.1:1/unreachable");
+  settle(*details);
+  EXPECT_EQ(toast(), "加载异常，请重试") << "a page that fails after them still says so";
 }
 
 TEST_F(MessageDetailsViewControllerTest, APageThatFailsHidesTheButtonAndSaysWhetherTheNetworkIsThere) {
