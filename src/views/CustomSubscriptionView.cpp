@@ -158,22 +158,23 @@ void CustomSubscriptionView::loadCategories() {
     return;
   }
   std::weak_ptr<CustomSubscriptionView> weak = std::static_pointer_cast<CustomSubscriptionView>(shared_from_this());
-  InterfaceManager::getOrderListCompletion([weak](bool success, std::optional<std::string>, ReplyObject reply) {
-    auto view = weak.lock();
-    if (!view) return;
-    auto loaded = success ? reply.as<JavaRespondModel>() : nullptr;
-    if (!loaded) {
-      CustomToastView::toast("获取列表失败");
-      return;
-    }
-    auto& items = *view->itemArray_;
-    items.insert(items.end(), loaded->sellerInfoList.begin(), loaded->sellerInfoList.end());
-    if (!items.empty() && std::none_of(items.begin(), items.end(), isChosen)) items.front().isRss = "1";
-    view->countSelection();
-    view->layoutGrid();
-    if (auto app = AppDelegate::shared()) app->setOrderListArray(view->itemArray_);
-    view->mainCollectionView()->reloadData();
-  });
+  InterfaceManager::getOrderListCompletion(
+      [weak](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
+        auto view = weak.lock();
+        if (!view) return;
+        auto loaded = success ? reply.as<JavaRespondModel>() : nullptr;
+        if (!loaded) {
+          CustomToastView::toast("获取列表失败");
+          return;
+        }
+        auto& items = *view->itemArray_;
+        items.insert(items.end(), loaded->sellerInfoList.begin(), loaded->sellerInfoList.end());
+        if (!items.empty() && std::none_of(items.begin(), items.end(), isChosen)) items.front().isRss = "1";
+        view->countSelection();
+        view->layoutGrid();
+        if (auto app = AppDelegate::shared()) app->setOrderListArray(view->itemArray_);
+        view->mainCollectionView()->reloadData();
+      });
 }
 
 void CustomSubscriptionView::countSelection() {
@@ -278,7 +279,7 @@ void CustomSubscriptionView::subscribe() {
   }
   auto self = std::static_pointer_cast<CustomSubscriptionView>(shared_from_this());
   InterfaceManager::orderMessageType(platform::Json({{"sellerList", ids}}),
-                                     [self](bool success, std::optional<std::string>, ReplyObject) {
+                                     [self](bool success, const std::optional<std::string>&, const ReplyObject&) {
                                        if (!success) {
                                          CustomToastView::toast("订阅失败");
                                          return;
@@ -291,13 +292,14 @@ void CustomSubscriptionView::subscribe() {
 
 void CustomSubscriptionView::refuse() {
   auto self = std::static_pointer_cast<CustomSubscriptionView>(shared_from_this());
-  InterfaceManager::refuseMessageCompletion([self](bool success, std::optional<std::string>, ReplyObject) {
-    if (!success) {
-      CustomToastView::toast("操作失败");
-      return;
-    }
-    self->removeUsePopView();
-  });
+  InterfaceManager::refuseMessageCompletion(
+      [self](bool success, const std::optional<std::string>&, const ReplyObject&) {
+        if (!success) {
+          CustomToastView::toast("操作失败");
+          return;
+        }
+        self->removeUsePopView();
+      });
 }
 
 void CustomSubscriptionView::presentTipView(bool show) {

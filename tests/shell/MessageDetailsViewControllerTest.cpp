@@ -456,7 +456,12 @@ TEST_F(MessageDetailsViewControllerTest, TheOfficialSiteShowsNoButtonsAndBackPop
   site->setTitle("官方网站");
   site->loadOfficerWebsite("");
   navigation->pushViewController(site, false);
+  auto huds = ui::ProgressHUD::allHUDsForView(*site->view());
+  ASSERT_EQ(huds.size(), 1u) << "while the page loads";
+  EXPECT_EQ(huds[0]->labelText(), "努力加载中...");
   settle(*site);
+  tick(1s);
+  EXPECT_TRUE(ui::ProgressHUD::allHUDsForView(*site->view()).empty());
   EXPECT_EQ(site->myWebView()->pageTitle(), "官方网站");
   EXPECT_TRUE(site->shareButton()->isHidden());
   EXPECT_FALSE(site->subscribeButton());
