@@ -16,7 +16,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "shell/OfficerWebsiteLoading.h"
+#include "shell/MessageDetailsViewController.h"
 #include "shell/ScreenRegistry.h"
 #include "views/CustomToastView.h"
 #include "views/SettingTableViewCell.h"
@@ -111,14 +111,9 @@ void AboutUsViewController::onTapRightButton() {
 void AboutUsViewController::showOfficialWebsite() {
   auto navigation = navigationController();
   if (!navigation) return;
-  auto page = ScreenRegistry::shared().make("MessageDetailsViewController");
-  auto loading = std::dynamic_pointer_cast<OfficerWebsiteLoading>(page);
-  if (!loading) {
-    platform::consoleLog("AboutUsViewController: no page screen can show the official site");
-    return;
-  }
+  auto page = std::make_shared<MessageDetailsViewController>();
   page->setTitle(localized("官方网站"));
-  loading->loadOfficerWebsite("");
+  page->loadOfficerWebsite();
   navigation->pushViewController(page, true);
 }
 

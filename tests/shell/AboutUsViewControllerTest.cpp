@@ -19,7 +19,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/ViewQuery.h"
 #include "shell/AboutUsViewController.h"
-#include "shell/OfficerWebsiteLoading.h"
+#include "shell/MessageDetailsViewController.h"
 #include "shell/ScreenRegistry.h"
 #include "support/UiTest.h"
 #include "views/BaseViewController.h"
@@ -28,12 +28,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Stands in for the pushed-message page, which the About screen makes by name.
-struct OfficialSitePage : BaseViewController, OfficerWebsiteLoading {
-  int loads = 0;
-  void loadOfficerWebsite(const std::string&) override { ++loads; }
-};
 
 class AboutUsViewControllerTest : public velmo_test::UiTest {
  protected:
@@ -84,12 +78,7 @@ TEST_F(AboutUsViewControllerTest, ShowsTheLogoTheVersionTheSiteAndTheRightsNotic
 }
 
 TEST_F(AboutUsViewControllerTest, TheSiteRowPushesThePageScreenInItsOfficialSiteMode) {
-  ASSERT_ACTS(ui::selectRow(*screen->aboutTableView(), {0, 1}));
-  EXPECT_EQ(stack->topViewController(), screen) << "without a page screen nothing is pushed";
-
-  std::shared_ptr<OfficialSitePage> page;
-  ScreenRegistry::shared().add("MessageDetailsViewController",
-                               [&] { return page = std::make_shared<OfficialSitePage>(); });
+  platform::Settings::shared().override("OFFICIAL_SITE_URL", "http://127.0.0.1:9/site");
   ASSERT_ACTS(ui::selectRow(*screen->aboutTableView(), {0, 0}));
   app.advance(1s);
   EXPECT_EQ(stack->topViewController(), screen) << "the version row leads nowhere";
@@ -97,10 +86,12 @@ TEST_F(AboutUsViewControllerTest, TheSiteRowPushesThePageScreenInItsOfficialSite
 
   ASSERT_ACTS(ui::selectRow(*screen->aboutTableView(), {0, 1}));
   app.advance(1s);
+  auto page = std::dynamic_pointer_cast<MessageDetailsViewController>(stack->topViewController());
   ASSERT_TRUE(page);
-  EXPECT_EQ(stack->topViewController(), page);
   EXPECT_EQ(page->title(), "官方网站");
-  EXPECT_EQ(page->loads, 1);
+  EXPECT_FALSE(page->pushInfo()) << "the official site, not a message";
+  ASSERT_TRUE(page->request());
+  EXPECT_EQ(page->request()->url, "http://127.0.0.1:9/site");
   EXPECT_FALSE(screen->aboutTableView()->indexPathForSelectedRow());
 }
 

@@ -124,6 +124,13 @@ IMAGES = {
     "share_sms": ("images", (44, 44), WHITE, [(10, 12, 34, 12), (34, 12, 34, 28), (34, 28, 18, 28),
                                               (18, 28, 12, 34), (12, 34, 12, 28), (12, 28, 10, 28),
                                               (10, 28, 10, 12)], 2.5),
+    # The pushed-message page's share button: an arrow rising out of a tray, white and, while pressed, grey.
+    "ic_actionbar_share_normal": ("images", (22, 22), WHITE, [(11, 3, 11, 14), (6, 8, 11, 3), (11, 3, 16, 8),
+                                                              (4, 12, 4, 19), (4, 19, 18, 19), (18, 19, 18, 12)], 2),
+    "ic_actionbar_share_pressed": ("images", (22, 22), GREY, [(11, 3, 11, 14), (6, 8, 11, 3), (11, 3, 16, 8),
+                                                              (4, 12, 4, 19), (4, 19, 18, 19), (18, 19, 18, 12)], 2),
+    # The check mark of a chosen seller category's tile.
+    "icon_subscription_selected": ("images", (20, 20), WHITE, [(4, 10, 8, 14), (8, 14, 16, 5)], 2.2),
     # The one-shop map's pin.
     "locate_pin_nomimage": ("images", (24, 30), ORANGE, [(12, 28, 4, 12), (4, 12, 8, 4), (8, 4, 16, 4),
                                                           (16, 4, 20, 12), (20, 12, 12, 28)], 2.5),
@@ -163,6 +170,8 @@ BACKGROUNDS = {
     "guide568_1": ("images", (320, 568), (85, 183, 0)),
     "guide568_2": ("images", (320, 568), (254, 102, 0)),
     "guide568_3": ("images", (320, 568), (51, 153, 255)),
+    # The hairline over the seller subscription's buttons.
+    "cell_line": ("images", (320, 1), (230, 230, 230)),
     "iPhoneNavigationBarBG": ("images", (320, 44), (31, 41, 42)),
     "iPhoneLandscapeNavigationBarBG": ("images", (480, 32), (31, 41, 42)),
     "iPhoneLandscapeNavigationBarBG-568h": ("images", (568, 32), (31, 41, 42)),
