@@ -5,6 +5,7 @@
 
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
+#include "platform/text/HtmlEscape.h"
 
 namespace devserver {
 
@@ -12,40 +13,15 @@ using platform::Json;
 
 namespace {
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 void replyPage(httplib::Response& response, const std::string& title, const std::string& body) {
-  response.set_content("<html><head><meta charset=\"utf-8\"><title>" + escaped(title) + "</title></head><body>" + body +
-                           "</body></html>",
+  response.set_content("<html><head><meta charset=\"utf-8\"><title>" + platform::html::escape(title) +
+                           "</title></head><body>" + body + "</body></html>",
                        "text/html; charset=utf-8");
 }
 
 std::string bridgeLink(const Json& call, const std::string& text) {
-  return "<a href='velmo_native_api:" + escaped(call.dump()) + "'>" + escaped(text) + "</a> ";
+  return "<a href='velmo_native_api:" + platform::html::escape(call.dump()) + "'>" + platform::html::escape(text) +
+         "</a> ";
 }
 
 // The demo merchant's page: its facts and what the page lets the app do.
@@ -62,17 +38,21 @@ void merchantPage(ServerState& state, const httplib::Request& request, httplib::
     merchant = state.world["merchant"];
   }
   const std::string name = merchant["BusinessName"].get<std::string>();
-  std::string body = "<h1>" + escaped(name) + "</h1><p>" + escaped(merchant["Address"].get<std::string>()) + "</p><p>" +
-                     escaped(merchant["BusinessDes"].get<std::string>()) + "</p>";
-  body += phone
-              ? "<p>" + escaped("欢迎回来，" + phone->substr(0, 3) + "****" + phone->substr(phone->size() - 4)) + "</p>"
-              : bridgeLink({{"action", "login"}}, "登录");
+  std::string body = "<h1>" + platform::html::escape(name) + "</h1><p>" +
+                     platform::html::escape(merchant["Address"].get<std::string>()) + "</p><p>" +
+                     platform::html::escape(merchant["BusinessDes"].get<std::string>()) + "</p>";
+  body +=
+      phone
+          ? "<p>" +
+                platform::html::escape("欢迎回来，" + phone->substr(0, 3) + "****" + phone->substr(phone->size() - 4)) +
+                "</p>"
+          : bridgeLink({{"action", "login"}}, "登录");
   body += bridgeLink({{"action", "openMap"}, {"latitude", merchant["Latitude"]}, {"longitude", merchant["Longitude"]}},
                      "地图");
   body += bridgeLink({{"action", "openMyVouchers"}}, "我的礼券");
   body += bridgeLink({{"action", "enterChatRoom"}, {"groupId", merchant["GroupID"]}}, "热聊");
   body += bridgeLink({{"action", "toast"}, {"content", "已收藏" + name}}, "收藏");
-  body += "<a href=\"tel:" + escaped(merchant["Mobile"].get<std::string>()) + "\">电话</a> ";
+  body += "<a href=\"tel:" + platform::html::escape(merchant["Mobile"].get<std::string>()) + "\">电话</a> ";
   body += "<a href=\"/wifi/portal\">免费WiFi</a>";
   replyPage(response, name, body);
 }
