@@ -217,8 +217,11 @@ bool Program::execute(const std::string& line) {
     } else {
       report(ui::tapText(target));
     }
+    // A tap may open a page (a notice of the inbox opens its own): it comes over the network.
+    if (auto page = topWebPage()) settleWebPage(*page);
     wait(0.5);
     printScreen();
+    printLinks();
   } else if (command == "type") {
     std::string target;
     words >> target;
@@ -347,24 +350,28 @@ void Program::openWebPage(const std::string& target) {
   printLinks();
 }
 
+std::shared_ptr<ui::WebView> Program::topWebPage() const {
+  auto stack = currentStack();
+  auto top = stack ? stack->topViewController() : nullptr;
+  if (auto web = std::dynamic_pointer_cast<DBWebViewController>(top)) return web->contentWebView();
+  return top && top->isViewLoaded() ? ui::findFirst<ui::WebView>(top->view().get()) : nullptr;
+}
+
 void Program::settleWebPage(ui::WebView& page) {
   // A page comes over the network: on the manual clock a step of `wait` leaves it too little real time.
   process_->mainLoop().runUntil([&page] { return !page.isLoading(); }, std::chrono::seconds(10));
 }
 
 void Program::printLinks() {
-  auto stack = currentStack();
-  auto web = stack ? std::dynamic_pointer_cast<DBWebViewController>(stack->topViewController()) : nullptr;
-  if (!web || !web->contentWebView() || web->contentWebView()->links().empty()) return;
+  auto page = topWebPage();
+  if (!page || page->links().empty()) return;
   out_ << "links:";
-  for (const auto& link : web->contentWebView()->links()) out_ << " [" << link.text << "]";
+  for (const auto& link : page->links()) out_ << " [" << link.text << "]";
   out_ << "\n";
 }
 
 void Program::followLink(const std::string& text) {
-  auto stack = currentStack();
-  auto web = stack ? std::dynamic_pointer_cast<DBWebViewController>(stack->topViewController()) : nullptr;
-  auto page = web ? web->contentWebView() : nullptr;
+  auto page = topWebPage();
   if (!page) {
     out_ << "cannot: no web page on screen\n";
     return;

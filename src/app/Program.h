@@ -67,6 +67,8 @@ class Program {
   void printLinks();
   // Runs the app until the page has loaded (or failed).
   void settleWebPage(ui::WebView& page);
+  // The page of the screen on top of the current stack, if it shows one.
+  std::shared_ptr<ui::WebView> topWebPage() const;
   void share(std::istringstream& words);
 
   ProgramOptions options_;

@@ -219,9 +219,19 @@ void addAppServerRoutes(httplib::Server& server, ServerState& state, const Serve
     std::lock_guard lock(state.mutex);
     for (const auto& message : state.world["pushMessages"]) {
       if (message["mid"] != request.matches[2].str()) continue;
+      // The app's own page of a message speaks to the app through its links: the read-for-points countdown
+      // for a reader who is logged in, the login for one who is not, the share icon and the merchant's map.
+      std::string links;
+      if (request.matches[1].str() == "details") {
+        const bool known = state.tokens.count(request.get_param_value("t")) > 0;
+        links = known ? "<a href=\"velmo:counter\">阅读领墨币</a>" : "<a href=\"velmo:login\">登录领墨币</a>";
+        links += " <a href=\"velmo:nocounter\">分享</a>";
+        if (!message.value("geo", "").empty())
+          links += " <a href=\"geo:" + message.value("geo", "") + "\">商户位置</a>";
+      }
       r.set_content("<html><head><meta charset=\"utf-8\"><title>" + message["title"].get<std::string>() +
                         "</title></head><body><h1>" + message["title"].get<std::string>() + "</h1><p>" +
-                        message["text"].get<std::string>() + "</p></body></html>",
+                        message["text"].get<std::string>() + "</p>" + links + "</body></html>",
                     "text/html; charset=utf-8");
       return;
     }

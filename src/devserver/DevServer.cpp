@@ -80,6 +80,7 @@ bool DevServer::start(int port) {
   addAppServerRoutes(server, impl_->state, impl_->keys);
   addConfiguredRoutes(server, impl_->state, impl_->keys);
   addPageRoutes(server, impl_->state);
+  addPictureRoutes(server);
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   return true;
 }

@@ -52,5 +52,7 @@ void addAppServerRoutes(httplib::Server& server, ServerState& state, const Serve
 void addConfiguredRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
 // The merchant web site's pages.
 void addPageRoutes(httplib::Server& server, ServerState& state);
+// The demo data's pictures.
+void addPictureRoutes(httplib::Server& server);
 
 }  // namespace devserver

@@ -6,6 +6,7 @@
 
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
+#include "platform/text/HtmlEscape.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
@@ -17,40 +18,15 @@ using platform::Json;
 
 namespace {
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 void replyPage(httplib::Response& response, const std::string& title, const std::string& body) {
-  response.set_content("<html><head><meta charset=\"utf-8\"><title>" + escaped(title) + "</title></head><body>" + body +
-                           "</body></html>",
+  response.set_content("<html><head><meta charset=\"utf-8\"><title>" + platform::html::escape(title) +
+                           "</title></head><body>" + body + "</body></html>",
                        "text/html; charset=utf-8");
 }
 
 std::string bridgeLink(const Json& call, const std::string& text) {
-  return "<a href='velmo_native_api:" + escaped(call.dump()) + "'>" + escaped(text) + "</a> ";
+  return "<a href='velmo_native_api:" + platform::html::escape(call.dump()) + "'>" + platform::html::escape(text) +
+         "</a> ";
 }
 
 // The demo merchant's page: its facts and what the page lets the app do.
@@ -67,17 +43,21 @@ void merchantPage(ServerState& state, const httplib::Request& request, httplib::
     merchant = state.world["merchant"];
   }
   const std::string name = merchant["BusinessName"].get<std::string>();
-  std::string body = "<h1>" + escaped(name) + "</h1><p>" + escaped(merchant["Address"].get<std::string>()) + "</p><p>" +
-                     escaped(merchant["BusinessDes"].get<std::string>()) + "</p>";
-  body += phone
-              ? "<p>" + escaped("欢迎回来，" + phone->substr(0, 3) + "****" + phone->substr(phone->size() - 4)) + "</p>"
-              : bridgeLink({{"action", "login"}}, "登录");
+  std::string body = "<h1>" + platform::html::escape(name) + "</h1><p>" +
+                     platform::html::escape(merchant["Address"].get<std::string>()) + "</p><p>" +
+                     platform::html::escape(merchant["BusinessDes"].get<std::string>()) + "</p>";
+  body +=
+      phone
+          ? "<p>" +
+                platform::html::escape("欢迎回来，" + phone->substr(0, 3) + "****" + phone->substr(phone->size() - 4)) +
+                "</p>"
+          : bridgeLink({{"action", "login"}}, "登录");
   body += bridgeLink({{"action", "openMap"}, {"latitude", merchant["Latitude"]}, {"longitude", merchant["Longitude"]}},
                      "地图");
   body += bridgeLink({{"action", "openMyVouchers"}}, "我的礼券");
   body += bridgeLink({{"action", "enterChatRoom"}, {"groupId", merchant["GroupID"]}}, "热聊");
   body += bridgeLink({{"action", "toast"}, {"content", "已收藏" + name}}, "收藏");
-  body += "<a href=\"tel:" + escaped(merchant["Mobile"].get<std::string>()) + "\">电话</a> ";
+  body += "<a href=\"tel:" + platform::html::escape(merchant["Mobile"].get<std::string>()) + "\">电话</a> ";
   body += "<a href=\"/wifi/portal\">免费WiFi</a>";
   replyPage(response, name, body);
 }
@@ -119,29 +99,30 @@ void addPageRoutes(httplib::Server& server, ServerState& state) {
     merchantPage(state, request, response);
   });
   // A coupon of any merchant, with its claimed count as it stands and the place it is looked at from.
-  server.Get(
-      R"(/Vouchers/Coupon/0/([A-Za-z0-9_-]+))", [&state](const httplib::Request& request, httplib::Response& response) {
-        Json coupon;
-        {
-          std::lock_guard lock(state.mutex);
-          for (const auto& [merchant, tickets] : state.world["businessTickets"].items()) {
-            for (const Json& ticket : tickets) {
-              if (ticket.value("Id", "") == request.matches[1]) coupon = ticket;
-            }
-          }
-        }
-        if (coupon.is_null()) {
-          response.status = 404;
-          return;
-        }
-        const std::string title = coupon.value("Title", "");
-        std::string body = "<h1>" + escaped(title) + "</h1><p>" + escaped(coupon.value("PickedNum", "0") + "人已领取") +
-                           "</p><p>" + escaped("有效期至" + coupon.value("ETime", "")) + "</p>";
-        const std::string city = request.get_param_value("city");
-        if (!city.empty()) body += "<p>" + escaped("当前城市：" + city) + "</p>";
-        body += bridgeLink({{"action", "openMyVouchers"}}, "我的礼券");
-        replyPage(response, title, body);
-      });
+  server.Get(R"(/Vouchers/Coupon/0/([A-Za-z0-9_-]+))",
+             [&state](const httplib::Request& request, httplib::Response& response) {
+               Json coupon;
+               {
+                 std::lock_guard lock(state.mutex);
+                 for (const auto& [merchant, tickets] : state.world["businessTickets"].items()) {
+                   for (const Json& ticket : tickets) {
+                     if (ticket.value("Id", "") == request.matches[1]) coupon = ticket;
+                   }
+                 }
+               }
+               if (coupon.is_null()) {
+                 response.status = 404;
+                 return;
+               }
+               const std::string title = coupon.value("Title", "");
+               std::string body = "<h1>" + platform::html::escape(title) + "</h1><p>" +
+                                  platform::html::escape(coupon.value("PickedNum", "0") + "人已领取") + "</p><p>" +
+                                  platform::html::escape("有效期至" + coupon.value("ETime", "")) + "</p>";
+               const std::string city = request.get_param_value("city");
+               if (!city.empty()) body += "<p>" + platform::html::escape("当前城市：" + city) + "</p>";
+               body += bridgeLink({{"action", "openMyVouchers"}}, "我的礼券");
+               replyPage(response, title, body);
+             });
   server.Get(R"(/img/([A-Za-z0-9_-]+)\.png)", [](const httplib::Request& request, httplib::Response& response) {
     response.set_content(pictureOf(request.matches[1]), "image/png");
   });

@@ -1,5 +1,6 @@
 #include "merchants/HotChatMessageView.h"
 
+#include "platform/imaging/WebImage.h"
 #include "platform/ui/Image.h"
 
 namespace {
@@ -23,12 +24,12 @@ HotChatMessageView::HotChatMessageView(ui::Rect frame) : View(frame) {
 
 void HotChatMessageView::showMessage(const DBMessageModel& message) {
   messageLabel_->setText(message.msgBody.value_or(""));
-  // The sender's own picture comes from the remote-image cache once the app has one; until then, and for
-  // every sender without an address, the placeholder stands in.
-  headImageView_->setImage(ui::Image::named(kPlaceholderAvatar));
+  platform::imaging::setImageWithURL(*headImageView_, message.senderLogo.value_or(""),
+                                     ui::Image::named(kPlaceholderAvatar));
 }
 
 void HotChatMessageView::showText(const std::string& text) {
   messageLabel_->setText(text);
+  headImageView_->setImageURL("");
   headImageView_->setImage(nullptr);
 }

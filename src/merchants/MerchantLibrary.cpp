@@ -12,8 +12,10 @@
 #include "merchants/TicketInfoViewController.h"
 #include "merchants/WiFiBusineViewController.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/ShellLibrary.h"
 
 void setUpMerchantLibrary() {
+  setUpShellLibrary();
   registerMerchantReplyModels();
   auto& screens = ScreenRegistry::shared();
   screens.add("WiFiBusineViewController", [] { return std::make_shared<WiFiBusineViewController>(); });

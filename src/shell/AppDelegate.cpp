@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "Utils/NotificationNames.h"
+#include "core/network/GetOrderModel.h"
 #include "core/network/InterfaceManager.h"
 #include "core/session/AppDataService.h"
 #include "core/session/BaiduLocationManager.h"
@@ -61,7 +62,7 @@ bool jsonTrue(const Json& info, const char* key) {
 
 }  // namespace
 
-AppDelegate::AppDelegate() : orderListArray_(std::make_unique<Json>(Json::array())) {}
+AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() { reachabilityObserver_.reset(); }
 
@@ -212,8 +213,6 @@ std::shared_ptr<ui::ProgressHUD> AppDelegate::spinner() {
   }
   return spinner_;
 }
-
-Json& AppDelegate::orderListArray() { return *orderListArray_; }
 
 void AppDelegate::showMaskView(bool show) {
   auto mask = maskView();

@@ -18,6 +18,7 @@ namespace net {
 class Reachability;
 }
 }  // namespace platform
+class GetOrderModel;
 class MainTabBarController;
 class WaitingViewController;
 
@@ -68,8 +69,11 @@ class AppDelegate : public ui::ApplicationDelegate,
   std::shared_ptr<ui::ProgressHUD> spinner();
   ShareViewAppearanceDelegate& viewDelegate() { return viewDelegate_; }
 
-  // The seller-subscription pop-up's items with their selected marks, kept between pop-ups.
-  platform::Json& orderListArray();
+  // The seller-subscription pop-up's categories with their selected marks, kept between pop-ups for the rest
+  // of the run: the pop-up hands over its own list, and every later pop-up works on that same list. Null until
+  // a pop-up has loaded one.
+  const std::shared_ptr<std::vector<GetOrderModel>>& orderListArray() const { return orderListArray_; }
+  void setOrderListArray(std::shared_ptr<std::vector<GetOrderModel>> list) { orderListArray_ = std::move(list); }
   bool isChatMessageRead = false;
   bool isFriendMessageRead = false;
 
@@ -119,7 +123,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   std::shared_ptr<ui::View> maskView_;
   std::shared_ptr<ui::ProgressHUD> spinner_;
   std::shared_ptr<platform::Timer> bingDingTimer_;
-  std::unique_ptr<platform::Json> orderListArray_;
+  std::shared_ptr<std::vector<GetOrderModel>> orderListArray_;
   ShareViewAppearanceDelegate viewDelegate_;
   std::string updateURL_;
   std::shared_ptr<platform::net::Reachability> hostReach_;

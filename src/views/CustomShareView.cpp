@@ -2,6 +2,7 @@
 
 #include "platform/settings/Settings.h"
 #include "platform/sharing/SharingService.h"
+#include "platform/text/HtmlEscape.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -39,33 +40,6 @@ constexpr TargetButton kTargets[] = {
     {"邮件", "share_mail", "share.mail"},
     {"短信", "share_sms", "share.sms"},
 };
-
-std::string escapeHTML(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::shared_ptr<ui::Window> applicationWindow() {
   auto& application = ui::Application::shared();
@@ -330,8 +304,8 @@ void CustomShareView::shareWithQzone() {
 }
 
 std::string CustomShareView::mailBody(const std::string& content, const std::string& url) {
-  const std::string link = escapeHTML(url);
-  return escapeHTML(content) + "   <a href=\"" + link + "\">" + link + "</a>";
+  const std::string link = platform::html::escape(url);
+  return platform::html::escape(content) + "   <a href=\"" + link + "\">" + link + "</a>";
 }
 
 void CustomShareView::shareWithEmail() {

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "chat/ImSessionManager.h"
 #include "core/session/AppDataService.h"
+#include "core/session/DeviceUDID.h"
 #include "core/session/UserManager.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/im/ImClient.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -188,6 +191,89 @@ TEST_F(ProgramTest, ADeliveredPushShowsInTheInboxOfTheMessagesTab) {
   out.str("");
   program.execute("tap 新店开业");
   EXPECT_NE(out.str().find("消息详情"), std::string::npos) << "the notice's page opened\n" << out.str();
+}
+
+TEST_F(ProgramTest, TheDemoUserOpensTheSettingsListAndLogsOut) {
+  seenTheGuide();
+  std::ostringstream out;
+  velmo_app::Program program(options(), out);
+  ASSERT_TRUE(program.start()) << out.str();
+  std::istringstream script(
+      "tap 我的\n"
+      "open LoginViewController\n"
+      "type #login.phone 13800000000\n"
+      "type #login.password velmo2026\n"
+      "tap #login.submit\n"
+      "wait 5\n"
+      "open SettingViewController\n"
+      "tap 关于维墨\n"
+      "wait 1\n"
+      "back\n"
+      "wait 1\n"
+      "tap #settings.logout\n"
+      "tap 确定\n"
+      "wait 2\n"
+      "screen\n");
+  out.str("");
+  program.run(script);
+  const std::string log = out.str();
+  EXPECT_EQ(log.find("cannot"), std::string::npos) << log;
+  EXPECT_NE(log.find("清除缓存"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"V2.3.0\""), std::string::npos) << "the About screen shows the bundle's version\n" << log;
+  EXPECT_NE(log.find("正在退出..."), std::string::npos) << log;
+  EXPECT_FALSE(AppDataService::instance().isLogin());
+  auto& chat = ImSessionManager::instance();
+  EXPECT_EQ(chat.chatClient().status(), platform::im::ImClientStatus::Closed);
+  EXPECT_EQ(chat.observeClient().status(), platform::im::ImClientStatus::Opened) << "chat is the guest's again";
+  EXPECT_EQ(chat.observeClient().clientId(), DeviceUDID::UDID());
+  EXPECT_EQ(program.screen().find("#settings.list"), std::string::npos) << "the list closed itself\n"
+                                                                        << program.screen();
+}
+
+TEST_F(ProgramTest, ANoticeOfTheInboxCountsDownToItsReadingAwardAndSubscribes) {
+  std::ostringstream out;
+  velmo_app::Program program(options(), out);
+  ASSERT_TRUE(program.start()) << out.str();
+  auto run = [&](const std::string& command) {
+    out.str("");
+    program.execute(command);
+    return out.str();
+  };
+  auto shows = [](const std::string& printed, const std::string& text) {
+    return printed.find(text) != std::string::npos;
+  };
+  // The replies travel over real loopback sockets: wait for what they bring rather than for a fixed time.
+  auto waitFor = [&](const std::string& text) {
+    for (int i = 0; i < 100 && !shows(program.screen(), text); ++i) program.wait(0.2);
+    return shows(program.screen(), text);
+  };
+
+  // The first launch, through the guide, makes the pushed-message tables.
+  for (const char* command : {"swipe left", "swipe left", "tap #guide.start", "open LoginViewController",
+                              "type #login.phone 13800000000", "type #login.password velmo2026", "tap #login.submit"}) {
+    run(command);
+  }
+  for (int i = 0; i < 100 && !AppDataService::instance().isLogin(); ++i) program.wait(0.2);
+  ASSERT_TRUE(AppDataService::instance().isLogin()) << out.str();
+  program.wait(1);
+  run("tap 消息");
+  ASSERT_TRUE(waitFor("周末咖啡买一送一")) << program.screen();
+  std::string printed = run("tap 周末咖啡买一送一");
+  EXPECT_TRUE(shows(printed, "\"消息详情\"")) << printed;
+  EXPECT_TRUE(shows(printed, "links: [阅读领墨币] [分享] [商户位置]")) << printed;
+
+  run("link 阅读领墨币");
+  EXPECT_TRUE(waitFor("[ic_actionbar_share_normal.png]")) << program.screen();
+  EXPECT_EQ(AppDataService::instance().totalIntegral(), "5") << "the development server's reading award";
+
+  EXPECT_TRUE(shows(run("link 商户位置"), "\"22.5405,113.9432\""));
+  run("back");
+  run("tap #details.subscribe");
+  ASSERT_TRUE(waitFor("\"咖啡\"")) << program.screen();
+  run("tap 咖啡");
+  run("tap 订阅");
+  EXPECT_TRUE(waitFor("\"订阅成功！\"")) << program.screen();
+  EXPECT_FALSE(shows(program.screen(), "消息详情")) << "the detail page closed itself";
 }
 
 TEST_F(ProgramTest, ABadDeviceFileIsReported) {

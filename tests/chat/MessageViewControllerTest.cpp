@@ -26,6 +26,8 @@ class MessageViewControllerTest : public velmo_test::UiTest {
     registerCoreReplyModels();
     NetworkStatus::set(NetworkStatus::kCellular);
     platform::Settings::shared().override("APP_SERVER_BASE_URL", backend.baseUrl());
+    // The detail page a tapped notice opens comes from the same backend.
+    platform::Settings::shared().override("PUSH_PAGE_BASE_URL", backend.baseUrl());
     backend.on("POST", "/app/statuses/home_timeline", velmo_test::Reply::json(R"({"Data":[]})"));
     DBHelper::instance().upgradeDB();
     PushInfoModel notice;

@@ -9,6 +9,8 @@
 #include "core/network/SessionReplyModels.h"
 #include "devserver/DevServer.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/ImageCodec.h"
 #include "platform/ui/WebView.h"
 #include "support/TestProcess.h"
 
@@ -62,6 +64,36 @@ TEST_F(PageRoutesTest, TheMerchantPageOffersTheBridgeAndGreetsALoggedInUser) {
 
   EXPECT_EQ(page("/Store/Detail2?bid=9")->pageTitle(), "");
   EXPECT_EQ(page("/wifi/portal")->pageTitle(), "维墨智能免费Wifi");
+}
+
+}  // namespace
+
+namespace {
+
+// The demo data's picture addresses answer with a picture, the same one for the same name; nothing else under
+// those paths does.
+TEST_F(PageRoutesTest, TheDemoPicturesAreDrawnByName) {
+  httplib::Client client(server.baseUrl());
+  auto avatar = client.Get("/img/user-2001.png");
+  ASSERT_TRUE(avatar);
+  EXPECT_EQ(avatar->status, 200);
+  EXPECT_EQ(avatar->get_header_value("Content-Type"), "image/png");
+  const auto bitmap = ui::decodeImage(avatar->body);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->width, 96);
+  auto again = client.Get("/img/user-2001.png");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body, avatar->body);
+  auto other = client.Get("/files/chat/latte-art.png");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->status, 200);
+  EXPECT_NE(other->body, avatar->body);
+  for (const char* missing :
+       {"/img/user-2001.jpg", "/img/.png", "/img/a/b.png", "/img/%2e%2e.png", "/pictures/a.png"}) {
+    auto reply = client.Get(missing);
+    ASSERT_TRUE(reply) << missing;
+    EXPECT_EQ(reply->status, 404) << missing;
+  }
 }
 
 }  // namespace

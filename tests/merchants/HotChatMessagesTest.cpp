@@ -7,6 +7,9 @@
 #include "core/chat/ChatConstants.h"
 #include "merchants/WiFiBusinessTest.h"
 #include "platform/json/Json.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageCodec.h"
 
 using namespace std::chrono_literals;
 using velmo_test::Reply;
@@ -136,12 +139,33 @@ TEST_F(HotChatMessagesTest, CardsPhotosAndVoiceMessagesShowWhatKindTheyAre) {
       "[名片]");
   EXPECT_EQ(bodies(*screen),
             (std::vector<std::optional<std::string>>{"[名片]", "[图片]", "[语音]", "好吃", std::nullopt, "加个好友"}));
-  // The remote picture of each sender waits for the image cache; every sender shows the placeholder.
+  // Senders without a picture address show the placeholder.
   ASSERT_TRUE(screen->currentMessageView()->headImageView()->image());
   EXPECT_EQ(screen->currentMessageView()->headImageView()->image()->name(), HotChatMessageView::kPlaceholderAvatar);
   app.advance(500ms);
   EXPECT_EQ(top(*screen), "[图片]");
   EXPECT_EQ(screen->nextMessageView()->headImageView()->image()->name(), HotChatMessageView::kPlaceholderAvatar);
+}
+
+// Each sender's picture comes through the image cache, the placeholder standing in until it arrives and for a
+// picture that cannot be had.
+TEST_F(HotChatMessagesTest, SendersShowTheirOwnPictures) {
+  ui::Bitmap red(6, 6);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) red.setColorAt(x, y, ui::Color::redColor());
+  }
+  Reply picture;
+  picture.contentType = "image/png";
+  picture.body = *ui::pngRepresentation(ui::Image(red, 1));
+  backend.on("GET", "/img/u-1.png", picture);
+  auto screen = showStoreWithLog(logReply({envelope(kMessageTypeText, "有图", "u-1", backend.url("/img/u-1.png")),
+                                           envelope(kMessageTypeText, "没图", "u-2", backend.url("/img/none.png"))}),
+                                 "有图");
+  auto avatar = [](const HotChatMessageView& view) { return view.headImageView()->image(); };
+  ASSERT_TRUE(waitFor([&] { return avatar(*screen->currentMessageView())->size() == ui::Size(6, 6); }));
+  settle();
+  ASSERT_TRUE(avatar(*screen->nextMessageView()));
+  EXPECT_EQ(avatar(*screen->nextMessageView())->name(), HotChatMessageView::kPlaceholderAvatar) << "not found";
 }
 
 // Whatever a log entry holds gives a record of what could be read; no entry stops the others.

@@ -241,14 +241,14 @@ Reply WiFiBusinessTest::logReply(const std::vector<std::string>& envelopes) {
 }
 
 std::string WiFiBusinessTest::envelope(const std::string& type, const std::optional<std::string>& body,
-                                       const std::string& sender) {
+                                       const std::string& sender, const std::optional<std::string>& logo) {
   DBMessageModel message;
   message.msgId = "20261212093000000000";
   message.senderId = sender;
   message.convId = kMerchantRoom;
   message.msgType = type;
   message.senderName = "小维";
-  message.senderLogo = "http://img.example/" + sender + ".png";
+  message.senderLogo = logo;
   message.sendTime = "2026-12-12 09:30:00";
   message.identity = "4";
   message.msgBody = body;

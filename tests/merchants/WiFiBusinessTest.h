@@ -60,9 +60,10 @@ class WiFiBusinessTest : public UiTest {
   // A room's chat log reply; rooms without one answer an empty log.
   void answerLog(const std::string& room, Reply reply);
   static Reply logReply(const std::vector<std::string>& envelopes);
-  // The envelope a sender's app writes for a message of that type and body.
+  // The envelope a sender's app writes for a message of that type and body; a sender without a picture address
+  // unless one is given.
   static std::string envelope(const std::string& type, const std::optional<std::string>& body,
-                              const std::string& sender = "u-1");
+                              const std::string& sender = "u-1", const std::optional<std::string>& logo = {});
 
   // The app server's answer on a path of the marks, the coupons and the claim (kMarksPath, kPraisePath, ...).
   // By default: no marks, counts "13" and "6" after a mark, coupons kDefaultTickets, a claim that succeeds.

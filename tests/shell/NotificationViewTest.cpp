@@ -57,6 +57,8 @@ class NotificationViewTest : public velmo_test::UiTest {
         [](platform::DeviceProfile& p) { p.reachability = platform::NetworkReachability::Cellular; });
     NetworkStatus::set(NetworkStatus::kCellular);
     platform::Settings::shared().override("APP_SERVER_BASE_URL", backend.baseUrl());
+    // The detail page a tapped notice opens comes from the same backend.
+    platform::Settings::shared().override("PUSH_PAGE_BASE_URL", backend.baseUrl());
     DBHelper::instance().upgradeDB();
     // The inbox's table is as high as the space between the navigation bar and the tab bar.
     screen->setEdgesForExtendedLayout(ui::RectEdge::None);

@@ -163,9 +163,40 @@ IMAGES = {
                     [(10 + 7 * math.cos(math.radians(a)), 10 + 7 * math.sin(math.radians(a)),
                       10 + 7 * math.cos(math.radians(a + 30)), 10 + 7 * math.sin(math.radians(a + 30)))
                      for a in range(0, 300, 30)] + [(17, 10, 14, 7), (17, 10, 19, 6)], 1.5),
+    # The pushed-message page's share button: an arrow rising out of a tray, white and, while pressed, grey.
+    "ic_actionbar_share_normal": ("images", (22, 22), WHITE, [(11, 3, 11, 14), (6, 8, 11, 3), (11, 3, 16, 8),
+                                                              (4, 12, 4, 19), (4, 19, 18, 19), (18, 19, 18, 12)], 2),
+    "ic_actionbar_share_pressed": ("images", (22, 22), GREY, [(11, 3, 11, 14), (6, 8, 11, 3), (11, 3, 16, 8),
+                                                              (4, 12, 4, 19), (4, 19, 18, 19), (18, 19, 18, 12)], 2),
+    # The check mark of a chosen seller category's tile.
+    "icon_subscription_selected": ("images", (20, 20), WHITE, [(4, 10, 8, 14), (8, 14, 16, 5)], 2.2),
     # The one-shop map's pin.
     "locate_pin_nomimage": ("images", (24, 30), ORANGE, [(12, 28, 4, 12), (4, 12, 8, 4), (8, 4, 16, 4),
                                                           (16, 4, 20, 12), (20, 12, 12, 28)], 2.5),
+    # The arrow at the right end of the settings-like lists' rows.
+    "icon_list_back": ("images", (27, 27), GREY, [(11, 7, 17.5, 13.5), (17.5, 13.5, 11, 20)], 2),
+    # The settings rows' icons: a bin, WiFi waves, a speech bubble, a shared node and an "i".
+    "icon_setting_cache": ("images", (24, 24), GREEN, [(4, 6, 20, 6), (9, 6, 9, 3), (9, 3, 15, 3), (15, 3, 15, 6),
+                                                       (6, 6, 7, 21), (7, 21, 17, 21), (17, 21, 18, 6),
+                                                       (10, 10, 10, 17), (14, 10, 14, 17)], 1.8),
+    "icon_setting_tips": ("images", (24, 24), GREEN,
+                          [(12 + r * math.cos(math.radians(a)), 19 + r * math.sin(math.radians(a)),
+                            12 + r * math.cos(math.radians(a + 15)), 19 + r * math.sin(math.radians(a + 15)))
+                           for r in (6, 11) for a in range(225, 315, 15)] + [(12, 19, 12, 19.5)], 1.8),
+    "icon_setting_feedback": ("images", (24, 24), GREEN, [(3, 4, 21, 4), (21, 4, 21, 16), (21, 16, 10, 16),
+                                                          (10, 16, 6, 21), (6, 21, 6, 16), (6, 16, 3, 16),
+                                                          (3, 16, 3, 4), (7, 10, 17, 10)], 1.8),
+    "icon_setting_share": ("images", (24, 24), GREEN, [(6, 12, 18, 5), (6, 12, 18, 19), (4, 12, 8, 12),
+                                                       (16, 5, 20, 5), (16, 19, 20, 19)], 2.2),
+    "icon_setting_about": ("images", (24, 24), GREEN, [(12, 6, 12, 7), (12, 10, 12, 19), (10, 19, 14, 19)], 2.2),
+    # The About screen's logo: a V under the WiFi mark.
+    "aboutus_velmologo": ("images", (240, 100), GREEN,
+                          [(90, 30, 120, 90), (120, 90, 150, 30)] +
+                          [(120 + r * math.cos(math.radians(a)), 40 + r * math.sin(math.radians(a)),
+                            120 + r * math.cos(math.radians(a + 10)), 40 + r * math.sin(math.radians(a + 10)))
+                           for r in (16, 30) for a in range(220, 320, 10)], 6),
+    # The play mark over the tips screen's still picture.
+    "icon_introduction_play": ("images", (60, 60), WHITE, [(22, 16, 22, 44), (22, 44, 44, 30), (44, 30, 22, 16)], 4),
 }
 
 # Full-screen backgrounds: name -> (folder, size in points, colour); filled without shapes.
@@ -180,11 +211,15 @@ BACKGROUNDS = {
     "guide568_1": ("images", (320, 568), (85, 183, 0)),
     "guide568_2": ("images", (320, 568), (254, 102, 0)),
     "guide568_3": ("images", (320, 568), (51, 153, 255)),
+    # The hairline over the seller subscription's buttons.
+    "cell_line": ("images", (320, 1), (230, 230, 230)),
     "iPhoneNavigationBarBG": ("images", (320, 44), (31, 41, 42)),
     "iPhoneLandscapeNavigationBarBG": ("images", (480, 32), (31, 41, 42)),
     "iPhoneLandscapeNavigationBarBG-568h": ("images", (568, 32), (31, 41, 42)),
     "iPadNavigationBarBG": ("images", (768, 44), (31, 41, 42)),
     "iPadLandscapeNavigationBarBG": ("images", (1024, 44), (31, 41, 42)),
+    # The tips screen's still picture, under its play mark.
+    "introduction_still": ("images", (320, 250), (232, 244, 222)),
 }
 
 

@@ -149,7 +149,9 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration timeout) {
     std::unique_lock lock(state_->mutex);
     if (std::chrono::steady_clock::now() >= deadline) return false;
     const uint64_t seen = state_->generation;
-    auto wakeAt = deadline;
+    // `done` may read what other threads change without posting here (a server recording a request), so it is
+    // asked again every few milliseconds as well as after each post.
+    auto wakeAt = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
     // Under the real clock a timer's due time is steady time; under the manual clock only posts wake us.
     if (!clock().isManual() && !state_->queue.empty()) wakeAt = std::min(wakeAt, state_->queue.begin()->first.first);
     state_->wake.wait_until(lock, wakeAt, [&] { return state_->generation != seen; });

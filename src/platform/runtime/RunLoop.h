@@ -96,7 +96,8 @@ class RunLoop {
   // runs at its own time, then runs what is due at the end.
   void advance(Duration d);
   // Runs due work, waiting for work posted from other threads, until `done` answers true (true) or `timeout`
-  // of real time has passed (false). For tests of real I/O.
+  // of real time has passed (false); `done` is asked after each piece of work and every few milliseconds.
+  // For tests of real I/O.
   bool runUntil(const std::function<bool()>& done, Duration timeout);
   // The program's loop: runs until stop() is called (from any thread).
   void run();

@@ -82,6 +82,8 @@ void NavigationController::loadView() {
 }
 
 void NavigationController::placeChild(ViewController& child) {
+  // Loading the child's view first: a screen may choose its edges in viewDidLoad.
+  const auto childView = child.view();
   const Rect b = view()->bounds();
   double top = 0;
   double bottom = b.height();
@@ -93,7 +95,7 @@ void NavigationController::placeChild(ViewController& child) {
     auto tabs = tabBarController();
     if (tabs && !isBottomBarHidden()) bottom -= TabBarController::kTabBarHeight;
   }
-  child.view()->setFrame({0, top, b.width(), std::max(0.0, bottom - top)});
+  childView->setFrame({0, top, b.width(), std::max(0.0, bottom - top)});
 }
 
 void NavigationController::showTopItem() {

@@ -247,3 +247,26 @@ TEST_F(ViewControllerTest, TheApplicationPassesOnItsLifeCycleAndOpensUrls) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen that keeps its view clear of the bars, decided once its view has loaded.
+class BarAwareScreen : public ui::ViewController {
+ public:
+  void viewDidLoad() override { setEdgesForExtendedLayout(ui::RectEdge::None); }
+};
+
+// The edges a screen chooses in viewDidLoad place it, whether it is the stack's first screen or a pushed one.
+TEST_F(ViewControllerTest, AScreenChoosesItsEdgesWhenItsViewLoads) {
+  auto first = std::make_shared<BarAwareScreen>();
+  auto nav = std::make_shared<ui::NavigationController>(first);
+  window->setRootViewController(nav);
+  const double barBottom = first->view()->frame().y();
+  EXPECT_GT(barBottom, 0) << "the first screen starts below the bar";
+  auto pushed = std::make_shared<BarAwareScreen>();
+  nav->pushViewController(pushed, false);
+  app.runUntilIdle();
+  EXPECT_EQ(pushed->view()->frame().y(), barBottom);
+}
+
+}  // namespace

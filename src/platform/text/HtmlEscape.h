@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::html {
+
+// The text with "&", "<", ">", '"' and "'" written as character references, so it stays text inside an HTML
+// element or a quoted attribute. Any thread.
+std::string escape(std::string_view text);
+
+}  // namespace platform::html
