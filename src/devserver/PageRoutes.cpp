@@ -1,16 +1,11 @@
 // The merchant web site of the development server: the merchant pages the in-app web container shows, with the
 // links of the native bridge, and the portal page that shares link to. A page greets the user whose login token
 // it was given, as the real site does.
-#include <functional>
 #include <string>
 
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
 #include "platform/text/HtmlEscape.h"
-#include "platform/ui/Bitmap.h"
-#include "platform/ui/Color.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageCodec.h"
 
 namespace devserver {
 
@@ -64,23 +59,6 @@ void merchantPage(ServerState& state, const httplib::Request& request, httplib::
 
 // The demo world's pictures (logos, avatars): a disc in a colour of the name's own on a dark square, so each
 // picture is told apart from the others.
-std::string pictureOf(const std::string& name) {
-  constexpr int kSide = 96;
-  const size_t hash = std::hash<std::string>{}(name);
-  const ui::Color disc = ui::Color::rgb255(static_cast<int>(60 + hash % 150), static_cast<int>(60 + (hash >> 8) % 150),
-                                           static_cast<int>(60 + (hash >> 16) % 150));
-  ui::Bitmap bitmap(kSide, kSide);
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) {
-      const int dx = x - kSide / 2;
-      const int dy = y - kSide / 2;
-      const bool inside = dx * dx + dy * dy < (kSide / 2 - 8) * (kSide / 2 - 8);
-      bitmap.setColorAt(x, y, inside ? disc : ui::Color::rgb255(46, 58, 60));
-    }
-  }
-  return ui::pngRepresentation(ui::Image(std::move(bitmap), 2)).value_or("");
-}
-
 }  // namespace
 
 void addPageRoutes(httplib::Server& server, ServerState& state) {
@@ -123,9 +101,6 @@ void addPageRoutes(httplib::Server& server, ServerState& state) {
                body += bridgeLink({{"action", "openMyVouchers"}}, "我的礼券");
                replyPage(response, title, body);
              });
-  server.Get(R"(/img/([A-Za-z0-9_-]+)\.png)", [](const httplib::Request& request, httplib::Response& response) {
-    response.set_content(pictureOf(request.matches[1]), "image/png");
-  });
   server.Get("/wifi/portal", [](const httplib::Request&, httplib::Response& response) {
     replyPage(response, "维墨智能免费Wifi", "<h1>维墨智能免费Wifi</h1><p>连上商户的Velmo WiFi，优惠自动送到。</p>");
   });
