@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/network/InterfaceManager.h"
+#include "core/network/JavaBasicRespondModel.h"
 #include "core/network/PushMessageModel.h"
 #include "core/storage/DBHelper.h"
 #include "core/storage/PushInfoModel.h"
@@ -22,12 +23,20 @@ using platform::Json;
 
 namespace {
 
-// A payload value as the app writes it into a notice: text as it is, a number as its decimal text.
+// The push service caps a whole payload at 4 KB, so a longer field did not come from it.
+constexpr size_t kMaxPushText = 4096;
+
+// A payload value as the app writes it into a notice: text as it is, a number as its decimal text. Anything
+// else (an object, a list, a flag) or an over-long text is no value at all.
 std::optional<std::string> text(const Json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_number_integer()) return std::to_string(value.get<int64_t>());
+  if (value.is_string()) {
+    const auto& s = value.get_ref<const std::string&>();
+    if (s.size() > kMaxPushText) return std::nullopt;
+    return s;
+  }
+  if (value.is_number_integer())
+    return value.is_number_unsigned() ? std::to_string(value.get<uint64_t>()) : std::to_string(value.get<int64_t>());
   if (value.is_number()) return platform::dumpJson(value);
-  if (value.is_boolean()) return std::string(value.get<bool>() ? "1" : "0");
   return std::nullopt;
 }
 
@@ -61,13 +70,16 @@ const std::shared_ptr<platform::media::AudioPlayer>& PushManager::audioPlayer() 
 }
 
 void PushManager::handlePushInfo(const Json& payload) {
-  const Json* id = member(payload, "ID");
-  const Json* logo = member(payload, "LogoUrl");
-  const Json* title = member(payload, "MessageTitle");
   const Json* aps = member(payload, "aps");
   const Json* alert = aps ? member(*aps, "alert") : nullptr;
-  const Json* coord = member(payload, "Coord");
-  if (!id || !logo || !title || !alert || !coord) return;
+  auto read = [](const Json* value) { return value ? text(*value) : std::nullopt; };
+  auto id = read(member(payload, "ID"));
+  auto logo = read(member(payload, "LogoUrl"));
+  auto title = read(member(payload, "MessageTitle"));
+  auto alertText = read(alert);
+  auto coord = read(member(payload, "Coord"));
+  // A missing, mistyped or over-long required value drops the whole payload before any sound or storage.
+  if (!id || !logo || !title || !alertText || !coord) return;
 
   auto& application = ui::Application::shared();
   const bool active = application.applicationState() == ui::ApplicationState::Active;
@@ -76,14 +88,13 @@ void PushManager::handlePushInfo(const Json& payload) {
   }
 
   PushInfoModel notice;
-  notice.ID = text(*id);
-  notice.LogoUrl = text(*logo);
-  notice.MessageTitle = text(*title);
-  notice.alert = text(*alert);
-  notice.geo = text(*coord);
+  notice.ID = std::move(id);
+  notice.LogoUrl = std::move(logo);
+  notice.MessageTitle = std::move(title);
+  notice.alert = std::move(alertText);
+  notice.geo = std::move(coord);
   notice.date = nowInMilliseconds();
-  const Json* type = member(payload, "type");
-  const bool discount = type && text(*type) == "1";
+  const bool discount = read(member(payload, "type")) == "1";
   if (!discount) notice.mid = "0";
   DBHelper::instance().insertOrUpdatePushInfo(notice, discount ? "nearbyDiscountInfo" : "messageInfo");
 
@@ -105,12 +116,13 @@ void PushManager::loadPushMessagesList() {
   if (auto newest = DBHelper::instance().getMaxPushInfoId(); newest && !newest->empty()) {
     parameters["since_id"] = *newest;
   }
-  InterfaceManager::getPushMessageList(parameters, [](bool success, std::optional<std::string>, ReplyObject reply) {
-    if (!success) return;
-    auto list = reply.as<PushMessageListModel>();
-    if (!list || storePushMessageList(*list) == 0) return;
-    platform::NotificationCenter::defaultCenter().post(kReloadNotification);
-  });
+  InterfaceManager::getPushMessageList(parameters,
+                                       [](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
+                                         if (!success) return;
+                                         auto list = reply.as<PushMessageListModel>();
+                                         if (!list || storePushMessageList(*list) == 0) return;
+                                         platform::NotificationCenter::defaultCenter().post(kReloadNotification);
+                                       });
 }
 
 size_t PushManager::storePushMessageList(const PushMessageListModel& list) {
@@ -129,20 +141,23 @@ size_t PushManager::storePushMessageList(const PushMessageListModel& list) {
 }
 
 void PushManager::loadPushDiscountMessageList() {
-  InterfaceManager::getMessageWithPage(Json::object(), [](bool success, std::optional<std::string>, ReplyObject reply) {
-    if (!success) return;
-    auto list = reply.as<PushDiscountListModel>();
-    if (!list || !list->data.has_value() || !list->data->is_array() || list->data->empty()) return;
-    for (const Json& item : *list->data) {
-      PushInfoModel notice;
-      if (const Json* v = member(item, "idstr")) notice.ID = text(*v);
-      if (const Json* v = member(item, "title")) notice.MessageTitle = text(*v);
-      if (const Json* v = member(item, "cover_pic")) notice.LogoUrl = text(*v);
-      if (const Json* v = member(item, "text")) notice.alert = text(*v);
-      if (const Json* v = member(item, "geo")) notice.geo = text(*v);
-      if (const Json* v = member(item, "timestamp")) notice.date = text(*v);
-      DBHelper::instance().insertOrUpdatePushInfo(notice, "nearbyDiscountInfo");
-    }
-    platform::NotificationCenter::defaultCenter().post(kReloadNotification);
-  });
+  InterfaceManager::getMessageWithPage(Json::object(),
+                                       [](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
+                                         if (!success) return;
+                                         // The router transport reads the nearby-discount reply into its message
+                                         // envelope, not the class the call names.
+                                         auto list = reply.as<JavaResponedMessageModel>();
+                                         if (!list || list->data.empty()) return;
+                                         for (const auto& item : list->data) {
+                                           PushInfoModel notice;
+                                           notice.ID = item.idstr;
+                                           notice.MessageTitle = item.title;
+                                           notice.LogoUrl = item.cover_pic;
+                                           notice.alert = item.text;
+                                           notice.geo = item.geo;
+                                           notice.date = item.timestamp;
+                                           DBHelper::instance().insertOrUpdatePushInfo(notice, "nearbyDiscountInfo");
+                                         }
+                                         platform::NotificationCenter::defaultCenter().post(kReloadNotification);
+                                       });
 }

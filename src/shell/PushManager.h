@@ -25,7 +25,7 @@ class PushManager {
   static PushManager& instance();
 
   // Stores one push payload and routes it; a payload without "ID", "LogoUrl", "MessageTitle", "aps" → "alert"
-  // or "Coord" is dropped.
+  // or "Coord", or with one of them neither text nor number or longer than a push can be, is dropped.
   void handlePushInfo(const platform::Json& payload);
   // Pulls the notices newer than the newest stored one into "messageInfo". Any thread.
   void loadPushMessagesList();

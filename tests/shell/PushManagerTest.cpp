@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,9 +45,19 @@ Json payload(const std::string& id, std::optional<Json> type = std::nullopt) {
   return p;
 }
 
-class PushManagerTest : public velmo_test::ProcessTest {
+// Counts the two-step registration's middle step, which systems before 8.0 skip.
+class RecordingDelegate : public AppDelegate {
+ public:
+  void didRegisterUserNotificationSettings(ui::Application& application, int types) override {
+    ++settingsAnswers;
+    AppDelegate::didRegisterUserNotificationSettings(application, types);
+  }
+  int settingsAnswers = 0;
+};
+
+class PushFixture : public velmo_test::ProcessTest {
  protected:
-  PushManagerTest() {
+  PushFixture() {
     registerCoreReplyModels();
     // On cellular: calls go out, and no WiFi wake-up pulls the list on its own.
     platform::Device::current().updateProfile(
@@ -59,16 +71,19 @@ class PushManagerTest : public velmo_test::ProcessTest {
     // The token upload of the launch succeeds; a second one fails.
     backend.on("POST", "/app/pushregister",
                std::vector<Reply>{Reply::json(R"({"msg":"ok"})"), Reply::text("down", 500)});
-    delegate = std::make_shared<AppDelegate>();
+  }
+  ~PushFixture() override {
+    app.process().waitForBackgroundWork();
+    app.loop().clear();
+  }
+
+  void launch() {
+    delegate = std::make_shared<RecordingDelegate>();
     ui::Application::shared().setDelegate(delegate);
     ui::Application::shared().launch();
     app.runUntilIdle();
     // A launch that is not the first makes no tables; the first launch did.
     DBHelper::instance().upgradeDB();
-  }
-  ~PushManagerTest() override {
-    app.process().waitForBackgroundWork();
-    app.loop().clear();
   }
 
   std::shared_ptr<ui::NavigationController> tab(size_t index) {
@@ -76,7 +91,12 @@ class PushManagerTest : public velmo_test::ProcessTest {
   }
 
   velmo_test::FakeBackend backend;
-  std::shared_ptr<AppDelegate> delegate;
+  std::shared_ptr<RecordingDelegate> delegate;
+};
+
+class PushManagerTest : public PushFixture {
+ protected:
+  PushManagerTest() { launch(); }
 };
 
 TEST_F(PushManagerTest, PayloadsAreStoredByTypeAndAReceivedOneKeepsItsReadMark) {
@@ -115,6 +135,8 @@ TEST_F(PushManagerTest, ActivePushSoundsWhileAnOpenedOneLandsOnTabZero) {
   auto player = PushManager::instance().audioPlayer();
   ASSERT_TRUE(player);
   EXPECT_TRUE(player->isPlaying());
+  ui::Application::shared().receiveRemoteNotification(payload("3"));
+  EXPECT_EQ(player->plays(), 1) << "a sound still playing is not started again";
   EXPECT_EQ(tabs->selectedIndex(), 2u) << "no tab change while in front";
   app.advance(1s);
 
@@ -123,7 +145,7 @@ TEST_F(PushManagerTest, ActivePushSoundsWhileAnOpenedOneLandsOnTabZero) {
   EXPECT_EQ(player->plays(), 1) << "no sound for an opened push";
   EXPECT_EQ(tabs->selectedIndex(), 0u);
   EXPECT_EQ(tab(0)->viewControllers().size(), 1u) << "tab 0 at its root";
-  EXPECT_EQ(DBHelper::instance().getAllPushMessage().size(), 2u);
+  EXPECT_EQ(DBHelper::instance().getAllPushMessage().size(), 3u);
   EXPECT_EQ(ui::Application::shared().applicationState(), ui::ApplicationState::Active);
 }
 
@@ -169,5 +191,173 @@ TEST_F(PushManagerTest, DeviceTokenGoesToTheInstallationAndTheServer) {
   const auto events = platform::backend::HostedBackend::shared().events();
   EXPECT_EQ(events, (std::vector<std::string>{"上传pushId成功", "上传pushId失败"}));
 }
+
+// What the push service could never send: each payload is dropped whole, before sound, storage or routing.
+TEST_F(PushManagerTest, MalformedPayloadsLeaveNoTraceAndMakeNoSound) {
+  const std::string huge(5000, 'x');
+  auto with = [](const char* key, Json value) {
+    Json p = payload("5");
+    p[key] = std::move(value);
+    return p;
+  };
+  struct Case {
+    std::string name;
+    Json payload;
+  };
+  const std::vector<Case> cases = {
+      {"not an object", Json::array({1, 2})},
+      {"a text", Json("ID")},
+      {"empty", Json::object()},
+      {"no ID",
+       [] {
+         Json p = payload("5");
+         p.erase("ID");
+         return p;
+       }()},
+      {"null ID", with("ID", nullptr)},
+      {"ID as object", with("ID", Json({{"a", 1}}))},
+      {"ID as list", with("ID", Json::array({"5"}))},
+      {"ID as flag", with("ID", true)},
+      {"title as list", with("MessageTitle", Json::array())},
+      {"logo as object", with("LogoUrl", Json::object())},
+      {"Coord as flag", with("Coord", false)},
+      {"aps as text", with("aps", "买一送一")},
+      {"alert as object", with("aps", Json({{"alert", {{"body", "买一送一"}}}}))},
+      {"huge title", with("MessageTitle", huge)},
+      {"huge alert", with("aps", Json({{"alert", huge}}))},
+      {"huge ID", with("ID", huge)},
+  };
+  auto tabs = delegate->tabBarController();
+  tabs->setSelectedIndex(2);
+  auto& application = ui::Application::shared();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    application.receiveRemoteNotification(c.payload);
+    application.enterBackground();
+    application.receiveRemoteNotification(c.payload);
+    EXPECT_EQ(tabs->selectedIndex(), 2u) << "an opened bad payload changes no tab";
+  }
+  auto player = PushManager::instance().audioPlayer();
+  ASSERT_TRUE(player);
+  EXPECT_EQ(player->plays(), 0);
+  EXPECT_TRUE(DBHelper::instance().getAllPushMessage().empty());
+  EXPECT_TRUE(DBHelper::instance().getAllDiscountMesage().empty());
+
+  // Numbers are what the service may send for any field, and a text at the limit still passes.
+  Json numbers = payload("0");
+  numbers["ID"] = 12;
+  numbers["Coord"] = 22.5;
+  numbers["MessageTitle"] = std::string(4096, 'y');
+  PushManager::instance().handlePushInfo(numbers);
+  const auto stored = DBHelper::instance().findPushInfoById("12", "messageInfo");
+  EXPECT_EQ(stored.ID, "12");
+  EXPECT_EQ(stored.geo, "22.5");
+  EXPECT_EQ(stored.MessageTitle->size(), 4096u);
+}
+
+// The system calls the variant with a completion handler when it has one; both variants count an app open.
+TEST_F(PushManagerTest, BothDeliveriesStoreTrackAnOpenAndTheHandlerHearsNewData) {
+  auto& backend = platform::backend::HostedBackend::shared();
+  const int opensBefore = backend.appOpens();
+  std::vector<int> results;
+  ui::Application::shared().receiveRemoteNotification(payload("21"), [&](int result) { results.push_back(result); });
+  EXPECT_EQ(results, std::vector<int>{1});
+  EXPECT_EQ(backend.appOpens(), opensBefore + 1);
+  delegate->didReceiveRemoteNotification(ui::Application::shared(), payload("22"));
+  EXPECT_EQ(backend.appOpens(), opensBefore + 2);
+  EXPECT_EQ(DBHelper::instance().getAllPushMessage().size(), 2u);
+}
+
+TEST_F(PushManagerTest, DiscountPullStoresUnderIdstrAndAnnouncesOnlyAList) {
+  int reloads = 0;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      PushManager::kReloadNotification, [&](const platform::Notification&) { ++reloads; });
+  const std::string envelope = R"({"successCount":"1","errorCount":"0","errInfoList":[],"data":)";
+  backend.on("POST", "/forward/api/rest/router",
+             std::vector<Reply>{Reply::json(envelope + R"([{"idstr":"d1","id":"99","mid":"5","title":"满减",)"
+                                                       R"("cover_pic":"http://x/c.png","text":"满100减20",)"
+                                                       R"("geo":"22.5,113.9","timestamp":"1765503000000"}]})"),
+                                Reply::json(envelope + "[]}"), Reply::text("down", 500)});
+  auto& manager = PushManager::instance();
+  manager.loadPushDiscountMessageList();
+  ASSERT_TRUE(app.runUntil([&] { return reloads == 1; }));
+  const auto asked = backend.requestsTo("/forward/api/rest/router");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].formValue("method"), "tarka.router.elec.fence.push.message.get");
+  const auto discounts = DBHelper::instance().getAllDiscountMesage();
+  ASSERT_EQ(discounts.size(), 1u);
+  EXPECT_EQ(discounts[0].ID, "d1");
+  EXPECT_EQ(discounts[0].MessageTitle, "满减");
+  EXPECT_EQ(discounts[0].LogoUrl, "http://x/c.png");
+  EXPECT_EQ(discounts[0].alert, "满100减20");
+  EXPECT_EQ(discounts[0].geo, "22.5,113.9");
+  EXPECT_FALSE(discounts[0].mid);
+  EXPECT_FALSE(discounts[0].isReading);
+  EXPECT_TRUE(DBHelper::instance().getAllPushMessage().empty()) << "not an inbox notice";
+
+  for (int i = 0; i < 2; ++i) {  // an empty list, then a failure
+    manager.loadPushDiscountMessageList();
+    ASSERT_TRUE(app.runUntil([&] { return backend.requestsTo("/forward/api/rest/router").size() == size_t(2 + i); }));
+  }
+  app.runUntil([] { return false; }, 150ms);
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(DBHelper::instance().getAllDiscountMesage().size(), 1u);
+}
+
+TEST_F(PushManagerTest, BecomingActiveClearsBothBadges) {
+  auto& installation = platform::push::PushInstallation::currentInstallation();
+  auto& application = ui::Application::shared();
+  application.enterBackground();
+  installation.setBadge(3);
+  application.setApplicationIconBadgeNumber(4);
+  const int saves = installation.saves();
+  application.enterForeground();
+  EXPECT_EQ(installation.badge(), 0);
+  EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
+  EXPECT_EQ(installation.saves(), saves + 1);
+}
+
+struct RegistrationCase {
+  std::string systemVersion;
+  bool hasToken;
+  int settingsAnswers;
+};
+
+void PrintTo(const RegistrationCase& c, std::ostream* os) {
+  *os << c.systemVersion << (c.hasToken ? "" : " without a token");
+}
+
+class PushRegistrationTest : public PushFixture, public ::testing::WithParamInterface<RegistrationCase> {};
+
+// Before 8.0 the app registers in one step; from 8.0 through the settings answer; either way for badge, sound
+// and alert, and the token reaches the installation. A device that cannot register leaves everything as it was.
+TEST_P(PushRegistrationTest, EachSystemRegistersItsWayAndAFailureIsQuiet) {
+  const RegistrationCase& c = GetParam();
+  platform::Device::current().updateProfile([&](platform::DeviceProfile& p) {
+    p.systemVersion = c.systemVersion;
+    if (!c.hasToken) p.pushToken.reset();
+  });
+  launch();
+  EXPECT_EQ(ui::Application::shared().enabledNotificationTypes(), 7);
+  EXPECT_EQ(delegate->settingsAnswers, c.settingsAnswers);
+  auto& installation = platform::push::PushInstallation::currentInstallation();
+  if (c.hasToken) {
+    ASSERT_TRUE(app.runUntil([&] { return backend.requestsTo("/app/pushregister").size() == 1; }));
+    EXPECT_EQ(installation.deviceToken(), "5e1a7c029b44d013");
+  } else {
+    app.runUntil([] { return false; }, 150ms);
+    EXPECT_FALSE(installation.deviceToken());
+    EXPECT_TRUE(backend.requestsTo("/app/pushregister").empty()) << "no token, no upload";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, PushRegistrationTest,
+                         ::testing::Values(RegistrationCase{"7.1.2", true, 0}, RegistrationCase{"8.1.2", true, 1},
+                                           RegistrationCase{"10.0", false, 1}),
+                         [](const ::testing::TestParamInfo<RegistrationCase>& info) {
+                           std::string name = "System" + info.param.systemVersion;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return info.param.hasToken ? name : name + "WithoutToken";
+                         });
 
 }  // namespace

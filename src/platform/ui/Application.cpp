@@ -94,16 +94,17 @@ void Application::registerForRemoteNotifications() {
   });
 }
 
-void Application::receiveRemoteNotification(const platform::Json& payload) {
+void Application::receiveRemoteNotification(const platform::Json& payload,
+                                            const std::function<void(int result)>& completionHandler) {
   auto keep = delegate_;
   if (state_ == ApplicationState::Background) {
     state_ = ApplicationState::Inactive;
     if (keep) keep->willEnterForeground(*this);
   } else if (state_ == ApplicationState::Active) {
-    if (keep) keep->didReceiveRemoteNotification(*this, payload, nullptr);
+    if (keep) keep->didReceiveRemoteNotification(*this, payload, completionHandler);
     return;
   }
-  if (keep) keep->didReceiveRemoteNotification(*this, payload, nullptr);
+  if (keep) keep->didReceiveRemoteNotification(*this, payload, completionHandler);
   state_ = ApplicationState::Active;
   if (keep) keep->didBecomeActive(*this);
 }

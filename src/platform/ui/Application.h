@@ -115,8 +115,10 @@ class Application {
   int enabledNotificationTypes() const { return notificationTypes_; }
   // The system hands a push to the app: to a running active app at once; otherwise as the person opening it
   // from the notification centre (a background app comes to the foreground, and the push arrives while the
-  // app is still inactive). Delivered through the variant with a completion handler.
-  void receiveRemoteNotification(const platform::Json& payload);
+  // app is still inactive). Delivered through the variant with a completion handler, given the system's own
+  // handler when there is one.
+  void receiveRemoteNotification(const platform::Json& payload,
+                                 const std::function<void(int result)>& completionHandler = nullptr);
 
  private:
   friend class platform::Process;
