@@ -9,7 +9,6 @@
 #include "accounts/RegisterViewController.h"
 #include "core/network/HttpServiceWrapper.h"
 #include "core/network/RequestTypes.h"
-#include "core/network/SessionReplyModels.h"
 #include "platform/json/Json.h"
 #include "platform/runtime/Dispatch.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -143,10 +142,7 @@ void LoginViewController::loginButtonClicked() {
 void LoginViewController::loginFinished(bool success, const ResultModel& result, const std::string& phone,
                                         const std::string& password) {
   if (auto spinner = account_forms::spinner()) spinner->hide(true);
-  // A reply without the login record or its token holds no session: storing it would leave the app logged in
-  // with nothing to send, so it counts as a failed login.
-  auto reply = result.response.as<LoginInfoModel>();
-  const bool loggedIn = success && reply && reply->token && !reply->token->empty();
+  const bool loggedIn = success && auto_login::holdsSession(result);
   if (!loggedIn) {
     loggingIn_ = false;
     loginButton_->setEnabled(true);

@@ -27,13 +27,17 @@ std::pair<std::string, std::string> credentials() {
 
 }  // namespace
 
+bool holdsSession(const ResultModel& result) {
+  auto reply = result.response.as<LoginInfoModel>();
+  return reply && reply->token && !reply->token->empty();
+}
+
 void send(std::function<void(bool success, const ResultModel& result)> completion) {
   const auto [phone, password] = credentials();
   HttpServiceWrapper::instance().sendBlockRequest(
       platform::Json{{"phone", phone}, {"password", password}}, kRequestTypeLogin,
       [completion = std::move(completion)](bool success, const ResultModel& result) {
-        // A reply that does not read as a login holds no session to keep: it is a failure, not a login.
-        completion(success && result.response.as<LoginInfoModel>() != nullptr, result);
+        completion(success && holdsSession(result), result);
       });
 }
 

@@ -13,6 +13,11 @@ class BaseViewController;
 // main thread.
 namespace auto_login {
 
+// A login reply that holds a session: the login record with a token. Anything else stored would leave the app
+// logged in with nothing to send, so every login counts it as a failure.
+bool holdsSession(const ResultModel& result);
+
+// `success` only for a reply that holds a session.
 void send(std::function<void(bool success, const ResultModel& result)> completion);
 // After a successful reply: the session stored (with the name and password sent), the profile kept in the
 // user store and the user's chat client opened.

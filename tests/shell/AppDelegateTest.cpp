@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -103,6 +104,11 @@ class AppDelegateTest : public velmo_test::ProcessTest {
 
 TEST_F(AppDelegateTest, StartUpRunsInItsOrder) {
   rememberThisVersion();
+  auto& settings = platform::Settings::shared();
+  for (const char* key : {"SHARING_APP_KEY", "WEIBO_APP_KEY", "WEIBO_APP_SECRET", "WEIBO_REDIRECT_URL", "QQ_APP_ID",
+                          "QZONE_APP_KEY", "WECHAT_APP_ID"}) {
+    settings.override(key, std::string("v-") + key);
+  }
   auto delegate = launch();
   EXPECT_EQ(delegate->startupSteps(),
             (std::vector<std::string>{"window", "chat store", "version record", "location started", "services",
@@ -112,7 +118,21 @@ TEST_F(AppDelegateTest, StartUpRunsInItsOrder) {
   EXPECT_TRUE(backendService.isConfigured());
   EXPECT_TRUE(backendService.analyticsEnabled());
   EXPECT_EQ(backendService.channel(), "App Store");
-  EXPECT_EQ(platform::sharing::SharingService::shared().connections().size(), 5u);
+  // The sharing service's key and connectors come from the settings, in their order.
+  using platform::sharing::SharePlatform;
+  const auto& sharing = platform::sharing::SharingService::shared();
+  EXPECT_EQ(sharing.appKey(), "v-SHARING_APP_KEY");
+  std::vector<std::string> connected;
+  for (const auto& c : sharing.connections()) {
+    connected.push_back(std::to_string(static_cast<int>(c.platform)) + " " + c.appKey + " " + c.appSecret + " " +
+                        c.redirectUrl);
+  }
+  EXPECT_EQ(connected, (std::vector<std::string>{"1 v-WEIBO_APP_KEY v-WEIBO_APP_SECRET v-WEIBO_REDIRECT_URL",
+                                                 "6 v-QQ_APP_ID v-QZONE_APP_KEY ", "24 v-QQ_APP_ID v-QZONE_APP_KEY ",
+                                                 "22 v-WECHAT_APP_ID  ", "24 v-QQ_APP_ID  "}));
+  // Return URLs reach the service through the application.
+  EXPECT_TRUE(ui::Application::shared().handleOpenURL("wbv-WEIBO_APP_KEY://response?id=1", "com.sina.weibo"));
+  EXPECT_FALSE(ui::Application::shared().handleOpenURL("unknown://response", "com.example"));
   EXPECT_TRUE(platform::analytics::UsageAnalytics::shared().isStarted());
   EXPECT_TRUE(ui::Appearance::shared().tableSeparatorColor.has_value());
   EXPECT_EQ(ui::Application::shared().keyWindow(), delegate->window());
@@ -222,6 +242,23 @@ TEST_F(AppDelegateTest, WaitingScreenLogsInAgainEitherWay) {
   EXPECT_TRUE(ui::findByText("登录失败，请检查网络设置", delegate->window().get()));
   ASSERT_FALSE(messaging.calls.empty());
   EXPECT_TRUE(messaging.calls.back().starts_with("observe ")) << "the guest client after a failed login";
+
+  // A login record without its token holds no session: a failure, and nothing stored.
+  app.relaunch();
+  MessagingManager::install(&messaging);
+  messaging.calls.clear();
+  announced.clear();
+  token = platform::NotificationCenter::defaultCenter().addObserver(
+      kAccountStatusChangedNotification, [&](const platform::Notification& n) { announced.push_back(n.boolObject()); });
+  AppDataService::instance().setIsLogin(true);
+  backend.on("POST", "/forward/api/rest/router",
+             Reply::json(R"({"errorCount":"0","errInfoList":[],"userId":"u-7","dbUserInfo":{"userId":"u-7"}})"));
+  delegate = launch();
+  ASSERT_TRUE(app.runUntil([&] { return !announced.empty(); }));
+  EXPECT_EQ(announced, std::vector<bool>{false});
+  EXPECT_EQ(std::count(messaging.calls.begin(), messaging.calls.end(), "open u-7"), 0) << "nothing stored";
+  ASSERT_FALSE(messaging.calls.empty());
+  EXPECT_TRUE(messaging.calls.back().starts_with("observe "));
 }
 
 TEST_F(AppDelegateTest, NetworkEvaluationsPostAndSetTheStatus) {
