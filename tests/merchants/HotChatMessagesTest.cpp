@@ -205,7 +205,7 @@ TEST_F(HotChatMessagesTest, AtMostTenMessagesAreKept) {
 }
 
 // A fetch for the room already shown that fails, or brings no log the app can read, leaves its messages
-// rolling.
+// rolling; a log that says nothing (no list at all) is a room gone quiet.
 TEST_F(HotChatMessagesTest, AFailedFetchOfTheSameRoomKeepsItsMessagesRolling) {
   struct Case {
     const char* name;
@@ -213,8 +213,8 @@ TEST_F(HotChatMessagesTest, AFailedFetchOfTheSameRoomKeepsItsMessagesRolling) {
   };
   const Case cases[] = {
       {"a failure", Reply::json(R"({"errorCount":"1","errInfoList":[{"errorDes":"忙"}]})")},
-      {"a log without its list", Reply::json(R"({"errorCount":"0","errInfoList":[],"chatLogList":null})")},
       {"no reply", Reply::text("", 500)},
+      {"an unreadable log", Reply::json(R"({"errorCount":"0","errInfoList":[],"chatLogList":"none"})")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,6 +229,16 @@ TEST_F(HotChatMessagesTest, AFailedFetchOfTheSameRoomKeepsItsMessagesRolling) {
     app.advance(500ms);
     EXPECT_EQ(top(*screen), "B") << "still rolling";
   }
+
+  auto screen = showStoreSaying({"A", "B"});
+  answerLog(kStoreRoom, Reply::json(R"({"errorCount":"0","errInfoList":[],"chatLogList":null})"));
+  const size_t fetched = routerRequests(kChatLogQuery).size();
+  screen->businessManager()->setDidChangeBusiness(true);
+  screen->refreshBusinessInfo();
+  ASSERT_TRUE(waitFor([&] { return routerRequests(kChatLogQuery).size() > fetched; }));
+  settle();
+  EXPECT_EQ(top(*screen), WiFiBusineViewController::kNoHotChatText);
+  EXPECT_TRUE(screen->businessManager()->chatList().empty());
 }
 
 // Another merchant's room: its name shows at once, and the old room's messages stop, also half way through a

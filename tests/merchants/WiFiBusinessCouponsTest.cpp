@@ -13,9 +13,13 @@
 #include "merchants/WiFiBusinessTest.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageCodec.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
+#include "shell/ScreenRegistry.h"
+#include "views/BaseViewController.h"
 
 using platform::Json;
 using velmo_test::Reply;
@@ -93,6 +97,9 @@ TEST_F(WiFiBusinessCouponsTest, CouponsThatArriveAfterTheMerchantChangedAreNotSh
   joinWifi(kServiceWifi);
   auto screen = show();
   ASSERT_TRUE(waitFor([&] { return !backend.requestsTo(kTicketsPath).empty(); }));
+  // The load's second lookup would bring the router's merchant back; it is answered before the pick.
+  ASSERT_TRUE(waitFor([&] { return merchantLookups() == 2; }));
+  settle();
 
   // The user picks another store while the router merchant's coupons are on their way.
   answerApp(kTicketsPath, appReply({{"Result", Json::array({ticket("t4", "午市套餐立减5元", "5", "2")})}}));
@@ -190,6 +197,16 @@ TEST_F(WiFiBusinessCouponsTest, TheMessagesOpenTheRoomAndTheOtherShopsControlThe
   EXPECT_TRUE(std::dynamic_pointer_cast<NearBusinessViewController>(topScreen()));
 }
 
+// The nearby coupons are a screen of their own, made by its name.
+TEST_F(WiFiBusinessCouponsTest, TheNearbyCouponsButtonOpensTheirScreen) {
+  class NearTicketsStandIn : public BaseViewController {};
+  ScreenRegistry::shared().add("NearTicketListViewController", [] { return std::make_shared<NearTicketsStandIn>(); });
+  auto screen = showRoutersMerchant();
+  EXPECT_ACTS(ui::tap(*ui::findByAccessibilityId("business.nearTickets")));
+  app.runUntilIdle();
+  EXPECT_TRUE(std::dynamic_pointer_cast<NearTicketsStandIn>(topScreen()));
+}
+
 TEST_F(WiFiBusinessCouponsTest, WithoutAMerchantNothingIsAskedOrOpened) {
   logIn();
   auto screen = show();  // another WiFi, no position
@@ -223,6 +240,28 @@ TEST_F(WiFiBusinessCouponsTest, ALogoAddressOfFiveCharactersIsNoAddressAndOneOfS
       EXPECT_TRUE(screen->blurImageView()->image()) << "the background's picture, blurred";
     }
   }
+}
+
+TEST_F(WiFiBusinessCouponsTest, ALoadedLogoShowsOverItsBlurredCopy) {
+  ui::Bitmap red(8, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) red.setColorAt(x, y, ui::Color::redColor());
+  }
+  Reply picture;
+  picture.contentType = "image/png";
+  picture.body = *ui::pngRepresentation(ui::Image(red, 1));
+  backend.on("GET", "/img/logo.png", picture);
+  forgetMerchants();
+  Json merchant = {{"BusinessID", "1001"},
+                   {"BusinessName", "Velmo咖啡"},
+                   {"GroupID", kMerchantRoom},
+                   {"LogoUrl", backend.url("/img/logo.png")}};
+  answerMerchant(Reply::json(Json({{"Code", 200}, {"Message", "成功"}, {"Data", merchant}}).dump()));
+  auto screen = showRoutersMerchant();
+  auto loaded = [](const ui::ImageView& view) { return view.image() && view.image()->size() == ui::Size(8, 8); };
+  ASSERT_TRUE(waitFor([&] { return loaded(*screen->headImageView()) && loaded(*screen->blurImageView()); }));
+  EXPECT_NE(screen->blurImageView()->image(), screen->headImageView()->image()) << "a blurred copy, not the logo";
+  EXPECT_NE(imageName(*screen->blurImageView()), "icon_busine_bg");
 }
 
 }  // namespace

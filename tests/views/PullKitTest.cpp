@@ -381,8 +381,12 @@ TEST_F(PullKitTest, EndingEndsOnlyWhatRefreshes) {
 }
 
 TEST_F(PullKitTest, TheEndOfListRegistrationIsMadeOnceAndEndsWithItsScrollView) {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  const size_t before = center.observerCount("PullKitFooterView") + center.observerCount("PullKitFooterViewKey");
   pull_kit::addFooterWithTarget(*table, screen, &Screen::footerRereshing);
   for (int i = 0; i < 3; ++i) pull_kit::setReachedTheEnd(*table, true);
+  const size_t held = center.observerCount("PullKitFooterView") + center.observerCount("PullKitFooterViewKey");
+  EXPECT_EQ(held, before + 2) << "one observation per name, however often the end was set";
   app.advance(seconds(1));
   ASSERT_EQ(app.loop().pendingCount(), 0u);
   platform::NotificationCenter::defaultCenter().post("PullKitFooterView");
@@ -398,6 +402,8 @@ TEST_F(PullKitTest, TheEndOfListRegistrationIsMadeOnceAndEndsWithItsScrollView) 
   platform::NotificationCenter::defaultCenter().post("PullKitFooterView");
   platform::NotificationCenter::defaultCenter().post("PullKitFooterViewKey");
   EXPECT_EQ(app.loop().pendingCount(), 0u);
+  EXPECT_EQ(center.observerCount("PullKitFooterView") + center.observerCount("PullKitFooterViewKey"), before)
+      << "the observations went with the scroll view";
 }
 
 TEST_F(PullKitTest, WithoutAHeaderOrFooterTheOperationsDoNothing) {

@@ -5,6 +5,6 @@
 const platform::ModelClass& GetChatLogModel::classInfo() {
   using M = GetChatLogModel;
   static const auto cls =
-      platform::describeClass<M, JavaBasicRespondModel>("GetChatLogModel", {VELMO_FIELD(M, chatLogList, Required)});
+      platform::describeClass<M, JavaBasicRespondModel>("GetChatLogModel", {VELMO_FIELD(M, chatLogList, Optional)});
   return cls;
 }

@@ -11,5 +11,6 @@ class GetChatLogModel : public platform::JsonRecord<GetChatLogModel, JavaBasicRe
  public:
   static const platform::ModelClass& classInfo();
 
+  // A reply without the list is a room with nothing said yet.
   std::vector<DBChatLogModel> chatLogList;
 };

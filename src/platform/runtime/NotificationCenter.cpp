@@ -48,6 +48,13 @@ void ObserverToken::reset() {
 
 bool ObserverToken::isActive() const { return observer_ && observer_->active; }
 
+size_t NotificationCenter::observerCount(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  // The centre holds one reference and a live token the other.
+  return static_cast<size_t>(std::count_if(observers_.begin(), observers_.end(),
+                                           [&](const auto& o) { return o.use_count() > 1 && o->name == name; }));
+}
+
 ObserverToken NotificationCenter::addObserver(std::string name, Callback callback) {
   auto observer = std::make_shared<detail::Observer>();
   observer->name = std::move(name);

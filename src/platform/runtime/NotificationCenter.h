@@ -58,6 +58,8 @@ class NotificationCenter {
   [[nodiscard]] ObserverToken addObserver(std::string name, Callback callback);
   void post(const std::string& name, NotificationObject object = {}, std::any userInfo = {});
   void post(const Notification& notification);
+  // How many observations of this name are still held; for checks that observers end with their owners.
+  size_t observerCount(const std::string& name);
 
   // The current Process's centre.
   static NotificationCenter& defaultCenter();

@@ -12,10 +12,10 @@ namespace {
 
 using velmo_test::as;
 
-TEST(ChatLogReplyClasses, DeclareTheServersKeysAndRequireTheList) {
+TEST(ChatLogReplyClasses, DeclareTheServersKeys) {
   registerCoreReplyModels();
   velmo_test::expectReplyShapes({
-      {"GetChatLogModel", {"chatLogList"}, R"({"errInfoList":[],"chatLogList":[]})"},
+      {"GetChatLogModel", {"chatLogList"}, R"({"errInfoList":[]})"},
       {"DBChatLogModel", {"msgId", "from", "data", "timestamp"}, "{}"},
   });
   const platform::ModelClass& envelope = JavaBasicRespondModel::classInfo();
@@ -42,7 +42,8 @@ TEST(ChatLogReply, KeepsEachEnvelopeAsText) {
          EXPECT_EQ(r.chatLogList[1].msgId, "2");
          EXPECT_FALSE(r.chatLogList[1].data.has_value());
        })},
-      {"log without its list", "GetChatLogModel", R"({"errInfoList":[],"chatLogList":null})", false},
+      {"log without its list", "GetChatLogModel", R"({"errInfoList":[],"chatLogList":null})", true,
+       as<GetChatLogModel>([](const GetChatLogModel& r) { EXPECT_TRUE(r.chatLogList.empty()); })},
       {"an envelope parsed by the server", "GetChatLogModel",
        R"({"errInfoList":[],"chatLogList":[{"data":{"message":{"id":"m-1"}}}]})", false},
   });
