@@ -26,5 +26,27 @@ function(velmo_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # Every suite starts the executable anew; a position-dependent one has far fewer relocations to apply first.
+  target_link_options(${name} PRIVATE -no-pie)
+  velmo_test_suites(${name})
+endfunction()
+
+# velmo_test_suites(TARGET): registers each test suite of a GoogleTest executable with CTest, once the
+# executable is built (see GTestSuites.cmake).
+function(velmo_test_suites target)
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  add_custom_command(
+    TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>" -D "WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+            -D "OUTPUT=${suites}" -D TIMEOUT=900 -P "${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake"
+    BYPRODUCTS "${suites}"
+    VERBATIM)
+  file(WRITE "${include}"
+       "if(EXISTS \"${suites}\")\n"
+       "  include(\"${suites}\")\n"
+       "else()\n"
+       "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()
