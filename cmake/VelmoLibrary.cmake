@@ -8,6 +8,18 @@ function(velmo_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
+# Headers that most sources include, compiled once per target: the standard library's most used ones, and
+# for tests the test framework. Sources still include what they use; the build only reads these faster.
+option(VELMO_PCH "Precompile the headers most sources include" ON)
+set(VELMO_COMMON_HEADERS <algorithm> <chrono> <functional> <map> <memory> <mutex> <optional> <string>
+    <string_view> <vector>)
+
+function(velmo_precompile target)
+  if(VELMO_PCH)
+    target_precompile_headers(${target} PRIVATE ${VELMO_COMMON_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
 # velmo_library(NAME DIRS dir... DEPS target...)
 # A static library of every source below the given folders; includes are written from src/.
 function(velmo_library name)
@@ -16,6 +28,7 @@ function(velmo_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  velmo_precompile(${name})
 endfunction()
 
 # velmo_test(NAME DIRS dir... DEPS target...)
@@ -26,6 +39,7 @@ function(velmo_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  velmo_precompile(${name} <gtest/gtest.h>)
   # Every suite starts the executable anew; a position-dependent one has far fewer relocations to apply first.
   target_link_options(${name} PRIVATE -no-pie)
   velmo_test_suites(${name})
