@@ -116,48 +116,51 @@ void PushManager::loadPushMessagesList() {
   if (auto newest = DBHelper::instance().getMaxPushInfoId(); newest && !newest->empty()) {
     parameters["since_id"] = *newest;
   }
-  InterfaceManager::getPushMessageList(parameters,
-                                       [](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
-                                         if (!success) return;
-                                         auto list = reply.as<PushMessageListModel>();
-                                         if (!list || storePushMessageList(*list) == 0) return;
-                                         platform::NotificationCenter::defaultCenter().post(kReloadNotification);
-                                       });
+  InterfaceManager::getPushMessageList(parameters, [](bool success, const auto&, const ReplyObject& reply) {
+    if (!success) return;
+    auto list = reply.as<PushMessageListModel>();
+    if (!list || storePushMessageList(*list) == 0) return;
+    platform::NotificationCenter::defaultCenter().post(kReloadNotification);
+  });
 }
+
+namespace {
+
+// The parts of a pulled notice that both lists store alike; each list has its own ID.
+PushInfoModel noticeOf(const PushMessageModel& item) {
+  PushInfoModel notice;
+  notice.MessageTitle = item.title;
+  notice.LogoUrl = item.cover_pic;
+  notice.alert = item.text;
+  notice.geo = item.geo;
+  notice.date = item.timestamp;
+  return notice;
+}
+
+}  // namespace
 
 size_t PushManager::storePushMessageList(const PushMessageListModel& list) {
   for (const auto& item : list.Data) {
-    PushInfoModel notice;
+    PushInfoModel notice = noticeOf(item);
     notice.ID = item.id;
-    notice.MessageTitle = item.title;
-    notice.LogoUrl = item.cover_pic;
-    notice.alert = item.text;
-    notice.geo = item.geo;
     notice.mid = item.mid;
-    notice.date = item.timestamp;
     DBHelper::instance().insertOrUpdatePushInfo(notice, "messageInfo");
   }
   return list.Data.size();
 }
 
 void PushManager::loadPushDiscountMessageList() {
-  InterfaceManager::getMessageWithPage(Json::object(),
-                                       [](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
-                                         if (!success) return;
-                                         // The router transport reads the nearby-discount reply into its message
-                                         // envelope, not the class the call names.
-                                         auto list = reply.as<JavaResponedMessageModel>();
-                                         if (!list || list->data.empty()) return;
-                                         for (const auto& item : list->data) {
-                                           PushInfoModel notice;
-                                           notice.ID = item.idstr;
-                                           notice.MessageTitle = item.title;
-                                           notice.LogoUrl = item.cover_pic;
-                                           notice.alert = item.text;
-                                           notice.geo = item.geo;
-                                           notice.date = item.timestamp;
-                                           DBHelper::instance().insertOrUpdatePushInfo(notice, "nearbyDiscountInfo");
-                                         }
-                                         platform::NotificationCenter::defaultCenter().post(kReloadNotification);
-                                       });
+  InterfaceManager::getMessageWithPage(Json::object(), [](bool success, const auto&, const ReplyObject& reply) {
+    if (!success) return;
+    // The router transport reads the nearby-discount reply into its message envelope, not the class the call
+    // names.
+    auto list = reply.as<JavaResponedMessageModel>();
+    if (!list || list->data.empty()) return;
+    for (const auto& item : list->data) {
+      PushInfoModel notice = noticeOf(item);
+      notice.ID = item.idstr;
+      DBHelper::instance().insertOrUpdatePushInfo(notice, "nearbyDiscountInfo");
+    }
+    platform::NotificationCenter::defaultCenter().post(kReloadNotification);
+  });
 }

@@ -226,17 +226,24 @@ TEST_F(AppDelegateTest, WaitingScreenLogsInAgainEitherWay) {
   EXPECT_EQ(messaging.calls, std::vector<std::string>{"open u-7"});
   EXPECT_TRUE(ui::findByText("登录成功", delegate->window().get()));
 
-  app.relaunch();
-  MessagingManager::install(&messaging);
-  messaging.calls.clear();
-  announced.clear();
-  token = platform::NotificationCenter::defaultCenter().addObserver(
-      kAccountStatusChangedNotification, [&](const platform::Notification& n) { announced.push_back(n.boolObject()); });
-  AppDataService::instance().setIsLogin(true);
-  backend.on("POST", "/forward/api/rest/router",
-             Reply::json(R"({"errorCount":"1","errInfoList":[{"errorCode":"E","errorDes":"密码错误","pkInfo":""}]})"));
-  delegate = launch();
-  ASSERT_TRUE(app.runUntil([&] { return !announced.empty(); }));
+  // The app launched again, remembering its user, with the next re-login answered by `reply`.
+  auto relaunchAnswering = [&](const std::string& reply) {
+    app.relaunch();
+    MessagingManager::install(&messaging);
+    messaging.calls.clear();
+    announced.clear();
+    token = platform::NotificationCenter::defaultCenter().addObserver(
+        kAccountStatusChangedNotification,
+        [&](const platform::Notification& n) { announced.push_back(n.boolObject()); });
+    AppDataService::instance().setIsLogin(true);
+    backend.on("POST", "/forward/api/rest/router", Reply::json(reply));
+    auto relaunched = launch();
+    EXPECT_TRUE(app.runUntil([&] { return !announced.empty(); }));
+    return relaunched;
+  };
+
+  delegate =
+      relaunchAnswering(R"({"errorCount":"1","errInfoList":[{"errorCode":"E","errorDes":"密码错误","pkInfo":""}]})");
   EXPECT_EQ(announced, std::vector<bool>{false});
   EXPECT_TRUE(std::dynamic_pointer_cast<MainTabBarController>(delegate->window()->rootViewController()));
   EXPECT_TRUE(ui::findByText("登录失败，请检查网络设置", delegate->window().get()));
@@ -244,17 +251,7 @@ TEST_F(AppDelegateTest, WaitingScreenLogsInAgainEitherWay) {
   EXPECT_TRUE(messaging.calls.back().starts_with("observe ")) << "the guest client after a failed login";
 
   // A login record without its token holds no session: a failure, and nothing stored.
-  app.relaunch();
-  MessagingManager::install(&messaging);
-  messaging.calls.clear();
-  announced.clear();
-  token = platform::NotificationCenter::defaultCenter().addObserver(
-      kAccountStatusChangedNotification, [&](const platform::Notification& n) { announced.push_back(n.boolObject()); });
-  AppDataService::instance().setIsLogin(true);
-  backend.on("POST", "/forward/api/rest/router",
-             Reply::json(R"({"errorCount":"0","errInfoList":[],"userId":"u-7","dbUserInfo":{"userId":"u-7"}})"));
-  delegate = launch();
-  ASSERT_TRUE(app.runUntil([&] { return !announced.empty(); }));
+  delegate = relaunchAnswering(R"({"errorCount":"0","errInfoList":[],"userId":"u-7","dbUserInfo":{"userId":"u-7"}})");
   EXPECT_EQ(announced, std::vector<bool>{false});
   EXPECT_EQ(std::count(messaging.calls.begin(), messaging.calls.end(), "open u-7"), 0) << "nothing stored";
   ASSERT_FALSE(messaging.calls.empty());
