@@ -7,9 +7,7 @@
 #include "core/chat/ChatConstants.h"
 #include "merchants/WiFiBusinessTest.h"
 #include "platform/json/Json.h"
-#include "platform/ui/Bitmap.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/ImageCodec.h"
 
 using namespace std::chrono_literals;
 using velmo_test::Reply;
@@ -150,14 +148,7 @@ TEST_F(HotChatMessagesTest, CardsPhotosAndVoiceMessagesShowWhatKindTheyAre) {
 // Each sender's picture comes through the image cache, the placeholder standing in until it arrives and for a
 // picture that cannot be had.
 TEST_F(HotChatMessagesTest, SendersShowTheirOwnPictures) {
-  ui::Bitmap red(6, 6);
-  for (int y = 0; y < 6; ++y) {
-    for (int x = 0; x < 6; ++x) red.setColorAt(x, y, ui::Color::redColor());
-  }
-  Reply picture;
-  picture.contentType = "image/png";
-  picture.body = *ui::pngRepresentation(ui::Image(red, 1));
-  backend.on("GET", "/img/u-1.png", picture);
+  backend.on("GET", "/img/u-1.png", redPicture(6));
   auto screen = showStoreWithLog(logReply({envelope(kMessageTypeText, "有图", "u-1", backend.url("/img/u-1.png")),
                                            envelope(kMessageTypeText, "没图", "u-2", backend.url("/img/none.png"))}),
                                  "有图");

@@ -13,9 +13,7 @@
 #include "merchants/WiFiBusinessTest.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
-#include "platform/ui/Bitmap.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/ImageCodec.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
 #include "shell/ScreenRegistry.h"
@@ -243,14 +241,7 @@ TEST_F(WiFiBusinessCouponsTest, ALogoAddressOfFiveCharactersIsNoAddressAndOneOfS
 }
 
 TEST_F(WiFiBusinessCouponsTest, ALoadedLogoShowsOverItsBlurredCopy) {
-  ui::Bitmap red(8, 8);
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) red.setColorAt(x, y, ui::Color::redColor());
-  }
-  Reply picture;
-  picture.contentType = "image/png";
-  picture.body = *ui::pngRepresentation(ui::Image(red, 1));
-  backend.on("GET", "/img/logo.png", picture);
+  backend.on("GET", "/img/logo.png", redPicture(8));
   forgetMerchants();
   Json merchant = {{"BusinessID", "1001"},
                    {"BusinessName", "Velmo咖啡"},

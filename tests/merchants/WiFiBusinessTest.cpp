@@ -13,6 +13,9 @@
 #include "platform/net/Reachability.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageCodec.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/MessagingManager.h"
 #include "shell/ScreenRegistry.h"
@@ -267,6 +270,17 @@ std::vector<RecordedRequest> WiFiBusinessTest::routerRequests(std::string_view m
     if (request.formValue("method") == method) found.push_back(request);
   }
   return found;
+}
+
+Reply WiFiBusinessTest::redPicture(int side) {
+  ui::Bitmap red(side, side);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) red.setColorAt(x, y, ui::Color::redColor());
+  }
+  Reply picture;
+  picture.contentType = "image/png";
+  picture.body = *ui::pngRepresentation(ui::Image(red, 1));
+  return picture;
 }
 
 bool WiFiBusinessTest::waitFor(const std::function<bool()>& done) { return app.runUntil(done); }

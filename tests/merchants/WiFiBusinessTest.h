@@ -64,6 +64,8 @@ class WiFiBusinessTest : public UiTest {
   // unless one is given.
   static std::string envelope(const std::string& type, const std::optional<std::string>& body,
                               const std::string& sender = "u-1", const std::optional<std::string>& logo = {});
+  // A red square PNG of that side, as a picture address answers it.
+  static Reply redPicture(int side);
 
   // The app server's answer on a path of the marks, the coupons and the claim (kMarksPath, kPraisePath, ...).
   // By default: no marks, counts "13" and "6" after a mark, coupons kDefaultTickets, a claim that succeeds.
