@@ -9,8 +9,10 @@ function(velmo_sources out)
 endfunction()
 
 # Headers that most sources include, compiled once per target: the standard library's most used ones, and
-# for tests the test framework. Sources still include what they use; the build only reads these faster.
-option(VELMO_PCH "Precompile the headers most sources include" ON)
+# for tests the test framework. Sources still include what they use; the build only reads these faster. The
+# test build turns it on; optimised builds leave it off, as GCC 12 then finds false overflows in std::string
+# code inlined from a precompiled header.
+option(VELMO_PCH "Precompile the headers most sources include" OFF)
 set(VELMO_COMMON_HEADERS <algorithm> <chrono> <functional> <map> <memory> <mutex> <optional> <string>
     <string_view> <vector>)
 
