@@ -1,5 +1,6 @@
 #include "platform/ui/Image.h"
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -62,8 +63,39 @@ ImagePtr loadNamed(std::string_view name, const platform::Bundle& bundle) {
 
 }  // namespace
 
+// A file's bytes until the first use of its pixels, then the pixels only.
+struct Image::Encoded {
+  std::once_flag once;
+  std::atomic<bool> decoded{false};
+  std::string bytes;
+  std::shared_ptr<const Bitmap> bitmap;
+};
+
 Image::Image(Bitmap bitmap, double scale)
-    : bitmap_(std::make_shared<const Bitmap>(std::move(bitmap))), scale_(scale > 0 ? scale : 1) {}
+    : bitmap_(std::make_shared<const Bitmap>(std::move(bitmap))),
+      width_(bitmap_->width),
+      height_(bitmap_->height),
+      scale_(scale > 0 ? scale : 1) {}
+
+Image::Image(std::shared_ptr<Encoded> encoded, int width, int height, double scale)
+    : encoded_(std::move(encoded)), width_(width), height_(height), scale_(scale > 0 ? scale : 1) {}
+
+const Bitmap& Image::bitmap() const {
+  if (bitmap_) return *bitmap_;
+  Encoded& encoded = *encoded_;
+  std::call_once(encoded.once, [&] {
+    auto pixels = decodeImage(encoded.bytes);
+    // The header promised this size; a body that does not keep the promise shows nothing rather than another
+    // picture's worth of pixels.
+    if (!pixels || pixels->width != width_ || pixels->height != height_) pixels = Bitmap(width_, height_);
+    encoded.bitmap = std::make_shared<const Bitmap>(std::move(*pixels));
+    std::string().swap(encoded.bytes);
+    encoded.decoded = true;
+  });
+  return *encoded.bitmap;
+}
+
+bool Image::isDecoded() const { return bitmap_ || encoded_->decoded; }
 
 ImagePtr Image::named(std::string_view name) { return named(name, platform::Bundle::main()); }
 
@@ -96,7 +128,13 @@ ImagePtr Image::withContentsOfFile(const std::string& path) {
   if (size_t dot = stem.rfind('.'); dot != std::string::npos && stem.find('/', dot) == std::string::npos) {
     stem.resize(dot);
   }
-  return withData(*bytes, endsWith(stem, "@2x") ? 2 : 1);
+  const double scale = endsWith(stem, "@2x") ? 2 : 1;
+  if (auto size = pngPixelSize(*bytes)) {
+    auto encoded = std::make_shared<Encoded>();
+    encoded->bytes = std::move(*bytes);
+    return std::shared_ptr<Image>(new Image(std::move(encoded), size->width, size->height, scale));
+  }
+  return withData(*bytes, scale);
 }
 
 ImagePtr Image::animated(std::vector<ImagePtr> frames, double durationSeconds) {
@@ -108,10 +146,10 @@ ImagePtr Image::animated(std::vector<ImagePtr> frames, double durationSeconds) {
   return image;
 }
 
-Size Image::size() const { return {bitmap_->width / scale_, bitmap_->height / scale_}; }
+Size Image::size() const { return {width_ / scale_, height_ / scale_}; }
 
 Color Image::colorAtPoint(Point p) const {
-  return bitmap_->colorAt(static_cast<int>(std::floor(p.x * scale_)), static_cast<int>(std::floor(p.y * scale_)));
+  return bitmap().colorAt(static_cast<int>(std::floor(p.x * scale_)), static_cast<int>(std::floor(p.y * scale_)));
 }
 
 bool Image::isResizable() const { return capInsets_ != EdgeInsets{}; }

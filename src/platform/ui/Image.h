@@ -35,7 +35,9 @@ class Image {
   static ImagePtr named(std::string_view name, const platform::Bundle& bundle);
   // The image of a PNG, JPEG or GIF file's bytes (a GIF's first frame); null when they do not decode.
   static ImagePtr withData(std::string_view bytes, double scale = 1);
-  // A file's image; a name ending in "@2x" before its extension gives scale 2. Null when unreadable.
+  // A file's image; a name ending in "@2x" before its extension gives scale 2. Null when unreadable. A PNG's
+  // size comes from its header and its pixels are decoded on first use, as phones do, so images loaded but
+  // never drawn cost no pixel memory; a PNG whose body then fails to decode shows as transparent.
   static ImagePtr withContentsOfFile(const std::string& path);
   // An image that shows `frames` in turn over `durationSeconds`; it looks like its first frame. Null for no
   // frames.
@@ -44,9 +46,12 @@ class Image {
   // In points.
   Size size() const;
   double scale() const { return scale_; }
-  int pixelWidth() const { return bitmap_->width; }
-  int pixelHeight() const { return bitmap_->height; }
-  const Bitmap& bitmap() const { return *bitmap_; }
+  int pixelWidth() const { return width_; }
+  int pixelHeight() const { return height_; }
+  // The pixels, decoded now if they were not yet.
+  const Bitmap& bitmap() const;
+  // Whether the pixels are in memory; for tests and measurements.
+  bool isDecoded() const;
   // The colour at a point of the image (its pixel there), for tests.
   Color colorAtPoint(Point p) const;
 
@@ -65,7 +70,13 @@ class Image {
   ImagePtr imageWithRenderingMode(ImageRenderingMode mode) const;
 
  private:
-  std::shared_ptr<const Bitmap> bitmap_;
+  struct Encoded;
+  Image(std::shared_ptr<Encoded> encoded, int width, int height, double scale);
+
+  std::shared_ptr<const Bitmap> bitmap_;  // null while an encoded image is not decoded
+  std::shared_ptr<Encoded> encoded_;      // shared with the images derived from this one
+  int width_ = 0;
+  int height_ = 0;
   double scale_ = 1;
   std::string name_;
   EdgeInsets capInsets_;

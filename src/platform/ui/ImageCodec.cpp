@@ -47,12 +47,8 @@ uint32_t bigEndian32(std::string_view bytes, size_t at) {
 }
 
 std::optional<Bitmap> decodePng(std::string_view bytes, const ImageDecodeLimits& limits) {
-  // The first chunk is IHDR, whose first fields are the width and the height; cairo would allocate whatever
-  // they say.
-  if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR" ||
-      !withinLimits(bigEndian32(bytes, 16), bigEndian32(bytes, 20), limits)) {
-    return std::nullopt;
-  }
+  // Cairo would allocate whatever the header says.
+  if (!pngPixelSize(bytes, limits)) return std::nullopt;
   ReadCursor cursor{bytes};
   cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPng, &cursor);
   std::optional<Bitmap> result;
@@ -311,6 +307,17 @@ bool startsWith(std::string_view bytes, std::string_view magic) {
 }  // namespace
 
 std::optional<Bitmap> decodeImage(std::string_view bytes) { return decodeImage(bytes, ImageDecodeLimits{}); }
+
+std::optional<PixelSize> pngPixelSize(std::string_view bytes, const ImageDecodeLimits& limits) {
+  // The first chunk is IHDR, whose first fields are the width and the height.
+  if (!startsWith(bytes, "\x89PNG\r\n\x1a\n") || bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") {
+    return std::nullopt;
+  }
+  const uint32_t width = bigEndian32(bytes, 16);
+  const uint32_t height = bigEndian32(bytes, 20);
+  if (!withinLimits(width, height, limits)) return std::nullopt;
+  return PixelSize{static_cast<int>(width), static_cast<int>(height)};
+}
 
 std::optional<Bitmap> decodeImage(std::string_view bytes, const ImageDecodeLimits& limits) {
   if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return decodePng(bytes, limits);

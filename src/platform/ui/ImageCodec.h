@@ -25,6 +25,14 @@ struct ImageDecodeLimits {
 std::optional<Bitmap> decodeImage(std::string_view bytes, const ImageDecodeLimits& limits);
 std::optional<Bitmap> decodeImage(std::string_view bytes);
 
+// A PNG file's size in pixels as its header states it, without decoding; none for bytes that are not a PNG or
+// a size beyond the limits.
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+};
+std::optional<PixelSize> pngPixelSize(std::string_view bytes, const ImageDecodeLimits& limits = {});
+
 struct GifFrame {
   ImagePtr image;      // the whole picture at that frame, earlier frames composed under it
   double delay = 0.1;  // seconds; a missing or zero delay counts as 0.1 s, as browsers do

@@ -280,6 +280,43 @@ TEST_F(NamedImageTest, FindsTheDoubleScaleFileFirstAndKeepsTheName) {
   EXPECT_EQ(Image::named(""), nullptr);
 }
 
+// Bundle pictures are loaded at start-up in numbers; their pixels take memory only once something uses them.
+TEST_F(NamedImageTest, PngPixelsAreDecodedOnFirstUseOnceForEveryImageDerivedFromIt) {
+  auto arrow = Image::named("arrow");
+  ASSERT_TRUE(arrow);
+  EXPECT_FALSE(arrow->isDecoded());
+  EXPECT_EQ(arrow->pixelWidth(), 24);
+  EXPECT_EQ(arrow->pixelHeight(), 40);
+  EXPECT_EQ(arrow->size(), (ui::Size{12, 20}));
+  auto stretched = arrow->stretchableImage(2, 2);
+  EXPECT_FALSE(stretched->isDecoded());
+  EXPECT_EQ(stretched->colorAtPoint({5, 5}), Color::redColor());
+  EXPECT_TRUE(arrow->isDecoded()) << "derived images share the decoding";
+  EXPECT_EQ(&arrow->bitmap(), &stretched->bitmap());
+  EXPECT_EQ(arrow->bitmap().width, 24);
+  EXPECT_TRUE(Image::named("photo")->isDecoded()) << "other formats decode when loaded";
+}
+
+TEST_F(NamedImageTest, ABundlePngThatDoesNotKeepItsHeadersPromiseShowsNothing) {
+  std::string cut = *ui::pngRepresentation(flat(6, 4, Color::redColor()));
+  cut.resize(cut.size() - 30);  // the end of the image data gone
+  std::ofstream(bundle / "images/cut.png", std::ios::binary) << cut;
+  std::string huge = *ui::pngRepresentation(flat(6, 4, Color::redColor()));
+  huge[16] = '\x7f';  // a width beyond every limit
+  std::ofstream(bundle / "images/huge.png", std::ios::binary) << huge;
+
+  auto image = Image::named("cut");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), (ui::Size{6, 4}));
+  EXPECT_EQ(image->bitmap().width, 6);
+  EXPECT_EQ(image->bitmap().height, 4);
+  EXPECT_EQ(image->bitmap().colorAt(0, 0), Color::clearColor());
+  EXPECT_EQ(Image::named("huge"), nullptr);
+  EXPECT_FALSE(ui::pngPixelSize(huge));
+  ASSERT_TRUE(ui::pngPixelSize(cut));
+  EXPECT_EQ(ui::pngPixelSize(cut)->width, 6);
+}
+
 TEST(ImageTest, DerivedImagesShareThePixelsAndCarryTheirSettings) {
   auto base = std::make_shared<Image>(flat(10, 10, Color::redColor()));
   auto stretchable = base->stretchableImage(4, 3);
