@@ -39,6 +39,11 @@ class NearBusinessViewControllerTest : public velmo_test::WiFiBusinessTest {
                              {"dtoList", stores}})
                            .dump());
   }
+  // The room of the latest chat-log request; empty before any.
+  std::string lastLogAskedFor() const {
+    const auto asked = routerRequests(kChatLogQuery);
+    return asked.empty() ? std::string() : asked.back().formValue("convId").value_or("");
+  }
   // The page numbers the list asked for, in order.
   std::vector<std::string> pagesAsked() const {
     std::vector<std::string> pages;
@@ -139,7 +144,8 @@ TEST_F(NearBusinessViewControllerTest, AChosenStoreBecomesTheTabsMerchantAndTheL
   ASSERT_TRUE(waitFor([&] { return backend.requestsTo(kTicketsPath).size() == tickets + 1; }));
   EXPECT_EQ(screen->storeNameLabel()->text(), "店铺2");
   EXPECT_EQ(fieldOf(backend.requestsTo(kTicketsPath).back(), "BID"), "3002");
-  EXPECT_EQ(routerRequests(kChatLogQuery).back().formValue("convId"), "g-3002");
+  // The room's log is asked for beside the coupons, over another connection.
+  EXPECT_TRUE(waitFor([&] { return lastLogAskedFor() == "g-3002"; }));
 
   // Back to the merchant of the location: the header, messages and coupons follow it too.
   list = openList();
@@ -153,7 +159,7 @@ TEST_F(NearBusinessViewControllerTest, AChosenStoreBecomesTheTabsMerchantAndTheL
   ASSERT_TRUE(waitFor([&] { return backend.requestsTo(kTicketsPath).size() == tickets + 2; }));
   EXPECT_EQ(screen->storeNameLabel()->text(), "Velmo咖啡");
   EXPECT_EQ(fieldOf(backend.requestsTo(kTicketsPath).back(), "BID"), "1001");
-  EXPECT_EQ(routerRequests(kChatLogQuery).back().formValue("convId"), kMerchantRoom);
+  EXPECT_TRUE(waitFor([&] { return lastLogAskedFor() == kMerchantRoom; }));
 }
 
 TEST_F(NearBusinessViewControllerTest, ARowShowsTheStoreWithItsOfferMarksAfterTheNameAndResetsWhenReused) {
