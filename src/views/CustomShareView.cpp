@@ -47,6 +47,13 @@ std::shared_ptr<ui::Window> applicationWindow() {
   return window ? window : application.keyWindow();
 }
 
+// Whether the target's app is on the device; when it is not, the alert that says so.
+bool installedOrSaid(platform::sharing::ShareApp app, const char* missing) {
+  if (SharingService::shared().isAppInstalled(app)) return true;
+  UserAlerts::instance().showErrorMsg(kAlertTitle, missing);
+  return false;
+}
+
 }  // namespace
 
 CustomShareView::CustomShareView(ui::Rect frame) : View(frame) {
@@ -247,22 +254,16 @@ void CustomShareView::shareWithWeibo() {
 }
 
 void CustomShareView::shareWithWechat() {
+  if (!installedOrSaid(platform::sharing::ShareApp::WeChat, "您没有安装微信客户端，请安装后再试")) return;
   auto& sharing = SharingService::shared();
-  if (!sharing.isAppInstalled(platform::sharing::ShareApp::WeChat)) {
-    UserAlerts::instance().showErrorMsg(kAlertTitle, "您没有安装微信客户端，请安装后再试");
-    return;
-  }
   auto item = commonItem();
   item.units[SharePlatform::WeChatSession] = {shareContent_, shareTitle_, shareURL_, item.image};
   sharing.clientShareContent(std::move(item), SharePlatform::WeChatSession, StatusBarTips::Off, reportHandler(false));
 }
 
 void CustomShareView::shareWithFriend() {
+  if (!installedOrSaid(platform::sharing::ShareApp::WeChat, "您没有安装微信客户端，请安装后再试")) return;
   auto& sharing = SharingService::shared();
-  if (!sharing.isAppInstalled(platform::sharing::ShareApp::WeChat)) {
-    UserAlerts::instance().showErrorMsg(kAlertTitle, "您没有安装微信客户端，请安装后再试");
-    return;
-  }
   // Both WeChat targets read the same part of the item.
   auto item = commonItem();
   item.units[SharePlatform::WeChatSession] = {shareContent_, shareTitle_, shareURL_, item.image};
@@ -271,22 +272,16 @@ void CustomShareView::shareWithFriend() {
 }
 
 void CustomShareView::shareWithQQ() {
+  if (!installedOrSaid(platform::sharing::ShareApp::QQ, "您没有安装QQ客户端，请安装后再试")) return;
   auto& sharing = SharingService::shared();
-  if (!sharing.isAppInstalled(platform::sharing::ShareApp::QQ)) {
-    UserAlerts::instance().showErrorMsg(kAlertTitle, "您没有安装QQ客户端，请安装后再试");
-    return;
-  }
   auto item = commonItem();
   item.units[SharePlatform::QQ] = {shareContent_, shareTitle_, shareURL_, item.image};
   sharing.clientShareContent(std::move(item), SharePlatform::QQ, StatusBarTips::Off, reportHandler(false));
 }
 
 void CustomShareView::shareWithQzone() {
+  if (!installedOrSaid(platform::sharing::ShareApp::QQ, "您没有安装QQ客户端，请安装后再试")) return;
   auto& sharing = SharingService::shared();
-  if (!sharing.isAppInstalled(platform::sharing::ShareApp::QQ)) {
-    UserAlerts::instance().showErrorMsg(kAlertTitle, "您没有安装QQ客户端，请安装后再试");
-    return;
-  }
   auto item = commonItem();
   item.units[SharePlatform::QZone].title = shareTitle_;
   platform::sharing::AuthOptions auth;

@@ -8,6 +8,7 @@
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
 #include "platform/runtime/Clock.h"
+#include "platform/text/HtmlEscape.h"
 
 using platform::Json;
 
@@ -32,32 +33,7 @@ constexpr const char* kBodyTime = "time";
 
 // A name, a nickname or an id holding "<" or "&" would otherwise end the envelope at that element for every
 // reader. Readers decode these five, so peers see the text as it was typed.
-std::string escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string escaped(std::string_view text) { return platform::html::escapeXml(text); }
 
 std::string element(std::string_view node, std::string_view content) {
   std::string out;

@@ -2,7 +2,9 @@
 
 namespace platform::html {
 
-std::string escape(std::string_view text) {
+namespace {
+
+std::string escaped(std::string_view text, const char* apostrophe) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -20,7 +22,7 @@ std::string escape(std::string_view text) {
         out += "&quot;";
         break;
       case '\'':
-        out += "&#39;";
+        out += apostrophe;
         break;
       default:
         out += c;
@@ -28,5 +30,11 @@ std::string escape(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string escape(std::string_view text) { return escaped(text, "&#39;"); }
+
+std::string escapeXml(std::string_view text) { return escaped(text, "&apos;"); }
 
 }  // namespace platform::html
