@@ -388,8 +388,20 @@ bool ObjectContext::hasSavesInFlight() const { return !state_->inFlight.empty();
 void ObjectContext::save(SaveCompletion completion) {
   assert(store_.loop_->isLoopThread());
   RunLoop* loop = store_.loop_;
-  if (state_->unsaved.empty()) {
+  if (state_->unsaved.empty() && (state_->inFlight.empty() || !store_.writer_)) {
     if (completion) loop->post([completion = std::move(completion)] { completion(false, std::nullopt); });
+    return;
+  }
+  if (state_->unsaved.empty()) {
+    // Nothing of its own to write, but whoever waits for it expects the saves before it in the file, as
+    // saveAndWait gives them; the writer's order makes the completion come after theirs.
+    if (!completion) return;
+    std::weak_ptr<ContextState> weakState = state_;
+    store_.writer_->enqueue([loop, weakState, completion = std::move(completion)](Database&) mutable {
+      loop->post([weakState, completion = std::move(completion)] {
+        if (weakState.lock()) completion(false, std::nullopt);
+      });
+    });
     return;
   }
   if (!store_.writer_) {

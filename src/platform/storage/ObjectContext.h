@@ -72,7 +72,8 @@ class ObjectContext {
   bool hasSavesInFlight() const;
 
   // Saves every change made so far; the completion (which may be empty) runs on the main loop afterwards.
-  // With nothing to save nothing is written and it gets false without an error.
+  // With nothing to save nothing is written and it gets false without an error, after the saves still in flight
+  // have reported.
   void save(SaveCompletion completion = nullptr);
   // Saves every change made so far and returns once it, and every save before it, is in the file.
   SaveResult saveAndWait();
