@@ -76,7 +76,9 @@ bool DBWebViewController::shouldStartLoadWithRequest(ui::WebView&, const ui::URL
                                                      ui::WebViewNavigationType) {
   const auto unescaped = web_page_address::percentUnescaped(request.url);
   if (!unescaped) return false;
-  platform::consoleLog("%s", web_page_address::redacted(*unescaped).c_str());
+  // Masked as sent: unescaped first, an escaped "?" or "#" would move where the query ends and carry the token
+  // past the mask.
+  platform::consoleLog("%s", web_page_address::redacted(request.url).c_str());
 
   if (const size_t marker = unescaped->find(kBridgeMarker); marker != std::string::npos) {
     if (!mayCallTheApp()) return false;
@@ -85,7 +87,8 @@ bool DBWebViewController::shouldStartLoadWithRequest(ui::WebView&, const ui::URL
     if (option && option->is_object()) shouldNativeOption(*option);
     return false;
   }
-  if (unescaped->find("tel:") != std::string::npos || web_page_address::schemeOf(*unescaped) == "tel") {
+  // Only the scheme makes a phone link: a page whose query or path holds "tel:" ("hotel:5") is a page.
+  if (web_page_address::schemeOf(request.url) == "tel") {
     makePhoneCall(*unescaped);
     return false;
   }

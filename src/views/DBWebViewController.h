@@ -7,8 +7,8 @@
 // The query fields go only to pages of the service's own hosts, and only such pages may use the bridge; other
 // pages load without the fields and their bridge calls are ignored (web_page_address::isServicePage). While a
 // page of another host is loading, the bridge is closed too: a redirect of that page would otherwise speak with
-// the voice of the page still shown. The console sees page addresses with the token masked. Subclasses that
-// override the load callbacks call these first. Made with std::make_shared. Main thread.
+// the voice of the page still shown. The console sees page addresses as sent, with no query or fragment values.
+// Subclasses that override the load callbacks call these first. Made with std::make_shared. Main thread.
 #pragma once
 
 #include <memory>

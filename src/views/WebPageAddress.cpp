@@ -83,6 +83,46 @@ std::vector<std::string_view> pairsOf(std::string_view query) {
 
 std::string_view nameOf(std::string_view pair) { return pair.substr(0, std::min(pair.find('='), pair.size())); }
 
+bool isPlainName(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+  });
+}
+
+// Where the first escaped "?" or "#" of the text starts, escaped once or more ("%3F", "%253F", ...): a reader
+// that unescapes, once or again, takes what follows for a query or a fragment.
+size_t escapedDelimiterOf(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    size_t code = i + 1;
+    while (text.substr(code, 2) == "25") code += 2;
+    const std::string hex = lower(text.substr(code, 2));
+    if (hex == "3f" || hex == "23") return i;
+  }
+  return std::string_view::npos;
+}
+
+// An IP address, in brackets or ending in a number the way a browser reads one: the labels of a name before it
+// make another name, which someone else may own.
+bool isAddressLiteral(std::string_view host) {
+  if (!host.empty() && host.front() == '[') return true;
+  const size_t dot = host.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? host : host.substr(dot + 1);
+  return !last.empty() && std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// Whether `host` is `trusted` or a name under it, label by label. A plain suffix would let anyone's
+// "evilexample.com" pass for "example.com".
+bool isHostOrUnder(std::string_view host, std::string_view trusted) {
+  if (trusted.empty()) return false;
+  if (host == trusted) return true;
+  if (isAddressLiteral(trusted) || host.size() <= trusted.size() + 1) return false;
+  const std::string_view under = host.substr(0, host.size() - trusted.size() - 1);
+  // An empty label (".a.example.com", "a..example.com") is read differently by different resolvers.
+  return host.ends_with(trusted) && host[under.size()] == '.' && !under.starts_with('.') && !under.ends_with('.') &&
+         under.find("..") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<std::string> percentUnescaped(std::string_view text) {
@@ -152,7 +192,10 @@ bool isServicePage(std::string_view address) {
   size_t start = 0;
   while (start < hosts.size()) {
     const size_t end = std::min(hosts.find_first_of(", \t", start), hosts.size());
-    if (end > start && lower(std::string_view(hosts).substr(start, end - start)) == host) return true;
+    std::string trusted = lower(std::string_view(hosts).substr(start, end - start));
+    // Written the way hostOf reads a host: a final dot names the same host.
+    while (!trusted.empty() && trusted.back() == '.') trusted.pop_back();
+    if (isHostOrUnder(host, trusted)) return true;
     start = end + 1;
   }
   return false;
@@ -193,19 +236,26 @@ std::optional<std::string> telephoneNumber(std::string_view address) {
 
 std::string redacted(std::string_view address) {
   const Parts parts = partsOf(address);
-  if (parts.query >= parts.fragment) return std::string(address);
-  std::string out(address.substr(0, parts.query + 1));
-  bool first = true;
-  for (std::string_view pair : pairsOf(address.substr(parts.query + 1, parts.fragment - parts.query - 1))) {
-    if (!first) out += '&';
-    first = false;
-    if (nameOf(pair) == "t" && pair.size() > 1) {
-      out += "t=***";
-    } else {
-      out += pair;
+  const std::string_view beforeQuery = address.substr(0, parts.query);
+  const size_t escaped = escapedDelimiterOf(beforeQuery);
+  std::string out(beforeQuery.substr(0, escaped));
+  if (escaped != std::string_view::npos) out += "***";
+  if (parts.query < parts.fragment) {
+    out += '?';
+    bool first = true;
+    for (std::string_view pair : pairsOf(address.substr(parts.query + 1, parts.fragment - parts.query - 1))) {
+      if (!first) out += '&';
+      first = false;
+      if (pair.empty()) continue;
+      const std::string_view name = nameOf(pair);
+      if (name.size() < pair.size() && isPlainName(name)) {
+        out += std::string(name) + "=***";
+      } else {
+        out += "***";
+      }
     }
   }
-  out += address.substr(parts.fragment);
+  if (parts.fragment < address.size()) out += parts.fragment + 1 < address.size() ? "#***" : "#";
   return out;
 }
 

@@ -20,7 +20,9 @@ std::string schemeOf(std::string_view address);
 // or the authority is not one a browser and the HTTP layer would both read as the same host.
 std::string hostOf(std::string_view address);
 // Whether the address is an http or https page of one of the service's own hosts: the setting
-// "WEB_TRUSTED_HOSTS", host names separated by commas or blanks, letter case ignored.
+// "WEB_TRUSTED_HOSTS", host names separated by commas or blanks, letter case ignored. A host is the service's
+// when it is a trusted name or lies under one, label by label ("a.example.com" under "example.com", never
+// "evilexample.com"); a trusted address literal (an IP address) stands only for itself.
 bool isServicePage(std::string_view address);
 
 // The address with the fields in its query, in their order, each once: a field of the same name already in
@@ -32,8 +34,10 @@ std::string withQueryFields(std::string_view address, const std::vector<std::pai
 // or "tel://" made of digits, "+", "-" and blanks only, with at least one digit. None for anything else.
 std::optional<std::string> telephoneNumber(std::string_view address);
 
-// The address as it may be written to the console: the value of every "t" query field (the login token)
-// replaced by "***".
+// The address as it may be written to the console, read as it is sent and never unescaped: the value of every
+// query field replaced by "***" (a field whose name is more than letters, digits and "-._~", or that has no
+// value, by "***" whole), a fragment by "#***", and the path from an escaped "?" or "#" on ("%3F", "%23", also
+// escaped again) by "***".
 std::string redacted(std::string_view address);
 
 }  // namespace web_page_address

@@ -174,7 +174,15 @@ TEST_F(MessageDetailsViewControllerTest, ThePageAddressEscapesTheIdAndCarriesThe
       {"another host", "http://pages.elsewhere.example/msg/{msgid}", "7", true, "http://pages.elsewhere.example/msg/7"},
       {"a host that only begins like ours", "http://127.0.0.1.elsewhere.example/msg/{msgid}", "7", true,
        "http://127.0.0.1.elsewhere.example/msg/7"},
+      {"a name before our address", "http://1.127.0.0.1/msg/{msgid}", "7", true, "http://1.127.0.0.1/msg/7"},
+      {"a host under our named one", "http://news.pages.velmo.example/msg/{msgid}", "7", true,
+       "http://news.pages.velmo.example/msg/7?t=tok-1"},
+      {"a host that only ends like ours", "http://evilpages.velmo.example/msg/{msgid}", "7", true,
+       "http://evilpages.velmo.example/msg/7"},
+      {"our named host inside another", "http://pages.velmo.example.elsewhere.example/msg/{msgid}", "7", true,
+       "http://pages.velmo.example.elsewhere.example/msg/7"},
   };
+  platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "127.0.0.1, pages.velmo.example");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     AppDataService::instance().setToken(std::string("tok-1"));

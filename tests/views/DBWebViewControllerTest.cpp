@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -134,6 +135,12 @@ TEST_F(DBWebViewControllerTest, TheClientFieldsAreAddedOnceAndOnlyToPagesOfTheSe
       {"http://evil.example/p?x=1", "http://evil.example/p?x=1"},
       {"http://m.velmo.example.evil.example/p", "http://m.velmo.example.evil.example/p"},
       {"http://m.velmo.example@evil.example/p", "http://m.velmo.example@evil.example/p"},
+      // A host under a trusted one is the service's; one that only ends in the same letters is not.
+      {"https://shop.m.velmo.example/p?x=1", "https://shop.m.velmo.example/p?x=1&" + fields()},
+      {"http://evilm.velmo.example/p", "http://evilm.velmo.example/p"},
+      {"http://velmo.example/p", "http://velmo.example/p"},
+      // An address literal has nothing under it: labels before it make a name someone else owns.
+      {"http://1.127.0.0.1/p", "http://1.127.0.0.1/p"},
   };
   for (const auto& c : cases) {
     DBWebViewController web;
@@ -279,6 +286,33 @@ TEST_F(DBWebViewControllerTest, PagesOfOtherHostsGetNoFieldsAndTheirBridgeCallsA
   go(*web, R"(velmo_native_api:{"action":"toast","content":"ok"})");
   EXPECT_EQ(shownToast(), "ok");
 
+  // Only the service's own hosts and the hosts under them open it, whether the page is shown or still loading.
+  struct Case {
+    std::string host;
+    bool open;
+  };
+  const std::vector<Case> cases = {
+      {"shop.m.velmo.example", true}, {"evilm.velmo.example", false}, {"m.velmo.example.evil.example", false},
+      {"velmo.example", false},       {"1.127.0.0.1", false},
+  };
+  for (const auto& c : cases) {
+    const std::string page = "http://" + c.host + "/landing";
+    CustomToastView::hideAllToastsForView(*window);
+    go(*web, backend.url("/a"));
+    web->contentWebView()->loadHTMLString("", page);
+    settle(*web);
+    go(*web, R"(velmo_native_api:{"action":"toast","content":"shown"})");
+    EXPECT_EQ(shownToast(), c.open ? "shown" : "") << page;
+
+    CustomToastView::hideAllToastsForView(*window);
+    go(*web, backend.url("/a"));
+    web->contentWebView()->loadHTMLString("", page);
+    web->contentWebView()->followLink(R"(velmo_native_api:{"action":"toast","content":"loading"})");
+    settle(*web);
+    app.advance(std::chrono::seconds(1));
+    EXPECT_EQ(shownToast(), c.open ? "loading" : "") << page;
+  }
+
   // A screen opened on a foreign page from the start: no fields, no bridge.
   platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "m.velmo.example");
   auto foreign = open(backend.url("/b?x=1"));
@@ -300,8 +334,8 @@ TEST_F(DBWebViewControllerTest, OnlyAPhoneLinkWithANumberStartsACall) {
       {"TEL:+86 755 8600", "tel://+86%20755%208600"},
       {"tel://10086", "tel://10086"},
       {"tel:%2B8613800000000", "tel://+8613800000000"},
-      {backend.url("/b?contact=tel:10086"), ""},
       {"javascript:location='tel:10086'", ""},
+      {"hotel:5", ""},
       {"tel:10086;ext=2", ""},
       {"tel:", ""},
       {"tel:--", ""},
@@ -320,6 +354,16 @@ TEST_F(DBWebViewControllerTest, OnlyAPhoneLinkWithANumberStartsACall) {
   }
   EXPECT_EQ(shownToast(), "");
 
+  // "tel:" inside a page's address is no phone link: the page loads and nothing is dialled.
+  for (const std::string path : {"/b?room=hotel:5", "/hotel:5/b", "/c?contact=tel:10086"}) {
+    const size_t before = ui::Application::shared().openedURLs().size();
+    go(*web, path);
+    EXPECT_EQ(ui::Application::shared().openedURLs().size(), before) << path;
+    EXPECT_EQ(history(*web).back(), path) << path;
+    ASSERT_TRUE(backend.lastRequest());
+    EXPECT_EQ(backend.lastRequest()->target, path) << "the page itself was asked for";
+  }
+
   platform::Device::current().updateProfile([](platform::DeviceProfile& p) { p.model = "iPod touch"; });
   const size_t before = ui::Application::shared().openedURLs().size();
   go(*web, "tel:10086");
@@ -327,25 +371,65 @@ TEST_F(DBWebViewControllerTest, OnlyAPhoneLinkWithANumberStartsACall) {
   EXPECT_EQ(ui::Application::shared().openedURLs().size(), before);
 }
 
-TEST_F(DBWebViewControllerTest, AddressesAreLoggedWithoutTheTokenAndUnreadableOnesAreRefused) {
+// Every %XX read as its byte, again and again until none is left: the token in any escaped form shows.
+std::string unescapedThroughout(std::string text) {
+  for (int round = 0; round < 8; ++round) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+          std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+        out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        out += text[i];
+      }
+    }
+    if (out == text) break;
+    text = out;
+  }
+  return text;
+}
+
+TEST_F(DBWebViewControllerTest, AddressesAreLoggedWithNoQueryOrFragmentValuesAndUnreadableOnesAreRefused) {
   AppDataService::instance().setToken(std::string("secret-token-9"));
+  struct Case {
+    std::string sent;
+    std::string logged;
+  };
+  // Each address as the page sends it; read unescaped first, most of them would move the token past the mask.
+  const std::vector<Case> cases = {
+      {"/b?t=secret-token-9&x=%E4%BD%A0", "/b?t=***&x=***"},
+      {"/b?t=%73ecret-token-9", "/b?t=***"},
+      {"/b%3Fx?t=secret-token-9", "/b***?t=***"},
+      {"/b%3ft=secret-token-9", "/b***"},
+      {"/b?x=%23&t=secret-token-9", "/b?x=***&t=***"},
+      {"/b?x=1%23&t=secret-token-9#top", "/b?x=***&t=***#***"},
+      {"/b?%2574=secret-token-9&y", "/b?***&***"},
+      {"/b%253Ft=secret-token-9", "/b***"},
+      {"/b%25253Ft%3Dsecret-token-9", "/b***"},
+      {"/b#t=secret-token-9", "/b#***"},
+      {"/b#secret-token-9", "/b#***"},
+  };
   auto& console = platform::Process::current().console();
   console.startCapture();
   auto web = open(backend.url("/a"));
-  go(*web, "/b?t=secret-token-9&x=%E4%BD%A0");
+  for (const auto& c : cases) go(*web, c.sent);
   go(*web, "/c?x=%E4%ZZ");
   go(*web, "/c?x=%FF");
   console.stopCapture();
   const auto lines = console.captured();
   auto logged = [&lines](const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(text); });
   };
-  for (const auto& line : lines) EXPECT_EQ(line.find("secret-token-9"), std::string::npos) << line;
-  EXPECT_TRUE(logged("/a?t=***&v_ios=2.3.0&c="));
-  EXPECT_TRUE(logged("/b?t=***&x=你")) << "written unescaped";
-  EXPECT_FALSE(logged("/c?"));
-  ASSERT_EQ(history(*web).size(), 2u);
-  EXPECT_EQ(history(*web)[1], "/b?t=secret-token-9&x=%E4%BD%A0") << "text that cannot be unescaped never loads";
+  for (const auto& line : lines) {
+    EXPECT_EQ(unescapedThroughout(line).find("secret-token-9"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(logged(backend.url("/a?t=***&v_ios=***&c=***&rmac=***")));
+  for (const auto& c : cases) EXPECT_TRUE(logged(backend.url(c.logged))) << c.sent;
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.find("/c?") != l.npos; }));
+  const auto pages = history(*web);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1], "/b?t=secret-token-9&x=%E4%BD%A0") << "text that cannot be unescaped never loads";
 }
 
 TEST_F(DBWebViewControllerTest, TheHostOfAnAddressIsReadTheWayEveryReaderReadsIt) {
@@ -366,10 +450,23 @@ TEST_F(DBWebViewControllerTest, TheHostOfAnAddressIsReadTheWayEveryReaderReadsIt
   };
   for (const auto& c : cases) EXPECT_EQ(web_page_address::hostOf(c.address), c.host) << c.address;
 
-  platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "m.velmo.example");
-  EXPECT_TRUE(web_page_address::isServicePage("https://m.velmo.example/x"));
-  EXPECT_FALSE(web_page_address::isServicePage("ftp://m.velmo.example/x"));
-  EXPECT_FALSE(web_page_address::isServicePage("http://velmo.example/x"));
+  platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "M.Velmo.Example., 127.0.0.1 [::1]");
+  const std::vector<std::pair<std::string, bool>> pages = {
+      {"https://m.velmo.example/x", true},
+      {"http://shop.M.velmo.example./x", true},
+      {"http://a.b.m.velmo.example:8080/x", true},
+      {"ftp://m.velmo.example/x", false},
+      {"http://velmo.example/x", false},
+      {"http://evilm.velmo.example/x", false},
+      {"http://evil-m.velmo.example/x", false},
+      {"http://m.velmo.example.evil.net/x", false},
+      {"http://.m.velmo.example/x", false},
+      {"http://127.0.0.1:9/x", true},
+      {"http://1.127.0.0.1/x", false},
+      {"http://a.127.0.0.1/x", false},
+      {"http://[::1]/x", true},
+  };
+  for (const auto& [page, trusted] : pages) EXPECT_EQ(web_page_address::isServicePage(page), trusted) << page;
   platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "");
   EXPECT_FALSE(web_page_address::isServicePage("https://m.velmo.example/x")) << "no list, no trusted page";
 }
