@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -123,15 +124,15 @@ int runVelmo(int argc, char** argv) {
       return 1;
     }
   }
-  Program program(options, std::cout, std::cerr);
-  if (!program.start()) return 1;
-  if (script) return program.run(scriptFile, script->string(), !keepGoing) ? 0 : 1;
+  auto program = std::make_unique<Program>(options, std::cout, std::cerr);
+  if (!program->start()) return 1;
+  if (script) return program->run(scriptFile, script->string(), !keepGoing) ? 0 : 1;
   if (options.fast) {
     // On the manual clock nothing moves between lines anyway: each runs as it is read.
-    program.run(std::cin);
-  } else {
-    program.runInteractive(std::cin);
+    program->run(std::cin);
+    return 0;
   }
+  program->runInteractive(std::cin);
   return 0;
 }
 

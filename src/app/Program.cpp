@@ -194,7 +194,9 @@ void Program::wait(double seconds) {
     return std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s));
   };
   if (!options_.fast) {
-    loop.runUntil([] { return false; }, span(seconds));
+    // The loop sleeps until its next timer or post, and the wait's own end is one of them.
+    loop.postAfter(span(seconds), [&loop] { loop.stop(); });
+    loop.run();
     return;
   }
   // On the manual clock time moves in steps of a second. The replies of requests sent meanwhile come over real
