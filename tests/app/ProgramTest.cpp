@@ -41,6 +41,7 @@ class ProgramTest : public ::testing::Test {
     o.home = home;
     o.bundle = std::filesystem::path(VELMO_SOURCE_DIR) / "resources";
     o.fast = true;
+    o.port = 0;  // tests run side by side, each with a server of its own
     return o;
   }
 
