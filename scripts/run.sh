@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the `velmo` program (optimised) and starts it against its embedded local
-# development server. Arguments go to the program: --home DIR, --device FILE, --server URL, --script FILE,
-# --fast. Commands are read from standard input; "help" lists them.
+# development server. Arguments go to the program (`velmo --help` lists them). Commands are read from standard
+# input; "help" lists them. What the install and the build print goes to standard error, so standard output
+# holds only the app's own answers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh >&2
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMO_TESTS=OFF -DVELMO_BENCH=OFF > /dev/null
-cmake --build "$build" -j "$(nproc)" --target velmo
+cmake --build "$build" -j "$(nproc)" --target velmo >&2
 exec "$build/velmo" "$@"

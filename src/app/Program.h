@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace devserver {
@@ -13,8 +15,9 @@ namespace platform {
 class Process;
 }
 namespace ui {
+class View;
 class WebView;
-}
+}  // namespace ui
 
 namespace velmo_app {
 
@@ -29,56 +32,100 @@ struct ProgramOptions {
   std::optional<std::filesystem::path> deviceFile;
   // Another server for every host; none: the embedded development server.
   std::optional<std::string> serverUrl;
+  // The embedded server's port; none: the setting "DEV_SERVER_PORT" (0 there or here: any free port).
+  std::optional<int> port;
   // Run on the manual clock: "wait" moves time on at once.
   bool fast = false;
+  // The app's console log goes to standard error as well as to Library/Logs/console.log.
+  bool verbose = false;
   // How long start() lets the app run before it prints the first screen (start-up requests settle meanwhile).
   double settleSeconds = 1.5;
   // Whether start() prints the first screen.
   bool printFirstScreen = true;
 };
 
+// The longest `wait`: past an hour a person means something else, and the manual clock would step for ever.
+inline constexpr double kLongestWaitSeconds = 3600;
+
+// What one command came to.
+enum class Outcome { Done, Failed, Quit };
+
 // The `velmo` program: the app headless in one Process, with its device profile and, by default, the local
-// development server, taking commands one per line. Main thread.
+// development server, taking commands one per line. What the app shows goes to `out`; what the program could
+// not do goes to `err`. Main thread.
 class Program {
  public:
+  Program(ProgramOptions options, std::ostream& out, std::ostream& err);
+  // Errors go to `out` as well.
   Program(ProgramOptions options, std::ostream& out);
   ~Program();
 
   // Starts the server and launches the app; false (with the reason written out) when it cannot.
   bool start();
-  // One command; false for "quit". Unknown commands and failed actions are reported, not fatal.
-  bool execute(const std::string& line);
-  // Reads commands until the input ends or "quit".
-  void run(std::istream& in);
+  // One command; Quit for "quit", Failed (with the reason on `err`) when it could not be carried out.
+  Outcome execute(const std::string& line);
+  // Reads commands until the input ends or "quit", each run as it comes. With `stopOnError`, stops at the first
+  // that fails, naming `source` and the line; false when a command failed.
+  bool run(std::istream& in, const std::string& source = "input", bool stopOnError = false);
+  // A person at the terminal: the app lives while the next line is awaited (the main loop runs, its timers fire
+  // and replies come in), each line read on a thread of its own and run on the main loop in turn.
+  void runInteractive(std::istream& in);
   // The key window's screen as text.
   std::string screen();
   // Runs the app for `seconds`: real time, or at once on the manual clock, letting network replies in.
   void wait(double seconds);
 
   platform::Process& process() { return *process_; }
+  int serverPort() const;
 
  private:
+  // Writes the reason to `err` and marks the command failed.
+  std::ostream& fail();
   bool loadDevice();
+  bool startServer();
   void printScreen();
-  // The web container and share commands.
+
+  // Navigation and touches (ProgramTouch.cpp).
+  void tap(const std::string& target);
+  void typeInto(std::istringstream& words);
+  void back();
+  void swipe(const std::string& direction);
+  void pick(std::istringstream& words);
+  void open(const std::string& name);
+  // The view `target` names: "#ID", "[IMAGE]", "@X,Y" or visible text; null with the reason given.
+  std::shared_ptr<ui::View> findTarget(const std::string& target);
+  // Whether the progress HUD covers the view's centre.
+  bool blockedByHud(ui::View& view);
+
+  // The device and its network, pushes, the app's life (ProgramDevice.cpp).
+  void network(const std::string& kind);
+  void joinWifi(const std::string& ssid, const std::string& bssid);
+  void push(const std::string& payload);
+
+  // The web container (ProgramWeb.cpp).
   void openWebPage(const std::string& target);
   void followLink(const std::string& text);
+  void printPage();
   // The links of the web page on screen, which "link" follows.
   void printLinks();
   // Runs the app until the page has loaded (or failed).
   void settleWebPage(ui::WebView& page);
   // The page of the screen on top of the current stack, if it shows one.
   std::shared_ptr<ui::WebView> topWebPage() const;
+
+  // The share panel and the scripted sharing service (ProgramShare.cpp).
   void share(std::istringstream& words);
 
   ProgramOptions options_;
   std::ostream& out_;
+  std::ostream& err_;
+  bool failed_ = false;
   std::unique_ptr<platform::Process> process_;
   std::unique_ptr<devserver::DevServer> server_;
   std::shared_ptr<ShareDemo> shareDemo_;
 };
 
-// The program's command line: velmo [--home DIR] [--device FILE] [--server URL] [--script FILE] [--fast].
+// The program's command line (see kUsage in CommandLine.cpp); the exit status.
 int runVelmo(int argc, char** argv);
 
 }  // namespace velmo_app

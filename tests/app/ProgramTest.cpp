@@ -41,6 +41,7 @@ class ProgramTest : public ::testing::Test {
     o.home = home;
     o.bundle = std::filesystem::path(VELMO_SOURCE_DIR) / "resources";
     o.fast = true;
+    o.port = 0;  // tests run side by side, each with a server of its own
     return o;
   }
 
@@ -105,7 +106,7 @@ TEST_F(ProgramTest, AScriptedSessionOnTheDemoWorld) {
   program.run(script);
   const std::string log = out.str();
   EXPECT_NE(log.find("当前使用数据流量"), std::string::npos) << log;
-  EXPECT_NE(log.find("unknown command: bogus"), std::string::npos);
+  EXPECT_NE(log.find("unknown command bogus; `help` lists them"), std::string::npos) << log;
   auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(delegate->window()->rootViewController());
   ASSERT_TRUE(tabs);
   EXPECT_EQ(tabs->selectedIndex(), 3u) << "the push arrived while the app was in front";

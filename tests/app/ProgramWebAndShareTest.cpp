@@ -56,6 +56,7 @@ TEST_F(ProgramWebAndShareTest, AMerchantPageCallsTheAppAndTheSharePanelReportsIt
   options.home = home;
   options.bundle = bundle();
   options.fast = true;
+  options.port = 0;
   program = std::make_unique<velmo_app::Program>(options, out);
   ASSERT_TRUE(program->start()) << out.str();
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "platform/runtime/Console.h"
 #include "support/TestProcess.h"
 
@@ -13,6 +18,44 @@ TEST(Console, TestsCaptureFormattedLines) {
   platform::consoleLog("%s", "");
   console.stopCapture();
   EXPECT_EQ(console.captured(), (std::vector<std::string>{"register device failed: timeout (-1001)", ""}));
+}
+
+}  // namespace
+
+namespace {
+
+// The program keeps the app's diagnostics in the container: whole lines, owner-only, kept across runs, and
+// off the terminal unless asked for.
+TEST(Console, LinesGoToAnOwnerOnlyFileAndStandardErrorOnlyWhenAsked) {
+  velmo_test::TestProcess app;
+  const auto file = app.container() / "console.log";
+  {
+    std::FILE* old = std::fopen(file.c_str(), "w");
+    ASSERT_NE(old, nullptr);
+    std::fputs("earlier run\n", old);
+    std::fclose(old);
+    std::filesystem::permissions(file, std::filesystem::perms::all);
+  }
+  platform::Console console;
+  ASSERT_TRUE(console.setFile(file));
+  console.setEchoToStandardError(false);
+  ::testing::internal::CaptureStderr();
+  console.write("GET http://127.0.0.1/page?token=secret");
+  console.write("");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  console.setEchoToStandardError(true);
+  ::testing::internal::CaptureStderr();
+  console.write("echoed");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "echoed\n");
+
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "earlier run\nGET http://127.0.0.1/page?token=secret\n\nechoed\n");
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  EXPECT_FALSE(console.setFile(app.container() / "no-such-folder" / "console.log"));
 }
 
 }  // namespace

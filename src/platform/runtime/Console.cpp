@@ -1,10 +1,18 @@
 #include "platform/runtime/Console.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "platform/runtime/Process.h"
 
 namespace platform {
+
+Console::~Console() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 void Console::write(std::string_view line) {
   std::lock_guard lock(mutex_);
@@ -12,7 +20,29 @@ void Console::write(std::string_view line) {
     lines_.emplace_back(line);
     return;
   }
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  if (fd_ >= 0) {
+    std::string record(line);
+    record += '\n';
+    // One write per line keeps lines whole; a full disk loses diagnostics, never the app's work.
+    const ssize_t written = ::write(fd_, record.data(), record.size());
+    (void)written;
+  }
+  if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+bool Console::setFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // A file left by an older build may be readable by others: the log holds addresses with login tokens.
+  if (fd >= 0) ::fchmod(fd, 0600);
+  std::lock_guard lock(mutex_);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  return fd >= 0;
+}
+
+void Console::setEchoToStandardError(bool echo) {
+  std::lock_guard lock(mutex_);
+  echo_ = echo;
 }
 
 void Console::startCapture() {

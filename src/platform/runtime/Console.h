@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -8,11 +9,21 @@
 
 namespace platform {
 
-// The system console of the app's diagnostics: one line per message, to standard error, with no levels and
-// no files. Tests capture the lines instead. Any thread.
+// The system console of the app's diagnostics: one line per message, with no levels, to standard error and,
+// once given one, to a log file. Tests capture the lines instead. Any thread.
 class Console {
  public:
+  Console() = default;
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
   void write(std::string_view line);
+
+  // Lines are appended to `path` from now on (made owner-only); false, and no file, when it cannot be opened.
+  bool setFile(const std::filesystem::path& path);
+  // Whether lines also go to standard error (they do at first).
+  void setEchoToStandardError(bool echo);
 
   // While capturing, lines are kept instead of written out.
   void startCapture();
@@ -22,6 +33,8 @@ class Console {
  private:
   mutable std::mutex mutex_;
   bool capturing_ = false;
+  bool echo_ = true;
+  int fd_ = -1;
   std::vector<std::string> lines_;
 };
 

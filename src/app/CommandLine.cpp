@@ -1,0 +1,139 @@
+// The `velmo` command line: its options checked before the app starts, then a script or a person at the
+// terminal.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/Program.h"
+
+namespace velmo_app {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: velmo [--home DIR] [--device FILE] [--server URL] [--port N] [--script FILE [--keep-going]] [--fast]\n"
+    "             [--verbose]\n";
+
+// Whether the app can keep its files under `home`: made when missing, then a file written and removed. A home
+// the app cannot write to would let a session seem to work and keep nothing.
+bool writableHome(const std::filesystem::path& home, std::string& why) {
+  std::error_code ec;
+  std::filesystem::create_directories(home, ec);
+  if (ec) {
+    why = ec.message();
+    return false;
+  }
+  const auto probe = home / ".velmo-write-check";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    why = std::error_code(errno, std::generic_category()).message();
+    return false;
+  }
+  const bool written = ::write(fd, "x", 1) == 1;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  if (!written) why = "cannot write there";
+  return written;
+}
+
+bool httpUrl(const std::string& url) {
+  for (const std::string scheme : {"http://", "https://"}) {
+    if (url.starts_with(scheme) && url.size() > scheme.size() && url[scheme.size()] != '/' &&
+        url.find_first_of(" \t\r\n") == std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int runVelmo(int argc, char** argv) {
+  ProgramOptions options;
+  options.bundle = std::filesystem::path(VELMO_SOURCE_DIR) / "resources";
+  std::optional<std::filesystem::path> script;
+  bool keepGoing = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--fast") {
+      options.fast = true;
+    } else if (arg == "--verbose") {
+      options.verbose = true;
+    } else if (arg == "--keep-going") {
+      keepGoing = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--home" || arg == "--device" || arg == "--server" || arg == "--script" || arg == "--bundle" ||
+               arg == "--port") {
+      if (i + 1 >= argc) {
+        std::cerr << arg << " needs a value\n" << kUsage;
+        return 2;
+      }
+      const std::string v = argv[++i];
+      if (arg == "--home") options.home = v;
+      if (arg == "--device") options.deviceFile = v;
+      if (arg == "--script") script = v;
+      if (arg == "--bundle") options.bundle = v;
+      if (arg == "--server") {
+        if (!httpUrl(v)) {
+          std::cerr << "--server takes an http:// or https:// address, not " << v << "\n";
+          return 2;
+        }
+        options.serverUrl = v;
+      }
+      if (arg == "--port") {
+        char* end = nullptr;
+        const long port = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end != '\0' || port < 0 || port > 65535) {
+          std::cerr << "--port takes a port number from 0 to 65535 (0: any free port), not " << v << "\n";
+          return 2;
+        }
+        options.port = static_cast<int>(port);
+      }
+    } else {
+      std::cerr << "unknown option " << arg << "\n" << kUsage;
+      return 2;
+    }
+  }
+  if (keepGoing && !script) {
+    std::cerr << "--keep-going goes with --script\n";
+    return 2;
+  }
+  if (options.home.empty()) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    options.home = data && *data ? std::filesystem::path(data) / "velmo"
+                                 : std::filesystem::path(home ? home : ".") / ".local" / "share" / "velmo";
+  }
+  if (std::string why; !writableHome(options.home, why)) {
+    std::cerr << "cannot keep the app's files in " << options.home << ": " << why << "\n";
+    return 1;
+  }
+  std::ifstream scriptFile;
+  if (script) {
+    scriptFile.open(*script);
+    if (!scriptFile) {
+      std::cerr << "cannot read the script " << *script << "\n";
+      return 1;
+    }
+  }
+  auto program = std::make_unique<Program>(options, std::cout, std::cerr);
+  if (!program->start()) return 1;
+  if (script) return program->run(scriptFile, script->string(), !keepGoing) ? 0 : 1;
+  if (options.fast) {
+    // On the manual clock nothing moves between lines anyway: each runs as it is read.
+    program->run(std::cin);
+    return 0;
+  }
+  program->runInteractive(std::cin);
+  return 0;
+}
+
+}  // namespace velmo_app

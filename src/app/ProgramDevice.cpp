@@ -1,0 +1,68 @@
+// The device and its network, pushes and the app's life.
+#include <ostream>
+
+#include "app/Program.h"
+#include "devserver/DemoData.h"
+#include "platform/device/Device.h"
+#include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
+#include "platform/ui/Application.h"
+
+namespace velmo_app {
+
+void Program::network(const std::string& kind) {
+  if (kind != "wifi" && kind != "cellular" && kind != "none") {
+    fail() << "cannot: say network wifi, cellular or none\n";
+    return;
+  }
+  platform::Device::current().updateProfile([&](platform::DeviceProfile& p) {
+    if (kind == "wifi") {
+      p.reachability = platform::NetworkReachability::WiFi;
+      if (p.currentNetworks.empty()) {
+        p.currentNetworks["en0"] = {devserver::DemoData::kRouterSsid, devserver::DemoData::kRouterBssid};
+      }
+    } else {
+      p.reachability =
+          kind == "cellular" ? platform::NetworkReachability::Cellular : platform::NetworkReachability::None;
+      p.currentNetworks.clear();
+    }
+  });
+  wait(1.0);
+  printScreen();
+}
+
+void Program::joinWifi(const std::string& ssid, const std::string& bssid) {
+  auto& device = platform::Device::current();
+  const auto now = device.profile();
+  const auto joined = now.currentNetworks.find("en0");
+  const bool onAnother = now.reachability == platform::NetworkReachability::WiFi &&
+                         (joined == now.currentNetworks.end() || joined->second != platform::NetworkInfo{ssid, bssid});
+  if (onAnother) {
+    // A phone leaves one WiFi before it joins the next: the link drops for a moment, and the app hears the
+    // reachability change that tells it to look at the network again.
+    device.updateProfile([](platform::DeviceProfile& p) {
+      p.reachability = platform::NetworkReachability::None;
+      p.currentNetworks.clear();
+    });
+    wait(0.1);
+  }
+  device.updateProfile([&](platform::DeviceProfile& p) {
+    p.reachability = platform::NetworkReachability::WiFi;
+    p.currentNetworks["en0"] = {ssid, bssid};
+  });
+  wait(1.0);
+  printScreen();
+}
+
+void Program::push(const std::string& text) {
+  auto payload = platform::parseJson(text);
+  if (!payload || !payload->is_object()) {
+    fail() << "cannot: a push payload is a JSON object\n";
+    return;
+  }
+  ui::Application::shared().receiveRemoteNotification(*payload);
+  wait(0.5);
+  printScreen();
+}
+
+}  // namespace velmo_app

@@ -1,0 +1,125 @@
+// The app's share panel and the scripted sharing service and composers.
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Program.h"
+#include "app/ProgramParts.h"
+#include "platform/sharing/ComposerFacts.h"
+#include "platform/sharing/SharingService.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "views/BaseViewController.h"
+#include "views/CustomShareView.h"
+#include "views/ShareHost.h"
+
+namespace velmo_app {
+
+// Stands in for the settings screen's row "分享维墨智能" until that screen exists: the app's own share panel
+// with the default content, its outcomes printed, a success earning a logged-in user the points of sharing the
+// app.
+struct ProgramShareHost : BaseViewController, ShareHost {
+  explicit ProgramShareHost(std::ostream& o) : out(o) {}
+  void sharedResult(const ShareResultModel& result) override {
+    out << "share result: type " << result.type << ", state " << result.state << "\n";
+    ShareHost::sharedResult(result);
+  }
+  Award shareAward() const override { return {"", 6, "分享Velmo送墨币", "分享维墨智能成功"}; }
+  std::shared_ptr<ui::ViewController> shareHostScreen() override { return shared_from_this(); }
+  std::ostream& out;
+};
+
+struct ShareDemo {
+  std::shared_ptr<ProgramShareHost> host;
+  std::shared_ptr<CustomShareView> panel;
+};
+
+void Program::share(std::istringstream& words) {
+  using platform::sharing::ShareApp;
+  auto& sharing = platform::sharing::SharingService::shared();
+  auto& composers = platform::sharing::ComposerFacts::current();
+  std::string what;
+  words >> what;
+  std::vector<std::string> values;
+  for (std::string word; words >> word;) values.push_back(word);
+  auto onOff = [&](bool& fact) {
+    if (values.size() != 1 || (values[0] != "on" && values[0] != "off")) {
+      fail() << "cannot: say on or off\n";
+      return;
+    }
+    fact = values[0] == "on";
+  };
+  if (what == "panel") {
+    auto stack = currentStack();
+    if (!stack) {
+      fail() << "cannot: no screen to share from\n";
+      return;
+    }
+    if (!shareDemo_) {
+      shareDemo_ = std::make_shared<ShareDemo>();
+      shareDemo_->host = std::make_shared<ProgramShareHost>(out_);
+      shareDemo_->panel = std::make_shared<CustomShareView>(ui::Application::shared().keyWindow()->bounds());
+      shareDemo_->panel->setShareDelegate(shareDemo_->host);
+    }
+    shareDemo_->panel->setSuperViewController(stack->topViewController());
+    shareDemo_->panel->show();
+    wait(0.5);
+    printScreen();
+  } else if (what == "apps") {
+    const std::vector<std::pair<std::string, ShareApp>> apps = {
+        {"weibo", ShareApp::SinaWeibo}, {"wechat", ShareApp::WeChat}, {"qq", ShareApp::QQ}};
+    for (const auto& value : values) {
+      if (std::none_of(apps.begin(), apps.end(), [&](const auto& a) { return a.first == value; })) {
+        fail() << "cannot: no app " << value << "\n";
+        return;
+      }
+    }
+    for (const auto& [name, app] : apps) {
+      sharing.setAppInstalled(app, std::find(values.begin(), values.end(), name) != values.end());
+    }
+  } else if (what == "next") {
+    std::vector<platform::sharing::ScriptedShareReport> reports;
+    for (const auto& value : values) {
+      platform::sharing::ScriptedShareReport report;
+      report.delay = std::chrono::milliseconds(300);
+      report.end = false;
+      if (value == "success") {
+        report.state = platform::sharing::kShareStateSuccess;
+      } else if (value == "fail") {
+        report.state = platform::sharing::kShareStateFail;
+        report.error = platform::sharing::ShareError{1, "分享失败"};
+      } else if (value == "cancel") {
+        report.state = platform::sharing::kShareStateCancel;
+      } else if (value == "begin") {
+        report.state = platform::sharing::kShareStateBegin;
+      } else {
+        fail() << "cannot: a report is success, fail, cancel or begin\n";
+        return;
+      }
+      reports.push_back(report);
+    }
+    if (reports.empty()) {
+      fail() << "cannot: name the reports\n";
+      return;
+    }
+    reports.back().end = true;
+    sharing.scriptNextShare(std::move(reports));
+  } else if (what == "mail") {
+    onOff(composers.canSendMail);
+  } else if (what == "sms") {
+    onOff(composers.canSendText);
+  } else if (what == "sending") {
+    if (values.size() != 1 || (values[0] != "ok" && values[0] != "fail")) {
+      fail() << "cannot: say ok or fail\n";
+      return;
+    }
+    composers.sendingFails = values[0] == "fail";
+  } else {
+    fail() << "cannot: share panel, apps, next, mail, sms or sending\n";
+  }
+}
+
+}  // namespace velmo_app

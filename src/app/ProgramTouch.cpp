@@ -1,0 +1,263 @@
+// Navigation and touches: taps, typing, pickers, swipes, the back button and screens opened by name.
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "app/Program.h"
+#include "app/ProgramParts.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewQuery.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+#include "shell/ScreenRegistry.h"
+#include "views/BaseViewController.h"
+#include "views/DBWebViewController.h"
+
+namespace velmo_app {
+
+namespace {
+
+// A whole number of the text, when all of it is one.
+std::optional<long> wholeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0') return std::nullopt;
+  return value;
+}
+
+size_t codePoints(const std::string& text) {
+  size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+}  // namespace
+
+bool Program::blockedByHud(ui::View& view) {
+  auto window = ui::Application::shared().keyWindow();
+  if (!window) return false;
+  const ui::Point centre = view.convertPoint({view.bounds().width() / 2, view.bounds().height() / 2}, nullptr);
+  for (auto hit = window->hitTest(centre); hit; hit = hit->superview()) {
+    if (dynamic_cast<ui::ProgressHUD*>(hit.get()) != nullptr) return !view.isDescendantOf(*hit);
+  }
+  return false;
+}
+
+std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
+  auto window = ui::Application::shared().keyWindow();
+  if (!window) {
+    fail() << "cannot: no window\n";
+    return nullptr;
+  }
+  if (target.starts_with("#")) {
+    auto view = ui::findByAccessibilityId(target.substr(1));
+    if (!view) fail() << "cannot: no view " << target << "\n";
+    return view;
+  }
+  if (target.starts_with("[") && target.ends_with("]") && target.size() > 2) {
+    const std::string name = target.substr(1, target.size() - 2);
+    std::vector<std::shared_ptr<ui::View>> found;
+    ui::forEachView(window.get(), ui::Search::VisibleOnly, [&](ui::View& v) {
+      if (v.visibleImageName() == name) found.push_back(v.weak_from_this().lock());
+      return true;
+    });
+    if (found.empty()) {
+      fail() << "cannot: no visible view shows the picture " << target << "\n";
+      return nullptr;
+    }
+    if (found.size() > 1) {
+      out_ << found.size() << " views show " << target << "; tapping " << ui::describeLine(*found[0]) << "\n";
+    }
+    return found[0];
+  }
+  if (target.starts_with("@")) {
+    double x = 0, y = 0;
+    char comma = 0;
+    std::istringstream point(target.substr(1));
+    if (!(point >> x >> comma >> y) || comma != ',' || !(point >> std::ws).eof()) {
+      fail() << "cannot: a point is @X,Y\n";
+      return nullptr;
+    }
+    auto hit = window->hitTest({x, y});
+    if (!hit) fail() << "cannot: nothing takes touches at " << target << "\n";
+    return hit;
+  }
+  auto found = ui::findAllByText(target);
+  if (found.empty()) {
+    fail() << "cannot: no visible view shows \"" << target << "\"\n";
+    return nullptr;
+  }
+  // Of several, the first that a finger reaches (a tab's button rather than the bar's title above it).
+  auto chosen = found[0];
+  for (const auto& view : found) {
+    if (ui::reachable(*view, {view->bounds().width() / 2, view->bounds().height() / 2})) {
+      chosen = view;
+      break;
+    }
+  }
+  if (found.size() > 1) {
+    out_ << found.size() << " views show \"" << target << "\"; tapping " << ui::describeLine(*chosen) << "\n";
+  }
+  return chosen;
+}
+
+void Program::tap(const std::string& words) {
+  // "tap TARGET N": N taps at once, unless the whole line is what a view shows ("tap 1234").
+  std::string target = words;
+  int taps = 1;
+  if (const auto space = words.rfind(' '); space != std::string::npos) {
+    const auto count = wholeNumber(words.substr(space + 1));
+    if (count &&
+        (words.starts_with("#") || words.starts_with("[") || words.starts_with("@") || !ui::findByText(words))) {
+      if (*count < 1 || *count > 10) {
+        fail() << "cannot: a view is tapped 1 to 10 times at once\n";
+        return;
+      }
+      target = words.substr(0, space);
+      while (!target.empty() && target.back() == ' ') target.pop_back();
+      taps = static_cast<int>(*count);
+    }
+  }
+  if (target.empty()) {
+    fail() << "cannot: say what to tap\n";
+    return;
+  }
+  auto view = findTarget(target);
+  if (!view) return;
+  if (blockedByHud(*view)) {
+    fail() << "cannot: " << target << " is blocked by the HUD\n";
+    return;
+  }
+  const ui::Point centre{view->bounds().width() / 2, view->bounds().height() / 2};
+  if (target.starts_with("@")) {
+    double x = 0, y = 0;
+    char comma = 0;
+    std::istringstream(target.substr(1)) >> x >> comma >> y;
+    const auto result = ui::tapAt(*view, view->convertPointFrom({x, y}, nullptr), taps);
+    if (!result.ok) fail() << "cannot: " << result.why << "\n";
+  } else if (const auto result = ui::tapAt(*view, centre, taps); !result.ok) {
+    fail() << "cannot: " << result.why << "\n";
+  }
+  // A tap may open a page (a notice of the inbox opens its own): it comes over the network.
+  if (auto page = topWebPage()) settleWebPage(*page);
+  wait(0.5);
+  printScreen();
+  printLinks();
+}
+
+void Program::typeInto(std::istringstream& words) {
+  std::string target;
+  words >> target;
+  const std::string text = rest(words);
+  if (!target.starts_with("#") || target.size() < 2) {
+    fail() << "cannot: name the field as #ID\n";
+    return;
+  }
+  auto view = ui::findByAccessibilityId(target.substr(1));
+  std::string before;
+  if (auto* field = dynamic_cast<ui::TextField*>(view.get())) {
+    before = field->text();
+  } else if (auto* area = dynamic_cast<ui::TextView*>(view.get())) {
+    before = area->text();
+  } else {
+    fail() << "cannot: no field " << target << "\n";
+    return;
+  }
+  // As a person replaces a field's text: the keyboard, the old text deleted, the new typed.
+  auto result = ui::type(*view, "");
+  if (result.ok && !before.empty()) result = ui::deleteBackward(*view, static_cast<int>(codePoints(before)));
+  if (result.ok && !text.empty()) result = ui::type(*view, text);
+  if (!result.ok) fail() << "cannot: " << result.why << "\n";
+}
+
+void Program::pick(std::istringstream& words) {
+  std::string target;
+  long component = -1, row = -1;
+  words >> target >> component >> row;
+  if (!target.starts_with("#") || words.fail() || !rest(words).empty()) {
+    fail() << "cannot: say pick #ID COMPONENT ROW\n";
+    return;
+  }
+  auto picker = std::dynamic_pointer_cast<ui::PickerView>(ui::findByAccessibilityId(target.substr(1)));
+  if (!picker) {
+    fail() << "cannot: no picker " << target << "\n";
+    return;
+  }
+  if (const auto result = ui::spinPicker(*picker, row, component); !result.ok) {
+    fail() << "cannot: " << result.why << "\n";
+    return;
+  }
+  wait(0.5);
+  printScreen();
+}
+
+void Program::back() {
+  auto stack = currentStack();
+  auto top = stack ? stack->topViewController() : nullptr;
+  if (!stack || stack->viewControllers().size() < 2) {
+    fail() << "cannot: nothing to go back to\n";
+  } else if (auto screen = std::dynamic_pointer_cast<BaseViewController>(top)) {
+    // The screen's own back button: a web page goes back through its pages first.
+    screen->backButtonClicked();
+    if (auto page = topWebPage()) settleWebPage(*page);
+  } else {
+    stack->popViewControllerAnimated(true);
+  }
+  wait(0.5);
+  printScreen();
+  printLinks();
+}
+
+void Program::swipe(const std::string& direction) {
+  if (direction != "left" && direction != "right" && direction != "up" && direction != "down") {
+    fail() << "cannot: swipe left, right, up or down\n";
+    return;
+  }
+  auto window = ui::Application::shared().keyWindow();
+  auto scroll = window ? ui::findFirst<ui::ScrollView>(window.get()) : nullptr;
+  if (!scroll) {
+    fail() << "cannot: nothing scrolls here\n";
+    return;
+  }
+  // A flick: the finger moves the content a third of the way across (half the height up or down) and leaves it
+  // moving, so paged content turns one page and other content runs on.
+  const double width = scroll->bounds().size.width;
+  const double height = scroll->bounds().size.height;
+  ui::Point offset = scroll->contentOffset();
+  ui::Point throwSpeed{0, 0};
+  if (direction == "left") offset.x += width / 3, throwSpeed = {-800, 0};
+  if (direction == "right") offset.x -= width / 3, throwSpeed = {800, 0};
+  if (direction == "up") offset.y += height / 2, throwSpeed = {0, -800};
+  if (direction == "down") offset.y -= height / 2, throwSpeed = {0, 800};
+  if (const auto result = ui::drag(*scroll, offset, throwSpeed); !result.ok) fail() << "cannot: " << result.why << "\n";
+  wait(0.5);
+  printScreen();
+}
+
+void Program::open(const std::string& name) {
+  // Pushes a screen made by its class name, as the screens that lead to it would (the login screen, say).
+  auto stack = currentStack();
+  auto screen = ScreenRegistry::shared().make(name);
+  if (!screen) {
+    fail() << "cannot: no screen named " << name << "\n";
+  } else if (!stack) {
+    fail() << "cannot: no navigation stack on screen (the guide is still up: swipe left to its last page and "
+              "tap #guide.start)\n";
+  } else {
+    stack->pushViewController(screen, false);
+    wait(0.5);
+    printScreen();
+  }
+}
+
+}  // namespace velmo_app

@@ -1,0 +1,79 @@
+// The in-app web container: pages opened by address, their links followed and their text read.
+#include <chrono>
+#include <ostream>
+
+#include "app/Program.h"
+#include "app/ProgramParts.h"
+#include "platform/runtime/Process.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewQuery.h"
+#include "platform/ui/WebView.h"
+#include "views/DBWebViewController.h"
+
+namespace velmo_app {
+
+void Program::openWebPage(const std::string& target) {
+  auto stack = currentStack();
+  if (!stack || target.empty()) {
+    fail() << "cannot: no page or no screen to open it on\n";
+    return;
+  }
+  auto web = std::make_shared<DBWebViewController>();
+  web->setBaseUrlString(target.starts_with("/") ? platform::Settings::shared().value("MERCHANT_SITE_URL") + target
+                                                : target);
+  stack->pushViewController(web, false);
+  settleWebPage(*web->contentWebView());
+  wait(1.0);
+  printScreen();
+  printLinks();
+}
+
+std::shared_ptr<ui::WebView> Program::topWebPage() const {
+  auto stack = currentStack();
+  auto top = stack ? stack->topViewController() : nullptr;
+  if (auto web = std::dynamic_pointer_cast<DBWebViewController>(top)) return web->contentWebView();
+  return top && top->isViewLoaded() ? ui::findFirst<ui::WebView>(top->view().get()) : nullptr;
+}
+
+void Program::settleWebPage(ui::WebView& page) {
+  // A page comes over the network: on the manual clock a step of `wait` leaves it too little real time.
+  process_->mainLoop().runUntil([&page] { return !page.isLoading(); }, std::chrono::seconds(10));
+}
+
+void Program::printLinks() {
+  auto page = topWebPage();
+  if (!page || page->links().empty()) return;
+  out_ << "links:";
+  for (const auto& link : page->links()) out_ << " [" << link.text << "]";
+  out_ << "\n";
+}
+
+void Program::printPage() {
+  auto page = topWebPage();
+  if (!page) {
+    fail() << "cannot: no web page on screen\n";
+    return;
+  }
+  out_ << "title: " << page->pageTitle() << "\n";
+  out_ << "text: " << page->pageText() << "\n";
+  printLinks();
+}
+
+void Program::followLink(const std::string& text) {
+  auto page = topWebPage();
+  if (!page) {
+    fail() << "cannot: no web page on screen\n";
+    return;
+  }
+  const auto result = ui::tapLink(*page, text);
+  if (!result.ok) fail() << "cannot: " << result.why << "\n";
+  settleWebPage(*page);
+  wait(1.0);
+  printScreen();
+  printLinks();
+}
+
+}  // namespace velmo_app

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProgramFixture.h"
+#include "platform/runtime/Process.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewQuery.h"
+#include "platform/ui/Window.h"
+#include "shell/AppDelegate.h"
+
+namespace {
+
+using velmo_app::Outcome;
+
+// The commands of `velmo` as a person types them: what they refuse, what they say, and what they reach.
+class ProgramCommandsTest : public velmo_test::ProgramFixture {
+ protected:
+  void SetUp() override {
+    seenTheGuide();
+    start();
+  }
+};
+
+TEST_F(ProgramCommandsTest, WaitTakesOnlyASensibleNumberOfSeconds) {
+  for (const char* line :
+       {"wait 1e9999", "wait inf", "wait nan", "wait -1", "wait 3601", "wait abc", "wait 5s", "wait"}) {
+    run(line, Outcome::Failed);
+    EXPECT_TRUE(shows(err.str(), "wait takes a number of seconds from 0 to 3600")) << line << ": " << err.str();
+  }
+  // A long wait on the manual clock moves the whole time on, as a phone left alone for ten minutes would.
+  const auto before = program->process().clock().now();
+  run("wait 600");
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(program->process().clock().now() - before).count(), 600);
+}
+
+TEST_F(ProgramCommandsTest, FailuresSayOneLineOnStandardError) {
+  struct Case {
+    const char* line;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"bogus", "unknown command bogus; `help` lists them\n"},
+      {"network sometimes", "cannot: say network wifi, cellular or none\n"},
+      {"network", "cannot: say network wifi, cellular or none\n"},
+      {"wifi Velmo-Cafe", "cannot: say wifi SSID BSSID\n"},
+      {"tap #no.such.view", "cannot: no view #no.such.view\n"},
+      {"type #no.such.field 12", "cannot: no field #no.such.field\n"},
+      {"swipe sideways", "cannot: swipe left, right, up or down\n"},
+      {"pick #no.picker 0 1", "cannot: no picker #no.picker\n"},
+      {"page", "cannot: no web page on screen\n"},
+  };
+  for (const auto& c : cases) {
+    run(c.line, Outcome::Failed);
+    EXPECT_EQ(err.str(), c.said) << c.line;
+    EXPECT_EQ(out.str(), "") << c.line;
+  }
+}
+
+TEST_F(ProgramCommandsTest, AScriptStopsAtItsFirstFailureAndSaysWhereUnlessToldToGoOn) {
+  const std::string script = "screen\r\ntap 发现\r\nbogus\r\ntap 我的\r\n";
+  {
+    std::istringstream in(script);
+    err.str("");
+    EXPECT_FALSE(program->run(in, "tour.txt", true));
+    EXPECT_TRUE(shows(err.str(), "unknown command bogus;")) << err.str();
+    EXPECT_TRUE(shows(err.str(), "tour.txt:3: stopped at: bogus")) << err.str();
+    EXPECT_FALSE(shows(err.str(), "\r")) << "Windows line endings are read as line ends";
+    EXPECT_TRUE(shows(program->screen(), "\"发现\"")) << program->screen();
+  }
+  run("tap 消息");
+  std::istringstream in(script);
+  err.str("");
+  EXPECT_FALSE(program->run(in, "tour.txt", false));
+  EXPECT_FALSE(shows(err.str(), "stopped at")) << err.str();
+  auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(AppDelegate::shared()->window()->rootViewController());
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->selectedIndex(), 4u) << "the lines after the failure ran: the 我的 tab is on top";
+}
+
+TEST_F(ProgramCommandsTest, TypeReplacesTheTextOfAField) {
+  run("tap 我的");
+  run("open LoginViewController");
+  auto field = [] { return std::dynamic_pointer_cast<ui::TextField>(ui::findByAccessibilityId("login.phone")); };
+  ASSERT_TRUE(field());
+  run("type #login.phone 139");
+  run("type #login.phone 13800000000");
+  EXPECT_EQ(field()->text(), "13800000000");
+  run("type #login.phone 中文");
+  run("type #login.phone 12");
+  EXPECT_EQ(field()->text(), "12");
+  run("type #login.phone");
+  EXPECT_EQ(field()->text(), "");
+}
+
+TEST_F(ProgramCommandsTest, TapsSayWhichOfSeveralTheyTookAndReachPicturesPointsAndRepeats) {
+  // The tab's title shows in the bar above and on the tab's own button.
+  run("tap 消息");
+  std::string printed = run("tap 消息");
+  EXPECT_TRUE(shows(printed, "2 views show \"消息\"; tapping TabBarButton")) << "the one a finger reaches\n" << printed;
+
+  // The back button has a picture and no text.
+  run("tap 我的");
+  run("open SettingViewController");
+  printed = run("tap [ic_actionbar_back.png]");
+  EXPECT_FALSE(shows(printed, "#settings.list")) << "the settings list closed\n" << printed;
+  run("tap [no_such_picture.png]", Outcome::Failed);
+  EXPECT_TRUE(shows(err.str(), "no visible view shows the picture [no_such_picture.png]")) << err.str();
+
+  // The About screen's diagnostics come with a triple tap anywhere on it.
+  run("open SettingViewController");
+  run("tap 关于维墨");
+  ui::Pasteboard::general().setString("");
+  run("tap @160,400 3");
+  const std::string copied = ui::Pasteboard::general().string().value_or("");
+  EXPECT_TRUE(shows(copied, "2.3.0")) << copied;
+  run("tap @-5,-5", Outcome::Failed);
+  run("tap @1,x", Outcome::Failed);
+  EXPECT_TRUE(shows(err.str(), "a point is @X,Y")) << err.str();
+}
+
+TEST_F(ProgramCommandsTest, APickerTurnsToARow) {
+  run("tap 我的");
+  run("open LoginViewController");
+  run("tap 注册");
+  run("tap #register.region");
+  run("pick #register.regionPicker 0 1");
+  const std::string printed = run("tap #register.regionDone");
+  EXPECT_TRUE(shows(printed, "\"中国香港+852\"")) << printed;
+  run("pick #register.regionPicker 0 9", Outcome::Failed);
+}
+
+TEST_F(ProgramCommandsTest, ATapUnderTheHudIsBlockedByIt) {
+  auto window = ui::Application::shared().keyWindow();
+  auto hud = ui::ProgressHUD::showHUDAddedTo(*window, false);
+  run("tap 发现", Outcome::Failed);
+  EXPECT_EQ(err.str(), "cannot: 发现 is blocked by the HUD\n");
+  ui::ProgressHUD::hideHUDForView(*window, false);
+  run("tap 发现");
+}
+
+TEST_F(ProgramCommandsTest, BackWalksBackThroughAWebPageAndThePageCanBeRead) {
+  run("web /Store/Detail2?bid=1001");
+  run("link 免费WiFi");
+  std::string printed = run("page");
+  EXPECT_TRUE(shows(printed, "title: 维墨智能免费Wifi\n")) << printed;
+  EXPECT_TRUE(shows(printed, "连上商户的Velmo WiFi，优惠自动送到。")) << printed;
+  printed = run("back");
+  EXPECT_TRUE(shows(printed, "\"Velmo咖啡(科技园店)\"")) << "the page before\n" << printed;
+  printed = run("page");
+  EXPECT_TRUE(shows(printed, "links: [登录] [地图] [我的礼券] [热聊] [收藏] [电话] [免费WiFi]")) << printed;
+  printed = run("back");
+  EXPECT_FALSE(shows(printed, "WebView")) << "out of the web container\n" << printed;
+}
+
+// A phone that moves from one WiFi to another tells the app, which looks at the network again.
+TEST_F(ProgramCommandsTest, SwitchingStraightToAnotherWifiReachesTheBusinessTab) {
+  ASSERT_TRUE(waitForScreen("\"已连接维墨提供的\"")) << program->screen();
+  run("wifi Home-Net 00:11:22:33:44:55");
+  EXPECT_TRUE(waitForScreen("\"Home-Net\"")) << program->screen();
+  EXPECT_FALSE(shows(program->screen(), "\"已连接维墨提供的\"")) << program->screen();
+  EXPECT_FALSE(shows(program->screen(), "\"Velmo-Cafe\"")) << program->screen();
+}
+
+}  // namespace

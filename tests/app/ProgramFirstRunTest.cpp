@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "ProgramFixture.h"
+#include "app/ProgramParts.h"
+#include "core/session/AppDataService.h"
+#include "platform/runtime/Process.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewQuery.h"
+
+namespace {
+
+using velmo_app::Outcome;
+
+// A person's first runs of `velmo` on a fresh container: the README's tour as written, the guide a page at a
+// time, a second run on the same container, the terminal session, and the options refused before the app starts.
+class ProgramFirstRunTest : public velmo_test::ProgramFixture {};
+
+// The lines of the README's ```velmo blocks, in order: the tour a newcomer types.
+std::vector<std::string> readmeTour() {
+  std::ifstream in(std::filesystem::path(VELMO_SOURCE_DIR) / "README.md");
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("```")) {
+      inside = !inside && line == "```velmo";
+      continue;
+    }
+    if (inside) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(ProgramFirstRunTest, TheReadmeTourWorksAsWrittenOnAFreshContainer) {
+  const auto tour = readmeTour();
+  ASSERT_FALSE(tour.empty()) << "the README has its tour in ```velmo blocks";
+  std::string script;
+  for (const auto& line : tour) script += line + "\n";
+  start();
+  std::istringstream in(script);
+  out.str("");
+  EXPECT_TRUE(program->run(in, "README.md", true)) << err.str() << "\n" << out.str();
+  EXPECT_EQ(err.str(), "");
+  const std::string log = out.str();
+  // The notice's page offers the reading award to a logged-in reader, the login to a guest.
+  for (const char* seen : {"\"Velmo咖啡(科技...\"", "\"周末咖啡买一送一\"", "\"消息详情\"", "links: [阅读领墨币]",
+                           "\"清除缓存\"", "\"V2.3.0\"", "\"正在退出...\""}) {
+    EXPECT_TRUE(shows(log, seen)) << seen << "\n" << log;
+  }
+}
+
+TEST(ProgramReadme, ListsEveryCommandAndOptionAsHelpPrintsThem) {
+  std::ifstream in(std::filesystem::path(VELMO_SOURCE_DIR) / "README.md");
+  std::stringstream readme;
+  readme << in.rdbuf();
+  std::istringstream help(velmo_app::kHelp);
+  for (std::string line; std::getline(help, line);) {
+    EXPECT_NE(readme.str().find("    " + line + "\n"), std::string::npos) << "the README lacks: " << line;
+  }
+}
+
+TEST_F(ProgramFirstRunTest, ASwipeTurnsTheGuideOnePage) {
+  start();
+  auto guide = ui::findFirst<ui::ScrollView>();
+  ASSERT_TRUE(guide);
+  const double page = guide->bounds().width();
+  run("swipe left");
+  EXPECT_EQ(guide->contentOffset().x, page);
+  run("tap #guide.start", Outcome::Failed);
+  run("swipe left");
+  EXPECT_EQ(guide->contentOffset().x, 2 * page);
+  run("swipe left");
+  EXPECT_EQ(guide->contentOffset().x, 2 * page) << "the last page";
+  run("swipe right");
+  EXPECT_EQ(guide->contentOffset().x, page);
+}
+
+// A free port, for a server that two runs share.
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    std::abort();
+  }
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The configuration and the notices that the first run stored hold the server's address: the second run's
+// server is found there again.
+TEST_F(ProgramFirstRunTest, ASecondRunOnTheSameContainerLoadsTheStoredNoticePages) {
+  const std::string port = std::to_string(freePort());
+  ::setenv("VELMO_DEV_SERVER_PORT", port.c_str(), 1);
+  auto o = options();
+  o.port.reset();
+  start(o);
+  EXPECT_EQ(program->serverPort(), std::stoi(port));
+  for (const char* command : {"swipe left", "swipe left", "tap #guide.start", "tap 消息"}) run(command);
+  ASSERT_TRUE(waitForScreen("周末咖啡买一送一")) << program->screen();
+  program.reset();
+
+  start(o);
+  ::unsetenv("VELMO_DEV_SERVER_PORT");
+  run("tap 消息");
+  ASSERT_TRUE(waitForScreen("周末咖啡买一送一")) << program->screen();
+  const std::string printed = run("tap 周末咖啡买一送一");
+  EXPECT_TRUE(shows(printed, "links: [登录领墨币] [分享] [商户位置]")) << printed;
+  EXPECT_FALSE(shows(printed, "加载异常")) << printed;
+}
+
+// Input that hands out its second line only once the main loop has run a task posted while the line was awaited.
+class InputAfterTheLoopRan : public std::streambuf {
+ public:
+  explicit InputAfterTheLoopRan(platform::LoopHandle loop) : loop_(loop) {}
+  bool loopRan() {
+    std::lock_guard lock(mutex_);
+    return ran_;
+  }
+
+ protected:
+  int_type underflow() override {
+    if (served_ == 0) {
+      text_ = "screen\n";
+    } else if (served_ == 1) {
+      loop_.post([this] {
+        std::lock_guard lock(mutex_);
+        ran_ = true;
+        changed_.notify_all();
+      });
+      std::unique_lock lock(mutex_);
+      // Bounded, so a program that does not run its loop fails the test instead of hanging it.
+      changed_.wait_for(lock, std::chrono::seconds(20), [this] { return ran_; });
+      text_ = "quit\n";
+    } else {
+      return traits_type::eof();
+    }
+    ++served_;
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+    return traits_type::to_int_type(text_[0]);
+  }
+
+ private:
+  platform::LoopHandle loop_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ran_ = false;
+  int served_ = 0;
+  std::string text_;
+};
+
+TEST_F(ProgramFirstRunTest, TheAppLivesWhileTheNextLineIsAwaited) {
+  seenTheGuide();
+  start();
+  InputAfterTheLoopRan buffer(program->process().mainLoop().handle());
+  std::istream in(&buffer);
+  out.str("");
+  program->runInteractive(in);
+  EXPECT_TRUE(buffer.loopRan());
+  EXPECT_TRUE(shows(out.str(), "TabBarButton")) << "the first line ran\n" << out.str();
+}
+
+// runVelmo as a shell calls it; its exit status, standard output and standard error.
+struct Ran {
+  int status;
+  std::string out;
+  std::string err;
+};
+Ran velmo(std::vector<std::string> args) {
+  args.insert(args.begin(), "velmo");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = velmo_app::runVelmo(static_cast<int>(argv.size()), argv.data());
+  std::string out = ::testing::internal::GetCapturedStdout();
+  return {status, out, ::testing::internal::GetCapturedStderr()};
+}
+
+TEST_F(ProgramFirstRunTest, OptionsThatCannotWorkAreRefusedBeforeTheAppStarts) {
+  std::ofstream(home / "file") << "not a folder";
+  const std::string h = home.string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {{"--home", h + "/file/velmo"}, 1, "cannot keep the app's files in"},
+      {{"--home", h, "--script", h + "/missing.txt"}, 1, "cannot read the script"},
+      {{"--home", h, "--server", "ftp://127.0.0.1/"}, 2, "--server takes an http:// or https:// address"},
+      {{"--home", h, "--server", "127.0.0.1:8080"}, 2, "--server takes an http:// or https:// address"},
+      {{"--home", h, "--port", "70000"}, 2, "--port takes a port number"},
+      {{"--home", h, "--keep-going"}, 2, "--keep-going goes with --script"},
+      {{"--home", h, "--bogus"}, 2, "unknown option --bogus"},
+  };
+  for (const auto& c : cases) {
+    const Ran ran = velmo(c.args);
+    EXPECT_EQ(ran.status, c.status) << c.args.back();
+    EXPECT_TRUE(shows(ran.err, c.said)) << c.args.back() << ": " << ran.err;
+    EXPECT_EQ(ran.out, "") << "the app did not start";
+  }
+}
+
+TEST_F(ProgramFirstRunTest, AScriptRunsWithTheConsoleLogKeptInTheContainer) {
+  seenTheGuide();
+  const auto script = home / "script.txt";
+  std::ofstream(script) << "web /Store/Detail2?bid=1001\r\nbogus\r\nscreen\r\n";
+  const std::string h = home.string();
+  Ran ran = velmo({"--home", h, "--port", "0", "--fast", "--script", script.string()});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_TRUE(shows(ran.err, "script.txt:2: stopped at: bogus")) << ran.err;
+  EXPECT_EQ(ran.err.find("http://"), std::string::npos) << "the console log is not on the terminal\n" << ran.err;
+
+  const auto log = home / "Library" / "Logs" / "console.log";
+  ASSERT_TRUE(std::filesystem::exists(log));
+  EXPECT_GT(std::filesystem::file_size(log), 0u);
+  EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  ran = velmo({"--home", h, "--port", "0", "--fast", "--keep-going", "--verbose", "--script", script.string()});
+  EXPECT_EQ(ran.status, 1) << "a line failed";
+  EXPECT_FALSE(shows(ran.err, "stopped at")) << ran.err;
+  EXPECT_TRUE(shows(ran.out, "TabBarButton")) << "the line after the failure ran";
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// A fresh app container for each test of the `velmo` program, the program on the manual clock against its
+// embedded development server, and the few ways the tests drive it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/Program.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/runtime/Process.h"
+
+namespace velmo_test {
+
+class ProgramFixture : public ::testing::Test {
+ protected:
+  ProgramFixture() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmo-program-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    home = pattern;
+  }
+  ~ProgramFixture() override {
+    program.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+
+  static std::filesystem::path bundle() { return std::filesystem::path(VELMO_SOURCE_DIR) / "resources"; }
+
+  // Any free port: tests run side by side, each with its own server.
+  velmo_app::ProgramOptions options() const {
+    velmo_app::ProgramOptions o;
+    o.home = home;
+    o.bundle = bundle();
+    o.fast = true;
+    o.port = 0;
+    return o;
+  }
+
+  // A container in which the guide was seen: this version is recorded and the first launch is over.
+  void seenTheGuide() {
+    platform::Process process({home, bundle(), platform::ClockKind::Manual});
+    auto& defaults = platform::UserDefaults::standard();
+    defaults.setString(*platform::Bundle::main().infoString("CFBundleShortVersionString"), "appVersion");
+    defaults.setString(*platform::Bundle::main().infoString("CFBundleVersion"), "appBuild");
+    defaults.setBool(false, "isFirstLaunch");
+    defaults.synchronize();
+  }
+
+  // Starts the program with errors kept apart from what the app shows.
+  void start(velmo_app::ProgramOptions o) {
+    program = std::make_unique<velmo_app::Program>(std::move(o), out, err);
+    ASSERT_TRUE(program->start()) << out.str() << err.str();
+  }
+  void start() { start(options()); }
+
+  // One command: what it printed, and what it came to.
+  std::string run(const std::string& command, velmo_app::Outcome expected = velmo_app::Outcome::Done) {
+    out.str("");
+    err.str("");
+    EXPECT_EQ(program->execute(command), expected) << command << "\n" << out.str() << err.str();
+    return out.str();
+  }
+
+  // Runs the program a little at a time until the screen shows the text.
+  bool waitForScreen(const std::string& text) {
+    for (int turn = 0; turn < 100; ++turn) {
+      if (program->screen().find(text) != std::string::npos) return true;
+      program->wait(0.2);
+    }
+    return false;
+  }
+
+  static bool shows(const std::string& printed, const std::string& text) {
+    return printed.find(text) != std::string::npos;
+  }
+
+  std::filesystem::path home;
+  std::ostringstream out;
+  std::ostringstream err;
+  std::unique_ptr<velmo_app::Program> program;
+};
+
+}  // namespace velmo_test
