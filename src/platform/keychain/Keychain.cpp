@@ -78,7 +78,7 @@ bool Keychain::storeLocked(const std::vector<KeychainItem>& items) {
     list.append(std::move(entry));
   }
   auto bytes = property_list::write(list);
-  return bytes && fs::writeFileAtomically(file_, *bytes, fs::Protection::OwnerOnly);
+  return bytes && fs::writeFileAtomically(file_, *bytes);
 }
 
 std::optional<KeychainItem> Keychain::find(const KeychainQuery& query) const {
