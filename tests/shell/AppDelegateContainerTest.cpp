@@ -286,8 +286,8 @@ TEST_F(AppContainerTest, EverythingTheAppWritesIsItsOwnersAlone) {
   EXPECT_EQ(root.st_mode & 07777, 0700u) << "the container";
   EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
 
-  auto has = [&](const std::string& part) {
-    return std::any_of(files.begin(), files.end(), [&](const std::string& f) { return f.find(part) != f.npos; });
+  auto has = [&](const std::string& piece) {
+    return std::any_of(files.begin(), files.end(), [&](const std::string& f) { return f.find(piece) != f.npos; });
   };
   for (const char* kind : {"Documents/appDataService.plist", "Library/Keychains/keychain.plist", "Preferences/",
                            ".plist.damaged", "Documents/Config.archive", "Documents/kLocationModelPath",
