@@ -79,7 +79,11 @@ void AppDataService::loadData() {
     }
     texts_.set(entry.key, platform::PlistValue(*value));
   }
-  if (movedPassword) commitLocked();
+  // The file gives the password up only once the keychain holds it; until then it stays where it was.
+  if (movedPassword && keychain().setPassword(password_.value_or(""), kKeychainService, kLoginPassword) ==
+                           platform::KeychainStatus::Success) {
+    commitLocked();
+  }
 }
 
 void AppDataService::commitLocked() {

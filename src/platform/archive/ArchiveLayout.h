@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::archive_layout {
@@ -29,7 +30,13 @@ inline constexpr const char* kTimeKey = "NS.time";
 // Archived dates count seconds from 2001-01-01 00:00:00 UTC.
 inline constexpr std::chrono::seconds kReferenceEpoch{978307200};
 
-// Object graphs deeper than this are refused, which also stops reference cycles in damaged archives.
+// Object graphs deeper than this are refused.
 inline constexpr int kMaxDepth = 64;
+
+// A read that makes more values than this is refused as damage. Each object is decoded once, but a damaged
+// archive can still refer to one object from many places and grow with every level; the count takes in every
+// copy made (and the copy kept for later references), so it bounds what the read holds. The app's own archives
+// make a few hundred.
+inline constexpr size_t kMaxDecodedValues = 100000;
 
 }  // namespace platform::archive_layout

@@ -1,6 +1,8 @@
 #include "platform/archive/KeyedUnarchiver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/archive/ArchiveLayout.h"
 #include "platform/plist/PropertyList.h"
@@ -14,13 +16,39 @@ struct KeyedUnarchiver::Archive {
   const std::vector<PlistValue>* objects = nullptr;
   bool failed = false;
 
-  const PlistValue* object(const PlistValue* ref) {
+  // A UID names one object: its plain value is made once and copied for every later reference. An object met
+  // again while it is still being made refers to itself through its children.
+  enum class Visit : uint8_t { NotYet, Making, Made };
+  struct Made {
+    PlistValue value;
+    size_t size = 0;  // values in the tree
+  };
+  std::vector<Visit> visits;
+  std::unordered_map<uint64_t, Made> made;
+  size_t decodedValues = 0;
+
+  void prepare() { visits.assign(objects->size(), Visit::NotYet); }
+
+  // Counts values about to be made; false (and the archive marked damaged) past the bound.
+  bool charge(size_t count) {
+    decodedValues += count;
+    if (decodedValues <= layout::kMaxDecodedValues) return true;
+    failed = true;
+    return false;
+  }
+
+  std::optional<uint64_t> uidOf(const PlistValue* ref) {
     const auto uid = ref ? ref->asUid() : std::nullopt;
     if (!uid || *uid >= objects->size()) {
       failed = true;
-      return nullptr;
+      return std::nullopt;
     }
-    return &(*objects)[*uid];
+    return uid;
+  }
+
+  const PlistValue* object(const PlistValue* ref) {
+    const auto uid = uidOf(ref);
+    return uid ? &(*objects)[*uid] : nullptr;
   }
 
   bool isNull(const PlistValue& object) const {
@@ -39,25 +67,50 @@ struct KeyedUnarchiver::Archive {
   // A plain value; none for the null object and for anything that is not a plain value (then the archive is
   // marked damaged).
   std::optional<PlistValue> value(const PlistValue* ref, int depth) {
-    if (depth > layout::kMaxDepth) {
-      failed = true;
-      return std::nullopt;
-    }
-    const PlistValue* object = this->object(ref);
-    if (!object || isNull(*object)) return std::nullopt;
-    switch (object->type()) {
+    if (depth > layout::kMaxDepth) return fail();
+    const auto uid = uidOf(ref);
+    if (!uid) return std::nullopt;
+    const PlistValue& object = (*objects)[*uid];
+    if (isNull(object)) return std::nullopt;
+    switch (object.type()) {
       case PlistValue::Type::String:
       case PlistValue::Type::Integer:
       case PlistValue::Type::Real:
       case PlistValue::Type::Boolean:
       case PlistValue::Type::Data:
-        return *object;
+        if (!charge(1)) return std::nullopt;
+        return object;
       case PlistValue::Type::Dictionary:
-        return classValue(*object, depth);
+        return sharedValue(*uid, object, depth);
       default:
-        failed = true;
-        return std::nullopt;
+        return fail();
     }
+  }
+
+  std::optional<PlistValue> sharedValue(uint64_t uid, const PlistValue& object, int depth) {
+    if (visits[uid] == Visit::Making) return fail();
+    if (visits[uid] == Visit::Made) {
+      const Made& earlier = made.at(uid);
+      if (!charge(earlier.size)) return std::nullopt;
+      return earlier.value;
+    }
+    visits[uid] = Visit::Making;
+    auto result = classValue(object, depth);
+    if (!result) return std::nullopt;
+    const size_t size = countValues(*result);
+    // This value itself, and the copy kept for later references.
+    if (!charge(1 + size)) return std::nullopt;
+    visits[uid] = Visit::Made;
+    made[uid] = Made{*result, size};
+    return result;
+  }
+
+  // Values in a tree no deeper than kMaxDepth.
+  static size_t countValues(const PlistValue& value) {
+    size_t count = 1;
+    for (const auto& item : value.items()) count += countValues(item);
+    for (const auto& entry : value.entries()) count += countValues(entry.value);
+    return count;
   }
 
   static bool isPlainClass(const std::string& name) {
@@ -127,8 +180,8 @@ struct KeyedUnarchiver::Archive {
 };
 
 KeyedUnarchiver::KeyedUnarchiver(std::shared_ptr<Archive> archive, const PlistValue* object, std::string className,
-                                 int depth)
-    : archive_(std::move(archive)), object_(object), className_(std::move(className)), depth_(depth) {}
+                                 std::vector<uint64_t> path)
+    : archive_(std::move(archive)), object_(object), className_(std::move(className)), path_(std::move(path)) {}
 
 namespace {
 
@@ -142,6 +195,7 @@ const PlistValue* openArchive(ArchiveT& archive, std::string_view data) {
   const PlistValue* top = archive.plist.find(layout::kTop);
   if (!objects || !objects->isArray() || objects->items().empty() || !top || !top->isDictionary()) return nullptr;
   archive.objects = &objects->items();
+  archive.prepare();
   return top->find(layout::kRoot);
 }
 
@@ -151,11 +205,13 @@ std::optional<KeyedUnarchiver> KeyedUnarchiver::openRoot(std::string_view data) 
   auto archive = std::make_shared<Archive>();
   const PlistValue* rootRef = openArchive(*archive, data);
   if (!rootRef) return std::nullopt;
-  const PlistValue* root = archive->object(rootRef);
-  if (!root || !root->isDictionary()) return std::nullopt;
+  const auto rootUid = archive->uidOf(rootRef);
+  if (!rootUid) return std::nullopt;
+  const PlistValue* root = &(*archive->objects)[*rootUid];
+  if (!root->isDictionary() || !archive->charge(1)) return std::nullopt;
   auto name = archive->className(*root);
   if (!name) return std::nullopt;
-  return KeyedUnarchiver(archive, root, *name, 0);
+  return KeyedUnarchiver(archive, root, *name, {*rootUid});
 }
 
 std::optional<PlistValue> KeyedUnarchiver::unarchiveObjectWithData(std::string_view data) {
@@ -170,8 +226,12 @@ std::optional<PlistValue> KeyedUnarchiver::unarchiveObjectWithData(std::string_v
 std::optional<std::vector<KeyedUnarchiver::DictionaryEntry>> KeyedUnarchiver::unarchiveDictionaryWithData(
     std::string_view data) {
   auto archive = std::make_shared<Archive>();
-  const PlistValue* root = archive->object(openArchive(*archive, data));
-  if (!root || !root->isDictionary()) return std::nullopt;
+  const PlistValue* rootRef = openArchive(*archive, data);
+  if (!rootRef) return std::nullopt;
+  const auto rootUid = archive->uidOf(rootRef);
+  if (!rootUid) return std::nullopt;
+  const PlistValue* root = &(*archive->objects)[*rootUid];
+  if (!root->isDictionary()) return std::nullopt;
   const auto name = archive->className(*root);
   if (!name || (*name != "NSDictionary" && *name != "NSMutableDictionary")) return std::nullopt;
   const PlistValue* keys = root->find(layout::kKeysKey);
@@ -182,15 +242,18 @@ std::optional<std::vector<KeyedUnarchiver::DictionaryEntry>> KeyedUnarchiver::un
   std::vector<DictionaryEntry> entries;
   for (size_t i = 0; i < keys->items().size(); ++i) {
     auto key = archive->value(&keys->items()[i], 1);
-    const PlistValue* object = archive->object(&refs->items()[i]);
-    if (!key || !key->asString() || !object || archive->isNull(*object)) return std::nullopt;
+    const auto objectUid = archive->uidOf(&refs->items()[i]);
+    if (!key || !key->asString() || !objectUid) return std::nullopt;
+    const PlistValue* object = &(*archive->objects)[*objectUid];
+    if (archive->isNull(*object)) return std::nullopt;
     DictionaryEntry entry;
     entry.key = *key->asString();
     if (object->isDictionary()) {
       auto objectClass = archive->className(*object);
       if (!objectClass) return std::nullopt;
       if (!Archive::isPlainClass(*objectClass)) {
-        entry.object = KeyedUnarchiver(archive, object, *objectClass, 1);
+        if (*objectUid == *rootUid || !archive->charge(1)) return std::nullopt;
+        entry.object = KeyedUnarchiver(archive, object, *objectClass, {*rootUid, *objectUid});
         entries.push_back(std::move(entry));
         continue;
       }
@@ -208,7 +271,7 @@ bool KeyedUnarchiver::containsValueForKey(std::string_view key) const { return o
 std::optional<PlistValue> KeyedUnarchiver::decodeObjectForKey(std::string_view key) const {
   const PlistValue* ref = object_->find(key);
   if (!ref) return std::nullopt;
-  return archive_->value(ref, depth_ + 1);
+  return archive_->value(ref, depth() + 1);
 }
 
 std::optional<std::string> KeyedUnarchiver::decodeStringForKey(std::string_view key) const {
@@ -249,19 +312,26 @@ double KeyedUnarchiver::decodeDoubleForKey(std::string_view key) const {
 std::optional<KeyedUnarchiver> KeyedUnarchiver::childCoder(std::string_view key) const {
   const PlistValue* ref = object_->find(key);
   if (!ref) return std::nullopt;
-  if (depth_ + 1 > layout::kMaxDepth) {
+  if (depth() + 1 > layout::kMaxDepth) {
     markFailed();
     return std::nullopt;
   }
-  const PlistValue* child = archive_->object(ref);
-  if (!child || archive_->isNull(*child)) return std::nullopt;
-  if (!child->isDictionary()) {
+  const auto uid = archive_->uidOf(ref);
+  if (!uid) return std::nullopt;
+  const PlistValue* child = &(*archive_->objects)[*uid];
+  if (archive_->isNull(*child)) return std::nullopt;
+  // An object among its own parents refers to itself through its children.
+  if (!child->isDictionary() || std::find(path_.begin(), path_.end(), *uid) != path_.end()) {
     markFailed();
     return std::nullopt;
   }
+  // Objects of the app's classes are made afresh for each reference; the count bounds how often.
+  if (!archive_->charge(1)) return std::nullopt;
   auto name = archive_->className(*child);
   if (!name) return std::nullopt;
-  return KeyedUnarchiver(archive_, child, *name, depth_ + 1);
+  std::vector<uint64_t> path = path_;
+  path.push_back(*uid);
+  return KeyedUnarchiver(archive_, child, *name, std::move(path));
 }
 
 bool KeyedUnarchiver::failed() const { return archive_->failed; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,10 @@
 namespace platform {
 
 // Reads keyed archives written by KeyedArchiver (or in the same layout). A damaged archive reads as nothing:
-// any broken reference, missing class or wrong kind anywhere makes the whole read fail, so a record is never
-// half filled. Any thread.
+// any broken reference, missing class or wrong kind anywhere, an object that refers to itself, nesting past
+// archive_layout::kMaxDepth or more than its kMaxDecodedValues values made makes the whole read fail, so a record
+// is never half filled. Each plain object is decoded once per read however often it is referred to. Any
+// thread.
 class KeyedUnarchiver {
  public:
   // The root as a plain value; none for a damaged archive or a root that is a Codable object.
@@ -64,7 +67,8 @@ class KeyedUnarchiver {
 
  private:
   struct Archive;
-  KeyedUnarchiver(std::shared_ptr<Archive> archive, const PlistValue* object, std::string className, int depth);
+  KeyedUnarchiver(std::shared_ptr<Archive> archive, const PlistValue* object, std::string className,
+                  std::vector<uint64_t> path);
   static std::optional<KeyedUnarchiver> openRoot(std::string_view data);
   std::optional<KeyedUnarchiver> childCoder(std::string_view key) const;
   void markFailed() const;
@@ -72,7 +76,8 @@ class KeyedUnarchiver {
   std::shared_ptr<Archive> archive_;
   const PlistValue* object_;
   std::string className_;
-  int depth_;
+  std::vector<uint64_t> path_;  // the objects from the root down to this one
+  int depth() const { return static_cast<int>(path_.size()) - 1; }
 };
 
 struct KeyedUnarchiver::DictionaryEntry {

@@ -5,6 +5,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/fs/FileManager.h"
 #include "platform/plist/PropertyList.h"
+#include "platform/runtime/Console.h"
 #include "platform/runtime/Dispatch.h"
 #include "platform/runtime/Process.h"
 #include "platform/text/NumberText.h"
@@ -40,8 +41,17 @@ UserDefaults::~UserDefaults() {
 void UserDefaults::loadLocked() const {
   if (loaded_) return;
   loaded_ = true;
-  auto stored = property_list::readFile(file_.string());
-  if (stored && stored->isDictionary()) values_ = std::move(*stored);
+  auto bytes = fs::readFile(file_);
+  if (!bytes) return;
+  auto stored = property_list::read(*bytes);
+  if (stored && stored->isDictionary()) {
+    values_ = std::move(*stored);
+    return;
+  }
+  // The next write would replace a damaged file: it is kept aside first, so nothing is lost without a trace.
+  const auto kept = fs::keepDamaged(file_);
+  consoleLog("user defaults %s were damaged; %s%s, starting empty", file_.filename().c_str(),
+             kept ? "kept as " : "could not be moved aside", kept ? kept->filename().c_str() : "");
 }
 
 std::optional<PlistValue> UserDefaults::objectForKey(std::string_view key) const {

@@ -13,8 +13,9 @@ namespace platform {
 
 // The app's user defaults: a property-list dictionary in Library/Preferences, with registered defaults beneath
 // it that are never written out. A plain set is written out later (by synchronize, within a few seconds on the
-// main loop, or when the Process ends); synchronize writes at once. A missing or damaged file reads as empty
-// and is replaced on the next write. Any thread.
+// main loop, or when the Process ends); synchronize writes at once. A missing file reads as empty; so does a
+// damaged one, which is first moved aside to "<name>.damaged" (or "-2", ...) with a line on the console, and
+// the next write starts a new file. Any thread.
 class UserDefaults {
  public:
   // The current Process's defaults, in Library/Preferences/<bundle identifier>.plist.

@@ -18,6 +18,8 @@ namespace platform::fs {
 namespace {
 // The mark that stands for the phone's "excluded from backup" resource value.
 constexpr const char* kBackupAttribute = "user.velmo.exclude-from-backup";
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
 }  // namespace
 
 bool exists(const Path& path) {
@@ -40,17 +42,16 @@ std::optional<std::string> readFile(const Path& path) {
   return content.str();
 }
 
-bool writeFileAtomically(const Path& path, std::string_view bytes, Protection protection) {
+bool writeFileAtomically(const Path& path, std::string_view bytes) {
   std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (path.has_parent_path()) createDirectories(path.parent_path());
   thread_local std::mt19937_64 random{std::random_device{}()};
   Path temporary = path;
   temporary += ".tmp-" + std::to_string(random());
-  const mode_t mode = protection == Protection::OwnerOnly ? 0600 : 0644;
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
   if (fd < 0) return false;
-  // The mode given to open is narrowed by the umask; a secret's file must not depend on it.
-  bool ok = protection != Protection::OwnerOnly || ::fchmod(fd, 0600) == 0;
+  // The mode given to open is only narrowed by the umask; the file is owner-only before it holds anything.
+  bool ok = ::fchmod(fd, kFileMode) == 0;
   for (size_t written = 0; ok && written < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
@@ -67,9 +68,26 @@ bool writeFileAtomically(const Path& path, std::string_view bytes, Protection pr
   return ok;
 }
 
+bool createOwnerOnlyFile(const Path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+  if (fd < 0) return false;
+  const bool ok = ::fchmod(fd, kFileMode) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+bool makeOwnerOnly(const Path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  if (S_ISLNK(info.st_mode)) return true;  // a link has no mode of its own; what it names is not ours to change
+  const mode_t wanted = S_ISDIR(info.st_mode) ? kFolderMode : kFileMode;
+  return (info.st_mode & 07777) == wanted || ::chmod(path.c_str(), wanted) == 0;
+}
+
 bool createDirectories(const Path& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
+  if (path.empty() || isDirectory(path)) return isDirectory(path);
+  if (path.has_parent_path() && path.parent_path() != path && !createDirectories(path.parent_path())) return false;
+  // The mode given to mkdir is only narrowed by the umask; a folder made here is set owner-only at once.
+  if (::mkdir(path.c_str(), kFolderMode) == 0) ::chmod(path.c_str(), kFolderMode);
   return isDirectory(path);
 }
 
@@ -83,7 +101,28 @@ bool copyItem(const Path& from, const Path& to) {
   if (fs::exists(to) || !fs::exists(from)) return false;
   std::error_code ec;
   std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, ec);
-  return !ec;
+  if (ec) return false;
+  // A copy takes its source's modes; what lands in the container is owner-only.
+  bool ok = makeOwnerOnly(to);
+  if (isDirectory(to)) {
+    std::filesystem::recursive_directory_iterator it(to, ec);
+    for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      ok = makeOwnerOnly(it->path()) && ok;
+    }
+    ok = ok && !ec;
+  }
+  return ok;
+}
+
+std::optional<Path> keepDamaged(const Path& path) {
+  for (int n = 1;; ++n) {
+    Path kept = path;
+    kept += n == 1 ? ".damaged" : ".damaged-" + std::to_string(n);
+    if (fs::exists(kept)) continue;
+    if (!moveItem(path, kept)) return std::nullopt;
+    makeOwnerOnly(kept);
+    return kept;
+  }
 }
 
 bool removeItem(const Path& path) {

@@ -1,5 +1,7 @@
 // File operations of the app container. None throws: failures are answers (false, none), and callers decide
-// whether to tell anyone. Any thread.
+// whether to tell anyone. The container holds the login token, the databases and the defaults, so everything
+// made here is its owner's alone: files 0600 and folders 0700, set at creation whatever the umask (tests run
+// many Processes in one program, so the umask is no place for it). Any thread.
 #pragma once
 
 #include <cstdint>
@@ -19,16 +21,25 @@ bool exists(const Path& path);
 bool isDirectory(const Path& path);
 
 std::optional<std::string> readFile(const Path& path);
-enum class Protection { Default, OwnerOnly };
 
-// Writes through a temporary file beside the target and renames it over, so a reader never sees half a file.
-// Makes missing parent folders. OwnerOnly files (secrets) are created readable by their owner alone.
-bool writeFileAtomically(const Path& path, std::string_view bytes, Protection protection = Protection::Default);
+// Writes through a temporary file beside the target and renames it over, so a reader never sees half a file
+// and the file is owner-only from its first byte. Makes missing parent folders.
+bool writeFileAtomically(const Path& path, std::string_view bytes);
 
-bool createDirectories(const Path& path);  // true when the folder exists afterwards
+// Makes an empty owner-only file when nothing is at `path`, and makes an existing file owner-only; false when
+// neither could be done. For files that another library then opens and fills (SQLite's).
+bool createOwnerOnlyFile(const Path& path);
+// Makes an existing file (0600) or folder (0700) its owner's alone; false when it could not.
+bool makeOwnerOnly(const Path& path);
+
+bool createDirectories(const Path& path);  // true when the folder exists afterwards; made levels are 0700
 bool moveItem(const Path& from, const Path& to);
-bool copyItem(const Path& from, const Path& to);  // files and whole folders; fails if `to` exists
-bool removeItem(const Path& path);                // files and whole folders; true when nothing is left there
+// Files and whole folders; fails if `to` exists. The copy is owner-only whatever the source's modes.
+bool copyItem(const Path& from, const Path& to);
+// Moves a damaged file aside to the first free "<name>.damaged", "<name>.damaged-2", ..., so that no earlier
+// kept copy is ever overwritten; the kept file's path, or none when it could not be moved.
+std::optional<Path> keepDamaged(const Path& path);
+bool removeItem(const Path& path);  // files and whole folders; true when nothing is left there
 
 // Entry names of a folder, sorted; none when it cannot be listed.
 std::optional<std::vector<std::string>> contentsOfDirectory(const Path& path);

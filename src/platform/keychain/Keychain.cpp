@@ -5,6 +5,7 @@
 
 #include "platform/fs/FileManager.h"
 #include "platform/plist/PropertyList.h"
+#include "platform/runtime/Console.h"
 #include "platform/runtime/Process.h"
 
 namespace platform {
@@ -52,8 +53,16 @@ Keychain::Keychain(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::vector<KeychainItem> Keychain::loadLocked() const {
   std::vector<KeychainItem> items;
-  auto plist = property_list::readFile(file_.string());
-  if (!plist || !plist->isArray()) return items;
+  auto bytes = fs::readFile(file_);
+  if (!bytes) return items;
+  auto plist = property_list::read(*bytes);
+  if (!plist || !plist->isArray()) {
+    // Kept aside rather than replaced by the next write: the items in it may still be worth recovering.
+    const auto kept = fs::keepDamaged(file_);
+    consoleLog("keychain %s was damaged; %s%s, starting empty", file_.filename().c_str(),
+               kept ? "kept as " : "could not be moved aside", kept ? kept->filename().c_str() : "");
+    return items;
+  }
   for (const auto& entry : plist->items()) {
     if (!entry.isDictionary()) continue;
     KeychainItem item;
@@ -78,7 +87,7 @@ bool Keychain::storeLocked(const std::vector<KeychainItem>& items) {
     list.append(std::move(entry));
   }
   auto bytes = property_list::write(list);
-  return bytes && fs::writeFileAtomically(file_, *bytes, fs::Protection::OwnerOnly);
+  return bytes && fs::writeFileAtomically(file_, *bytes);
 }
 
 std::optional<KeychainItem> Keychain::find(const KeychainQuery& query) const {

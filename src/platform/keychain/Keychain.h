@@ -35,8 +35,9 @@ struct KeychainQuery {
 enum class KeychainStatus { Success, ItemNotFound, DuplicateItem, WriteFailed };
 
 // The app's keychain: the one place secrets are kept. A file under the container (Library/Keychains) that only
-// the owner may read or write, replaced atomically on every change. A damaged file reads as an empty keychain.
-// Nothing here logs an item's data. Any thread.
+// the owner may read or write, replaced atomically on every change. A damaged file reads as an empty keychain
+// and is moved aside to "<name>.damaged" (with a console line) before anything replaces it. Nothing here logs
+// an item's data. Any thread.
 class Keychain {
  public:
   // The current Process's keychain.

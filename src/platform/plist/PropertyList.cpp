@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/intl/Utf.h"
 #include "platform/plist/BinaryPlistReader.h"
 #include "platform/plist/BinaryPlistWriter.h"
 
@@ -26,6 +27,54 @@ struct FreeDeleter {
   void operator()(char* p) const { std::free(p); }
 };
 using CString = std::unique_ptr<char, FreeDeleter>;
+
+// How the XML form writes a UID (of a keyed archive): a dictionary of this key alone, with an integer.
+constexpr const char* kUidKey = "CF$UID";
+
+// Text the XML form can hold and give back unchanged.
+bool isXmlText(std::string_view text) { return text.find('\0') == std::string_view::npos && intl::isValidUtf8(text); }
+
+// The length of the markup starting at `at` (a comment, CDATA, declaration or instruction), up to and with
+// `close`; none when it never closes.
+std::optional<size_t> skipMarkup(std::string_view xml, size_t at, std::string_view close) {
+  const size_t end = xml.find(close, at);
+  if (end == std::string_view::npos) return std::nullopt;
+  return end + close.size() - at;
+}
+
+// Whether the library's XML reader may be given `xml`. It asserts (ending the process) on a text holding a
+// NUL, recurses once per level of nesting without a limit, and passes bytes that are not UTF-8 through, so
+// that a damaged file of the container would end the app at every launch or read back altered. Refused
+// here: NUL bytes, anything that is not UTF-8, and elements nested deeper than the reader allows.
+bool xmlIsReadable(std::string_view xml) {
+  if (!isXmlText(xml)) return false;
+  int depth = 0;
+  for (size_t at = xml.find('<'); at != std::string_view::npos; at = xml.find('<', at)) {
+    const std::string_view rest = xml.substr(at);
+    std::optional<size_t> length;
+    if (rest.starts_with("<!--")) {
+      length = skipMarkup(xml, at, "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      length = skipMarkup(xml, at, "]]>");
+    } else if (rest.starts_with("<?")) {
+      length = skipMarkup(xml, at, "?>");
+    } else if (rest.starts_with("<!")) {
+      length = skipMarkup(xml, at, ">");
+    } else {
+      length = skipMarkup(xml, at, ">");
+      if (length && rest.starts_with("</")) {
+        --depth;
+      } else if (length && rest.substr(0, *length).ends_with("/>")) {
+        // an empty element: no level
+      } else if (++depth > kMaxDepth + 2) {  // the <plist> element and the root are levels of their own
+        return false;
+      }
+    }
+    if (!length) return true;  // markup that never closes: the reader refuses it as a whole
+    at += *length;
+  }
+  return true;
+}
 
 std::optional<PlistValue> fromNode(plist_t node, int depth) {
   if (!node || depth > kMaxDepth) return std::nullopt;
@@ -55,7 +104,9 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
         plist_get_key_val(node, &raw);
       }
       CString text(raw);
-      return PlistValue(std::string(text ? text.get() : ""));
+      std::string value(text ? text.get() : "");
+      if (!isXmlText(value)) return std::nullopt;  // from a character reference to a surrogate, say
+      return PlistValue(std::move(value));
     }
     case PLIST_DATA: {
       char* raw = nullptr;
@@ -87,6 +138,16 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
       return array;
     }
     case PLIST_DICT: {
+      // A UID, as the XML form writes one.
+      if (plist_dict_get_size(node) == 1) {
+        plist_t uid = plist_dict_get_item(node, kUidKey);
+        uint64_t u = 0;
+        if (uid && plist_get_node_type(uid) == PLIST_UINT) {
+          plist_get_uint_val(uid, &u);
+          if (u > UINT32_MAX) return std::nullopt;
+          return PlistValue::uid(u);
+        }
+      }
       PlistValue dict = PlistValue::dictionary();
       plist_dict_iter iter = nullptr;
       plist_dict_new_iter(node, &iter);
@@ -99,7 +160,7 @@ std::optional<PlistValue> fromNode(plist_t node, int depth) {
         CString key(rawKey);
         if (!value) break;
         auto converted = fromNode(value, depth + 1);
-        if (!converted || !key) {
+        if (!converted || !key || !isXmlText(key.get())) {
           result.reset();
           break;
         }
@@ -125,8 +186,8 @@ PlistPtr toNode(const PlistValue& value, int depth) {
     case PlistValue::Type::Real:
       return PlistPtr(plist_new_real(*value.asReal()));
     case PlistValue::Type::String:
-      // XML cannot hold a NUL, and the library would cut the text there.
-      if (value.asString()->find('\0') != std::string::npos) return nullptr;
+      // XML cannot hold a NUL, and the library would cut the text there; what is not UTF-8 would not read back.
+      if (!isXmlText(*value.asString())) return nullptr;
       return PlistPtr(plist_new_string(value.asString()->c_str()));
     case PlistValue::Type::Data:
       return PlistPtr(plist_new_data(value.asData()->data(), value.asData()->size()));
@@ -160,7 +221,7 @@ PlistPtr toNode(const PlistValue& value, int depth) {
       for (const auto& entry : value.entries()) {
         PlistPtr child = toNode(entry.value, depth + 1);
         if (!child) return nullptr;
-        if (entry.key.find('\0') != std::string::npos) return nullptr;
+        if (!isXmlText(entry.key)) return nullptr;
         plist_dict_set_item(dict.get(), entry.key.c_str(), child.release());
       }
       return dict;
@@ -175,6 +236,7 @@ std::optional<PlistValue> read(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
   // The binary form has a reader of our own: the library's takes a NUL inside a text for damage it asserts on.
   if (bytes.starts_with("bplist00")) return readBinary(bytes);
+  if (!xmlIsReadable(bytes)) return std::nullopt;
   plist_t root = nullptr;
   plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
   PlistPtr owned(root);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/FileManager.h"
+
 namespace platform {
 
 namespace {
@@ -45,9 +47,12 @@ Process::Process(ProcessOptions options) : options_(std::move(options)), mainThr
   } else {
     container_ = options_.container;
   }
-  for (const char* sub : {"Documents", "Library/Caches", "Library/Preferences", "tmp"}) {
-    std::error_code ec;
-    std::filesystem::create_directories(container_ / sub, ec);
+  // The container holds the login token and the user's data: its owner's alone, as is every folder in it.
+  fs::createDirectories(container_);
+  fs::makeOwnerOnly(container_);
+  for (const char* sub : {"Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"}) {
+    fs::createDirectories(container_ / sub);
+    fs::makeOwnerOnly(container_ / sub);
   }
   if (options_.clock == ClockKind::Manual) {
     clock_ = std::make_unique<ManualClock>();

@@ -72,17 +72,27 @@ std::filesystem::path freeDamagedName(const std::filesystem::path& file) {
 bool moveAside(const std::filesystem::path& file, std::filesystem::path& kept) {
   kept = freeDamagedName(file);
   if (!fs::moveItem(file, kept)) return false;
+  fs::makeOwnerOnly(kept);
   for (const char* suffix : kCompanionSuffixes) {
     std::filesystem::path from = file;
     from += suffix;
     std::filesystem::path to = kept;
     to += suffix;
-    if (fs::exists(from)) fs::moveItem(from, to);
+    if (fs::exists(from) && fs::moveItem(from, to)) fs::makeOwnerOnly(to);
   }
   return true;
 }
 
 sqlite3* openConnection(const std::filesystem::path& file, StorageError& error) {
+  // SQLite makes a new database 0644 whatever the umask, and its journal files with the database's mode: an
+  // owner-only file made first (an empty file is an empty database) keeps all of them owner-only. Files of an
+  // older run are narrowed too. Failures here are left to SQLite's own open to report.
+  fs::createOwnerOnlyFile(file);
+  for (const char* suffix : kCompanionSuffixes) {
+    std::filesystem::path companion = file;
+    companion += suffix;
+    if (fs::exists(companion)) fs::makeOwnerOnly(companion);
+  }
   sqlite3* db = nullptr;
   int rc =
       sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -25,7 +25,8 @@ constexpr const char* kFullLogin = R"({"errInfoList": [], "token": "tok-123", "u
 class AppDataServiceTest : public velmo_test::ProcessTest {
  protected:
   AppDataService& store() { return AppDataService::instance(); }
-  std::string fileBytes() { return fs::readFile(store().filePath()).value_or(""); }
+  // Read without starting the store, which would move an old file's password at once.
+  std::string fileBytes() { return fs::readFile(fs::documentsDirectory() / "appDataService.plist").value_or(""); }
   // The session dictionary as the file holds it.
   std::vector<platform::KeyedUnarchiver::DictionaryEntry> fileEntries() {
     auto plist = platform::property_list::read(fileBytes());
@@ -33,6 +34,30 @@ class AppDataServiceTest : public velmo_test::ProcessTest {
     return platform::KeyedUnarchiver::unarchiveDictionaryWithData(*plist->find("encodedDict")->asData()).value();
   }
   void logIn() { store().saveLoginUser(*LoginInfoModel::fromText(kFullLogin), "13800138000", "secret-pw"); }
+  // Whether the file's decoded dictionary holds the password, under its key or any other. (The file keeps its
+  // dictionary base64-encoded: its bytes never show the password either way.)
+  bool fileHoldsPassword(const std::string& password) {
+    for (const auto& entry : fileEntries()) {
+      if (entry.key == "loginPassword" ||
+          (entry.value && entry.value->asString() && *entry.value->asString() == password)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // A session file from before the password moved to the keychain.
+  static void writeOldFile() {
+    UserInfoModel profile;
+    profile.userId = "u1";
+    std::vector<platform::ArchivedEntry> entries{{"userInfo", {}, &profile},
+                                                 {"loginToken", platform::PlistValue("tok")},
+                                                 {"loginPassword", platform::PlistValue("old-pw")}};
+    platform::PlistValue file = platform::PlistValue::dictionary();
+    file.set("encodedDict",
+             platform::PlistValue::data(*platform::KeyedArchiver::archivedDataWithRootDictionary(entries)));
+    ASSERT_TRUE(fs::writeFileAtomically(fs::documentsDirectory() / "appDataService.plist",
+                                        *platform::property_list::write(file, platform::property_list::Format::Xml)));
+  }
 };
 
 TEST_F(AppDataServiceTest, FirstUseWritesAnEmptySessionFile) {
@@ -49,7 +74,8 @@ TEST_F(AppDataServiceTest, FirstUseWritesAnEmptySessionFile) {
 TEST_F(AppDataServiceTest, LoginSurvivesARelaunchWithThePasswordOnlyInTheKeychain) {
   logIn();
   EXPECT_TRUE(store().isLogin());
-  EXPECT_EQ(fileBytes().find("secret-pw"), std::string::npos) << "no password in the session file";
+  ASSERT_FALSE(fileEntries().empty());
+  EXPECT_FALSE(fileHoldsPassword("secret-pw")) << "no password in the session file";
   struct stat info {};
   ASSERT_EQ(::stat(platform::Keychain::standard().file().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -159,20 +185,33 @@ TEST_F(AppDataServiceTest, UnreadableFileStartsAnEmptySessionAndIsReplacedAtTheN
 }
 
 TEST_F(AppDataServiceTest, APasswordLeftInAnOldFileMovesToTheKeychain) {
-  UserInfoModel profile;
-  profile.userId = "u1";
-  std::vector<platform::ArchivedEntry> entries{{"userInfo", {}, &profile},
-                                               {"loginToken", platform::PlistValue("tok")},
-                                               {"loginPassword", platform::PlistValue("old-pw")}};
-  platform::PlistValue file = platform::PlistValue::dictionary();
-  file.set("encodedDict",
-           platform::PlistValue::data(*platform::KeyedArchiver::archivedDataWithRootDictionary(entries)));
-  ASSERT_TRUE(fs::writeFileAtomically(fs::documentsDirectory() / "appDataService.plist",
-                                      *platform::property_list::write(file, platform::property_list::Format::Xml)));
+  writeOldFile();
+  ASSERT_TRUE(fileHoldsPassword("old-pw")) << "the fixture holds it";
   EXPECT_EQ(store().password(), "old-pw");
   EXPECT_EQ(store().token(), "tok");
   EXPECT_EQ(store().userInfo()->userId, "u1");
-  EXPECT_EQ(fileBytes().find("old-pw"), std::string::npos) << "rewritten at once without it";
+  EXPECT_FALSE(store().valueForKey("loginPassword")) << "not a session text";
+  EXPECT_FALSE(fileHoldsPassword("old-pw")) << "rewritten at once without it";
+  EXPECT_EQ(fileEntries().size(), 2u) << "profile and token kept";
+  EXPECT_EQ(platform::Keychain::standard().passwordFor("AppDataService", "loginPassword"), "old-pw");
+
+  app.relaunch();
+  EXPECT_EQ(store().password(), "old-pw") << "from the keychain now";
+  EXPECT_EQ(store().token(), "tok");
+}
+
+TEST_F(AppDataServiceTest, APasswordTheKeychainCannotTakeStaysInTheOldFile) {
+  writeOldFile();
+  // A folder where the keychain's file goes: nothing can be written there.
+  const auto keychainFile = platform::Keychain::standard().file();
+  ASSERT_TRUE(fs::createDirectories(keychainFile / "blocked"));
+  EXPECT_EQ(store().password(), "old-pw");
+  EXPECT_TRUE(fileHoldsPassword("old-pw")) << "not given up before the keychain holds it";
+
+  app.relaunch();
+  ASSERT_TRUE(fs::removeItem(platform::Keychain::standard().file()));
+  EXPECT_EQ(store().password(), "old-pw");
+  EXPECT_FALSE(fileHoldsPassword("old-pw"));
   EXPECT_EQ(platform::Keychain::standard().passwordFor("AppDataService", "loginPassword"), "old-pw");
 }
 

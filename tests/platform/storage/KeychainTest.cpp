@@ -81,6 +81,9 @@ TEST_F(KeychainTest, DamagedFileReadsAsEmptyAndConcurrentWritersLoseNothing) {
   EXPECT_FALSE(keychain().find(KeychainQuery{}));
   EXPECT_EQ(keychain().setPassword("x", "s", "a"), KeychainStatus::Success);
   EXPECT_EQ(keychain().passwordFor("s", "a"), "x");
+  auto kept = keychain().file();
+  kept += ".damaged";
+  EXPECT_EQ(platform::fs::readFile(kept), "not a keychain") << "kept aside, not overwritten";
 
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {

@@ -213,6 +213,103 @@ TEST(KeyedArchive, DictionariesMixPlainValuesAndObjects) {
   EXPECT_TRUE(KeyedUnarchiver::unarchiveDictionaryWithData(*plain)->empty());
 }
 
+// An archive whose root, of class `rootClass` (NSDictionary: a dictionary; NSArray: the list itself), holds
+// under `field` a list that holds the list below it twice, `levels` times down to one text: each object is small and
+// referred to twice, and decoding each reference anew makes 2^levels texts.
+std::string doublingArchive(int levels, const std::string& rootClass, const std::string& field) {
+  std::vector<PlistValue> objects{PlistValue("$null"), PlistValue("leaf")};
+  auto addClass = [&](const std::string& name) {
+    PlistValue description = PlistValue::dictionary();
+    description.set("$classname", PlistValue(name));
+    description.set("$classes", PlistValue::array({PlistValue(name), PlistValue("NSObject")}));
+    objects.push_back(description);
+    return PlistValue::uid(objects.size() - 1);
+  };
+  const PlistValue listClass = addClass("NSArray");
+  uint64_t below = 1;
+  for (int i = 0; i < levels; ++i) {
+    PlistValue list = PlistValue::dictionary();
+    list.set("NS.objects", PlistValue::array({PlistValue::uid(below), PlistValue::uid(below)}));
+    list.set("$class", listClass);
+    objects.push_back(list);
+    below = objects.size() - 1;
+  }
+  PlistValue root = PlistValue::dictionary();
+  root.set("$class", addClass(rootClass));
+  if (rootClass == "NSArray") {
+    root = objects[below];
+  } else if (rootClass == "NSDictionary") {
+    objects.push_back(PlistValue(field));
+    root.set("NS.keys", PlistValue::array({PlistValue::uid(objects.size() - 1)}));
+    root.set("NS.objects", PlistValue::array({PlistValue::uid(below)}));
+  } else {
+    root.set(field, PlistValue::uid(below));
+  }
+  objects.push_back(root);
+  PlistValue top = PlistValue::dictionary();
+  top.set("root", PlistValue::uid(objects.size() - 1));
+  PlistValue archive = PlistValue::dictionary();
+  archive.set("$archiver", PlistValue("NSKeyedArchiver"));
+  archive.set("$version", PlistValue::integer(100000));
+  archive.set("$top", top);
+  archive.set("$objects", PlistValue::array(std::move(objects)));
+  return *platform::property_list::write(archive);
+}
+
+// A record of the app's classes that holds two of its own kind.
+struct Tree : platform::Codable {
+  static constexpr std::string_view kArchiveClassName = "TestTree";
+  size_t nodes = 1;
+  std::string archiveClassName() const override { return std::string(kArchiveClassName); }
+  void encodeWithCoder(KeyedArchiver&) const override {}
+  static std::optional<Tree> initWithCoder(const KeyedUnarchiver& coder) {
+    Tree tree;
+    for (const char* side : {"left", "right"}) {
+      if (auto child = coder.decodeObjectOfClass<Tree>(side)) tree.nodes += child->nodes;
+    }
+    return tree;
+  }
+};
+
+TEST(KeyedArchive, SharedObjectsAreDecodedOnceAndGraphsThatGrowPastTheBoundAreDamage) {
+  // A small shared graph reads in full.
+  PlistValue expected = PlistValue("leaf");
+  for (int i = 0; i < 3; ++i) expected = PlistValue::array({expected, expected});
+  EXPECT_EQ(KeyedUnarchiver::unarchiveObjectWithData(doublingArchive(3, "NSArray", "")), expected);
+  auto small = KeyedUnarchiver::unarchiveDictionaryWithData(doublingArchive(3, "NSDictionary", "list"));
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->at(0).value, expected);
+
+  // 2^20 texts from a file of a few hundred bytes.
+  EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectWithData(doublingArchive(20, "NSArray", "")));
+  EXPECT_FALSE(KeyedUnarchiver::unarchiveDictionaryWithData(doublingArchive(20, "NSDictionary", "list")));
+  EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectOfClass<Place>(doublingArchive(20, "TestPlace", "city")));
+
+  // Objects of the app's classes referred to twice at each level.
+  auto treeArchive = [](int levels) {
+    auto plist = *platform::property_list::read(doublingArchive(1, "TestTree", "left"));
+    auto& objects = plist.find("$objects")->items();
+    const uint64_t rootUid = *plist.find("$top")->find("root")->asUid();
+    PlistValue node = objects[rootUid];
+    node.erase("left");
+    uint64_t below = objects.size();
+    objects.push_back(node);
+    for (int i = 0; i < levels; ++i) {
+      PlistValue level = node;
+      level.set("left", PlistValue::uid(below));
+      level.set("right", PlistValue::uid(below));
+      objects.push_back(level);
+      below = objects.size() - 1;
+    }
+    plist.find("$top")->set("root", PlistValue::uid(below));
+    return *platform::property_list::write(plist);
+  };
+  auto tree = KeyedUnarchiver::unarchiveObjectOfClass<Tree>(treeArchive(4));
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->nodes, 31u);
+  EXPECT_FALSE(KeyedUnarchiver::unarchiveObjectOfClass<Tree>(treeArchive(20)));
+}
+
 TEST(KeyedArchive, DeepOrUnwritableValuesAreRefused) {
   PlistValue deep = PlistValue::array();
   for (int i = 0; i < 100; ++i) deep = PlistValue::array({deep});

@@ -122,6 +122,78 @@ TEST(PropertyList, DamagedInputReadsAsNothing) {
   EXPECT_FALSE(pl::read(deepXml));
 }
 
+// Damaged XML that reached the library as it was ended the process (a NUL in a text, nesting the library
+// recursed through without a limit) or read back as something else (a NUL in a key cut it short; bytes that
+// are not UTF-8, and references to surrogates, passed through).
+TEST(PropertyList, XmlTheLibraryWouldAssertOnOrAlterIsDamage) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
+  const std::string tail = "</plist>";
+  std::string deep = head;
+  for (int i = 0; i < 200000; ++i) deep += "<array>";
+  for (int i = 0; i < 200000; ++i) deep += "</array>";
+  deep += tail;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"NUL in a text", head + std::string("<string>a\0b</string>", 20) + tail},
+      {"NUL in a key", head + std::string("<dict><key>a\0b</key><string>x</string></dict>", 45) + tail},
+      {"NUL in the markup", head + std::string("<dict>\0</dict>", 14) + tail},
+      {"invalid UTF-8 in a text", head + "<string>a\xff</string>" + tail},
+      {"invalid UTF-8 in a key", head + "<dict><key>a\xc3</key><string>x</string></dict>" + tail},
+      {"overlong UTF-8", head + "<string>\xc0\xaf</string>" + tail},
+      {"a reference to a surrogate", head + "<string>a&#xD800;b</string>" + tail},
+      {"a reference to a surrogate in a key", head + "<dict><key>&#55296;</key><string>x</string></dict>" + tail},
+      {"nesting the library recurses through", deep},
+      {"nesting hidden behind comments",
+       [&] {
+         std::string bytes = head;
+         for (int i = 0; i < 200000; ++i) bytes += "<array><!-- </array> -->";
+         for (int i = 0; i < 200000; ++i) bytes += "</array>";
+         return bytes + tail;
+       }()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(pl::read(c.bytes)) << c.what;
+  }
+
+  // Sound XML at the deepest nesting allowed, with comments and a document type, still reads.
+  std::string deepest = "<?xml version=\"1.0\"?><!DOCTYPE plist><plist version=\"1.0\"><!-- <array> -->";
+  for (int i = 0; i < pl::kMaxDepth; ++i) deepest += "<array>";
+  deepest += "<string>&#x4E2D;</string><true/>";
+  for (int i = 0; i < pl::kMaxDepth; ++i) deepest += "</array>";
+  auto read = pl::read(deepest + tail);
+  ASSERT_TRUE(read);
+  const PlistValue* inner = &*read;
+  for (int i = 0; i < pl::kMaxDepth - 1; ++i) inner = &inner->items().front();
+  EXPECT_EQ(inner->items().front(), PlistValue("中"));
+
+  // What the XML form could not give back is not written.
+  EXPECT_FALSE(pl::write(PlistValue("a\xff"), pl::Format::Xml));
+  PlistValue badKey = PlistValue::dictionary();
+  badKey.set("a\xc3", PlistValue("x"));
+  EXPECT_FALSE(pl::write(badKey, pl::Format::Xml));
+  EXPECT_TRUE(pl::write(badKey, pl::Format::Binary)) << "the binary form holds any bytes";
+}
+
+TEST(PropertyList, UidsSurviveTheXmlForm) {
+  PlistValue root = PlistValue::dictionary();
+  root.set("root", PlistValue::uid(3));
+  root.set("list", PlistValue::array({PlistValue::uid(0), PlistValue::uid(4294967295u)}));
+  for (auto format : {pl::Format::Binary, pl::Format::Xml}) {
+    EXPECT_EQ(pl::read(*pl::write(root, format)), root) << static_cast<int>(format);
+  }
+  // Dictionaries that only look like one stay dictionaries; a UID past 32 bits is damage.
+  const std::string head = "<plist version=\"1.0\">";
+  for (const std::string body : {"<dict><key>CF$UID</key><string>3</string></dict>",
+                                 "<dict><key>CF$UID</key><integer>3</integer><key>b</key><true/></dict>"}) {
+    auto value = pl::read(head + body + "</plist>");
+    ASSERT_TRUE(value) << body;
+    EXPECT_TRUE(value->isDictionary()) << body;
+  }
+  EXPECT_FALSE(pl::read(head + "<dict><key>CF$UID</key><integer>4294967296</integer></dict></plist>"));
+}
+
 // A dictionary {"a\0b": "x"} in the binary form, laid out by hand.
 std::string binaryWithNulKey(uint8_t keyRef = 1, uint8_t objectCount = 3) {
   std::string b = "bplist00";

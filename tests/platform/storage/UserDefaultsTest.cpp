@@ -89,21 +89,41 @@ TEST(UserDefaultsAcrossLaunches, ValuesSurviveTheProcessAndRegisteredOnesAreNeve
   std::filesystem::remove_all(container);
 }
 
-TEST_F(UserDefaultsTest, DamagedFileReadsAsEmptyAndIsReplacedOnTheNextWrite) {
-  const std::string damages[] = {"", "bplist00\x01\x02", "<plist><dict><key>a</key>", "just text",
-                                 *platform::property_list::write(PlistValue::array({PlistValue("not a dict")}))};
+TEST_F(UserDefaultsTest, DamagedFileIsKeptAsideWithAConsoleLineAndReadsAsEmpty) {
+  const std::string damages[] = {"",
+                                 "bplist00\x01\x02",
+                                 "<plist><dict><key>a</key>",
+                                 "just text",
+                                 *platform::property_list::write(PlistValue::array({PlistValue("not a dict")})),
+                                 std::string("<plist><dict><key>a</key><string>\0</string></dict></plist>", 58)};
+  const auto file = app.container() / "damaged.plist";
+  int count = 0;
   for (const auto& bytes : damages) {
-    const auto file = app.container() / "damaged.plist";
+    ++count;
     ASSERT_TRUE(platform::fs::writeFileAtomically(file, bytes));
+    app.process().console().startCapture();
     UserDefaults damaged(file);
     EXPECT_FALSE(damaged.objectForKey("anything"));
     EXPECT_EQ(damaged.dictionaryRepresentation().entries().size(), 0u);
+    auto kept = file;
+    kept += count == 1 ? ".damaged" : ".damaged-" + std::to_string(count);
+    EXPECT_EQ(platform::fs::readFile(kept), bytes) << "kept aside; no earlier copy overwritten";
+    const auto lines = app.process().console().captured();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(kept.filename().string()), std::string::npos) << lines[0];
+
     damaged.setBool(true, "isLogin");
     ASSERT_TRUE(damaged.synchronize());
     auto rewritten = platform::property_list::readFile(file.string());
     ASSERT_TRUE(rewritten);
     EXPECT_EQ(rewritten->find("isLogin")->asBool(), true);
   }
+  // A missing file is no damage: nothing to keep, nothing to say.
+  app.process().console().startCapture();
+  UserDefaults fresh(app.container() / "missing.plist");
+  EXPECT_FALSE(fresh.objectForKey("anything"));
+  EXPECT_TRUE(app.process().console().captured().empty());
+  EXPECT_FALSE(platform::fs::exists(app.container() / "missing.plist.damaged"));
 }
 
 }  // namespace
