@@ -250,9 +250,11 @@ void HttpServiceWrapper::send(ConfiguredRequest prepared, Reported report) {
   });
 }
 
-void HttpServiceWrapper::sendBlockRequest(const Json& parameters, std::string_view requestType, Completion completion) {
+void HttpServiceWrapper::sendBlockRequest(const Json& parameters, std::string_view requestType, Completion completion,
+                                          net::HttpPriority priority) {
   auto prepared = prepareRequest(requestType, parameters);
   if (!prepared) return;
+  prepared->request.priority = priority;
   send(std::move(*prepared), [completion = std::move(completion)](bool, const ResultModel& result) {
     if (completion) completion(result.code == 0, result);
   });

@@ -64,8 +64,10 @@ class HttpServiceWrapper {
   static HttpServiceWrapper& instance();
 
   // Sends one request. An unknown type, or a method other than GET, POST or DELETE, sends nothing and never
-  // completes. Any thread.
-  void sendBlockRequest(const platform::Json& parameters, std::string_view requestType, Completion completion);
+  // completes. A request a person started and waits on (a login, a code, a submit button) passes
+  // UserInitiated, so that it is not queued behind the app's own refreshes. Any thread.
+  void sendBlockRequest(const platform::Json& parameters, std::string_view requestType, Completion completion,
+                        platform::net::HttpPriority priority = platform::net::HttpPriority::Background);
   // The same, reported to the delegate.
   void sendAsyncRequest(const platform::Json& parameters, std::string_view requestType);
   std::weak_ptr<HttpServiceWrapperDelegate> delegate;

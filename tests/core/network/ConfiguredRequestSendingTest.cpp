@@ -127,6 +127,20 @@ TEST_F(ConfiguredRequestTest, RouterRepliesTransferFailuresAndUnsentTypes) {
   EXPECT_EQ(backend.requestCount(), 3u);
 }
 
+TEST_F(ConfiguredRequestTest, ARequestAPersonStartedIsNotQueuedBehindTheAppsOwn) {
+  backend.on("POST", "/plain", Reply::json(R"({"Code":200})").after(velmo_test::FakeBackend::kMaxDelay));
+  backend.on("POST", "/router", Reply::json(R"({"errorCount":"0","errInfoList":[]})"));
+  std::vector<Reported> background(platform::net::HttpClient::kMaxConnectionsPerHost);
+  for (auto& r : background) HttpServiceWrapper::instance().sendBlockRequest(Json::object(), "plain", into(r));
+  ASSERT_TRUE(backend.waitForRequests(background.size()));
+  Reported login;
+  HttpServiceWrapper::instance().sendBlockRequest(Json::object(), "router", into(login),
+                                                  platform::net::HttpPriority::UserInitiated);
+  ASSERT_TRUE(app.runUntil([&] { return login.done; }));
+  EXPECT_TRUE(login.success);
+  for (const auto& r : background) EXPECT_FALSE(r.done);
+}
+
 TEST_F(ConfiguredRequestTest, DelegateHearsRepliesAndFailures) {
   std::shared_ptr<HttpServiceWrapperDelegate> self(this, [](HttpServiceWrapperDelegate*) {});
   HttpServiceWrapper::instance().delegate = self;
