@@ -84,8 +84,10 @@ class HttpServiceWrapper {
   // The Base64 text of the image's JPEG form at quality 0.5; none for no image. Any thread.
   static std::optional<std::string> base64String(const ui::Image* image);
 
-  // A reply text read as the entry's envelope. Never fails: a reply that does not map gives code 0 and no
-  // response.
+  // A reply text read as the entry's envelope. A plain entry's reply that does not map gives code 0 and no
+  // response. A router entry's reply is its record, or a refusal in the bare envelope; anything else (a bare
+  // envelope that reports no error but lacks the call's required fields included) is unreadable:
+  // WebService::kReadFaultCode, no response, and the transfer reported as failed.
   static ResultModel getResultWithString(std::string_view text, const platform::ModelClass* returnClass,
                                          std::string_view requestType, bool isJavaAPI);
 
@@ -111,7 +113,8 @@ class HttpServiceWrapper {
  private:
   friend class platform::Process;
   HttpServiceWrapper();
-  // (transferred, result): false when the transfer failed, the result then holding the system's error.
+  // (transferred, result): false when the transfer failed, the result then holding the system's error, or when
+  // a router reply could not be read.
   using Reported = std::function<void(bool transferred, const ResultModel& result)>;
   void send(ConfiguredRequest prepared, Reported report);
   std::optional<ConfiguredRequest> formRequest(std::string_view requestType, const RequestEntry* entry,
