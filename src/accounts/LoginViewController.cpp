@@ -132,11 +132,12 @@ void LoginViewController::loginButtonClicked() {
   const std::string phone = phoneTextField_->text();
   const std::string password = passwordTextField_->text();
   auto self = std::dynamic_pointer_cast<LoginViewController>(shared_from_this());
-  HttpServiceWrapper::instance().sendBlockRequest(platform::Json{{"phone", phone}, {"password", password}},
-                                                  kRequestTypeLogin,
-                                                  [self, phone, password](bool success, const ResultModel& result) {
-                                                    self->loginFinished(success, result, phone, password);
-                                                  });
+  HttpServiceWrapper::instance().sendBlockRequest(
+      platform::Json{{"phone", phone}, {"password", password}}, kRequestTypeLogin,
+      [self, phone, password](bool success, const ResultModel& result) {
+        self->loginFinished(success, result, phone, password);
+      },
+      platform::net::HttpPriority::UserInitiated);
 }
 
 void LoginViewController::loginFinished(bool success, const ResultModel& result, const std::string& phone,

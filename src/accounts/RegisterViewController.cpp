@@ -283,7 +283,8 @@ void RegisterViewController::getValidateCode(ui::Control& sender) {
           screen->voiceButtonEnabled(voiceWasEnabled);
         }
         screen->codeRequestFinished(tag, success, result);
-      });
+      },
+      platform::net::HttpPriority::UserInitiated);
 }
 
 void RegisterViewController::codeRequestFinished(long tag, bool success, const ResultModel& result) {
@@ -361,7 +362,8 @@ void RegisterViewController::onTapRightButton() {
   HttpServiceWrapper::instance().sendBlockRequest(
       platform::Json{{"userPhone", phone}, {"type", codeType_ ? "1" : "2"}, {"code", validateCodeField_->text()}},
       kRequestTypeValidateSMSCode,
-      [screen, phone](bool success, const ResultModel& result) { screen->codeCheckFinished(success, result, phone); });
+      [screen, phone](bool success, const ResultModel& result) { screen->codeCheckFinished(success, result, phone); },
+      platform::net::HttpPriority::UserInitiated);
 }
 
 void RegisterViewController::codeCheckFinished(bool success, const ResultModel& result, const std::string& phone) {

@@ -54,6 +54,17 @@ std::vector<RecordedRequest> AccountScreenTest::routerCalls(const std::string& m
   return calls;
 }
 
+std::unique_ptr<platform::net::HttpClient> AccountScreenTest::holdTheBackend() {
+  backend.on("GET", "/refresh", Reply::json("{}").after(FakeBackend::kMaxDelay));
+  auto client = std::make_unique<platform::net::HttpClient>();
+  const size_t before = backend.requestCount();
+  for (int i = 0; i < platform::net::HttpClient::kMaxConnectionsPerHost; ++i) {
+    client->send(platform::net::HttpRequest(platform::net::HttpMethod::Get, backend.url("/refresh")), nullptr);
+  }
+  EXPECT_TRUE(backend.waitForRequests(before + platform::net::HttpClient::kMaxConnectionsPerHost));
+  return client;
+}
+
 void AccountScreenTest::waitForReply() {
   ASSERT_TRUE(app.runUntil([] {
     auto spinner = account_forms::spinner();

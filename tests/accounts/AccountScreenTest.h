@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/HttpClient.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/MessagingManager.h"
 #include "support/FakeBackend.h"
@@ -40,6 +41,10 @@ class AccountScreenTest : public UiTest {
   void answerRouter(Reply reply);
   // The router requests of that method so far, in order.
   std::vector<RecordedRequest> routerCalls(const std::string& method) const;
+
+  // Background transfers that hold every connection the backend's host allows them, as the app's refreshes do
+  // against a server that does not answer; they end with the returned client.
+  std::unique_ptr<platform::net::HttpClient> holdTheBackend();
 
   // Runs the loop until the screen's request has had its reply: the app-wide spinner is down again.
   void waitForReply();

@@ -230,6 +230,16 @@ TEST_F(LoginViewControllerTest, AFailureToastsAndLeavesTheFormAndTheOldSessionAs
   }
 }
 
+TEST_F(LoginViewControllerTest, TheLoginIsNotQueuedBehindTheAppsOwnRefreshes) {
+  const auto refreshes = holdTheBackend();
+  answerRouter(routerSuccess(kProfile));
+  fill("13800000000", "velmo2026");
+  submit();
+  waitForReply();
+  EXPECT_EQ(routerCalls(kLoginMethod).size(), 1u);
+  EXPECT_EQ(AppDataService::instance().token(), "tk-7");
+}
+
 TEST_F(LoginViewControllerTest, ReturnSubmitsFromThePasswordFieldOnly) {
   answerRouter(routerFailure("手机号或密码错误"));
   ASSERT_ACTS(ui::type(*screen->phoneTextField(), "13800000000\n"));

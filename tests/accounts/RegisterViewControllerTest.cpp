@@ -363,6 +363,22 @@ TEST_F(RegisterViewControllerTest, OnlyDoneAppliesTheRegionPickedInTheSheet) {
   EXPECT_EQ(screen->countryPickerView()->selectedRowInComponent(0), 1);
 }
 
+TEST_F(RegisterViewControllerTest, TheCodeRequestAndCheckAreNotQueuedBehindTheAppsOwnRefreshes) {
+  const auto refreshes = holdTheBackend();
+  answerRouter(routerSuccess());
+  auto screen = open(kRegister);
+  screen->phoneTextField()->setText("13800000000");
+  askForCode(*screen, CodeBy::TextMessage);
+  waitForReply();
+  EXPECT_EQ(routerCalls(kSendMethod).size(), 1u);
+  screen->validateCodeField()->setText("1234");
+  tapNext(*screen);
+  waitForReply();
+  EXPECT_EQ(routerCalls(kCheckMethod).size(), 1u);
+  settle();
+  EXPECT_TRUE(std::dynamic_pointer_cast<RegisterInformationViewController>(navigation->topViewController()));
+}
+
 TEST_F(RegisterViewControllerTest, AnAcceptedCodeLeadsToTheNextStepWithTheNumber) {
   struct Case {
     long type;

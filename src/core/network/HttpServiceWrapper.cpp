@@ -8,6 +8,7 @@
 #include "core/network/Md5Encryptor.h"
 #include "core/network/RequestSignature.h"
 #include "core/network/RouterFields.h"
+#include "core/network/WebService.h"
 #include "core/session/AppDataService.h"
 #include "core/session/DeviceHelper.h"
 #include "platform/bundle/Bundle.h"
@@ -179,7 +180,9 @@ std::optional<ConfiguredRequest> HttpServiceWrapper::formRequest(std::string_vie
     address += (address.find('?') == std::string::npos ? "?" : "&") + query;
   }
   request.url = std::move(address);
-  if (tokenFlag) request.headers.set("Authorization", authToken());
+  // An empty field would only tell the server that a token was expected; a call made without a stored token
+  // sends none.
+  if (const std::string token = authToken(); tokenFlag && !token.empty()) request.headers.set("Authorization", token);
   if (headerFlag(entry->requestHeaders, "ClientId")) {
     request.headers.set("ClientId", platform::Settings::shared().value("API_APP_KEY"));
   }
@@ -198,23 +201,49 @@ ResultModel failureResult(const net::HttpError& error, std::string_view requestT
   return result;
 }
 
-}  // namespace
+// A router reply that is neither the call's record nor a refusal: a failure, as the router transport reads it.
+ResultModel unreadableRouterReply(std::string_view requestType) {
+  ResultModel result;
+  result.code = static_cast<int32_t>(WebService::kReadFaultCode);
+  result.message = net::HttpError::make(net::http_error::kCannotParseResponse).description;
+  result.requestType = std::string(requestType);
+  return result;
+}
 
-ResultModel HttpServiceWrapper::getResultWithString(std::string_view text, const platform::ModelClass* returnClass,
-                                                    std::string_view requestType, bool isJavaAPI) {
+void fillFromEnvelope(ResultModel& result, const JavaBasicRespondModel& envelope) {
+  result.code = platform::number_text::intValue(envelope.errorCount.value_or(""));
+  if (!envelope.errInfoList.empty()) result.message = result.msg = envelope.errInfoList.front().errorDes;
+}
+
+// A router entry's reply: the call's record (with the envelope's code and message), or a refusal in the bare
+// envelope, which comes without the record's fields. None when it is neither: a bare envelope that reports no
+// error but lacks what the call asked for is no success.
+std::optional<ResultModel> routerResult(std::string_view text, const platform::ModelClass* returnClass,
+                                        std::string_view requestType) {
   ResultModel result;
   result.requestType = std::string(requestType);
-  if (isJavaAPI) {
-    std::shared_ptr<platform::JsonModel> record = returnClass ? returnClass->mapText(text) : nullptr;
-    if (!record) return result;
-    const auto* envelope = dynamic_cast<const JavaBasicRespondModel*>(record.get());
-    if (envelope) {
-      result.code = platform::number_text::intValue(envelope->errorCount.value_or(""));
-      if (!envelope->errInfoList.empty()) result.message = result.msg = envelope->errInfoList.front().errorDes;
+  if (std::shared_ptr<platform::JsonModel> record = returnClass ? returnClass->mapText(text) : nullptr) {
+    if (const auto* envelope = dynamic_cast<const JavaBasicRespondModel*>(record.get())) {
+      fillFromEnvelope(result, *envelope);
     }
     result.response = ReplyObject(std::move(record));
     return result;
   }
+  auto bare = JavaBasicRespondModel::fromText(text);
+  if (!bare) return std::nullopt;
+  fillFromEnvelope(result, *bare);
+  // An entry that names no reply class asks for nothing beyond the envelope.
+  if (result.code != 0 || !returnClass) return result;
+  return std::nullopt;
+}
+
+}  // namespace
+
+ResultModel HttpServiceWrapper::getResultWithString(std::string_view text, const platform::ModelClass* returnClass,
+                                                    std::string_view requestType, bool isJavaAPI) {
+  if (isJavaAPI) return routerResult(text, returnClass, requestType).value_or(unreadableRouterReply(requestType));
+  ResultModel result;
+  result.requestType = std::string(requestType);
   auto envelope = DoNetRespondModel::fromText(text);
   if (!envelope) return result;
   if (envelope->Code) {
@@ -246,13 +275,20 @@ void HttpServiceWrapper::send(ConfiguredRequest prepared, Reported report) {
       report(false, failureResult(outcome.error(), type));
       return;
     }
+    if (java) {
+      auto read = routerResult(outcome.reply().body, cls, type);
+      report(read.has_value(), read ? std::move(*read) : unreadableRouterReply(type));
+      return;
+    }
     report(true, getResultWithString(outcome.reply().body, cls, type, java));
   });
 }
 
-void HttpServiceWrapper::sendBlockRequest(const Json& parameters, std::string_view requestType, Completion completion) {
+void HttpServiceWrapper::sendBlockRequest(const Json& parameters, std::string_view requestType, Completion completion,
+                                          net::HttpPriority priority) {
   auto prepared = prepareRequest(requestType, parameters);
   if (!prepared) return;
+  prepared->request.priority = priority;
   send(std::move(*prepared), [completion = std::move(completion)](bool, const ResultModel& result) {
     if (completion) completion(result.code == 0, result);
   });
@@ -264,7 +300,8 @@ void HttpServiceWrapper::sendAsyncRequest(const Json& parameters, std::string_vi
   send(std::move(*prepared), [this](bool transferred, const ResultModel& result) {
     auto receiver = delegate.lock();
     if (!receiver) return;
-    // A reply goes to requestSucceed whatever its code; only a failed transfer goes to requestFailed.
+    // A reply goes to requestSucceed whatever its code; only a failed transfer or an unreadable router reply
+    // goes to requestFailed.
     if (!transferred) {
       if (auto* failed = dynamic_cast<HttpServiceWrapperFailedDelegate*>(receiver.get())) failed->requestFailed(result);
     } else if (auto* succeeded = dynamic_cast<HttpServiceWrapperSucceedDelegate*>(receiver.get())) {

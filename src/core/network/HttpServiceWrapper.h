@@ -64,8 +64,10 @@ class HttpServiceWrapper {
   static HttpServiceWrapper& instance();
 
   // Sends one request. An unknown type, or a method other than GET, POST or DELETE, sends nothing and never
-  // completes. Any thread.
-  void sendBlockRequest(const platform::Json& parameters, std::string_view requestType, Completion completion);
+  // completes. A request a person started and waits on (a login, a code, a submit button) passes
+  // UserInitiated, so that it is not queued behind the app's own refreshes. Any thread.
+  void sendBlockRequest(const platform::Json& parameters, std::string_view requestType, Completion completion,
+                        platform::net::HttpPriority priority = platform::net::HttpPriority::Background);
   // The same, reported to the delegate.
   void sendAsyncRequest(const platform::Json& parameters, std::string_view requestType);
   std::weak_ptr<HttpServiceWrapperDelegate> delegate;
@@ -82,8 +84,10 @@ class HttpServiceWrapper {
   // The Base64 text of the image's JPEG form at quality 0.5; none for no image. Any thread.
   static std::optional<std::string> base64String(const ui::Image* image);
 
-  // A reply text read as the entry's envelope. Never fails: a reply that does not map gives code 0 and no
-  // response.
+  // A reply text read as the entry's envelope. A plain entry's reply that does not map gives code 0 and no
+  // response. A router entry's reply is its record, or a refusal in the bare envelope; anything else (a bare
+  // envelope that reports no error but lacks the call's required fields included) is unreadable:
+  // WebService::kReadFaultCode, no response, and the transfer reported as failed.
   static ResultModel getResultWithString(std::string_view text, const platform::ModelClass* returnClass,
                                          std::string_view requestType, bool isJavaAPI);
 
@@ -109,7 +113,8 @@ class HttpServiceWrapper {
  private:
   friend class platform::Process;
   HttpServiceWrapper();
-  // (transferred, result): false when the transfer failed, the result then holding the system's error.
+  // (transferred, result): false when the transfer failed, the result then holding the system's error, or when
+  // a router reply could not be read.
   using Reported = std::function<void(bool transferred, const ResultModel& result)>;
   void send(ConfiguredRequest prepared, Reported report);
   std::optional<ConfiguredRequest> formRequest(std::string_view requestType, const RequestEntry* entry,

@@ -139,15 +139,16 @@ std::pair<WebService::Success, WebService::Failure> InterfaceManager::appServerR
 
 void InterfaceManager::sendAppServer(const std::string& url, const Json& body, const platform::ModelClass* replyClass,
                                      bool json, bool bearer, std::string successText, std::string failureText,
-                                     Completion completion) {
+                                     Completion completion, WebService::Priority priority) {
   auto [success, failure] = appServerRule(std::move(completion), std::move(successText), std::move(failureText));
-  WebService::startRequestUrl(url, body, replyClass, json, bearer, std::move(success), std::move(failure));
+  WebService::startRequestUrl(url, body, replyClass, json, bearer, std::move(success), std::move(failure), priority);
 }
 
 void InterfaceManager::sendRouter(const std::string& method, const Json& body, const platform::ModelClass* replyClass,
-                                  std::string successText, std::string failureText, Completion completion) {
+                                  std::string successText, std::string failureText, Completion completion,
+                                  WebService::Priority priority) {
   auto [success, failure] = appServerRule(std::move(completion), std::move(successText), std::move(failureText));
-  WebService::startRequest(method, false, body, replyClass, std::move(success), std::move(failure));
+  WebService::startRequest(method, false, body, replyClass, std::move(success), std::move(failure), priority);
 }
 
 void InterfaceManager::sendRouterReplying(const std::string& method, const Json& body,

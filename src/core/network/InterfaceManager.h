@@ -161,13 +161,14 @@ class InterfaceManager {
                                                                            std::string failureText);
   // An app-server call with its fixed texts: code 0 gives (YES, success text, reply); another code gives
   // (NO, the server's message, reply); the no-network refusal gives (NO, its text); any other failure gives
-  // (NO, failure text).
+  // (NO, failure text). The account calls a person makes on the account screens pass UserInitiated.
   static void sendAppServer(const std::string& url, const platform::Json& body, const platform::ModelClass* replyClass,
                             bool json, bool bearer, std::string successText, std::string failureText,
-                            Completion completion);
+                            Completion completion, WebService::Priority priority = WebService::Priority::Background);
   // A signed router call with the app-server completion rule.
   static void sendRouter(const std::string& method, const platform::Json& body, const platform::ModelClass* replyClass,
-                         std::string successText, std::string failureText, Completion completion);
+                         std::string successText, std::string failureText, Completion completion,
+                         WebService::Priority priority = WebService::Priority::Background);
 
   // A signed router call with the router completion rule: a reply gives (error count is 0, the first error
   // description, the reply); any failure, the no-network refusal included, gives (NO, failure text).

@@ -13,13 +13,21 @@
 
 using platform::Json;
 
+namespace {
+
+// Registration, login, the verification code and the new password are sent from a button a person pressed
+// and is waiting on.
+constexpr WebService::Priority kPersonStarted = WebService::Priority::UserInitiated;
+
+}  // namespace
+
 void InterfaceManager::userRegistrationWithParameter(const Json& parameter, const std::string& filePath,
                                                      const std::string& /*fileName*/, bool /*codeType*/,
                                                      Completion completion) {
   auto [success, failure] = appServerRule(std::move(completion), "完善资料成功", "完善资料失败");
-  WebService::startRequestForUpload("tarka.user.velmo.update", false,
-                                    parameter.is_object() ? parameter : Json::object(), filePath, "logo",
-                                    &platform::JsonBaseModel::classInfo(), std::move(success), std::move(failure));
+  WebService::startRequestForUpload(
+      "tarka.user.velmo.update", false, parameter.is_object() ? parameter : Json::object(), filePath, "logo",
+      &platform::JsonBaseModel::classInfo(), std::move(success), std::move(failure), kPersonStarted);
 }
 
 void InterfaceManager::userLoginWith(const std::string& phone, const std::string& password, Completion completion) {
@@ -31,7 +39,7 @@ void InterfaceManager::userLoginWith(const std::string& phone, const std::string
   // The login protocol asks for the configured-request secret; it travels only in this body.
   body["secretKey"] = settings.value("REQUEST_SIGNING_SECRET");
   sendAppServer(apiRoot() + "/" + "tarka.velmo.user.login", body, &TokenInfoModel::classInfo(), false, false,
-                "用户登录成功", "用户登录失败", std::move(completion));
+                "用户登录成功", "用户登录失败", std::move(completion), kPersonStarted);
 }
 
 void InterfaceManager::userGetIntegralWith(const std::string& relatedId, long type, const std::string& remark,
@@ -51,7 +59,7 @@ void InterfaceManager::userSendVerifycode(const std::string& phone, const std::s
   body["userPhone"] = phone;
   body["type"] = codeType ? "1" : "2";
   sendRouter("tarka.user.velmo.usercode.find", body, &GetOrderListModel::classInfo(), "短信验证码发送成功",
-             "短信验证码发送失败", std::move(completion));
+             "短信验证码发送失败", std::move(completion), kPersonStarted);
 }
 
 void InterfaceManager::verifyCodeWith(const std::string& phone, const std::string& authcode, bool type,
@@ -61,7 +69,7 @@ void InterfaceManager::verifyCodeWith(const std::string& phone, const std::strin
   body["code"] = authcode;
   body["type"] = type ? "1" : "2";
   sendRouter("tarka.user.velmo.verify", body, &GetOrderListModel::classInfo(), "校验验证码成功", "校验验证码失败",
-             std::move(completion));
+             std::move(completion), kPersonStarted);
 }
 
 void InterfaceManager::updatePassword(const std::string& phone, const std::string& newPassword, bool /*codeType*/,
@@ -70,7 +78,7 @@ void InterfaceManager::updatePassword(const std::string& phone, const std::strin
   body["userPhone"] = phone;
   body["newPass"] = newPassword;
   sendRouter("tarka.user.velmo.setpw.update", body, &GetOrderListModel::classInfo(), "重置密码成功", "重置密码失败",
-             std::move(completion));
+             std::move(completion), kPersonStarted);
 }
 
 void InterfaceManager::userIntegrallistWith(const Json& parameters, Completion completion) {

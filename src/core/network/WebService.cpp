@@ -193,10 +193,13 @@ net::HttpRequest routerFormRequest(const Json& body, const std::string& method) 
 }  // namespace
 
 void WebService::startRequest(const std::string& method, bool /*https*/, const Json& body,
-                              const platform::ModelClass* returnClass, Success success, Failure failure) {
+                              const platform::ModelClass* returnClass, Success success, Failure failure,
+                              Priority priority) {
   if (refusedWithoutNetwork(failure)) return;
-  sendRouter(routerFormRequest(body, method), returnClass ? returnClass : &JavaBasicRespondModel::classInfo(),
-             std::move(success), std::move(failure));
+  net::HttpRequest request = routerFormRequest(body, method);
+  request.priority = priority;
+  sendRouter(std::move(request), returnClass ? returnClass : &JavaBasicRespondModel::classInfo(), std::move(success),
+             std::move(failure));
 }
 
 void WebService::startRequest(const std::string& method, bool /*https*/, const Json& body, RawSuccess success,
@@ -218,7 +221,8 @@ void WebService::startRequest(const std::string& method, bool /*https*/, const J
 
 void WebService::startRequestForUpload(const std::string& method, bool /*https*/, const Json& body,
                                        const std::string& filePath, const std::string& fileName,
-                                       const platform::ModelClass* returnClass, Success success, Failure failure) {
+                                       const platform::ModelClass* returnClass, Success success, Failure failure,
+                                       Priority priority) {
   if (refusedWithoutNetwork(failure)) return;
   net::MultipartBody multipart;
   const Json fields = configurationParametersWith(body, method);
@@ -240,6 +244,7 @@ void WebService::startRequestForUpload(const std::string& method, bool /*https*/
   net::HttpRequest request(net::HttpMethod::Post, platform::Settings::shared().value("ROUTER_UPLOAD_URL"));
   request.body = std::move(multipart);
   request.replyReader = rawReader();
+  request.priority = priority;
   sendRouter(std::move(request), returnClass ? returnClass : &JavaBasicRespondModel::classInfo(), std::move(success),
              std::move(failure));
 }
@@ -303,7 +308,7 @@ std::optional<ResultModel> WebService::getResultWithString(std::string_view wrap
 
 void WebService::startRequestUrl(const std::string& url, const Json& parameters,
                                  const platform::ModelClass* returnClass, bool isRouting, bool isAuthorization,
-                                 Success success, Failure failure) {
+                                 Success success, Failure failure, Priority priority) {
   if (refusedWithoutNetwork(failure)) return;
   Json fields = Json::object();
   fields["v"] = DeviceHelper::getAppVersion();
@@ -311,6 +316,7 @@ void WebService::startRequestUrl(const std::string& url, const Json& parameters,
     for (const auto& [key, value] : parameters.items()) fields[key] = value;
   }
   net::HttpRequest request(net::HttpMethod::Post, url);
+  request.priority = priority;
   if (isRouting) {
     request.body = net::JsonBody(fields);
     request.replyReader = appServerJsonReader();

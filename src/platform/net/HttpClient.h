@@ -22,9 +22,12 @@ struct ClientToken;
 // Process that made the client. Every request carries all of its own settings (see HttpRequest), so one
 // client serves callers on any number of threads. The transfers of all clients of a Process share one
 // transfer thread and its connections: a connection to a host is kept and reused, at most
-// kMaxConnectionsPerHost at once per host, and further transfers to that host wait their turn.
+// kMaxConnectionsPerHost at once per host for background transfers and as many again for those a person
+// started (HttpRequest::priority), and further transfers to that host wait their turn, their timeout running.
 //
-// Certificates are always verified, chain and host name. Nothing here logs.
+// Certificates are always verified, chain and host name. Cleartext http goes only where CleartextPolicy.h
+// allows, redirects included; anything else fails with http_error::kSecureConnectionRequired before a
+// connection is made. Nothing here logs.
 //
 // A completion runs on the main thread, exactly once, and never inside the call that started its transfer,
 // unless its client or the Process ends first: then it is not called at all. A cancelled transfer completes

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,10 +16,12 @@
 #include <variant>
 #include <vector>
 
+#include "platform/net/CleartextPolicy.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/RawReplyReader.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/settings/Settings.h"
 
 namespace platform::net::detail {
 namespace {
@@ -72,27 +75,61 @@ bool validHeaders(const HttpHeaders& headers) {
   });
 }
 
-// The URL's path, percent-decoded; none when the URL is not an absolute http or https URL.
-std::optional<std::string> decodedPathOf(const std::string& url) {
+// What the engine needs to know of a request's URL before sending it.
+struct Target {
+  std::string scheme;
+  std::string host;
+  std::string hostKey;  // scheme, host and port: the connections that the per-host allowance counts
+  std::string path;     // percent-decoded, for cancel()
+};
+
+// None when the URL is not an absolute http or https URL.
+std::optional<Target> targetOf(const std::string& url) {
   if (url.find('\0') != std::string::npos) return std::nullopt;
   CURLU* parsed = curl_url();
   if (!parsed) return std::nullopt;
-  std::optional<std::string> result;
+  std::optional<Target> result;
   char* scheme = nullptr;
   char* host = nullptr;
+  char* port = nullptr;
   char* path = nullptr;
   if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
       curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
       curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK &&
       curl_url_get(parsed, CURLUPART_PATH, &path, 0) == CURLUE_OK) {
     const std::string_view s(scheme);
-    if ((s == "http" || s == "https") && host[0] != '\0') result = comparablePath(percentDecoded(path));
+    if ((s == "http" || s == "https") && host[0] != '\0') {
+      result =
+          Target{scheme, host, std::string(scheme) + "://" + host + ":" + port, comparablePath(percentDecoded(path))};
+    }
   }
   curl_free(scheme);
   curl_free(host);
+  curl_free(port);
   curl_free(path);
   curl_url_cleanup(parsed);
   return result;
+}
+
+// Whether the redirect from `from` to `location` (absolute or relative) stays within the cleartext policy.
+// A location that does not parse is libcurl's to refuse.
+bool redirectPermitted(const char* from, const std::string& location, std::string_view allowedHosts) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return false;
+  bool permitted = true;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  if (from && curl_url_set(parsed, CURLUPART_URL, from, 0) == CURLUE_OK &&
+      curl_url_set(parsed, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    permitted = cleartext_policy::permits(scheme, host, allowedHosts);
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_url_cleanup(parsed);
+  return permitted;
 }
 
 long errorCodeFor(CURLcode code) {
@@ -140,6 +177,8 @@ long errorCodeFor(CURLcode code) {
 struct Transfer {
   TransferOrder order;
   std::string path;  // percent-decoded, for cancel()
+  std::string hostKey;
+  std::string cleartextHosts;  // the setting as it was when the transfer started, for its redirects
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   std::optional<std::string> body;
@@ -148,6 +187,9 @@ struct Transfer {
   std::filesystem::path temporaryFile;
   bool tooLarge = false;
   bool writeFailed = false;
+  bool insecureRedirect = false;
+  // The final reply's header has arrived: from here on the timeout measures idleness, not the whole wait.
+  bool replyStarted = false;
   SteadyClock::time_point lastActivity = SteadyClock::now();
   curl_off_t lastDownloaded = 0;
   curl_off_t lastUploaded = 0;
@@ -174,11 +216,21 @@ struct Transfer {
 
   bool isDownload() const { return order.destination.has_value(); }
 
+  bool isUserInitiated() const { return order.request.priority == HttpPriority::UserInitiated; }
+  bool followsRedirects() const { return order.request.method == HttpMethod::Get; }
+  // A download's accepted body goes to its file; anything else is held in memory, within maxReplyBytes.
+  bool holdsBodyInMemory(long status) const {
+    return !isDownload() || !HttpReplyReader::isAcceptableStatus(static_cast<int>(status));
+  }
+
   SteadyClock::time_point deadline() const {
     Duration timeout = order.request.timeout;
     if (timeout <= Duration::zero()) timeout = HttpRequest::kDefaultTimeout;
-    if (timeout >= SteadyClock::time_point::max() - lastActivity) return SteadyClock::time_point::max();
-    return lastActivity + timeout;
+    // Waiting for a connection, for the server or behind other transfers all counts until a reply arrives:
+    // the person who asked is waiting the whole time.
+    const SteadyClock::time_point from = replyStarted ? lastActivity : order.submitted;
+    if (timeout >= SteadyClock::time_point::max() - from) return SteadyClock::time_point::max();
+    return from + std::chrono::duration_cast<SteadyClock::duration>(timeout);
   }
 
   long currentStatus() const {
@@ -187,6 +239,42 @@ struct Transfer {
     return status;
   }
 };
+
+// The announced body length; none when absent or not a plain number.
+std::optional<uint64_t> announcedLength(const HttpHeaders& headers) {
+  const auto field = headers.get("Content-Length");
+  if (!field || field->empty()) return std::nullopt;
+  uint64_t length = 0;
+  const auto [end, error] = std::from_chars(field->data(), field->data() + field->size(), length);
+  if (error != std::errc() || end != field->data() + field->size()) return std::nullopt;
+  return length;
+}
+
+// At the blank line that ends one response's header. False stops the transfer (a write error, told apart by
+// the flag set here).
+bool headerEnded(Transfer& transfer) {
+  const long status = transfer.currentStatus();
+  if (status < 200) return true;  // an interim reply; the real one follows
+  const auto location = transfer.reply.headers.get("Location");
+  if (transfer.followsRedirects() && status >= 300 && status < 400 && status != 304 && location) {
+    char* from = nullptr;
+    curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &from);
+    if (!redirectPermitted(from, *location, transfer.cleartextHosts)) {
+      transfer.insecureRedirect = true;
+      return false;
+    }
+    return true;  // libcurl follows it; the reply is the next response
+  }
+  transfer.replyStarted = true;
+  // Waiting for a body that could never be kept would only hold the connection and the person waiting.
+  const bool bodyFollows = status != 204 && status != 304;
+  const auto length = announcedLength(transfer.reply.headers);
+  if (bodyFollows && length && transfer.holdsBodyInMemory(status) && *length > transfer.order.request.maxReplyBytes) {
+    transfer.tooLarge = true;
+    return false;
+  }
+  return true;
+}
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
@@ -199,6 +287,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     transfer->reply.headers = HttpHeaders();
     return length;
   }
+  if (line.empty()) return headerEnded(*transfer) ? length : 0;
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos || colon == 0) return length;
   std::string_view value = line.substr(colon + 1);
@@ -225,8 +314,9 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
   transfer->lastActivity = SteadyClock::now();
+  transfer->replyStarted = true;
   // A download's file takes only an accepted body; an error page is kept in memory for the error.
-  if (transfer->isDownload() && HttpReplyReader::isAcceptableStatus(static_cast<int>(transfer->currentStatus()))) {
+  if (!transfer->holdsBodyInMemory(transfer->currentStatus())) {
     if (!writeAll(transfer->fileDescriptor, data, length)) {
       transfer->writeFailed = true;
       return 0;
@@ -262,11 +352,16 @@ using Command = std::variant<TransferOrder, CancelOrder>;
 }  // namespace
 
 struct HttpEngine::Impl {
-  explicit Impl(RunLoop& mainLoop) : loop(mainLoop) {
+  explicit Impl(Process& owner) : process(owner), loop(owner.mainLoop()) {
     initialiseCurlOnce();
     multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(HttpClient::kMaxConnectionsPerHost));
-    worker = std::thread([this] { run(); });
+    // The allowances are kept here, by priority (see admit()); libcurl's own cap only stops a redirect to
+    // another host from piling up connections there.
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(2 * HttpClient::kMaxConnectionsPerHost));
+    worker = std::thread([this] {
+      const Process::Scope scope(process);
+      run();
+    });
   }
 
   ~Impl() { stop(); }
@@ -294,6 +389,8 @@ struct HttpEngine::Impl {
       transfer->release();
     }
     active.clear();
+    for (auto& transfer : waiting) transfer->release();
+    waiting.clear();
     commands.clear();
     curl_multi_cleanup(multi);
     multi = nullptr;
@@ -314,10 +411,12 @@ struct HttpEngine::Impl {
           cancel(std::get<CancelOrder>(command));
         }
       }
+      admit();
       int running = 0;
       curl_multi_perform(multi, &running);
       collectFinished();
-      expireIdle();
+      expireOverdue();
+      admit();
       curl_multi_poll(multi, nullptr, 0, pollMilliseconds(), nullptr);
     }
   }
@@ -325,9 +424,11 @@ struct HttpEngine::Impl {
   int pollMilliseconds() const {
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestPoll);
     const auto now = SteadyClock::now();
-    for (const auto& transfer : active) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(transfer->deadline() - now);
-      wait = std::clamp(left, std::chrono::milliseconds(0), wait);
+    for (const auto* list : {&active, &waiting}) {
+      for (const auto& transfer : *list) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(transfer->deadline() - now);
+        wait = std::clamp(left, std::chrono::milliseconds(0), wait);
+      }
     }
     return static_cast<int>(wait.count());
   }
@@ -336,12 +437,18 @@ struct HttpEngine::Impl {
     auto transfer = std::make_unique<Transfer>();
     transfer->order = std::move(order);
     const HttpRequest& request = transfer->order.request;
-    auto path = decodedPathOf(request.url);
-    if (!path || !validHeaders(request.headers)) {
+    auto target = targetOf(request.url);
+    if (!target || !validHeaders(request.headers)) {
       complete(std::move(transfer), HttpError::make(http_error::kInvalidRequest));
       return;
     }
-    transfer->path = std::move(*path);
+    transfer->path = std::move(target->path);
+    transfer->hostKey = std::move(target->hostKey);
+    transfer->cleartextHosts = Settings::shared().value(cleartext_policy::kHostsSetting);
+    if (!cleartext_policy::permits(target->scheme, target->host, transfer->cleartextHosts)) {
+      complete(std::move(transfer), HttpError::make(http_error::kSecureConnectionRequired));
+      return;
+    }
     auto prepared = request.prepare();
     if (auto* error = std::get_if<HttpError>(&prepared)) {
       complete(std::move(transfer), std::move(*error));
@@ -357,12 +464,31 @@ struct HttpEngine::Impl {
       complete(std::move(transfer), HttpError::make(http_error::kUnknown));
       return;
     }
-    transfer->lastActivity = SteadyClock::now();
-    if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-      complete(std::move(transfer), HttpError::make(http_error::kUnknown));
-      return;
+    waiting.push_back(std::move(transfer));
+  }
+
+  // Hands waiting transfers to libcurl, in the order they came, while their host's allowance for their
+  // priority has room: background transfers share kMaxConnectionsPerHost per host, and transfers a person
+  // started have as many again, so that refreshes holding every connection cannot keep a login waiting.
+  void admit() {
+    for (auto it = waiting.begin(); it != waiting.end();) {
+      Transfer& candidate = **it;
+      const auto busy = std::count_if(active.begin(), active.end(), [&](const auto& running) {
+        return running->hostKey == candidate.hostKey && running->isUserInitiated() == candidate.isUserInitiated();
+      });
+      if (busy >= HttpClient::kMaxConnectionsPerHost) {
+        ++it;
+        continue;
+      }
+      std::unique_ptr<Transfer> transfer = std::move(*it);
+      it = waiting.erase(it);
+      transfer->lastActivity = SteadyClock::now();
+      if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+        complete(std::move(transfer), HttpError::make(http_error::kUnknown));
+        continue;
+      }
+      active.push_back(std::move(transfer));
     }
-    active.push_back(std::move(transfer));
   }
 
   static bool openTemporaryFile(Transfer& transfer) {
@@ -464,44 +590,48 @@ struct HttpEngine::Impl {
     }
   }
 
-  void expireIdle() {
-    const auto now = SteadyClock::now();
-    for (auto it = active.begin(); it != active.end();) {
-      if (now < (*it)->deadline()) {
-        ++it;
-        continue;
+  // Ends, with `error`, every transfer (running or waiting) that `matches`.
+  template <class Predicate>
+  void endEach(const Predicate& matches, long error) {
+    for (auto* list : {&active, &waiting}) {
+      for (auto it = list->begin(); it != list->end();) {
+        if (!matches(**it)) {
+          ++it;
+          continue;
+        }
+        std::unique_ptr<Transfer> transfer = std::move(*it);
+        it = list->erase(it);
+        if (list == &active) curl_multi_remove_handle(multi, transfer->easy);
+        complete(std::move(transfer), HttpError::make(error));
       }
-      std::unique_ptr<Transfer> transfer = std::move(*it);
-      it = active.erase(it);
-      curl_multi_remove_handle(multi, transfer->easy);
-      complete(std::move(transfer), HttpError::make(http_error::kTimedOut));
     }
   }
 
+  void expireOverdue() {
+    const auto now = SteadyClock::now();
+    endEach([&](const Transfer& transfer) { return now >= transfer.deadline(); }, http_error::kTimedOut);
+  }
+
   void cancel(const CancelOrder& order) {
-    for (auto it = active.begin(); it != active.end();) {
-      const Transfer& candidate = **it;
-      const bool matches = candidate.order.client->id == order.client &&
-                           (!order.method || *order.method == candidate.order.request.method) &&
-                           (!order.path || comparablePath(percentDecoded(*order.path)) == candidate.path);
-      if (!matches) {
-        ++it;
-        continue;
-      }
-      std::unique_ptr<Transfer> transfer = std::move(*it);
-      it = active.erase(it);
-      curl_multi_remove_handle(multi, transfer->easy);
-      complete(std::move(transfer), HttpError::make(http_error::kCancelled));
-    }
+    const std::optional<std::string> path =
+        order.path ? std::optional(comparablePath(percentDecoded(*order.path))) : std::nullopt;
+    endEach(
+        [&](const Transfer& candidate) {
+          return candidate.order.client->id == order.client &&
+                 (!order.method || *order.method == candidate.order.request.method) &&
+                 (!path || *path == candidate.path);
+        },
+        http_error::kCancelled);
   }
 
   void finish(std::unique_ptr<Transfer> transfer, CURLcode code) {
     if (code != CURLE_OK) {
       long error = errorCodeFor(code);
       if (code == CURLE_WRITE_ERROR) {
-        error = transfer->tooLarge      ? http_error::kDataLengthExceedsMaximum
-                : transfer->writeFailed ? http_error::kCannotWriteFile
-                                        : http_error::kUnknown;
+        error = transfer->tooLarge           ? http_error::kDataLengthExceedsMaximum
+                : transfer->writeFailed      ? http_error::kCannotWriteFile
+                : transfer->insecureRedirect ? http_error::kSecureConnectionRequired
+                                             : http_error::kUnknown;
       }
       complete(std::move(transfer), HttpError::make(error));
       return;
@@ -552,6 +682,7 @@ struct HttpEngine::Impl {
     });
   }
 
+  Process& process;
   RunLoop& loop;
   CURLM* multi = nullptr;
   std::thread worker;
@@ -560,7 +691,9 @@ struct HttpEngine::Impl {
   std::vector<Command> commands;  // guarded by mutex
   bool stopping = false;          // guarded by mutex
 
-  std::list<std::unique_ptr<Transfer>> active;  // transfer thread only, until stop() has joined it
+  // Transfer thread only, until stop() has joined it.
+  std::list<std::unique_ptr<Transfer>> active;   // handed to libcurl
+  std::list<std::unique_ptr<Transfer>> waiting;  // for room in their host's allowance, in order of arrival
 };
 
 namespace {
@@ -569,7 +702,7 @@ namespace {
 // outlive that Process still refer to it.
 class EngineHolder {
  public:
-  EngineHolder() : engine(std::make_shared<HttpEngine>(Process::current().mainLoop())) {}
+  EngineHolder() : engine(std::make_shared<HttpEngine>(Process::current())) {}
   ~EngineHolder() { engine->stop(); }
   EngineHolder(const EngineHolder&) = delete;
   EngineHolder& operator=(const EngineHolder&) = delete;
@@ -583,7 +716,7 @@ std::shared_ptr<HttpEngine> HttpEngine::ofCurrentProcess() {
   return Process::current().singleton<EngineHolder>().engine;
 }
 
-HttpEngine::HttpEngine(RunLoop& loop) : impl_(std::make_unique<Impl>(loop)) {}
+HttpEngine::HttpEngine(Process& process) : impl_(std::make_unique<Impl>(process)) {}
 
 HttpEngine::~HttpEngine() = default;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,7 +17,7 @@
 #include "platform/net/HttpResult.h"
 
 namespace platform {
-class RunLoop;
+class Process;
 }
 
 namespace platform::net::detail {
@@ -33,6 +34,8 @@ struct TransferOrder {
   std::optional<std::filesystem::path> destination;  // set for a download
   std::function<void(HttpResult)> completion;
   std::shared_ptr<ClientToken> client;
+  // When the caller asked: the request's timeout counts from here until its reply arrives.
+  std::chrono::steady_clock::time_point submitted = std::chrono::steady_clock::now();
 };
 
 class HttpEngine {
@@ -40,7 +43,9 @@ class HttpEngine {
   // The engine of the current Process, started on first use. Any thread.
   static std::shared_ptr<HttpEngine> ofCurrentProcess();
 
-  explicit HttpEngine(RunLoop& loop);
+  // Completions go to the Process's main loop; the transfer thread acts as that Process (its settings, its
+  // device's language). The Process outlives the engine.
+  explicit HttpEngine(Process& process);
   ~HttpEngine();
   HttpEngine(const HttpEngine&) = delete;
   HttpEngine& operator=(const HttpEngine&) = delete;

@@ -1,47 +1,62 @@
 #include "platform/net/HttpError.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
+#include "platform/intl/DeviceLocale.h"
 #include "platform/net/HttpReply.h"
 
 namespace platform::net {
 namespace {
 
+struct Description {
+  long code;
+  std::string_view chinese;
+  std::string_view english;
+};
+
+// The phone's own wording where it has one, so that a failure reads the same as in the system's other apps.
+constexpr Description kDescriptions[] = {
+    {http_error::kCancelled, "已取消", "cancelled"},
+    {http_error::kTimedOut, "请求超时。", "The request timed out."},
+    {http_error::kInvalidRequest, "请求无效。", "The request is not valid."},
+    {http_error::kCannotFindHost, "未能找到使用指定主机名的服务器。",
+     "A server with the specified hostname could not be found."},
+    {http_error::kCannotConnectToHost, "未能连接到服务器。", "Could not connect to the server."},
+    {http_error::kNetworkConnectionLost, "网络连接已中断。", "The network connection was lost."},
+    {http_error::kTooManyRedirects, "重定向次数过多。", "There were too many redirects."},
+    {http_error::kBadServerResponse, "服务器响应错误。", "The server returned a bad response."},
+    {http_error::kUnacceptableContentType, "服务器回复的内容类型无法接受。",
+     "The reply's content type is not acceptable."},
+    {http_error::kSecureConnectionRequired, "因为App传输安全策略要求使用安全连接，所以无法载入资源。",
+     "The resource could not be loaded because the App Transport Security policy requires the use of a secure "
+     "connection."},
+    {http_error::kCannotParseResponse, "未能读取数据，因为它的格式不正确。",
+     "The data couldn't be read because it isn't in the correct format."},
+    {http_error::kDataLengthExceedsMaximum, "服务器回复过大。", "The reply is too large."},
+    {http_error::kFileUnreadable, "未能读取要发送的文件。", "The file to send could not be read."},
+    {http_error::kSecureConnectionFailed, "发生了SSL错误，无法建立与该服务器的安全连接。",
+     "A secure connection to the server could not be made."},
+    {http_error::kServerCertificateUntrusted, "此服务器的证书无效。", "The certificate for this server is invalid."},
+    {http_error::kCannotWriteFile, "未能存储下载的文件。", "The downloaded file could not be saved."},
+};
+constexpr Description kUnknownDescription{http_error::kUnknown, "发生未知错误。", "An unknown error occurred."};
+
+// The phone describes transfer failures in its own language, whatever the app's. The default device speaks
+// Chinese; "en_US_POSIX" is only what ICU makes of a host with no language set, so it does not count as a
+// choice of English.
+bool deviceSpeaksEnglish() {
+  const std::string locale = intl::DeviceLocale::currentLocaleIdentifier();
+  const std::string_view language = std::string_view(locale).substr(0, locale.find_first_of("_@-"));
+  return language == "en" && locale.find("POSIX") == std::string::npos;
+}
+
 std::string_view describe(long code) {
-  switch (code) {
-    case http_error::kCancelled:
-      return "cancelled";
-    case http_error::kTimedOut:
-      return "The request timed out.";
-    case http_error::kInvalidRequest:
-      return "The request is not valid.";
-    case http_error::kCannotFindHost:
-      return "A server with the specified hostname could not be found.";
-    case http_error::kCannotConnectToHost:
-      return "Could not connect to the server.";
-    case http_error::kNetworkConnectionLost:
-      return "The network connection was lost.";
-    case http_error::kTooManyRedirects:
-      return "There were too many redirects.";
-    case http_error::kBadServerResponse:
-      return "The server returned a bad response.";
-    case http_error::kUnacceptableContentType:
-      return "The reply's content type is not acceptable.";
-    case http_error::kCannotParseResponse:
-      return "The data couldn't be read because it isn't in the correct format.";
-    case http_error::kDataLengthExceedsMaximum:
-      return "The reply is too large.";
-    case http_error::kFileUnreadable:
-      return "The file to send could not be read.";
-    case http_error::kSecureConnectionFailed:
-      return "A secure connection to the server could not be made.";
-    case http_error::kServerCertificateUntrusted:
-      return "The certificate for this server is invalid.";
-    case http_error::kCannotWriteFile:
-      return "The downloaded file could not be saved.";
-    default:
-      return "An unknown error occurred.";
-  }
+  const auto* found = std::find_if(std::begin(kDescriptions), std::end(kDescriptions),
+                                   [code](const Description& d) { return d.code == code; });
+  const Description& description = found == std::end(kDescriptions) ? kUnknownDescription : *found;
+  return deviceSpeaksEnglish() ? description.english : description.chinese;
 }
 
 std::string_view reasonPhrase(int status) {

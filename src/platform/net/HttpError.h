@@ -20,6 +20,8 @@ struct HttpError {
   // The reply as received, when the server did answer (unacceptable status, content type or body).
   std::shared_ptr<const HttpReply> reply;
 
+  // Described in the device's language (Chinese, or English on a device set to English), as the phone words
+  // its own transfer failures. Uses the current Process's locale, so call it where that is the requester's.
   static HttpError make(long code);
   static HttpError make(long code, std::string description);
   // kBadServerResponse for a status outside 200-299, described with the status and its reason phrase.

@@ -14,7 +14,8 @@ namespace http_error {
 inline constexpr long kUnknown = -1;
 // cancel(), cancelAll() or the end of the Process stopped the transfer.
 inline constexpr long kCancelled = -999;
-// No byte moved in either direction for the request's timeout, connecting included.
+// The request had no reply within its timeout from submission, or its reply stalled (no byte moving) for
+// that long.
 inline constexpr long kTimedOut = -1001;
 // The URL does not parse or is not http/https, or a header name or value holds a line break or NUL.
 inline constexpr long kInvalidRequest = -1002;
@@ -29,6 +30,9 @@ inline constexpr long kTooManyRedirects = -1007;
 inline constexpr long kBadServerResponse = -1011;
 // The reply reader does not accept the reply's Content-Type.
 inline constexpr long kUnacceptableContentType = -1016;
+// The request, or a redirect it met, would go over cleartext http to a host that may only be reached over
+// https (see CleartextPolicy.h). Refused before anything is sent.
+inline constexpr long kSecureConnectionRequired = -1022;
 // The reply reader expected JSON and the body is not valid JSON.
 inline constexpr long kCannotParseResponse = -1017;
 // A reply held in memory grew past the request's limit.

@@ -20,6 +20,11 @@ namespace platform::net {
 
 using HttpBody = std::variant<std::monostate, FormBody, JsonBody, MultipartBody>;
 
+// Who is waiting for a transfer. Background transfers to a host share HttpClient::kMaxConnectionsPerHost
+// connections and queue for them; a transfer a person started (a login, a code, a submit button) has an
+// allowance of its own, so that it is never stuck behind refreshes the app runs by itself.
+enum class HttpPriority { Background, UserInitiated };
+
 // Everything one transfer needs, carried by value, so that callers on different threads never share
 // settings. A request is a plain value: build it on any thread and hand it to HttpClient.
 struct HttpRequest {
@@ -43,19 +48,23 @@ struct HttpRequest {
   std::variant<Prepared, HttpError> prepare() const;
 
   HttpMethod method = HttpMethod::Get;
-  std::string url;  // absolute http or https
+  std::string url;  // absolute https, or http to a host that CleartextPolicy.h allows
   HttpHeaders headers;
   HttpBody body;
-  // The longest wait with no byte moving either way (connecting included), as the phone's request timeout
-  // works: a steady download never times out, while a transfer waiting for a free connection counts as idle.
-  // Real time, since it measures a real peer. Zero or less: the default.
+  // Until the reply's header has arrived, the whole wait counted from the moment the request was handed to
+  // HttpClient (queued for a connection, connecting, sending, waiting for the server); after that, the longest
+  // wait with no byte of the reply moving. So a request that gets no reply ends within its timeout of being
+  // asked for, while a steady download of any length goes on. Real time, since it measures a real peer. Zero
+  // or less: the default.
   Duration timeout = kDefaultTimeout;
+  HttpPriority priority = HttpPriority::Background;
   // None: the raw reader. Ignored by downloads, which accept any body with a 2xx status.
   std::shared_ptr<const HttpReplyReader> replyReader;
   // Certificates to trust for this request instead of the system's (PEM). Certificates are always verified,
   // chain and host name; this only changes what they are verified against.
   std::filesystem::path caFile;
-  // A reply body held in memory that grows past this fails with kDataLengthExceedsMaximum.
+  // A reply body held in memory that grows, or is announced (Content-Length) to grow, past this fails with
+  // kDataLengthExceedsMaximum; an announced one as soon as its header arrives.
   size_t maxReplyBytes = kDefaultMaxReplyBytes;
 };
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/network/CoreReplyModels.h"
+#include "core/network/HealthDataModels.h"
 #include "core/network/HttpServiceWrapper.h"
 #include "core/network/JavaBasicRespondModel.h"
 #include "core/network/PushMessageModel.h"
+#include "core/network/WebService.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpErrorCodes.h"
@@ -43,6 +45,7 @@ class ConfiguredRequestTest : public velmo_test::ProcessTest,
     };
     add("plain", "/plain", "POST", false, "PushMessageListModel");
     add("router", "tarka.velmo.chat.upload", "POST", true, "JavaBasicRespondModel");
+    add("history", "tarka.steelyard.history.get", "POST", true, "HealthHistoryDataModel");
     add("put", "/put", "PUT", false, "");
     HttpServiceWrapper::instance().setMethodDict(table);
   }
@@ -125,6 +128,53 @@ TEST_F(ConfiguredRequestTest, RouterRepliesTransferFailuresAndUnsentTypes) {
   app.runUntilIdle();
   EXPECT_FALSE(called) << "nothing is sent and nothing completes";
   EXPECT_EQ(backend.requestCount(), 3u);
+}
+
+TEST_F(ConfiguredRequestTest, ARequestAPersonStartedIsNotQueuedBehindTheAppsOwn) {
+  backend.on("POST", "/plain", Reply::json(R"({"Code":200})").after(velmo_test::FakeBackend::kMaxDelay));
+  backend.on("POST", "/router", Reply::json(R"({"errorCount":"0","errInfoList":[]})"));
+  std::vector<Reported> background(platform::net::HttpClient::kMaxConnectionsPerHost);
+  for (auto& r : background) HttpServiceWrapper::instance().sendBlockRequest(Json::object(), "plain", into(r));
+  ASSERT_TRUE(backend.waitForRequests(background.size()));
+  Reported login;
+  HttpServiceWrapper::instance().sendBlockRequest(Json::object(), "router", into(login),
+                                                  platform::net::HttpPriority::UserInitiated);
+  ASSERT_TRUE(app.runUntil([&] { return login.done; }));
+  EXPECT_TRUE(login.success);
+  for (const auto& r : background) EXPECT_FALSE(r.done);
+}
+
+TEST_F(ConfiguredRequestTest, RouterReplyWithoutTheCallsRequiredFieldsIsUnreadable) {
+  const std::string bareSuccess = R"({"successCount":"1","errorCount":"0","errInfoList":[]})";
+  backend.on("POST", "/router",
+             std::vector<Reply>{
+                 Reply::json(bareSuccess),
+                 Reply::json(R"({"errorCount":"1","errInfoList":[{"errorCode":"E","errorDes":"无数据","pkInfo":""}]})"),
+                 Reply::json(R"({"errorCount":"0","errInfoList":[],"userHealthList":[],"weight":"61"})"),
+                 Reply::json(bareSuccess)});
+  Reported empty = send("history");
+  EXPECT_FALSE(empty.success);
+  EXPECT_EQ(empty.result.code, WebService::kReadFaultCode);
+  EXPECT_EQ(empty.result.message, "未能读取数据，因为它的格式不正确。");
+  EXPECT_TRUE(empty.result.response.empty());
+  EXPECT_EQ(empty.result.requestType, "history");
+
+  Reported refused = send("history");
+  EXPECT_FALSE(refused.success);
+  EXPECT_EQ(refused.result.code, 1) << "a refusal needs none of the call's fields";
+  EXPECT_EQ(refused.result.message, "无数据");
+
+  Reported full = send("history");
+  EXPECT_TRUE(full.success);
+  EXPECT_TRUE(full.result.response.as<HealthHistoryDataModel>());
+
+  // The delegate hears of it as of a failure, not as of a reply.
+  std::shared_ptr<HttpServiceWrapperDelegate> self(this, [](HttpServiceWrapperDelegate*) {});
+  HttpServiceWrapper::instance().delegate = self;
+  HttpServiceWrapper::instance().sendAsyncRequest(Json::object(), "history");
+  ASSERT_TRUE(app.runUntil([&] { return failed.size() == 1; }));
+  EXPECT_EQ(failed[0].code, WebService::kReadFaultCode);
+  EXPECT_TRUE(succeeded.empty());
 }
 
 TEST_F(ConfiguredRequestTest, DelegateHearsRepliesAndFailures) {

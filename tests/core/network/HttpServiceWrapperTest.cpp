@@ -102,6 +102,16 @@ TEST_F(HttpServiceWrapperTest, RouterEntriesPostSignedFieldsToTheBaseAddress) {
   EXPECT_TRUE(dynamic_cast<const net::JsonReplyReader*>(noAuth->request.replyReader.get()));
 }
 
+TEST_F(HttpServiceWrapperTest, TokenEntriesSendNoAuthorizationWithoutAStoredToken) {
+  for (const std::optional<std::string>& stored : {std::optional<std::string>(""), std::optional<std::string>()}) {
+    AppDataService::instance().setToken(stored);
+    auto login = wrapper().prepareRequest("login", Json::object());
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(login->request.headers.contains("Authorization")) << (stored ? "empty token" : "no token");
+    EXPECT_EQ(field(*login, "sessionKey"), "") << "the signed field stays, as the router expects it";
+  }
+}
+
 TEST_F(HttpServiceWrapperTest, PlainEntriesJoinTheAddressAndCarryTheVersion) {
   auto post = wrapper().prepareRequest("plainPost", Json{{"v", "0.1"}, {"BusinessID", "42"}});
   ASSERT_TRUE(post);

@@ -15,6 +15,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
+#include "platform/net/HttpClient.h"
 #include "platform/push/PushInstallation.h"
 #include "support/RouterSignature.h"
 
@@ -258,6 +259,29 @@ TEST_F(InterfaceManagerTest, AccountAndPointsRequests) {
   EXPECT_EQ(sent.jsonField("registrationid"), "reg-1");
   EXPECT_EQ(sent.jsonField("AuthCode"), "A7");
   EXPECT_EQ(sent.rawQuery, "iosuuid=" + device());
+}
+
+TEST_F(InterfaceManagerTest, AccountCallsAPersonMakesAreNotQueuedBehindTheAppsOwnCalls) {
+  // The app's own calls hold every connection the host allows them: the server does not answer.
+  backend.on("POST", "/app/categories", Reply::json("{}").after(velmo_test::FakeBackend::kMaxDelay));
+  for (int i = 0; i < platform::net::HttpClient::kMaxConnectionsPerHost; ++i) {
+    InterfaceManager::getRecommendAppsCategoriesCompletion([](bool, std::optional<std::string>, ReplyObject) {});
+  }
+  ASSERT_TRUE(backend.waitForRequests(platform::net::HttpClient::kMaxConnectionsPerHost));
+  backend.on("POST", kRouterPath, Reply::json(R"({"errorCount":"0","errInfoList":[],"sellerInfoList":[]})"));
+  backend.on("POST", "/tarka.velmo.user.login", Reply::json(R"({"access_token":"t"})"));
+  backend.on("POST", "/upload/forward/api/rest/router", Reply::json(R"({"errorCount":"0","errInfoList":[]})"));
+  const std::vector<std::function<void(InterfaceManager::Completion)>> calls = {
+      [](auto c) { InterfaceManager::userLoginWith("13800000000", "pw", c); },
+      [](auto c) { InterfaceManager::userSendVerifycode("139", "+86", true, c); },
+      [](auto c) { InterfaceManager::verifyCodeWith("139", "4321", true, c); },
+      [](auto c) { InterfaceManager::updatePassword("139", "n3w", true, c); },
+      [](auto c) { InterfaceManager::userRegistrationWithParameter(Json::object(), "", "", true, c); },
+  };
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_TRUE(call(calls[i]).success) << "call " << i;
+  }
+  EXPECT_EQ(backend.requestsTo("/app/categories").size(), size_t(platform::net::HttpClient::kMaxConnectionsPerHost));
 }
 
 TEST_F(InterfaceManagerTest, VerificationRouterCalls) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HttpTestFixture.h"
+#include "platform/intl/DeviceLocale.h"
 #include "platform/json/Json.h"
 #include "platform/net/FormBody.h"
 #include "platform/net/JsonBody.h"
@@ -127,6 +128,48 @@ TEST_F(HttpClientTest, ConsecutiveRequestsReuseTheConnection) {
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[1].remotePort, seen[0].remotePort);
   EXPECT_EQ(seen[2].remotePort, seen[0].remotePort);
+}
+
+TEST_F(HttpClientTest, ConnectionRefusedIsDescribedInTheDevicesLanguage) {
+  const std::string url = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/x";
+  const struct {
+    const char* locale;
+    const char* description;
+  } cases[] = {
+      {"zh_CN", "未能连接到服务器。"},
+      {"zh-Hans-CN", "未能连接到服务器。"},
+      {"en_US", "Could not connect to the server."},
+      {"en_GB", "Could not connect to the server."},
+      // What ICU makes of a host with no language set: the default device, which speaks Chinese.
+      {"en_US_POSIX", "未能连接到服务器。"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(platform::intl::DeviceLocale::current().setLocale(c.locale)) << c.locale;
+    const Outcome outcome = fetch(HttpRequest(HttpMethod::Get, url));
+    ASSERT_EQ(outcome.errorCode(), http_error::kCannotConnectToHost) << c.locale;
+    EXPECT_EQ(outcome.error().description, c.description) << c.locale;
+  }
+}
+
+TEST_F(HttpClientTest, AnnouncedReplyOverTheLimitIsRefusedAtOnce) {
+  // The header announces far more than the limit, then the body never comes.
+  server.routes().Get("/huge", [this](const httplib::Request& request, httplib::Response& response) {
+    server.record(request);
+    response.set_content_provider(size_t{1} << 40, "application/octet-stream",
+                                  [this](size_t, size_t, httplib::DataSink&) {
+                                    server.gate.wait();
+                                    return false;
+                                  });
+  });
+  server.start();
+  HttpRequest request(HttpMethod::Get, server.url("/huge"));
+  request.timeout = 30s;
+  request.maxReplyBytes = 10'000;
+  Outcome outcome;
+  client.send(std::move(request), outcome.completion());
+  // Well before the request's timeout, which a refusal only once the body came would wait for.
+  ASSERT_TRUE(app.runUntil([&] { return outcome.done(); }, 10s));
+  EXPECT_EQ(outcome.errorCode(), http_error::kDataLengthExceedsMaximum);
 }
 
 TEST_F(HttpClientTest, ReplyLargerThanTheLimitFails) {
@@ -332,6 +375,71 @@ TEST_F(HttpCancelTest, EndingTheProcessEndsTransfersPromptlyWithoutCompletions) 
   Outcome after = start(fresh, HttpMethod::Get, "/quick");
   ASSERT_TRUE(app.runUntil([&] { return after.done(); }));
   EXPECT_TRUE(after.ok());
+}
+
+// Four background transfers hold every connection the host allows them, as refreshes against a server that
+// never answers do.
+class HttpQueueTest : public HttpCancelTest {
+ protected:
+  std::vector<Outcome> holdTheHost(platform::Duration timeout = HttpRequest::kDefaultTimeout) {
+    std::vector<Outcome> held;
+    for (int i = 0; i < HttpClient::kMaxConnectionsPerHost; ++i) {
+      HttpRequest request(HttpMethod::Get, server.url("/refresh"));
+      request.timeout = timeout;
+      held.emplace_back();
+      client.send(std::move(request), held.back().completion());
+    }
+    waitUntilHeld(HttpClient::kMaxConnectionsPerHost);
+    return held;
+  }
+};
+
+TEST_F(HttpQueueTest, UserInitiatedRequestIsNotQueuedBehindBackgroundTransfers) {
+  const auto held = holdTheHost();
+  Outcome refresh = start(client, HttpMethod::Get, "/quick");
+  HttpRequest login(HttpMethod::Get, server.url("/quick"));
+  login.priority = HttpPriority::UserInitiated;
+  Outcome user;
+  client.send(std::move(login), user.completion());
+  ASSERT_TRUE(app.runUntil([&] { return user.done(); }));
+  EXPECT_TRUE(user.ok()) << user.error().description;
+  // A background one still waits for a connection of its own allowance.
+  EXPECT_FALSE(refresh.done());
+  server.gate.open();
+  ASSERT_TRUE(app.runUntil([&] { return refresh.done(); }));
+  EXPECT_TRUE(refresh.ok());
+  for (const auto& outcome : held) {
+    ASSERT_TRUE(app.runUntil([&] { return outcome.done(); }));
+    EXPECT_TRUE(outcome.ok());
+  }
+}
+
+TEST_F(HttpQueueTest, QueuedRequestTimesOutWhileConnectionsStayHeld) {
+  const auto held = holdTheHost();
+  HttpRequest queued(HttpMethod::Get, server.url("/queued"));
+  queued.timeout = 200ms;
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome outcome = fetch(std::move(queued));
+  EXPECT_EQ(outcome.errorCode(), http_error::kTimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_EQ(server.seenCount("/queued"), 0u);
+}
+
+TEST_F(HttpQueueTest, QueuedRequestEndsWithinItsTimeoutCountedFromSubmission) {
+  // The connections free up first, as the refreshes time out: the queued request then gets one and is sent,
+  // and the wait it has had still counts, where an idle timeout would start afresh on sending and run past
+  // its timeout by the refreshes' one. The margin stays below that.
+  const auto held = holdTheHost(1s);
+  HttpRequest queued(HttpMethod::Get, server.url("/late"));
+  queued.timeout = 2s;
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome outcome = fetch(std::move(queued));
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(outcome.errorCode(), http_error::kTimedOut);
+  EXPECT_EQ(server.seenCount("/late"), 1u);
+  EXPECT_GE(took, 2s - 100ms);
+  EXPECT_LT(took, 2s + 700ms);
+  for (const auto& refresh : held) EXPECT_EQ(refresh.errorCode(), http_error::kTimedOut);
 }
 
 }  // namespace

@@ -129,6 +129,12 @@ TEST_F(WebViewTest, APageOfTheServerIsReadAndAFailureToReachItIsReported) {
   settle();
   EXPECT_EQ(navigator->calls.back(), "fail " + std::to_string(platform::net::http_error::kCannotConnectToHost));
   EXPECT_EQ(web->pageTitle(), "本地") << "a failed load leaves the page as it was";
+
+  // A page of a foreign host over cleartext http is refused before it is looked up.
+  navigator->calls.clear();
+  web->loadRequest({"http://example.invalid/coupon"});
+  settle();
+  EXPECT_EQ(navigator->calls.back(), "fail " + std::to_string(platform::net::http_error::kSecureConnectionRequired));
 }
 
 TEST_F(WebViewTest, BackForwardAndReloadAreNavigationsOfTheirOwnKind) {

@@ -1,0 +1,63 @@
+#include "platform/net/CleartextPolicy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/settings/Settings.h"
+
+namespace platform::net::cleartext_policy {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  return out;
+}
+
+// A fully qualified name ("host.") names the same host.
+std::string comparableHost(std::string_view host) {
+  std::string out = lower(host);
+  while (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+bool isLoopbackHost(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string name(host);
+  if (comparableHost(name) == "localhost") return true;
+  in_addr v4{};
+  if (::inet_pton(AF_INET, name.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, name.c_str(), &v6) == 1) {
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+  }
+  return false;
+}
+
+bool permits(std::string_view scheme, std::string_view host, std::string_view allowedHosts) {
+  if (lower(scheme) != "http") return true;
+  if (isLoopbackHost(host)) return true;
+  const std::string wanted = comparableHost(host);
+  if (wanted.empty()) return false;
+  size_t start = 0;
+  while (start < allowedHosts.size()) {
+    const size_t end = std::min(allowedHosts.find_first_of(", \t\r\n", start), allowedHosts.size());
+    if (end > start && comparableHost(allowedHosts.substr(start, end - start)) == wanted) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool permits(std::string_view scheme, std::string_view host) {
+  if (lower(scheme) != "http") return true;
+  return permits(scheme, host, Settings::shared().value(kHostsSetting));
+}
+
+}  // namespace platform::net::cleartext_policy
