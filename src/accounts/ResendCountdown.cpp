@@ -30,8 +30,6 @@ void ResendCountdown::fire() {
 
 void ResendCountdown::scheduleNext() {
   const platform::TimePoint due = startedAt_ + std::chrono::seconds(firings_.load());
-  const platform::Duration delay = due - platform::Process::current().clock().now();
   auto self = shared_from_this();
-  platform::dispatch::background().asyncAfter(delay > platform::Duration::zero() ? delay : platform::Duration::zero(),
-                                              [self] { self->fire(); });
+  platform::dispatch::background().asyncAt(due, [self] { self->fire(); });
 }

@@ -95,9 +95,7 @@ class MessageDetailsViewController::Countdown : public std::enable_shared_from_t
         screen->shareButton_->setUserInteractionEnabled(false);
       });
       const platform::TimePoint due = startedAt_ + std::chrono::seconds(firings_);
-      const platform::Duration delay = due - platform::Process::current().clock().now();
-      platform::dispatch::background().asyncAfter(std::max(delay, platform::Duration::zero()),
-                                                  [self] { self->fire(); });
+      platform::dispatch::background().asyncAt(due, [self] { self->fire(); });
       return;
     }
     platform::dispatch::main().async([self, screen = std::move(screen_)] {

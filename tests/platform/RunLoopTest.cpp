@@ -55,6 +55,23 @@ TEST_F(RunLoopTest, PostsAndTimersRunInOrderOfDueTimeThenScheduling) {
   EXPECT_FALSE(timer->isValid()) << "a one-shot timer ends after firing";
 }
 
+// Work due at fixed points keeps them when the clock moves on between the moment a thread reads it and the
+// moment it schedules: a point already past runs at once, a later one at its own time.
+TEST_F(RunLoopTest, WorkPostedForAPointOfTheClockRunsThenOrAtOnceWhenPast) {
+  std::vector<long> ranAt;
+  const platform::TimePoint due = start_ + 2s;
+  app.advance(5s);
+  loop().postAt(due, [&] { ranAt.push_back(elapsed().count()); });
+  platform::dispatch::background().asyncAt(
+      start_ + 7s, [&] { platform::dispatch::main().async([&] { ranAt.push_back(elapsed().count()); }); });
+  app.runUntilIdle();
+  EXPECT_EQ(ranAt, (std::vector<long>{5}));
+  app.advance(2s);
+  app.process().waitForBackgroundWork();
+  app.runUntilIdle();
+  EXPECT_EQ(ranAt, (std::vector<long>{5, 7}));
+}
+
 TEST_F(RunLoopTest, CancelledDelayedTaskNeverRuns) {
   bool ran = false;
   auto handle = loop().postAfter(5s, [&] { ran = true; });

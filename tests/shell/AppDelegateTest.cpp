@@ -93,9 +93,16 @@ class AppDelegateTest : public velmo_test::ProcessTest {
     if (then == Then::RunTheLoop) app.runUntilIdle();
     return delegate;
   }
-  // Lets threads and network replies finish.
+  // Lets threads and network replies finish. The evaluations run on threads of their own, which hand their
+  // results to the main loop: those are waited for, not raced against a real-time wait on a busy machine.
   void settle() {
+    for (int round = 0; round < 3; ++round) {
+      app.runUntilIdle();
+      app.process().waitForBackgroundWork();
+    }
     app.runUntil([] { return false; }, 200ms);
+    app.process().waitForBackgroundWork();
+    app.runUntilIdle();
   }
 
   velmo_test::FakeBackend backend;

@@ -11,6 +11,9 @@ class MainQueue final : public Queue {
   TaskHandle asyncAfter(Duration delay, std::function<void()> task) override {
     return Process::current().mainLoop().postAfter(delay, std::move(task));
   }
+  TaskHandle asyncAt(TimePoint due, std::function<void()> task) override {
+    return Process::current().mainLoop().postAt(due, std::move(task));
+  }
 };
 
 class BackgroundQueue final : public Queue {
@@ -20,6 +23,10 @@ class BackgroundQueue final : public Queue {
   TaskHandle asyncAfter(Duration delay, std::function<void()> task) override {
     return Process::current().mainLoop().postAfter(
         delay, [task = std::move(task)]() mutable { Process::current().backgroundPool().async(std::move(task)); });
+  }
+  TaskHandle asyncAt(TimePoint due, std::function<void()> task) override {
+    return Process::current().mainLoop().postAt(
+        due, [task = std::move(task)]() mutable { Process::current().backgroundPool().async(std::move(task)); });
   }
 };
 

@@ -17,6 +17,10 @@ class Queue {
   virtual void async(std::function<void()> task) = 0;
   // Runs `task` on this queue after `delay` of process time; cancellable until it starts. Any thread.
   virtual TaskHandle asyncAfter(Duration delay, std::function<void()> task) = 0;
+  // Runs `task` on this queue at `due` of process time (at once for a time past); cancellable until it starts.
+  // For work due at fixed points, which a delay reckoned from a clock read a moment earlier would miss while
+  // another thread moves the clock on. Any thread.
+  virtual TaskHandle asyncAt(TimePoint due, std::function<void()> task) = 0;
 };
 
 // The main thread's run loop.

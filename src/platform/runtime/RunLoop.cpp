@@ -93,6 +93,14 @@ TaskHandle RunLoop::postAfter(Duration delay, std::function<void()> task) {
   return TaskHandle(state_, key);
 }
 
+TaskHandle RunLoop::postAt(TimePoint due, std::function<void()> task) {
+  auto item = std::make_shared<Scheduled>();
+  item->task = std::move(task);
+  std::lock_guard lock(state_->mutex);
+  const ScheduleKey key = scheduleLocked(std::max(due, clock().now()), std::move(item));
+  return TaskHandle(state_, key);
+}
+
 std::shared_ptr<Scheduled> RunLoop::popDue() {
   std::lock_guard lock(state_->mutex);
   if (state_->queue.empty()) return nullptr;

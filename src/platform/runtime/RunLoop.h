@@ -88,6 +88,8 @@ class RunLoop {
   // Any thread.
   void post(std::function<void()> task);
   TaskHandle postAfter(Duration delay, std::function<void()> task);
+  // Queues `task` for a point of the loop's clock; a point already past runs as soon as possible. Any thread.
+  TaskHandle postAt(TimePoint due, std::function<void()> task);
   LoopHandle handle() const { return LoopHandle(state_); }
 
   // Runs everything that is due now, including what those tasks schedule for now. Returns how many ran.
