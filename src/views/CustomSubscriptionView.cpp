@@ -13,7 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "shell/AppDelegate.h"
+#include "views/AppServices.h"
 #include "views/CollectViewCell.h"
 #include "views/CustomToastView.h"
 
@@ -149,9 +149,10 @@ std::shared_ptr<ui::PageControl> CustomSubscriptionView::pageControl() {
 }
 
 void CustomSubscriptionView::loadCategories() {
-  auto delegate = AppDelegate::shared();
-  if (delegate && delegate->orderListArray() && !delegate->orderListArray()->empty()) {
-    itemArray_ = delegate->orderListArray();
+  auto services = AppServices::current();
+  auto kept = services ? services->orderListArray() : nullptr;
+  if (kept && !kept->empty()) {
+    itemArray_ = std::move(kept);
     countSelection();
     layoutGrid();
     mainCollectionView()->reloadData();
@@ -172,7 +173,7 @@ void CustomSubscriptionView::loadCategories() {
         if (!items.empty() && std::none_of(items.begin(), items.end(), isChosen)) items.front().isRss = "1";
         view->countSelection();
         view->layoutGrid();
-        if (auto app = AppDelegate::shared()) app->setOrderListArray(view->itemArray_);
+        if (auto app = AppServices::current()) app->setOrderListArray(view->itemArray_);
         view->mainCollectionView()->reloadData();
       });
 }

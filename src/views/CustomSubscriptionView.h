@@ -6,7 +6,7 @@
 // A touch on the backdrop, or on a part of the box that takes no touches itself, closes it without asking.
 //
 // The categories and their chosen marks live in the category records themselves, in a list that the
-// application delegate keeps for the rest of the run (AppDelegate::orderListArray): the first pop-up to load
+// application delegate keeps for the rest of the run (AppServices::orderListArray): the first pop-up to load
 // the list hands it over, and every later one shows that same list and selection without asking the server.
 // The host adds the pop-up to the application window and presents it. Made with std::make_shared. Main thread.
 #pragma once

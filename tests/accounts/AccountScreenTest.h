@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/ui/NavigationController.h"
-#include "shell/MessagingManager.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
+#include "views/MessagingManager.h"
 
 namespace velmo_test {
 

@@ -20,12 +20,12 @@
 #include "platform/ui/ViewQuery.h"
 #include "shell/MessageDetailsViewController.h"
 #include "shell/PushManager.h"
-#include "shell/ScreenRegistry.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/CollectViewCell.h"
 #include "views/CustomToastView.h"
 #include "views/MapLocationScreen.h"
+#include "views/ScreenRegistry.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewQuery.h"
 #include "shell/AppDelegate.h"
+#include "shell/ShellLibrary.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/CollectViewCell.h"
@@ -78,6 +79,7 @@ class CustomSubscriptionViewTest : public velmo_test::UiTest {
     platform::Settings::shared().override("ROUTER_BASE_URL", backend.baseUrl());
     backend.on("POST", kRouterPath, [this](const RecordedRequest& r) { return router.respond(r); });
     ui::Application::shared().setDelegate(delegate);
+    setUpShellLibrary();
     received = platform::NotificationCenter::defaultCenter().addObserver(CustomSubscriptionView::kLoadOrderListSucceed,
                                                                          [this](const platform::Notification& n) {
                                                                            ++successes;
