@@ -501,7 +501,7 @@ TEST_F(MessageDetailsViewControllerTest, ASubscriptionClosesTheScreenAndAsksTheI
   ASSERT_TRUE(app.runUntil([&] { return pop->itemArray().size() == 2; }));
   tick(1s);
   pop->mainCollectionView()->layoutIfNeeded();
-  ASSERT_ACTS(ui::selectItem(*pop->mainCollectionView(), {0, 1}));
+  ASSERT_ACTS(ui::selectItem(*pop->mainCollectionView(), CustomSubscriptionView::indexPathOfCategory(1)));
   ASSERT_ACTS(ui::tap(*pop->subscriptBtn()));
   ASSERT_TRUE(app.runUntil([&] { return reloads > 0; }));
   tick(1s);
