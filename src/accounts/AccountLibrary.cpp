@@ -6,7 +6,7 @@
 #include "accounts/LoginViewController.h"
 #include "accounts/UserHomePageViewController.h"
 #include "merchants/MerchantLibrary.h"
-#include "shell/ScreenRegistry.h"
+#include "views/ScreenRegistry.h"
 
 void setUpAccountLibrary() {
   setUpMerchantLibrary();

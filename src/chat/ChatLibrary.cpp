@@ -6,8 +6,8 @@
 #include "chat/ChatReplyModels.h"
 #include "chat/ImSessionManager.h"
 #include "chat/MessageViewController.h"
-#include "shell/MessagingManager.h"
-#include "shell/ScreenRegistry.h"
+#include "views/MessagingManager.h"
+#include "views/ScreenRegistry.h"
 
 void setUpChatLibrary() {
   setUpAccountLibrary();

@@ -7,7 +7,7 @@
 #include "platform/im/ImCallbacks.h"
 #include "platform/im/ImClientDelegate.h"
 #include "platform/json/JsonFwd.h"
-#include "shell/MessagingManager.h"
+#include "views/MessagingManager.h"
 
 class DBMessageModel;
 namespace platform {

@@ -103,12 +103,12 @@ constexpr const char* kWorld = R"json({
   "pushMessages": [
     {"id": "3", "mid": "3", "idstr": "3", "title": "周末咖啡买一送一", "text": "本周六日到店，任意咖啡买一送一。",
      "created_at": "2026-12-12 09:30:00", "source": "Velmo咖啡(科技园店)", "cover_pic": "{base}/img/push-3.png",
-     "geo": "22.5405,113.9432", "timestamp": "1765503000", "client_readed": "0"},
+     "geo": "22.5405,113.9432", "timestamp": "1797039000000", "client_readed": "0"},
     {"id": "2", "mid": "2", "idstr": "2", "title": "湘味小馆新品上市", "text": "剁椒鱼头限时尝鲜价。",
      "created_at": "2026-12-11 11:00:00", "source": "湘味小馆", "cover_pic": "{base}/img/push-2.png",
-     "geo": "22.5398,113.9451", "timestamp": "1765422000", "client_readed": "0"},
+     "geo": "22.5398,113.9451", "timestamp": "1796958000000", "client_readed": "0"},
     {"id": "1", "mid": "1", "idstr": "1", "title": "欢迎使用Velmo", "text": "连上商户WiFi，优惠自动送到。",
-     "created_at": "2026-12-10 08:00:00", "source": "Velmo", "cover_pic": "", "geo": "", "timestamp": "1765324800",
+     "created_at": "2026-12-10 08:00:00", "source": "Velmo", "cover_pic": "", "geo": "", "timestamp": "1796860800000",
      "client_readed": "1"}
   ],
   "sellerCategories": [

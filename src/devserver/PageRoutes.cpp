@@ -1,6 +1,7 @@
 // The merchant web site of the development server: the merchant pages the in-app web container shows, with the
 // links of the native bridge, and the portal page that shares link to. A page greets the user whose login token
 // it was given, as the real site does.
+#include <cstdlib>
 #include <string>
 
 #include "devserver/DemoData.h"
@@ -26,16 +27,16 @@ std::string bridgeLink(const Json& call, const std::string& text) {
 
 // The demo merchant's page: its facts and what the page lets the app do.
 void merchantPage(ServerState& state, const httplib::Request& request, httplib::Response& response) {
+  const std::string token = request.get_param_value("t");
   std::optional<std::string> phone;
-  {
-    std::lock_guard lock(state.mutex);
-    auto owner = state.tokens.find(request.get_param_value("t"));
-    if (owner != state.tokens.end()) phone = owner->second;
-  }
   Json merchant;
+  bool followed = false;
   {
     std::lock_guard lock(state.mutex);
+    auto owner = state.tokens.find(token);
+    if (owner != state.tokens.end()) phone = owner->second;
     merchant = state.world["merchant"];
+    if (phone) followed = state.marks[*phone]["GuanZhu"].count(merchant["BusinessID"].get<std::string>()) > 0;
   }
   const std::string name = merchant["BusinessName"].get<std::string>();
   std::string body = "<h1>" + platform::html::escape(name) + "</h1><p>" +
@@ -51,7 +52,16 @@ void merchantPage(ServerState& state, const httplib::Request& request, httplib::
                      "地图");
   body += bridgeLink({{"action", "openMyVouchers"}}, "我的礼券");
   body += bridgeLink({{"action", "enterChatRoom"}, {"groupId", merchant["GroupID"]}}, "热聊");
-  body += bridgeLink({{"action", "toast"}, {"content", "已收藏" + name}}, "收藏");
+  // Following here is the same mark the app's follow button sets, so the tab shows it once the page closes.
+  // A guest logs in first.
+  if (!phone) {
+    body += bridgeLink({{"action", "login"}}, "收藏");
+  } else if (followed) {
+    body += "<span>已收藏</span> ";
+  } else {
+    body += "<a href=\"/Store/Follow/" + platform::html::escape(merchant["BusinessID"].get<std::string>()) +
+            "?t=" + platform::html::escape(token) + "\">收藏</a> ";
+  }
   body += "<a href=\"tel:" + platform::html::escape(merchant["Mobile"].get<std::string>()) + "\">电话</a> ";
   body += "<a href=\"/wifi/portal\">免费WiFi</a>";
   replyPage(response, name, body);
@@ -73,6 +83,25 @@ void addPageRoutes(httplib::Server& server, ServerState& state) {
     if (request.matches[1] != DemoData::world()["merchant"]["BusinessID"].get<std::string>()) {
       response.status = 404;
       return;
+    }
+    merchantPage(state, request, response);
+  });
+  // The page's follow link: the user's follow mark and the merchant's count change as the app's follow call
+  // changes them, and the page comes back saying so.
+  server.Get(R"(/Store/Follow/(\d+))", [&state](const httplib::Request& request, httplib::Response& response) {
+    {
+      std::lock_guard lock(state.mutex);
+      const std::string id = request.matches[1];
+      Json& merchant = state.world["merchant"];
+      auto owner = state.tokens.find(request.get_param_value("t"));
+      if (merchant["BusinessID"] != id || owner == state.tokens.end()) {
+        response.status = 404;
+        return;
+      }
+      if (state.marks[owner->second]["GuanZhu"].insert(id).second) {
+        const long count = std::strtol(merchant.value("Attention", "0").c_str(), nullptr, 10);
+        merchant["Attention"] = std::to_string(count + 1);
+      }
     }
     merchantPage(state, request, response);
   });

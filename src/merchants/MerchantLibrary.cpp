@@ -11,8 +11,8 @@
 #include "merchants/SingleShopMapController.h"
 #include "merchants/TicketInfoViewController.h"
 #include "merchants/WiFiBusineViewController.h"
-#include "shell/ScreenRegistry.h"
 #include "shell/ShellLibrary.h"
+#include "views/ScreenRegistry.h"
 
 void setUpMerchantLibrary() {
   setUpShellLibrary();

@@ -12,10 +12,10 @@
 #include "merchants/TicketInfoViewController.h"
 #include "merchants/WiFiBusineViewController.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/MessagingManager.h"
-#include "shell/ScreenRegistry.h"
 #include "views/ColorHexRGB.h"
 #include "views/CustomToastView.h"
+#include "views/MessagingManager.h"
+#include "views/ScreenRegistry.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "shell/MessageDetailsViewController.h"
-#include "shell/ScreenRegistry.h"
 #include "views/CustomToastView.h"
+#include "views/ScreenRegistry.h"
 #include "views/SettingTableViewCell.h"
 #include "views/WebPageAddress.h"
 

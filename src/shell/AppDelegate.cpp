@@ -27,12 +27,12 @@
 #include "platform/ui/Appearance.h"
 #include "shell/AutoLogin.h"
 #include "shell/MainTabBarController.h"
-#include "shell/MessagingManager.h"
 #include "shell/PushManager.h"
 #include "shell/UserGuideViewController.h"
 #include "shell/WaitingViewController.h"
 #include "views/ColorHexRGB.h"
 #include "views/CustomToastView.h"
+#include "views/MessagingManager.h"
 
 using platform::Json;
 

@@ -11,6 +11,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
 #include "shell/ShareViewAppearanceDelegate.h"
+#include "views/AppServices.h"
 
 namespace platform {
 class Timer;
@@ -28,6 +29,7 @@ class WaitingViewController;
 // callbacks and shows the update alert. Main thread, except where a method says otherwise.
 class AppDelegate : public ui::ApplicationDelegate,
                     public ui::AlertViewDelegate,
+                    public AppServices,
                     public std::enable_shared_from_this<AppDelegate> {
  public:
   static constexpr long kUpdateAlertTag = 55555;
@@ -66,14 +68,19 @@ class AppDelegate : public ui::ApplicationDelegate,
   std::shared_ptr<MainTabBarController> tabBarController();
   std::shared_ptr<WaitingViewController> waitingViewController();
   std::shared_ptr<ui::View> maskView();
-  std::shared_ptr<ui::ProgressHUD> spinner();
+  std::shared_ptr<ui::ProgressHUD> spinner() override;
   ShareViewAppearanceDelegate& viewDelegate() { return viewDelegate_; }
+  void styleShareScreen(ui::ViewController& screen, int sharePlatform) override {
+    viewDelegate_.viewOnWillDisplay(screen, sharePlatform);
+  }
 
   // The seller-subscription pop-up's categories with their selected marks, kept between pop-ups for the rest
   // of the run: the pop-up hands over its own list, and every later pop-up works on that same list. Null until
   // a pop-up has loaded one.
-  const std::shared_ptr<std::vector<GetOrderModel>>& orderListArray() const { return orderListArray_; }
-  void setOrderListArray(std::shared_ptr<std::vector<GetOrderModel>> list) { orderListArray_ = std::move(list); }
+  std::shared_ptr<std::vector<GetOrderModel>> orderListArray() const override { return orderListArray_; }
+  void setOrderListArray(std::shared_ptr<std::vector<GetOrderModel>> list) override {
+    orderListArray_ = std::move(list);
+  }
   bool isChatMessageRead = false;
   bool isFriendMessageRead = false;
 

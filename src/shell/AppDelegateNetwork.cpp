@@ -20,8 +20,8 @@
 #include "platform/runtime/RunLoop.h"
 #include "platform/text/NumberText.h"
 #include "shell/AppDelegate.h"
-#include "shell/MessagingManager.h"
 #include "shell/PushManager.h"
+#include "views/MessagingManager.h"
 
 using platform::Json;
 namespace net = platform::net;

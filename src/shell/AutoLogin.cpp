@@ -12,9 +12,9 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainTabBarController.h"
-#include "shell/MessagingManager.h"
 #include "views/BaseViewController.h"
 #include "views/CustomToastView.h"
+#include "views/MessagingManager.h"
 
 namespace auto_login {
 

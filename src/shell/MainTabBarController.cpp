@@ -6,9 +6,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/ScreenRegistry.h"
 #include "views/BaseViewController.h"
 #include "views/ColorGenerateImage.h"
+#include "views/ScreenRegistry.h"
 
 namespace {
 

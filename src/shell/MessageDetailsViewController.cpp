@@ -23,9 +23,9 @@
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
 #include "shell/PushManager.h"
-#include "shell/ScreenRegistry.h"
 #include "views/CustomToastView.h"
 #include "views/MapLocationScreen.h"
+#include "views/ScreenRegistry.h"
 #include "views/WebPageAddress.h"
 
 namespace {

@@ -97,6 +97,8 @@ void PushManager::handlePushInfo(const Json& payload) {
   const bool discount = read(member(payload, "type")) == "1";
   if (!discount) notice.mid = "0";
   DBHelper::instance().insertOrUpdatePushInfo(notice, discount ? "nearbyDiscountInfo" : "messageInfo");
+  // An inbox on screen shows the notice now, not at the next pull.
+  platform::NotificationCenter::defaultCenter().post(kReloadNotification);
 
   if (!active) {
     auto app = AppDelegate::shared();

@@ -22,9 +22,9 @@
 #include "platform/ui/Window.h"
 #include "shell/AboutUsViewController.h"
 #include "shell/AppDelegate.h"
-#include "shell/MessagingManager.h"
 #include "shell/TipsViewController.h"
 #include "views/HUDAdd.h"
+#include "views/MessagingManager.h"
 #include "views/UserAlerts.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "shell/AppDelegate.h"
+#include "views/AppServices.h"
 #include "views/UserAlerts.h"
 
 namespace {
@@ -208,8 +208,8 @@ platform::sharing::ShareItem CustomShareView::commonItem() const {
 }
 
 std::shared_ptr<ui::ProgressHUD> CustomShareView::spinner() {
-  if (auto delegate = AppDelegate::shared()) {
-    if (auto hud = delegate->spinner()) return hud;
+  if (auto services = AppServices::current()) {
+    if (auto hud = services->spinner()) return hud;
   }
   // Without the application delegate's window the HUD stands over the window the panel is shown on.
   if (!ownSpinner_) {
@@ -290,9 +290,7 @@ void CustomShareView::shareWithQzone() {
   auth.authViewStyle = 2;
   auth.powerByHidden = false;
   auth.styleScreen = [](ui::ViewController& screen, SharePlatform platform) {
-    if (auto delegate = AppDelegate::shared()) {
-      delegate->viewDelegate().viewOnWillDisplay(screen, static_cast<int>(platform));
-    }
+    if (auto services = AppServices::current()) services->styleShareScreen(screen, static_cast<int>(platform));
   };
   sharing.shareContent(std::move(item), SharePlatform::QZone, std::move(auth), StatusBarTips::Off,
                        reportHandler(false));

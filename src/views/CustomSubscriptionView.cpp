@@ -13,7 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "shell/AppDelegate.h"
+#include "views/AppServices.h"
 #include "views/CollectViewCell.h"
 #include "views/CustomToastView.h"
 
@@ -149,9 +149,10 @@ std::shared_ptr<ui::PageControl> CustomSubscriptionView::pageControl() {
 }
 
 void CustomSubscriptionView::loadCategories() {
-  auto delegate = AppDelegate::shared();
-  if (delegate && delegate->orderListArray() && !delegate->orderListArray()->empty()) {
-    itemArray_ = delegate->orderListArray();
+  auto services = AppServices::current();
+  auto kept = services ? services->orderListArray() : nullptr;
+  if (kept && !kept->empty()) {
+    itemArray_ = std::move(kept);
     countSelection();
     layoutGrid();
     mainCollectionView()->reloadData();
@@ -172,7 +173,7 @@ void CustomSubscriptionView::loadCategories() {
         if (!items.empty() && std::none_of(items.begin(), items.end(), isChosen)) items.front().isRss = "1";
         view->countSelection();
         view->layoutGrid();
-        if (auto app = AppDelegate::shared()) app->setOrderListArray(view->itemArray_);
+        if (auto app = AppServices::current()) app->setOrderListArray(view->itemArray_);
         view->mainCollectionView()->reloadData();
       });
 }
@@ -182,23 +183,32 @@ void CustomSubscriptionView::countSelection() {
 }
 
 void CustomSubscriptionView::layoutGrid() {
-  auto grid = mainCollectionView();
   const auto count = static_cast<long>(itemArray_->size());
   pageControl()->setNumberOfPages((count + kTilesPerPage - 1) / kTilesPerPage);
   curPage_ = 0;
   pageControl()->setCurrentPage(0);
-  // Paging stops on whole pages only when the last page is as wide as the others. An empty column is as wide
-  // as a tile and the spacing before it: tiles alone would leave the last page a point short, where paging
-  // could not reach it and the dots would never show it.
-  const long rest = count % kTilesPerPage;
-  const long emptyColumns = rest == 0 ? 0 : kRowsPerPage - (rest + kRowsPerPage - 1) / kRowsPerPage;
-  ui::EdgeInsets inset = grid->contentInset();
-  inset.right = (kTileWidth + kTileSpacing) * static_cast<double>(emptyColumns);
-  grid->setContentInset(inset);
+}
+
+ui::IndexPath CustomSubscriptionView::indexPathOfCategory(long k) {
+  const long page = k / kTilesPerPage;
+  const long row = k % kTilesPerPage / kRowsPerPage;
+  const long column = k % kRowsPerPage;
+  return {0, page * kTilesPerPage + column * kRowsPerPage + row};
+}
+
+long CustomSubscriptionView::categoryAt(const ui::IndexPath& indexPath) const {
+  if (indexPath.section != 0 || indexPath.row < 0) return -1;
+  const long page = indexPath.row / kTilesPerPage;
+  const long column = indexPath.row % kTilesPerPage / kRowsPerPage;
+  const long row = indexPath.row % kRowsPerPage;
+  const long k = page * kTilesPerPage + row * kRowsPerPage + column;
+  return k < static_cast<long>(itemArray_->size()) ? k : -1;
 }
 
 long CustomSubscriptionView::numberOfItemsInSection(ui::CollectionView&, long) {
-  return static_cast<long>(itemArray_->size());
+  // Whole pages: paging then stops on each page, and the last one is as wide as the others.
+  const auto count = static_cast<long>(itemArray_->size());
+  return (count + kTilesPerPage - 1) / kTilesPerPage * kTilesPerPage;
 }
 
 std::shared_ptr<ui::CollectionViewCell> CustomSubscriptionView::cellForItemAtIndexPath(
@@ -206,12 +216,17 @@ std::shared_ptr<ui::CollectionViewCell> CustomSubscriptionView::cellForItemAtInd
   auto cell = std::dynamic_pointer_cast<CollectViewCell>(
       collectionView.dequeueReusableCellWithReuseIdentifier(CollectViewCell::kReuseIdentifier, indexPath));
   if (!cell) cell = std::make_shared<CollectViewCell>();
-  if (indexPath.row >= 0 && indexPath.row < static_cast<long>(itemArray_->size())) {
-    const GetOrderModel& category = (*itemArray_)[static_cast<size_t>(indexPath.row)];
-    cell->backView()->setBackgroundColor(tileColor(category.color));
-    cell->tapImageView()->setHidden(!isChosen(category));
-    cell->nameLabel()->setText(category.name.value_or(""));
+  const long k = categoryAt(indexPath);
+  if (k < 0) {
+    cell->backView()->setBackgroundColor(ui::Color::clearColor());
+    cell->tapImageView()->setHidden(true);
+    cell->nameLabel()->setText("");
+    return cell;
   }
+  const GetOrderModel& category = (*itemArray_)[static_cast<size_t>(k)];
+  cell->backView()->setBackgroundColor(tileColor(category.color));
+  cell->tapImageView()->setHidden(!isChosen(category));
+  cell->nameLabel()->setText(category.name.value_or(""));
   return cell;
 }
 
@@ -220,11 +235,11 @@ ui::Size CustomSubscriptionView::sizeForItemAtIndexPath(ui::CollectionView&, con
 }
 
 void CustomSubscriptionView::didSelectItemAtIndexPath(ui::CollectionView&, const ui::IndexPath& indexPath) {
-  chooseItem(indexPath.row);
+  chooseItem(categoryAt(indexPath));
 }
 
 void CustomSubscriptionView::didDeselectItemAtIndexPath(ui::CollectionView&, const ui::IndexPath& indexPath) {
-  chooseItem(indexPath.row);
+  chooseItem(categoryAt(indexPath));
 }
 
 void CustomSubscriptionView::chooseItem(long index) {
@@ -250,7 +265,8 @@ void CustomSubscriptionView::chooseItem(long index) {
   if (chosen && selectCount_ < 2) return;
   category.isRss = chosen ? "0" : "1";
   selectCount_ += chosen ? -1 : 1;
-  if (auto cell = std::dynamic_pointer_cast<CollectViewCell>(grid->cellForItemAtIndexPath({0, index}))) {
+  if (auto cell =
+          std::dynamic_pointer_cast<CollectViewCell>(grid->cellForItemAtIndexPath(indexPathOfCategory(index)))) {
     cell->tapImageView()->setHidden(chosen);
   }
 }

@@ -1,12 +1,12 @@
 // The seller-subscription pop-up: a white box over the dimmed window with a paged grid of the server's seller
-// categories (nine coloured tiles a page, filled column by column), a "不，谢谢" and a "订阅" button. The first
-// category stands for all sellers: choosing it clears the others, and choosing another clears it; the last
+// categories (nine coloured tiles a page, three rows of three, filled row by row), a "不，谢谢" and a "订阅" button.
+// The first category stands for all sellers: choosing it clears the others, and choosing another clears it; the last
 // chosen category cannot be cleared. Subscribing sends the chosen ids; on success the pop-up closes, toasts
 // "订阅成功！" and posts "kNotificationLoadOrderListSucceed" (no object). Refusing tells the server and closes.
 // A touch on the backdrop, or on a part of the box that takes no touches itself, closes it without asking.
 //
 // The categories and their chosen marks live in the category records themselves, in a list that the
-// application delegate keeps for the rest of the run (AppDelegate::orderListArray): the first pop-up to load
+// application delegate keeps for the rest of the run (AppServices::orderListArray): the first pop-up to load
 // the list hands it over, and every later one shows that same list and selection without asking the server.
 // The host adds the pop-up to the application window and presents it. Made with std::make_shared. Main thread.
 #pragma once
@@ -66,6 +66,13 @@ class CustomSubscriptionView : public ui::View,
 
   // Whether a category's mark is set: its isRss read as an integer is not 0.
   static bool isChosen(const GetOrderModel& category);
+  // The grid's item that shows category k. The flow layout fills a horizontally paged grid column by column,
+  // so the grid has whole pages of items and each page's items are handed out to the categories row by row:
+  // a short list lies across the sheet's top row rather than down its first column. The items past the last
+  // category are blank.
+  static ui::IndexPath indexPathOfCategory(long k);
+  // The category an item of the grid shows; -1 for a blank one.
+  long categoryAt(const ui::IndexPath& indexPath) const;
 
   // The grid's data source and delegate.
   long numberOfItemsInSection(ui::CollectionView& collectionView, long section) override;
@@ -82,7 +89,7 @@ class CustomSubscriptionView : public ui::View,
   void loadCategories();
   void layoutGrid();
   void countSelection();
-  // A tap on tile k, whether the grid reports it as a selection or a deselection.
+  // A tap on the tile of category k, whether the grid reports it as a selection or a deselection.
   void chooseItem(long index);
   void subscribe();
   void refuse();

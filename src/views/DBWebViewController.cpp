@@ -9,10 +9,10 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "shell/MessagingManager.h"
-#include "shell/ScreenRegistry.h"
 #include "views/CustomToastView.h"
 #include "views/MapLocationScreen.h"
+#include "views/MessagingManager.h"
+#include "views/ScreenRegistry.h"
 #include "views/WebPageAddress.h"
 
 namespace {

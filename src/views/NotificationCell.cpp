@@ -3,6 +3,7 @@
 #include "core/storage/PushInfoModel.h"
 #include "platform/imaging/WebImage.h"
 #include "platform/ui/Image.h"
+#include "views/MessageTableViewCell.h"
 
 namespace {
 
@@ -48,10 +49,18 @@ void NotificationCell::awakeFromNib() {
 void NotificationCell::configWithData(const PushInfoModel& data) {
   if (auto title = titleLabel()) title->setText(data.MessageTitle.value_or(""));
   if (auto description = descriptionLabel()) description->setText(data.alert.value_or(""));
+  if (auto value = valueLabel()) value->setText(timeAndPlace(data));
   if (auto head = headImageView()) {
     platform::imaging::setImageWithURL(*head, data.LogoUrl.value_or(""), ui::Image::named(kPlaceholderImage));
   }
   setColorWithIsRead(data.isReading);
+}
+
+std::string NotificationCell::timeAndPlace(const PushInfoModel& data) {
+  // A notice without a time says nothing of when it came rather than a time from the clock's start.
+  std::string line = data.date && !data.date->empty() ? MessageTableViewCell::getTimeDiffString(*data.date) : "";
+  if (auto distance = MessageTableViewCell::distanceString(data.geo)) line += (line.empty() ? "" : "  ") + *distance;
+  return line;
 }
 
 void NotificationCell::setColorWithIsRead(bool isRead) {

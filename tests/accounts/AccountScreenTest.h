@@ -12,9 +12,9 @@
 
 #include "platform/net/HttpClient.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/MessagingManager.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
+#include "views/MessagingManager.h"
 
 namespace velmo_test {
 

@@ -20,7 +20,7 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewQuery.h"
-#include "shell/ScreenRegistry.h"
+#include "views/ScreenRegistry.h"
 
 namespace {
 

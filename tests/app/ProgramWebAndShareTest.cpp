@@ -68,7 +68,8 @@ TEST_F(ProgramWebAndShareTest, AMerchantPageCallsTheAppAndTheSharePanelReportsIt
   EXPECT_TRUE(shows(printed, "#map.pin")) << printed;
   printed = run("back");
   printed += run("link 收藏");
-  EXPECT_TRUE(shows(printed, "\"已收藏Velmo咖啡(科技园店)\"")) << printed;
+  EXPECT_TRUE(shows(printed, "\"登录\"")) << "a guest logs in before following: " << printed;
+  run("back");
   printed = run("link 电话");
   ASSERT_FALSE(ui::Application::shared().openedURLs().empty()) << printed;
   EXPECT_EQ(ui::Application::shared().openedURLs().back(), "tel://0755-86000001");

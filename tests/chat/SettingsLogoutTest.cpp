@@ -15,11 +15,11 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
-#include "shell/ScreenRegistry.h"
 #include "shell/SettingViewController.h"
 #include "support/UiTest.h"
 #include "views/BaseViewController.h"
 #include "views/MoreHeadCell.h"
+#include "views/ScreenRegistry.h"
 #include "views/TableViewCellUtils.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "platform/json/Json.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/MessagingManager.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/DBWebViewController.h"
+#include "views/MessagingManager.h"
 
 namespace {
 

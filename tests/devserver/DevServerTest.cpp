@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "Utils/NotificationNames.h"
@@ -104,6 +106,25 @@ TEST_F(DevServerTest, NearbyPushAndCityAnswers) {
   Outcome pushes = call([](auto c) { InterfaceManager::getPushMessageList(Json({{"since_id", "1"}}), c); });
   ASSERT_TRUE(pushes.success);
   EXPECT_EQ(pushes.reply.as<PushMessageListModel>()->Data.size(), 2u) << "only the notices newer than 1";
+
+  // The inbox reads a notice's time in milliseconds and its place as "latitude,longitude": each notice was
+  // sent when its creation time says (Beijing time) and, when it names a place, lies within a few kilometres
+  // of the city's demo merchants.
+  Outcome all = call([](auto c) { InterfaceManager::getPushMessageList(Json::object(), c); });
+  ASSERT_TRUE(all.success);
+  for (const auto& notice : all.reply.as<PushMessageListModel>()->Data) {
+    SCOPED_TRACE(notice.title.value_or(""));
+    std::tm created{};
+    ASSERT_TRUE(strptime(notice.created_at.value_or("").c_str(), "%Y-%m-%d %H:%M:%S", &created));
+    const long long beijing = static_cast<long long>(timegm(&created)) - 8 * 3600;
+    EXPECT_EQ(notice.timestamp, std::to_string(beijing * 1000));
+    const std::string place = notice.geo.value_or("");
+    if (place.empty()) continue;
+    double latitude = 0, longitude = 0;
+    ASSERT_EQ(std::sscanf(place.c_str(), "%lf,%lf", &latitude, &longitude), 2);
+    EXPECT_NEAR(latitude, 22.54, 0.05);
+    EXPECT_NEAR(longitude, 113.94, 0.05);
+  }
 
   InterfaceManager::getCityCompletion([](bool, std::optional<std::string>, ReplyObject) {});
   ASSERT_TRUE(app.runUntil([] { return BaiduLocationManager::instance().locationModel()->city == "深圳市"; }));

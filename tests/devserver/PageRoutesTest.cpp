@@ -62,6 +62,27 @@ TEST_F(PageRoutesTest, TheMerchantPageOffersTheBridgeAndGreetsALoggedInUser) {
   EXPECT_NE(greeted->pageText().find("欢迎回来，138****0000"), std::string::npos) << greeted->pageText();
   EXPECT_EQ(links(*greeted).front(), "地图") << "no login link for a logged-in user";
 
+  // The page's follow link sets the user's follow mark, the one the app's merchant tab reads back.
+  auto follows = [&] {
+    httplib::Client client(server.baseUrl());
+    auto reply = client.Get(
+        "/api/user/praise-attention",
+        {{"ClientId", platform::Settings::shared().value("API_APP_KEY")}, {"Authorization", "Bearer " + *token}});
+    EXPECT_TRUE(reply && reply->status == 200);
+    return reply ? reply->body : std::string();
+  };
+  EXPECT_EQ(follows().find(R"("GuanZhu":["1001"])"), std::string::npos);
+  const auto& follow = greeted->links()[3];
+  ASSERT_EQ(follow.text, "收藏");
+  auto followed = page(follow.href.rfind("http", 0) == 0 ? follow.href.substr(server.baseUrl().size()) : follow.href);
+  EXPECT_EQ(followed->pageTitle(), "Velmo咖啡(科技园店)");
+  EXPECT_NE(followed->pageText().find("已收藏"), std::string::npos) << followed->pageText();
+  EXPECT_NE(follows().find(R"("GuanZhu":["1001"])"), std::string::npos) << follows();
+  auto again = page("/Store/Detail2/1001?t=" + *token);
+  EXPECT_EQ(links(*again), (std::vector<std::string>{"地图", "我的礼券", "热聊", "电话", "免费WiFi"}))
+      << "followed already";
+  EXPECT_EQ(page("/Store/Follow/1001?t=unknown")->pageTitle(), "") << "a guest follows after logging in";
+
   EXPECT_EQ(page("/Store/Detail2?bid=9")->pageTitle(), "");
   EXPECT_EQ(page("/wifi/portal")->pageTitle(), "维墨智能免费Wifi");
 }

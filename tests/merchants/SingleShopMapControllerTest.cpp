@@ -4,8 +4,8 @@
 #include "merchants/SingleShopMapController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
-#include "shell/ScreenRegistry.h"
 #include "support/UiTest.h"
+#include "views/ScreenRegistry.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
-#include "shell/ScreenRegistry.h"
 #include "views/BaseViewController.h"
+#include "views/ScreenRegistry.h"
 
 using platform::Json;
 using velmo_test::Reply;

@@ -8,6 +8,7 @@
 #include "merchants/WiFiBusinessTest.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
 #include "views/ColorHexRGB.h"
 
@@ -125,6 +126,25 @@ TEST_F(WiFiBusinessMarksTest, AClosedMerchantPageReloadsTheMarksAndALogoutClears
   EXPECT_EQ(topScreen()->title(), "登录");
   EXPECT_EQ(screen->praiseType(), 0);
   EXPECT_TRUE(backend.requestsTo(kPraisePath).empty());
+}
+
+TEST_F(WiFiBusinessMarksTest, AFollowMadeOnTheMerchantPageShowsOnTheTabItReturnsTo) {
+  logIn();
+  answerApp(kMarksPath, appReply({{"Zan", Json::array()}, {"GuanZhu", Json::array()}}));
+  auto screen = showRoutersMerchant();
+  expectAttention(*screen, kNotFollowed);
+  screen->onHeadButtonClicked();
+  app.runUntilIdle();
+  auto page = std::dynamic_pointer_cast<BusinessInfoViewController>(topScreen());
+  ASSERT_TRUE(page);
+  // The page's own follow link changed the server's marks.
+  answerApp(kMarksPath, appReply({{"Zan", Json::array()}, {"GuanZhu", Json::array({"1001"})}}));
+  const size_t before = backend.requestsTo(kMarksPath).size();
+  page->navigationController()->popViewControllerAnimated(false);
+  ASSERT_TRUE(waitFor([&] { return backend.requestsTo(kMarksPath).size() == before + 1; }));
+  settle();
+  EXPECT_EQ(topScreen(), screen);
+  expectAttention(*screen, kFollowed);
 }
 
 TEST_F(WiFiBusinessMarksTest, EachMarkGoesThroughItsWaitingStateToTheServersAnswer) {

@@ -17,9 +17,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/MessagingManager.h"
-#include "shell/ScreenRegistry.h"
 #include "views/BaseViewController.h"
+#include "views/MessagingManager.h"
+#include "views/ScreenRegistry.h"
 
 using namespace std::chrono_literals;
 using platform::Json;

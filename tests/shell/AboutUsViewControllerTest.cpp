@@ -20,10 +20,10 @@
 #include "platform/ui/ViewQuery.h"
 #include "shell/AboutUsViewController.h"
 #include "shell/MessageDetailsViewController.h"
-#include "shell/ScreenRegistry.h"
 #include "support/UiTest.h"
 #include "views/BaseViewController.h"
 #include "views/CustomToastView.h"
+#include "views/ScreenRegistry.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "Utils/NotificationNames.h"
 #include "core/network/CoreReplyModels.h"
+#include "core/network/GetOrderModel.h"
 #include "core/network/NetworkStatus.h"
 #include "core/session/AppDataService.h"
 #include "core/session/UserManager.h"
@@ -30,11 +31,13 @@
 #include "platform/ui/ViewQuery.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainTabBarController.h"
-#include "shell/MessagingManager.h"
+#include "shell/ShellLibrary.h"
 #include "shell/UserGuideViewController.h"
 #include "shell/WaitingViewController.h"
 #include "support/FakeBackend.h"
 #include "support/TestProcess.h"
+#include "views/AppServices.h"
+#include "views/MessagingManager.h"
 
 using namespace std::chrono_literals;
 using platform::Json;
@@ -144,6 +147,17 @@ TEST_F(AppDelegateTest, StartUpRunsInItsOrder) {
   EXPECT_TRUE(ui::Appearance::shared().tableSeparatorColor.has_value());
   EXPECT_EQ(ui::Application::shared().keyWindow(), delegate->window());
   EXPECT_TRUE(platform::UserDefaults::standard().stringForKey("registrionID")) << "seeded with the device id";
+}
+
+TEST_F(AppDelegateTest, TheShellSetUpHandsTheDelegateToTheViews) {
+  auto delegate = launch();
+  EXPECT_EQ(AppServices::current(), nullptr);
+  setUpShellLibrary();
+  ASSERT_EQ(AppServices::current().get(), static_cast<AppServices*>(delegate.get()));
+  EXPECT_EQ(AppServices::current()->spinner(), delegate->spinner());
+  auto list = std::make_shared<std::vector<GetOrderModel>>(2);
+  AppServices::current()->setOrderListArray(list);
+  EXPECT_EQ(delegate->orderListArray(), list);
 }
 
 TEST_F(AppDelegateTest, FirstScreenByVersionAndLogin) {

@@ -20,12 +20,12 @@
 #include "platform/ui/ViewQuery.h"
 #include "shell/MessageDetailsViewController.h"
 #include "shell/PushManager.h"
-#include "shell/ScreenRegistry.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/CollectViewCell.h"
 #include "views/CustomToastView.h"
 #include "views/MapLocationScreen.h"
+#include "views/ScreenRegistry.h"
 
 namespace {
 
@@ -501,7 +501,7 @@ TEST_F(MessageDetailsViewControllerTest, ASubscriptionClosesTheScreenAndAsksTheI
   ASSERT_TRUE(app.runUntil([&] { return pop->itemArray().size() == 2; }));
   tick(1s);
   pop->mainCollectionView()->layoutIfNeeded();
-  ASSERT_ACTS(ui::selectItem(*pop->mainCollectionView(), {0, 1}));
+  ASSERT_ACTS(ui::selectItem(*pop->mainCollectionView(), CustomSubscriptionView::indexPathOfCategory(1)));
   ASSERT_ACTS(ui::tap(*pop->subscriptBtn()));
   ASSERT_TRUE(app.runUntil([&] { return reloads > 0; }));
   tick(1s);

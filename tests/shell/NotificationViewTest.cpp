@@ -8,6 +8,7 @@
 #include "core/network/NetworkStatus.h"
 #include "core/storage/DBHelper.h"
 #include "platform/device/Device.h"
+#include "platform/json/Json.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/NavigationController.h"
@@ -136,6 +137,27 @@ TEST_F(NotificationViewTest, TheStoredNoticesShowAtOnceNewestFirstWithReadOnesIn
   store({notice("4", "通知里来的", "1426125700000")});
   platform::NotificationCenter::defaultCenter().post(PushManager::kReloadNotification);
   EXPECT_EQ(inbox->rows().front().MessageTitle, "通知里来的");
+}
+
+TEST_F(NotificationViewTest, APushDeliveredWhileTheInboxIsOnScreenShowsAtOnce) {
+  store({notice("1", "旧的", "1426039200000")});
+  backend.on("POST", kListPath, Reply::json(R"({"Data":[]})"));
+  auto inbox = showInbox();
+  ui::describe();
+  finishPull(*inbox, 0);
+
+  PushManager::instance().handlePushInfo(platform::Json{{"ID", "9"},
+                                                        {"LogoUrl", ""},
+                                                        {"MessageTitle", "刚推来的"},
+                                                        {"Coord", "22.5405,113.9432"},
+                                                        {"aps", {{"alert", "到店有礼"}}}});
+  EXPECT_EQ(titles(inbox->rows()), (std::vector<std::string>{"刚推来的", "旧的"}));
+  EXPECT_EQ(cellAt(*inbox, 0).titleLabel()->text(), "刚推来的");
+  // The row's time and distance line: the pushed notice came just now, the stored one long ago; the device is
+  // far from both.
+  EXPECT_EQ(cellAt(*inbox, 0).valueLabel()->text(), "刚刚  10km以上");
+  EXPECT_EQ(cellAt(*inbox, 1).valueLabel()->text(), "1个月前  10km以上");
+  EXPECT_EQ(backend.requestsTo(kListPath).size(), 1u) << "no pull needed";
 }
 
 TEST_F(NotificationViewTest, APullAsksAfterTheNewestListIdAndShowsWhatItStored) {

@@ -28,8 +28,6 @@
 #include "shell/AboutUsViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainTabBarController.h"
-#include "shell/MessagingManager.h"
-#include "shell/ScreenRegistry.h"
 #include "shell/SettingViewController.h"
 #include "shell/ShellLibrary.h"
 #include "shell/TipsViewController.h"
@@ -38,6 +36,8 @@
 #include "support/UiTest.h"
 #include "views/CustomPopView.h"
 #include "views/CustomToastView.h"
+#include "views/MessagingManager.h"
+#include "views/ScreenRegistry.h"
 
 namespace {
 

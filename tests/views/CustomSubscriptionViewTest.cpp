@@ -16,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewQuery.h"
 #include "shell/AppDelegate.h"
+#include "shell/ShellLibrary.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/CollectViewCell.h"
@@ -78,6 +79,7 @@ class CustomSubscriptionViewTest : public velmo_test::UiTest {
     platform::Settings::shared().override("ROUTER_BASE_URL", backend.baseUrl());
     backend.on("POST", kRouterPath, [this](const RecordedRequest& r) { return router.respond(r); });
     ui::Application::shared().setDelegate(delegate);
+    setUpShellLibrary();
     received = platform::NotificationCenter::defaultCenter().addObserver(CustomSubscriptionView::kLoadOrderListSucceed,
                                                                          [this](const platform::Notification& n) {
                                                                            ++successes;
@@ -111,7 +113,7 @@ class CustomSubscriptionViewTest : public velmo_test::UiTest {
     return pop;
   }
   void tapTile(CustomSubscriptionView& pop, long k) {
-    ASSERT_ACTS(ui::selectItem(*pop.mainCollectionView(), {0, k}));
+    ASSERT_ACTS(ui::selectItem(*pop.mainCollectionView(), CustomSubscriptionView::indexPathOfCategory(k)));
     app.runUntilIdle();
   }
   // The marked tiles as the records hold them, and as the visible tiles show them.
@@ -123,7 +125,8 @@ class CustomSubscriptionViewTest : public velmo_test::UiTest {
   static std::string shownMarks(CustomSubscriptionView& pop) {
     std::string out;
     for (long k = 0; k < static_cast<long>(pop.itemArray().size()); ++k) {
-      auto cell = std::dynamic_pointer_cast<CollectViewCell>(pop.mainCollectionView()->cellForItemAtIndexPath({0, k}));
+      auto cell = std::dynamic_pointer_cast<CollectViewCell>(
+          pop.mainCollectionView()->cellForItemAtIndexPath(CustomSubscriptionView::indexPathOfCategory(k)));
       out += !cell ? '?' : cell->tapImageView()->isHidden() ? '0' : '1';
     }
     return out;
@@ -180,15 +183,17 @@ TEST_F(CustomSubscriptionViewTest, TheFirstCategoryStandsForAllAndTheLastMarkCan
   }
 }
 
-TEST_F(CustomSubscriptionViewTest, TheGridPagesNineTilesAndPadsTheLastPageToWholeColumns) {
+TEST_F(CustomSubscriptionViewTest, TheGridPagesNineTilesThreeToARowAndPadsTheLastPageWithBlanks) {
   struct Case {
     int categories;
     long pages;
-    double rightInset;
   };
-  // An empty column is a tile and the spacing before it.
-  const std::vector<Case> cases = {{9, 1, 0},  {10, 2, 214}, {12, 2, 214}, {13, 2, 107},
-                                   {16, 2, 0}, {18, 2, 0},   {3, 1, 214},  {1, 1, 214}};
+  const std::vector<Case> cases = {{9, 1}, {10, 2}, {12, 2}, {13, 2}, {16, 2}, {18, 2}, {3, 1}, {1, 1}};
+  // The tiles of a page fill its rows across the sheet, top row first; a column's three tiles are spread over
+  // the grid's height.
+  const std::vector<ui::Rect> page = {{0, 0, 106, 104},   {107, 0, 106, 104},   {214, 0, 106, 104},
+                                      {0, 108, 106, 104}, {107, 108, 106, 104}, {214, 108, 106, 104},
+                                      {0, 216, 106, 104}, {107, 216, 106, 104}, {214, 216, 106, 104}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.categories);
     delegate->setOrderListArray(nullptr);
@@ -196,11 +201,23 @@ TEST_F(CustomSubscriptionViewTest, TheGridPagesNineTilesAndPadsTheLastPageToWhol
     auto pop = show();
     auto grid = pop->mainCollectionView();
     EXPECT_EQ(pop->pageControl()->numberOfPages(), c.pages);
-    EXPECT_EQ(grid->contentInset().right, c.rightInset);
-    // The first tiles fill the first column top to bottom.
-    EXPECT_EQ(grid->frameForItemAtIndexPath({0, 0}), ui::Rect(0, 0, 106, 104));
-    if (c.categories > 3) {
-      EXPECT_EQ(grid->frameForItemAtIndexPath({0, 3}).x(), 107);
+    EXPECT_EQ(grid->numberOfItemsInSection(0), c.pages * 9) << "whole pages";
+    for (long k = 0; k < c.categories; ++k) {
+      const ui::Rect frame = grid->frameForItemAtIndexPath(CustomSubscriptionView::indexPathOfCategory(k));
+      EXPECT_EQ(frame, page[static_cast<size_t>(k % 9)].offsetBy(static_cast<double>(k / 9 * 321), 0)) << k;
+      EXPECT_EQ(pop->categoryAt(CustomSubscriptionView::indexPathOfCategory(k)), k);
+    }
+    // The blanks past the last category show nothing and choose nothing.
+    for (long item = 0; item < c.pages * 9; ++item) {
+      const long k = pop->categoryAt({0, item});
+      if (k >= 0) continue;
+      auto blank = std::dynamic_pointer_cast<CollectViewCell>(grid->cellForItemAtIndexPath({0, item}));
+      if (!blank) continue;
+      EXPECT_TRUE(blank->backView()->backgroundColor().isClear());
+      EXPECT_EQ(blank->nameLabel()->text(), "");
+      const std::string before = marks(*pop);
+      ASSERT_ACTS(ui::selectItem(*grid, {0, item}));
+      EXPECT_EQ(marks(*pop), before);
     }
     if (c.pages > 1) {
       ASSERT_ACTS(ui::drag(*grid, {320, 0}));
@@ -220,7 +237,8 @@ TEST_F(CustomSubscriptionViewTest, TilesTakeTheirColourAndNameFromTheCategory) {
                                      R"({"id":"4","name":"书店","color":"#12zz56","isRss":"0"}])"));
   auto pop = show();
   auto tile = [&](long k) {
-    return std::dynamic_pointer_cast<CollectViewCell>(pop->mainCollectionView()->cellForItemAtIndexPath({0, k}));
+    return std::dynamic_pointer_cast<CollectViewCell>(
+        pop->mainCollectionView()->cellForItemAtIndexPath(CustomSubscriptionView::indexPathOfCategory(k)));
   };
   ASSERT_TRUE(tile(3));
   EXPECT_EQ(tile(0)->backView()->backgroundColor(), ui::Color::rgb255(254, 102, 0));

@@ -14,13 +14,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
-#include "shell/MessagingManager.h"
-#include "shell/ScreenRegistry.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/CustomToastView.h"
 #include "views/DBWebViewController.h"
 #include "views/MapLocationScreen.h"
+#include "views/MessagingManager.h"
+#include "views/ScreenRegistry.h"
 #include "views/WebPageAddress.h"
 
 namespace {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the placeholder artwork of the app bundle: plain shapes standing in for the designers' images.
 
-Each image is drawn at 1x and 2x from thick line segments (antialiased by 4 x 4 supersampling) and written as
-an 8-bit RGBA PNG with nothing but the standard library. Run from the repository root:
+Each image is drawn at 1x and 2x, at the size in points where the app shows it, from thick line segments
+(antialiased by 4 x 4 supersampling) and written as an 8-bit RGBA PNG with nothing but the standard library.
+The guide's pages carry their words in a small stroke font of capitals. Run from the repository root:
 
     python3 tools/artwork/make_placeholder_images.py
 
@@ -84,14 +85,28 @@ IMAGES = {
                      [(11, 6, 19, 6), (19, 6, 19, 14), (19, 14, 11, 14), (11, 14, 11, 6), (5, 26, 10, 19),
                       (10, 19, 20, 19), (20, 19, 25, 26)], 2),
     # The pop-up's cards, pictures and button backgrounds.
-    "integral_bg": ("images", (24, 16), ORANGE, [(2, 14, 22, 14)], 1),
-    "photo_integral_01": ("images", (24, 30), ORANGE, [(6, 8, 18, 8), (12, 4, 12, 14)], 1.5),
-    "photo_integral_02": ("images", (24, 30), ORANGE, [(6, 10, 18, 10)], 1.5),
+    # Drawn at the size the points pop-up shows them (240 x 160 and 240 x 298 points), so that they stay sharp.
+    "integral_bg": ("images", (240, 160), ORANGE, [(20, 140, 220, 140)], 3),
+    # The reward: a gift box with its lid, ribbon and bow.
+    "photo_integral_01": ("images", (240, 298), ORANGE,
+                          [(60, 130, 180, 130), (180, 130, 180, 240), (180, 240, 60, 240), (60, 240, 60, 130),
+                           (50, 105, 190, 105), (190, 105, 190, 130), (50, 130, 50, 105), (120, 105, 120, 240),
+                           (120, 105, 95, 80), (95, 80, 90, 100), (90, 100, 120, 105), (120, 105, 145, 80),
+                           (145, 80, 150, 100), (150, 100, 120, 105)], 6),
+    # Points: a coin with a star.
+    "photo_integral_02": ("images", (240, 298), ORANGE,
+                          [(120 + 60 * math.cos(math.radians(a)), 140 + 60 * math.sin(math.radians(a)),
+                            120 + 60 * math.cos(math.radians(a + 10)), 140 + 60 * math.sin(math.radians(a + 10)))
+                           for a in range(0, 360, 10)] +
+                          [(120 + 32 * math.cos(math.radians(-90 + 144 * k)),
+                            140 + 32 * math.sin(math.radians(-90 + 144 * k)),
+                            120 + 32 * math.cos(math.radians(-90 + 144 * (k + 1))),
+                            140 + 32 * math.sin(math.radians(-90 + 144 * (k + 1)))) for k in range(5)], 6),
     "icon_popview_ground": ("images", (30, 26), GREEN, [(2, 24, 28, 24)], 1),
     "icon_popview_merchants": ("images", (34, 32), GREEN, [(4, 28, 30, 28), (6, 28, 6, 14), (28, 28, 28, 14),
                                                           (4, 14, 17, 4), (17, 4, 30, 14)], 2),
     "icon_popview_save": ("images", (28, 8), WHITE, [], 1),
-    "button_know": ("images", (20, 6), WHITE, [], 1),
+    "button_know": ("images", (100, 30), WHITE, [], 1),
     "icon_vouher_loading": ("images", (38, 34), GREEN, [(19, 6, 19, 17), (19, 17, 26, 22)], 2),
     "icon_vouher_sucess": ("images", (38, 34), GREEN, [(10, 17, 17, 24), (17, 24, 29, 10)], 2.5),
     "icon_vouher_fail": ("images", (38, 34), RED, [(12, 9, 26, 25), (26, 9, 12, 25)], 2.5),
@@ -205,12 +220,6 @@ BACKGROUNDS = {
     # The WiFi-business header's background while the merchant has no logo.
     "icon_busine_bg": ("images", (320, 215), (31, 41, 42)),
     "img_bg_waiting_568h": ("images", (320, 568), (31, 41, 42)),
-    "guide480_1": ("images", (320, 480), (85, 183, 0)),
-    "guide480_2": ("images", (320, 480), (254, 102, 0)),
-    "guide480_3": ("images", (320, 480), (51, 153, 255)),
-    "guide568_1": ("images", (320, 568), (85, 183, 0)),
-    "guide568_2": ("images", (320, 568), (254, 102, 0)),
-    "guide568_3": ("images", (320, 568), (51, 153, 255)),
     # The hairline over the seller subscription's buttons.
     "cell_line": ("images", (320, 1), (230, 230, 230)),
     "iPhoneNavigationBarBG": ("images", (320, 44), (31, 41, 42)),
@@ -223,6 +232,95 @@ BACKGROUNDS = {
 }
 
 
+# A stroke font for the guide's words: each letter on a grid 4 wide and 6 high, as segments.
+LETTERS = {
+    "A": [(0, 6, 2, 0), (2, 0, 4, 6), (1, 4, 3, 4)],
+    "B": [(0, 0, 0, 6), (0, 0, 3, 0), (3, 0, 4, 1.5), (4, 1.5, 3, 3), (0, 3, 3, 3), (3, 3, 4, 4.5), (4, 4.5, 3, 6),
+          (3, 6, 0, 6)],
+    "D": [(0, 0, 0, 6), (0, 0, 2.5, 0), (2.5, 0, 4, 2), (4, 2, 4, 4), (4, 4, 2.5, 6), (2.5, 6, 0, 6)],
+    "E": [(4, 0, 0, 0), (0, 0, 0, 6), (0, 6, 4, 6), (0, 3, 3, 3)],
+    "F": [(4, 0, 0, 0), (0, 0, 0, 6), (0, 3, 3, 3)],
+    "I": [(2, 0, 2, 6), (1, 0, 3, 0), (1, 6, 3, 6)],
+    "L": [(0, 0, 0, 6), (0, 6, 4, 6)],
+    "M": [(0, 6, 0, 0), (0, 0, 2, 3), (2, 3, 4, 0), (4, 0, 4, 6)],
+    "N": [(0, 6, 0, 0), (0, 0, 4, 6), (4, 6, 4, 0)],
+    "O": [(1, 0, 3, 0), (3, 0, 4, 1), (4, 1, 4, 5), (4, 5, 3, 6), (3, 6, 1, 6), (1, 6, 0, 5), (0, 5, 0, 1),
+          (0, 1, 1, 0)],
+    "R": [(0, 6, 0, 0), (0, 0, 3, 0), (3, 0, 4, 1), (4, 1, 4, 2), (4, 2, 3, 3), (3, 3, 0, 3), (2, 3, 4, 6)],
+    "S": [(4, 0.5, 3.5, 0), (3.5, 0, 0.5, 0), (0.5, 0, 0, 0.5), (0, 0.5, 0, 2.5), (0, 2.5, 0.5, 3), (0.5, 3, 3.5, 3),
+          (3.5, 3, 4, 3.5), (4, 3.5, 4, 5.5), (4, 5.5, 3.5, 6), (3.5, 6, 0.5, 6), (0.5, 6, 0, 5.5)],
+    "T": [(0, 0, 4, 0), (2, 0, 2, 6)],
+    "V": [(0, 0, 2, 6), (2, 6, 4, 0)],
+    "W": [(0, 0, 1, 6), (1, 6, 2, 3), (2, 3, 3, 6), (3, 6, 4, 0)],
+    "Y": [(0, 0, 2, 3), (4, 0, 2, 3), (2, 3, 2, 6)],
+}
+
+
+def words(text, centre_x, top, height):
+    """Segments of `text` in the stroke font, `height` points high, centred on `centre_x`."""
+    unit = height / 6
+    advance = 6 * unit  # a letter and the gap after it
+    width = len(text) * advance - 2 * unit
+    x = centre_x - width / 2
+    segments = []
+    for letter in text:
+        for (x0, y0, x1, y1) in LETTERS.get(letter, []):
+            segments.append((x + x0 * unit, top + y0 * unit, x + x1 * unit, top + y1 * unit))
+        x += advance
+    return segments
+
+
+def ring(cx, cy, r, start=0, end=360, step=10):
+    return [(cx + r * math.cos(math.radians(a)), cy + r * math.sin(math.radians(a)),
+             cx + r * math.cos(math.radians(a + step)), cy + r * math.sin(math.radians(a + step)))
+            for a in range(start, end, step)]
+
+
+# The guide's pages, one picture a page, for the 480- and 568-point-high screens: a title at the top and a
+# picture in the middle, in white on the page's colour. The last page also carries the start button where the
+# guide screen lays its invisible button (x 60, y 415 or 462, 200 x 48): a white pill with its word.
+def guide_page(height, page):
+    colour = [(85, 183, 0), (254, 102, 0), (51, 153, 255)][page - 1]
+    middle = height * 0.45
+    title, picture = [
+        ("FREE WIFI", ring(160, middle + 40, 30, 225, 315, 15) + ring(160, middle + 40, 60, 225, 315, 15) +
+         ring(160, middle + 40, 90, 225, 315, 15) + [(160, middle + 38, 160, middle + 42)]),
+        ("NEARBY DEALS", [(160, middle + 70, 115, middle - 5), (115, middle - 5, 125, middle - 45),
+                          (125, middle - 45, 160, middle - 65), (160, middle - 65, 195, middle - 45),
+                          (195, middle - 45, 205, middle - 5), (205, middle - 5, 160, middle + 70)] +
+         ring(160, middle - 15, 18)),
+        ("VELMO", [(110, middle - 50, 160, middle + 50), (160, middle + 50, 210, middle - 50)] +
+         ring(160, middle - 40, 20, 225, 315, 15) + ring(160, middle - 40, 40, 225, 315, 15)),
+    ][page - 1]
+    # As high as 28 points while the title fits 280 points across.
+    title_height = min(28, 280 * 6 / (6 * len(title) - 2))
+    layers = [(WHITE, words(title, 160, 70, title_height), 4), (WHITE, picture, 6)]
+    if page == 3:
+        top = 415 if height == 480 else 462
+        layers.append((WHITE, [(84, top + 24, 236, top + 24)], 48))
+        layers.append((colour, words("START", 160, top + 12, 24), 3.5))
+    return (320, height), colour, layers
+
+
+GUIDES = {"guide%d_%d" % (height, page): guide_page(height, page) for height in (480, 568) for page in (1, 2, 3)}
+
+
+def paint(size, scale, background, layers):
+    """An opaque picture: `background`, then each layer's segments in its colour, antialiased."""
+    w, h = size[0] * scale, size[1] * scale
+    pixels = [bytearray(bytes(background) * w) for _ in range(h)]
+    for colour, segments, width in layers:
+        for (x, y), a in coverage(size, scale, segments, width).items():
+            row = pixels[y]
+            for i in range(3):
+                row[x * 3 + i] = round(colour[i] * a + row[x * 3 + i] * (1 - a))
+    raw = bytearray()
+    for row in pixels:
+        raw += b"\x00"
+        for x in range(w):
+            raw += row[x * 3:x * 3 + 3] + b"\xff"
+    return w, h, bytes(raw)
+
 def distance_to_segment(px, py, x0, y0, x1, y1):
     dx, dy = x1 - x0, y1 - y0
     length2 = dx * dx + dy * dy
@@ -230,21 +328,41 @@ def distance_to_segment(px, py, x0, y0, x1, y1):
     return math.hypot(px - (x0 + t * dx), py - (y0 + t * dy))
 
 
+def coverage(size, scale, segments, width, samples=4):
+    """Per pixel near the segments, the share of its samples (samples x samples) within width / 2 of any of them.
+    Only the pixels around each segment are sampled, so that large pictures draw in seconds."""
+    w, h = size[0] * scale, size[1] * scale
+    masks = {}
+    for (x0, y0, x1, y1) in segments:
+        reach = width / 2 + 1
+        left = max(0, int((min(x0, x1) - reach) * scale))
+        right = min(w, int((max(x0, x1) + reach) * scale) + 1)
+        top = max(0, int((min(y0, y1) - reach) * scale))
+        bottom = min(h, int((max(y0, y1) + reach) * scale) + 1)
+        for y in range(top, bottom):
+            for x in range(left, right):
+                mask = 0
+                bit = 1
+                for sy in range(samples):
+                    for sx in range(samples):
+                        px = (x + (sx + 0.5) / samples) / scale
+                        py = (y + (sy + 0.5) / samples) / scale
+                        if distance_to_segment(px, py, x0, y0, x1, y1) <= width / 2:
+                            mask |= bit
+                        bit <<= 1
+                if mask:
+                    masks[(x, y)] = masks.get((x, y), 0) | mask
+    return {point: bin(mask).count("1") / (samples * samples) for point, mask in masks.items()}
+
+
 def draw(size, scale, colour, segments, width, fill=None):
     w, h = size[0] * scale, size[1] * scale
+    covered = coverage(size, scale, segments, width)
     rows = []
-    samples = 4
     for y in range(h):
         row = bytearray([0])  # PNG filter: none
         for x in range(w):
-            covered = 0
-            for sy in range(samples):
-                for sx in range(samples):
-                    px = (x + (sx + 0.5) / samples) / scale
-                    py = (y + (sy + 0.5) / samples) / scale
-                    if any(distance_to_segment(px, py, *s) <= width / 2 for s in segments):
-                        covered += 1
-            alpha = round(255 * covered / (samples * samples))
+            alpha = round(255 * covered.get((x, y), 0))
             if fill is None:
                 row += bytes(colour) + bytes([alpha])
             else:
@@ -272,6 +390,13 @@ def main():
             path = os.path.join(directory, name + suffix + ".png")
             with open(path, "wb") as out:
                 out.write(png(*draw(size, scale, colour, segments, width, FILLS.get(name))))
+            print(os.path.relpath(path, os.path.join(root, "..")))
+    for name, (size, colour, layers) in sorted(GUIDES.items()):
+        directory = os.path.join(root, "images")
+        for scale, suffix in ((1, ""), (2, "@2x")):
+            path = os.path.join(directory, name + suffix + ".png")
+            with open(path, "wb") as out:
+                out.write(png(*paint(size, scale, colour, layers)))
             print(os.path.relpath(path, os.path.join(root, "..")))
     for name, (folder, size, colour) in sorted(BACKGROUNDS.items()):
         directory = os.path.join(root, folder)

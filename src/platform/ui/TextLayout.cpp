@@ -1,7 +1,13 @@
 #include "platform/ui/TextLayout.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/ui/TextMetrics.h"
@@ -45,6 +51,48 @@ bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0
 bool breaksAround(char32_t c) {
   return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0xFF01 && c <= 0xFF60) || c >= 0x1F000;
+}
+
+// Where a line may start, by glyph: Unicode's line-breaking rules as ICU's root line iterator applies them, so
+// closing punctuation ("。", "，", "）") stays with the character before it and an opening one with the one
+// after. Only the places to break come from ICU; the widths stay those of the text model. When ICU cannot
+// take the text, spaces and CJK characters are the places, as a plain word wrap would have them.
+std::vector<bool> lineStarts(const std::vector<Glyph>& glyphs) {
+  const size_t n = glyphs.size();
+  std::vector<bool> starts(n + 1, false);
+  auto fallback = [&] {
+    for (size_t j = 1; j < n; ++j) {
+      const char32_t before = glyphs[j - 1].c;
+      starts[j] = isSpace(before) || breaksAround(before) || breaksAround(glyphs[j].c);
+    }
+    return starts;
+  };
+  // Each glyph takes at most two UTF-16 units; ICU counts in 32-bit lengths.
+  if (n > static_cast<size_t>(INT32_MAX / 2)) return fallback();
+  icu::UnicodeString text;
+  std::vector<size_t> glyphAt;  // the glyph starting at each UTF-16 offset, n past the last
+  glyphAt.reserve(n * 2 + 1);
+  for (size_t j = 0; j < n; ++j) {
+    const char32_t c = glyphs[j].c;
+    text.append(static_cast<UChar32>(c));
+    glyphAt.push_back(j);
+    if (c > 0xFFFF) glyphAt.push_back(n);
+  }
+  glyphAt.push_back(n);
+  // Making an iterator loads ICU's rules; labels lay out often, so each thread keeps the one it made.
+  thread_local std::unique_ptr<icu::BreakIterator> breaks;
+  if (!breaks) {
+    UErrorCode status = U_ZERO_ERROR;
+    breaks.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) breaks.reset();
+    if (!breaks) return fallback();
+  }
+  breaks->setText(text);
+  for (int32_t at = breaks->first(); at != icu::BreakIterator::DONE; at = breaks->next()) {
+    if (at > 0 && static_cast<size_t>(at) < glyphAt.size()) starts[glyphAt[static_cast<size_t>(at)]] = true;
+  }
+  starts[n] = true;
+  return starts;
 }
 
 std::vector<Glyph> glyphsOf(const platform::AttributedString& text, const Font& base, const TextMetrics& metrics) {
@@ -121,6 +169,7 @@ TextLayout layoutText(const platform::AttributedString& text, const TextStyle& s
   const bool wraps = style.numberOfLines != 1 && style.maxWidth > 0 && style.lineBreakMode != LineBreakMode::Clip;
   const bool wordWrap = style.lineBreakMode != LineBreakMode::CharWrap;
   const size_t n = glyphs.size();
+  const std::vector<bool> mayStart = wraps && wordWrap ? lineStarts(glyphs) : std::vector<bool>(n + 1, false);
   bool moreText = false;  // text is left after the last line kept
 
   size_t i = 0;
@@ -145,14 +194,13 @@ TextLayout layoutText(const platform::AttributedString& text, const TextStyle& s
         endedByNewline = true;
         break;
       }
-      if (wordWrap && breaksAround(g.c) && j > start) lastBreak = j;
+      if (wordWrap && j > start && mayStart[j]) lastBreak = j;
       if (wraps && j > start && !isSpace(g.c) && width + g.advance > style.maxWidth) {
         end = next = (wordWrap && lastBreak > start) ? lastBreak : j;
         wrapped = true;
         break;
       }
       width += g.advance;
-      if (wordWrap && (isSpace(g.c) || breaksAround(g.c))) lastBreak = j + 1;
     }
     layout.lines.push_back(makeLine(glyphs, start, end, style.font, metrics, text.string().size()));
     i = next;

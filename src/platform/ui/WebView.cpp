@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "platform/net/HttpClient.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TextLayout.h"
 
 namespace ui {
 namespace {
@@ -371,6 +374,65 @@ void WebView::fail(uint64_t id, const platform::net::HttpError& error) {
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
   if (answerer_) return answerer_(*this, script);
   return script == "document.title" ? title_ : std::string();
+}
+
+namespace {
+
+// A page's text past this is not laid out: the view shows the top of a page, and a huge page must not make every
+// drawing slow.
+constexpr size_t kMaxDrawnText = 16 * 1024;
+
+// The longest start of `text` of at most `limit` bytes that ends on a character boundary.
+std::string_view prefixOf(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+void WebView::drawRect(GraphicsContext& context, const Rect& rect) {
+  const double width = rect.width() - 2 * kPageMargin;
+  if (width <= 0) return;
+  double y = rect.y() + kPageMargin;
+  auto draw = [&](const platform::AttributedString& text, const Font& font) {
+    if (text.string().empty()) return;
+    TextLayout layout = layoutText(text, {font, width, 0, LineBreakMode::WordWrap});
+    double height = 0;
+    size_t shown = 0;
+    for (const TextLine& line : layout.lines) {
+      if (y + height + line.height > rect.maxY() + 0.5) break;
+      height += line.height;
+      ++shown;
+    }
+    layout.lines.resize(shown);
+    if (shown > 0) {
+      context.drawText(text, layout, {rect.x() + kPageMargin, y, width, height}, TextAlignment::Left, font,
+                       Color::blackColor());
+    }
+    y += height + kPageMargin;
+  };
+  draw(platform::AttributedString(std::string(prefixOf(title_, kMaxDrawnText))), Font::boldSystemFont(17));
+
+  // The page's heading usually repeats its title, which is already drawn above.
+  std::string_view body = text_;
+  if (!title_.empty() && body.substr(0, title_.size()) == title_) body.remove_prefix(title_.size());
+  while (!body.empty() && body.front() == ' ') body.remove_prefix(1);
+  body = prefixOf(body, kMaxDrawnText);
+  platform::AttributedString text{std::string(body)};
+  platform::AttributedString::Attributes link;
+  link.foregroundColor = platform::AttributedString::Color::rgb(0, 102, 204);
+  // Each link's words are found in the text after those of the link before, as the page shows them in order.
+  size_t from = 0;
+  for (const WebLink& each : links_) {
+    if (each.text.empty()) continue;
+    const size_t at = text.string().find(each.text, from);
+    if (at == std::string::npos) continue;
+    text.addAttributes(link, at, each.text.size());
+    from = at + each.text.size();
+  }
+  draw(text, Font::systemFont(14));
 }
 
 }  // namespace ui

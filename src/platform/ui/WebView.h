@@ -96,6 +96,11 @@ class WebView : public View {
   // The title, or the page's text when it has none.
   std::string visibleText() const override { return title_.empty() ? text_ : title_; }
 
+  // The page as plain flowing text from the top: its title in bold, then its text with the links' words in the
+  // link colour, wrapped to the view's width; what does not fit the height is left out.
+  void drawRect(GraphicsContext& context, const Rect& rect) override;
+  static constexpr double kPageMargin = 8;
+
  private:
   struct Entry {
     URLRequest request;

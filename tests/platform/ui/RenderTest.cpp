@@ -9,6 +9,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewRenderer.h"
+#include "platform/ui/WebView.h"
 #include "support/TestProcess.h"
 
 namespace {
@@ -83,6 +84,46 @@ TEST_F(RenderTest, ASnapshotSavedAsPngShowsBackgroundsBordersCornersImagesAndTex
   // The CJK text is drawn with real glyphs: dark strokes inside the label, none outside the text's width.
   EXPECT_GT(darkPixels(*saved, Rect(2, 38, 48, 20)), 150);
   EXPECT_EQ(darkPixels(*saved, Rect(53, 38, 5, 20)), 0);
+}
+
+int linkPixels(const ui::Image& image, const Rect& r) {
+  int count = 0;
+  for (double y = r.minY(); y < r.maxY(); y += 0.5) {
+    for (double x = r.minX(); x < r.maxX(); x += 0.5) {
+      Color c = image.colorAtPoint({x, y});
+      if (c.alpha > 0.5 && c.blue > 0.6 && c.red < 0.4 && c.blue - c.green > 0.2) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(RenderTest, AWebViewDrawsItsPageAsFlowingTextWithItsLinksInTheLinkColour) {
+  auto web = std::make_shared<ui::WebView>(Rect(0, 0, 200, 160));
+  web->setBackgroundColor(Color::whiteColor());
+  EXPECT_EQ(darkPixels(*ui::render(*web, 1), Rect(0, 0, 200, 160)), 0) << "no page, nothing drawn";
+
+  web->loadHTMLString(
+      "<html><head><title>商家详情</title></head><body><h1>商家详情</h1><p>咖啡买一送一，周末到店有礼。"
+      "欢迎光临本店，这一段文字足够长，需要换行才能显示完全。</p><a href=\"tel:1\">电话</a></body></html>");
+  ASSERT_TRUE(app.runUntil([&] { return !web->isLoading(); }));
+  ASSERT_EQ(web->pageTitle(), "商家详情");
+  auto picture = ui::render(*web, 1);
+  // The title's line, then the text's lines below it, wrapped within the margins.
+  EXPECT_GT(darkPixels(*picture, Rect(8, 8, 68, 20)), 20) << "the title";
+  EXPECT_EQ(darkPixels(*picture, Rect(80, 8, 112, 20)), 0) << "the title alone on its line";
+  EXPECT_GT(darkPixels(*picture, Rect(8, 36, 184, 17)), 20) << "the text's first line";
+  EXPECT_GT(darkPixels(*picture, Rect(8, 53, 184, 17)), 20) << "the text wraps";
+  EXPECT_EQ(darkPixels(*picture, Rect(0, 0, 8, 160)) + darkPixels(*picture, Rect(192, 0, 8, 160)), 0)
+      << "within the margins";
+  EXPECT_GT(linkPixels(*picture, Rect(0, 36, 200, 124)), 10) << "the link's words";
+  EXPECT_EQ(linkPixels(*picture, Rect(0, 0, 200, 36)), 0);
+
+  // A page taller than the view is cut at the bottom line that fits.
+  auto small = std::make_shared<ui::WebView>(Rect(0, 0, 200, 40));
+  small->loadHTMLString("<html><head><title>T</title></head><body><p>" + std::string(2000, 'x') + "</p></body></html>");
+  ASSERT_TRUE(app.runUntil([&] { return !small->isLoading(); }));
+  EXPECT_EQ(small->pageTitle(), "T");
+  EXPECT_GT(darkPixels(*ui::render(*small, 1), Rect(0, 0, 200, 40)), 0);
 }
 
 TEST_F(RenderTest, AlphaAppliesToTheWholeSubtree) {

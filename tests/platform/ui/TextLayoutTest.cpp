@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/DefaultTextMetrics.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextLayout.h"
@@ -63,6 +66,43 @@ TEST_F(TextLayoutTest, SizesOfTexts) {
     ui::TextLayout l = layout(c.text, c.style);
     EXPECT_EQ(l.lines.size(), c.lines) << c.name;
     EXPECT_EQ(l.size, c.size) << c.name << ": " << ui::toString(l.size);
+  }
+}
+
+std::vector<std::string> linesOf(const std::string& text, double width) {
+  std::vector<std::string> out;
+  for (const auto& line : layout(text, {Font::systemFont(10), width, 0, LineBreakMode::WordWrap}).lines) {
+    out.push_back(text.substr(line.begin, line.end - line.begin));
+  }
+  return out;
+}
+
+TEST_F(TextLayoutTest, WordWrapBreaksWhereUnicodeAllowsALineToStart) {
+  struct Case {
+    const char* name;
+    std::string text;
+    double width;
+    std::vector<std::string> lines;
+  };
+  // At 10 pt a CJK character is 10 wide; "hello" is 24.
+  const std::vector<Case> cases = {
+      {"a full stop at the edge takes the character before it along", "一二三四。五六", 40, {"一二三", "四。五六"}},
+      {"a comma likewise", "一二三四，五六七", 40, {"一二三", "四，五六", "七"}},
+      {"a closing bracket likewise", "一（二三四）", 50, {"一（二三", "四）"}},
+      {"an opening bracket goes with what follows", "一二三（四）", 50, {"一二三", "（四）"}},
+      {"plain CJK breaks between any two", "一二三四五六", 40, {"一二三四", "五六"}},
+      {"latin words break at spaces", "hello world again", 30, {"hello", "world", "again"}},
+      {"spaces at the edge hang", "hello   world", 26, {"hello", "world"}},
+      {"a word longer than the line still breaks", "abcdefghij", 20, {"abc", "defg", "hij"}},
+      {"latin then CJK", "OK好的。", 25, {"OK好", "的。"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = linesOf(c.text, c.width);
+    EXPECT_EQ(lines, c.lines);
+    for (size_t k = 1; k < lines.size(); ++k) {
+      for (const char* closing : {"。", "，", "）"}) EXPECT_NE(lines[k].rfind(closing, 0), 0u) << lines[k];
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-#include "shell/ScreenRegistry.h"
+#include "views/ScreenRegistry.h"
 
 #include "platform/runtime/Process.h"
 

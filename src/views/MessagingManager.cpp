@@ -1,4 +1,4 @@
-#include "shell/MessagingManager.h"
+#include "views/MessagingManager.h"
 
 #include "platform/runtime/Process.h"
 
