@@ -18,7 +18,7 @@
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
-#include "shell/ScreenRegistry.h"
+#include "views/ScreenRegistry.h"
 #include "views/BaseViewController.h"
 #include "views/DBWebViewController.h"
 

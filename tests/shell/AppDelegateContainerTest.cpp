@@ -27,7 +27,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
-#include "shell/MessagingManager.h"
+#include "views/MessagingManager.h"
 #include "support/FakeBackend.h"
 #include "support/TestProcess.h"
 
