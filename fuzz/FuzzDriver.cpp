@@ -1,8 +1,6 @@
 // The fuzz targets as plain programs, without libFuzzer: every file given, and every file below each folder
 // given, runs through the target once, so a corpus or a saved crash replays under the sanitizers with any
 // compiler.
-#include <sanitizer/common_interface_defs.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+// From the sanitizers' runtime when there is one; a replay built without them runs as well.
+extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*callback)());
 
 namespace {
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   }
   // Sorted, so two runs over the same folders go in the same order.
   std::sort(inputs.begin(), inputs.end());
-  __sanitizer_set_death_callback(nameInputOnDeath);
+  if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nameInputOnDeath);
 
   int unreadable = 0;
   for (const std::string& path : inputs) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the parsers of outside input with libFuzzer, on demand (not part of the tests or CI).
 #
-#   scripts/fuzz.sh [TARGET|all] [SECONDS]   build, seed and run each target for SECONDS (default 60)
+#   scripts/fuzz.sh [TARGET|all] [SECONDS]   build, seed and run each target for SECONDS (default 60);
+#                                            TARGET may list several, separated by commas
 #   scripts/fuzz.sh replay [TARGET|all]      run each target's corpus and saved crashes once, as a plain
 #                                            sanitized program without libFuzzer
 #   scripts/fuzz.sh list                     the targets
@@ -118,14 +119,19 @@ replay_target() {
 }
 
 select_targets() {
+  chosen=()
   if [ "${1:-all}" = all ]; then
     chosen=("${targets[@]}")
-  elif printf '%s\n' "${targets[@]}" | grep -qx "$1"; then
-    chosen=("$1")
-  else
-    echo "unknown target $1" >&2
-    usage
+    return
   fi
+  local t
+  for t in ${1//,/ }; do
+    if ! printf '%s\n' "${targets[@]}" | grep -qx "$t"; then
+      echo "unknown target $t" >&2
+      usage
+    fi
+    chosen+=("$t")
+  done
 }
 
 command=${1:-all}
