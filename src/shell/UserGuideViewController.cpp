@@ -47,7 +47,7 @@ void UserGuideViewController::setupPages() {
     scroll.addSubview(pageView);
     ++imageCount_;
   }
-  scroll.setContentSize(ui::Size(screen.width * static_cast<double>(imageCount_), scroll.bounds().size.height));
+  scroll.setContentSize(ui::Size{screen.width * static_cast<double>(imageCount_), scroll.bounds().size.height});
   initButton();
 }
 
