@@ -4,6 +4,12 @@
 
 namespace platform {
 
+PlistValue::~PlistValue() = default;
+PlistValue::PlistValue(const PlistValue&) = default;
+PlistValue::PlistValue(PlistValue&&) noexcept = default;
+PlistValue& PlistValue::operator=(const PlistValue&) = default;
+PlistValue& PlistValue::operator=(PlistValue&&) noexcept = default;
+
 PlistValue::PlistValue(std::string text) : type_(Type::String), text_(std::move(text)) {}
 
 PlistValue PlistValue::boolean(bool value) {

@@ -19,6 +19,13 @@ class PlistValue {
   enum class Type { None, Boolean, Integer, Real, String, Data, Date, Array, Dictionary, Uid };
 
   PlistValue() = default;                                          // None: no value
+  // Defined where PlistEntry is complete: clang instantiates the containers' destructors at first use, which
+  // is inside this class.
+  ~PlistValue();
+  PlistValue(const PlistValue&);
+  PlistValue(PlistValue&&) noexcept;
+  PlistValue& operator=(const PlistValue&);
+  PlistValue& operator=(PlistValue&&) noexcept;
   PlistValue(const char* text) : PlistValue(std::string(text)) {}  // NOLINT(google-explicit-constructor)
   PlistValue(std::string text);                                    // NOLINT(google-explicit-constructor)
 
