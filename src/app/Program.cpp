@@ -20,6 +20,7 @@
 #include "platform/fs/FileManager.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
+#include "platform/net/HttpClient.h"
 #include "platform/runtime/Console.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
@@ -200,15 +201,18 @@ void Program::wait(double seconds) {
     return;
   }
   // On the manual clock time moves in steps of a second. The replies of requests sent meanwhile come over real
-  // sockets, so the first steps of a wait leave them a moment of real time; a long wait then moves on at once,
-  // its later replies landing a step late rather than the wait taking minutes.
+  // sockets: after each step the loop runs until every transfer handed in is over and its completion has run
+  // (bounded, for a server that never answers), so a wait takes no more real time than its replies. The first
+  // steps also leave a moment for what other threads hand the loop.
   constexpr double kReplyGraceSeconds = 0.03;
   constexpr int kStepsWithGrace = 10;
+  constexpr auto kLongestReply = std::chrono::seconds(10);
   double left = seconds;
   int step = 0;
   do {
     const double stepSeconds = std::min(left, 1.0);
     loop.advance(span(stepSeconds));
+    loop.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }, kLongestReply);
     if (step++ < kStepsWithGrace) loop.runUntil([] { return false; }, span(kReplyGraceSeconds));
     left -= stepSeconds;
   } while (left > 0);

@@ -10,6 +10,7 @@
 #include "merchants/WiFiBusinessManager.h"
 #include "platform/device/Device.h"
 #include "platform/location/MapEngine.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
@@ -286,6 +287,8 @@ Reply WiFiBusinessTest::redPicture(int side) {
 bool WiFiBusinessTest::waitFor(const std::function<bool()>& done) { return app.runUntil(done); }
 
 void WiFiBusinessTest::settle() {
+  // Replies on their way are waited for, however busy the machine is; then a moment for one that should not come.
+  app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; });
   app.runUntil([] { return false; }, 200ms);
 }
 

@@ -98,7 +98,8 @@ class WiFiBusinessTest : public UiTest {
   std::vector<RecordedRequest> routerRequests(std::string_view method) const;
   // Runs the loop until `done`, for real network replies; the manual clock stands still meanwhile.
   bool waitFor(const std::function<bool()>& done);
-  // Runs the loop for a moment of real time, so that a reply that should not come has had its chance.
+  // Runs the loop until the replies on their way have been handled, then for a moment of real time, so that a
+  // reply that should not come has had its chance.
   void settle();
 
   static constexpr const char* kStoreQuery = "tarka.velmo.chat.group.hot.get";

@@ -1,12 +1,38 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/net/HttpEngine.h"
+#include "platform/runtime/Process.h"
 
 namespace platform::net {
 
+namespace {
+
+struct TransferCount {
+  std::shared_ptr<std::atomic<size_t>> count = std::make_shared<std::atomic<size_t>>(0);
+};
+
+std::shared_ptr<std::atomic<size_t>> countOfCurrentProcess() {
+  return Process::current().singleton<TransferCount>().count;
+}
+
+// Held by a transfer's completion: the transfer is over when the last copy of its completion has gone, run or
+// dropped.
+struct InFlight {
+  explicit InFlight(std::shared_ptr<std::atomic<size_t>> c) : count(std::move(c)) { ++*count; }
+  ~InFlight() { --*count; }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+  std::shared_ptr<std::atomic<size_t>> count;
+};
+
+}  // namespace
+
 HttpClient::HttpClient()
     : engine_(detail::HttpEngine::ofCurrentProcess()),
-      token_(std::make_shared<detail::ClientToken>(detail::HttpEngine::nextClientId())) {}
+      token_(std::make_shared<detail::ClientToken>(detail::HttpEngine::nextClientId())),
+      inFlight_(countOfCurrentProcess()) {}
+
+size_t HttpClient::transfersInFlight() { return countOfCurrentProcess()->load(); }
 
 HttpClient::~HttpClient() {
   token_->alive.store(false);
@@ -32,7 +58,11 @@ void HttpClient::cancel(std::optional<HttpMethod> method, std::string_view path)
 void HttpClient::cancelAll() { engine_->cancel(token_->id, std::nullopt, std::nullopt); }
 
 void HttpClient::submit(HttpRequest request, std::optional<std::filesystem::path> destination, Completion completion) {
-  engine_->submit(detail::TransferOrder{std::move(request), std::move(destination), std::move(completion), token_});
+  auto mark = std::make_shared<InFlight>(inFlight_);
+  Completion counted = [mark, completion = std::move(completion)](HttpResult result) {
+    if (completion) completion(std::move(result));
+  };
+  engine_->submit(detail::TransferOrder{std::move(request), std::move(destination), std::move(counted), token_});
 }
 
 }  // namespace platform::net

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -63,11 +64,17 @@ class HttpClient {
   // Any thread. Cancels every queued or running transfer of this client.
   void cancelAll();
 
+  // The transfers of the current Process, of all its clients, that were handed in and are not over yet: their
+  // completion has not run (or been dropped). For a driver on the manual clock, which must know when the replies
+  // it lets in have all come. Any thread.
+  static size_t transfersInFlight();
+
  private:
   void submit(HttpRequest request, std::optional<std::filesystem::path> destination, Completion completion);
 
   std::shared_ptr<detail::HttpEngine> engine_;
   std::shared_ptr<detail::ClientToken> token_;
+  std::shared_ptr<std::atomic<size_t>> inFlight_;  // the Process's count, which may outlive this client
 };
 
 }  // namespace platform::net

@@ -38,6 +38,26 @@ TEST_F(HttpClientTest, CompletesOnTheMainThreadAfterSendHasReturned) {
   EXPECT_EQ(outcome.calls(), 1);
 }
 
+// A transfer counts as in flight from the hand-over until its completion has run, or been dropped with its
+// client, whichever client of the Process sent it.
+TEST_F(HttpClientTest, TransfersInFlightCountUntilTheirCompletionHasRunOrBeenDropped) {
+  server.routes().Get("/hello", server.reply(200, "hi"));
+  server.start();
+  Outcome first;
+  size_t seenInCompletion = 99;
+  client.send(HttpRequest(HttpMethod::Get, server.url("/hello")), [&](HttpResult result) {
+    seenInCompletion = HttpClient::transfersInFlight();
+    first.completion()(std::move(result));
+  });
+  auto other = std::make_unique<HttpClient>();
+  other->send(HttpRequest(HttpMethod::Get, server.url("/hello")), [](HttpResult) { FAIL() << "client gone"; });
+  EXPECT_EQ(HttpClient::transfersInFlight(), 2u);
+  other.reset();
+  ASSERT_TRUE(app.runUntil([&] { return HttpClient::transfersInFlight() == 0; }));
+  EXPECT_TRUE(first.done());
+  EXPECT_GE(seenInCompletion, 1u) << "the completion runs while its own transfer still counts";
+}
+
 TEST_F(HttpClientTest, InvalidRequestsFailOnTheMainThreadWithoutSending) {
   server.routes().Get("/.*", server.reply(200, "ok"));
   server.start();
