@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "ProgramFixture.h"
 #include "app/Program.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
@@ -15,57 +16,14 @@ namespace {
 // The `velmo` program's WiFi-business tab run by script against its embedded development server: the demo
 // merchant's header, marks and coupons, following it after a login, its page, its room, a claim and another
 // store picked from the other shops.
-class ProgramBusinessTabTest : public ::testing::Test {
+class ProgramBusinessTabTest : public velmo_test::ProgramFixture {
  protected:
-  ProgramBusinessTabTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmo-business-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    home = pattern;
-    // The guide was seen: the tab bar comes first.
-    platform::Process process({home, bundle(), platform::ClockKind::Manual});
-    auto& defaults = platform::UserDefaults::standard();
-    defaults.setString(*platform::Bundle::main().infoString("CFBundleShortVersionString"), "appVersion");
-    defaults.setString(*platform::Bundle::main().infoString("CFBundleVersion"), "appBuild");
-    defaults.setBool(false, "isFirstLaunch");
-    defaults.synchronize();
-  }
-  ~ProgramBusinessTabTest() override {
-    program.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-  }
-  static std::filesystem::path bundle() { return std::filesystem::path(VELMO_SOURCE_DIR) / "resources"; }
-
-  std::string run(const std::string& command) {
-    out.str("");
-    program->execute(command);
-    return out.str();
-  }
-  // Runs the program a little at a time until the screen shows the text.
-  bool waitForScreen(const std::string& text) {
-    for (int turn = 0; turn < 100; ++turn) {
-      if (program->screen().find(text) != std::string::npos) return true;
-      program->wait(0.1);
-    }
-    return false;
-  }
-  static bool shows(const std::string& printed, const std::string& text) {
-    return printed.find(text) != std::string::npos;
-  }
-
-  std::filesystem::path home;
-  std::ostringstream out;
-  std::unique_ptr<velmo_app::Program> program;
+  // The guide was seen: the tab bar comes first.
+  ProgramBusinessTabTest() { seenTheGuide(); }
 };
 
 TEST_F(ProgramBusinessTabTest, TheDemoMerchantIsFollowedOpenedClaimedAndLeftForAnotherStore) {
-  velmo_app::ProgramOptions options;
-  options.home = home;
-  options.bundle = bundle();
-  options.fast = true;
-  options.port = 0;
-  program = std::make_unique<velmo_app::Program>(options, out);
-  ASSERT_TRUE(program->start()) << out.str();
+  start();
 
   ASSERT_TRUE(waitForScreen("\"23人已领取\"")) << program->screen();
   std::string screen = program->screen();

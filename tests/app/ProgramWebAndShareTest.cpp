@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "ProgramFixture.h"
 #include "app/Program.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
@@ -16,49 +17,19 @@ namespace {
 
 // The `velmo` program run by script through a merchant page, its bridge and the share panel, against its
 // embedded development server.
-class ProgramWebAndShareTest : public ::testing::Test {
+class ProgramWebAndShareTest : public velmo_test::ProgramFixture {
  protected:
-  ProgramWebAndShareTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmo-web-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    home = pattern;
-    // The guide was seen: the tab bar comes first.
-    platform::Process process({home, bundle(), platform::ClockKind::Manual});
-    auto& defaults = platform::UserDefaults::standard();
-    defaults.setString(*platform::Bundle::main().infoString("CFBundleShortVersionString"), "appVersion");
-    defaults.setString(*platform::Bundle::main().infoString("CFBundleVersion"), "appBuild");
-    defaults.setBool(false, "isFirstLaunch");
-    defaults.synchronize();
+  // The guide was seen: the tab bar comes first.
+  ProgramWebAndShareTest() { seenTheGuide(); }
+  // What a command printed, a failure's line included.
+  std::string runFailing(const std::string& command) {
+    run(command, velmo_app::Outcome::Failed);
+    return err.str();
   }
-  ~ProgramWebAndShareTest() override {
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-  }
-  static std::filesystem::path bundle() { return std::filesystem::path(VELMO_SOURCE_DIR) / "resources"; }
-
-  // Runs one command and answers what it printed.
-  std::string run(const std::string& command) {
-    out.str("");
-    program->execute(command);
-    return out.str();
-  }
-  static bool shows(const std::string& printed, const std::string& text) {
-    return printed.find(text) != std::string::npos;
-  }
-
-  std::filesystem::path home;
-  std::ostringstream out;
-  std::unique_ptr<velmo_app::Program> program;
 };
 
 TEST_F(ProgramWebAndShareTest, AMerchantPageCallsTheAppAndTheSharePanelReportsItsScriptedOutcomes) {
-  velmo_app::ProgramOptions options;
-  options.home = home;
-  options.bundle = bundle();
-  options.fast = true;
-  options.port = 0;
-  program = std::make_unique<velmo_app::Program>(options, out);
-  ASSERT_TRUE(program->start()) << out.str();
+  start();
 
   std::string printed = run("web /Store/Detail2?bid=1001");
   EXPECT_TRUE(shows(printed, "WebView (0,0,320,504) \"Velmo咖啡(科技园店)\"")) << printed;
@@ -75,7 +46,7 @@ TEST_F(ProgramWebAndShareTest, AMerchantPageCallsTheAppAndTheSharePanelReportsIt
   EXPECT_EQ(ui::Application::shared().openedURLs().back(), "tel://0755-86000001");
   EXPECT_TRUE(shows(run("link 登录"), "\"登录\"")) << "the login screen is on top";
   run("back");
-  EXPECT_TRUE(shows(run("link 没有的链接"), "cannot:"));
+  EXPECT_TRUE(shows(runFailing("link 没有的链接"), "cannot:"));
 
   // The share panel with scripted outcomes and device facts.
   run("share apps wechat");
@@ -103,8 +74,8 @@ TEST_F(ProgramWebAndShareTest, AMerchantPageCallsTheAppAndTheSharePanelReportsIt
   printed += run("wait 1");
   EXPECT_TRUE(shows(printed, "share result: type 19, state 2")) << printed;
 
-  EXPECT_TRUE(shows(run("share next maybe"), "cannot:"));
-  EXPECT_TRUE(shows(run("share apps telegram"), "cannot: no app telegram"));
+  EXPECT_TRUE(shows(runFailing("share next maybe"), "cannot:"));
+  EXPECT_TRUE(shows(runFailing("share apps telegram"), "cannot: no app telegram"));
   EXPECT_TRUE(shows(run("help"), "share next success|fail|cancel|begin"));
 }
 

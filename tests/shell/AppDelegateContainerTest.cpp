@@ -27,9 +27,10 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
-#include "views/MessagingManager.h"
 #include "support/FakeBackend.h"
+#include "support/HostileArchives.h"
 #include "support/TestProcess.h"
+#include "views/MessagingManager.h"
 
 using namespace std::chrono_literals;
 using platform::PlistValue;
@@ -90,50 +91,9 @@ class AppContainerTest : public velmo_test::ProcessTest {
 
 // Fixtures, made small here.
 
-PlistValue archiveOf(std::vector<PlistValue> objects, uint64_t root) {
-  PlistValue top = PlistValue::dictionary();
-  top.set("root", PlistValue::uid(root));
-  PlistValue archive = PlistValue::dictionary();
-  archive.set("$archiver", PlistValue("NSKeyedArchiver"));
-  archive.set("$version", PlistValue::integer(100000));
-  archive.set("$top", top);
-  archive.set("$objects", PlistValue::array(std::move(objects)));
-  return archive;
-}
-
-// A keyed archive of a few hundred bytes whose root (of `rootClass`; NSDictionary: a dictionary) holds under
-// `field` a list holding the list below it twice, 40 levels deep: 2^40 texts when each reference is decoded
-// anew.
+// A keyed archive of a few hundred bytes that holds 2^40 texts when each reference is decoded anew.
 std::string doublingArchive(const std::string& rootClass, const std::string& field) {
-  std::vector<PlistValue> objects{PlistValue("$null"), PlistValue("leaf")};
-  auto addClass = [&](const std::string& name) {
-    PlistValue description = PlistValue::dictionary();
-    description.set("$classname", PlistValue(name));
-    description.set("$classes", PlistValue::array({PlistValue(name), PlistValue("NSObject")}));
-    objects.push_back(description);
-    return PlistValue::uid(objects.size() - 1);
-  };
-  const PlistValue listClass = addClass("NSArray");
-  uint64_t below = 1;
-  for (int i = 0; i < 40; ++i) {
-    PlistValue list = PlistValue::dictionary();
-    list.set("NS.objects", PlistValue::array({PlistValue::uid(below), PlistValue::uid(below)}));
-    list.set("$class", listClass);
-    objects.push_back(list);
-    below = objects.size() - 1;
-  }
-  PlistValue root = PlistValue::dictionary();
-  root.set("$class", addClass(rootClass));
-  if (rootClass == "NSDictionary") {
-    objects.push_back(PlistValue(field));
-    root.set("NS.keys", PlistValue::array({PlistValue::uid(objects.size() - 1)}));
-    root.set("NS.objects", PlistValue::array({PlistValue::uid(below)}));
-  } else {
-    root.set(field, PlistValue::uid(below));
-  }
-  objects.push_back(root);
-  const uint64_t rootUid = objects.size() - 1;
-  return *platform::property_list::write(archiveOf(std::move(objects), rootUid));
+  return velmo_test::doublingArchive(40, rootClass, field);
 }
 
 // The session file around an archived dictionary, as the session store writes it.

@@ -5,10 +5,12 @@
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/plist/PropertyList.h"
+#include "support/HostileArchives.h"
 
 using platform::KeyedArchiver;
 using platform::KeyedUnarchiver;
 using platform::PlistValue;
+using velmo_test::doublingArchive;
 
 namespace {
 
@@ -211,49 +213,6 @@ TEST(KeyedArchive, DictionariesMixPlainValuesAndObjects) {
   EXPECT_FALSE(KeyedUnarchiver::unarchiveDictionaryWithData(*KeyedArchiver::archivedDataWithRootObject(regions())));
   auto plain = KeyedArchiver::archivedDataWithRootDictionary({});
   EXPECT_TRUE(KeyedUnarchiver::unarchiveDictionaryWithData(*plain)->empty());
-}
-
-// An archive whose root, of class `rootClass` (NSDictionary: a dictionary; NSArray: the list itself), holds
-// under `field` a list that holds the list below it twice, `levels` times down to one text: each object is small and
-// referred to twice, and decoding each reference anew makes 2^levels texts.
-std::string doublingArchive(int levels, const std::string& rootClass, const std::string& field) {
-  std::vector<PlistValue> objects{PlistValue("$null"), PlistValue("leaf")};
-  auto addClass = [&](const std::string& name) {
-    PlistValue description = PlistValue::dictionary();
-    description.set("$classname", PlistValue(name));
-    description.set("$classes", PlistValue::array({PlistValue(name), PlistValue("NSObject")}));
-    objects.push_back(description);
-    return PlistValue::uid(objects.size() - 1);
-  };
-  const PlistValue listClass = addClass("NSArray");
-  uint64_t below = 1;
-  for (int i = 0; i < levels; ++i) {
-    PlistValue list = PlistValue::dictionary();
-    list.set("NS.objects", PlistValue::array({PlistValue::uid(below), PlistValue::uid(below)}));
-    list.set("$class", listClass);
-    objects.push_back(list);
-    below = objects.size() - 1;
-  }
-  PlistValue root = PlistValue::dictionary();
-  root.set("$class", addClass(rootClass));
-  if (rootClass == "NSArray") {
-    root = objects[below];
-  } else if (rootClass == "NSDictionary") {
-    objects.push_back(PlistValue(field));
-    root.set("NS.keys", PlistValue::array({PlistValue::uid(objects.size() - 1)}));
-    root.set("NS.objects", PlistValue::array({PlistValue::uid(below)}));
-  } else {
-    root.set(field, PlistValue::uid(below));
-  }
-  objects.push_back(root);
-  PlistValue top = PlistValue::dictionary();
-  top.set("root", PlistValue::uid(objects.size() - 1));
-  PlistValue archive = PlistValue::dictionary();
-  archive.set("$archiver", PlistValue("NSKeyedArchiver"));
-  archive.set("$version", PlistValue::integer(100000));
-  archive.set("$top", top);
-  archive.set("$objects", PlistValue::array(std::move(objects)));
-  return *platform::property_list::write(archive);
 }
 
 // A record of the app's classes that holds two of its own kind.
