@@ -154,7 +154,7 @@ struct HostileFile {
 class HostileContainerFileTest : public AppContainerTest, public ::testing::WithParamInterface<HostileFile> {};
 
 // The app starts, shows its first screen, and reads the file as no session or the default configuration;
-// damaged user defaults and keychains are kept aside.
+// damaged session files, user defaults and keychains are kept aside.
 TEST_P(HostileContainerFileTest, TheAppStartsAsWithoutTheFile) {
   const HostileFile& hostile = GetParam();
   if (hostile.where != Where::UserDefaults) rememberThisVersion();
@@ -175,7 +175,7 @@ TEST_P(HostileContainerFileTest, TheAppStartsAsWithoutTheFile) {
   EXPECT_FALSE(config->msg);
   EXPECT_EQ(BaiduLocationManager::instance().currentPlace().city, "") << "no remembered place";
 
-  if (hostile.where == Where::UserDefaults || hostile.where == Where::Keychain) {
+  if (hostile.where == Where::UserDefaults || hostile.where == Where::Keychain || hostile.where == Where::SessionFile) {
     fs::Path kept = file;
     kept += ".damaged";
     EXPECT_EQ(fs::readFile(kept), bytes) << "kept aside as " << kept.filename();

@@ -50,14 +50,19 @@ void AppDataService::loadData() {
   texts_ = platform::PlistValue::dictionary();
   password_ = keychain().passwordFor(kKeychainService, kLoginPassword);
 
-  // A file whose dictionary cannot be read gives an empty session for this run; the next write replaces it.
+  // A file whose dictionary cannot be read gives an empty session for this run. The next write would replace
+  // it, so it is kept aside first, as damaged user defaults are: nothing is lost without a trace.
   auto file = platform::property_list::readFile(filePath_);
   const platform::PlistValue* encoded = file ? file->find(kEncodedDict) : nullptr;
   auto entries = encoded && encoded->asData()
                      ? platform::KeyedUnarchiver::unarchiveDictionaryWithData(*encoded->asData())
                      : std::nullopt;
   if (!entries) {
-    platform::consoleLog("session file unreadable, starting an empty session");
+    if (platform::fs::exists(filePath_)) {
+      const auto kept = platform::fs::keepDamaged(filePath_);
+      platform::consoleLog("session file unreadable, %s%s, starting an empty session",
+                           kept ? "kept as " : "could not be moved aside", kept ? kept->filename().c_str() : "");
+    }
     password_.reset();
     return;
   }

@@ -169,18 +169,22 @@ TEST_F(AppDataServiceTest, UserCards) {
   EXPECT_EQ(found->id, "42") << "the source is left as it was";
 }
 
-TEST_F(AppDataServiceTest, UnreadableFileStartsAnEmptySessionAndIsReplacedAtTheNextWrite) {
+TEST_F(AppDataServiceTest, UnreadableFileStartsAnEmptySessionAndIsKeptAsideBeforeTheNextWrite) {
   logIn();
-  const std::string damages[] = {"garbage", "<plist><dict><key>encodedDict</key><string>x</string></dict></plist>",
-                                 "<plist><dict></dict></plist>"};
-  for (const auto& bytes : damages) {
+  const std::pair<std::string, std::string> damages[] = {
+      {"garbage", ".damaged"},
+      {"<plist><dict><key>encodedDict</key><string>x</string></dict></plist>", ".damaged-2"},
+      {"<plist><dict></dict></plist>", ".damaged-3"}};
+  for (const auto& [bytes, suffix] : damages) {
     ASSERT_TRUE(fs::writeFileAtomically(store().filePath(), bytes));
     app.relaunch();
     EXPECT_FALSE(store().token());
     EXPECT_FALSE(store().password());
-    EXPECT_EQ(fileBytes(), bytes) << "left alone until the next write";
     logIn();
     EXPECT_EQ(fileEntries().size(), 3u) << "profile, phone number and token";
+    fs::Path kept = store().filePath();
+    kept += suffix;
+    EXPECT_EQ(fs::readFile(kept), bytes) << "no earlier copy overwritten";
   }
 }
 
