@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramFixture.h"
 #include "app/Program.h"
 #include "chat/ImSessionManager.h"
 #include "core/session/AppDataService.h"
@@ -24,39 +25,7 @@
 namespace {
 
 // The `velmo` program run by script, as a person would drive it, against its embedded development server.
-class ProgramTest : public ::testing::Test {
- protected:
-  ProgramTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmo-program-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    home = pattern;
-  }
-  ~ProgramTest() override {
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-  }
-
-  velmo_app::ProgramOptions options() const {
-    velmo_app::ProgramOptions o;
-    o.home = home;
-    o.bundle = std::filesystem::path(VELMO_SOURCE_DIR) / "resources";
-    o.fast = true;
-    o.port = 0;  // tests run side by side, each with a server of its own
-    return o;
-  }
-
-  // A container in which the guide was seen: this version is recorded and the first launch is over.
-  void seenTheGuide() {
-    platform::Process process({home, options().bundle, platform::ClockKind::Manual});
-    auto& defaults = platform::UserDefaults::standard();
-    defaults.setString(*platform::Bundle::main().infoString("CFBundleShortVersionString"), "appVersion");
-    defaults.setString(*platform::Bundle::main().infoString("CFBundleVersion"), "appBuild");
-    defaults.setBool(false, "isFirstLaunch");
-    defaults.synchronize();
-  }
-
-  std::filesystem::path home;
-};
+class ProgramTest : public velmo_test::ProgramFixture {};
 
 TEST_F(ProgramTest, FirstLaunchShowsTheGuide) {
   std::ostringstream out;

@@ -41,10 +41,7 @@ class FacadeTest : public ProcessTest {
     registerCoreReplyModels();
     NetworkStatus::set(NetworkStatus::kWiFi);
     auto& settings = platform::Settings::shared();
-    for (const char* name : {"ROUTER_BASE_URL", "APP_SERVER_BASE_URL", "IP_GEO_BASE_URL", "PUSH_PAGE_BASE_URL",
-                             "BINDING_CHECK_BASE_URL"}) {
-      settings.override(name, backend.baseUrl());
-    }
+    backend.serveTheServiceHosts();
     settings.override("ROUTER_UPLOAD_URL", backend.url("/upload/forward/api/rest/router"));
     joinRouter(kRouterAddress);
   }

@@ -57,11 +57,7 @@ class AppDelegateTest : public velmo_test::ProcessTest {
  protected:
   AppDelegateTest() {
     registerCoreReplyModels();
-    auto& settings = platform::Settings::shared();
-    for (const char* name : {"ROUTER_BASE_URL", "APP_SERVER_BASE_URL", "IP_GEO_BASE_URL", "PUSH_PAGE_BASE_URL",
-                             "BINDING_CHECK_BASE_URL"}) {
-      settings.override(name, backend.baseUrl());
-    }
+    backend.serveTheServiceHosts();
     MessagingManager::install(&messaging);
     onNetwork(platform::NetworkReachability::None, "", "");
     backend.onPrefix("POST", "/app/", Reply::json(R"({"msg":"ok"})"));

@@ -58,11 +58,7 @@ class SettingViewControllerTest : public velmo_test::ProcessTest {
   SettingViewControllerTest() {
     registerCoreReplyModels();
     setUpShellLibrary();
-    auto& settings = platform::Settings::shared();
-    for (const char* name : {"ROUTER_BASE_URL", "APP_SERVER_BASE_URL", "IP_GEO_BASE_URL", "PUSH_PAGE_BASE_URL",
-                             "BINDING_CHECK_BASE_URL"}) {
-      settings.override(name, backend.baseUrl());
-    }
+    backend.serveTheServiceHosts();
     MessagingManager::install(&messaging);
     platform::Device::current().updateProfile([](platform::DeviceProfile& p) {
       p.reachability = platform::NetworkReachability::None;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/settings/Settings.h"
 #include "support/SelfSignedCertificate.h"
 
 namespace velmo_test {
@@ -187,6 +188,13 @@ void FakeBackend::stop() {
     server_->stop();
     if (thread_.joinable()) thread_.join();
   });
+}
+
+void FakeBackend::serveTheServiceHosts() const {
+  for (const char* name :
+       {"ROUTER_BASE_URL", "APP_SERVER_BASE_URL", "IP_GEO_BASE_URL", "PUSH_PAGE_BASE_URL", "BINDING_CHECK_BASE_URL"}) {
+    platform::Settings::shared().override(name, baseUrl());
+  }
 }
 
 std::string FakeBackend::baseUrl() const {

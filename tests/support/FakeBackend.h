@@ -76,6 +76,8 @@ class FakeBackend {
   std::string baseUrl() const;
   // baseUrl() followed by `pathAndQuery`, which starts with "/".
   std::string url(std::string_view pathAndQuery) const;
+  // Points the current Process's service hosts (router, app server, IP city, push pages, binding check) here.
+  void serveTheServiceHosts() const;
   // The PEM file of the server's self-signed certificate, for clients to trust; empty over plain HTTP.
   std::filesystem::path caFile() const;
 
