@@ -60,6 +60,24 @@ TEST(Process, SingletonsEndInReverseOrderOfMaking) {
   EXPECT_EQ(events, (std::vector<std::string>{"~DeviceSession with token t1", "~SessionStore"}));
 }
 
+// A singleton's own thread may reach younger singletons until it is stopped, so it is stopped before any
+// singleton ends, and after the spawned threads that may still hand it work.
+TEST(Process, ThreadsOfSingletonsStopBeforeAnySingletonEnds) {
+  std::vector<std::string> events;
+  gEvents = &events;
+  {
+    velmo_test::TestProcess app;
+    auto& process = app.process();
+    process.atTeardown([&] { events.push_back("stop the transfer thread"); });
+    DeviceSession::instance();
+    process.atTeardown([&] { events.push_back("stop the writer thread"); });
+    process.spawnThread([&] { SessionStore::instance().token = "from a spawned thread"; });
+  }
+  gEvents = nullptr;
+  EXPECT_EQ(events, (std::vector<std::string>{"stop the writer thread", "stop the transfer thread",
+                                              "~DeviceSession with token from a spawned thread", "~SessionStore"}));
+}
+
 TEST(Process, ContainerHasTheAppFoldersAndATemporaryOneIsRemoved) {
   std::filesystem::path container;
   {

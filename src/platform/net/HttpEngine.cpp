@@ -699,10 +699,13 @@ struct HttpEngine::Impl {
 namespace {
 
 // Lives as a Process singleton, so the engine stops with the Process that made it even while clients that
-// outlive that Process still refer to it.
+// outlive that Process still refer to it. It stops before any singleton ends: the transfer thread describes a
+// failure in the device's language, a singleton that may be younger than the engine.
 class EngineHolder {
  public:
-  EngineHolder() : engine(std::make_shared<HttpEngine>(Process::current())) {}
+  EngineHolder() : engine(std::make_shared<HttpEngine>(Process::current())) {
+    Process::current().atTeardown([engine = engine] { engine->stop(); });
+  }
   ~EngineHolder() { engine->stop(); }
   EngineHolder(const EngineHolder&) = delete;
   EngineHolder& operator=(const EngineHolder&) = delete;

@@ -73,6 +73,7 @@ Process::~Process() {
       if (pool_) pool_->shutdown();
     }
     joinSpawnedThreads();
+    runTeardown();
     loop_->clear();
     destroySingletons();
     loop_->clear();
@@ -150,6 +151,24 @@ void Process::spawnThread(std::function<void()> task) {
                                finished->store(true);
                              }),
                              finished});
+}
+
+void Process::atTeardown(std::function<void()> stop) {
+  std::lock_guard lock(teardownMutex_);
+  teardown_.push_back(std::move(stop));
+}
+
+void Process::runTeardown() {
+  for (;;) {
+    std::function<void()> last;
+    {
+      std::lock_guard lock(teardownMutex_);
+      if (teardown_.empty()) return;
+      last = std::move(teardown_.back());
+      teardown_.pop_back();
+    }
+    last();
+  }
 }
 
 void Process::joinSpawnedThreads() {

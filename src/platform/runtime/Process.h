@@ -78,6 +78,11 @@ class Process {
   // threads.
   void waitForBackgroundWork();
 
+  // Runs `stop` as the Process ends: after its background work, before any singleton ends; the newest first.
+  // For a singleton that owns a thread: until stopped, that thread may still reach singletons that were made
+  // after its owner and so would end before it. Any thread.
+  void atTeardown(std::function<void()> stop);
+
   // The process-wide instance of T, made with T's default constructor on first use (T may befriend Process to
   // keep that constructor private). Singletons end in the reverse order of their making. Any thread.
   template <class T>
@@ -94,6 +99,7 @@ class Process {
  private:
   void destroySingletons();
   void joinSpawnedThreads();
+  void runTeardown();
 
   ProcessOptions options_;
   std::filesystem::path container_;
@@ -113,6 +119,9 @@ class Process {
   };
   std::mutex spawnMutex_;
   std::list<Spawned> spawned_;
+
+  std::mutex teardownMutex_;
+  std::vector<std::function<void()>> teardown_;
 
   std::recursive_mutex singletonMutex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> singletons_;
