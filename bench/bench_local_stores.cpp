@@ -386,7 +386,7 @@ void printRatios() {
                    return true;
                  },
                  [&] { db = openRaw(freshFile(process, "raw.sqlite")); }, [&] { sqlite3_close(db); }};
-    double ratio = interleavedRatio(9, storeSide, rawSide, failed);
+    double ratio = interleavedRatio(31, storeSide, rawSide, failed);
     printRatio("object store save 10000 / raw SQLite", ratio, failed, "none");
   }
   {
