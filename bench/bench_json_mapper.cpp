@@ -1,10 +1,14 @@
-// Mapping a large reply onto records, against parsing the same bytes alone. The nearby-merchants page is the
-// largest reply the app maps routinely, so mapping should cost little beyond the parse it cannot avoid.
+// Mapping a large reply onto records, against the JSON library alone doing the same work: plain nlohmann::json
+// parsing the same bytes and filling the same records by hand. The nearby-merchants page is the largest reply
+// the app maps routinely, so mapping should cost little beyond the parse it cannot avoid. The baseline is the
+// library's plain type, not the app's ordered one, so that what the ordered type costs counts as the mapper's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -63,15 +67,62 @@ void BM_MapNearbyMerchants(benchmark::State& state) {
 }
 BENCHMARK(BM_MapNearbyMerchants)->Unit(benchmark::kMillisecond);
 
-void BM_ParseOnly(benchmark::State& state) {
+// A value as a text field takes it: text as it is, a number as its decimal text, null as nothing.
+std::optional<std::string> textField(nlohmann::json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return std::nullopt;
+  if (it->is_string()) return std::move(it->get_ref<std::string&>());
+  if (it->is_number_unsigned()) return std::to_string(it->get<uint64_t>());
+  if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
+  return it->dump();
+}
+
+// The same records filled by hand from a plain nlohmann::json parse: what the library alone does for the page.
+std::optional<NearbyMerchantsListModel> mapByHand(const std::string& text) {
+  nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+  if (!value.is_object()) return std::nullopt;
+  auto data = value.find("data");
+  if (data == value.end() || !data->is_array()) return std::nullopt;
+  NearbyMerchantsListModel page;
+  page.totalCount = textField(value, "totalCount");
+  page.data.reserve(data->size());
+  for (auto& m : *data) {
+    if (!m.is_object()) return std::nullopt;
+    NearbyMerchantsModel& merchant = page.data.emplace_back();
+    merchant.sid = textField(m, "sid");
+    merchant.logo = textField(m, "logo");
+    merchant.sname = textField(m, "sname");
+    merchant.businessCircle = textField(m, "businessCircle");
+    merchant.promotion = textField(m, "promotion");
+    merchant.servicestar = textField(m, "servicestar");
+    merchant.categlory = textField(m, "categlory");
+    merchant.geo = textField(m, "geo");
+    merchant.valuation = textField(m, "valuation");
+    merchant.target = textField(m, "target");
+  }
+  return page;
+}
+
+void BM_PlainNlohmannByHand(benchmark::State& state) {
   const std::string& text = merchantsReply();
   for (auto _ : state) {
-    auto value = platform::Json::parse(text);
+    auto page = mapByHand(text);
+    if (!page || page->data.size() != kMerchants) state.SkipWithError("reply did not map");
+    benchmark::DoNotOptimize(page);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_PlainNlohmannByHand)->Unit(benchmark::kMillisecond);
+
+void BM_PlainNlohmannParseOnly(benchmark::State& state) {
+  const std::string& text = merchantsReply();
+  for (auto _ : state) {
+    auto value = nlohmann::json::parse(text);
     benchmark::DoNotOptimize(value);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainNlohmannParseOnly)->Unit(benchmark::kMillisecond);
 
 // Seconds per run of each of two tasks, the best of interleaved rounds, so that both meet the same load and a
 // stray interruption counts for neither.
@@ -92,21 +143,27 @@ std::pair<double, double> bestSeconds(A&& first, B&& second) {
   return best;
 }
 
-void printRateRatio() {
+void printRatio() {
   const std::string& text = merchantsReply();
-  const auto [mapSeconds, parseSeconds] = bestSeconds(
+  // Both sides check their result, so neither can be optimised into less work than the other.
+  bool mapped = true;
+  const auto [mapSeconds, plainSeconds] = bestSeconds(
       [&] {
         auto page = NearbyMerchantsListModel::fromText(text);
+        mapped = mapped && page && page->data.size() == kMerchants;
         benchmark::DoNotOptimize(page);
       },
       [&] {
-        auto value = platform::Json::parse(text);
-        benchmark::DoNotOptimize(value);
+        auto page = mapByHand(text);
+        mapped = mapped && page && page->data.size() == kMerchants;
+        benchmark::DoNotOptimize(page);
       });
   const double mb = static_cast<double>(text.size()) / 1e6;
   std::printf("reply: %zu bytes, %d merchants\n", text.size(), kMerchants);
-  std::printf("mapping: %.1f MB/s, raw parse: %.1f MB/s\n", mb / mapSeconds, mb / parseSeconds);
-  std::printf("mapping/raw rate ratio: %.2f (target >= 0.7)\n", parseSeconds / mapSeconds);
+  std::printf("mapper: %.1f MB/s, plain nlohmann::json by hand: %.1f MB/s\n", mb / mapSeconds, mb / plainSeconds);
+  if (!mapped) std::printf("(a side did not map the reply; the figure below is not a measurement)\n");
+  // The issue sets no target for this one.
+  std::printf("RATIO json mapper / plain nlohmann::json: %.2f (target <= none)\n", mapSeconds / plainSeconds);
 }
 
 }  // namespace
@@ -118,6 +175,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  printRateRatio();
+  printRatio();
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "core/network/InterfaceManager.h"
 #include "core/network/JavaBasicRespondModel.h"
@@ -142,13 +143,15 @@ PushInfoModel noticeOf(const PushMessageModel& item) {
 }  // namespace
 
 size_t PushManager::storePushMessageList(const PushMessageListModel& list) {
+  std::vector<PushInfoModel> notices;
+  notices.reserve(list.Data.size());
   for (const auto& item : list.Data) {
-    PushInfoModel notice = noticeOf(item);
+    PushInfoModel& notice = notices.emplace_back(noticeOf(item));
     notice.ID = item.id;
     notice.mid = item.mid;
-    DBHelper::instance().insertOrUpdatePushInfo(notice, "messageInfo");
   }
-  return list.Data.size();
+  // One commit for the page, and a page that cannot be stored whole leaves the inbox as it was.
+  return DBHelper::instance().insertOrUpdatePushInfoList(notices, "messageInfo") ? notices.size() : 0;
 }
 
 void PushManager::loadPushDiscountMessageList() {
@@ -158,11 +161,13 @@ void PushManager::loadPushDiscountMessageList() {
     // names.
     auto list = reply.as<JavaResponedMessageModel>();
     if (!list || list->data.empty()) return;
+    std::vector<PushInfoModel> notices;
+    notices.reserve(list->data.size());
     for (const auto& item : list->data) {
-      PushInfoModel notice = noticeOf(item);
+      PushInfoModel& notice = notices.emplace_back(noticeOf(item));
       notice.ID = item.idstr;
-      DBHelper::instance().insertOrUpdatePushInfo(notice, "nearbyDiscountInfo");
     }
+    DBHelper::instance().insertOrUpdatePushInfoList(notices, "nearbyDiscountInfo");
     platform::NotificationCenter::defaultCenter().post(kReloadNotification);
   });
 }

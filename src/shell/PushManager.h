@@ -32,8 +32,9 @@ class PushManager {
   // Pulls the nearby-discount notices into "nearbyDiscountInfo". Any thread.
   void loadPushDiscountMessageList();
 
-  // Stores every item of a pulled list into "messageInfo", in list order, unread and not deleted; the push
-  // inbox's own pull stores through it too. Returns how many items it stored.
+  // Stores every item of a pulled list into "messageInfo", in list order, unread and not deleted, all in one
+  // transaction; the push inbox's own pull stores through it too. Returns how many items it stored: the whole
+  // list, or 0 when it could not be stored whole (nothing of it is then).
   static size_t storePushMessageList(const PushMessageListModel& list);
 
   // The arrival sound, loaded on first use; null when it cannot be loaded.

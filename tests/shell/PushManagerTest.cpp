@@ -8,6 +8,7 @@
 
 #include "core/network/CoreReplyModels.h"
 #include "core/network/NetworkStatus.h"
+#include "core/network/PushMessageModel.h"
 #include "core/session/DeviceUDID.h"
 #include "core/session/UserManager.h"
 #include "core/storage/DBHelper.h"
@@ -20,6 +21,7 @@
 #include "platform/push/PushInstallation.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
+#include "platform/storage/Database.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/AppDelegate.h"
@@ -167,6 +169,37 @@ TEST_F(PushManagerTest, ListPullSendsTheNewestIdAndAnnouncesOnlyWhatItStored) {
   app.runUntil([] { return false; }, 150ms);
   EXPECT_EQ(backend.lastRequest()->formValue("since_id"), "41");
   EXPECT_EQ(reloads, 1) << "an empty pull announces nothing";
+}
+
+TEST_F(PushManagerTest, APulledPageIsStoredWholeOrNotAtAll) {
+  auto pageOf = [](std::vector<std::string> idList, const std::string& title) {
+    PushMessageListModel page;
+    for (auto& id : idList) {
+      PushMessageModel item;
+      item.id = id;
+      item.mid = id;
+      item.title = title;
+      page.Data.push_back(std::move(item));
+    }
+    return page;
+  };
+  ASSERT_EQ(PushManager::storePushMessageList(pageOf({"1", "2"}, "old")), 2u);
+  DBHelper::instance().maskMessageAsRead("messageInfo", "ID", "2");
+  {
+    // The table refuses one row of the next page, as a full disk would refuse the page's last write.
+    auto file = platform::storage::Database::open(DBHelper::instance().filePath(), {});
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(
+        file->execute("CREATE TRIGGER refuse BEFORE INSERT ON messageInfo WHEN NEW.ID = '5' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  }
+  EXPECT_EQ(PushManager::storePushMessageList(pageOf({"3", "2", "4", "5", "6"}, "new")), 0u) << "nothing stored";
+  const auto inbox = DBHelper::instance().getAllPushMessage();
+  ASSERT_EQ(inbox.size(), 2u);
+  EXPECT_EQ(DBHelper::instance().getMaxPushInfoId(), "2") << "the next pull asks for the whole page again";
+  EXPECT_TRUE(DBHelper::instance().findPushInfoById("2", "messageInfo").isReading);
+  EXPECT_EQ(DBHelper::instance().findPushInfoById("2", "messageInfo").MessageTitle, "old")
+      << "its update went back too";
 }
 
 TEST_F(PushManagerTest, DeviceTokenGoesToTheInstallationAndTheServer) {

@@ -6,11 +6,15 @@
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/Process.h"
 #include "platform/storage/Database.h"
+#include "platform/storage/Transaction.h"
 #include "platform/text/NumberText.h"
 
 using platform::storage::Database;
 using platform::storage::Row;
 using platform::storage::SqlValue;
+using platform::storage::Statement;
+using platform::storage::Transaction;
+using platform::storage::TransactionKind;
 
 namespace {
 
@@ -125,6 +129,68 @@ NearbyMerchantsModel merchantFromRow(const Row& row) {
 bool isNoticeTable(const TableSchema* table) {
   return table &&
          (std::string_view(table->name) == kMessageInfo || table->name == std::string_view(kNearbyDiscountInfo));
+}
+
+// The notice's row as the table stores it, added. The statements are kept prepared for the connection's life,
+// so a list stored in one go prepares each once.
+bool insertNotice(Database& db, const PushInfoModel& record, const TableSchema& table) {
+  const std::optional<std::string> date = storedDate(record.date);
+  if (table.name == std::string_view(kNearbyDiscountInfo)) {
+    Statement& insert =
+        db.cached("INSERT INTO nearbyDiscountInfo(ID,LogoUrl,MessageTitle,date,alert,geo) VALUES (?,?,?,?,?,?)");
+    return insert.bindAll({bound(record.ID), bound(record.LogoUrl), bound(record.MessageTitle), bound(date),
+                           bound(record.alert), bound(record.geo)}) &&
+           insert.run();
+  }
+  Statement& insert =
+      db.cached("INSERT INTO messageInfo(ID,LogoUrl,MessageTitle,date,alert,geo,mid) VALUES (?,?,?,?,?,?,?)");
+  return insert.bindAll({bound(record.ID), bound(record.LogoUrl), bound(record.MessageTitle), bound(date),
+                         bound(record.alert), bound(record.geo), bound(record.mid)}) &&
+         insert.run();
+}
+
+bool updateNotice(Database& db, const PushInfoModel& record, const TableSchema& table) {
+  const std::optional<std::string> date = storedDate(record.date);
+  const SqlValue reading = int64_t{record.isReading ? 1 : 0};
+  const SqlValue deleted = int64_t{record.isDelete ? 1 : 0};
+  if (table.name == std::string_view(kNearbyDiscountInfo)) {
+    Statement& update = db.cached(
+        "UPDATE nearbyDiscountInfo SET LogoUrl = ?, MessageTitle = ?, date = ?, Reading = ?, isDelete = ?, geo = ?, "
+        "alert = ? WHERE ID = ?");
+    return update.bindAll({bound(record.LogoUrl), bound(record.MessageTitle), bound(date), reading, deleted,
+                           bound(record.geo), bound(record.alert), bound(record.ID)}) &&
+           update.run();
+  }
+  Statement& update = db.cached(
+      "UPDATE messageInfo SET LogoUrl = ?, MessageTitle = ?, date = ?, Reading = ?, isDelete = ?, geo = ?, mid = ?, "
+      "alert = ? WHERE ID = ?");
+  return update.bindAll({bound(record.LogoUrl), bound(record.MessageTitle), bound(date), reading, deleted,
+                         bound(record.geo), bound(record.mid), bound(record.alert), bound(record.ID)}) &&
+         update.run();
+}
+
+// The first row with the ID; an empty record when there is none, nothing when the look-up failed.
+std::optional<PushInfoModel> noticeWithId(Database& db, std::string_view id, const TableSchema& table) {
+  Statement& find = db.cached(std::string("SELECT * FROM ") + table.name + " WHERE ID = ? LIMIT 1");
+  if (!find.bindAll({bound(id)})) return std::nullopt;
+  auto rows = find.rows();
+  if (!rows) return std::nullopt;
+  return rows->empty() ? PushInfoModel{} : noticeFromRow(rows->front());
+}
+
+// Updates the row with the record's ID, keeping its read and deleted marks, or adds the record. False when a
+// statement failed.
+bool storeNotice(Database& db, const PushInfoModel& record, const TableSchema& table) {
+  std::optional<PushInfoModel> stored = noticeWithId(db, record.ID.value_or(""), table);
+  if (!stored) return false;
+  if (record.ID && stored->ID) {
+    // A notice that arrives again is the same notice: the user's read and delete marks stay.
+    PushInfoModel updated = record;
+    updated.isReading = stored->isReading;
+    updated.isDelete = stored->isDelete;
+    return updateNotice(db, updated, table);
+  }
+  return insertNotice(db, record, table);
 }
 
 }  // namespace
@@ -254,73 +320,59 @@ bool DBHelper::createNearbyTable() { return createTable(kCreateNearbyInfo); }
 
 void DBHelper::upgradeDB() {
   std::lock_guard lock(mutex_);
-  dropTable(kMessageInfo);
-  dropTable(kNearbyDiscountInfo);
-  dropTable(kNearbyInfo);
-  createPushInfoTable();
-  createPromotionTable();
-  createNearbyTable();
+  if (!open()) return;
+  {
+    // One journalled commit instead of one per statement; a step that fails leaves every table as it was.
+    Transaction transaction(*db_, TransactionKind::Immediate);
+    bool ran = transaction.isActive();
+    for (const auto& table : schemas()) ran = ran && db_->execute(std::string("DROP TABLE IF EXISTS ") + table.name);
+    for (const auto& table : schemas()) ran = ran && db_->execute(table.create);
+    if (ran) transaction.commit();
+  }
+  close();
 }
 
 void DBHelper::insertOrUpdatePushInfo(const PushInfoModel& record, std::string_view table) {
+  insertOrUpdatePushInfoList(std::span(&record, 1), table);
+}
+
+bool DBHelper::insertOrUpdatePushInfoList(std::span<const PushInfoModel> records, std::string_view table) {
+  // The lock is held for the whole list: another thread's operation waits until the list is in or not.
   std::lock_guard lock(mutex_);
-  if (!isNoticeTable(tableNamed(table)) || !open()) return;
-  PushInfoModel stored = findPushInfoById(record.ID.value_or(""), table);
-  if (record.ID && stored.ID) {
-    // A notice that arrives again is the same notice: the user's read and delete marks stay.
-    PushInfoModel updated = record;
-    updated.isReading = stored.isReading;
-    updated.isDelete = stored.isDelete;
-    updatePushInfo(updated, table);
-  } else {
-    insertPushInfo(record, table);
+  const TableSchema* t = tableNamed(table);
+  if (!isNoticeTable(t) || !open()) return false;
+  bool stored = false;
+  {
+    // Immediate: no other connection writes between a notice's look-up and its write.
+    Transaction transaction(*db_, TransactionKind::Immediate);
+    stored = transaction.isActive();
+    for (const auto& record : records) {
+      stored = stored && storeNotice(*db_, record, *t);
+      if (!stored) break;
+    }
+    stored = stored && transaction.commit();
   }
   close();
+  return stored;
 }
 
 bool DBHelper::insertPushInfo(const PushInfoModel& record, std::string_view table) {
   std::lock_guard lock(mutex_);
   const TableSchema* t = tableNamed(table);
-  if (!isNoticeTable(t) || !open()) return false;
-  const std::optional<std::string> date = storedDate(record.date);
-  if (t->name == std::string_view(kNearbyDiscountInfo)) {
-    return db_->execute("INSERT INTO nearbyDiscountInfo(ID,LogoUrl,MessageTitle,date,alert,geo) VALUES (?,?,?,?,?,?)",
-                        {bound(record.ID), bound(record.LogoUrl), bound(record.MessageTitle), bound(date),
-                         bound(record.alert), bound(record.geo)});
-  }
-  return db_->execute("INSERT INTO messageInfo(ID,LogoUrl,MessageTitle,date,alert,geo,mid) VALUES (?,?,?,?,?,?,?)",
-                      {bound(record.ID), bound(record.LogoUrl), bound(record.MessageTitle), bound(date),
-                       bound(record.alert), bound(record.geo), bound(record.mid)});
+  return isNoticeTable(t) && open() && insertNotice(*db_, record, *t);
 }
 
 bool DBHelper::updatePushInfo(const PushInfoModel& record, std::string_view table) {
   std::lock_guard lock(mutex_);
   const TableSchema* t = tableNamed(table);
-  if (!isNoticeTable(t) || !record.ID || !open()) return false;
-  const std::optional<std::string> date = storedDate(record.date);
-  const SqlValue reading = int64_t{record.isReading ? 1 : 0};
-  const SqlValue deleted = int64_t{record.isDelete ? 1 : 0};
-  if (t->name == std::string_view(kNearbyDiscountInfo)) {
-    return db_->execute(
-        "UPDATE nearbyDiscountInfo SET LogoUrl = ?, MessageTitle = ?, date = ?, Reading = ?, isDelete = ?, geo = ?, "
-        "alert = ? WHERE ID = ?",
-        {bound(record.LogoUrl), bound(record.MessageTitle), bound(date), reading, deleted, bound(record.geo),
-         bound(record.alert), bound(record.ID)});
-  }
-  return db_->execute(
-      "UPDATE messageInfo SET LogoUrl = ?, MessageTitle = ?, date = ?, Reading = ?, isDelete = ?, geo = ?, mid = ?, "
-      "alert = ? WHERE ID = ?",
-      {bound(record.LogoUrl), bound(record.MessageTitle), bound(date), reading, deleted, bound(record.geo),
-       bound(record.mid), bound(record.alert), bound(record.ID)});
+  return isNoticeTable(t) && record.ID && open() && updateNotice(*db_, record, *t);
 }
 
 PushInfoModel DBHelper::findPushInfoById(std::string_view id, std::string_view table) {
   std::lock_guard lock(mutex_);
   const TableSchema* t = tableNamed(table);
   if (!isNoticeTable(t) || !open()) return PushInfoModel{};
-  auto rows = db_->query(std::string("SELECT * FROM ") + t->name + " WHERE ID = ? LIMIT 1", {bound(id)});
-  if (!rows || rows->empty()) return PushInfoModel{};
-  return noticeFromRow(rows->front());
+  return noticeWithId(*db_, id, *t).value_or(PushInfoModel{});
 }
 
 std::vector<PushInfoModel> DBHelper::noticesOf(std::string_view table) {

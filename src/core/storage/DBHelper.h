@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,12 +64,17 @@ class DBHelper {
   bool createPushInfoTable();
   bool createPromotionTable();
   bool createNearbyTable();
-  // Drops the three tables and creates them again: every stored notice and cached merchant is gone.
+  // Drops the three tables and creates them again: every stored notice and cached merchant is gone. All in one
+  // transaction: when a step fails, every table stays as it was.
   void upgradeDB();
 
   // Pushed notices; `table` is "messageInfo" or "nearbyDiscountInfo".
   // Updates the row with the record's ID, which keeps its read and deleted marks, or adds the record.
   void insertOrUpdatePushInfo(const PushInfoModel& record, std::string_view table);
+  // Stores each record as insertOrUpdatePushInfo does, in list order, in one transaction: when one of them
+  // cannot be stored, none is and the table stays as it was. False then, and for a table that is not a notice
+  // table or a database that cannot be opened.
+  bool insertOrUpdatePushInfoList(std::span<const PushInfoModel> records, std::string_view table);
   bool insertPushInfo(const PushInfoModel& record, std::string_view table);
   // Rewrites every column of the row with the record's ID from the record, both marks included.
   bool updatePushInfo(const PushInfoModel& record, std::string_view table);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +58,25 @@ class DBHelperTest : public velmo_test::ProcessTest {
   static long rowCount(const char* table) {
     auto rows = db().findDataFromTable(table);
     return rows ? static_cast<long>(rows->size()) : -1;
+  }
+  // Runs statements on the app's file through a connection of the test's own, as another program would.
+  static void alterFile(const std::string& sql) {
+    platform::storage::OpenOptions options;
+    auto file = platform::storage::Database::open(db().filePath(), options);
+    ASSERT_TRUE(file);
+    auto statement = file->prepare(sql);
+    ASSERT_TRUE(statement.isValid()) << statement.lastError().description;
+    ASSERT_TRUE(statement.run());
+  }
+  // A row the table refuses to take: the one with ID "bad".
+  static void refuseBadRows(const char* table) {
+    alterFile(std::string("CREATE TRIGGER refuse_") + table + " BEFORE INSERT ON " + table +
+              " WHEN NEW.ID = 'bad' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  }
+  static std::vector<PushInfoModel> page(const std::vector<std::string>& idList) {
+    std::vector<PushInfoModel> notices;
+    for (const auto& id : idList) notices.push_back(notice(id, "new " + id));
+    return notices;
   }
 };
 
@@ -200,6 +221,73 @@ TEST_F(DBHelperTest, MainAndBackgroundThreadsTakeTurnsWithTheDatabase) {
   EXPECT_EQ(db().getUnreadPushInfoCount(), kNotices);
 }
 
+TEST_F(DBHelperTest, ANoticeListIsStoredWholeOrNotAtAll) {
+  for (const char* table : {"messageInfo", "nearbyDiscountInfo"}) {
+    SCOPED_TRACE(table);
+    db().insertOrUpdatePushInfo(notice("a", "old a"), table);
+    db().insertOrUpdatePushInfo(notice("b", "old b"), table);
+    ASSERT_TRUE(db().maskMessageAsRead(table, "ID", "a"));
+    refuseBadRows(table);
+
+    // The refused row comes after an update and an insert of the same list, and before another insert.
+    EXPECT_FALSE(db().insertOrUpdatePushInfoList(page({"a", "c", "bad", "d"}), table));
+    EXPECT_EQ(rowCount(table), 2);
+    EXPECT_EQ(db().findPushInfoById("a", table).MessageTitle, "old a") << "the update went back too";
+    EXPECT_TRUE(db().findPushInfoById("a", table).isReading);
+    EXPECT_FALSE(db().findPushInfoById("c", table).ID);
+
+    // A list repeating an ID updates the row it has just added, as one notice after another would.
+    EXPECT_TRUE(db().insertOrUpdatePushInfoList(page({"a", "c", "d", "c"}), table));
+    EXPECT_EQ(rowCount(table), 4);
+    EXPECT_EQ(db().findPushInfoById("a", table).MessageTitle, "new a");
+    EXPECT_TRUE(db().findPushInfoById("a", table).isReading) << "the read mark stays";
+    EXPECT_EQ(db().findPushInfoById("d", table).MessageTitle, "new d");
+  }
+  EXPECT_FALSE(db().insertOrUpdatePushInfoList(page({"x"}), "nearbyInfo")) << "merchants are not notices";
+  EXPECT_EQ(rowCount("nearbyInfo"), 0);
+}
+
+TEST_F(DBHelperTest, AWriteKilledMidwayLosesNothingStoredAndLeavesNoPartOfTheList) {
+  db().insertOrUpdatePushInfoList(page({"kept-1", "kept-2", "kept-3"}), "messageInfo");
+  const auto size = std::filesystem::file_size(db().filePath());
+  std::vector<PushInfoModel> large = page({"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8"});
+  for (auto& n : large) n.alert = std::string(2000, 'x');  // more than the file's free room: it must grow
+  // The child is killed by the system (SIGXFSZ) at the first write past the file's present size: a crash in
+  // the middle of the list's write.
+  auto storeUntilKilled = [&] {
+    const rlimit limit{static_cast<rlim_t>(size), static_cast<rlim_t>(size)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    DBHelper::instance().insertOrUpdatePushInfoList(large, "messageInfo");
+  };
+  EXPECT_EXIT(storeUntilKilled(), testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(ids(db().getAllPushMessage()), (std::vector<std::string>{"kept-1", "kept-2", "kept-3"}));
+  EXPECT_FALSE(db().damagedFileCopy());
+  app.relaunch();
+  EXPECT_EQ(DBHelper::instance().getAllPushMessage().size(), 3u);
+  EXPECT_FALSE(DBHelper::instance().damagedFileCopy()) << "a whole-file check finds the file sound";
+}
+
+TEST_F(DBHelperTest, AnotherThreadNeverSeesPartOfAList) {
+  constexpr int kPages = 10;
+  constexpr int kPageSize = 20;
+  std::atomic<bool> done{false};
+  std::atomic<int> partial{0};
+  std::thread background([&] {
+    while (!done.load()) {
+      if (db().getUnreadPushInfoCount() % kPageSize != 0) ++partial;
+    }
+  });
+  for (int p = 0; p < kPages; ++p) {
+    std::vector<std::string> idList;
+    for (int i = 0; i < kPageSize; ++i) idList.push_back(std::to_string(p) + "-" + std::to_string(i));
+    ASSERT_TRUE(db().insertOrUpdatePushInfoList(page(idList), "messageInfo"));
+  }
+  done = true;
+  background.join();
+  EXPECT_EQ(partial.load(), 0);
+  EXPECT_EQ(db().getUnreadPushInfoCount(), kPages * kPageSize);
+}
+
 TEST_F(DBHelperTest, MarksByANumericIdMatchTheTextId) {
   db().insertOrUpdatePushInfo(notice("123"), "messageInfo");
   db().insertOrUpdatePushInfo(notice("0123"), "messageInfo");
@@ -257,6 +345,18 @@ TEST_F(DBHelperTest, UpgradeEmptiesEveryTableAndGeneralOperationsWork) {
   EXPECT_FALSE(db().isExistTable("nearbyInfo"));
   EXPECT_TRUE(db().createNearbyTable());
   EXPECT_TRUE(db().isExistTable("nearbyInfo"));
+}
+
+TEST_F(DBHelperTest, AnUpgradeThatFailsMidwayLeavesEveryTableAsItWas) {
+  db().insertOrUpdatePushInfo(notice("a"), "messageInfo");
+  db().insertOrUpdatePushInfo(notice("b"), "nearbyDiscountInfo");
+  // A view where the merchant table should be: dropping it as a table fails after the notice tables went.
+  alterFile("DROP TABLE nearbyInfo");
+  alterFile("CREATE VIEW nearbyInfo AS SELECT 1 AS sid");
+
+  db().upgradeDB();
+  EXPECT_EQ(ids(db().getAllPushMessage()), std::vector<std::string>{"a"});
+  EXPECT_EQ(ids(db().getAllDiscountMesage()), std::vector<std::string>{"b"});
 }
 
 TEST_F(DBHelperTest, NamesOutsideTheThreeTablesAreRefused) {
