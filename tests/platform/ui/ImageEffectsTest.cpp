@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -61,6 +62,12 @@ TEST(ImageEffectsTest, AnEdgeSpreadsAsAGaussianOfTheRadiusInPixels) {
       EXPECT_NEAR(got.red, phi(centre / sigma), 0.06) << "at " << d << " sigma";
       EXPECT_EQ(got.red255(), got.blue255());
       EXPECT_EQ(got.alpha255(), 255);
+    }
+    // No steps or ripples from the shrunk copy: the rise is smooth all the way.
+    for (int x = 1; x < w; ++x) {
+      const int rise = blurred->bitmap().colorAt(x, 4).red255() - blurred->bitmap().colorAt(x - 1, 4).red255();
+      EXPECT_GE(rise, 0) << x;
+      EXPECT_LE(rise, std::max(3, static_cast<int>(std::ceil(255 / sigma / 2)))) << x;
     }
     EXPECT_EQ(blurred->bitmap().colorAt(0, 4), Color::blackColor());
     EXPECT_EQ(blurred->bitmap().colorAt(w - 1, 0), Color::whiteColor());
