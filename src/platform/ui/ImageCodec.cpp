@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +177,90 @@ std::optional<Bitmap> decodeJpeg(std::string_view bytes, const ImageDecodeLimits
     return std::nullopt;
   }
   return bitmap;
+}
+
+// --- PNG files for screenshots, through zlib at its fastest level --------------------------------------------------
+// Cairo's writer leaves zlib at its default level, where a screenshot spends most of its time compressing; at
+// the fastest level, with every row differenced against the row above, a screen's flat areas and text still
+// shrink well.
+
+void putBigEndian32(std::string& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+void appendChunk(std::string& out, const char* type, std::string_view data) {
+  putBigEndian32(out, static_cast<uint32_t>(data.size()));
+  const size_t start = out.size();
+  out.append(type, 4);
+  out.append(data);
+  const auto* checked = reinterpret_cast<const Bytef*>(out.data() + start);
+  putBigEndian32(out, static_cast<uint32_t>(crc32(0, checked, static_cast<uInt>(out.size() - start))));
+}
+
+// Premultiplied pixels back to straight colour, rounded as cairo rounds them; the alpha left out of an opaque
+// picture.
+void straightRow(const uint32_t* pixels, int width, bool opaque, unsigned char* out) {
+  for (int x = 0; x < width; ++x) {
+    const uint32_t px = pixels[x];
+    const uint32_t a = px >> 24;
+    uint32_t rgb[3] = {(px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF};
+    if (a != 0xFF) {
+      for (uint32_t& c : rgb) c = a == 0 ? 0 : (c * 255 + a / 2) / a;
+    }
+    for (uint32_t c : rgb) *out++ = static_cast<unsigned char>(c);
+    if (!opaque) *out++ = static_cast<unsigned char>(a);
+  }
+}
+
+std::optional<std::string> fastPng(const Bitmap& bitmap) {
+  if (bitmap.empty()) return std::nullopt;
+  const bool opaque =
+      std::all_of(bitmap.pixels.begin(), bitmap.pixels.end(), [](uint32_t px) { return px >> 24 == 0xFF; });
+  const int channels = opaque ? 3 : 4;
+  const size_t rowBytes = static_cast<size_t>(bitmap.width) * channels;
+
+  std::string header;
+  putBigEndian32(header, static_cast<uint32_t>(bitmap.width));
+  putBigEndian32(header, static_cast<uint32_t>(bitmap.height));
+  header.push_back(8);                                  // bits per channel
+  header.push_back(static_cast<char>(opaque ? 2 : 6));  // RGB or RGBA
+  header.append(3, '\0');                               // deflate, adaptive filtering, no interlacing
+
+  z_stream zs{};
+  if (deflateInit(&zs, Z_BEST_SPEED) != Z_OK) return std::nullopt;
+  std::string compressed;
+  std::vector<unsigned char> above(rowBytes, 0);
+  std::vector<unsigned char> row(rowBytes);
+  std::vector<unsigned char> filtered(rowBytes + 1);
+  std::vector<unsigned char> buffer(1 << 16);
+  bool ok = true;
+  auto pump = [&](int flush) {
+    do {
+      zs.next_out = buffer.data();
+      zs.avail_out = static_cast<uInt>(buffer.size());
+      const int status = deflate(&zs, flush);
+      if (status == Z_STREAM_ERROR) ok = false;
+      compressed.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - zs.avail_out);
+    } while (ok && zs.avail_out == 0);
+  };
+  for (int y = 0; y < bitmap.height && ok; ++y) {
+    straightRow(&bitmap.pixels[static_cast<size_t>(y) * bitmap.width], bitmap.width, opaque, row.data());
+    filtered[0] = 2;  // "up": each byte less the one above it
+    for (size_t i = 0; i < rowBytes; ++i) filtered[i + 1] = static_cast<unsigned char>(row[i] - above[i]);
+    row.swap(above);
+    zs.next_in = filtered.data();
+    zs.avail_in = static_cast<uInt>(filtered.size());
+    pump(Z_NO_FLUSH);
+  }
+  if (ok) pump(Z_FINISH);
+  deflateEnd(&zs);
+  if (!ok) return std::nullopt;
+
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  appendChunk(out, "IHDR", header);
+  appendChunk(out, "IDAT", compressed);
+  appendChunk(out, "IEND", {});
+  return out;
 }
 
 // --- GIF, through giflib ----------------------------------------------------------------------------------------
@@ -379,7 +464,7 @@ std::optional<std::string> jpegRepresentation(const Image& image, double compres
 }
 
 bool writePNG(const Image& image, const std::string& path) {
-  auto bytes = pngRepresentation(image);
+  auto bytes = fastPng(image.bitmap());
   if (!bytes) return false;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));

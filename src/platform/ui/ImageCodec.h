@@ -49,7 +49,8 @@ std::optional<std::string> pngRepresentation(const Image& image);
 // empty.
 std::optional<std::string> jpegRepresentation(const Image& image, double compressionQuality);
 
-// Writes pngRepresentation to a file; false when it cannot be written.
+// Writes the image to a PNG file compressed for speed, as screenshots want: a little larger than
+// pngRepresentation, made several times faster. False when it cannot be written.
 bool writePNG(const Image& image, const std::string& path);
 
 }  // namespace ui

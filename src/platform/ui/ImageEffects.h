@@ -6,10 +6,11 @@
 
 namespace ui {
 
-// The image blurred with a Gaussian of `blurRadius` points (three box passes), its colour saturation scaled by
-// `saturationDeltaFactor` (1 keeps it, 0 greys it), then `tintColor` laid over it. Where `maskImage` is given,
-// the blurred picture shows only through the mask's alpha and the original elsewhere. The result has the
-// image's size and scale; null for an empty image.
+// The image blurred with a Gaussian of `blurRadius` points (approximated by box passes over a shrunk copy, so
+// that a large picture costs little time and memory), its colour saturation scaled by `saturationDeltaFactor`
+// (1 keeps it, 0 greys it), then `tintColor` laid over it. Where `maskImage` is given, the blurred picture shows
+// only through the mask's alpha and the original elsewhere. The result has the image's size and scale; null for
+// an empty image.
 ImagePtr applyBlur(const Image& image, double blurRadius, const Color& tintColor, double saturationDeltaFactor,
                    const ImagePtr& maskImage = nullptr);
 

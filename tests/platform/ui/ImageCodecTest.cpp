@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageCodec.h"
@@ -44,6 +46,35 @@ TEST(ImageCodecTest, PngKeepsEveryPixel) {
   EXPECT_EQ(back->width, 4);
   EXPECT_EQ(back->height, 2);
   EXPECT_EQ(back->pixels, image.bitmap().pixels);
+}
+
+// Screenshots are written for speed: zlib at its fastest level (its stream header says which), pixels as
+// pngRepresentation keeps them, transparent or opaque.
+TEST(ImageCodecTest, PngFilesAreCompressedAtTheFastestLevelAndKeepWhatPngKeeps) {
+  Bitmap stripes(64, 40);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 64; ++x) stripes.setColorAt(x, y, Color::rgb255(x * 4, (x / 8) % 2 ? 200 : 30, y * 6));
+  }
+  const std::filesystem::path folder = testing::TempDir();
+  int n = 0;
+  for (const Image& image : {sample(), Image(stripes, 1), flat(1, 1, Color::clearColor())}) {
+    SCOPED_TRACE(n);
+    const std::filesystem::path path = folder / ("velmo_screenshot_" + std::to_string(n++) + ".png");
+    ASSERT_TRUE(ui::writePNG(image, path.string()));
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    const size_t data = bytes.find("IDAT");
+    ASSERT_NE(data, std::string::npos);
+    ASSERT_GT(bytes.size(), data + 6);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[data + 5]) >> 6, 0) << "zlib's fastest level";
+    auto back = ui::decodeImage(bytes);
+    auto kept = ui::decodeImage(*ui::pngRepresentation(image));
+    ASSERT_TRUE(back && kept);
+    EXPECT_EQ(back->width, image.pixelWidth());
+    EXPECT_EQ(back->pixels, kept->pixels);
+  }
+  EXPECT_FALSE(ui::writePNG(Image(Bitmap(), 1), (folder / "velmo_empty.png").string()));
 }
 
 TEST(ImageCodecTest, JpegDecodesToWhatWasEncodedAndQualityTradesSize) {
