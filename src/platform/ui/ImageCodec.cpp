@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+
+#include "platform/fs/FileManager.h"
 
 namespace ui {
 namespace {
@@ -466,9 +467,7 @@ std::optional<std::string> jpegRepresentation(const Image& image, double compres
 bool writePNG(const Image& image, const std::string& path) {
   auto bytes = fastPng(image.bitmap());
   if (!bytes) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-  return static_cast<bool>(out);
+  return platform::fs::writeFileAtomically(path, *bytes);
 }
 
 }  // namespace ui

@@ -61,6 +61,9 @@ TEST(ImageCodecTest, PngFilesAreCompressedAtTheFastestLevelAndKeepWhatPngKeeps) 
     SCOPED_TRACE(n);
     const std::filesystem::path path = folder / ("velmo_screenshot_" + std::to_string(n++) + ".png");
     ASSERT_TRUE(ui::writePNG(image, path.string()));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "a screenshot is its owner's alone";
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(path);
