@@ -152,6 +152,55 @@ TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromOtherThreads) {
   EXPECT_FALSE(app.runUntil([] { return false; }, 20ms)) << "gives up after the timeout";
 }
 
+// The app's waits sleep until work or a wake(): a change another thread makes without either is not noticed
+// (the loop does not poll), and a wake() has `done` asked again.
+TEST_F(RunLoopTest, RunUntilWokenAsksAgainOnlyAfterWorkOrAWake) {
+  std::atomic<bool> changed{false};
+  std::atomic<int> asked{0};
+  std::thread quiet;
+  const bool noticed = loop().runUntilWoken(
+      [&] {
+        if (++asked == 1) quiet = std::thread([&] { changed = true; });
+        return changed.load();
+      },
+      300ms);
+  quiet.join();
+  EXPECT_FALSE(noticed) << "nothing woke the loop";
+  EXPECT_EQ(asked, 1);
+
+  changed = false;
+  asked = 0;
+  std::thread waking;
+  EXPECT_TRUE(loop().runUntilWoken(
+      [&] {
+        if (++asked == 1) {
+          waking = std::thread([&] {
+            changed = true;
+            loop().wake();
+          });
+        }
+        return changed.load();
+      },
+      10s));
+  waking.join();
+  EXPECT_EQ(asked, 2);
+}
+
+// A wait for the app's threads to be done: the end of a spawned thread and the pool running out of work each
+// wake the main loop, so nothing needs to post.
+TEST_F(RunLoopTest, TheEndOfBackgroundWorkWakesTheMainLoop) {
+  std::atomic<int> done{0};
+  platform::dispatch::detachThread([&] { ++done; });
+  platform::dispatch::background().async([&] { ++done; });
+  EXPECT_TRUE(loop().runUntilWoken([&] { return !app.process().hasBackgroundWork(); }, 10s));
+  EXPECT_EQ(done, 2);
+  EXPECT_FALSE(loop().hasDueWork());
+  loop().post([] {});
+  EXPECT_TRUE(loop().hasDueWork());
+  app.runUntilIdle();
+  EXPECT_FALSE(loop().hasDueWork());
+}
+
 TEST(RunLoopRealClock, RunReturnsAfterStopFromAnotherThreadAndFiresDueTimers) {
   velmo_test::TestProcess app(platform::ClockKind::Real);
   int fired = 0;
