@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,21 +153,24 @@ TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromOtherThreads) {
   EXPECT_FALSE(app.runUntil([] { return false; }, 20ms)) << "gives up after the timeout";
 }
 
-// The app's waits sleep until work or a wake(): a change another thread makes without either is not noticed
-// (the loop does not poll), and a wake() has `done` asked again.
+// The app's waits sleep until work or a wake(): a change another thread makes without either is seen only
+// when the time is up (the loop does not poll), and a wake() has `done` asked again at once.
 TEST_F(RunLoopTest, RunUntilWokenAsksAgainOnlyAfterWorkOrAWake) {
   std::atomic<bool> changed{false};
   std::atomic<int> asked{0};
   std::thread quiet;
-  const bool noticed = loop().runUntilWoken(
+  const auto began = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point askedAgainAt;
+  loop().runUntilWoken(
       [&] {
         if (++asked == 1) quiet = std::thread([&] { changed = true; });
+        if (asked == 2) askedAgainAt = std::chrono::steady_clock::now();
         return changed.load();
       },
       300ms);
   quiet.join();
-  EXPECT_FALSE(noticed) << "nothing woke the loop";
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(asked, 2) << "once at first, once when the time was up";
+  EXPECT_GE(askedAgainAt - began, 300ms) << "nothing woke the loop before its time was up";
 
   changed = false;
   asked = 0;
