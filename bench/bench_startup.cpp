@@ -1,82 +1,283 @@
-// Start-up of the app: from an empty process to the first screen shown, with the embedded development server,
-// for an empty container and for one with a remembered user. Peak resident memory is reported as a counter.
+// Start-up of `velmo --fast` as a person meets it: a whole process, from exec to exit, that prints the first
+// screen and quits, beside a program that only links the same libraries and exits (the floor), the two run in
+// turn. The first launch starts on an empty container; the second on one whose guide was seen, where the
+// business tab comes first. Peak resident memory is the second launch's, from the kernel's account of the
+// child. Idle wake-ups are counted over the threads of an interactive `velmo` with nothing due.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
-#include "app/Program.h"
-#include "core/session/AppDataService.h"
-#include "platform/defaults/UserDefaults.h"
-#include "platform/runtime/Process.h"
+extern char** environ;
 
 namespace {
 
-std::filesystem::path freshHome(const std::string& name) {
-  auto home = std::filesystem::temp_directory_path() / ("velmo-bench-" + name);
-  std::filesystem::remove_all(home);
-  return home;
-}
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
 
-velmo_app::ProgramOptions options(const std::filesystem::path& home) {
-  velmo_app::ProgramOptions o;
-  o.home = home;
-  o.bundle = std::filesystem::path(VELMO_SOURCE_DIR) / "resources";
-  o.fast = true;
-  o.settleSeconds = 0;
-  o.printFirstScreen = false;
-  return o;
-}
+struct Ran {
+  double milliseconds = 0;
+  double peakMiB = 0;
+  bool exitedWell = false;
+};
 
-double peakMegabytes() {
+// Starts `args` with `input` as standard input and `output` as standard output and error, and waits for it.
+Ran runProcess(std::vector<std::string> args, const fs::path& input, const fs::path& output) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  Ran ran;
+  pid_t pid = 0;
+  const auto started = SteadyClock::now();
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return ran;
+  int status = 0;
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  if (::wait4(pid, &status, 0, &usage) != pid) return ran;
+  ran.milliseconds = std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
+  ran.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  ran.exitedWell = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return ran;
 }
 
-void BM_StartUpEmptyContainer(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    const auto home = freshHome("empty");
-    std::ostringstream out;
-    state.ResumeTiming();
-    auto program = std::make_unique<velmo_app::Program>(options(home), out);
-    benchmark::DoNotOptimize(program->start());
-    // Ending the app and its server is not part of the start-up.
-    state.PauseTiming();
-    program.reset();
-    state.ResumeTiming();
-  }
-  state.counters["peak_MB"] = peakMegabytes();
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void BM_StartUpRememberedUser(benchmark::State& state) {
-  const auto home = freshHome("logged-in");
-  {
-    std::ostringstream out;
-    velmo_app::Program program(options(home), out);
-    program.start();
-    auto& session = AppDataService::instance();
-    session.setIsLogin(true);
-    platform::UserDefaults::standard().setBool(false, "isFirstLaunch");
-    session.commitData();
-    platform::UserDefaults::standard().synchronize();
+// A port free now, so that every launch meets its server where the stored configuration says it is.
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    port = ntohs(address.sin_port);
   }
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Setup {
+  fs::path work;
+  fs::path home;       // the container a launch runs on
+  fs::path prepared;   // the container after a first launch through the guide
+  fs::path quitInput;  // "quit": the first screen, then the end
+  fs::path output;
+  std::string port;
+};
+
+Setup& setup() {
+  static Setup s = [] {
+    Setup made;
+    made.work = fs::temp_directory_path() / ("velmo-bench-startup-" + std::to_string(::getpid()));
+    fs::remove_all(made.work);
+    fs::create_directories(made.work);
+    made.home = made.work / "home";
+    made.prepared = made.work / "prepared";
+    made.quitInput = made.work / "quit.txt";
+    made.output = made.work / "output.txt";
+    made.port = std::to_string(freePort());
+    std::ofstream(made.quitInput) << "quit\n";
+    const fs::path guide = made.work / "guide.txt";
+    std::ofstream(guide) << "swipe left\nswipe left\ntap #guide.start\nquit\n";
+    runProcess({VELMO_PROGRAM, "--fast", "--home", made.prepared.string(), "--port", made.port}, guide, made.output);
+    return made;
+  }();
+  return s;
+}
+
+struct Samples {
+  std::vector<double> app;
+  std::vector<double> floor;
+  std::vector<double> peak;
+};
+Samples gFirst;
+Samples gSecond;
+
+// One launch of each, in turn (which goes first alternates); the app's own time is the benchmark's.
+void launchBesideFloor(benchmark::State& state, bool second, Samples& samples, const char* firstScreenShows) {
+  Setup& s = setup();
+  bool floorFirst = true;
   for (auto _ : state) {
-    std::ostringstream out;
-    auto program = std::make_unique<velmo_app::Program>(options(home), out);
-    benchmark::DoNotOptimize(program->start());
-    state.PauseTiming();
-    program.reset();
-    state.ResumeTiming();
+    fs::remove_all(s.home);
+    if (second) fs::copy(s.prepared, s.home, fs::copy_options::recursive);
+    Ran app;
+    Ran floor;
+    const auto launchApp = [&] {
+      app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--port", s.port}, s.quitInput, s.output);
+    };
+    const auto launchFloor = [&] { floor = runProcess({VELMO_FLOOR_PROGRAM}, s.quitInput, s.work / "floor.txt"); };
+    if (floorFirst) {
+      launchFloor();
+      launchApp();
+    } else {
+      launchApp();
+      launchFloor();
+    }
+    floorFirst = !floorFirst;
+    if (!app.exitedWell || !floor.exitedWell || readAll(s.output).find(firstScreenShows) == std::string::npos) {
+      state.SkipWithError(("velmo did not show its first screen:\n" + readAll(s.output)).c_str());
+      break;
+    }
+    state.SetIterationTime(app.milliseconds / 1000.0);
+    samples.app.push_back(app.milliseconds);
+    samples.floor.push_back(floor.milliseconds);
+    samples.peak.push_back(app.peakMiB);
   }
-  state.counters["peak_MB"] = peakMegabytes();
+  state.counters["floor_ms"] = median(samples.floor);
+  state.counters["ratio"] = median(samples.floor) > 0 ? median(samples.app) / median(samples.floor) : 0;
+  state.counters["peak_MiB"] = median(samples.peak);
+}
+
+void BM_FirstLaunch(benchmark::State& state) { launchBesideFloor(state, false, gFirst, "[guide568_1]"); }
+void BM_SecondLaunch(benchmark::State& state) { launchBesideFloor(state, true, gSecond, "TabBarButton"); }
+
+BENCHMARK(BM_FirstLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_SecondLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The context switches of every thread of `pid` so far, by thread.
+std::vector<std::pair<std::string, long>> contextSwitches(pid_t pid) {
+  std::vector<std::pair<std::string, long>> threads;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream status(task.path() / "status");
+    long switches = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:")) {
+        switches += std::stol(line.substr(line.find(':') + 1));
+      }
+    }
+    threads.emplace_back(task.path().filename().string(), switches);
+  }
+  return threads;
+}
+
+// Wake-ups a second of an interactive `velmo` on `home`, left alone for `idle` once its first screen is out and
+// `settle` has passed; -1 when it could not be run.
+double idleWakeUpsPerSecond(const fs::path& home, const std::string& port, const char* firstScreenShows,
+                            std::chrono::milliseconds settle, std::chrono::milliseconds idle) {
+  int input[2];
+  int output[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) return -1;
+  if (::pipe2(output, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {VELMO_PROGRAM, "--home", home.string(), "--port", port};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(input[0]);
+  ::close(output[1]);
+  double perSecond = -1;
+  if (spawned == 0) {
+    std::string printed;
+    char buffer[4096];
+    while (printed.find(firstScreenShows) == std::string::npos) {
+      const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      printed.append(buffer, static_cast<size_t>(n));
+    }
+    if (printed.find(firstScreenShows) != std::string::npos) {
+      std::this_thread::sleep_for(settle);
+      const auto before = contextSwitches(pid);
+      std::this_thread::sleep_for(idle);
+      const auto after = contextSwitches(pid);
+      long woken = 0;
+      for (const auto& [thread, switches] : after) {
+        auto seen = std::find_if(before.begin(), before.end(), [&](const auto& b) { return b.first == thread; });
+        woken += seen == before.end() ? switches : switches - seen->second;
+      }
+      // A thread that ended meanwhile woke at least to end.
+      for (const auto& [thread, switches] : before) {
+        if (std::none_of(after.begin(), after.end(), [&](const auto& a) { return a.first == thread; })) ++woken;
+      }
+      perSecond = static_cast<double>(woken) / std::chrono::duration<double>(idle).count();
+    }
+    const char quit[] = "quit\n";
+    if (::write(input[1], quit, sizeof quit - 1) < 0) ::kill(pid, SIGTERM);
+  }
+  ::close(input[1]);
+  if (spawned == 0) {
+    char buffer[4096];
+    while (::read(output[0], buffer, sizeof buffer) > 0) {
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(output[0]);
+  return perSecond;
 }
 
 }  // namespace
 
-BENCHMARK(BM_StartUpEmptyContainer)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_StartUpRememberedUser)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_MAIN();
+// BENCHMARK_MAIN() leaves no room for the ratios after the runs, so this is its body and then the ratios.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  Setup& s = setup();
+  // The first launch's guide: nothing is due there once the start-up requests are answered.
+  fs::remove_all(s.home);
+  const double idleGuide = idleWakeUpsPerSecond(s.home, s.port, "[guide568_1]", std::chrono::milliseconds(1500),
+                                                std::chrono::milliseconds(3000));
+  // The business tab, for comparison: its hot-chat messages roll every 3 s, so it has work due.
+  fs::remove_all(s.home);
+  fs::copy(s.prepared, s.home, fs::copy_options::recursive);
+  const double idleBusiness = idleWakeUpsPerSecond(s.home, s.port, "TabBarButton", std::chrono::milliseconds(1500),
+                                                   std::chrono::milliseconds(3000));
+  std::error_code ec;
+  fs::remove_all(s.work, ec);
+
+  std::printf("floor: %.2f ms; first launch %.2f ms (peak %.1f MiB); second launch %.2f ms\n", median(gFirst.floor),
+              median(gFirst.app), median(gFirst.peak), median(gSecond.app));
+  std::printf("idle wake-ups a second on the business tab (messages roll every 3 s): %.1f\n", idleBusiness);
+  const auto ratio = [](const Samples& samples) {
+    return median(samples.floor) > 0 ? median(samples.app) / median(samples.floor) : 0.0;
+  };
+  std::printf("RATIO velmo --fast first launch / floor: %.2f (target <= 2)\n", ratio(gFirst));
+  std::printf("RATIO velmo --fast second launch / floor: %.2f (target <= 2.5)\n", ratio(gSecond));
+  std::printf("RATIO peak RSS second launch MiB: %.1f (target <= 30)\n", median(gSecond.peak));
+  std::printf("RATIO idle wake-ups per s: %.1f (target <= 0)\n", idleGuide);
+  return 0;
+}

@@ -184,7 +184,9 @@ bool Program::start() {
   auto& application = ui::Application::shared();
   application.setDelegate(std::make_shared<AppDelegate>());
   application.launch();
-  if (options_.settleSeconds > 0) wait(options_.settleSeconds);
+  // The first screen is what the launch has shown once the loop has nothing left to do now; replies and the
+  // work of other threads show on the next screen, as they would to a person looking at the phone.
+  process_->mainLoop().runUntilIdle();
   if (options_.printFirstScreen) printScreen();
   return true;
 }
@@ -201,19 +203,19 @@ void Program::wait(double seconds) {
     return;
   }
   // On the manual clock time moves in steps of a second. The replies of requests sent meanwhile come over real
-  // sockets: after each step the loop runs until every transfer handed in is over and its completion has run
-  // (bounded, for a server that never answers), so a wait takes no more real time than its replies. The first
-  // steps also leave a moment for what other threads hand the loop.
-  constexpr double kReplyGraceSeconds = 0.03;
-  constexpr int kStepsWithGrace = 10;
+  // sockets: after each step the loop runs until every transfer handed in is over, what other threads were
+  // given is done and nothing is due (bounded, for a server that never answers), so a wait takes no more real
+  // time than its replies.
   constexpr auto kLongestReply = std::chrono::seconds(10);
+  const auto settled = [this, &loop] {
+    // Asked in this order, so that what a thread hands on just before it ends (a transfer, a post) is seen.
+    return !process_->hasBackgroundWork() && platform::net::HttpClient::transfersInFlight() == 0 && !loop.hasDueWork();
+  };
   double left = seconds;
-  int step = 0;
   do {
     const double stepSeconds = std::min(left, 1.0);
     loop.advance(span(stepSeconds));
-    loop.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }, kLongestReply);
-    if (step++ < kStepsWithGrace) loop.runUntil([] { return false; }, span(kReplyGraceSeconds));
+    loop.runUntilWoken(settled, kLongestReply);
     left -= stepSeconds;
   } while (left > 0);
 }

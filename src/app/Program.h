@@ -38,8 +38,6 @@ struct ProgramOptions {
   bool fast = false;
   // The app's console log goes to standard error as well as to Library/Logs/console.log.
   bool verbose = false;
-  // How long start() lets the app run before it prints the first screen (start-up requests settle meanwhile).
-  double settleSeconds = 1.5;
   // Whether start() prints the first screen.
   bool printFirstScreen = true;
 };

@@ -40,7 +40,7 @@ std::shared_ptr<ui::WebView> Program::topWebPage() const {
 
 void Program::settleWebPage(ui::WebView& page) {
   // A page comes over the network: on the manual clock a step of `wait` leaves it too little real time.
-  process_->mainLoop().runUntil([&page] { return !page.isLoading(); }, std::chrono::seconds(10));
+  process_->mainLoop().runUntilWoken([&page] { return !page.isLoading(); }, std::chrono::seconds(10));
 }
 
 void Program::printLinks() {

@@ -20,6 +20,8 @@ struct DevServer::Impl {
 
 namespace {
 
+constexpr size_t kServerThreads = 4;
+
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -69,6 +71,9 @@ bool DevServer::start(int port) {
   auto& server = impl_->server;
   // One request per connection: an idle kept-alive connection would hold a server thread, and stop() with it.
   server.set_keep_alive_max_count(1);
+  // Every answer is made in memory at once, so a few threads keep up with the app; httplib's default of one per
+  // core and more is only threads to start, hold and join with each run of `velmo`.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (impl_->port <= 0) return false;
 

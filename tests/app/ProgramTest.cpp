@@ -45,6 +45,16 @@ TEST_F(ProgramTest, FirstLaunchShowsTheGuide) {
   EXPECT_NE(out.str().find("TabBarButton"), std::string::npos) << out.str();
 }
 
+// The first screen is the launch's own, printed at once: no time of the app passes for it, and the replies of
+// the start-up requests show on a later screen.
+TEST_F(ProgramTest, TheFirstScreenComesAtLaunchAndRepliesShowLater) {
+  seenTheGuide();
+  start();
+  EXPECT_EQ(program->process().clock().now(), platform::ManualClock().now()) << "start() let the app's time run";
+  EXPECT_TRUE(shows(out.str(), "#business.network")) << out.str();
+  EXPECT_TRUE(waitForScreen("\"23人已领取\"")) << program->screen();
+}
+
 TEST_F(ProgramTest, AScriptedSessionOnTheDemoWorld) {
   seenTheGuide();
   std::ostringstream out;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,6 +151,58 @@ TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromOtherThreads) {
   platform::dispatch::background().async([&] { platform::dispatch::main().async([&] { value = 42; }); });
   EXPECT_TRUE(app.runUntil([&] { return value == 42; }));
   EXPECT_FALSE(app.runUntil([] { return false; }, 20ms)) << "gives up after the timeout";
+}
+
+// The app's waits sleep until work or a wake(): a change another thread makes without either is seen only
+// when the time is up (the loop does not poll), and a wake() has `done` asked again at once.
+TEST_F(RunLoopTest, RunUntilWokenAsksAgainOnlyAfterWorkOrAWake) {
+  std::atomic<bool> changed{false};
+  std::atomic<int> asked{0};
+  std::thread quiet;
+  const auto began = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point askedAgainAt;
+  loop().runUntilWoken(
+      [&] {
+        if (++asked == 1) quiet = std::thread([&] { changed = true; });
+        if (asked == 2) askedAgainAt = std::chrono::steady_clock::now();
+        return changed.load();
+      },
+      300ms);
+  quiet.join();
+  EXPECT_EQ(asked, 2) << "once at first, once when the time was up";
+  EXPECT_GE(askedAgainAt - began, 300ms) << "nothing woke the loop before its time was up";
+
+  changed = false;
+  asked = 0;
+  std::thread waking;
+  EXPECT_TRUE(loop().runUntilWoken(
+      [&] {
+        if (++asked == 1) {
+          waking = std::thread([&] {
+            changed = true;
+            loop().wake();
+          });
+        }
+        return changed.load();
+      },
+      10s));
+  waking.join();
+  EXPECT_EQ(asked, 2);
+}
+
+// A wait for the app's threads to be done: the end of a spawned thread and the pool running out of work each
+// wake the main loop, so nothing needs to post.
+TEST_F(RunLoopTest, TheEndOfBackgroundWorkWakesTheMainLoop) {
+  std::atomic<int> done{0};
+  platform::dispatch::detachThread([&] { ++done; });
+  platform::dispatch::background().async([&] { ++done; });
+  EXPECT_TRUE(loop().runUntilWoken([&] { return !app.process().hasBackgroundWork(); }, 10s));
+  EXPECT_EQ(done, 2);
+  EXPECT_FALSE(loop().hasDueWork());
+  loop().post([] {});
+  EXPECT_TRUE(loop().hasDueWork());
+  app.runUntilIdle();
+  EXPECT_FALSE(loop().hasDueWork());
 }
 
 TEST(RunLoopRealClock, RunReturnsAfterStopFromAnotherThreadAndFiresDueTimers) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -422,6 +423,9 @@ struct HttpEngine::Impl {
   }
 
   int pollMilliseconds() const {
+    // With nothing to transfer the thread sleeps until an order or stop() wakes it (curl_multi_wakeup): an
+    // idle app has no reason to wake.
+    if (active.empty() && waiting.empty()) return std::numeric_limits<int>::max();
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestPoll);
     const auto now = SteadyClock::now();
     for (const auto* list : {&active, &waiting}) {

@@ -127,7 +127,8 @@ ThreadPool& Process::backgroundPool() {
   std::lock_guard lock(poolMutex_);
   if (!pool_) {
     const unsigned cores = std::thread::hardware_concurrency();
-    pool_ = std::make_unique<ThreadPool>(std::clamp<unsigned>(cores, 2, 4), [this] { tCurrent = this; });
+    pool_ = std::make_unique<ThreadPool>(
+        std::clamp<unsigned>(cores, 2, 4), [this] { tCurrent = this; }, [this] { loop_->wake(); });
   }
   return *pool_;
 }
@@ -149,6 +150,7 @@ void Process::spawnThread(std::function<void()> task) {
                                task();
                                task = nullptr;
                                finished->store(true);
+                               loop_->wake();
                              }),
                              finished});
 }
@@ -189,6 +191,15 @@ void Process::waitForBackgroundWork() {
     if (pool_) pool_->waitIdle();
   }
   joinSpawnedThreads();
+}
+
+bool Process::hasBackgroundWork() {
+  {
+    std::lock_guard lock(poolMutex_);
+    if (pool_ && !pool_->isIdle()) return true;
+  }
+  std::lock_guard lock(spawnMutex_);
+  return std::any_of(spawned_.begin(), spawned_.end(), [](const Spawned& s) { return !s.finished->load(); });
 }
 
 void Process::destroySingletons() {

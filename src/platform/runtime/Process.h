@@ -77,6 +77,9 @@ class Process {
   // Blocks until the background pool and every spawned thread have finished their work. Not from those
   // threads.
   void waitForBackgroundWork();
+  // Whether the background pool or a spawned thread is still at work. The main loop is woken (RunLoop::wake)
+  // whenever the pool runs out of work and whenever a spawned thread ends. Any thread.
+  bool hasBackgroundWork();
 
   // Runs `stop` as the Process ends: after its background work, before any singleton ends; the newest first.
   // For a singleton that owns a thread: until stopped, that thread may still reach singletons that were made

@@ -150,20 +150,44 @@ void RunLoop::advance(Duration d) {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, Duration timeout) {
+  return runUntilAsking(done, timeout, true);
+}
+
+bool RunLoop::runUntilWoken(const std::function<bool()>& done, Duration timeout) {
+  return runUntilAsking(done, timeout, false);
+}
+
+bool RunLoop::runUntilAsking(const std::function<bool()>& done, Duration timeout, bool poll) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
+    // Noted before `done` is asked, so a wake() while it is asked is not missed.
+    uint64_t seen = 0;
+    {
+      std::lock_guard lock(state_->mutex);
+      seen = state_->generation;
+    }
     runUntilIdle();
     if (done()) return true;
     std::unique_lock lock(state_->mutex);
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    const uint64_t seen = state_->generation;
-    // `done` may read what other threads change without posting here (a server recording a request), so it is
-    // asked again every few milliseconds as well as after each post.
-    auto wakeAt = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
+    auto wakeAt = deadline;
+    // A test's `done` may read what other threads change without posting here (a server recording a
+    // request), so it is asked again every few milliseconds as well as after each post.
+    if (poll) wakeAt = std::min(wakeAt, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
     // Under the real clock a timer's due time is steady time; under the manual clock only posts wake us.
     if (!clock().isManual() && !state_->queue.empty()) wakeAt = std::min(wakeAt, state_->queue.begin()->first.first);
     state_->wake.wait_until(lock, wakeAt, [&] { return state_->generation != seen; });
   }
+}
+
+bool RunLoop::hasDueWork() const {
+  std::lock_guard lock(state_->mutex);
+  return !state_->queue.empty() && state_->queue.begin()->first.first <= clock().now();
+}
+
+void RunLoop::wake() {
+  std::lock_guard lock(state_->mutex);
+  wakeLocked();
 }
 
 void RunLoop::run() {

@@ -101,6 +101,13 @@ class RunLoop {
   // of real time has passed (false); `done` is asked after each piece of work and every few milliseconds.
   // For tests of real I/O.
   bool runUntil(const std::function<bool()>& done, Duration timeout);
+  // As runUntil, but `done` is asked only after work and wake(): for what changes on this loop or says so with
+  // a wake(), so the loop sleeps until then instead of asking every few milliseconds.
+  bool runUntilWoken(const std::function<bool()>& done, Duration timeout);
+  // Whether a task or timer firing is due now. Any thread.
+  bool hasDueWork() const;
+  // Has a waiting runUntilWoken ask its `done` again. Any thread.
+  void wake();
   // The program's loop: runs until stop() is called (from any thread).
   void run();
   void stop();
@@ -116,6 +123,7 @@ class RunLoop {
   void wakeLocked();
   std::shared_ptr<detail::Scheduled> popDue();
   void execute(const std::shared_ptr<detail::Scheduled>& item);
+  bool runUntilAsking(const std::function<bool()>& done, Duration timeout, bool poll);
 
   std::shared_ptr<detail::LoopState> state_;
   std::thread::id thread_;

@@ -2,7 +2,8 @@
 
 namespace platform {
 
-ThreadPool::ThreadPool(size_t threads, const std::function<void()>& threadStart) {
+ThreadPool::ThreadPool(size_t threads, const std::function<void()>& threadStart, std::function<void()> becameIdle)
+    : becameIdle_(std::move(becameIdle)) {
   if (threads == 0) threads = 1;
   workers_.reserve(threads);
   for (size_t i = 0; i < threads; ++i) {
@@ -27,6 +28,11 @@ void ThreadPool::async(std::function<void()> task) {
 void ThreadPool::waitIdle() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });
+}
+
+bool ThreadPool::isIdle() {
+  std::lock_guard lock(mutex_);
+  return tasks_.empty() && running_ == 0;
 }
 
 void ThreadPool::shutdown() {
@@ -58,11 +64,14 @@ void ThreadPool::work() {
     }
     task();
     task = nullptr;  // its captures go before the pool reports idle
+    bool idle = false;
     {
       std::lock_guard lock(mutex_);
       --running_;
-      if (tasks_.empty() && running_ == 0) idle_.notify_all();
+      idle = tasks_.empty() && running_ == 0;
+      if (idle) idle_.notify_all();
     }
+    if (idle && becameIdle_) becameIdle_();
   }
 }
 

@@ -12,8 +12,10 @@ namespace platform {
 // A small fixed pool of worker threads for short background work. Any thread.
 class ThreadPool {
  public:
-  // `threadStart`, when given, runs first on each worker thread (the Process marks its threads as its own).
-  explicit ThreadPool(size_t threads, const std::function<void()>& threadStart = {});
+  // `threadStart`, when given, runs first on each worker thread (the Process marks its threads as its own);
+  // `becameIdle`, when given, runs on a worker each time the last task queued has finished.
+  explicit ThreadPool(size_t threads, const std::function<void()>& threadStart = {},
+                      std::function<void()> becameIdle = {});
   ~ThreadPool();  // shutdown()
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -21,6 +23,8 @@ class ThreadPool {
   void async(std::function<void()> task);
   // Blocks until no task is queued or running. Not from a worker.
   void waitIdle();
+  // Whether no task is queued or running.
+  bool isIdle();
   // Drops the tasks that have not started, waits for the running ones and stops the workers. Later tasks
   // are dropped.
   void shutdown();
@@ -33,6 +37,7 @@ class ThreadPool {
   std::condition_variable idle_;
   std::deque<std::function<void()>> tasks_;
   std::vector<std::thread> workers_;
+  const std::function<void()> becameIdle_;
   size_t running_ = 0;
   bool stopping_ = false;
 };
