@@ -14,8 +14,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <list>
-#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -591,26 +591,24 @@ struct HttpEngine::Impl {
     ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
   }
 
-  // Keeps the epoll set to the sockets libcurl asks to watch. libcurl reports a socket as removed before it
-  // closes it, so the set never holds a descriptor number that has gone to another file.
+  // Keeps the epoll set to the sockets libcurl asks to watch. libcurl calls only when what it wants of a socket
+  // changes, and a number it closed may come back as a new socket that epoll has forgotten, so every call is
+  // passed on. A failure is not returned: libcurl would give up on every transfer, where a socket left out of
+  // the set costs only its own transfer, which then ends at its timeout.
   static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
     auto* self = static_cast<Impl*>(user);
-    auto known = self->watched.find(socket);
     if (what == CURL_POLL_REMOVE) {
-      if (known != self->watched.end()) {
-        ::epoll_ctl(self->epollFd, EPOLL_CTL_DEL, socket, nullptr);
-        self->watched.erase(known);
-      }
+      if (self->watched.erase(socket) != 0) ::epoll_ctl(self->epollFd, EPOLL_CTL_DEL, socket, nullptr);
       return 0;
     }
     epoll_event event{};
     event.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
     event.data.fd = socket;
-    if (known != self->watched.end() && known->second == event.events) return 0;
-    if (::epoll_ctl(self->epollFd, known != self->watched.end() ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &event) != 0) {
-      return -1;
+    const bool known = self->watched.count(socket) != 0;
+    if (::epoll_ctl(self->epollFd, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &event) != 0) {
+      ::epoll_ctl(self->epollFd, known ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, socket, &event);
     }
-    self->watched[socket] = event.events;
+    self->watched.insert(socket);
     return 0;
   }
 
@@ -898,7 +896,7 @@ struct HttpEngine::Impl {
   bool ended = false;                            // stop() has freed the multi handle
   std::list<std::unique_ptr<Transfer>> active;   // handed to libcurl
   std::list<std::unique_ptr<Transfer>> waiting;  // for room in their host's allowance, in order of arrival
-  std::map<curl_socket_t, uint32_t> watched;     // the sockets in the epoll set, with their events
+  std::set<curl_socket_t> watched;               // the sockets in the epoll set
   std::optional<SteadyClock::time_point> curlDue;
   std::optional<SteadyClock::time_point> armed;  // what the timer descriptor is set to
 };
