@@ -15,6 +15,15 @@ namespace {
 // Code points of a key with width and case folded away: full-width forms read as their ASCII letters and
 // digits, the ideographic space as a space, and ASCII letters in lower case.
 std::u32string folded(std::string_view key) {
+  // Keys are nearly always ASCII, which folds byte by byte.
+  if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::u32string out(key.size(), U'\0');
+    for (size_t i = 0; i < key.size(); ++i) {
+      const char c = key[i];
+      out[i] = static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return out;
+  }
   std::u16string units = platform::intl::toUtf16(key);
   std::u32string out;
   out.reserve(units.size());
@@ -67,13 +76,18 @@ int compareFolded(const std::u32string& a, const std::u32string& b) {
   return 0;
 }
 
+// The loose order first, the literal one between keys it finds equal.
+int compareFoldedKeys(const std::u32string& foldedA, std::string_view a, const std::u32string& foldedB,
+                      std::string_view b) {
+  const int loose = compareFolded(foldedA, foldedB);
+  if (loose != 0) return loose;
+  const int literal = a.compare(b);
+  return literal < 0 ? -1 : literal > 0 ? 1 : 0;
+}
+
 }  // namespace
 
-int compareKeys(std::string_view a, std::string_view b) {
-  const int loose = compareFolded(folded(a), folded(b));
-  if (loose != 0) return loose;
-  return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
-}
+int compareKeys(std::string_view a, std::string_view b) { return compareFoldedKeys(folded(a), a, folded(b), b); }
 
 std::string valueText(const platform::Json& value) {
   switch (value.type()) {
@@ -95,17 +109,29 @@ std::string valueText(const platform::Json& value) {
 }
 
 std::string sign(const platform::Json& fields, std::string_view secret) {
-  std::vector<std::string> keys;
+  // Each key is folded once, not at every comparison of the sort.
+  struct Field {
+    std::u32string folded;
+    const std::string* key;
+    const platform::Json* value;
+  };
+  std::vector<Field> ordered;
   if (fields.is_object()) {
-    for (const auto& [key, value] : fields.items()) {
-      if (key != "sign") keys.push_back(key);
+    ordered.reserve(fields.size());
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      if (it.key() != "sign") ordered.push_back(Field{folded(it.key()), &it.key(), &*it});
     }
   }
-  std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) { return compareKeys(a, b) < 0; });
+  std::sort(ordered.begin(), ordered.end(),
+            [](const Field& a, const Field& b) { return compareFoldedKeys(a.folded, *a.key, b.folded, *b.key) < 0; });
   std::string text(secret);
-  for (const auto& key : keys) {
-    text += key;
-    text += valueText(fields.at(key));
+  for (const auto& field : ordered) {
+    text += *field.key;
+    if (field.value->is_string()) {
+      text += field.value->get_ref<const std::string&>();
+    } else {
+      text += valueText(*field.value);
+    }
   }
   text += secret;
   return Md5Encryptor::md5(std::string_view(text));

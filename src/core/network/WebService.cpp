@@ -84,23 +84,24 @@ using ReplyReader = std::function<std::optional<ResultModel>(const std::string& 
 // Sends one request; on the main thread, a transfer failure goes to `failure` with the operation, and a reply
 // is read by `read`, whose refusal goes to `failure` without one.
 void sendAndRead(net::HttpRequest request, ReplyReader read, WebService::Success success, WebService::Failure failure) {
-  auto sent = std::make_shared<net::HttpRequest>(request);
-  CKHttpClient::defaultHttpClient().send(
-      std::move(request), [sent, read = std::move(read), success = std::move(success),
-                           failure = std::move(failure)](net::HttpResult outcome) {
-        if (!outcome) {
-          const HttpOperation operation = operationOf(*sent, outcome.error().httpStatus);
-          if (failure) failure(&operation, outcome.error());
-          return;
-        }
-        WebError error;
-        auto result = read(outcome.reply().body, &error);
-        if (!result) {
-          if (failure) failure(nullptr, error);
-          return;
-        }
-        if (success) success(operationOf(*sent, outcome.reply().status), std::move(*result));
-      });
+  // The completion needs only the method and address of what it sent, not another copy of its body.
+  auto completion = [sent = operationOf(request, 0), read = std::move(read), success = std::move(success),
+                     failure = std::move(failure)](net::HttpResult outcome) mutable {
+    if (!outcome) {
+      sent.status = outcome.error().httpStatus;
+      if (failure) failure(&sent, outcome.error());
+      return;
+    }
+    WebError error;
+    auto result = read(outcome.reply().body, &error);
+    if (!result) {
+      if (failure) failure(nullptr, error);
+      return;
+    }
+    sent.status = outcome.reply().status;
+    if (success) success(sent, std::move(*result));
+  };
+  CKHttpClient::defaultHttpClient().send(std::move(request), std::move(completion));
 }
 
 void sendRouter(net::HttpRequest request, const platform::ModelClass* returnClass, WebService::Success success,
@@ -140,7 +141,8 @@ std::string WebService::md5WithParameters(const Json& parameters) {
 Json WebService::configurationParametersWith(const Json& body, const std::string& action) {
   Json fields = body.is_object() ? body : Json::object();
   router_fields::addCommonFields(
-      fields, action, date_formatter_utils::defaultDateFormatter().stringFromDate(platform::currentWallTime()));
+      fields, action,
+      date_formatter_utils::formattedDate(date_formatter_utils::kDefaultPattern, platform::currentWallTime()));
   if (auto token = AppDataService::instance().token()) fields["sessionKey"] = *token;
   fields["sign"] = md5WithParameters(fields);
   return fields;

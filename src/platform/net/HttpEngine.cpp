@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -181,6 +185,7 @@ struct Transfer {
   std::string hostKey;
   std::string cleartextHosts;  // the setting as it was when the transfer started, for its redirects
   CURL* easy = nullptr;
+  CURLM* attachedTo = nullptr;  // the multi handle running it, once admitted
   curl_slist* headerList = nullptr;
   std::optional<std::string> body;
   HttpReply reply;
@@ -200,12 +205,18 @@ struct Transfer {
   Transfer& operator=(const Transfer&) = delete;
   ~Transfer() { release(); }
 
-  // Frees the handle and, when the download did not complete, its temporary file.
+  // Frees the handle (taking it from libcurl first) and, when the download did not complete, its temporary file.
   void release() {
+    if (easy && attachedTo) curl_multi_remove_handle(attachedTo, easy);
+    attachedTo = nullptr;
     if (easy) curl_easy_cleanup(easy);
     easy = nullptr;
     if (headerList) curl_slist_free_all(headerList);
     headerList = nullptr;
+    releaseFile();
+  }
+
+  void releaseFile() {
     if (fileDescriptor >= 0) ::close(fileDescriptor);
     fileDescriptor = -1;
     if (!temporaryFile.empty()) {
@@ -356,9 +367,20 @@ struct HttpEngine::Impl {
   explicit Impl(Process& owner) : process(owner), loop(owner.mainLoop()) {
     initialiseCurlOnce();
     multi = curl_multi_init();
-    // The allowances are kept here, by priority (see admit()); libcurl's own cap only stops a redirect to
-    // another host from piling up connections there.
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(2 * HttpClient::kMaxConnectionsPerHost));
+    epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    usable = multi && epollFd >= 0 && wakeFd >= 0 && timerFd >= 0 && watchFd(wakeFd) && watchFd(timerFd);
+    if (multi) {
+      // The allowances are kept here, by priority (see admit()); libcurl's own cap only stops a redirect to
+      // another host from piling up connections there.
+      curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                        static_cast<long>(2 * HttpClient::kMaxConnectionsPerHost));
+      curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, onSocket);
+      curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+      curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, onTimer);
+      curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    }
     worker = std::thread([this] {
       const Process::Scope scope(process);
       run();
@@ -367,12 +389,49 @@ struct HttpEngine::Impl {
 
   ~Impl() { stop(); }
 
+  bool watchFd(int fd) const {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    return ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) == 0;
+  }
+
+  void wake() {
+    if (!usable) {
+      std::lock_guard lock(mutex);
+      woken = true;
+      unusableWake.notify_all();
+      return;
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+  }
+
+  // The caller's thread hands its order to libcurl itself when no other thread is driving the transfers, so
+  // that a request goes out without waiting for the transfer thread to wake; that thread is woken only when the
+  // order has to wait for it.
   void enqueue(Command command) {
-    // Under the lock, so that stop() cannot free the multi handle between the push and the wake-up.
-    std::lock_guard lock(mutex);
-    if (stopping) return;
-    commands.push_back(std::move(command));
-    curl_multi_wakeup(multi);
+    {
+      std::lock_guard lock(mutex);
+      if (stopping) return;
+      commands.push_back(std::move(command));
+    }
+    // An order given while this thread drives (a completion dropped there may end its client) waits for the
+    // next turn.
+    std::unique_lock driving(drive, std::defer_lock);
+    if (driver.load() == std::this_thread::get_id() || !driving.try_lock()) {
+      wake();
+      return;
+    }
+    const Process::Scope scope(process);
+    drivePass({}, Driver::Caller);
+  }
+
+  // An order whose start reads or writes files (a download's temporary file, a multipart body's sources) is
+  // left to the transfer thread: the caller may be the main thread.
+  static bool touchesFiles(const Command& command) {
+    const auto* order = std::get_if<TransferOrder>(&command);
+    return order && (order->destination || std::holds_alternative<MultipartBody>(order->request.body));
   }
 
   void stop() {
@@ -381,60 +440,191 @@ struct HttpEngine::Impl {
       if (stopping) return;
       stopping = true;
     }
-    curl_multi_wakeup(multi);
+    wake();
     if (worker.joinable()) worker.join();
-    // The transfer thread has ended, so its state is ours now. Completions are dropped here, on the
-    // stopping thread, rather than on a thread their captures may not expect.
-    for (auto& transfer : active) {
-      curl_multi_remove_handle(multi, transfer->easy);
-      transfer->release();
-    }
+    // The transfer thread has ended and no caller drives any more, so the state is ours now. Completions are
+    // dropped here, on the stopping thread, rather than on a thread their captures may not expect.
+    std::lock_guard driving(drive);
+    ended = true;
+    for (auto& transfer : active) transfer->release();
     active.clear();
     for (auto& transfer : waiting) transfer->release();
     waiting.clear();
-    commands.clear();
-    curl_multi_cleanup(multi);
+    std::vector<Command> dropped;  // destroyed outside the lock: a completion may end a client, which cancels
+    {
+      std::lock_guard lock(mutex);
+      dropped.swap(commands);
+    }
+    dropped.clear();
+    if (multi) curl_multi_cleanup(multi);
     multi = nullptr;
+    for (int* fd : {&timerFd, &wakeFd, &epollFd}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
   }
 
+  // The transfer thread waits for the sockets libcurl watches, for its own wake-up and for the next due time
+  // (libcurl's timer or a transfer's deadline), then drives what is ready.
   void run() {
+    constexpr int kEventsAtOnce = 16;
+    epoll_event events[kEventsAtOnce];
     for (;;) {
-      std::vector<Command> batch;
+      std::vector<std::pair<curl_socket_t, int>> ready;
+      bool timerFired = false;
+      if (usable) {
+        // With nothing to transfer and nothing due the thread sleeps until an order, a socket or stop() wakes
+        // it: an idle app has no reason to wake. Otherwise it looks again at least every kLongestPoll.
+        const int timeout = idle.load() ? -1 : static_cast<int>(kLongestPoll.count());
+        const int count = ::epoll_wait(epollFd, events, kEventsAtOnce, timeout);
+        for (int i = 0; i < count; ++i) {
+          const int fd = events[i].data.fd;
+          if (fd == wakeFd || fd == timerFd) {
+            uint64_t drained = 0;
+            [[maybe_unused]] const ssize_t got = ::read(fd, &drained, sizeof drained);
+            timerFired = timerFired || fd == timerFd;
+            continue;
+          }
+          int mask = 0;
+          if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
+          if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
+          if (events[i].events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
+          ready.emplace_back(fd, mask);
+        }
+      } else {
+        // Without its descriptors the engine can only refuse what it is given, when it is woken.
+        std::unique_lock lock(mutex);
+        unusableWake.wait(lock, [&] { return woken || stopping; });
+        woken = false;
+      }
       {
         std::lock_guard lock(mutex);
         if (stopping) return;
-        batch.swap(commands);
       }
-      for (auto& command : batch) {
-        if (auto* order = std::get_if<TransferOrder>(&command)) {
-          start(std::move(*order));
-        } else {
-          cancel(std::get<CancelOrder>(command));
-        }
-      }
-      admit();
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      collectFinished();
-      expireOverdue();
-      admit();
-      curl_multi_poll(multi, nullptr, 0, pollMilliseconds(), nullptr);
+      std::lock_guard driving(drive);
+      // Also after a timeout of the wait: the timer may have fired unread while a caller was setting it.
+      if (timerFired || ready.empty()) armed.reset();
+      drivePass(ready);
     }
   }
 
-  int pollMilliseconds() const {
-    // With nothing to transfer the thread sleeps until an order or stop() wakes it (curl_multi_wakeup): an
-    // idle app has no reason to wake.
-    if (active.empty() && waiting.empty()) return std::numeric_limits<int>::max();
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestPoll);
-    const auto now = SteadyClock::now();
-    for (const auto* list : {&active, &waiting}) {
-      for (const auto& transfer : *list) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(transfer->deadline() - now);
-        wait = std::clamp(left, std::chrono::milliseconds(0), wait);
+  // One turn of the transfers, by whichever thread holds `drive`: the orders given so far, in their order, then
+  // the ready sockets, libcurl's due timer, finished and overdue transfers, and the timer set for the next due
+  // time.
+  enum class Driver { TransferThread, Caller };
+
+  void drivePass(const std::vector<std::pair<curl_socket_t, int>>& ready, Driver by = Driver::TransferThread) {
+    if (ended) return;
+    driver.store(std::this_thread::get_id());
+    struct Release {
+      std::atomic<std::thread::id>& driver;
+      ~Release() { driver.store(std::thread::id()); }
+    } release{driver};
+    std::vector<Command> batch;
+    {
+      std::lock_guard lock(mutex);
+      if (stopping) return;
+      batch.swap(commands);
+    }
+    for (auto it = batch.begin(); it != batch.end(); ++it) {
+      if (by == Driver::Caller && touchesFiles(*it)) {
+        // This order and those after it, in their order, go back ahead of any given meanwhile.
+        {
+          std::lock_guard lock(mutex);
+          commands.insert(commands.begin(), std::make_move_iterator(it), std::make_move_iterator(batch.end()));
+        }
+        wake();
+        break;
+      }
+      if (auto* order = std::get_if<TransferOrder>(&*it)) {
+        start(std::move(*order));
+      } else {
+        cancel(std::get<CancelOrder>(*it));
       }
     }
-    return static_cast<int>(wait.count());
+    if (!usable) {
+      endEach([](const Transfer&) { return true; }, http_error::kUnknown);
+      return;
+    }
+    admit();
+    int running = 0;
+    for (const auto& [fd, mask] : ready) curl_multi_socket_action(multi, fd, mask, &running);
+    runDueTimer();
+    collectFinished();
+    expireOverdue();
+    if (admit()) runDueTimer();
+    collectFinished();
+    armTimer();
+    idle.store(active.empty() && waiting.empty() && !curlDue);
+  }
+
+  // libcurl asks for a call as soon as its timer is due; a few rounds cover the steps it takes at once.
+  void runDueTimer() {
+    int running = 0;
+    for (int round = 0; round < 4 && curlDue && *curlDue <= SteadyClock::now(); ++round) {
+      const auto was = curlDue;
+      curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+      if (curlDue == was) {
+        // libcurl kept the same time, not yet due by its own reading of the clock: ask again shortly rather
+        // than at once and over and over.
+        curlDue = SteadyClock::now() + std::chrono::milliseconds(1);
+        break;
+      }
+    }
+  }
+
+  // The timer descriptor wakes the transfer thread at the next due time, however the due times were set.
+  void armTimer() {
+    std::optional<SteadyClock::time_point> due = curlDue;
+    for (const auto* list : {&active, &waiting}) {
+      for (const auto& transfer : *list) {
+        const auto deadline = transfer->deadline();
+        if (deadline != SteadyClock::time_point::max() && (!due || deadline < *due)) due = deadline;
+      }
+    }
+    // Setting the timer costs a system call on every turn, and due times mostly move later as transfers go on:
+    // it is set only when something falls due sooner than it fires. Firing early costs one turn, which sets it
+    // again.
+    if (!due || (armed && *armed <= *due)) return;
+    armed = due;
+    itimerspec spec{};
+    const auto since = std::max(due->time_since_epoch(), SteadyClock::duration(1));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+    spec.it_value.tv_sec = static_cast<time_t>(seconds.count());
+    spec.it_value.tv_nsec =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+  }
+
+  // Keeps the epoll set to the sockets libcurl asks to watch. libcurl calls only when what it wants of a socket
+  // changes, and a number it closed may come back as a new socket that epoll has forgotten, so every call is
+  // passed on. A failure is not returned: libcurl would give up on every transfer, where a socket left out of
+  // the set costs only its own transfer, which then ends at its timeout.
+  static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
+    auto* self = static_cast<Impl*>(user);
+    if (what == CURL_POLL_REMOVE) {
+      if (self->watched.erase(socket) != 0) ::epoll_ctl(self->epollFd, EPOLL_CTL_DEL, socket, nullptr);
+      return 0;
+    }
+    epoll_event event{};
+    event.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+    event.data.fd = socket;
+    const bool known = self->watched.count(socket) != 0;
+    if (::epoll_ctl(self->epollFd, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &event) != 0) {
+      ::epoll_ctl(self->epollFd, known ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, socket, &event);
+    }
+    self->watched.insert(socket);
+    return 0;
+  }
+
+  static int onTimer(CURLM*, long milliseconds, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    if (milliseconds < 0) {
+      self->curlDue.reset();
+    } else {
+      self->curlDue = SteadyClock::now() + std::chrono::milliseconds(milliseconds);
+    }
+    return 0;
   }
 
   void start(TransferOrder order) {
@@ -474,7 +664,8 @@ struct HttpEngine::Impl {
   // Hands waiting transfers to libcurl, in the order they came, while their host's allowance for their
   // priority has room: background transfers share kMaxConnectionsPerHost per host, and transfers a person
   // started have as many again, so that refreshes holding every connection cannot keep a login waiting.
-  void admit() {
+  bool admit() {
+    bool added = false;
     for (auto it = waiting.begin(); it != waiting.end();) {
       Transfer& candidate = **it;
       const auto busy = std::count_if(active.begin(), active.end(), [&](const auto& running) {
@@ -491,8 +682,11 @@ struct HttpEngine::Impl {
         complete(std::move(transfer), HttpError::make(http_error::kUnknown));
         continue;
       }
+      transfer->attachedTo = multi;
       active.push_back(std::move(transfer));
+      added = true;
     }
+    return added;
   }
 
   static bool openTemporaryFile(Transfer& transfer) {
@@ -589,7 +783,6 @@ struct HttpEngine::Impl {
       const CURLcode code = message->data.result;
       std::unique_ptr<Transfer> transfer = std::move(*it);
       active.erase(it);
-      curl_multi_remove_handle(multi, transfer->easy);
       finish(std::move(transfer), code);
     }
   }
@@ -605,7 +798,6 @@ struct HttpEngine::Impl {
         }
         std::unique_ptr<Transfer> transfer = std::move(*it);
         it = list->erase(it);
-        if (list == &active) curl_multi_remove_handle(multi, transfer->easy);
         complete(std::move(transfer), HttpError::make(error));
       }
     }
@@ -674,30 +866,45 @@ struct HttpEngine::Impl {
     return std::nullopt;
   }
 
-  // Frees the transfer here and hands its completion to the main loop, which calls it only while its client
-  // lives; a completion not called is still destroyed there.
+  // Hands the completion to the main loop, which calls it only while its client lives (a completion not called
+  // is still destroyed there), and frees the transfer here. A download's temporary file goes first, since the
+  // completion may look for it; the handle goes after, so that the caller is not kept waiting for it.
   void complete(std::unique_ptr<Transfer> transfer, HttpResult result) {
-    transfer->release();
+    transfer->releaseFile();
     auto client = std::move(transfer->order.client);
     auto completion = std::move(transfer->order.completion);
-    transfer.reset();
     loop.post([client = std::move(client), completion = std::move(completion), result = std::move(result)]() mutable {
       if (client->alive.load() && completion) completion(std::move(result));
     });
+    transfer.reset();
   }
 
   Process& process;
   RunLoop& loop;
   CURLM* multi = nullptr;
+  int epollFd = -1;
+  int wakeFd = -1;   // written to wake the transfer thread
+  int timerFd = -1;  // fires at the next due time
+  bool usable = false;
   std::thread worker;
 
   std::mutex mutex;
   std::vector<Command> commands;  // guarded by mutex
   bool stopping = false;          // guarded by mutex
+  bool woken = false;             // guarded by mutex; only while not usable
+  std::condition_variable unusableWake;
 
-  // Transfer thread only, until stop() has joined it.
+  // Everything below belongs to the thread that holds `drive`: the transfer thread or a caller handing in its
+  // order. Taken before `mutex`, never after it.
+  std::mutex drive;
+  std::atomic<std::thread::id> driver;           // the thread in drivePass, if any
+  bool ended = false;                            // stop() has freed the multi handle
   std::list<std::unique_ptr<Transfer>> active;   // handed to libcurl
   std::list<std::unique_ptr<Transfer>> waiting;  // for room in their host's allowance, in order of arrival
+  std::set<curl_socket_t> watched;               // the sockets in the epoll set
+  std::optional<SteadyClock::time_point> curlDue;
+  std::optional<SteadyClock::time_point> armed;  // what the timer descriptor is set to
+  std::atomic<bool> idle{true};                  // after the last turn: nothing to transfer, nothing due
 };
 
 namespace {

@@ -1,6 +1,8 @@
-// The transfer machinery behind HttpClient: one thread per Process that drives every transfer of every
-// client through one libcurl multi handle, so connections to a host are kept and reused across requests and
-// clients. Not for use outside this folder.
+// The transfer machinery behind HttpClient: every transfer of every client of a Process goes through one libcurl
+// multi handle, so connections to a host are kept and reused across requests and clients. One thread per
+// Process waits for the network and drives what it brings; a caller hands its own order to libcurl when that
+// thread is not driving at that moment, so a request goes out without a thread switch. Not for use outside
+// this folder.
 #pragma once
 
 #include <atomic>
@@ -52,8 +54,8 @@ class HttpEngine {
 
   static uint64_t nextClientId();
 
-  // Any thread. Orders are handled in the order they were given, so a cancel reaches exactly the transfers
-  // handed in before it.
+  // Any thread; nothing here waits on the network. Orders are handled in the order they were given, so a
+  // cancel reaches exactly the transfers handed in before it.
   void submit(TransferOrder order);
   // Ends the client's queued and running transfers whose method (when given) and URL path (when given,
   // compared percent-decoded) match, each with a cancellation error. Any thread.

@@ -59,6 +59,14 @@ TEST(RequestSignature, KeyOrderIgnoresCaseAndWidthAndReadsDigitRunsAsNumbers) {
     const int got = request_signature::compareKeys(p.a, p.b);
     EXPECT_EQ((got > 0) - (got < 0), p.order) << p.a << " vs " << p.b;
   }
+
+  // The signature puts its fields in the same order, whatever order they were set in.
+  Json fields = Json::object();
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) fields[*key] = "v";
+  std::string text = "S";
+  for (const auto& key : expected) text += key + "v";
+  text += "S";
+  EXPECT_EQ(request_signature::sign(fields, "S"), Md5Encryptor::md5(std::string_view(text)));
 }
 
 TEST(RequestSignature, SignsSecretFieldsInKeyOrderAndSecretAgain) {
