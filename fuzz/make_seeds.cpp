@@ -1,8 +1,12 @@
 // Writes the seeds that the repository keeps no file of, made by the app's own writers so that they are the
 // shapes the app reads back: keyed archives (plain values, the session dictionary with the user's record, the
-// server configuration, the last known place), binary forms of the bundle's property lists, and a JPEG.
+// server configuration, the last known place), binary forms of the bundle's property lists, a JPEG, and voice
+// files in WAV and AMR.
 //
-// Usage: velmo_fuzz_seeds CORPUS_DIR   (writes CORPUS_DIR/archive_fuzzer, plist_fuzzer, image_fuzzer)
+// Usage: velmo_fuzz_seeds CORPUS_DIR   (writes CORPUS_DIR/archive_fuzzer, plist_fuzzer, image_fuzzer,
+// voice_fuzzer)
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "FuzzProcess.h"
+#include "core/chat/VoiceConverter.h"
 #include "core/network/ConfigModel.h"
 #include "core/session/LocationModel.h"
 #include "core/session/UserInfoModel.h"
@@ -85,6 +90,37 @@ void pictures(const fs::path& dir) {
   put(dir, "icon_quan.jpg", ui::jpegRepresentation(*image, 0.5));
 }
 
+std::string littleEndian(uint32_t value, int width) {
+  std::string out;
+  for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// A tenth of a second of a voice-like tone as a recording would hold it, one with a padded extra chunk before
+// its samples, and the AMR files the converter makes of them.
+void voices(const fs::path& dir) {
+  std::string samples;
+  for (int i = 0; i < 800; ++i) {
+    const double t = i / 8000.0;
+    const double value = std::sin(2 * 3.14159265 * 150 * t) + 0.5 * std::sin(2 * 3.14159265 * 300 * t);
+    samples += littleEndian(static_cast<uint16_t>(static_cast<int16_t>(5000 * value)), 2);
+  }
+  const std::string format = "fmt " + littleEndian(16, 4) + littleEndian(1, 2) + littleEndian(1, 2) +
+                             littleEndian(8000, 4) + littleEndian(16000, 4) + littleEndian(2, 2) + littleEndian(16, 2);
+  const std::string data = "data" + littleEndian(static_cast<uint32_t>(samples.size()), 4) + samples;
+  const std::string extra = "LIST" + littleEndian(3, 4) + "abc" + std::string(1, '\0');
+  const std::string plain = "RIFF" + littleEndian(static_cast<uint32_t>(4 + format.size() + data.size()), 4) + "WAVE";
+  put(dir, "voice.wav", plain + format + data);
+  put(dir, "voice-extra-chunk.wav", plain + format + extra + data);
+  for (const char* name : {"voice.wav", "voice-extra-chunk.wav"}) {
+    const fs::path wav = dir / (std::string("made-") + name);
+    fs::path amr = wav;
+    amr.replace_extension(".amr");
+    if (ConvertWavToAmrNb(wav.c_str(), amr.c_str(), 1, 16) != 5) put(dir, amr.filename().string(), std::nullopt);
+    ++written;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +134,7 @@ int main(int argc, char** argv) {
   archives(corpus / "archive_fuzzer");
   binaryPlists(corpus / "plist_fuzzer");
   pictures(corpus / "image_fuzzer");
+  voices(corpus / "voice_fuzzer");
   std::printf("velmo_fuzz_seeds: %d seeds\n", written);
   return 0;
 }

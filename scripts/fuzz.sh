@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 targets=(json_reply_fuzzer plist_fuzzer archive_fuzzer chat_envelope_fuzzer push_payload_fuzzer web_address_fuzzer
-         image_fuzzer device_profile_fuzzer)
+         image_fuzzer device_profile_fuzzer voice_fuzzer)
 build=build/fuzz
 jobs=${FUZZ_JOBS:-3}
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/fs/FileManager.h"
+#include "platform/media/WavChunks.h"
 #include "platform/runtime/Process.h"
 
 namespace platform::media {
@@ -20,12 +21,6 @@ bool fail(std::string* why, const char* reason) {
 uint64_t bigEndian(std::string_view bytes, size_t at, size_t width) {
   uint64_t value = 0;
   for (size_t i = 0; i < width; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
-uint64_t littleEndian(std::string_view bytes, size_t at, size_t width) {
-  uint64_t value = 0;
-  for (size_t i = width; i > 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i - 1]);
   return value;
 }
 
@@ -67,25 +62,22 @@ bool readCaf(std::string_view bytes, SoundInfo& info, std::string* why) {
 }
 
 bool readWav(std::string_view bytes, SoundInfo& info, std::string* why) {
-  size_t at = 12;
+  WavChunkReader chunks = WavChunkReader::overBytes(bytes);
   uint64_t byteRate = 0;
-  while (at + 8 <= bytes.size()) {
-    const std::string_view type = bytes.substr(at, 4);
-    const uint64_t size = littleEndian(bytes, at + 4, 4);
-    at += 8;
-    if (size > bytes.size() - at) return fail(why, "a damaged chunk");
-    if (type == "fmt ") {
-      if (size < 16 || littleEndian(bytes, at, 2) != 1) return fail(why, "not PCM");
-      info.channels = static_cast<int>(littleEndian(bytes, at + 2, 2));
-      info.sampleRate = static_cast<double>(littleEndian(bytes, at + 4, 4));
-      byteRate = littleEndian(bytes, at + 8, 4);
-      info.bitsPerSample = static_cast<int>(littleEndian(bytes, at + 14, 2));
-    } else if (type == "data") {
+  while (auto chunk = chunks.next()) {
+    if (!chunks.holds(*chunk)) return fail(why, "a damaged chunk");
+    if (chunk->id == "fmt ") {
+      const auto format = chunks.format(*chunk);
+      if (!format || format->formatTag != 1) return fail(why, "not PCM");
+      info.channels = format->channels;
+      info.sampleRate = static_cast<double>(format->sampleRate);
+      byteRate = format->byteRate;
+      info.bitsPerSample = format->bitsPerSample;
+    } else if (chunk->id == "data") {
       if (byteRate == 0) return fail(why, "audio data before its format");
-      info.duration = static_cast<double>(size) / static_cast<double>(byteRate);
+      info.duration = static_cast<double>(chunk->size) / static_cast<double>(byteRate);
       return true;
     }
-    at += static_cast<size_t>(size + (size & 1));
   }
   return fail(why, "no audio data");
 }

@@ -1,0 +1,249 @@
+#include "core/chat/VoiceConverter.h"
+
+#include <fcntl.h>
+#include <opencore-amrnb/interf_dec.h>
+#include <opencore-amrnb/interf_enc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "platform/fs/FileManager.h"
+#include "platform/media/WavChunks.h"
+#include "platform/runtime/Console.h"
+
+namespace {
+
+constexpr char kAmrMagic[] = "#!AMR\n";
+constexpr size_t kAmrMagicLength = 6;
+constexpr int kBlockSamples = 160;
+constexpr int kMaxFrameBytes = 32;
+constexpr int kWavHeaderSize = 48;
+
+// Bit rates of the speech modes 0 to 7; a frame's size is worked out from its rate, header byte included.
+constexpr std::array<int, 8> kModeRates = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
+
+// 0 for the reserved modes 9 to 14, which have no size: nothing can say where such a frame ends. A comfort-noise
+// frame (8) holds 5 bytes after its header and a no-data frame (15) none.
+constexpr int amrFrameSize(int mode) {
+  if (mode >= 0 && mode < static_cast<int>(kModeRates.size())) {
+    return static_cast<int>(kModeRates[static_cast<size_t>(mode)] / 50.0 / 8.0 + 0.5) + 1;
+  }
+  if (mode == 8) return 6;
+  if (mode == 15) return 1;
+  return 0;
+}
+static_assert(amrFrameSize(0) == 13 && amrFrameSize(5) == 21 && amrFrameSize(7) == kMaxFrameBytes);
+
+int amrMode(unsigned char header) { return (header >> 3) & 15; }
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Only a regular file no larger than `maxSize`: a FIFO or a device could block the open or never end.
+File openInput(const char* path, int64_t maxSize) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxSize) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) ::close(fd);
+  return File(file);
+}
+
+// A WAV file grows by 320 bytes a frame; a buffer of many frames keeps the writes from costing as much as the
+// decoding (a 60 s voice is 9.6 MB).
+constexpr size_t kOutputBuffer = 64 * 1024;
+
+File createOutput(const char* path) {
+  if (!platform::fs::createOwnerOnlyFile(path)) return nullptr;
+  File file(std::fopen(path, "wb"));
+  if (file) std::setvbuf(file.get(), nullptr, _IOFBF, kOutputBuffer);
+  return file;
+}
+
+// Closing flushes what is still buffered; a file whose end could not be written holds no frames worth counting.
+bool closeWritten(File& file) { return std::fclose(file.release()) == 0; }
+
+bool isPlainAscii(std::string_view path) {
+  for (const char c : path) {
+    if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+void putLittleEndian(unsigned char* at, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+bool writeSamples(const int16_t (&samples)[kBlockSamples], std::FILE* wav) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return std::fwrite(samples, sizeof samples[0], kBlockSamples, wav) == kBlockSamples;
+  } else {
+    unsigned char bytes[kBlockSamples * 2];
+    for (int i = 0; i < kBlockSamples; ++i) putLittleEndian(bytes + 2 * i, static_cast<uint16_t>(samples[i]), 2);
+    return std::fwrite(bytes, 1, sizeof bytes, wav) == sizeof bytes;
+  }
+}
+
+}  // namespace
+
+int VoiceConverter::wavToAmr(const std::string& wavPath, const std::string& amrSavePath) {
+  if (!isPlainAscii(wavPath) || !isPlainAscii(amrSavePath)) return 1;
+  return ConvertWavToAmrNb(wavPath.c_str(), amrSavePath.c_str(), 1, 16) > 0 ? 0 : 1;
+}
+
+int VoiceConverter::amrToWav(const std::string& amrPath, const std::string& wavSavePath) {
+  if (!isPlainAscii(amrPath) || !isPlainAscii(wavSavePath)) return 1;
+  return ConvertAmrNbToWav(amrPath.c_str(), wavSavePath.c_str()) > 0 ? 0 : 1;
+}
+
+int ConvertWavToAmrNb(const char* wavPath, const char* amrPath, int channels, int bitsPerSample) {
+  if (!wavPath || !amrPath) return 0;
+  File wav = openInput(wavPath, VoiceConverter::kMaxWavFileSize);
+  if (!wav) return 0;
+  File amr = createOutput(amrPath);
+  if (!amr) return 0;
+  if (std::fwrite(kAmrMagic, 1, kAmrMagicLength, amr.get()) != kAmrMagicLength || !SkipToWavData(wav.get())) {
+    return 0;
+  }
+  const std::unique_ptr<void, void (*)(void*)> encoder(Encoder_Interface_init(0), Encoder_Interface_exit);
+  if (!encoder) return 0;
+  int frames = 0;
+  int16_t block[kBlockSamples];
+  unsigned char frame[kMaxFrameBytes];
+  while (NextPcmBlock(block, wav.get(), channels, bitsPerSample)) {
+    const int bytes = Encoder_Interface_Encode(encoder.get(), MR122, block, frame, 0);
+    if (bytes <= 0 || bytes > kMaxFrameBytes) break;
+    if (std::fwrite(frame, 1, static_cast<size_t>(bytes), amr.get()) != static_cast<size_t>(bytes)) break;
+    ++frames;
+  }
+  return closeWritten(amr) ? frames : 0;
+}
+
+int ConvertAmrNbToWav(const char* amrPath, const char* wavPath) {
+  if (!amrPath || !wavPath) return 0;
+  File amr = openInput(amrPath, VoiceConverter::kMaxAmrFileSize);
+  if (!amr) return 0;
+  char magic[kAmrMagicLength];
+  if (std::fread(magic, 1, sizeof magic, amr.get()) != sizeof magic || std::memcmp(magic, kAmrMagic, sizeof magic)) {
+    return 0;
+  }
+  File wav = createOutput(wavPath);
+  if (!wav || !PutWavHeader(wav.get(), 0)) return 0;
+  const std::unique_ptr<void, void (*)(void*)> decoder(Decoder_Interface_init(), Decoder_Interface_exit);
+  if (!decoder) return 0;
+
+  unsigned char frame[kMaxFrameBytes] = {};
+  int16_t samples[kBlockSamples] = {};
+  int size = 0;
+  unsigned char header = 0;
+  int frames = 0;
+  // The first frame is decoded whatever the read found, so that a file of the magic alone still plays as a
+  // moment of silence; only a reserved mode stops it, as the decoder has no frame layout for one.
+  FirstAmrFrame(amr.get(), frame, &size, &header);
+  const bool decodable = amrFrameSize(amrMode(frame[0])) > 0;
+  if (decodable) {
+    Decoder_Interface_Decode(decoder.get(), frame, samples, 0);
+    if (writeSamples(samples, wav.get())) frames = 1;
+  }
+  while (frames > 0 && frames < VoiceConverter::kMaxFrames) {
+    std::memset(frame, 0, sizeof frame);
+    std::memset(samples, 0, sizeof samples);
+    if (!NextAmrFrame(amr.get(), frame, size, header)) break;
+    Decoder_Interface_Decode(decoder.get(), frame, samples, 0);
+    if (!writeSamples(samples, wav.get())) break;
+    ++frames;
+  }
+  platform::consoleLog("frame = %d", frames);
+  // The header is written again in the same open file rather than through the path once more, which by now
+  // could name another file.
+  const bool headerWritten = std::fseek(wav.get(), 0, SEEK_SET) == 0 && PutWavHeader(wav.get(), frames);
+  return closeWritten(wav) && headerWritten ? frames : 0;
+}
+
+bool SkipToWavData(std::FILE* wav) {
+  struct stat info {};
+  if (::fstat(::fileno(wav), &info) != 0 || info.st_size < 0) return false;
+  auto chunks = platform::media::WavChunkReader::overFile(wav, static_cast<uint64_t>(info.st_size));
+  // The caller states the sample format, so the format chunk is passed over unread (by its declared size).
+  if (!chunks.next()) return false;
+  while (auto chunk = chunks.next()) {
+    if (chunk->id == "data") return ::fseeko(wav, static_cast<off_t>(chunk->offset), SEEK_SET) == 0;
+  }
+  return false;
+}
+
+int NextPcmBlock(int16_t block[160], std::FILE* wav, int channels, int bitsPerSample) {
+  if ((channels != 1 && channels != 2) || (bitsPerSample != 8 && bitsPerSample != 16)) return 0;
+  const size_t items = static_cast<size_t>(kBlockSamples * channels);
+  const size_t width = static_cast<size_t>(bitsPerSample / 8);
+  unsigned char raw[kBlockSamples * 2 * 2];
+  if (std::fread(raw, width, items, wav) < items) return 0;
+  const auto sample = [&raw](size_t i) {
+    return static_cast<int16_t>(static_cast<uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8)));
+  };
+  for (size_t i = 0; i < kBlockSamples; ++i) {
+    if (bitsPerSample == 8) {
+      // Only the first channel of a stereo 8-bit pair is taken.
+      block[i] = static_cast<int16_t>(raw[i * static_cast<size_t>(channels)] << 7);
+    } else if (channels == 1) {
+      block[i] = sample(i);
+    } else {
+      // Summed in an int, which cannot overflow; the shift rounds toward minus infinity.
+      block[i] = static_cast<int16_t>((sample(2 * i) + sample(2 * i + 1)) >> 1);
+    }
+  }
+  return 1;
+}
+
+bool PutWavHeader(std::FILE* wav, int frames) {
+  const uint32_t dataSize = static_cast<uint32_t>(frames) * kBlockSamples * 2;
+  unsigned char header[kWavHeaderSize] = {};
+  std::memcpy(header, "RIFF", 4);
+  putLittleEndian(header + 4, 40 + dataSize, 4);
+  std::memcpy(header + 8, "WAVE", 4);
+  std::memcpy(header + 12, "fmt ", 4);
+  putLittleEndian(header + 16, 20, 4);
+  putLittleEndian(header + 20, 1, 2);      // PCM
+  putLittleEndian(header + 22, 1, 2);      // one channel
+  putLittleEndian(header + 24, 8000, 4);   // samples per second
+  putLittleEndian(header + 28, 16000, 4);  // bytes per second
+  putLittleEndian(header + 32, 2, 2);      // block align
+  putLittleEndian(header + 34, 16, 2);     // bits per sample
+  // Bytes 36 to 39 stay zero: the two extra words that make the format chunk 20 bytes long.
+  std::memcpy(header + 40, "data", 4);
+  putLittleEndian(header + 44, dataSize, 4);
+  return std::fwrite(header, 1, sizeof header, wav) == sizeof header;
+}
+
+int FirstAmrFrame(std::FILE* amr, unsigned char frame[32], int* size, unsigned char* header) {
+  const int byte = std::getc(amr);
+  if (byte == EOF) return 0;
+  *header = static_cast<unsigned char>(byte);
+  frame[0] = *header;
+  *size = amrFrameSize(amrMode(*header));
+  if (*size == 0) return 0;
+  const size_t rest = static_cast<size_t>(*size - 1);
+  return std::fread(frame + 1, 1, rest, amr) == rest ? 1 : 0;
+}
+
+int NextAmrFrame(std::FILE* amr, unsigned char frame[32], int size, unsigned char header) {
+  if (size < 1 || size > kMaxFrameBytes) return 0;
+  int byte;
+  while ((byte = std::getc(amr)) != EOF && byte != header) {
+  }
+  if (byte == EOF) return 0;
+  frame[0] = header;
+  const size_t rest = static_cast<size_t>(size - 1);
+  return std::fread(frame + 1, 1, rest, amr) == rest ? 1 : 0;
+}
