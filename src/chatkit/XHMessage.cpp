@@ -1,6 +1,7 @@
 #include "chatkit/XHMessage.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -68,13 +69,15 @@ class FieldReader {
     if (!value) return std::nullopt;
     const PlistValue* latitude = value->find(kLatitudeKey);
     const PlistValue* longitude = value->find(kLongitudeKey);
-    const auto lat = latitude ? latitude->asReal() : std::nullopt;
-    const auto lon = longitude ? longitude->asReal() : std::nullopt;
-    if (!lat || !lon || !std::isfinite(*lat) || !std::isfinite(*lon)) {
+    // Plain doubles with NaN for "absent": GCC's optimiser warns falsely about reading an empty optional here.
+    constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
+    const double lat = latitude ? latitude->asReal().value_or(kAbsent) : kAbsent;
+    const double lon = longitude ? longitude->asReal().value_or(kAbsent) : kAbsent;
+    if (!std::isfinite(lat) || !std::isfinite(lon)) {
       fail();
       return std::nullopt;
     }
-    return platform::GeoCoordinate{*lat, *lon};
+    return platform::GeoCoordinate{lat, lon};
   }
 
   std::optional<platform::WallTime> date(std::string_view key) {
