@@ -22,10 +22,12 @@ for b in "$build"/bench/velmo_bench_*; do
 done
 echo
 echo "== ratios =="
-# "RATIO <name>: <value> (target <= <target>)"
-sed -E 's/^RATIO (.*): ([^ ]+) \(target <= ([^)]+)\)$/\1\t\2\t\3/' "$ratios" |
+# "RATIO <name>: <value> (target <= <target>)", or ">=" for a rate that must keep up, or a target of "none".
+sed -E 's/^RATIO (.*): ([^ ]+) \(target (<=|>=) ([^)]+)\)$/\1\t\2\t\3\t\4/' "$ratios" |
   awk -F '\t' '{
-    met = ($2 + 0 <= $3 + 0) ? "yes" : "NO"
-    printf "%-48s %10s   <= %-8s %s\n", $1, $2, $3, met
+    if ($4 == "none") met = "-"
+    else if ($3 == ">=") met = ($2 + 0 >= $4 + 0) ? "yes" : "NO"
+    else met = ($2 + 0 <= $4 + 0) ? "yes" : "NO"
+    printf "%-48s %10s   %s %-8s %s\n", $1, $2, $3, $4, met
   }'
 exit "$failed"
