@@ -19,10 +19,11 @@ class HttpEngine;
 struct ClientToken;
 }  // namespace detail
 
-// Sends HTTP requests with libcurl off the main thread and reports each outcome on the main thread of the
-// Process that made the client. Every request carries all of its own settings (see HttpRequest), so one
-// client serves callers on any number of threads. The transfers of all clients of a Process share one
-// transfer thread and its connections: a connection to a host is kept and reused, at most
+// Sends HTTP requests with libcurl without ever waiting on the network in the caller (a request may go out on
+// the caller's thread when no other thread is driving transfers) and reports each outcome on the main thread of
+// the Process that made the client, never inside send(). Every request carries all of its own settings (see
+// HttpRequest), so one client serves callers on any number of threads. The transfers of all clients of a
+// Process share one transfer thread and its connections: a connection to a host is kept and reused, at most
 // kMaxConnectionsPerHost at once per host for background transfers and as many again for those a person
 // started (HttpRequest::priority), and further transfers to that host wait their turn, their timeout running.
 //
