@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "RunThenReport.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageCodec.h"
@@ -280,13 +281,9 @@ void printRatios() {
 
 }  // namespace
 
-// BENCHMARK_MAIN() defines main itself and leaves no room for the ratios after the runs, so this is its body
-// followed by them.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  printRatios();
-  return 0;
+  return runBenchmarksThenReport(argc, argv, [] {
+    printRatios();
+    return 0;
+  });
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "RunThenReport.h"
 #include "core/network/NearbyMerchantsModel.h"
 #include "platform/json/Json.h"
 
@@ -168,13 +169,9 @@ void printRatio() {
 
 }  // namespace
 
-// BENCHMARK_MAIN() defines main itself and leaves no room for the ratio after the runs, so this is its body
-// followed by the ratio.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  printRatio();
-  return 0;
+  return runBenchmarksThenReport(argc, argv, [] {
+    printRatio();
+    return 0;
+  });
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "RunThenReport.h"
 #include "core/network/PushMessageModel.h"
 #include "core/storage/DBHelper.h"
 #include "platform/runtime/Process.h"
@@ -402,13 +403,9 @@ void printRatios() {
 
 }  // namespace
 
-// BENCHMARK_MAIN() defines main itself and leaves no room for the ratios after the runs, so this is its body
-// followed by them.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  printRatios();
-  return 0;
+  return runBenchmarksThenReport(argc, argv, [] {
+    printRatios();
+    return 0;
+  });
 }

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "RunThenReport.h"
+
 extern char** environ;
 
 namespace {
@@ -249,13 +251,8 @@ double idleWakeUpsPerSecond(const fs::path& home, const std::string& port, const
 
 }  // namespace
 
-// BENCHMARK_MAIN() leaves no room for the ratios after the runs, so this is its body and then the ratios.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
+// Idle wake-ups are measured after the timed launches, and then every ratio is printed.
+static int report() {
   Setup& s = setup();
   // The first launch's guide: nothing is due there once the start-up requests are answered.
   fs::remove_all(s.home);
@@ -281,3 +278,5 @@ int main(int argc, char** argv) {
   std::printf("RATIO idle wake-ups per s: %.1f (target <= 0)\n", idleGuide);
   return 0;
 }
+
+int main(int argc, char** argv) { return runBenchmarksThenReport(argc, argv, report); }
