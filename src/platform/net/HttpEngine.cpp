@@ -587,13 +587,13 @@ struct HttpEngine::Impl {
     // again.
     if (!due || (armed && *armed <= *due)) return;
     armed = due;
-    itimerspec spec{};
+    itimerspec timer{};
     const auto since = std::max(due->time_since_epoch(), SteadyClock::duration(1));
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    spec.it_value.tv_sec = static_cast<time_t>(seconds.count());
-    spec.it_value.tv_nsec =
+    timer.it_value.tv_sec = static_cast<time_t>(seconds.count());
+    timer.it_value.tv_nsec =
         static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
-    ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &timer, nullptr);
   }
 
   // Keeps the epoll set to the sockets libcurl asks to watch. libcurl calls only when what it wants of a socket
