@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -206,6 +210,90 @@ TEST_F(RunLoopTest, TheEndOfBackgroundWorkWakesTheMainLoop) {
   EXPECT_FALSE(loop().hasDueWork());
 }
 
+// A source whose descriptor the test signals; it counts what the loop asks of it.
+class SignalledSource : public platform::WaitSource {
+ public:
+  SignalledSource() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~SignalledSource() override { ::close(fd_); }
+  int lend() override {
+    ++lent;
+    return lending ? fd_ : -1;
+  }
+  void settle(bool ready) override {
+    ++settled;
+    if (!ready) return;
+    ++settledReady;
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = ::read(fd_, &count, sizeof count);
+  }
+  void signal() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd_, &one, sizeof one);
+  }
+
+  std::atomic<bool> lending{true};
+  std::atomic<int> lent{0};
+  std::atomic<int> settled{0};
+  std::atomic<int> settledReady{0};
+
+ private:
+  int fd_;
+};
+
+// What a sleeping loop answers to once a source lends it a descriptor: the descriptor and its own work alike,
+// each lend followed by one settle; a source with nothing to lend, or one taken away, leaves the plain sleep.
+TEST_F(RunLoopTest, ASleepingLoopWakesForALentDescriptorAndForItsOwnWork) {
+  auto source = std::make_shared<SignalledSource>();
+  loop().setWaitSource(source);
+  std::thread other;
+  auto onFirstAsk = [&](int& asked, std::function<void()> action) {
+    if (++asked == 1) other = std::thread(std::move(action));
+  };
+
+  int asked = 0;
+  EXPECT_TRUE(loop().runUntilWoken(
+      [&] {
+        onFirstAsk(asked, [&] { source->signal(); });
+        return source->settledReady > 0;
+      },
+      10s))
+      << "the descriptor turning readable ends the sleep";
+  other.join();
+  EXPECT_EQ(source->lent, source->settled);
+
+  asked = 0;
+  std::atomic<bool> ran{false};
+  EXPECT_TRUE(loop().runUntilWoken(
+      [&] {
+        onFirstAsk(asked, [&] { platform::dispatch::main().async([&] { ran = true; }); });
+        return ran.load();
+      },
+      10s))
+      << "work posted from another thread ends a sleep on descriptors";
+  other.join();
+  EXPECT_EQ(source->settledReady, 1);
+  EXPECT_EQ(source->lent, source->settled);
+
+  source->lending = false;
+  const int settledBefore = source->settled;
+  asked = 0;
+  ran = false;
+  EXPECT_TRUE(loop().runUntilWoken(
+      [&] {
+        onFirstAsk(asked, [&] { platform::dispatch::main().async([&] { ran = true; }); });
+        return ran.load();
+      },
+      10s));
+  other.join();
+  EXPECT_EQ(source->settled, settledBefore) << "nothing lent, nothing to settle";
+
+  loop().clearWaitSource(source.get());
+  const int lentBefore = source->lent;
+  asked = 0;
+  EXPECT_TRUE(app.runUntil([&] { return ++asked >= 2; }));  // sleeps once in between
+  EXPECT_EQ(source->lent, lentBefore);
+}
+
 TEST(RunLoopRealClock, RunReturnsAfterStopFromAnotherThreadAndFiresDueTimers) {
   velmo_test::TestProcess app(platform::ClockKind::Real);
   int fired = 0;
@@ -217,6 +305,26 @@ TEST(RunLoopRealClock, RunReturnsAfterStopFromAnotherThreadAndFiresDueTimers) {
   });
   app.loop().run();
   EXPECT_EQ(fired, 3);
+}
+
+// Timers keep their times while the loop sleeps on a lent descriptor.
+TEST(RunLoopRealClock, DueTimersEndASleepOnALentDescriptor) {
+  velmo_test::TestProcess app(platform::ClockKind::Real);
+  auto source = std::make_shared<SignalledSource>();
+  app.loop().setWaitSource(source);
+  int fired = 0;
+  // Long enough that the loop sleeps before the first firing however slowly this test starts.
+  auto timer = Timer::scheduledTimer(20ms, true, [&](Timer& t) {
+    if (++fired == 3) {
+      t.invalidate();
+      app.loop().stop();
+    }
+  });
+  app.loop().run();
+  EXPECT_EQ(fired, 3);
+  EXPECT_GE(source->lent, 1);
+  EXPECT_EQ(source->lent, source->settled);
+  app.loop().clearWaitSource(source.get());
 }
 
 }  // namespace

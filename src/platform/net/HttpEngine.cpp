@@ -361,6 +361,12 @@ struct CancelOrder {
 
 using Command = std::variant<TransferOrder, CancelOrder>;
 
+// What one look at the engine's descriptors found.
+struct Harvest {
+  std::vector<std::pair<curl_socket_t, int>> ready;  // sockets, with libcurl's CURL_CSELECT_ mask
+  bool timerFired = false;
+};
+
 }  // namespace
 
 struct HttpEngine::Impl {
@@ -370,7 +376,11 @@ struct HttpEngine::Impl {
     epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    usable = multi && epollFd >= 0 && wakeFd >= 0 && timerFd >= 0 && watchFd(wakeFd) && watchFd(timerFd);
+    threadFd = ::epoll_create1(EPOLL_CLOEXEC);
+    controlFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    usable = multi && epollFd >= 0 && wakeFd >= 0 && timerFd >= 0 && threadFd >= 0 && controlFd >= 0 &&
+             watchFd(epollFd, wakeFd) && watchFd(epollFd, timerFd) && watchFd(threadFd, controlFd) &&
+             watchFd(threadFd, epollFd);
     if (multi) {
       // The allowances are kept here, by priority (see admit()); libcurl's own cap only stops a redirect to
       // another host from piling up connections there.
@@ -385,15 +395,97 @@ struct HttpEngine::Impl {
       const Process::Scope scope(process);
       run();
     });
+    if (usable) {
+      lender = std::make_shared<Lender>(*this);
+      loop.setWaitSource(lender);
+    }
   }
 
   ~Impl() { stop(); }
 
-  bool watchFd(int fd) const {
+  static bool watchFd(int pollFd, int fd) {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = fd;
-    return ::epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) == 0;
+    return ::epoll_ctl(pollFd, EPOLL_CTL_ADD, fd, &event) == 0;
+  }
+
+  // Lends the engine's descriptors to the main loop while it sleeps with transfers in flight: a reply is then
+  // taken up by the thread that runs its completion, without the transfer thread waking first to hand it over.
+  // The transfer thread keeps waiting, but not on the lent descriptors, so only one thread wakes; it has them
+  // back before the loop runs anything else.
+  class Lender : public WaitSource {
+   public:
+    explicit Lender(Impl& impl) : impl_(&impl) {}
+    int lend() override {
+      std::lock_guard lock(mutex_);
+      return impl_ ? impl_->lend() : -1;
+    }
+    void settle(bool ready) override {
+      std::lock_guard lock(mutex_);
+      if (impl_) impl_->settle(ready);
+    }
+    // After this the engine is no longer reached; waits for a lend or settle under way.
+    void detach() {
+      std::lock_guard lock(mutex_);
+      impl_ = nullptr;
+    }
+
+   private:
+    std::mutex mutex_;
+    Impl* impl_;
+  };
+
+  // Loop thread, about to sleep. Only while something is in flight, and never a transfer that reads or writes
+  // files: those stay off the main thread.
+  int lend() {
+    std::unique_lock driving(drive, std::try_to_lock);
+    if (!driving.owns_lock() || ended || idle.load()) return -1;
+    for (const auto* list : {&active, &waiting}) {
+      for (const auto& transfer : *list) {
+        if (transfer->isDownload() || std::holds_alternative<MultipartBody>(transfer->order.request.body)) return -1;
+      }
+    }
+    if (::epoll_ctl(threadFd, EPOLL_CTL_DEL, epollFd, nullptr) != 0) return -1;
+    return epollFd;
+  }
+
+  // Loop thread, awake again. Drives what woke it unless the transfer thread is driving already (it then sees
+  // the same descriptors once it has them back).
+  void settle(bool ready) {
+    if (ready) {
+      std::unique_lock driving(drive, std::try_to_lock);
+      if (driving.owns_lock()) {
+        const Process::Scope scope(process);
+        const Harvest found = harvest();
+        if (found.timerFired || found.ready.empty()) armed.reset();
+        drivePass(found.ready, Driver::Caller);
+      }
+    }
+    watchFd(threadFd, epollFd);
+  }
+
+  // What the engine's own descriptors have ready now, without waiting; the wake and timer counts are read off.
+  Harvest harvest() {
+    constexpr int kEventsAtOnce = 16;
+    epoll_event events[kEventsAtOnce];
+    Harvest found;
+    const int count = ::epoll_wait(epollFd, events, kEventsAtOnce, 0);
+    for (int i = 0; i < count; ++i) {
+      const int fd = events[i].data.fd;
+      if (fd == wakeFd || fd == timerFd) {
+        uint64_t drained = 0;
+        [[maybe_unused]] const ssize_t got = ::read(fd, &drained, sizeof drained);
+        found.timerFired = found.timerFired || fd == timerFd;
+        continue;
+      }
+      int mask = 0;
+      if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
+      if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
+      if (events[i].events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
+      found.ready.emplace_back(fd, mask);
+    }
+    return found;
   }
 
   void wake() {
@@ -440,7 +532,15 @@ struct HttpEngine::Impl {
       if (stopping) return;
       stopping = true;
     }
+    if (lender) {
+      lender->detach();
+      loop.clearWaitSource(lender.get());
+    }
     wake();
+    if (controlFd >= 0) {
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(controlFd, &one, sizeof one);
+    }
     if (worker.joinable()) worker.join();
     // The transfer thread has ended and no caller drives any more, so the state is ours now. Completions are
     // dropped here, on the stopping thread, rather than on a thread their captures may not expect.
@@ -458,53 +558,55 @@ struct HttpEngine::Impl {
     dropped.clear();
     if (multi) curl_multi_cleanup(multi);
     multi = nullptr;
-    for (int* fd : {&timerFd, &wakeFd, &epollFd}) {
+    for (int* fd : {&timerFd, &wakeFd, &controlFd, &threadFd, &epollFd}) {
       if (*fd >= 0) ::close(*fd);
       *fd = -1;
     }
   }
 
   // The transfer thread waits for the sockets libcurl watches, for its own wake-up and for the next due time
-  // (libcurl's timer or a transfer's deadline), then drives what is ready.
+  // (libcurl's timer or a transfer's deadline), then drives what is ready. It waits on them through its own
+  // epoll set, which holds the engine's while they are not lent to the main loop.
   void run() {
-    constexpr int kEventsAtOnce = 16;
+    constexpr int kEventsAtOnce = 4;
     epoll_event events[kEventsAtOnce];
     for (;;) {
-      std::vector<std::pair<curl_socket_t, int>> ready;
-      bool timerFired = false;
+      Harvest found;
       if (usable) {
         // With nothing to transfer and nothing due the thread sleeps until an order, a socket or stop() wakes
         // it: an idle app has no reason to wake. Otherwise it looks again at least every kLongestPoll.
         const int timeout = idle.load() ? -1 : static_cast<int>(kLongestPoll.count());
-        const int count = ::epoll_wait(epollFd, events, kEventsAtOnce, timeout);
+        const int count = ::epoll_wait(threadFd, events, kEventsAtOnce, timeout);
+        bool engineReady = false;
         for (int i = 0; i < count; ++i) {
-          const int fd = events[i].data.fd;
-          if (fd == wakeFd || fd == timerFd) {
+          if (events[i].data.fd == controlFd) {
             uint64_t drained = 0;
-            [[maybe_unused]] const ssize_t got = ::read(fd, &drained, sizeof drained);
-            timerFired = timerFired || fd == timerFd;
-            continue;
+            [[maybe_unused]] const ssize_t got = ::read(controlFd, &drained, sizeof drained);
+          } else {
+            engineReady = true;
           }
-          int mask = 0;
-          if (events[i].events & EPOLLIN) mask |= CURL_CSELECT_IN;
-          if (events[i].events & EPOLLOUT) mask |= CURL_CSELECT_OUT;
-          if (events[i].events & (EPOLLERR | EPOLLHUP)) mask |= CURL_CSELECT_ERR;
-          ready.emplace_back(fd, mask);
         }
-      } else {
-        // Without its descriptors the engine can only refuse what it is given, when it is woken.
+        {
+          std::lock_guard lock(mutex);
+          if (stopping) return;
+        }
+        std::lock_guard driving(drive);
+        if (engineReady) found = harvest();
+        // Also after a timeout of the wait: the timer may have fired unread while a caller was setting it.
+        if (found.timerFired || found.ready.empty()) armed.reset();
+        drivePass(found.ready);
+        continue;
+      }
+      // Without its descriptors the engine can only refuse what it is given, when it is woken.
+      {
         std::unique_lock lock(mutex);
         unusableWake.wait(lock, [&] { return woken || stopping; });
         woken = false;
-      }
-      {
-        std::lock_guard lock(mutex);
         if (stopping) return;
       }
       std::lock_guard driving(drive);
-      // Also after a timeout of the wait: the timer may have fired unread while a caller was setting it.
-      if (timerFired || ready.empty()) armed.reset();
-      drivePass(ready);
+      armed.reset();
+      drivePass({});
     }
   }
 
@@ -883,10 +985,13 @@ struct HttpEngine::Impl {
   RunLoop& loop;
   CURLM* multi = nullptr;
   int epollFd = -1;
-  int wakeFd = -1;   // written to wake the transfer thread
-  int timerFd = -1;  // fires at the next due time
+  int wakeFd = -1;     // written to wake the transfer thread
+  int timerFd = -1;    // fires at the next due time
+  int threadFd = -1;   // what the transfer thread waits on: the engine's set (when not lent) and controlFd
+  int controlFd = -1;  // written to stop the transfer thread
   bool usable = false;
   std::thread worker;
+  std::shared_ptr<Lender> lender;
 
   std::mutex mutex;
   std::vector<Command> commands;  // guarded by mutex

@@ -1,8 +1,9 @@
 // The transfer machinery behind HttpClient: every transfer of every client of a Process goes through one libcurl
 // multi handle, so connections to a host are kept and reused across requests and clients. One thread per
 // Process waits for the network and drives what it brings; a caller hands its own order to libcurl when that
-// thread is not driving at that moment, so a request goes out without a thread switch. Not for use outside
-// this folder.
+// thread is not driving at that moment, so a request goes out without a thread switch, and the main loop, while
+// it sleeps with transfers in flight, waits on the network in that thread's stead, so a reply reaches the
+// thread that runs its completion without a second thread waking first. Not for use outside this folder.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,12 @@
 #include "platform/runtime/RunLoop.h"
 
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cassert>
+#include <cerrno>
+#include <climits>
 
 #include "platform/runtime/Process.h"
 
@@ -31,14 +37,42 @@ bool TaskHandle::isPending() const {
   return loop->queue.count(key_) != 0;
 }
 
+namespace detail {
+
+LoopState::~LoopState() {
+  if (pollFd >= 0) ::close(pollFd);
+  if (wakeFd >= 0) ::close(wakeFd);
+}
+
+}  // namespace detail
+
 namespace {
+
+// With the loop's mutex held.
+void notify(LoopState& state) {
+  ++state.generation;
+  state.wake.notify_all();
+  if (state.sleepingOnDescriptors) {
+    state.sleepingOnDescriptors = false;  // one write is enough to end the sleep
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(state.wakeFd, &one, sizeof one);
+  }
+}
 
 ScheduleKey scheduleOn(LoopState& state, TimePoint due, std::shared_ptr<Scheduled> item) {
   ScheduleKey key{due, state.nextSeq++};
   state.queue.emplace(key, std::move(item));
-  ++state.generation;
-  state.wake.notify_all();
+  notify(state);
   return key;
+}
+
+// Milliseconds for epoll_wait, rounded up so that a sleep never ends just short of its time and spins.
+int millisecondsUntil(std::optional<std::chrono::steady_clock::time_point> wakeAt) {
+  if (!wakeAt) return -1;
+  const auto left = *wakeAt - std::chrono::steady_clock::now();
+  if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+  const auto millis = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<long long>(millis, INT_MAX));
 }
 
 }  // namespace
@@ -78,10 +112,7 @@ ScheduleKey RunLoop::scheduleLocked(TimePoint due, std::shared_ptr<Scheduled> it
   return scheduleOn(*state_, due, std::move(item));
 }
 
-void RunLoop::wakeLocked() {
-  ++state_->generation;
-  state_->wake.notify_all();
-}
+void RunLoop::wakeLocked() { notify(*state_); }
 
 void RunLoop::post(std::function<void()> task) { postAfter(Duration::zero(), std::move(task)); }
 
@@ -176,8 +207,84 @@ bool RunLoop::runUntilAsking(const std::function<bool()>& done, Duration timeout
     if (poll) wakeAt = std::min(wakeAt, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
     // Under the real clock a timer's due time is steady time; under the manual clock only posts wake us.
     if (!clock().isManual() && !state_->queue.empty()) wakeAt = std::min(wakeAt, state_->queue.begin()->first.first);
-    state_->wake.wait_until(lock, wakeAt, [&] { return state_->generation != seen; });
+    lock.unlock();
+    sleep(seen, wakeAt);
   }
+}
+
+void RunLoop::sleep(uint64_t seen, std::optional<std::chrono::steady_clock::time_point> wakeAt) {
+  std::shared_ptr<WaitSource> source;
+  {
+    std::lock_guard lock(state_->mutex);
+    source = state_->source;
+  }
+  const int lent = source ? source->lend() : -1;
+  bool ready = false;
+  std::unique_lock lock(state_->mutex);
+  // Both descriptors stay as they are once made, so they may be used outside the lock.
+  const int pollFd = state_->pollFd;
+  const int wakeFd = state_->wakeFd;
+  if (lent >= 0 && pollFd >= 0) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = lent;
+    if (state_->generation == seen && ::epoll_ctl(pollFd, EPOLL_CTL_ADD, lent, &event) == 0) {
+      state_->sleepingOnDescriptors = true;
+      lock.unlock();
+      epoll_event events[2];
+      const int count = ::epoll_wait(pollFd, events, 2, millisecondsUntil(wakeAt));
+      for (int i = 0; i < count; ++i) {
+        if (events[i].data.fd == lent) ready = true;
+      }
+      ::epoll_ctl(pollFd, EPOLL_CTL_DEL, lent, nullptr);
+      lock.lock();
+      state_->sleepingOnDescriptors = false;
+      lock.unlock();
+      // After the flag is down nothing writes any more, so the next sleep starts clean.
+      uint64_t drained = 0;
+      [[maybe_unused]] const ssize_t got = ::read(wakeFd, &drained, sizeof drained);
+      source->settle(ready);
+      return;
+    }
+  }
+  // Nothing lent, or the loop cannot sleep on descriptors: the source takes its waiting back at once.
+  if (lent >= 0) {
+    lock.unlock();
+    source->settle(false);
+    lock.lock();
+  }
+  auto woken = [&] { return state_->generation != seen; };
+  if (wakeAt) {
+    state_->wake.wait_until(lock, *wakeAt, woken);
+  } else {
+    state_->wake.wait(lock, woken);
+  }
+}
+
+void RunLoop::setWaitSource(std::shared_ptr<WaitSource> source) {
+  std::lock_guard lock(state_->mutex);
+  if (source && state_->pollFd < 0) {
+    state_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    state_->pollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = state_->wakeFd;
+    if (state_->wakeFd < 0 || state_->pollFd < 0 ||
+        ::epoll_ctl(state_->pollFd, EPOLL_CTL_ADD, state_->wakeFd, &event) != 0) {
+      // Without descriptors of its own the loop sleeps on its condition only, and the source is not lent.
+      for (int* fd : {&state_->pollFd, &state_->wakeFd}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+      }
+    }
+  }
+  state_->source = std::move(source);
+}
+
+void RunLoop::clearWaitSource(const WaitSource* source) {
+  std::shared_ptr<WaitSource> dropped;  // released outside the lock
+  std::lock_guard lock(state_->mutex);
+  if (state_->source.get() == source) dropped = std::move(state_->source);
 }
 
 bool RunLoop::hasDueWork() const {
@@ -199,12 +306,10 @@ void RunLoop::run() {
       return;
     }
     const uint64_t seen = state_->generation;
-    auto woken = [&] { return state_->generation != seen; };
-    if (state_->queue.empty() || clock().isManual()) {
-      state_->wake.wait(lock, woken);
-    } else {
-      state_->wake.wait_until(lock, state_->queue.begin()->first.first, woken);
-    }
+    std::optional<std::chrono::steady_clock::time_point> wakeAt;
+    if (!state_->queue.empty() && !clock().isManual()) wakeAt = state_->queue.begin()->first.first;
+    lock.unlock();
+    sleep(seen, wakeAt);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -16,6 +17,20 @@ namespace platform {
 class Timer;
 class RunLoop;
 class Process;
+
+// Something the loop's thread may wait for in the same sleep as the loop's own work, so that what it brings is
+// taken up on this thread at once rather than by another thread that then has to wake this one (the network,
+// whose completions run here anyway).
+class WaitSource {
+ public:
+  virtual ~WaitSource() = default;
+  // Before the loop sleeps: a descriptor that turns readable when the source has something to do, or -1 when
+  // there is nothing to wait for. Every lend() is followed by one settle().
+  virtual int lend() = 0;
+  // After the sleep, whatever ended it: does what the descriptor brought (when `ready`) and takes the waiting
+  // back.
+  virtual void settle(bool ready) = 0;
+};
 
 namespace detail {
 
@@ -36,6 +51,18 @@ struct LoopState {
   uint64_t generation = 0;  // bumped on every change, so a waiting loop never misses one
   bool stopping = false;
   bool ended = false;  // the RunLoop is gone; the clock may be too
+
+  // Only once a wait source is set: the loop then sleeps in epoll on `wakeFd` and the source's descriptor,
+  // and work scheduled meanwhile writes `wakeFd` as well as notifying `wake`.
+  std::shared_ptr<WaitSource> source;
+  int wakeFd = -1;
+  int pollFd = -1;
+  bool sleepingOnDescriptors = false;
+
+  LoopState() = default;
+  ~LoopState();
+  LoopState(const LoopState&) = delete;
+  LoopState& operator=(const LoopState&) = delete;
 };
 
 }  // namespace detail
@@ -112,6 +139,11 @@ class RunLoop {
   void run();
   void stop();
 
+  // The loop sleeps on `source` too from now on; none stops that. Replaces any source set before. Any thread.
+  void setWaitSource(std::shared_ptr<WaitSource> source);
+  // Stops sleeping on `source` if it is the one set. Any thread; a sleep already begun ends as it would have.
+  void clearWaitSource(const WaitSource* source);
+
   // Tasks and timer firings waiting, cancelled ones excluded.
   size_t pendingCount() const;
   // Drops everything waiting; used when a process shuts down.
@@ -124,6 +156,9 @@ class RunLoop {
   std::shared_ptr<detail::Scheduled> popDue();
   void execute(const std::shared_ptr<detail::Scheduled>& item);
   bool runUntilAsking(const std::function<bool()>& done, Duration timeout, bool poll);
+  // Sleeps until the loop's generation moves from `seen`, `wakeAt` (none: no limit) or the wait source's
+  // descriptor turns readable. Not with the loop's mutex held.
+  void sleep(uint64_t seen, std::optional<std::chrono::steady_clock::time_point> wakeAt);
 
   std::shared_ptr<detail::LoopState> state_;
   std::thread::id thread_;
