@@ -2,14 +2,14 @@
 // screen and quits, beside a program that only links the same libraries and exits (the floor), the two run in
 // turn. The first launch starts on an empty container; the second on one whose guide was seen, where the
 // business tab comes first. Peak resident memory is the second launch's, from the kernel's account of the
-// child. Idle wake-ups are counted over the threads of an interactive `velmo` with nothing due.
+// child, and that of a launch that goes on to walk the business tab's pages and the inbox. Idle wake-ups are
+// counted over the threads of an interactive `velmo` with nothing due. Every launch talks to a development
+// server in this program (`--server`).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,12 +19,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "RunThenReport.h"
+#include "devserver/DevServer.h"
+#include "platform/runtime/Process.h"
 
 extern char** environ;
 
@@ -69,22 +72,6 @@ std::string readAll(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A port free now, so that every launch meets its server where the stored configuration says it is.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) ::close(fd);
-  return port;
-}
-
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -97,8 +84,13 @@ struct Setup {
   fs::path home;       // the container a launch runs on
   fs::path prepared;   // the container after a first launch through the guide
   fs::path quitInput;  // "quit": the first screen, then the end
+  fs::path walkInput;  // the business tab's pages, then the inbox and a notice's page
   fs::path output;
-  std::string port;
+  // The development server runs here, not in the app, so that the app's figures are the app's own: on a
+  // phone the servers are elsewhere.
+  std::unique_ptr<platform::Process> serverProcess;
+  std::unique_ptr<devserver::DevServer> server;
+  std::string serverUrl;
 };
 
 Setup& setup() {
@@ -111,11 +103,24 @@ Setup& setup() {
     made.prepared = made.work / "prepared";
     made.quitInput = made.work / "quit.txt";
     made.output = made.work / "output.txt";
-    made.port = std::to_string(freePort());
+    platform::ProcessOptions options;
+    options.bundle = fs::path(VELMO_SOURCE_DIR) / "resources";
+    made.serverProcess = std::make_unique<platform::Process>(options);
+    const platform::Process::Scope scope(*made.serverProcess);
+    made.server = std::make_unique<devserver::DevServer>();
+    if (made.server->start(0)) made.serverUrl = made.server->baseUrl();
     std::ofstream(made.quitInput) << "quit\n";
+    made.walkInput = made.work / "walk.txt";
+    std::ofstream(made.walkInput) << "wait 5\n"
+                                     "tap #business.head\nwait 2\nback\n"
+                                     "tap #business.chat\nwait 2\nback\n"
+                                     "tap #business.otherShops\nwait 2\nback\n"
+                                     "tap 消息\nwait 5\ntap 周末咖啡买一送一\nwait 2\npage\nback\n"
+                                     "quit\n";
     const fs::path guide = made.work / "guide.txt";
     std::ofstream(guide) << "swipe left\nswipe left\ntap #guide.start\nquit\n";
-    runProcess({VELMO_PROGRAM, "--fast", "--home", made.prepared.string(), "--port", made.port}, guide, made.output);
+    runProcess({VELMO_PROGRAM, "--fast", "--home", made.prepared.string(), "--server", made.serverUrl}, guide,
+               made.output);
     return made;
   }();
   return s;
@@ -128,6 +133,7 @@ struct Samples {
 };
 Samples gFirst;
 Samples gSecond;
+std::vector<double> gWalkPeak;
 
 // One launch of each, in turn (which goes first alternates); the app's own time is the benchmark's.
 void launchBesideFloor(benchmark::State& state, bool second, Samples& samples, const char* firstScreenShows) {
@@ -139,7 +145,8 @@ void launchBesideFloor(benchmark::State& state, bool second, Samples& samples, c
     Ran app;
     Ran floor;
     const auto launchApp = [&] {
-      app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--port", s.port}, s.quitInput, s.output);
+      app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--server", s.serverUrl}, s.quitInput,
+                       s.output);
     };
     const auto launchFloor = [&] { floor = runProcess({VELMO_FLOOR_PROGRAM}, s.quitInput, s.work / "floor.txt"); };
     if (floorFirst) {
@@ -167,8 +174,28 @@ void launchBesideFloor(benchmark::State& state, bool second, Samples& samples, c
 void BM_FirstLaunch(benchmark::State& state) { launchBesideFloor(state, false, gFirst, "[guide568_1]"); }
 void BM_SecondLaunch(benchmark::State& state) { launchBesideFloor(state, true, gSecond, "TabBarButton"); }
 
+// Only its peak memory counts: the walk's time is mostly the screens' own simulated waits.
+void BM_WalkedLaunch(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    fs::remove_all(s.home);
+    fs::copy(s.prepared, s.home, fs::copy_options::recursive);
+    const Ran app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--server", s.serverUrl},
+                               s.walkInput, s.output);
+    // The notice's page is the walk's last screen.
+    if (!app.exitedWell || readAll(s.output).find("消息详情") == std::string::npos) {
+      state.SkipWithError(("velmo did not finish the walk:\n" + readAll(s.output)).c_str());
+      break;
+    }
+    state.SetIterationTime(app.milliseconds / 1000.0);
+    gWalkPeak.push_back(app.peakMiB);
+  }
+  state.counters["peak_MiB"] = median(gWalkPeak);
+}
+
 BENCHMARK(BM_FirstLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_SecondLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_WalkedLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The context switches of every thread of `pid` so far, by thread.
 std::vector<std::pair<std::string, long>> contextSwitches(pid_t pid) {
@@ -187,9 +214,10 @@ std::vector<std::pair<std::string, long>> contextSwitches(pid_t pid) {
   return threads;
 }
 
-// Wake-ups a second of an interactive `velmo` on `home`, left alone for `idle` once its first screen is out and
+// Wake-ups a second of an interactive `velmo` on `home` (the server's threads are not counted: they are this
+// program's), left alone for `idle` once its first screen is out and
 // `settle` has passed; -1 when it could not be run.
-double idleWakeUpsPerSecond(const fs::path& home, const std::string& port, const char* firstScreenShows,
+double idleWakeUpsPerSecond(const fs::path& home, const std::string& serverUrl, const char* firstScreenShows,
                             std::chrono::milliseconds settle, std::chrono::milliseconds idle) {
   int input[2];
   int output[2];
@@ -200,7 +228,7 @@ double idleWakeUpsPerSecond(const fs::path& home, const std::string& port, const
   posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {VELMO_PROGRAM, "--home", home.string(), "--port", port};
+  std::vector<std::string> args = {VELMO_PROGRAM, "--home", home.string(), "--server", serverUrl};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -256,12 +284,12 @@ static int report() {
   Setup& s = setup();
   // The first launch's guide: nothing is due there once the start-up requests are answered.
   fs::remove_all(s.home);
-  const double idleGuide = idleWakeUpsPerSecond(s.home, s.port, "[guide568_1]", std::chrono::milliseconds(1500),
+  const double idleGuide = idleWakeUpsPerSecond(s.home, s.serverUrl, "[guide568_1]", std::chrono::milliseconds(1500),
                                                 std::chrono::milliseconds(3000));
   // The business tab, for comparison: its hot-chat messages roll every 3 s, so it has work due.
   fs::remove_all(s.home);
   fs::copy(s.prepared, s.home, fs::copy_options::recursive);
-  const double idleBusiness = idleWakeUpsPerSecond(s.home, s.port, "TabBarButton", std::chrono::milliseconds(1500),
+  const double idleBusiness = idleWakeUpsPerSecond(s.home, s.serverUrl, "TabBarButton", std::chrono::milliseconds(1500),
                                                    std::chrono::milliseconds(3000));
   std::error_code ec;
   fs::remove_all(s.work, ec);
@@ -275,6 +303,8 @@ static int report() {
   std::printf("RATIO velmo --fast first launch / floor: %.2f (target <= 2)\n", ratio(gFirst));
   std::printf("RATIO velmo --fast second launch / floor: %.2f (target <= 2.5)\n", ratio(gSecond));
   std::printf("RATIO peak RSS second launch MiB: %.1f (target <= 30)\n", median(gSecond.peak));
+  std::printf("RATIO peak RSS after walking the business tab, its pages and the inbox MiB: %.1f (target <= 30)\n",
+              median(gWalkPeak));
   std::printf("RATIO idle wake-ups per s: %.1f (target <= 0)\n", idleGuide);
   return 0;
 }
