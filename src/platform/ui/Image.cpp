@@ -67,9 +67,22 @@ ImagePtr loadNamed(std::string_view name, const platform::Bundle& bundle) {
 struct Image::Encoded {
   std::once_flag once;
   std::atomic<bool> decoded{false};
+  std::mutex mutex;  // guards `bytes` and `bitmap`
   std::string bytes;
   std::shared_ptr<const Bitmap> bitmap;
 };
+
+namespace {
+
+// The header promised this size; a body that does not keep the promise shows nothing rather than another
+// picture's worth of pixels.
+Bitmap decodedAtSize(std::string_view bytes, int width, int height) {
+  auto pixels = decodeImage(bytes);
+  if (!pixels || pixels->width != width || pixels->height != height) return Bitmap(width, height);
+  return std::move(*pixels);
+}
+
+}  // namespace
 
 Image::Image(Bitmap bitmap, double scale)
     : bitmap_(std::make_shared<const Bitmap>(std::move(bitmap))),
@@ -84,15 +97,19 @@ const Bitmap& Image::bitmap() const {
   if (bitmap_) return *bitmap_;
   Encoded& encoded = *encoded_;
   std::call_once(encoded.once, [&] {
-    auto pixels = decodeImage(encoded.bytes);
-    // The header promised this size; a body that does not keep the promise shows nothing rather than another
-    // picture's worth of pixels.
-    if (!pixels || pixels->width != width_ || pixels->height != height_) pixels = Bitmap(width_, height_);
-    encoded.bitmap = std::make_shared<const Bitmap>(std::move(*pixels));
+    std::lock_guard lock(encoded.mutex);
+    encoded.bitmap = std::make_shared<const Bitmap>(decodedAtSize(encoded.bytes, width_, height_));
     std::string().swap(encoded.bytes);
     encoded.decoded = true;
   });
   return *encoded.bitmap;
+}
+
+std::shared_ptr<const Bitmap> Image::pixelsForOneUse() const {
+  if (bitmap_) return bitmap_;
+  std::lock_guard lock(encoded_->mutex);
+  if (encoded_->bitmap) return encoded_->bitmap;
+  return std::make_shared<const Bitmap>(decodedAtSize(encoded_->bytes, width_, height_));
 }
 
 bool Image::isDecoded() const { return bitmap_ || encoded_->decoded; }

@@ -50,6 +50,10 @@ class Image {
   int pixelHeight() const { return height_; }
   // The pixels, decoded now if they were not yet.
   const Bitmap& bitmap() const;
+  // The pixels for a caller that needs them once (an effect made from this image): those in memory when the
+  // image is decoded, else decoded for this call only, so that an image seen only through the effect never
+  // holds its pixels.
+  std::shared_ptr<const Bitmap> pixelsForOneUse() const;
   // Whether the pixels are in memory; for tests and measurements.
   bool isDecoded() const;
   // The colour at a point of the image (its pixel there), for tests.

@@ -240,7 +240,9 @@ cairo_surface_t* surfaceOver(const Bitmap& bitmap) {
 
 ImagePtr applyBlur(const Image& image, double blurRadius, const Color& tintColor, double saturationDeltaFactor,
                    const ImagePtr& maskImage) {
-  const Bitmap& source = image.bitmap();
+  // The picture is usually seen only through its blur (a frosted header): its pixels are not kept for it.
+  const std::shared_ptr<const Bitmap> pixels = image.pixelsForOneUse();
+  const Bitmap& source = *pixels;
   if (source.empty()) return nullptr;
   const int w = source.width;
   const int h = source.height;

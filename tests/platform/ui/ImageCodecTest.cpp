@@ -9,6 +9,7 @@
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageCodec.h"
+#include "platform/ui/ImageEffects.h"
 #include "support/TestProcess.h"
 
 namespace {
@@ -329,6 +330,24 @@ TEST_F(NamedImageTest, PngPixelsAreDecodedOnFirstUseOnceForEveryImageDerivedFrom
   EXPECT_EQ(&arrow->bitmap(), &stretched->bitmap());
   EXPECT_EQ(arrow->bitmap().width, 24);
   EXPECT_TRUE(Image::named("photo")->isDecoded()) << "other formats decode when loaded";
+}
+
+// A frosted header shows a picture only through its blur: the blur decodes the picture for itself and leaves
+// it undecoded, and uses the pixels in memory once something else has decoded them.
+TEST_F(NamedImageTest, BlurringAnUndecodedPictureDoesNotKeepItsPixels) {
+  auto arrow = Image::named("arrow");
+  ASSERT_TRUE(arrow);
+  auto blurred = ui::applyBlur(*arrow, 2, Color::clearColor(), 1);
+  ASSERT_TRUE(blurred);
+  EXPECT_FALSE(arrow->isDecoded());
+  EXPECT_EQ(blurred->pixelWidth(), 24);
+  EXPECT_EQ(blurred->colorAtPoint({6, 10}).red255(), 255) << "the blur of the red picture";
+  EXPECT_EQ(arrow->pixelsForOneUse()->colorAt(3, 3), Color::redColor());
+  EXPECT_FALSE(arrow->isDecoded());
+
+  const ui::Bitmap& kept = arrow->bitmap();
+  EXPECT_EQ(arrow->pixelsForOneUse().get(), &kept) << "decoded pixels are not decoded again";
+  EXPECT_EQ(ui::applyBlur(*arrow, 2, Color::clearColor(), 1)->bitmap().pixels, blurred->bitmap().pixels);
 }
 
 TEST_F(NamedImageTest, ABundlePngThatDoesNotKeepItsHeadersPromiseShowsNothing) {
