@@ -1,12 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/chat/DBMessageModel.h"
+#include "platform/im/ImMessage.h"
 #include "platform/storage/StorageError.h"
 #include "platform/storage/StoredObject.h"
 
@@ -84,6 +87,19 @@ class MessageDataHelper {
                                                                     size_t pageIndex, size_t pageSize);
   // The current user's messages of that type, in the order they were stored.
   std::vector<Record> findRequestMessageByMsgType(const std::string& msgType);
+
+  // How long, in process time, a remote-history call waits for the messaging service.
+  static constexpr std::chrono::seconds kRemoteHistoryTimeout{30};
+  // Up to `pageSize` messages of the service older than the conversation's oldest stored one, oldest first.
+  // Blocks the calling thread until the service answers; none on an error, after kRemoteHistoryTimeout without
+  // an answer, and on the main thread (where the answer, which comes on the main loop, could never arrive).
+  // Any thread but the main one.
+  std::optional<std::vector<platform::im::ImMessage>> findRemoteMessageByConversation(
+      const std::shared_ptr<platform::im::ImConversation>& conversation, int pageSize);
+  // A page of 20 read into records, each stored on the main loop, in the order received. Every record belongs
+  // to the conversation that delivered it, whatever its envelope says. Any thread but the main one.
+  std::vector<DBMessageModel> findRemoteMessageByConversation(
+      const std::shared_ptr<platform::im::ImConversation>& conversation);
 
   // ---- Conversations ----
 

@@ -1,7 +1,8 @@
 // A messaging-service conversation that only has an id and a name, for the chat store's operations that read
-// no more of one. Its operations never complete.
+// no more of one. Its operations never complete, but for the history query when the test answers it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,13 @@ class RoomStub final : public platform::im::ImConversation {
   void unmute(platform::im::ImBooleanCallback) override {}
   void update(const platform::Json&, platform::im::ImBooleanCallback) override {}
   void sendMessage(const platform::im::ImMessage&, platform::im::ImBooleanCallback) override {}
-  void queryMessagesBeforeId(const std::string&, int64_t, int, platform::im::ImMessagesCallback) override {}
+  void queryMessagesBeforeId(const std::string& messageId, int64_t timestamp, int limit,
+                             platform::im::ImMessagesCallback callback) override {
+    if (onQuery) onQuery(messageId, timestamp, limit, std::move(callback));
+  }
+
+  // Main thread, as the service's operations are.
+  std::function<void(const std::string&, int64_t, int, platform::im::ImMessagesCallback)> onQuery;
 
  private:
   std::string id_;
