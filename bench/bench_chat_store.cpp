@@ -379,7 +379,8 @@ std::pair<double, double> interleaved(int rounds, const Side& store, const Side&
 }
 
 int printRatios() {
-  bool met = true;
+  // The script's table says whether each target is met; the status says only whether every side ran right.
+  bool ran = true;
   {
     const std::vector<DBMessageModel> messages = burst();
     std::unique_ptr<platform::Process> process;
@@ -410,8 +411,8 @@ int printRatios() {
     const double ratio = store / rawSeconds;
     std::printf("save 10000 messages: MessageDataHelper %.1f ms, raw SQLite %.1f ms\n", store * 1e3, rawSeconds * 1e3);
     if (failed) std::printf("(a side failed; the figure below is not a measurement)\n");
-    std::printf("RATIO save 10000 messages / raw SQLite: %.2f (target <= 2)\n", ratio);
-    met = met && !failed && ratio <= 2;
+    std::printf("RATIO chat store save 10000 messages / raw SQLite: %.2f (target <= 2)\n", ratio);
+    ran = ran && !failed;
   }
   {
     LongConversation conversation;
@@ -421,11 +422,12 @@ int printRatios() {
     std::printf("newest page of 20 of 100000: MessageDataHelper %.1f us, raw SQLite %.1f us\n", store * 1e6,
                 rawSeconds * 1e6);
     if (failed) std::printf("(a side failed; the figures above are not a measurement)\n");
-    std::printf("PAGE newest 20 of 100000: %.3f ms (target < 1 ms); ratio to raw SQLite %.2f\n", store * 1e3,
+    std::printf("RATIO chat store newest page of 20 of 100000, in ms: %.3f (target <= 1)\n", store * 1e3);
+    std::printf("RATIO chat store newest page of 20 of 100000 / raw SQLite: %.2f (target <= none)\n",
                 store / rawSeconds);
-    met = met && !failed && store < 1e-3;
+    ran = ran && !failed;
   }
-  return met ? 0 : 1;
+  return ran ? 0 : 1;
 }
 
 }  // namespace
