@@ -10,6 +10,7 @@
 #include "core/session/AppDataService.h"
 #include "core/storage/VelmoChatModel.h"
 #include "platform/im/ImConversation.h"
+#include "platform/runtime/Dispatch.h"
 #include "platform/runtime/Process.h"
 #include "platform/text/NumberText.h"
 
@@ -109,8 +110,12 @@ void MessageDataHelper::saveMessage(const DBMessageModel& message, Callback call
   Record stored = context().findFirst(Message::entity(), saveKeyOf(message));
   if (!stored) stored = context().create(Message::entity());
   if (!stored) {
-    // The store could not be opened; the save that follows says so through the callback.
-    context().save(reportTo(std::move(callback)));
+    // The store could not be opened: with nothing to write, a save would report success.
+    if (callback) {
+      platform::dispatch::main().async([callback = std::move(callback)] {
+        callback(false, StorageError{platform::storage::kObjectStoreErrorDomain, 1, "the chat store is not open"});
+      });
+    }
     return;
   }
   Message::assign(*stored, message);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -307,6 +308,42 @@ TEST_F(MessageDataHelperTest, TwoUsersOnOneDeviceSeeOnlyTheirOwnMessages) {
   EXPECT_EQ(store().getUnreadCountForFriendRquest(), 1);
   logInAs(std::nullopt);
   EXPECT_TRUE(store().findMessagesByConvId("c1").empty());
+}
+
+TEST_F(MessageDataHelperTest, AnOlderStoreFileGainsTheChatEntitiesAndKeepsItsRows) {
+  {
+    // A file of an older model: messages without most of today's attributes and without owners.
+    auto db = platform::storage::Database::open(platform::fs::documentsDirectory() / "VelmoChatModel.sqlite", {});
+    ASSERT_TRUE(
+        db->execute("CREATE TABLE \"Message\" (\"_pk\" INTEGER PRIMARY KEY, \"msgId\" TEXT, \"convId\" TEXT, "
+                    "\"sendTime\" TEXT)"));
+    ASSERT_TRUE(db->execute("INSERT INTO \"Message\" VALUES (7, 'old', 'c1', '2015-01-01 08:00:00')"));
+  }
+  logInAs(std::nullopt);
+  EXPECT_EQ(describe(store().findMessagesByConvId("c1")), "old/-/c1 (none)\n");
+  store().saveMessage(text("new", "c1", "ann", "2015-03-01 10:00:00", "after the update"));
+  store().createSingleChatConversation(text("new", "c1", "ann", "2015-03-01 10:00:00"), "Ann", std::nullopt);
+  settle();
+  EXPECT_EQ(describe(store().findMessagesByConvId("c1")), "old/-/c1 (none)\nnew/ann/c1 after the update\n");
+  EXPECT_TRUE(store().isConversationExists("c1"));
+
+  auto db = platform::storage::Database::open(platform::fs::documentsDirectory() / "VelmoChatModel.sqlite", {});
+  for (const auto& [table, attributes] : {std::pair{"Message", 33}, std::pair{"Conversation", 15}}) {
+    auto columns = db->query(std::string("PRAGMA table_info(\"") + table + "\")");
+    ASSERT_TRUE(columns);
+    EXPECT_EQ(columns->size(), static_cast<size_t>(attributes) + 1) << table << ": its attributes and the key";
+  }
+}
+
+TEST_F(MessageDataHelperTest, AStoreThatCannotOpenFailsEverySaveAndFindsNothing) {
+  std::filesystem::create_directories(platform::fs::documentsDirectory() / "VelmoChatModel.sqlite");
+  std::vector<bool> results;
+  store().saveMessage(text("1", "c1", "ann", "2015-03-01 10:00:00"),
+                      [&](bool ok, const auto& error) { results.push_back(ok || !error); });
+  app.runUntilIdle();
+  EXPECT_EQ(results, std::vector<bool>{false});
+  EXPECT_TRUE(store().findMessagesByConvId("c1").empty());
+  EXPECT_EQ(store().getUnreadCountByConvId("c1"), 0);
 }
 
 }  // namespace
