@@ -35,9 +35,9 @@ class ImConversation;
 // and the friend-request count counts; they are read once the friend-request inbox showed them
 // (updateFriendRequestReadStatus).
 //
-// Main thread, but for findMessagesByConvId. Stored objects returned belong to the store's main context
-// (callers may change them and save it); saves are asynchronous unless said otherwise, and callbacks and
-// notifications come on the main loop after the save.
+// Main thread, but for findMessagesByConvId and the remote history. Stored objects returned belong to the
+// store's main context (callers may change them and save it); saves are asynchronous unless said otherwise,
+// and callbacks and notifications come on the main loop after the save.
 class MessageDataHelper {
  public:
   using Record = platform::storage::ObjectPtr;
