@@ -14,3 +14,11 @@ inline constexpr const char* kNotificationRefreshWifi = "kNotificationRefreshWif
 // After the location model took a new place, and after locating failed.
 inline constexpr const char* kNotificationGetCurrentLocation = "kNotificationGetCurrentLocation";
 inline constexpr const char* kNotificationGetCurrentLocationFail = "kNotificationGetCurrentLocationFail";
+
+// Chat. Object: the id of a message that was just stored, sent or received; an open chat screen loads it.
+inline constexpr const char* kMessageSendNotification = "kMessageSendNotification";
+// After a stored message's send state changed; no object. Chat screens reload their bubbles' states.
+inline constexpr const char* kMessageStatusRefreshNotification = "kMessageStatusRefreshNotification";
+// After a conversation row was made, changed or deleted, or a conversation was read; no object. The
+// conversation list reloads.
+inline constexpr const char* kConversationRefreshNotification = "kConversationRefreshNotification";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -46,6 +47,9 @@ struct SaveBatch {
 };
 
 struct ContextState {
+  // Held by the context's own thread while it changes the lists below or a listed object's values, and by a
+  // thread's child context while it copies them; the owner reads them without it.
+  mutable std::mutex mutex;
   // One object per record: what has been given out and is still held somewhere.
   std::unordered_map<ObjectKey, std::weak_ptr<StoredObject>, ObjectKeyHash> registered;
   size_t registeredSweepAt = 1024;

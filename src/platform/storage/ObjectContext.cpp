@@ -172,14 +172,49 @@ std::optional<StorageError> writeAll(Database& db, const std::vector<WriteOp>& o
 
 StorageError notOpenError() { return StorageError{kObjectStoreErrorDomain, 1, "the object store is not open"}; }
 
+StorageError childSaveError() {
+  return StorageError{kObjectStoreErrorDomain, 3, "a thread's own context only reads; save on the main thread"};
+}
+
 }  // namespace
 
-ObjectContext::ObjectContext(ObjectStore& store) : store_(store), state_(std::make_shared<ContextState>()) {}
+ObjectContext::ObjectContext(ObjectStore& store, ObjectContext* parent, std::unique_ptr<Database> reader)
+    : store_(store),
+      parent_(parent),
+      ownReader_(std::move(reader)),
+      thread_(std::this_thread::get_id()),
+      state_(std::make_shared<ContextState>()) {}
+
+void ObjectContext::assertOwnThread() const {
+  assert((parent_ ? thread_ == std::this_thread::get_id() : store_.loop_->isLoopThread()) &&
+         "a context is used on its own thread only");
+}
+
+Database* ObjectContext::reader() const { return parent_ ? ownReader_.get() : store_.reader_.get(); }
 
 ObjectContext::~ObjectContext() = default;
 
 std::map<int64_t, ObjectPtr> ObjectContext::pendingObjects(size_t slot) const {
   std::map<int64_t, ObjectPtr> pending;
+  if (parent_) {
+    const ContextState& parentState = *parent_->state_;
+    std::lock_guard lock(parentState.mutex);
+    auto copy = [&](const ObjectPtr& object) {
+      if (object->slot_ != slot || pending.count(object->objectId())) return;
+      auto detached =
+          std::make_shared<StoredObject>(StoredObject::PassKey(), object->entity(), slot, object->objectId(),
+                                         object->values(), std::weak_ptr<ContextState>());
+      detached->deleted_ = object->deleted_;
+      // Whether the file may have its row yet, as the parent would count it.
+      detached->inserted_ = object->inserted_ && object->savesInFlight_ == 0;
+      pending.emplace(object->objectId(), std::move(detached));
+    };
+    for (const auto& object : parentState.unsaved) copy(object);
+    for (const auto& batch : parentState.inFlight) {
+      for (const auto& object : batch->objects) copy(object);
+    }
+    return pending;
+  }
   for (const auto& object : state_->unsaved) {
     if (object->slot_ == slot) pending.emplace(object->objectId(), object);
   }
@@ -193,6 +228,8 @@ std::map<int64_t, ObjectPtr> ObjectContext::pendingObjects(size_t slot) const {
 
 std::shared_ptr<SaveBatch> ObjectContext::takeUnsaved() {
   auto batch = std::make_shared<SaveBatch>();
+  std::lock_guard lock(state_->mutex);
+  std::lock_guard slotsLock(store_.slotsMutex_);
   batch->ops.reserve(state_->unsaved.size());
   for (const auto& object : state_->unsaved) {
     // An object no save has written, and none is writing, has no row yet: a plain insert will do.
@@ -211,6 +248,7 @@ std::shared_ptr<SaveBatch> ObjectContext::takeUnsaved() {
 
 void ObjectContext::finishSave(ContextState& state, const std::shared_ptr<SaveBatch>& batch,
                                const std::optional<StorageError>& error, const std::filesystem::path& file) {
+  std::unique_lock lock(state.mutex);
   for (const auto& object : batch->objects) {
     --object->savesInFlight_;
     if (error) {
@@ -224,38 +262,44 @@ void ObjectContext::finishSave(ContextState& state, const std::shared_ptr<SaveBa
     }
   }
   std::erase(state.inFlight, batch);
+  lock.unlock();
   if (error) {
     consoleLog("object store %s: save failed: %s", file.filename().c_str(), error->description.c_str());
   }
 }
 
 ObjectPtr ObjectContext::create(const EntityDescription& entity) {
-  assert(store_.loop_->isLoopThread());
-  EntitySlot* slot = store_.slotFor(entity);
+  assertOwnThread();
+  if (parent_) return nullptr;
+  EntitySlot* slot = store_.slotFor(entity, store_.reader_.get());
   if (!slot) return nullptr;
   auto object = std::make_shared<StoredObject>(StoredObject::PassKey(), entity, slot->index, slot->nextId++,
                                                std::vector<AttributeValue>(entity.attributes().size()), state_);
   object->inserted_ = true;
   state_->registered[ObjectKey{slot->index, object->objectId()}] = object;
-  object->markChanged();
+  std::lock_guard lock(state_->mutex);
+  object->markChanged(*state_);
   return object;
 }
 
 void ObjectContext::deleteObject(const ObjectPtr& object) {
-  assert(store_.loop_->isLoopThread());
-  if (!object || object->context_.lock() != state_) return;
+  assertOwnThread();
+  if (!object || parent_ || object->context_.lock() != state_) return;
+  std::lock_guard lock(state_->mutex);
   object->deleted_ = true;
-  object->markChanged();
+  object->markChanged(*state_);
 }
 
 std::optional<std::vector<ObjectPtr>> ObjectContext::execute(const FetchRequest& request) {
-  assert(store_.loop_->isLoopThread());
-  EntitySlot* slot = store_.slotFor(*request.entity);
+  assertOwnThread();
+  Database* db = reader();
+  EntitySlot* slot = db ? store_.slotFor(*request.entity, db) : nullptr;
   Query query;
   if (!slot || !resolve(*request.entity, request.predicate, request.sort, query)) return std::nullopt;
   const EntityDescription& entity = *request.entity;
 
-  // The context's own changes of this entity, saved or not yet: memory, not the file, has their values.
+  // The context's own changes of this entity, saved or not yet: memory, not the file, has their values. Taken
+  // before the file is read, so that a save completing in between is read from one or the other.
   const std::map<int64_t, ObjectPtr> pending = pendingObjects(slot->index);
 
   // Without pending changes the store pages by itself. With them it gives enough rows that, after dropping
@@ -270,7 +314,7 @@ std::optional<std::vector<ObjectPtr>> ObjectContext::execute(const FetchRequest&
   }
   std::string sql = slot->selectSql + (query.where.empty() ? "" : " WHERE " + query.where) + orderBy(entity, query) +
                     " LIMIT ? OFFSET ?";
-  Statement& statement = store_.reader_->cached(sql);
+  Statement& statement = db->cached(sql);
   std::vector<SqlValue> binds = query.binds;
   binds.emplace_back(limit);
   binds.emplace_back(offset);
@@ -288,16 +332,23 @@ std::optional<std::vector<ObjectPtr>> ObjectContext::execute(const FetchRequest&
     if (step == Statement::Step::Done) break;
     int64_t id = *statement.integer(0);
     if (pending.count(id)) continue;
-    auto& registered = state_->registered[ObjectKey{slot->index, id}];
-    ObjectPtr object = registered.lock();
-    if (!object) {
+    auto makeObject = [&](std::weak_ptr<ContextState> owner) {
       std::vector<AttributeValue> values;
       values.reserve(entity.attributes().size());
       for (size_t i = 0; i < entity.attributes().size(); ++i) {
         values.push_back(fromColumn(statement, static_cast<int>(i + 1), entity.attributes()[i].type));
       }
-      object =
-          std::make_shared<StoredObject>(StoredObject::PassKey(), entity, slot->index, id, std::move(values), state_);
+      return std::make_shared<StoredObject>(StoredObject::PassKey(), entity, slot->index, id, std::move(values),
+                                            std::move(owner));
+    };
+    if (parent_) {
+      result.push_back(makeObject({}));
+      continue;
+    }
+    auto& registered = state_->registered[ObjectKey{slot->index, id}];
+    ObjectPtr object = registered.lock();
+    if (!object) {
+      object = makeObject(state_);
       registered = object;
     }
     result.push_back(std::move(object));
@@ -347,11 +398,12 @@ ObjectPtr ObjectContext::findFirst(const EntityDescription& entity, const Predic
 }
 
 int64_t ObjectContext::count(const EntityDescription& entity, const Predicate& predicate) {
-  assert(store_.loop_->isLoopThread());
-  EntitySlot* slot = store_.slotFor(entity);
+  assertOwnThread();
+  Database* reader = this->reader();
+  EntitySlot* slot = reader ? store_.slotFor(entity, reader) : nullptr;
   Query query;
   if (!slot || !resolve(entity, predicate, std::nullopt, query)) return 0;
-  Database& db = *store_.reader_;
+  Database& db = *reader;
   const std::map<int64_t, ObjectPtr> pending = pendingObjects(slot->index);
 
   auto countOf = [&](const std::string& sql, const std::vector<SqlValue>& binds) -> std::optional<int64_t> {
@@ -386,8 +438,12 @@ bool ObjectContext::hasChanges() const { return !state_->unsaved.empty(); }
 bool ObjectContext::hasSavesInFlight() const { return !state_->inFlight.empty(); }
 
 void ObjectContext::save(SaveCompletion completion) {
-  assert(store_.loop_->isLoopThread());
+  assertOwnThread();
   RunLoop* loop = store_.loop_;
+  if (parent_) {
+    if (completion) loop->post([completion = std::move(completion)] { completion(false, childSaveError()); });
+    return;
+  }
   if (state_->unsaved.empty() && (state_->inFlight.empty() || !store_.writer_)) {
     if (completion) loop->post([completion = std::move(completion)] { completion(false, std::nullopt); });
     return;
@@ -426,7 +482,8 @@ void ObjectContext::save(SaveCompletion completion) {
 }
 
 SaveResult ObjectContext::saveAndWait() {
-  assert(store_.loop_->isLoopThread());
+  assertOwnThread();
+  if (parent_) return SaveResult{false, childSaveError()};
   if (state_->unsaved.empty() && state_->inFlight.empty()) return SaveResult{};
   if (!store_.writer_) {
     StorageError error = notOpenError();

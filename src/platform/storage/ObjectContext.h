@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 namespace platform::storage {
 
+class Database;
 class ObjectStore;
 
 namespace detail {
@@ -35,6 +37,12 @@ struct SaveResult {
 // changed ones match by their new values and deleted ones are gone. A save hands the changes to the store's
 // writer; until it completes they stay visible here, and a failed save leaves them to the next save.
 // Fetch errors give none or an empty list; errors of a save go to its completion and to the console.
+//
+// A thread other than the main one gets a child context of its own (ObjectStore::contextForCurrentThread),
+// with its own connection to the file, so that a long read there never holds up the main thread. A child only
+// reads: its finds and counts see what the main context sees at the moment of the call (the file and the main
+// context's changes, saved or not), and give copies that belong to no context. It makes and deletes nothing,
+// and its saves fail. Used on its own thread only.
 class ObjectContext {
  public:
   using SaveCompletion = std::function<void(bool success, const std::optional<StorageError>& error)>;
@@ -43,9 +51,11 @@ class ObjectContext {
   ObjectContext(const ObjectContext&) = delete;
   ObjectContext& operator=(const ObjectContext&) = delete;
 
-  // A new object of the entity, every attribute missing; null when the entity cannot be declared.
+  // A new object of the entity, every attribute missing; null when the entity cannot be declared, and in a
+  // child context.
   ObjectPtr create(const EntityDescription& entity);
-  // Deletes an object of this context (others are ignored); it is gone from finds at once.
+  // Deletes an object of this context (others, and every object in a child context, are ignored); it is gone
+  // from finds at once.
   void deleteObject(const ObjectPtr& object);
 
   // None on a fetch error (the store is not open, an attribute the entity does not declare).
@@ -71,6 +81,8 @@ class ObjectContext {
   // True while a save handed to the writer has not yet reported back.
   bool hasSavesInFlight() const;
 
+  bool isChild() const { return parent_ != nullptr; }
+
   // Saves every change made so far; the completion (which may be empty) runs on the main loop afterwards.
   // With nothing to save nothing is written and it gets false without an error, after the saves still in flight
   // have reported.
@@ -80,14 +92,21 @@ class ObjectContext {
 
  private:
   friend class ObjectStore;
-  explicit ObjectContext(ObjectStore& store);
-  // The objects of one entity whose values only memory has: unsaved, or in a save not yet reported back.
+  // The main context when `parent` is null; else a child reading through `reader`, its own connection.
+  ObjectContext(ObjectStore& store, ObjectContext* parent = nullptr, std::unique_ptr<Database> reader = nullptr);
+  void assertOwnThread() const;
+  Database* reader() const;
+  // The objects of one entity whose values only memory has: unsaved, or in a save not yet reported back. A
+  // child gets copies of its parent's, taken under the parent's lock.
   std::map<int64_t, ObjectPtr> pendingObjects(size_t slot) const;
   std::shared_ptr<detail::SaveBatch> takeUnsaved();
   static void finishSave(detail::ContextState& state, const std::shared_ptr<detail::SaveBatch>& batch,
                          const std::optional<StorageError>& error, const std::filesystem::path& file);
 
   ObjectStore& store_;
+  ObjectContext* parent_ = nullptr;
+  std::unique_ptr<Database> ownReader_;
+  std::thread::id thread_;
   std::shared_ptr<detail::ContextState> state_;
 };
 

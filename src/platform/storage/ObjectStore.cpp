@@ -1,6 +1,7 @@
 #include "platform/storage/ObjectStore.h"
 
 #include <cassert>
+#include <unordered_map>
 
 #include "platform/runtime/Console.h"
 #include "platform/runtime/Process.h"
@@ -9,7 +10,34 @@
 #include "platform/storage/Transaction.h"
 
 namespace platform::storage {
+
+namespace detail {
+struct ThreadContexts {
+  std::mutex mutex;
+  std::unordered_map<std::thread::id, std::unique_ptr<ObjectContext>> byThread;
+};
+}  // namespace detail
+
 namespace {
+
+// When a thread ends, its contexts in every store still open go with it, so that a pool that replaces its
+// threads does not gather connections.
+struct ThreadExit {
+  std::vector<std::weak_ptr<detail::ThreadContexts>> stores;
+  ~ThreadExit() {
+    for (const auto& weak : stores) {
+      auto contexts = weak.lock();
+      if (!contexts) continue;
+      std::unique_ptr<ObjectContext> ending;
+      std::lock_guard lock(contexts->mutex);
+      auto it = contexts->byThread.find(std::this_thread::get_id());
+      if (it == contexts->byThread.end()) continue;
+      ending = std::move(it->second);
+      contexts->byThread.erase(it);
+    }
+  }
+};
+thread_local ThreadExit tThreadExit;
 
 // Every name written into SQL here is an entity's or attribute's declared name, checked to be a plain
 // identifier when declared, so quoting never has to escape anything.
@@ -125,7 +153,9 @@ detail::EntitySlot makeSlot(const EntityDescription& entity, size_t index) {
 }  // namespace
 
 ObjectStore::ObjectStore(std::filesystem::path file, const std::vector<const EntityDescription*>& entities)
-    : file_(std::move(file)), loop_(&Process::current().mainLoop()) {
+    : file_(std::move(file)),
+      loop_(&Process::current().mainLoop()),
+      threadContexts_(std::make_shared<detail::ThreadContexts>()) {
   OpenOptions writerOptions;
   writerOptions.journal = JournalMode::WriteAheadLog;
   writerOptions.damage = DamageHandling::MoveAsideAndStartFresh;
@@ -147,13 +177,40 @@ ObjectStore::ObjectStore(std::filesystem::path file, const std::vector<const Ent
 }
 
 ObjectStore::~ObjectStore() {
+  {
+    std::lock_guard lock(threadContexts_->mutex);
+    threadContexts_->byThread.clear();
+  }
   mainContext_.reset();
   writer_.reset();
 }
 
-bool ObjectStore::declare(const EntityDescription& entity) { return slotFor(entity) != nullptr; }
+bool ObjectStore::declare(const EntityDescription& entity) {
+  return slotFor(entity, contextForCurrentThread().reader()) != nullptr;
+}
 
-detail::EntitySlot* ObjectStore::slotFor(const EntityDescription& entity) {
+ObjectContext& ObjectStore::contextForCurrentThread() {
+  if (loop_->isLoopThread()) return *mainContext_;
+  const std::thread::id thread = std::this_thread::get_id();
+  std::lock_guard lock(threadContexts_->mutex);
+  auto& context = threadContexts_->byThread[thread];
+  if (!context) {
+    std::unique_ptr<Database> reader;
+    if (isOpen()) {
+      OpenOptions options;
+      options.journal = JournalMode::WriteAheadLog;
+      options.checkIntegrity = false;
+      reader = Database::open(file_, options);
+    }
+    context.reset(new ObjectContext(*this, mainContext_.get(), std::move(reader)));
+    std::erase_if(tThreadExit.stores, [](const auto& store) { return store.expired(); });
+    tThreadExit.stores.push_back(threadContexts_);
+  }
+  return *context;
+}
+
+detail::EntitySlot* ObjectStore::slotFor(const EntityDescription& entity, Database* reader) {
+  std::lock_guard lock(slotsMutex_);
   auto known = slotByName_.find(entity.name());
   if (known != slotByName_.end()) {
     detail::EntitySlot& slot = slots_[known->second];
@@ -170,7 +227,8 @@ detail::EntitySlot* ObjectStore::slotFor(const EntityDescription& entity) {
                error.description.c_str());
     return nullptr;
   }
-  auto last = reader_->query("SELECT max(\"_pk\") AS last FROM " + sqlName(entity.name()));
+  if (!reader) return nullptr;
+  auto last = reader->query("SELECT max(\"_pk\") AS last FROM " + sqlName(entity.name()));
   if (!last) return nullptr;
   detail::EntitySlot slot = makeSlot(entity, slots_.size());
   slot.nextId = (last->empty() ? 0 : last->front().integer("last").value_or(0)) + 1;

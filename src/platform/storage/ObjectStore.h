@@ -4,7 +4,9 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +35,8 @@ struct EntitySlot {
   std::string deleteSql;
   int64_t nextId = 1;
 };
+
+struct ThreadContexts;
 
 }  // namespace detail
 
@@ -68,18 +72,27 @@ class ObjectStore {
 
   // The context of the main thread; owned by the store.
   ObjectContext& mainContext() { return *mainContext_; }
+  // The calling thread's context: the main context on the main thread; on any other thread that thread's own
+  // child of it, which only reads (see ObjectContext), made at the thread's first call and kept until the
+  // thread or the store ends. Owned by the store. Any thread, while the store exists.
+  ObjectContext& contextForCurrentThread();
 
  private:
   friend class ObjectContext;
-  // The entity's slot, declaring it first when needed; null when it cannot be declared.
-  detail::EntitySlot* slotFor(const EntityDescription& entity);
+  // The entity's slot, declaring it first when needed (`reader` is the calling context's connection); null
+  // when it cannot be declared. Any thread.
+  detail::EntitySlot* slotFor(const EntityDescription& entity, Database* reader);
 
   std::filesystem::path file_;
   OpenReport report_;
   RunLoop* loop_ = nullptr;
   std::unique_ptr<Database> reader_;  // the main thread's connection
+  // Guards the slots' list while threads' contexts look entities up; a slot itself never changes once made,
+  // but for the next object id, which only the main context uses.
+  std::mutex slotsMutex_;
   std::deque<detail::EntitySlot> slots_;
   std::unordered_map<std::string, size_t> slotByName_;
+  std::shared_ptr<detail::ThreadContexts> threadContexts_;
   // After the slots, so that it stops, with its jobs that use them, before they go.
   std::unique_ptr<StoreWriter> writer_;
   std::unique_ptr<ObjectContext> mainContext_;

@@ -23,17 +23,21 @@ bool StoredObject::setValue(std::string_view attribute, AttributeValue value) {
   bool fits = index && fitsType(value, entity_->attributes()[*index].type);
   assert(fits && "attribute not declared by the entity with that type");
   if (!fits) return false;
+  auto context = context_.lock();
+  if (!context) {
+    values_[*index] = std::move(value);
+    return true;
+  }
+  std::lock_guard lock(context->mutex);
   values_[*index] = std::move(value);
-  markChanged();
+  markChanged(*context);
   return true;
 }
 
-void StoredObject::markChanged() {
+void StoredObject::markChanged(detail::ContextState& context) {
   if (unsaved_) return;
-  auto context = context_.lock();
-  if (!context) return;
   unsaved_ = true;
-  context->unsaved.push_back(shared_from_this());
+  context.unsaved.push_back(shared_from_this());
 }
 
 }  // namespace platform::storage

@@ -18,7 +18,9 @@ struct ContextState;
 
 // One object of an entity in a context: its attribute values, changed in memory and written by the context's
 // next save. A context gives out at most one object per stored record, so every holder sees the same changes.
-// Shared by the context and its callers; same thread as its context (the main thread).
+// Shared by the context and its callers; same thread as its context (the main thread). An object found by a
+// thread's own context (ObjectStore::contextForCurrentThread) is a copy that belongs to no context: it may be
+// handed to another thread, and changing it changes nothing stored.
 class StoredObject : public std::enable_shared_from_this<StoredObject> {
   struct PassKey {
     explicit PassKey() = default;
@@ -57,7 +59,8 @@ class StoredObject : public std::enable_shared_from_this<StoredObject> {
 
  private:
   friend class ObjectContext;
-  void markChanged();
+  // With the context's mutex held.
+  void markChanged(detail::ContextState& context);
 
   const EntityDescription* entity_;
   size_t slot_;

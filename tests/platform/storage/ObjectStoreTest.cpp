@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fs/FileManager.h"
@@ -140,18 +141,32 @@ TEST_F(ObjectStoreTest, PredicatesAndSortsGiveTheSameAnswerSavedOrNot) {
     if (held == Held::SaveInFlight) context.save();
     made.clear();  // the context keeps what it must
 
+    // Every case as one line: all, the count and the page from the second object on.
+    auto answers = [&](ObjectContext& asked) {
+      std::vector<std::string> lines;
+      for (const auto& c : cases) {
+        FetchRequest page(Item::entity());
+        page.predicate = c.predicate;
+        page.sort = c.sort;
+        page.fetchOffset = 1;
+        page.fetchLimit = 2;
+        lines.push_back(namesOf(asked.findAll(Item::entity(), c.predicate, c.sort)) + " " +
+                        std::to_string(asked.count(Item::entity(), c.predicate)) + " " +
+                        namesOf(asked.execute(page).value_or(std::vector<ObjectPtr>{})));
+      }
+      return lines;
+    };
+    std::vector<std::string> expected;
     for (const auto& c : cases) {
-      SCOPED_TRACE(c.name);
-      EXPECT_EQ(namesOf(context.findAll(Item::entity(), c.predicate, c.sort)), c.expected);
-      EXPECT_EQ(context.count(Item::entity(), c.predicate), static_cast<int64_t>(c.expected.size()));
-      FetchRequest page(Item::entity());
-      page.predicate = c.predicate;
-      page.sort = c.sort;
-      page.fetchOffset = 1;
-      page.fetchLimit = 2;
-      EXPECT_EQ(namesOf(page.fetchOffset < c.expected.size() ? *context.execute(page) : std::vector<ObjectPtr>{}),
-                c.expected.substr(std::min<size_t>(1, c.expected.size()), 2));
+      expected.push_back(c.expected + " " + std::to_string(c.expected.size()) + " " +
+                         c.expected.substr(std::min<size_t>(1, c.expected.size()), 2));
     }
+    EXPECT_EQ(answers(context), expected);
+    // A thread's own context reads the file through its own connection and takes the main context's changes,
+    // saved or not, from memory: it answers the same.
+    std::vector<std::string> fromThread;
+    std::thread([&] { fromThread = answers(store->contextForCurrentThread()); }).join();
+    EXPECT_EQ(fromThread, expected);
     bool done = false;
     context.save([&](bool, const std::optional<StorageError>&) { done = true; });
     ASSERT_TRUE(runUntil(done));
@@ -370,6 +385,53 @@ TEST_F(ObjectStoreTest, WhatTheStoreCannotDoIsRefusedNotGuessed) {
   EXPECT_FALSE(unopened->isOpen());
   EXPECT_FALSE(unopened->mainContext().create(Item::entity()));
   EXPECT_FALSE(unopened->mainContext().saveAndWait().error) << "nothing was made, so nothing to save";
+}
+
+TEST_F(ObjectStoreTest, AThreadsOwnContextOnlyReadsAndGivesCopies) {
+  auto store = open();
+  ObjectContext& main = store->mainContext();
+  EXPECT_EQ(&store->contextForCurrentThread(), &main);
+  ObjectPtr saved = main.create(Item::entity());
+  assign(*saved, kItems[0]);
+  ASSERT_TRUE(main.saveAndWait().success);
+
+  ObjectContext* first = nullptr;
+  ObjectContext* again = nullptr;
+  bool child = false;
+  ObjectPtr copy;
+  bool made = true;
+  SaveResult saveResult{true, std::nullopt};
+  std::optional<StorageError> asyncError;
+  int64_t countAfterDelete = -1;
+  std::thread([&] {
+    ObjectContext& own = store->contextForCurrentThread();
+    first = &own;
+    again = &store->contextForCurrentThread();
+    child = own.isChild();
+    made = own.create(Item::entity()) != nullptr;
+    copy = own.findFirst(Item::entity());
+    own.deleteObject(copy);
+    countAfterDelete = own.count(Item::entity());
+    copy->set(Item::name, std::string("changed on the thread"));
+    saveResult = own.saveAndWait();
+    own.save([&](bool, const std::optional<StorageError>& error) { asyncError = error; });
+  }).join();
+
+  EXPECT_NE(first, &main);
+  EXPECT_EQ(first, again) << "one context per thread (gone with the thread)";
+  EXPECT_TRUE(child);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(countAfterDelete, 1) << "a child deletes nothing";
+  EXPECT_FALSE(saveResult.success);
+  ASSERT_TRUE(saveResult.error);
+  EXPECT_EQ(saveResult.error->domain, kObjectStoreErrorDomain);
+  app.runUntilIdle();
+  EXPECT_TRUE(asyncError) << "a child's save fails on the main loop";
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy, saved) << "a copy, not the main context's object";
+  EXPECT_EQ(saved->get(Item::name), "a");
+  EXPECT_FALSE(main.hasChanges()) << "changing a copy changes nothing stored";
+  EXPECT_EQ(main.findFirst(Item::entity())->get(Item::name), "a");
 }
 
 }  // namespace

@@ -1,0 +1,232 @@
+#include "core/chat/MessageDataHelper.h"
+
+#include <algorithm>
+
+#include "Utils/NotificationNames.h"
+#include "core/chat/ChatConstants.h"
+#include "core/chat/ChatStoreSupport.h"
+#include "core/chat/Conversation.h"
+#include "core/chat/Message.h"
+#include "core/session/AppDataService.h"
+#include "core/storage/VelmoChatModel.h"
+#include "platform/im/ImConversation.h"
+#include "platform/runtime/Dispatch.h"
+#include "platform/runtime/Process.h"
+#include "platform/text/NumberText.h"
+
+using platform::storage::FetchRequest;
+using platform::storage::ObjectContext;
+using platform::storage::Predicate;
+using platform::storage::SortDescriptor;
+using platform::storage::SortOrder;
+using platform::storage::StorageError;
+
+namespace chat_store {
+
+ObjectContext& context() { return VelmoChatModel::mainContext(); }
+
+std::optional<std::string> currentUserId() {
+  auto profile = AppDataService::instance().userInfo();
+  return profile ? profile->userId : std::nullopt;
+}
+
+void post(const char* notification) { platform::Process::current().notificationCenter().post(notification); }
+
+void saveThen(std::function<void()> then) {
+  context().save([then = std::move(then)](bool, const std::optional<StorageError>& error) {
+    if (!error) then();
+  });
+}
+
+void saveAndRefreshConversations() {
+  saveThen([] { post(kConversationRefreshNotification); });
+}
+
+}  // namespace chat_store
+
+using namespace chat_store;
+
+namespace {
+
+int64_t integerValue(const std::optional<std::string>& text) {
+  return text ? platform::number_text::longLongValue(*text) : 0;
+}
+
+bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
+
+bool isPendingFriendRequest(const DBMessageModel& message) {
+  return !isEmpty(message.friendStatus) && integerValue(message.friendStatus) == 0;
+}
+
+Predicate ownMessages() { return Predicate().where(Message::userId, currentUserId()); }
+
+// The stored message that a record overwrites.
+Predicate saveKeyOf(const DBMessageModel& message) {
+  // A friend request waiting for an answer is one per conversation: a new one replaces it, id and all.
+  if (isPendingFriendRequest(message)) {
+    return ownMessages().where(Message::convId, message.convId).where(Message::friendStatus, kFriendStatusRequest);
+  }
+  return ownMessages()
+      .where(Message::convId, message.convId)
+      .where(Message::senderId, message.senderId)
+      .where(Message::msgId, message.msgId);
+}
+
+// By id alone: the one in the caller's conversation (and of the caller's sender) when named, else the newest.
+MessageDataHelper::Record findById(const std::optional<std::string>& msgId, const std::optional<std::string>& convId,
+                                   const std::optional<std::string>& senderId = std::nullopt) {
+  Predicate predicate = ownMessages().where(Message::msgId, msgId);
+  if (convId) predicate.where(Message::convId, convId);
+  if (senderId) predicate.where(Message::senderId, senderId);
+  return context().findFirst(Message::entity(), predicate, SortDescriptor(Message::sendTime, SortOrder::Descending));
+}
+
+std::optional<std::string> defaultFriendBody(const std::optional<std::string>& friendStatus) {
+  switch (integerValue(friendStatus)) {
+    case 0:
+    case 11:
+    case 12:
+      return "对方请求添加您为好友";
+    case -1:
+      return "对方已同意您的好友请求";
+    case -2:
+      return "对方拒绝添加您为好友";
+    default:
+      return std::nullopt;
+  }
+}
+
+MessageDataHelper::Callback reportTo(MessageDataHelper::Callback callback) {
+  return [callback = std::move(callback)](bool, const std::optional<StorageError>& error) {
+    if (callback) callback(!error, error);
+  };
+}
+
+}  // namespace
+
+MessageDataHelper& MessageDataHelper::instance() { return platform::Process::current().singleton<MessageDataHelper>(); }
+
+void MessageDataHelper::saveMessage(const DBMessageModel& message, Callback callback) {
+  Record stored = context().findFirst(Message::entity(), saveKeyOf(message));
+  if (!stored) stored = context().create(Message::entity());
+  if (!stored) {
+    // The store could not be opened: with nothing to write, a save would report success.
+    if (callback) {
+      platform::dispatch::main().async([callback = std::move(callback)] {
+        callback(false, StorageError{platform::storage::kObjectStoreErrorDomain, 1, "the chat store is not open"});
+      });
+    }
+    return;
+  }
+  Message::assign(*stored, message);
+  stored->set(Message::userId, currentUserId());
+  if (message.msgType == kMessageTypeFriend) {
+    // So the history delete leaves friend messages alone and the "新的朋友" row counts them, whoever sent them.
+    stored->set(Message::convType, int64_t{kConversationTypeNewFriends});
+    if (isEmpty(stored->get(Message::msgBody))) {
+      stored->set(Message::msgBody, defaultFriendBody(stored->get(Message::friendStatus)));
+    }
+  }
+  context().save(reportTo(std::move(callback)));
+}
+
+void MessageDataHelper::updateMessageSendStatus(const DBMessageModel& message) {
+  Record stored = findById(message.msgId, message.convId, message.senderId);
+  if (!stored) return;
+  stored->set(Message::sendStatus, message.sendStatus);
+  stored->set(Message::isSent, message.isSent ? std::optional<bool>(*message.isSent != 0) : std::nullopt);
+  saveThen([] { post(kMessageStatusRefreshNotification); });
+}
+
+void MessageDataHelper::updateMessageReadStatus(const std::optional<std::string>& convId) {
+  std::vector<Record> messages = findMessagesByConvId(convId);
+  if (messages.empty()) return;
+  for (const auto& message : messages) message->set(Message::isRead, true);
+  saveAndRefreshConversations();
+}
+
+void MessageDataHelper::updateFriendRequestReadStatus() {
+  std::vector<Record> unread = context().findAll(
+      Message::entity(),
+      ownMessages().where(Message::convType, int64_t{kConversationTypeNewFriends}).where(Message::isRead, false));
+  if (unread.empty()) return;
+  for (const auto& message : unread) message->set(Message::isRead, true);
+  Record row = context().findFirst(Conversation::entity(),
+                                   Predicate()
+                                       .where(Conversation::userId, currentUserId())
+                                       .where(Conversation::convType, int64_t{kConversationTypeNewFriends}));
+  if (row) row->set(Conversation::unreadCount, int64_t{0});
+  saveAndRefreshConversations();
+}
+
+MessageDataHelper::Record MessageDataHelper::getMessageByMsgId(const std::optional<std::string>& msgId,
+                                                               const std::optional<std::string>& convId) {
+  return findById(msgId, convId);
+}
+
+std::vector<MessageDataHelper::Record> MessageDataHelper::findMessagesByConvId(
+    const std::optional<std::string>& convId) {
+  // The chat screen loads a whole history on a background queue.
+  ObjectContext& own = VelmoChatModel::setupStore().store().contextForCurrentThread();
+  return own.findAll(Message::entity(), ownMessages().where(Message::convId, convId),
+                     SortDescriptor(Message::sendTime, SortOrder::Ascending));
+}
+
+std::vector<MessageDataHelper::Record> MessageDataHelper::findMessagesByConversationType(const std::string& msgType) {
+  return context().findAll(Message::entity(), ownMessages().where(Message::msgType, msgType),
+                           SortDescriptor(Message::sendTime, SortOrder::Descending));
+}
+
+void MessageDataHelper::deleteMessageByMsgId(const std::optional<std::string>& msgId,
+                                             const std::optional<std::string>& convId) {
+  Record stored = findById(msgId, convId);
+  if (!stored) return;
+  context().deleteObject(stored);
+  context().saveAndWait();
+}
+
+void MessageDataHelper::deleteAllMessageFromConversation(const std::optional<std::string>& convId, Callback callback) {
+  std::vector<Record> messages = context().findAll(
+      Message::entity(),
+      ownMessages().where(Message::convId, convId).whereNot(Message::convType, int64_t{kConversationTypeNewFriends}));
+  if (messages.empty()) return;
+  for (const auto& message : messages) context().deleteObject(message);
+  context().save(reportTo(std::move(callback)));
+}
+
+int64_t MessageDataHelper::getUnreadCountByConvId(const std::optional<std::string>& convId) {
+  return context().count(Message::entity(), ownMessages().where(Message::convId, convId).where(Message::isRead, false));
+}
+
+int64_t MessageDataHelper::getUnreadCountForFriendRquest() {
+  return context().count(
+      Message::entity(),
+      ownMessages().where(Message::convType, int64_t{kConversationTypeNewFriends}).where(Message::isRead, false));
+}
+
+std::optional<std::vector<MessageDataHelper::Record>> MessageDataHelper::findLocalMessageByConversation(
+    const platform::im::ImConversation& conversation, const std::string& minTime, size_t pageSize) {
+  // The latest page before the time, read newest first and handed back oldest first.
+  FetchRequest request(Message::entity());
+  request.predicate =
+      ownMessages().where(Message::convId, conversation.conversationId()).whereLess(Message::sendTime, minTime);
+  request.sort = SortDescriptor(Message::sendTime, SortOrder::Descending);
+  request.fetchLimit = pageSize;
+  auto page = context().execute(request);
+  if (page) std::reverse(page->begin(), page->end());
+  return page;
+}
+
+std::optional<std::vector<MessageDataHelper::Record>> MessageDataHelper::findLocalMessageByConversation(
+    const platform::im::ImConversation& conversation, size_t pageIndex, size_t pageSize) {
+  FetchRequest request(Message::entity());
+  request.predicate = ownMessages().where(Message::convId, conversation.conversationId());
+  request.sort = SortDescriptor(Message::sendTime, SortOrder::Descending);
+  request.fetchOffset = pageIndex;
+  request.fetchLimit = pageSize;
+  return context().execute(request);
+}
+
+std::vector<MessageDataHelper::Record> MessageDataHelper::findRequestMessageByMsgType(const std::string& msgType) {
+  return context().findAll(Message::entity(), ownMessages().where(Message::msgType, msgType));
+}

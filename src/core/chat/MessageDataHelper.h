@@ -1,0 +1,131 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/chat/DBMessageModel.h"
+#include "platform/im/ImMessage.h"
+#include "platform/storage/StorageError.h"
+#include "platform/storage/StoredObject.h"
+
+namespace platform {
+class Process;
+namespace im {
+class ImConversation;
+}
+}  // namespace platform
+
+// The chat store: the `Message` and `Conversation` entities of "VelmoChatModel.sqlite".
+//
+// Everything stored belongs to the user logged in when it was stored, and every look-up is limited to the
+// current user's id (with nobody logged in, to what was stored without an owner), so the next account on the
+// device sees none of it.
+//
+// A message id is only the sender's clock, so a stored message is keyed by conversation, sender and id. The
+// operations that name a message by its id alone act among the current user's messages on the one of the
+// given conversation when the caller names one, and otherwise on the newest with that id (latest `sendTime`,
+// then latest stored).
+//
+// Friend messages ("action/friend") are stored with conversation type 2, which the history delete leaves out
+// and the friend-request count counts; they are read once the friend-request inbox showed them
+// (updateFriendRequestReadStatus).
+//
+// Main thread, but for findMessagesByConvId and the remote history. Stored objects returned belong to the
+// store's main context (callers may change them and save it); saves are asynchronous unless said otherwise,
+// and callbacks and notifications come on the main loop after the save.
+class MessageDataHelper {
+ public:
+  using Record = platform::storage::ObjectPtr;
+  // YES when the save reported no error (a save with nothing to write too), else NO and the error.
+  using Callback = std::function<void(bool succeeded, const std::optional<platform::storage::StorageError>& error)>;
+
+  static MessageDataHelper& instance();
+
+  // ---- Messages ----
+
+  // Upserts the record: a pending friend request (friend state "0") over the conversation's pending request,
+  // any other message over the same conversation, sender and id. Friend messages get conversation type 2 and,
+  // when their body is empty, the default text of their state.
+  void saveMessage(const DBMessageModel& message, Callback callback = nullptr);
+  // Copies the send state and sent flag onto the record's stored message (its conversation's, else the
+  // newest with its id), then posts "kMessageStatusRefreshNotification". Nothing for an unknown message.
+  void updateMessageSendStatus(const DBMessageModel& message);
+  // Marks the conversation's messages read, then posts "kConversationRefreshNotification". Nothing when it
+  // has none.
+  void updateMessageReadStatus(const std::optional<std::string>& convId);
+  // Marks the friend messages read when the friend-request inbox shows them and clears the "新的朋友" row's
+  // count, then posts "kConversationRefreshNotification". Nothing when none is unread.
+  void updateFriendRequestReadStatus();
+
+  Record getMessageByMsgId(const std::optional<std::string>& msgId,
+                           const std::optional<std::string>& convId = std::nullopt);
+  // Oldest first. Any thread: off the main thread it reads through that thread's own context, and the
+  // messages are copies that may be handed to the main thread to be shown.
+  std::vector<Record> findMessagesByConvId(const std::optional<std::string>& convId);
+  // The current user's messages of that type, newest first.
+  std::vector<Record> findMessagesByConversationType(const std::string& msgType);
+  // Saves and waits. Nothing for an unknown message.
+  void deleteMessageByMsgId(const std::optional<std::string>& msgId,
+                            const std::optional<std::string>& convId = std::nullopt);
+  // Deletes the conversation's messages but its friend messages; no callback when there were none.
+  void deleteAllMessageFromConversation(const std::optional<std::string>& convId, Callback callback = nullptr);
+  // Counted with the main context's unsaved changes.
+  int64_t getUnreadCountByConvId(const std::optional<std::string>& convId);
+  int64_t getUnreadCountForFriendRquest();
+
+  // Messages of the conversation sent before `minTime` (a stored time text), the latest `pageSize` of them,
+  // oldest first. None on a fetch error.
+  std::optional<std::vector<Record>> findLocalMessageByConversation(const platform::im::ImConversation& conversation,
+                                                                    const std::string& minTime, size_t pageSize);
+  // A page of the conversation's messages, newest first: `pageSize` of them after skipping `pageIndex`.
+  std::optional<std::vector<Record>> findLocalMessageByConversation(const platform::im::ImConversation& conversation,
+                                                                    size_t pageIndex, size_t pageSize);
+  // The current user's messages of that type, in the order they were stored.
+  std::vector<Record> findRequestMessageByMsgType(const std::string& msgType);
+
+  // How long, in process time, a remote-history call waits for the messaging service.
+  static constexpr std::chrono::seconds kRemoteHistoryTimeout{30};
+  // Up to `pageSize` messages of the service older than the conversation's oldest stored one, oldest first.
+  // Blocks the calling thread until the service answers; none on an error, after kRemoteHistoryTimeout without
+  // an answer, and on the main thread (where the answer, which comes on the main loop, could never arrive).
+  // Any thread but the main one.
+  std::optional<std::vector<platform::im::ImMessage>> findRemoteMessageByConversation(
+      const std::shared_ptr<platform::im::ImConversation>& conversation, int pageSize);
+  // A page of 20 read into records, each stored on the main loop, in the order received. Every record belongs
+  // to the conversation that delivered it, whatever its envelope says. Any thread but the main one.
+  std::vector<DBMessageModel> findRemoteMessageByConversation(
+      const std::shared_ptr<platform::im::ImConversation>& conversation);
+
+  // ---- Conversations ----
+
+  // Newest first by last-message time, the pinned one on top.
+  std::vector<Record> findAllConversation();
+  Record findTopConversation();
+  Record findConversationById(const std::optional<std::string>& convId);
+  bool isConversationExists(const std::optional<std::string>& convId);
+  // Callers make a conversation only after isConversationExists answered NO.
+  void createSingleChatConversation(const DBMessageModel& message, const std::optional<std::string>& name,
+                                    const std::optional<std::string>& logo);
+  void createGroupChatConversation(const platform::im::ImConversation& room, const std::optional<std::string>& name,
+                                   const std::optional<std::string>& logo);
+  void saveAddFriendConversation(const DBMessageModel& message);
+  void saveCommonConversation(const DBMessageModel& message);
+  void updateConversationStatus(const std::optional<std::string>& convId);
+  // Saves the mute flag; the callback as for saveMessage. Nothing, and no callback, for an unknown id.
+  void updateConversation(const std::optional<std::string>& convId, bool muted, Callback callback = nullptr);
+  void deleteAddFriendConversation();
+  // The conversation's messages stay.
+  void deleteCommonConversation(const std::optional<std::string>& convId);
+
+  // What a conversation row shows of a message: "[名片]", "[图片]" or "[语音]" for those types, else the body.
+  static std::optional<std::string> previewOf(const DBMessageModel& message);
+
+ private:
+  friend class platform::Process;
+  MessageDataHelper() = default;
+};
