@@ -110,6 +110,15 @@ TEST_F(XHCacheManagerTest, MemoryAnswersPicturesBeforeBytesAndKeepsTheFiftyUsedL
   EXPECT_EQ(cache.localCachedDataWithURL("https://img.example.com/0"), "0");
 }
 
+TEST_F(XHCacheManagerTest, PicturesInMemoryAreBoundedByTheirPixelsAsWellAsByCount) {
+  // Fifty large pictures would hold gigabytes; two of 36 MB each already pass the bound.
+  cache.storeMemoryCacheWithImage(picture(3000), "https://img.example.com/big1.png");
+  cache.storeMemoryCacheWithImage(picture(3000), "https://img.example.com/big2.png");
+  EXPECT_EQ(cache.memoryCount(), 1u);
+  EXPECT_FALSE(cache.dataWithURL("https://img.example.com/big1.png", false)) << "the one used least went";
+  EXPECT_TRUE(cache.dataWithURL("https://img.example.com/big2.png", false));
+}
+
 TEST_F(XHCacheManagerTest, EveryUseTouchesTheFileAndTrimmingKeepsTheFilesUsedLast) {
   const std::vector<std::string> urls = {"https://i.example.com/a", "https://i.example.com/b",
                                          "https://i.example.com/c"};
