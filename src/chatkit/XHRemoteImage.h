@@ -7,7 +7,8 @@
 // one at a time on the serial queue "caching image and data"; downloads run on an operation queue with at most
 // three under way, each giving up after 5 seconds. A completion block is never called on the main thread: after
 // a cache hit it runs on the caching queue, after a download on the download queue; a block that changes views
-// must move to the main thread itself. The loading holds the view weakly.
+// must move to the main thread itself. The loading holds the view weakly: a view that has gone before the
+// cache was asked ends its load without a block.
 //
 // Only http and https addresses are fetched, a reply past the platform downloader's byte limit is dropped and
 // pictures are decoded within its pixel limits, so whatever address a message carries costs a bounded amount.

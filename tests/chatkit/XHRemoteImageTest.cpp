@@ -166,6 +166,15 @@ TEST_F(XHRemoteImageTest, AViewGoesFromItsAddressThroughLoadingToLoadedAndThenLo
   EXPECT_FALSE(cached.onMain);
   EXPECT_EQ(other->imageForState(ui::ControlState::Normal), cached.image);
 
+  // Views made for an address load it at once when asked to, with or without a loading view.
+  auto made = remote::imageViewWithURL<ui::ImageView>(url, true);
+  EXPECT_EQ(remote::url(*made), url);
+  ASSERT_TRUE(awaitState(*made, XHURLDownloadStateLoaded));
+  EXPECT_TRUE(made->image());
+  auto waiting = remote::indicatorImageViewWithURL<ui::ImageView>(url, false);
+  EXPECT_EQ(remote::loadingState(*waiting), XHURLDownloadStateReady);
+  EXPECT_TRUE(std::dynamic_pointer_cast<ui::ActivityIndicator>(remote::loadingView(*waiting)));
+
   // A plain view shows nothing, but its state and block behave the same.
   auto plain = std::make_shared<ui::View>();
   Answer plainAnswer;
