@@ -127,8 +127,8 @@ stdfs::path XHCacheManager::cacheDirectoryPath() {
   std::lock_guard lock(pathMutex_);
   if (!cacheDirectoryPath_.empty()) return cacheDirectoryPath_;
   const stdfs::path folder = platform::fs::cachesDirectory() / xh_md5::MD5Hash(identifier_);
-  // A creation that fails (a file standing in the way) leaves that part of the cache unused: its writes fail
-  // and its reads miss, which is all a cache owes.
+  // A creation that fails (a file standing in the way) leaves that folder unused: writes into it fail and
+  // reads from it miss, which is all a cache owes.
   if (!platform::fs::isDirectory(folder)) platform::fs::createDirectories(folder);
   for (int first = 0; first < 16; ++first) {
     for (int second = 0; second < 16; ++second) {

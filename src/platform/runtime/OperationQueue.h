@@ -18,7 +18,7 @@ class OperationQueue {
   // Handed to an asynchronous operation. Copies refer to the same operation. Any thread.
   class Finisher {
    public:
-    // Runs `last`, when given, on one of the queue's threads (as part of the operation), then gives up the
+    // Runs `last`, when given, on one of the queue's threads (still within the operation), then gives up the
     // operation's place. Only the first call counts. An operation whose every Finisher is gone without a call
     // has finished too, so a completion that is never called (its transfer cancelled at the Process's end)
     // cannot keep a place for ever.
