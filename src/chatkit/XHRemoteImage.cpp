@@ -171,29 +171,29 @@ void dataWithContentsOfURL(const std::string& url, DownloadCompletion completion
   if (!completion)
     completion = [](const std::string&, const std::optional<std::string>&, const std::optional<HttpError>&) {};
   Loader& owner = loader();
-  owner.download.addAsynchronousOperation(
-      [&owner, url, completion = std::move(completion)](platform::dispatch::OperationQueue::Finisher finisher) mutable {
-        if (!platform::imaging::ImageDownloader::isFetchableURL(url)) {
-          completion(url, std::nullopt, HttpError::make(platform::net::http_error::kInvalidRequest));
-          finisher.finish();
-          return;
+  owner.download.addAsynchronousOperation([&owner, url, completion = std::move(completion)](
+                                              const platform::dispatch::OperationQueue::Finisher& finisher) mutable {
+    if (!platform::imaging::ImageDownloader::isFetchableURL(url)) {
+      completion(url, std::nullopt, HttpError::make(platform::net::http_error::kInvalidRequest));
+      finisher.finish();
+      return;
+    }
+    platform::net::HttpRequest request(platform::net::HttpMethod::Get, url);
+    request.timeout = kDownloadTimeout;
+    request.maxReplyBytes = downloadBounds().maxBytes;
+    // The outcome comes on the main thread; the caller's block runs back on this queue, in this operation's
+    // place, so the place is held from the request until the block is done.
+    owner.client.send(std::move(request), [url, completion = std::move(completion),
+                                           finisher](platform::net::HttpResult result) mutable {
+      finisher.finish([url, completion = std::move(completion), result = std::move(result)]() mutable {
+        if (result.ok()) {
+          completion(url, std::move(result.reply().body), std::nullopt);
+        } else {
+          completion(url, std::nullopt, result.error());
         }
-        platform::net::HttpRequest request(platform::net::HttpMethod::Get, url);
-        request.timeout = kDownloadTimeout;
-        request.maxReplyBytes = downloadBounds().maxBytes;
-        // The outcome comes on the main thread; the caller's block runs back on this queue, in this operation's
-        // place, so the place is held from the request until the block is done.
-        owner.client.send(std::move(request), [url, completion = std::move(completion),
-                                               finisher](platform::net::HttpResult result) mutable {
-          finisher.finish([url, completion = std::move(completion), result = std::move(result)]() mutable {
-            if (result.ok()) {
-              completion(url, std::move(result.reply().body), std::nullopt);
-            } else {
-              completion(url, std::nullopt, result.error());
-            }
-          });
-        });
       });
+    });
+  });
 }
 
 std::string url(const ui::View& view) {
@@ -304,7 +304,7 @@ std::shared_ptr<ui::View> loadingView(const ui::View& view) {
   return state ? state->loadingView.lock() : nullptr;
 }
 
-void setLoadingView(ui::View& view, std::shared_ptr<ui::View> newLoadingView) {
+void setLoadingView(ui::View& view, const std::shared_ptr<ui::View>& newLoadingView) {
   auto state = stateOf(view);
   if (auto previous = state->loadingView.lock()) previous->removeFromSuperview();
   state->loadingView = newLoadingView;

@@ -99,7 +99,7 @@ void setMessageAvatarType(const ui::View& view, long type);
 // --- The loading view and spinner.
 std::shared_ptr<ui::View> loadingView(const ui::View& view);
 // Replaces the loading view: centred in the view, transparent until shown.
-void setLoadingView(ui::View& view, std::shared_ptr<ui::View> loadingView);
+void setLoadingView(ui::View& view, const std::shared_ptr<ui::View>& loadingView);
 // A gray spinner over the whole view on a light gray ground.
 void setDefaultLoadingView(ui::View& view);
 // The spinner the placeholder step added last, or the view's own (XHActivityIndicatorOwner).

@@ -43,6 +43,7 @@ TEST_F(XHCacheManagerTest, TheFirstUseMakesTheFolderWithItsSubfoldersAndAnEntryL
   EXPECT_FALSE(platform::fs::exists(folder));
   EXPECT_EQ(cache.cacheDirectoryPath(), folder);
   std::vector<std::string> expected;
+  expected.reserve(256);
   const char* digits = "0123456789ABCDEF";
   for (int i = 0; i < 256; ++i) expected.push_back({digits[i / 16], digits[i % 16]});
   EXPECT_EQ(platform::fs::contentsOfDirectory(folder), expected);

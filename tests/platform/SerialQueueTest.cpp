@@ -28,6 +28,7 @@ TEST_F(SerialQueueTest, TasksFromManyThreadsRunOneAtATimeInTheOrderEachThreadQue
   std::atomic<int> onMain{0};
   std::vector<std::vector<int>> seen(kThreads);  // written only by the queue's tasks
   std::vector<std::thread> producers;
+  producers.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     producers.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
