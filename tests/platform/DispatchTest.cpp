@@ -35,6 +35,21 @@ TEST_F(DispatchTest, BackgroundWorkRunsOffTheMainThreadAndReportsBackOnIt) {
   EXPECT_TRUE(completionOnMain);
 }
 
+// Background work that queues more background work while the main thread waits for it all: the wait ends
+// once both have run, rather than each waiting on the other.
+TEST_F(DispatchTest, WaitingForBackgroundWorkLetsItQueueMore) {
+  std::latch waiting(1);
+  std::atomic<int> ran{0};
+  dispatch::background().async([&] {
+    waiting.wait();
+    dispatch::background().async([&] { ++ran; });
+    ++ran;
+  });
+  waiting.count_down();
+  app.process().waitForBackgroundWork();
+  EXPECT_EQ(ran, 2);
+}
+
 TEST_F(DispatchTest, DetachedThreadsAreSeparateAndJoinedByTheProcess) {
   std::mutex mutex;
   std::set<std::thread::id> threads;

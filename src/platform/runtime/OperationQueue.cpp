@@ -26,8 +26,8 @@ class RunningOn {
 struct OperationQueue::State : std::enable_shared_from_this<State> {
   using Operation = std::function<void(Finisher)>;
 
-  // Taken once at the making: Process::waitForBackgroundWork holds the pool's lock while it waits, so a
-  // task that asked the Process for its pool then would wait for ever.
+  // Taken once at the making: the tasks go to the pool of the Process that made the queue, whichever thread
+  // queues them.
   ThreadPool* pool = nullptr;
   size_t limit = 1;
   mutable std::mutex mutex;

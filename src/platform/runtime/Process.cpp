@@ -186,10 +186,14 @@ void Process::joinSpawnedThreads() {
 }
 
 void Process::waitForBackgroundWork() {
+  ThreadPool* pool = nullptr;
   {
     std::lock_guard lock(poolMutex_);
-    if (pool_) pool_->waitIdle();
+    pool = pool_.get();
   }
+  // Waited on without the lock, which a task that queues more background work takes; the pool lives as long
+  // as the Process.
+  if (pool) pool->waitIdle();
   joinSpawnedThreads();
 }
 

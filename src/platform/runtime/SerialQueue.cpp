@@ -11,8 +11,8 @@ thread_local const void* tRunningQueue = nullptr;
 }  // namespace
 
 struct SerialQueue::State : std::enable_shared_from_this<State> {
-  // Taken once at the making: Process::waitForBackgroundWork holds the pool's lock while it waits, so a
-  // task that asked the Process for its pool then would wait for ever.
+  // Taken once at the making: the tasks go to the pool of the Process that made the queue, whichever thread
+  // queues them.
   ThreadPool* pool = nullptr;
   Process* process = nullptr;
   std::mutex mutex;
