@@ -81,13 +81,16 @@ double kilometresBetween(double latitudeA, double longitudeA, double latitudeB, 
 }
 
 // The nearby tickets: every coupon of the nearby stores, with the store's name, logo and category and its
-// distance from the asker. A request without a usable position is answered from the router's merchant, where
-// the demo device stands.
+// distance from the asker.
 Json nearTickets(const Json& world, const Json& fields) {
-  const double latitude =
-      numberField(fields, "Latitude").value_or(std::strtod(world["merchant"].value("Latitude", "0").c_str(), nullptr));
-  const double longitude = numberField(fields, "Longitude")
-                               .value_or(std::strtod(world["merchant"].value("Longitude", "0").c_str(), nullptr));
+  // Before its first fix the app sends 0,0: the demo device is then where the router's merchant is, as it is
+  // when the request names no usable position.
+  auto latitude = numberField(fields, "Latitude");
+  auto longitude = numberField(fields, "Longitude");
+  if (!latitude || !longitude || (*latitude == 0 && *longitude == 0)) {
+    latitude = std::strtod(world["merchant"].value("Latitude", "0").c_str(), nullptr);
+    longitude = std::strtod(world["merchant"].value("Longitude", "0").c_str(), nullptr);
+  }
   const long category = integerField(fields, "BusinessCategory", -1, 1000000, -1);
   const long orderField = integerField(fields, "OrderField", 1, 2, 1);
   const long pageIndex = integerField(fields, "PageIndex", 1, 1000, 1);
@@ -108,7 +111,7 @@ Json nearTickets(const Json& world, const Json& fields) {
     const size_t comma = geo.find(',');
     const double storeLongitude = std::strtod(geo.substr(0, comma).c_str(), nullptr);
     const double storeLatitude = comma == std::string::npos ? 0 : std::strtod(geo.substr(comma + 1).c_str(), nullptr);
-    const double distance = kilometresBetween(latitude, longitude, storeLatitude, storeLongitude);
+    const double distance = kilometresBetween(*latitude, *longitude, storeLatitude, storeLongitude);
     char distanceText[32];
     std::snprintf(distanceText, sizeof distanceText, "%.3f", distance);
     for (const Json& coupon : world["businessTickets"][id]) {

@@ -165,6 +165,10 @@ TEST_F(MerchantRoutesTest, NearbyTicketsBySortAndCategoryAndTheStoreCategories) 
       {"a position that is no number is the demo position",
        {{"Latitude", "north"}, {"Longitude", "1e999"}},
        {"t1", "t2", "t3", "t4", "t5"}},
+      {"no fix yet (0,0) is the demo position",
+       {{"Latitude", "0"}, {"Longitude", "0"}},
+       {"t1", "t2", "t3", "t4", "t5"}},
+      {"half a position is none", {{"Longitude", "113.9360"}, {"Latitude", ""}}, {"t1", "t2", "t3", "t4", "t5"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
