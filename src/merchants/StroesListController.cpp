@@ -99,6 +99,8 @@ bool StroesListController::isMerchantSitePage(const std::string& address) {
 void StroesListController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   auto me = self();
+  // A load operation makes the view before the push, when the screen cannot yet tell it will not be first.
+  setEdgesForExtendedLayout(ui::RectEdge::None);
   initBackButtonWithCloseButton();
 
   shareButton_ = std::make_shared<ui::Button>(ui::Rect(0, 0, 44, 44), ui::ButtonType::Custom);
