@@ -55,6 +55,7 @@ const char* const kHelp =
     "  web URL|/PATH               open a page (a path: on the merchant site) in the web container\n"
     "  link TEXT                   follow a link of the page shown\n"
     "  page                        the page shown: title, text and links\n"
+    "  stores BRAND                a chain brand's stores in the store-list screen (the demo brand: b1)\n"
     "  share panel                 the app's share panel, as the settings row shows it\n"
     "  share apps [weibo] [wechat] [qq]   the target apps the device has (none at first)\n"
     "  share next success|fail|cancel|begin...   the reports of the next share, in order\n"
@@ -286,6 +287,8 @@ Outcome Program::execute(const std::string& line) {
     followLink(rest(words));
   } else if (command == "page") {
     printPage();
+  } else if (command == "stores") {
+    openStoreList(rest(words));
   } else if (command == "share") {
     share(words);
   } else if (command == "background") {

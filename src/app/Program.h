@@ -102,6 +102,8 @@ class Program {
 
   // The web container (ProgramWeb.cpp).
   void openWebPage(const std::string& target);
+  // A chain brand's store list in the store-list screen, as the chain stores screen opens it.
+  void openStoreList(const std::string& brandId);
   void followLink(const std::string& text);
   void printPage();
   // The links of the web page on screen, which "link" follows.

@@ -4,6 +4,7 @@
 
 #include "app/Program.h"
 #include "app/ProgramParts.h"
+#include "merchants/StroesListController.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/settings/Settings.h"
@@ -26,6 +27,27 @@ void Program::openWebPage(const std::string& target) {
                                                 : target);
   stack->pushViewController(web, false);
   settleWebPage(*web->contentWebView());
+  wait(1.0);
+  printScreen();
+  printLinks();
+}
+
+void Program::openStoreList(const std::string& brandId) {
+  auto stack = currentStack();
+  if (!stack || brandId.empty() || brandId.find(' ') != std::string::npos) {
+    fail() << "cannot: say stores BRAND, on a screen with a navigation stack\n";
+    return;
+  }
+  auto screen = std::make_shared<StroesListController>();
+  screen->loadWebViewData(brandId);
+  // The program stands in for the page's scripts: the title and the address of the page shown.
+  screen->mainWebView()->setScriptAnswerer([](ui::WebView& page, const std::string& script) {
+    if (script == "document.title") return page.pageTitle();
+    if (script == "document.URL") return page.request() ? page.request()->url : std::string();
+    return std::string();
+  });
+  stack->pushViewController(screen, false);
+  settleWebPage(*screen->mainWebView());
   wait(1.0);
   printScreen();
   printLinks();

@@ -6,6 +6,7 @@
 #include "chat/ChatReplyModels.h"
 #include "chat/ImSessionManager.h"
 #include "chat/MessageViewController.h"
+#include "chat/NearHotChatViewController.h"
 #include "views/MessagingManager.h"
 #include "views/ScreenRegistry.h"
 
@@ -13,5 +14,7 @@ void setUpChatLibrary() {
   setUpAccountLibrary();
   registerChatReplyModels();
   ScreenRegistry::shared().add("MessageViewController", [] { return std::make_shared<MessageViewController>(); });
+  ScreenRegistry::shared().add("NearHotChatViewController",
+                               [] { return std::make_shared<NearHotChatViewController>(); });
   MessagingManager::install(&ImSessionManager::instance());
 }

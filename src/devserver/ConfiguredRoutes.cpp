@@ -1,7 +1,12 @@
 // The plain configured requests of the development server, answered in the `Code` envelope.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
@@ -44,6 +49,96 @@ Json* countOf(Json& world, const std::string& id, const char* field) {
     return &merchant[lower];
   }
   return nullptr;
+}
+
+// A decimal number of a request field; none when the field is missing, not a number or not finite.
+std::optional<double> numberField(const Json& fields, const char* name) {
+  const std::string text = fields.value(name, "");
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// A whole number of a request field, within [low, high]; the fallback when missing or out of range.
+long integerField(const Json& fields, const char* name, long low, long high, long fallback) {
+  const auto value = numberField(fields, name);
+  if (!value || *value < static_cast<double>(low) || *value > static_cast<double>(high)) return fallback;
+  return static_cast<long>(*value);
+}
+
+// Kilometres between two places on the earth's surface.
+double kilometresBetween(double latitudeA, double longitudeA, double latitudeB, double longitudeB) {
+  constexpr double kEarthRadiusKm = 6371.0;
+  constexpr double kRadians = 3.14159265358979323846 / 180.0;
+  const double dLat = (latitudeB - latitudeA) * kRadians;
+  const double dLng = (longitudeB - longitudeA) * kRadians;
+  const double a = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(latitudeA * kRadians) *
+                                                                 std::cos(latitudeB * kRadians) * std::sin(dLng / 2) *
+                                                                 std::sin(dLng / 2);
+  return 2 * kEarthRadiusKm * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
+// The nearby tickets: every coupon of the nearby stores, with the store's name, logo and category and its
+// distance from the asker.
+Json nearTickets(const Json& world, const Json& fields) {
+  // Before its first fix the app sends 0,0: the demo device is then where the router's merchant is, as it is
+  // when the request names no usable position.
+  auto latitude = numberField(fields, "Latitude");
+  auto longitude = numberField(fields, "Longitude");
+  if (!latitude || !longitude || (*latitude == 0 && *longitude == 0)) {
+    latitude = std::strtod(world["merchant"].value("Latitude", "0").c_str(), nullptr);
+    longitude = std::strtod(world["merchant"].value("Longitude", "0").c_str(), nullptr);
+  }
+  const long category = integerField(fields, "BusinessCategory", -1, 1000000, -1);
+  const long orderField = integerField(fields, "OrderField", 1, 2, 1);
+  const long pageIndex = integerField(fields, "PageIndex", 1, 1000, 1);
+  const long pageSize = integerField(fields, "PageSize", 1, 50, 10);
+
+  struct Row {
+    double distance;
+    long picked;
+    Json ticket;
+  };
+  std::vector<Row> rows;
+  for (const Json& store : world["nearbyMerchants"]) {
+    const std::string id = store.value("sid", "");
+    if (!world["businessTickets"].contains(id)) continue;
+    const std::string code = store.value("ctype", "0");
+    if (category > 0 && std::to_string(category) != code) continue;
+    const std::string geo = store.value("geo", "");
+    const size_t comma = geo.find(',');
+    const double storeLongitude = std::strtod(geo.substr(0, comma).c_str(), nullptr);
+    const double storeLatitude = comma == std::string::npos ? 0 : std::strtod(geo.substr(comma + 1).c_str(), nullptr);
+    const double distance = kilometresBetween(*latitude, *longitude, storeLatitude, storeLongitude);
+    char distanceText[32];
+    std::snprintf(distanceText, sizeof distanceText, "%.3f", distance);
+    for (const Json& coupon : world["businessTickets"][id]) {
+      const std::string ticketId = coupon.value("Id", "");
+      Json ticket = {{"Id", ticketId},
+                     {"BID", id},
+                     {"BName", store.value("sname", "")},
+                     {"LogUrl", store.value("logo", "")},
+                     {"Title", coupon.value("Title", "")},
+                     {"Distance", distanceText},
+                     {"BusinessCategory", code},
+                     {"BusinessCategoryName", store.value("categlory", "")},
+                     {"PickedNum", coupon.value("PickedNum", "0")},
+                     {"H5Url", world.value("site", "") + "/Vouchers/Coupon/0/" + ticketId}};
+      rows.push_back({distance, std::strtol(coupon.value("PickedNum", "0").c_str(), nullptr, 10), std::move(ticket)});
+    }
+  }
+  // Nearest first, or most claimed first; ties keep the stores' order.
+  std::stable_sort(rows.begin(), rows.end(), [orderField](const Row& a, const Row& b) {
+    return orderField == 2 ? a.picked > b.picked : a.distance < b.distance;
+  });
+  Json page = Json::array();
+  const size_t first = static_cast<size_t>((pageIndex - 1) * pageSize);
+  for (size_t i = first; i < rows.size() && i < first + static_cast<size_t>(pageSize); ++i) {
+    page.push_back(std::move(rows[i].ticket));
+  }
+  return page;
 }
 
 }  // namespace
@@ -109,6 +204,26 @@ void addConfiguredRoutes(httplib::Server& server, ServerState& state, const Serv
     const Json& tickets = state.world["businessTickets"];
     const std::string id = request.get_param_value("BID");
     replyJson(r, envelope(200, "成功", {{"Result", tickets.contains(id) ? tickets[id] : Json::array()}}));
+  });
+
+  server.Get("/api/ticket/near", [&state, &keys](const httplib::Request& request, httplib::Response& r) {
+    if (!fromTheApp(request, keys)) return replyJson(r, envelope(403, "非法客户端", nullptr));
+    const Json fields = requestFields(request);
+    std::lock_guard lock(state.mutex);
+    replyJson(r, envelope(200, "成功", {{"Result", nearTickets(state.world, fields)}}));
+  });
+
+  // The filters of the nearby lists: distances, sort orders and store categories.
+  server.Get("/api/store/config", [&state, &keys](const httplib::Request& request, httplib::Response& r) {
+    if (!fromTheApp(request, keys)) return replyJson(r, envelope(403, "非法客户端", nullptr));
+    std::lock_guard lock(state.mutex);
+    const Json& world = state.world;
+    replyJson(r, envelope(200, "成功",
+                          {{"Total_page", 1},
+                           {"Result",
+                            {{"nears", world["filters"]["nears"]},
+                             {"sorts", world["filters"]["sorts"]},
+                             {"category", world["storeCategories"]}}}}));
   });
 
   // A claim takes one of each of the merchant's coupons, once per user.

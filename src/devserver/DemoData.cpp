@@ -7,6 +7,7 @@ namespace devserver {
 namespace {
 
 constexpr const char* kWorld = R"json({
+  "site": "{base}",
   "merchant": {
     "BusinessID": "1001", "BusinessName": "Velmo咖啡(科技园店)", "Mobile": "0755-86000001",
     "Longitude": "113.9432", "Latitude": "22.5405", "Address": "深圳市南山区科技园科苑路15号",
@@ -70,21 +71,29 @@ constexpr const char* kWorld = R"json({
     "1002": [
       {"Id": "t4", "Title": "午市套餐立减5元", "PickedNum": "5", "Num": "30", "PreLimit": "1", "BTime": "2026-12-01",
        "ETime": "2026-12-31", "TemplateType": "2", "ReceiveObjectType": "0"}
+    ],
+    "1004": [
+      {"Id": "t5", "Title": "会员日满100减20", "PickedNum": "67", "Num": "300", "PreLimit": "1", "BTime": "2026-12-01",
+       "ETime": "2026-12-31", "TemplateType": "2", "ReceiveObjectType": "0"}
     ]
   },
   "nearbyMerchants": [
-    {"sid": "1001", "logo": "{base}/img/merchant-1001.png", "sname": "Velmo咖啡(科技园店)",
+    {"sid": "1001", "ctype": "2", "logo": "{base}/img/merchant-1001.png", "sname": "Velmo咖啡(科技园店)",
      "businessCircle": "科技园", "promotion": "连WiFi领8折券", "servicestar": "4.8", "categlory": "咖啡",
      "geo": "113.9432,22.5405", "valuation": "36", "target": "{base}/Store/Detail2/1001"},
-    {"sid": "1002", "logo": "{base}/img/merchant-1002.png", "sname": "湘味小馆", "businessCircle": "科技园",
+    {"sid": "1002", "ctype": "1", "logo": "{base}/img/merchant-1002.png", "sname": "湘味小馆", "businessCircle": "科技园",
      "promotion": "午市套餐立减5元", "servicestar": "4.5", "categlory": "美食", "geo": "113.9451,22.5398",
      "valuation": "48", "target": "{base}/Store/Detail2/1002"},
-    {"sid": "1003", "logo": "{base}/img/merchant-1003.png", "sname": "轻氧健身", "businessCircle": "深大",
+    {"sid": "1003", "ctype": "3", "logo": "{base}/img/merchant-1003.png", "sname": "轻氧健身", "businessCircle": "深大",
      "promotion": "首次体验免费", "servicestar": "4.6", "categlory": "运动", "geo": "113.9380,22.5370",
      "valuation": "99", "target": "{base}/Store/Detail2/1003"},
-    {"sid": "1004", "logo": "{base}/img/merchant-1004.png", "sname": "书香阁", "businessCircle": "海岸城",
+    {"sid": "1004", "ctype": "4", "logo": "{base}/img/merchant-1004.png", "sname": "书香阁", "businessCircle": "海岸城",
      "promotion": "会员日满100减20", "servicestar": "4.7", "categlory": "休闲", "geo": "113.9360,22.5170",
      "valuation": "60", "target": "{base}/Store/Detail2/1004"}
+  ],
+  "storeCategories": [
+    {"text": "美食", "target": "1"}, {"text": "咖啡", "target": "2"}, {"text": "全部", "target": "0"},
+    {"text": "运动", "target": "3"}, {"text": "休闲", "target": "4"}
   ],
   "homeCategories": [
     {"id": "1", "logo": "{base}/img/cat-food.png", "text": "美食", "value": "1", "color": "FE6600", "target": "", "sort": "1"},

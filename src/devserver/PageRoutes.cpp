@@ -1,6 +1,7 @@
 // The merchant web site of the development server: the merchant pages the in-app web container shows, with the
 // links of the native bridge, and the portal page that shares link to. A page greets the user whose login token
 // it was given, as the real site does.
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -23,6 +24,69 @@ void replyPage(httplib::Response& response, const std::string& title, const std:
 std::string bridgeLink(const Json& call, const std::string& text) {
   return "<a href='velmo_native_api:" + platform::html::escape(call.dump()) + "'>" + platform::html::escape(text) +
          "</a> ";
+}
+
+// A query value with everything but letters, digits and "-._~" percent-escaped.
+std::string queryEscaped(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The position, city and token the store-list screen put in the query, to carry on to the pages linked.
+std::string carriedQuery(const httplib::Request& request) {
+  std::string query;
+  for (const char* name : {"lat", "lng", "city", "t"}) {
+    query += (query.empty() ? "?" : "&") + std::string(name) + "=" + queryEscaped(request.get_param_value(name));
+  }
+  return query;
+}
+
+// The links the store-list screen catches: the store on the map ("geo:" with latitude first), the login for a
+// guest and the user's vouchers.
+std::string storeLinks(const Json& store, bool loggedIn) {
+  const std::string geo = store.value("geo", "");
+  const size_t comma = geo.find(',');
+  std::string links;
+  if (comma != std::string::npos) {
+    links += "<a href=\"geo:" + platform::html::escape(geo.substr(comma + 1) + "," + geo.substr(0, comma)) +
+             "?q=" + queryEscaped(store.value("sname", "")) + "\">到店导航</a> ";
+  }
+  if (!loggedIn) links += "<a href=\"velmo:login\">登录领券</a> ";
+  links += "<a href=\"velmo:coupon\">查看礼券</a>";
+  return links;
+}
+
+// The nearby store of that id; null when there is none.
+const Json* nearbyStore(const Json& world, const std::string& id) {
+  for (const Json& store : world["nearbyMerchants"]) {
+    if (store.value("sid", "") == id) return &store;
+  }
+  return nullptr;
+}
+
+bool knownToken(ServerState& state, const httplib::Request& request) {
+  std::lock_guard lock(state.mutex);
+  return state.tokens.count(request.get_param_value("t")) > 0;
+}
+
+// A store's own page: its facts and the links of the store-list screen.
+void storePage(ServerState& state, const httplib::Request& request, httplib::Response& response, const Json& store) {
+  const std::string name = store.value("sname", "");
+  std::string body = "<h1>" + platform::html::escape(name) + "</h1><p>" +
+                     platform::html::escape(store.value("categlory", "") + " · " + store.value("businessCircle", "")) +
+                     "</p><p>" + platform::html::escape(store.value("promotion", "")) + "</p>";
+  body += storeLinks(store, knownToken(state, request));
+  replyPage(response, name, body);
 }
 
 // The demo merchant's page: its facts and what the page lets the app do.
@@ -63,7 +127,14 @@ void merchantPage(ServerState& state, const httplib::Request& request, httplib::
             "?t=" + platform::html::escape(token) + "\">收藏</a> ";
   }
   body += "<a href=\"tel:" + platform::html::escape(merchant["Mobile"].get<std::string>()) + "\">电话</a> ";
-  body += "<a href=\"/wifi/portal\">免费WiFi</a>";
+  body += "<a href=\"/wifi/portal\">免费WiFi</a> ";
+  // The same page in the store-list screen, which catches its own kind of links.
+  {
+    std::lock_guard lock(state.mutex);
+    if (const Json* store = nearbyStore(state.world, merchant["BusinessID"].get<std::string>())) {
+      body += storeLinks(*store, phone.has_value());
+    }
+  }
   replyPage(response, name, body);
 }
 
@@ -80,11 +151,46 @@ void addPageRoutes(httplib::Server& server, ServerState& state) {
     merchantPage(state, request, response);
   });
   server.Get(R"(/Store/Detail2/(\d+))", [&state](const httplib::Request& request, httplib::Response& response) {
-    if (request.matches[1] != DemoData::world()["merchant"]["BusinessID"].get<std::string>()) {
+    if (request.matches[1] == DemoData::world()["merchant"]["BusinessID"].get<std::string>()) {
+      return merchantPage(state, request, response);
+    }
+    const Json* store = nearbyStore(DemoData::world(), request.matches[1]);
+    if (!store) {
       response.status = 404;
       return;
     }
-    merchantPage(state, request, response);
+    storePage(state, request, response, *store);
+  });
+  // A brand's stores, each linked to its page with the asker's position, city and token carried on.
+  server.Get(R"(/Store/s_list/([A-Za-z0-9_-]+))", [](const httplib::Request& request, httplib::Response& response) {
+    const Json& world = DemoData::world();
+    for (const Json& brand : world["brands"]) {
+      if (brand.value("id", "") != request.matches[1]) continue;
+      const std::string title = brand.value("text", "") + "门店";
+      std::string body = "<h1>" + platform::html::escape(title) + "</h1>";
+      for (const Json& member : brand["brandlist"]) {
+        const std::string id = member.value("id", "");
+        if (!nearbyStore(world, id)) continue;
+        body += "<p><a href=\"/Store/Detail2/" + queryEscaped(id) + platform::html::escape(carriedQuery(request)) +
+                "\">" + platform::html::escape(member.value("name", "")) + "</a></p>";
+      }
+      return replyPage(response, title, body);
+    }
+    response.status = 404;
+  });
+  // A voucher of the user's, with the way to the vouchers screen.
+  server.Get(R"(/Store/Coupon/([A-Za-z0-9_-]*)/([A-Za-z0-9_-]+))", [](const httplib::Request& request,
+                                                                      httplib::Response& response) {
+    for (const Json& voucher : DemoData::world()["vouchers"]) {
+      if (voucher.value("VId", "") != request.matches[2]) continue;
+      const std::string title = voucher.value("VTitle", "");
+      replyPage(response, title,
+                "<h1>" + platform::html::escape(title) + "</h1><p>" +
+                    platform::html::escape(voucher.value("BName", "") + " · " + voucher.value("VContent", "")) +
+                    "</p><a href=\"velmo:coupon\">查看礼券</a>");
+      return;
+    }
+    response.status = 404;
   });
   // The page's follow link: the user's follow mark and the merchant's count change as the app's follow call
   // changes them, and the page comes back saying so.

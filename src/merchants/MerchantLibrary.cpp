@@ -7,6 +7,8 @@
 #include "merchants/MerchantReplyModels.h"
 #include "merchants/MyVoucherViewController.h"
 #include "merchants/NearBusinessViewController.h"
+#include "merchants/NearStoreViewController.h"
+#include "merchants/NearTicketListViewController.h"
 #include "merchants/NearbyHomeViewController.h"
 #include "merchants/SingleShopMapController.h"
 #include "merchants/TicketInfoViewController.h"
@@ -26,4 +28,6 @@ void setUpMerchantLibrary() {
   screens.add("NearBusinessViewController", [] { return std::make_shared<NearBusinessViewController>(); });
   screens.add("BusinessInfoViewController", [] { return std::make_shared<BusinessInfoViewController>(); });
   screens.add("TicketInfoViewController", [] { return std::make_shared<TicketInfoViewController>(); });
+  screens.add("NearTicketListViewController", [] { return std::make_shared<NearTicketListViewController>(); });
+  screens.add("NearStoreViewController", [] { return std::make_shared<NearStoreViewController>(); });
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/network/CoreReplyModels.h"
 #include "core/network/HttpServiceWrapper.h"
@@ -121,6 +122,66 @@ TEST_F(MerchantRoutesTest, CouponsAreListedPerMerchantAndClaimedOncePerUser) {
   EXPECT_EQ(page->pageTitle(), "全场8折券");
   EXPECT_NE(page->pageText().find("24人已领取"), std::string::npos) << page->pageText();
   EXPECT_NE(page->pageText().find("深圳市"), std::string::npos) << page->pageText();
+}
+
+// The nearby tickets of the Discover tab: each store's coupons with its distance from the asker, nearest or most
+// claimed first, one category or all, a bounded page; and the categories the tickets are filtered by.
+TEST_F(MerchantRoutesTest, NearbyTicketsBySortAndCategoryAndTheStoreCategories) {
+  auto ids = [](const Json& envelope) {
+    std::vector<std::string> all;
+    for (const Json& ticket : envelope["Data"]["Result"]) all.push_back(ticket.value("Id", ""));
+    return all;
+  };
+  auto ask = [&](Json fields) {
+    Json request = {{"Longitude", "113.9432"}, {"Latitude", "22.5405"}, {"BusinessCategory", -1}, {"OrderField", 1},
+                    {"OrderType", 1},          {"PageIndex", 1},        {"PageSize", 10}};
+    for (auto& [name, value] : fields.items()) request[name] = value;
+    return send(kRequestTypeGetNearTicketList, request);
+  };
+  const Json nearest = ask(Json::object());
+  ASSERT_EQ(nearest["Code"], 200) << nearest.dump();
+  EXPECT_EQ(ids(nearest), (std::vector<std::string>{"t1", "t2", "t3", "t4", "t5"}));
+  const Json& first = nearest["Data"]["Result"][0];
+  EXPECT_EQ(first.value("BName", ""), "Velmo咖啡(科技园店)");
+  EXPECT_EQ(first.value("Distance", ""), "0.000");
+  EXPECT_EQ(first.value("H5Url", ""), server.baseUrl() + "/Vouchers/Coupon/0/t1");
+  EXPECT_EQ(nearest["Data"]["Result"][4].value("Distance", ""), "2.716") << "书香阁, some way off";
+
+  struct Case {
+    const char* name;
+    Json fields;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"most claimed first", {{"OrderField", 2}}, {"t5", "t3", "t1", "t2", "t4"}},
+      {"one category", {{"BusinessCategory", 1}}, {"t4"}},
+      {"a category without tickets", {{"BusinessCategory", 3}}, {}},
+      {"a short page", {{"PageSize", 2}, {"PageIndex", 2}}, {"t3", "t4"}},
+      {"a page past the end", {{"PageIndex", 9}}, {}},
+      {"a page size out of bounds is the usual page", {{"PageSize", 1000000000}}, {"t1", "t2", "t3", "t4", "t5"}},
+      {"from 书香阁, it comes first",
+       {{"Longitude", "113.9360"}, {"Latitude", "22.5170"}},
+       {"t5", "t4", "t1", "t2", "t3"}},
+      {"a position that is no number is the demo position",
+       {{"Latitude", "north"}, {"Longitude", "1e999"}},
+       {"t1", "t2", "t3", "t4", "t5"}},
+      {"no fix yet (0,0) is the demo position",
+       {{"Latitude", "0"}, {"Longitude", "0"}},
+       {"t1", "t2", "t3", "t4", "t5"}},
+      {"half a position is none", {{"Longitude", "113.9360"}, {"Latitude", ""}}, {"t1", "t2", "t3", "t4", "t5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ids(ask(c.fields)), c.expected);
+  }
+
+  const Json config = send(kRequestTypeGetNearStoreConfig, Json::object());
+  ASSERT_EQ(config["Code"], 200) << config.dump();
+  std::vector<std::string> categories;
+  for (const Json& entry : config["Data"]["Result"]["category"]) categories.push_back(entry.value("text", ""));
+  EXPECT_EQ(categories, (std::vector<std::string>{"美食", "咖啡", "全部", "运动", "休闲"}));
+  EXPECT_EQ(config["Data"]["Result"]["sorts"].size(), 2u);
+  EXPECT_EQ(config["Data"]["Result"]["nears"].size(), 3u);
 }
 
 TEST_F(MerchantRoutesTest, TheDemoWorldsPicturesArePictures) {

@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <string>
+#include <vector>
 
 #include "core/network/CoreReplyModels.h"
 #include "core/network/InterfaceManager.h"
@@ -46,8 +47,8 @@ TEST_F(PageRoutesTest, TheMerchantPageOffersTheBridgeAndGreetsALoggedInUser) {
   for (const char* target : {"/Store/Detail2?bid=1001", "/Store/Detail2/1001"}) {
     auto merchant = page(target);
     EXPECT_EQ(merchant->pageTitle(), "Velmo咖啡(科技园店)") << target;
-    EXPECT_EQ(links(*merchant),
-              (std::vector<std::string>{"登录", "地图", "我的礼券", "热聊", "收藏", "电话", "免费WiFi"}));
+    EXPECT_EQ(links(*merchant), (std::vector<std::string>{"登录", "地图", "我的礼券", "热聊", "收藏", "电话",
+                                                          "免费WiFi", "到店导航", "登录领券", "查看礼券"}));
   }
   auto map = page("/Store/Detail2?bid=1001")->links()[1].href;
   EXPECT_EQ(map, R"(velmo_native_api:{"action":"openMap","latitude":"22.5405","longitude":"113.9432"})");
@@ -79,12 +80,50 @@ TEST_F(PageRoutesTest, TheMerchantPageOffersTheBridgeAndGreetsALoggedInUser) {
   EXPECT_NE(followed->pageText().find("已收藏"), std::string::npos) << followed->pageText();
   EXPECT_NE(follows().find(R"("GuanZhu":["1001"])"), std::string::npos) << follows();
   auto again = page("/Store/Detail2/1001?t=" + *token);
-  EXPECT_EQ(links(*again), (std::vector<std::string>{"地图", "我的礼券", "热聊", "电话", "免费WiFi"}))
+  EXPECT_EQ(links(*again),
+            (std::vector<std::string>{"地图", "我的礼券", "热聊", "电话", "免费WiFi", "到店导航", "查看礼券"}))
       << "followed already";
   EXPECT_EQ(page("/Store/Follow/1001?t=unknown")->pageTitle(), "") << "a guest follows after logging in";
 
   EXPECT_EQ(page("/Store/Detail2?bid=9")->pageTitle(), "");
   EXPECT_EQ(page("/wifi/portal")->pageTitle(), "维墨智能免费Wifi");
+}
+
+// The pages the store-list screen opens: a brand's stores, every nearby store's page and a voucher page, with
+// the links that screen catches ("geo:" latitude first, "velmo:login" for a guest, "velmo:coupon").
+TEST_F(PageRoutesTest, StoreListPagesLinkEveryStoreAndCarryTheScreensLinks) {
+  auto hrefs = [](const ui::WebView& web) {
+    std::vector<std::string> all;
+    for (const auto& link : web.links()) all.push_back(link.href);
+    return all;
+  };
+  const std::string query = "?lat=22.54&lng=113.94&city=%E6%B7%B1%E5%9C%B3%E5%B8%82&t=";
+  auto brand = page("/Store/s_list/b1" + query);
+  EXPECT_EQ(brand->pageTitle(), "Velmo咖啡门店");
+  EXPECT_EQ(links(*brand), std::vector<std::string>{"Velmo咖啡(科技园店)"});
+  EXPECT_EQ(hrefs(*brand), std::vector<std::string>{"/Store/Detail2/1001" + query}) << "the query is carried on";
+
+  auto store = page("/Store/Detail2/1002" + query);
+  EXPECT_EQ(store->pageTitle(), "湘味小馆");
+  EXPECT_EQ(hrefs(*store), (std::vector<std::string>{"geo:22.5398,113.9451?q=%E6%B9%98%E5%91%B3%E5%B0%8F%E9%A6%86",
+                                                     "velmo:login", "velmo:coupon"}));
+  for (const char* id : {"1003", "1004"}) EXPECT_EQ(links(*page(std::string("/Store/Detail2/") + id)).size(), 3u);
+
+  std::optional<std::string> token;
+  InterfaceManager::userLoginWith("13800000000", "velmo2026", [&](bool ok, const auto&, const ReplyObject& reply) {
+    if (ok) token = reply.as<TokenInfoModel>()->access_token;
+  });
+  ASSERT_TRUE(app.runUntil([&] { return token.has_value(); }));
+  EXPECT_EQ(links(*page("/Store/Detail2/1002?t=" + *token)), (std::vector<std::string>{"到店导航", "查看礼券"}))
+      << "no login link for a logged-in user";
+
+  auto voucher = page("/Store/Coupon//t1" + query);
+  EXPECT_EQ(voucher->pageTitle(), "全场8折券");
+  EXPECT_EQ(hrefs(*voucher), std::vector<std::string>{"velmo:coupon"});
+
+  for (const char* missing : {"/Store/Detail2/1099", "/Store/s_list/b9", "/Store/Coupon/u/t404"}) {
+    EXPECT_EQ(page(missing)->pageTitle(), "") << missing;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ProgramFixture.h"
+#include "app/Program.h"
+
+namespace {
+
+// The `velmo` program's Discover tab and store-list screen run by script against its embedded development
+// server: the demo tickets nearest first, the nearby tickets from the WiFi-business tab, and a brand's store
+// list whose store page's links open the map, the login and the vouchers.
+class ProgramDiscoverTest : public velmo_test::ProgramFixture {
+ protected:
+  ProgramDiscoverTest() { seenTheGuide(); }
+};
+
+TEST_F(ProgramDiscoverTest, TheDiscoverTabShowsTheDemoTicketsAndAStorePageFollowsItsLinks) {
+  start();
+  run("tap 发现");
+  ASSERT_TRUE(waitForScreen("\"67人已领\"")) << program->screen();
+  std::string screen = program->screen();
+  for (const char* text : {"\"附近商家\"", "\"附近热聊\"", "\"附近礼券\"", "\"全场8折券\"", "\"午市套餐立减5元\"",
+                           "\"210m\"", "\"2.7km\"", "#find.more"}) {
+    EXPECT_TRUE(shows(screen, text)) << text << "\n" << screen;
+  }
+  EXPECT_LT(screen.find("\"全场8折券\""), screen.find("\"会员日满100减20\"")) << "nearest first\n" << screen;
+  EXPECT_TRUE(shows(run("tap 附近热聊"), "\"附近热聊\""));
+  run("back");
+  EXPECT_TRUE(shows(run("tap 附近商家"), "\"附近商家\""));
+  run("back");
+
+  // The WiFi-business tab's button opens the full list, with its filter bar.
+  run("tap 商家");
+  ASSERT_TRUE(waitForScreen("#business.nearTickets")) << program->screen();
+  run("tap #business.nearTickets");
+  ASSERT_TRUE(waitForScreen("\"会员日满100减20\"")) << program->screen();
+  screen = program->screen();
+  for (const char* text : {"\"附近礼券\"", "\"全部\"", "\"按距离排序\""}) {
+    EXPECT_TRUE(shows(screen, text)) << text << "\n" << screen;
+  }
+  run("back");
+
+  // A brand's stores in the store-list screen; a store page shows the share button.
+  std::string printed = run("stores b1");
+  EXPECT_TRUE(shows(printed, "\"Velmo咖啡门店\" #stores.page")) << printed;
+  printed = run("link Velmo咖啡(科技园店)");
+  EXPECT_TRUE(shows(printed, "[ic_actionbar_share_normal]")) << printed;
+  EXPECT_TRUE(shows(run("link 到店导航"), "\"22.5405,113.9432\"")) << "the map, at the store";
+  run("back");
+  EXPECT_TRUE(shows(run("link 登录领券"), "用户登录"));
+  run("back");
+  // The vouchers open on the Discover tab, the fourth.
+  printed = run("link 查看礼券");
+  EXPECT_TRUE(shows(printed, "\"我的礼券\"")) << printed;
+  printed = run("back");
+  EXPECT_TRUE(shows(printed, "\"附近商家\"")) << printed;
+  EXPECT_TRUE(shows(printed, "\"发现\" [tab_find_pressed]")) << printed;
+  EXPECT_TRUE(shows(run("help"), "stores BRAND"));
+}
+
+}  // namespace
