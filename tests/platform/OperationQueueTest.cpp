@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -27,9 +29,13 @@ struct Held {
       finishers.emplace_back(std::move(finisher));
     });
   }
-  std::vector<int> startedSoFar() {
+  // The first `together` start at once, on threads of their own, so in any order; those after them each
+  // start alone, when a place frees. The first ones are given in order of their numbers.
+  std::vector<int> startedSoFar(size_t together = 0) {
     std::lock_guard lock(mutex);
-    return started;
+    std::vector<int> seen = started;
+    std::sort(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(std::min(together, seen.size())));
+    return seen;
   }
   // Finishes the operation that started `index`-th, with `last` as its last step.
   void finish(size_t index, std::function<void()> last = {}) {
@@ -57,7 +63,7 @@ TEST_F(OperationQueueTest, AtMostTheLimitRunAndTheRestStartInTurnAsPlacesFree) {
   Held held;
   for (int n = 0; n < 5; ++n) held.add(queue, n);
   settle();
-  EXPECT_EQ(held.startedSoFar(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(held.startedSoFar(3), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(queue.runningOperationCount(), 3u);
   EXPECT_EQ(queue.operationCount(), 5u);
 
@@ -74,7 +80,7 @@ TEST_F(OperationQueueTest, AtMostTheLimitRunAndTheRestStartInTurnAsPlacesFree) {
   EXPECT_TRUE(lastOnQueue);
   EXPECT_FALSE(lastOnMain);
   EXPECT_EQ(runningDuringLast, 3u);
-  EXPECT_EQ(held.startedSoFar(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(held.startedSoFar(3), (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(queue.runningOperationCount(), 3u);
 
   // Only a finisher's first call counts.
@@ -85,7 +91,7 @@ TEST_F(OperationQueueTest, AtMostTheLimitRunAndTheRestStartInTurnAsPlacesFree) {
   // An operation whose finisher is dropped unused has finished as well.
   held.forget(0);
   settle();
-  EXPECT_EQ(held.startedSoFar(), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(held.startedSoFar(3), (std::vector<int>{0, 1, 2, 3, 4}));
   for (size_t i : {2u, 3u, 4u}) held.finish(i);
   settle();
   EXPECT_EQ(queue.operationCount(), 0u);
