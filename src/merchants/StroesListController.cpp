@@ -36,14 +36,8 @@ std::string escaped(std::string_view value) {
 
 std::string beforeQuery(const std::string& address) { return address.substr(0, address.find('?')); }
 
-std::shared_ptr<ui::Window> applicationWindow() {
-  auto& application = ui::Application::shared();
-  std::shared_ptr<ui::Window> window = application.delegate() ? application.delegate()->window() : nullptr;
-  return window ? window : application.keyWindow();
-}
-
 ui::Rect windowBounds() {
-  auto window = applicationWindow();
+  auto window = ui::Application::shared().appWindow();
   return window ? window->bounds() : ui::Screen::mainBounds();
 }
 

@@ -35,14 +35,8 @@ constexpr double kSubscribeBarHeight = 44;
 constexpr const char* kShareNormal = "ic_actionbar_share_normal.png";
 constexpr const char* kSharePressed = "ic_actionbar_share_pressed.png";
 
-std::shared_ptr<ui::Window> applicationWindow() {
-  auto& application = ui::Application::shared();
-  std::shared_ptr<ui::Window> window = application.delegate() ? application.delegate()->window() : nullptr;
-  return window ? window : application.keyWindow();
-}
-
 ui::Rect windowBounds() {
-  auto window = applicationWindow();
+  auto window = ui::Application::shared().appWindow();
   return window ? window->bounds() : ui::Screen::mainBounds();
 }
 
@@ -249,7 +243,7 @@ std::shared_ptr<CustomSubscriptionView> MessageDetailsViewController::subscripti
 }
 
 void MessageDetailsViewController::showSubscriptionView() {
-  auto window = applicationWindow();
+  auto window = ui::Application::shared().appWindow();
   if (!window) return;
   auto pop = subscriptionView();
   window->addSubview(pop);

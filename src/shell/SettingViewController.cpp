@@ -36,12 +36,6 @@ constexpr double kSectionFooterHeight = 10;
 constexpr double kLogoutAreaHeight = 84;
 constexpr const char* kClearCacheTitle = "清除缓存";
 
-std::shared_ptr<ui::Window> applicationWindow() {
-  auto& application = ui::Application::shared();
-  std::shared_ptr<ui::Window> window = application.delegate() ? application.delegate()->window() : nullptr;
-  return window ? window : application.keyWindow();
-}
-
 std::shared_ptr<ui::ProgressHUD> appSpinner() {
   auto delegate = AppDelegate::shared();
   return delegate ? delegate->spinner() : nullptr;
@@ -190,7 +184,7 @@ void SettingViewController::showAbout() {
 
 std::shared_ptr<CustomShareView> SettingViewController::shareView() {
   if (!shareView_) {
-    auto window = applicationWindow();
+    auto window = ui::Application::shared().appWindow();
     shareView_ = std::make_shared<CustomShareView>(window ? window->bounds() : ui::Rect());
     shareView_->setSuperViewController(self());
     shareView_->setShareDelegate(self());

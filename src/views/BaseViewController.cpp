@@ -163,9 +163,7 @@ void BaseViewController::stopLoading() { ui::ProgressHUD::hideAllHUDsForView(*vi
 
 void BaseViewController::showProgress(bool show) {
   if (!progressHUD_) {
-    auto& application = ui::Application::shared();
-    std::shared_ptr<ui::Window> window = application.delegate() ? application.delegate()->window() : nullptr;
-    if (!window) window = application.keyWindow();
+    std::shared_ptr<ui::Window> window = ui::Application::shared().appWindow();
     if (window) {
       progressHUD_ = std::make_shared<ui::ProgressHUD>(*window);
       window->addSubview(progressHUD_);

@@ -41,12 +41,6 @@ constexpr TargetButton kTargets[] = {
     {"短信", "share_sms", "share.sms"},
 };
 
-std::shared_ptr<ui::Window> applicationWindow() {
-  auto& application = ui::Application::shared();
-  std::shared_ptr<ui::Window> window = application.delegate() ? application.delegate()->window() : nullptr;
-  return window ? window : application.keyWindow();
-}
-
 // Whether the target's app is on the device; when it is not, the alert that says so.
 bool installedOrSaid(platform::sharing::ShareApp app, const char* missing) {
   if (SharingService::shared().isAppInstalled(app)) return true;
@@ -125,7 +119,7 @@ std::shared_ptr<CustomShareView> CustomShareView::self() {
 }
 
 void CustomShareView::show() {
-  auto window = applicationWindow();
+  auto window = ui::Application::shared().appWindow();
   if (!window) return;
   window->addSubview(self());
   isShow_ = true;
@@ -213,7 +207,7 @@ std::shared_ptr<ui::ProgressHUD> CustomShareView::spinner() {
   }
   // Without the application delegate's window the HUD stands over the window the panel is shown on.
   if (!ownSpinner_) {
-    auto window = applicationWindow();
+    auto window = ui::Application::shared().appWindow();
     if (!window) return nullptr;
     ownSpinner_ = std::make_shared<ui::ProgressHUD>(*window);
     window->addSubview(ownSpinner_);

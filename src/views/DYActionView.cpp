@@ -22,10 +22,7 @@ DYActionView::DYActionView(ui::Rect frame) : View(frame) {
 }
 
 void DYActionView::show() {
-  ui::Application& application = ui::Application::shared();
-  std::shared_ptr<ui::Window> window = application.delegate() ? application.delegate()->window() : nullptr;
-  if (!window) window = application.keyWindow();
-  if (window) window->addSubview(shared_from_this());
+  if (auto window = ui::Application::shared().appWindow()) window->addSubview(shared_from_this());
 }
 
 void DYActionView::disAppear() {

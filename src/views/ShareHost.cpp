@@ -10,16 +10,6 @@
 #include "platform/ui/Window.h"
 #include "views/CustomToastView.h"
 
-namespace {
-
-std::shared_ptr<ui::Window> applicationWindow() {
-  auto& application = ui::Application::shared();
-  std::shared_ptr<ui::Window> window = application.delegate() ? application.delegate()->window() : nullptr;
-  return window ? window : application.keyWindow();
-}
-
-}  // namespace
-
 std::optional<std::string> ShareHost::platformLabel(int32_t type) {
   switch (type) {
     case 1:
@@ -81,7 +71,7 @@ void ShareHost::shareSuccess() {
 
 std::shared_ptr<CustomPopView> ShareHost::customPopView() {
   if (!customPopView_) {
-    auto window = applicationWindow();
+    auto window = ui::Application::shared().appWindow();
     customPopView_ = std::make_shared<CustomPopView>(window ? window->bounds() : ui::Rect(), 2);
     customPopView_->setSuperViewController(shareHostScreen());
   }
@@ -89,7 +79,7 @@ std::shared_ptr<CustomPopView> ShareHost::customPopView() {
 }
 
 void ShareHost::showCustomPopView() {
-  auto window = applicationWindow();
+  auto window = ui::Application::shared().appWindow();
   if (!window) return;
   auto pop = customPopView();
   window->addSubview(pop);

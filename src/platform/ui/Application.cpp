@@ -15,6 +15,11 @@ Application::Application() = default;
 
 Application& Application::shared() { return platform::Process::current().singleton<Application>(); }
 
+std::shared_ptr<Window> Application::appWindow() const {
+  std::shared_ptr<Window> window = delegate_ ? delegate_->window() : nullptr;
+  return window ? window : keyWindow_;
+}
+
 void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
   if (!window) return;
   if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);

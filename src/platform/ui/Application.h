@@ -76,6 +76,9 @@ class Application {
   void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
 
   std::shared_ptr<Window> keyWindow() const { return keyWindow_; }
+  // The window screens put app-wide views on: the delegate's window, else the key window; null before there is
+  // either.
+  std::shared_ptr<Window> appWindow() const;
   std::vector<std::shared_ptr<Window>> windows() const { return windows_; }
   void setKeyWindow(const std::shared_ptr<Window>& window);
 
