@@ -10,20 +10,13 @@
 #include "chatkit/XHMD5.h"
 #include "platform/fs/FileManager.h"
 #include "platform/ui/ImageCodec.h"
+#include "support/TestPictures.h"
 #include "support/TestProcess.h"
 
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string png(int width, int height) {
-  ui::Bitmap bitmap(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) bitmap.setColorAt(x, y, ui::Color::redColor());
-  }
-  return *ui::pngRepresentation(ui::Image(bitmap, 1));
-}
 
 ui::ImagePtr picture(int side) { return std::make_shared<const ui::Image>(ui::Bitmap(side, side), 1); }
 
@@ -82,7 +75,7 @@ TEST_F(XHCacheManagerTest, AnEmptyAddressOrADirectoryInTheWayNamesNoEntry) {
 
 TEST_F(XHCacheManagerTest, MemoryAnswersPicturesBeforeBytesAndKeepsTheFiftyUsedLast) {
   const std::string url = "https://img.example.com/a.png";
-  cache.storeData(png(3, 2), url, false);
+  cache.storeData(velmo_test::solidPng(3, 2), url, false);
   auto image = picture(4);
   cache.storeMemoryCacheWithImage(image, url);
   auto object = cache.dataWithURL(url, true);
@@ -93,7 +86,7 @@ TEST_F(XHCacheManagerTest, MemoryAnswersPicturesBeforeBytesAndKeepsTheFiftyUsedL
 
   // From disk the first time, decoded and kept; the same picture from memory after that.
   const std::string other = "https://img.example.com/b.png";
-  cache.storeData(png(3, 2), other, false);
+  cache.storeData(velmo_test::solidPng(3, 2), other, false);
   ui::ImagePtr first = cache.imageWithURL(other, true);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->size(), (ui::Size{3, 2}));

@@ -18,6 +18,7 @@
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/ImageView.h"
 #include "support/FakeBackend.h"
+#include "support/TestPictures.h"
 #include "support/TestProcess.h"
 
 using namespace std::chrono_literals;
@@ -26,21 +27,6 @@ using velmo_test::Reply;
 namespace remote = xh_remote_image;
 
 namespace {
-
-std::string png(int width, int height, const ui::Color& color = ui::Color::redColor()) {
-  ui::Bitmap bitmap(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) bitmap.setColorAt(x, y, color);
-  }
-  return *ui::pngRepresentation(ui::Image(bitmap, 1));
-}
-
-Reply picture(std::string bytes) {
-  Reply reply;
-  reply.contentType = "image/png";
-  reply.body = std::move(bytes);
-  return reply;
-}
 
 // Holds the replies of a route until opened, and counts how many it held at once.
 class Gate {
@@ -52,7 +38,7 @@ class Gate {
       // Bounded only so that a broken test cannot hang the run; the test opens the gate.
       changed_.wait_for(lock, 20s, [this] { return open_; });
       --waiting_;
-      return picture(body);
+      return velmo_test::pngReply(body);
     };
   }
   void open() {
@@ -125,7 +111,7 @@ class XHRemoteImageTest : public velmo_test::ProcessTest {
 };
 
 TEST_F(XHRemoteImageTest, AViewGoesFromItsAddressThroughLoadingToLoadedAndThenLoadsFromTheCache) {
-  backend.on("GET", "/avatar.png", picture(png(30, 20)));
+  backend.on("GET", "/avatar.png", velmo_test::pngReply(velmo_test::solidPng(30, 20)));
   const std::string url = backend.url("/avatar.png");
   auto view = std::make_shared<ui::ImageView>();
   EXPECT_EQ(remote::loadingState(*view), XHURLDownloadStateNone);
@@ -150,7 +136,7 @@ TEST_F(XHRemoteImageTest, AViewGoesFromItsAddressThroughLoadingToLoadedAndThenLo
   EXPECT_FALSE(downloaded.onMain);
   EXPECT_TRUE(downloaded.onDownloadQueue);
   // What came is on disk as it came and its picture in memory.
-  EXPECT_EQ(XHCacheManager::manager().localCachedDataWithURL(url), png(30, 20));
+  EXPECT_EQ(XHCacheManager::manager().localCachedDataWithURL(url), velmo_test::solidPng(30, 20));
   auto fromMemory = XHCacheManager::manager().dataWithURL(url, false);
   ASSERT_TRUE(fromMemory);
   EXPECT_TRUE(std::holds_alternative<ui::ImagePtr>(*fromMemory));
@@ -242,7 +228,7 @@ TEST_F(XHRemoteImageTest, HostileAddressesAndRepliesAreRefusedWithinBounds) {
   EXPECT_EQ(backend.requestCount(), 0u);
 
   // A body past the downloader's cap is dropped, not kept.
-  backend.on("GET", "/huge.png", picture(std::string((size_t{10} << 20) + 1, 'x')));
+  backend.on("GET", "/huge.png", velmo_test::pngReply(std::string((size_t{10} << 20) + 1, 'x')));
   auto huge = std::make_shared<ui::ImageView>();
   Answer tooLarge;
   remote::setImageWithURL(*huge, backend.url("/huge.png"), placeholder, false, tooLarge.block());
@@ -253,7 +239,7 @@ TEST_F(XHRemoteImageTest, HostileAddressesAndRepliesAreRefusedWithinBounds) {
   EXPECT_FALSE(XHCacheManager::manager().existsDataForURL(backend.url("/huge.png")));
 
   // A small file of a picture wider than the pixel limits is not decoded.
-  backend.on("GET", "/wide.png", picture(png(9000, 1)));
+  backend.on("GET", "/wide.png", velmo_test::pngReply(velmo_test::solidPng(9000, 1)));
   auto wide = std::make_shared<ui::ImageView>();
   Answer tooWide;
   remote::setImageWithURL(*wide, backend.url("/wide.png"), placeholder, false, tooWide.block());
@@ -264,8 +250,8 @@ TEST_F(XHRemoteImageTest, HostileAddressesAndRepliesAreRefusedWithinBounds) {
 }
 
 TEST_F(XHRemoteImageTest, AResultForAnAddressTheViewNoLongerShowsIsCachedButNotShown) {
-  backend.on("GET", "/old.png", gate.hold(png(10, 10, ui::Color::redColor())));
-  backend.on("GET", "/new.png", picture(png(12, 12, ui::Color::blueColor())));
+  backend.on("GET", "/old.png", gate.hold(velmo_test::solidPng(10, 10, ui::Color::redColor())));
+  backend.on("GET", "/new.png", velmo_test::pngReply(velmo_test::solidPng(12, 12, ui::Color::blueColor())));
   auto cell = std::make_shared<ui::ImageView>();
 
   Answer old;
@@ -305,7 +291,7 @@ TEST_F(XHRemoteImageTest, NoMoreThanThreeDownloadsRunAtOnce) {
   std::vector<std::shared_ptr<ui::ImageView>> views;
   for (int i = 0; i < kViews; ++i) {
     const std::string path = "/held" + std::to_string(i) + ".png";
-    backend.on("GET", path, gate.hold(png(2, 2)));
+    backend.on("GET", path, gate.hold(velmo_test::solidPng(2, 2)));
     views.push_back(std::make_shared<ui::ImageView>());
     remote::setImageWithURL(*views.back(), backend.url(path));
   }
@@ -336,7 +322,7 @@ class SpinningBubble : public ui::ImageView, public XHActivityIndicatorOwner {
 };
 
 TEST_F(XHRemoteImageTest, TheLoadingViewShowsWhileLoadingAndFadesAfterwards) {
-  backend.on("GET", "/p.png", picture(png(4, 4)));
+  backend.on("GET", "/p.png", velmo_test::pngReply(velmo_test::solidPng(4, 4)));
   auto view = remote::indicatorImageView<ui::ImageView>();
   view->setFrame(ui::Rect{0, 0, 60, 40});
   remote::setDefaultLoadingView(*view);
@@ -373,7 +359,7 @@ TEST_F(XHRemoteImageTest, TheLoadingViewShowsWhileLoadingAndFadesAfterwards) {
 }
 
 TEST_F(XHRemoteImageTest, AvatarsAreShapedOnEveryLoadWhileTheCacheKeepsThemSquare) {
-  backend.on("GET", "/face.png", picture(png(40, 40)));
+  backend.on("GET", "/face.png", velmo_test::pngReply(velmo_test::solidPng(40, 40)));
   const std::string url = backend.url("/face.png");
   auto avatar = std::make_shared<ui::Button>();
   remote::setMessageAvatarType(*avatar, XHMessageAvatarTypeRound);

@@ -8,6 +8,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
 #include "support/FakeBackend.h"
+#include "support/TestPictures.h"
 #include "support/UiTest.h"
 #include "views/YMAnimationSequence.h"
 #include "views/YMViewImagesViewController.h"
@@ -15,23 +16,12 @@
 
 namespace {
 
+const ui::Color kBlue = ui::Color::rgb255(0x33, 0x66, 0xCC);
+
 using platform::PlistValue;
 using std::chrono::milliseconds;
 using ui::Rect;
 using velmo_test::Reply;
-
-std::string png(int width, int height) {
-  ui::Bitmap bitmap(width, height);
-  for (auto& pixel : bitmap.pixels) pixel = 0xFF3366CCu;
-  return *ui::pngRepresentation(ui::Image(bitmap, 1));
-}
-
-Reply picture(int width, int height) {
-  Reply reply;
-  reply.contentType = "image/png";
-  reply.body = png(width, height);
-  return reply;
-}
 
 class Home : public BaseViewController {};
 
@@ -68,9 +58,9 @@ class ImageBrowserTest : public velmo_test::UiTest {
 };
 
 TEST_F(ImageBrowserTest, EachEntryGetsAPageAtItsPlaceAndTheDotsFollowTheScroll) {
-  backend.onPrefix("GET", "/photo", picture(100, 50));
+  backend.onPrefix("GET", "/photo", velmo_test::pngReply(velmo_test::solidPng(100, 50, kBlue)));
   const std::string url = backend.url("/photo/1.png");
-  auto browser = open({url, PlistValue::data(png(40, 30)), PlistValue::integer(7), url}, 1);
+  auto browser = open({url, PlistValue::data(velmo_test::solidPng(40, 30, kBlue)), PlistValue::integer(7), url}, 1);
   EXPECT_EQ(browser->title(), "图片浏览");
   EXPECT_EQ(browser->rightButton(), nullptr) << "no deleting unless allowed";
   auto paging = browser->scrollView();
@@ -117,7 +107,7 @@ TEST_F(ImageBrowserTest, NoEntriesGiveNoPagesAndATitleCanBeGiven) {
 }
 
 TEST_F(ImageBrowserTest, ASpinnerTurnsUntilThePictureArrivesAndASmallPictureIsCentred) {
-  backend.on("GET", "/slow.png", picture(100, 50).after(milliseconds(1500)));
+  backend.on("GET", "/slow.png", velmo_test::pngReply(velmo_test::solidPng(100, 50, kBlue)).after(milliseconds(1500)));
   auto browser = open({backend.url("/slow.png")});
   auto page = browser->pageAt(0);
   ASSERT_TRUE(page->loadingView());
@@ -160,7 +150,7 @@ TEST_F(ImageBrowserTest, AFailedDownloadTakesTheSpinnerAwayAndLeavesThePageEmpty
 }
 
 TEST_F(ImageBrowserTest, ALargePictureFitsThePageAndDoubleTapsZoomInAroundThePointAndBack) {
-  auto browser = open({PlistValue::data(png(640, 1008))});
+  auto browser = open({PlistValue::data(velmo_test::solidPng(640, 1008, kBlue))});
   auto page = browser->pageAt(0);
   page->layoutIfNeeded();
   EXPECT_DOUBLE_EQ(page->minimumZoomScale(), 0.5);
@@ -187,7 +177,7 @@ TEST_F(ImageBrowserTest, ALargePictureFitsThePageAndDoubleTapsZoomInAroundThePoi
 }
 
 TEST_F(ImageBrowserTest, ASmallPictureDoubleTappedZoomsToTheLargestScaleAndBack) {
-  auto browser = open({PlistValue::data(png(100, 50))});
+  auto browser = open({PlistValue::data(velmo_test::solidPng(100, 50, kBlue))});
   auto page = browser->pageAt(0);
   page->layoutIfNeeded();
   ASSERT_ACTS(ui::tap(*page->imageView(), 2));
@@ -206,7 +196,10 @@ TEST_F(ImageBrowserTest, DeletingShowsThePageBeforeAndLeavesWithTheLastOne) {
     browser.canEditImage = true;
     browser.setCheckImageDelegate(deleter);
   };
-  auto browser = open({PlistValue::data(png(10, 10)), PlistValue::data(png(20, 20)), PlistValue::data(png(30, 30))}, 2);
+  auto browser = open(
+      {PlistValue::data(velmo_test::solidPng(10, 10, kBlue)), PlistValue::data(velmo_test::solidPng(20, 20, kBlue)),
+       PlistValue::data(velmo_test::solidPng(30, 30, kBlue))},
+      2);
   deleter->images = images;
   ASSERT_TRUE(browser->rightButton());
   EXPECT_EQ(browser->rightButton()->visibleText(), "删除");

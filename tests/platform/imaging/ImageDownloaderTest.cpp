@@ -10,6 +10,7 @@
 #include "platform/imaging/WebImage.h"
 #include "platform/ui/ImageCodec.h"
 #include "support/FakeBackend.h"
+#include "support/TestPictures.h"
 #include "support/TestProcess.h"
 
 namespace {
@@ -20,21 +21,6 @@ using platform::imaging::ImageDownloader;
 using platform::imaging::ImageLoadError;
 using velmo_test::FakeBackend;
 using velmo_test::Reply;
-
-std::string png(int width, int height, const ui::Color& color = ui::Color::redColor()) {
-  ui::Bitmap bitmap(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) bitmap.setColorAt(x, y, color);
-  }
-  return *ui::pngRepresentation(ui::Image(bitmap, 1));
-}
-
-Reply picture(std::string bytes) {
-  Reply reply;
-  reply.contentType = "image/png";
-  reply.body = std::move(bytes);
-  return reply;
-}
 
 // What one load answered, and whether it answered within the call.
 struct Outcome {
@@ -65,7 +51,7 @@ class ImageDownloaderTest : public velmo_test::ProcessTest {
 };
 
 TEST_F(ImageDownloaderTest, APictureComesFromTheServerThenFromMemoryThenFromDisk) {
-  backend.on("GET", "/logo.png", picture(png(30, 20)));
+  backend.on("GET", "/logo.png", velmo_test::pngReply(velmo_test::solidPng(30, 20)));
   const std::string url = backend.url("/logo.png?size=big");
 
   Outcome first = load(url);
@@ -81,7 +67,7 @@ TEST_F(ImageDownloaderTest, APictureComesFromTheServerThenFromMemoryThenFromDisk
   EXPECT_EQ(file.parent_path(), platform::fs::cachesDirectory() / "WebImageCache");
   EXPECT_EQ(file.filename().string().size(), 64u);
   EXPECT_EQ(file.filename().string().find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_EQ(platform::fs::readFile(file), png(30, 20));
+  EXPECT_EQ(platform::fs::readFile(file), velmo_test::solidPng(30, 20));
   EXPECT_NE(cache.cachePathForKey(url), cache.cachePathForKey(backend.url("/logo.png")));
 
   Outcome fromMemory = load(url);
@@ -104,14 +90,14 @@ TEST_F(ImageDownloaderTest, APictureComesFromTheServerThenFromMemoryThenFromDisk
 }
 
 TEST_F(ImageDownloaderTest, ADamagedCacheFileIsDroppedAndThePictureFetchedAgain) {
-  backend.on("GET", "/a.png", picture(png(4, 4)));
+  backend.on("GET", "/a.png", velmo_test::pngReply(velmo_test::solidPng(4, 4)));
   const std::string url = backend.url("/a.png");
   ASSERT_TRUE(platform::fs::writeFileAtomically(ImageDownloader::shared().imageCache().cachePathForKey(url), "junk"));
   Outcome outcome = load(url);
   ASSERT_TRUE(outcome.image);
   EXPECT_EQ(outcome.type, ImageCacheType::None);
   EXPECT_EQ(backend.requestCount(), 1u);
-  EXPECT_EQ(ImageDownloader::shared().imageCache().diskDataForKey(url), png(4, 4));
+  EXPECT_EQ(ImageDownloader::shared().imageCache().diskDataForKey(url), velmo_test::solidPng(4, 4));
 }
 
 TEST_F(ImageDownloaderTest, RefusedAddressesAndBadRepliesFailWithoutCachingAnything) {
@@ -120,11 +106,11 @@ TEST_F(ImageDownloaderTest, RefusedAddressesAndBadRepliesFailWithoutCachingAnyth
   options.decodeLimits = {100, 5000, 5000};
   ImageDownloader downloader(std::make_shared<ImageCache>(platform::fs::cachesDirectory() / "limited"), options);
   backend.on("GET", "/missing.png", Reply::text("no such picture", 404));
-  backend.on("GET", "/text.png", picture("<html>not a picture</html>"));
-  backend.on("GET", "/huge-file.png", picture(std::string(5000, 'x')));
-  backend.on("GET", "/too-wide.png", picture(png(101, 10)));
-  backend.on("GET", "/too-many-pixels.png", picture(png(80, 80)));
-  backend.on("GET", "/cut.png", picture(png(10, 10).substr(0, 40)));
+  backend.on("GET", "/text.png", velmo_test::pngReply("<html>not a picture</html>"));
+  backend.on("GET", "/huge-file.png", velmo_test::pngReply(std::string(5000, 'x')));
+  backend.on("GET", "/too-wide.png", velmo_test::pngReply(velmo_test::solidPng(101, 10)));
+  backend.on("GET", "/too-many-pixels.png", velmo_test::pngReply(velmo_test::solidPng(80, 80)));
+  backend.on("GET", "/cut.png", velmo_test::pngReply(velmo_test::solidPng(10, 10).substr(0, 40)));
 
   struct Case {
     std::string url;
@@ -157,19 +143,19 @@ TEST_F(ImageDownloaderTest, RefusedAddressesAndBadRepliesFailWithoutCachingAnyth
   EXPECT_EQ(downloader.imageCache().getDiskCount(), 0u);
 
   // The same server's picture within the limits loads, in either letter case of the scheme.
-  backend.on("GET", "/fits.png", picture(png(100, 50)));
+  backend.on("GET", "/fits.png", velmo_test::pngReply(velmo_test::solidPng(100, 50)));
   std::string upper = backend.url("/fits.png");
   upper.replace(0, 4, "HTTP");
   EXPECT_TRUE(load(downloader, upper).image);
 }
 
 TEST_F(ImageDownloaderTest, ClearingTheDiskEmptiesTheFolderAndReportsOnTheMainThread) {
-  backend.onPrefix("GET", "/p", picture(png(8, 8)));
+  backend.onPrefix("GET", "/p", velmo_test::pngReply(velmo_test::solidPng(8, 8)));
   ASSERT_TRUE(load(backend.url("/p1")).image);
   ASSERT_TRUE(load(backend.url("/p2")).image);
   ImageCache& cache = ImageDownloader::shared().imageCache();
   EXPECT_EQ(cache.getDiskCount(), 2u);
-  EXPECT_EQ(cache.getSize(), 2 * png(8, 8).size());
+  EXPECT_EQ(cache.getSize(), 2 * velmo_test::solidPng(8, 8).size());
 
   bool cleared = false;
   cache.clearDisk([&] {
@@ -204,8 +190,10 @@ TEST_F(ImageDownloaderTest, TheMemoryKeepsTheMostRecentlyUsedPicturesWithinItsBo
 }
 
 TEST_F(ImageDownloaderTest, AnImageViewShowsThePlaceholderThenThePictureOfTheAddressItShowsLast) {
-  backend.on("GET", "/slow.png", picture(png(10, 10, ui::Color::blueColor())).after(std::chrono::milliseconds(300)));
-  backend.on("GET", "/fast.png", picture(png(12, 12, ui::Color::greenColor())));
+  backend.on(
+      "GET", "/slow.png",
+      velmo_test::pngReply(velmo_test::solidPng(10, 10, ui::Color::blueColor())).after(std::chrono::milliseconds(300)));
+  backend.on("GET", "/fast.png", velmo_test::pngReply(velmo_test::solidPng(12, 12, ui::Color::greenColor())));
   backend.on("GET", "/gone.png", Reply::text("gone", 410));
   auto placeholder = std::make_shared<const ui::Image>(ui::Bitmap(2, 2), 1);
   auto view = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 40, 40));
