@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Interleaved.h"
 #include "RunThenReport.h"
 #include "core/chat/ChatConstants.h"
 #include "core/chat/DBMessageModel.h"
@@ -345,38 +346,9 @@ BENCHMARK(BM_NewestPageOf100000_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRe
 
 // ---- The ratios, each from one interleaved run. ----
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-struct Side {
-  std::function<bool()> work;  // timed
-  std::function<void()> prepare = [] {};
-  std::function<void()> reset = [] {};
-};
-
-// Median wall seconds of each side; the store's first.
-std::pair<double, double> interleaved(int rounds, const Side& store, const Side& raw, bool& failed) {
-  std::vector<double> storeSeconds, rawSeconds;
-  auto run = [&failed](const Side& side, std::vector<double>& seconds) {
-    side.prepare();
-    const auto start = Clock::now();
-    failed = !side.work() || failed;
-    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    side.reset();
-  };
-  for (int round = 0; round < rounds; ++round) {
-    if (round % 2 == 0) {
-      run(store, storeSeconds);
-      run(raw, rawSeconds);
-    } else {
-      run(raw, rawSeconds);
-      run(store, storeSeconds);
-    }
-  }
-  return {median(storeSeconds), median(rawSeconds)};
-}
+using bench_support::interleaved;
+using bench_support::median;
+using bench_support::Side;
 
 int printRatios() {
   // The script's table says whether each target is met; the status says only whether every side ran right.

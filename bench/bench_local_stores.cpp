@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Interleaved.h"
 #include "RunThenReport.h"
 #include "core/network/PushMessageModel.h"
 #include "core/storage/DBHelper.h"
@@ -319,38 +320,11 @@ BENCHMARK(BM_NewestPageOf100000_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRe
 
 // ---- The ratios, each from one interleaved run. ----
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-// One side of a ratio: `work` is timed; `prepare` and `reset` run untimed around it.
-struct Side {
-  std::function<bool()> work;
-  std::function<void()> prepare = [] {};
-  std::function<void()> reset = [] {};
-};
+using bench_support::Side;
 
 // Median wall seconds of the store's side over the raw one's.
 double interleavedRatio(int rounds, const Side& store, const Side& raw, bool& failed) {
-  std::vector<double> storeSeconds, rawSeconds;
-  auto run = [&failed](const Side& side, std::vector<double>& seconds) {
-    side.prepare();
-    const auto start = Clock::now();
-    failed = !side.work() || failed;
-    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    side.reset();
-  };
-  for (int round = 0; round < rounds; ++round) {
-    if (round % 2 == 0) {
-      run(store, storeSeconds);
-      run(raw, rawSeconds);
-    } else {
-      run(raw, rawSeconds);
-      run(store, storeSeconds);
-    }
-  }
-  const double s = median(storeSeconds), r = median(rawSeconds);
+  const auto [s, r] = bench_support::interleaved(rounds, store, raw, failed);
   std::printf("  median wall time: store %.1f us, raw SQLite %.1f us\n", s * 1e6, r * 1e6);
   return s / r;
 }
