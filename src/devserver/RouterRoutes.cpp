@@ -94,7 +94,56 @@ Json checkCode(ServerState& state, const Json& fields) {
   if (sent == state.sentCodes.end() || sent->second != text(fields, "code")) {
     return failure("CODE_ERROR", "验证码错误");
   }
+  state.acceptedCodes.insert(sent->first);
   return success({{"msg", "验证成功"}});
+}
+
+// The server keeps no longer nicknames and passwords than the app lets a user type, and no more accounts than
+// a demo needs: a script that registers in a loop gets a refusal, not a growing world.
+constexpr size_t kMaxNickNameBytes = 8 * 4;
+constexpr size_t kMaxPasswordBytes = 16 * 4;
+constexpr size_t kMaxAccounts = 1000;
+// The new-password screen sets no upper bound; the server still keeps a bounded text.
+constexpr size_t kMaxResetPasswordBytes = 256;
+
+// Spends the accepted verification code of that number and flow; false when there is none.
+bool spendAcceptedCode(ServerState& state, const std::string& phone, const char* type) {
+  return state.acceptedCodes.erase(phone + "/" + type) > 0;
+}
+
+// Registration after an accepted code of type 1: the account joins the demo world and the reply carries a
+// session token, so that the login that follows finds the account.
+Json registerAccount(ServerState& state, const Json& fields) {
+  const std::string phone = text(fields, "phone");
+  const std::string password = text(fields, "pwd");
+  const std::string nickName = text(fields, "nickName");
+  if (nickName.empty() || nickName.size() > kMaxNickNameBytes) return failure("PARAM_ERROR", "昵称不合法");
+  if (password.size() < 6 || password.size() > kMaxPasswordBytes) return failure("PARAM_ERROR", "密码不合法");
+  std::lock_guard lock(state.mutex);
+  if (hasAccount(state, phone)) return failure("PHONE_REGISTERED", "该手机号已注册");
+  if (!spendAcceptedCode(state, phone, "1")) return failure("CODE_UNCHECKED", "请先验证手机号");
+  Json& accounts = state.world["accounts"];
+  if (accounts.size() >= kMaxAccounts) return failure("ACCOUNTS_FULL", "注册人数已满");
+  const std::string userId = "u-" + std::to_string(2001 + accounts.size());
+  accounts.push_back({{"phone", phone}, {"password", password}, {"userId", userId}, {"nickName", nickName}});
+  const std::string token = newSessionToken();
+  state.tokens[token] = phone;
+  return success({{"token", token}, {"userId", userId}});
+}
+
+// A new password after an accepted code of type 2.
+Json resetPassword(ServerState& state, const Json& fields) {
+  const std::string phone = text(fields, "userPhone");
+  const std::string password = text(fields, "newPass");
+  if (password.empty() || password.size() > kMaxResetPasswordBytes) return failure("PARAM_ERROR", "密码不合法");
+  std::lock_guard lock(state.mutex);
+  for (auto& account : state.world["accounts"]) {
+    if (account["phone"] != phone) continue;
+    if (!spendAcceptedCode(state, phone, "2")) return failure("CODE_UNCHECKED", "请先验证手机号");
+    account["password"] = password;
+    return success({{"msg", "密码已重置"}});
+  }
+  return failure("PHONE_UNKNOWN", "该手机号尚未注册");
 }
 
 // "350m" within a kilometre, "1.2km" beyond, as the store lists show it.
@@ -178,6 +227,8 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
   if (method == "tarka.velmo.user.login") return login(state, fields);
   if (method == "tarka.velmo.sms.code.send") return sendCode(state, fields);
   if (method == "tarka.velmo.sms.code.validate") return checkCode(state, fields);
+  if (method == "tarka.velmo.user.register") return registerAccount(state, fields);
+  if (method == "tarka.velmo.user.password.reset") return resetPassword(state, fields);
   if (method == "tarka.velmo.chat.group.hot.get") return hotChatStores(state, fields);
   if (method == "tarka.velmo.chat.log.get") return chatLog(state, fields);
   const Json& scale = state.world["scale"];

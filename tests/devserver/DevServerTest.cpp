@@ -268,6 +268,58 @@ TEST_F(DevServerTest, VerificationCodesAreSentPerNumberAndFlowAndChecked) {
   EXPECT_EQ(check("13800000000", "2", devserver::DemoData::kVerificationCode).code, 0);
 }
 
+// Registration and password reset spend an accepted code of their own flow; what they change is what the
+// login that follows finds.
+TEST_F(DevServerTest, RegistrationAndPasswordResetNeedAnAcceptedCodeAndChangeTheLogin) {
+  auto codeFor = [&](const char* phone, const char* type) {
+    EXPECT_EQ(sendConfigured(app, kRequestTypeGetSMSCode,
+                             Json{{"userPhone", phone}, {"type", type}, {"areaNo", "86"}, {"verifyType", "0"}})
+                  .code,
+              0);
+    EXPECT_EQ(sendConfigured(app, kRequestTypeValidateSMSCode,
+                             Json{{"userPhone", phone}, {"type", type}, {"code", devserver::DemoData::kVerificationCode}})
+                  .code,
+              0);
+  };
+  auto registerAs = [&](const char* phone, const std::string& nickName, const std::string& password) {
+    return sendConfigured(app, kRequestTypeRegister,
+                          Json{{"phone", phone}, {"pwd", password}, {"nickName", nickName}, {"isLogin", "1"}});
+  };
+  auto reset = [&](const char* phone, const std::string& password) {
+    return sendConfigured(app, kRequestTypeResetPwd, Json{{"userPhone", phone}, {"newPass", password}});
+  };
+  auto login = [&](const char* phone, const char* password) {
+    return sendConfigured(app, kRequestTypeLogin, Json{{"phone", phone}, {"password", password}});
+  };
+
+  EXPECT_EQ(registerAs("13900000000", "新人", "secret1").message, "请先验证手机号");
+  codeFor("13900000000", "1");
+  struct Refused {
+    std::string nickName;
+    std::string password;
+    const char* message;
+  };
+  for (const Refused& r : {Refused{"", "secret1", "昵称不合法"}, Refused{std::string(33, 'n'), "secret1", "昵称不合法"},
+                           Refused{"新人", "12345", "密码不合法"}, Refused{"新人", std::string(65, 'p'), "密码不合法"}}) {
+    SCOPED_TRACE(r.message);
+    EXPECT_EQ(registerAs("13900000000", r.nickName, r.password).message, r.message);
+  }
+  EXPECT_EQ(registerAs("13800000000", "小维", "secret1").message, "该手机号已注册");
+  const ResultModel registered = registerAs("13900000000", "新人", "secret1");
+  ASSERT_EQ(registered.code, 0) << registered.message;
+  EXPECT_EQ(registerAs("13900000000", "新人", "secret1").message, "该手机号已注册");
+  EXPECT_EQ(login("13900000000", "secret1").code, 0);
+
+  EXPECT_EQ(reset("13800000000", "fresh-pass").message, "请先验证手机号");
+  EXPECT_EQ(reset("13700000000", "fresh-pass").message, "该手机号尚未注册");
+  codeFor("13800000000", "2");
+  EXPECT_EQ(reset("13800000000", std::string(257, 'p')).message, "密码不合法");
+  EXPECT_EQ(reset("13800000000", " fresh-pass").code, 0);
+  EXPECT_EQ(reset("13800000000", "again-pass").message, "请先验证手机号") << "a code resets once";
+  EXPECT_NE(login("13800000000", "velmo2026").code, 0);
+  EXPECT_EQ(login("13800000000", " fresh-pass").code, 0);
+}
+
 }  // namespace
 
 namespace {
