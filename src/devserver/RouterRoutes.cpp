@@ -58,8 +58,8 @@ Json login(ServerState& state, const Json& fields) {
     const Json profile = {{"userId", account["userId"]},
                           {"phone", account["phone"]},
                           {"nickName", account["nickName"]},
-                          {"gender", "1"},
-                          {"area", "深圳"}};
+                          {"gender", account.value("gender", "1")},
+                          {"area", account.value("area", "深圳")}};
     return success({{"token", token}, {"userId", account["userId"]}, {"dbUserInfo", profile}});
   }
   return failure("LOGIN_FAILED", "手机号或密码错误");
@@ -287,6 +287,39 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
   return failure("METHOD_UNKNOWN", "未知的接口: " + method);
 }
 
+// The profile update of a logged-in user, from the configured request or its multipart upload with the avatar
+// as "logo": what is given replaces the account's values. The avatar is kept only as proof of arrival (its size),
+// and one larger than a phone's avatar is refused.
+constexpr size_t kMaxAvatarBytes = 2u << 20;
+constexpr size_t kMaxProfileTextBytes = 64;
+
+Json updateProfile(ServerState& state, const httplib::Request& request, const Json& fields) {
+  const auto phone = tokenOwner(state, request);
+  if (!phone) return failure("TOKEN_INVALID", "请先登录");
+  size_t avatarBytes = 0;
+  for (const auto& [name, part] : request.files) {
+    if (name != "logo" || part.filename.empty()) continue;
+    if (part.content.size() > kMaxAvatarBytes) return failure("LOGO_TOO_LARGE", "头像文件过大");
+    const bool jpeg = part.content.rfind("\xFF\xD8", 0) == 0;
+    const bool png = part.content.rfind("\x89PNG", 0) == 0;
+    if (!jpeg && !png) return failure("LOGO_FORMAT", "头像格式不支持");
+    avatarBytes = part.content.size();
+  }
+  for (const char* key : {"gender", "birth", "area"}) {
+    if (text(fields, key).size() > kMaxProfileTextBytes) return failure("PARAM_ERROR", "参数错误");
+  }
+  std::lock_guard lock(state.mutex);
+  for (auto& account : state.world["accounts"]) {
+    if (account["phone"] != *phone) continue;
+    for (const char* key : {"gender", "birth", "area"}) {
+      if (fields.contains(key)) account[key] = text(fields, key);
+    }
+    if (avatarBytes > 0) account["logoBytes"] = avatarBytes;
+    return success({{"msg", "资料已更新"}});
+  }
+  return failure("TOKEN_INVALID", "请先登录");
+}
+
 }  // namespace
 
 void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys) {
@@ -295,7 +328,11 @@ void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKe
                 const Json fields = requestFields(request);
                 if (text(fields, "appKey") != keys.appKey) return replyJson(response, failure("APP_KEY", "应用不存在"));
                 if (!signedByEither(fields, keys)) return replyJson(response, failure("SIGN_ERROR", "签名错误"));
-                replyJson(response, answer(state, text(fields, "method"), fields));
+                const std::string method = text(fields, "method");
+                if (method == "tarka.velmo.user.info.update") {
+                  return replyJson(response, updateProfile(state, request, fields));
+                }
+                replyJson(response, answer(state, method, fields));
               });
 }
 
