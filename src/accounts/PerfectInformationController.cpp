@@ -149,8 +149,8 @@ void PerfectInformationController::customButtonSeletc(long tag) {
 
 void PerfectInformationController::setHeadImage() {
   auto self = std::dynamic_pointer_cast<PerfectInformationController>(shared_from_this());
-  auto sheet = std::make_shared<ui::ActionSheet>("", self, "取消", std::nullopt,
-                                                 std::vector<std::string>{"拍照", "本地照片"});
+  auto sheet =
+      std::make_shared<ui::ActionSheet>("", self, "取消", std::nullopt, std::vector<std::string>{"拍照", "本地照片"});
   sheet->showInView(*view());
 }
 
@@ -291,7 +291,8 @@ void PerfectInformationController::onTapRightButton() {
   if (shouldUploadHeadImage_) {
     HttpServiceWrapper::instance().uploadFile("logo", headImageFilePath_, parameters, kRequestTypeUpdateUserInfo,
                                               [weak](bool success, const ResultModel& result) {
-                                                if (auto screen = weak.lock()) screen->submitted(success, result.message);
+                                                if (auto screen = weak.lock())
+                                                  screen->submitted(success, result.message);
                                               });
   } else {
     InterfaceManager::updateUserInfo(parameters, [weak](bool success, std::optional<std::string> message, ReplyObject) {

@@ -32,7 +32,8 @@ std::vector<RegisterSelectCityController::Province> RegisterSelectCityController
     if (const auto* cities = entry.find("cities"); cities && cities->isArray()) {
       for (const auto& city : cities->items()) {
         if (province.cities.size() == kMaxCitiesPerProvince) break;
-        if (auto name = city.isDictionary() ? city.stringForKey("city") : std::nullopt) province.cities.push_back(*name);
+        if (auto name = city.isDictionary() ? city.stringForKey("city") : std::nullopt)
+          province.cities.push_back(*name);
       }
     }
     provinces.push_back(std::move(province));
@@ -95,7 +96,7 @@ long RegisterSelectCityController::numberOfRowsInSection(ui::TableView&, long se
 }
 
 std::shared_ptr<ui::TableViewCell> RegisterSelectCityController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                      const ui::IndexPath& indexPath) {
+                                                                                       const ui::IndexPath& indexPath) {
   auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
   if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, kCellIdentifier);
   cell->setBackgroundColor(ui::Color::rgb255(248, 248, 248));
@@ -110,8 +111,7 @@ double RegisterSelectCityController::heightForHeaderInSection(ui::TableView&, lo
 
 double RegisterSelectCityController::heightForFooterInSection(ui::TableView&, long) { return 0; }
 
-std::shared_ptr<ui::View> RegisterSelectCityController::viewForHeaderInSection(ui::TableView& tableView,
-                                                                             long section) {
+std::shared_ptr<ui::View> RegisterSelectCityController::viewForHeaderInSection(ui::TableView& tableView, long section) {
   const double width = tableView.frame().size.width;
   const Province& province = proviceArray_[static_cast<size_t>(section)];
   auto header = std::make_shared<ui::View>(ui::Rect(0, 0, width, kHeaderHeight));

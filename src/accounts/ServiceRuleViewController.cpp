@@ -22,8 +22,8 @@ void ServiceRuleViewController::viewDidLoad() {
   setTitle("服务协议");
   const auto mode = platform::Device::current().screenCurrentMode();
   const bool tall = mode && *mode == platform::DeviceSize{640, 1136};
-  serviceWebView_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, view()->frame().size.width,
-                                                           tall ? kTallScreenHeight : kScreenHeight));
+  serviceWebView_ = std::make_shared<ui::WebView>(
+      ui::Rect(0, 0, view()->frame().size.width, tall ? kTallScreenHeight : kScreenHeight));
   serviceWebView_->setAccessibilityIdentifier("serviceRule.page");
   serviceWebView_->setDelegate(std::dynamic_pointer_cast<ServiceRuleViewController>(shared_from_this()));
   view()->addSubview(serviceWebView_);

@@ -27,8 +27,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using velmo_test::Reply;
 using velmo_test::RecordedRequest;
+using velmo_test::Reply;
 
 constexpr const char* kUpdateMethod = "tarka.velmo.user.info.update";
 constexpr const char* kLoginMethod = "tarka.velmo.user.login";
@@ -45,7 +45,8 @@ class PerfectInformationControllerTest : public velmo_test::AccountScreenTest {
     screen->setPassword("secret1");
     push(screen);
     observer = platform::NotificationCenter::defaultCenter().addObserver(
-        kAccountStatusChangedNotification, [this](const platform::Notification& n) { heard.push_back(n.boolObject()); });
+        kAccountStatusChangedNotification,
+        [this](const platform::Notification& n) { heard.push_back(n.boolObject()); });
   }
 
   // Answers the profile update with `update` and the login with `loginReply`.
@@ -126,7 +127,8 @@ TEST_F(PerfectInformationControllerTest, AnAvatarIsUploadedAsJpegPartsWithTheCho
   ASSERT_TRUE(updates.empty()) << "the upload is multipart, not a form";
   std::vector<RecordedRequest> uploads;
   for (auto& request : backend.requestsTo("/forward/api/rest/router")) {
-    if (const auto* method = request.part("method"); method && method->bytes == kUpdateMethod) uploads.push_back(request);
+    if (const auto* method = request.part("method"); method && method->bytes == kUpdateMethod)
+      uploads.push_back(request);
   }
   ASSERT_EQ(uploads.size(), 1u);
   const auto* logo = uploads[0].part("logo");

@@ -3,8 +3,8 @@
 
 #include "core/network/GetOrderModel.h"
 #include "core/network/IntegralModel.h"
-#include "core/network/JavaBasicRespondModel.h"
 #include "core/network/InterfaceManager.h"
+#include "core/network/JavaBasicRespondModel.h"
 #include "core/network/SessionReplyModels.h"
 #include "core/network/WebService.h"
 #include "platform/defaults/UserDefaults.h"

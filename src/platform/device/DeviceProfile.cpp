@@ -262,11 +262,10 @@ class ProfileReader {
 
   bool profile(const Json& root, DeviceProfile& profile) {
     if (!root.is_object()) return fail("", "a device profile is a JSON object");
-    if (!onlyKeys(
-            root, "",
-            {"machine", "sysctl", "model", "systemName", "systemVersion", "wifiInterface", "identifierForVendor",
-             "screen", "interfaceIdiom", "interfaces", "networks", "reachability", "location", "pushToken", "ipv4",
-             "camera", "photos"})) {
+    if (!onlyKeys(root, "",
+                  {"machine", "sysctl", "model", "systemName", "systemVersion", "wifiInterface", "identifierForVendor",
+                   "screen", "interfaceIdiom", "interfaces", "networks", "reachability", "location", "pushToken",
+                   "ipv4", "camera", "photos"})) {
       return false;
     }
     for (auto [key, slot] :
