@@ -44,6 +44,8 @@ const char* const kHelp =
     "                              point; N taps at once (a triple tap: 3)\n"
     "  type #ID [TEXT]             replace the field's text (no text: clear it)\n"
     "  pick #ID COMPONENT ROW      turn a picker's wheel to a row\n"
+    "  pick photo FILE|cancel      choose a picture file in the shown photo library, or cancel it\n"
+    "  pick camera FILE|cancel     take the picture in a file with the shown camera, or cancel it\n"
     "  back                        the screen's own back button\n"
     "  swipe left|right|up|down    a flick over the first scrolling view (a paged one turns one page)\n"
     "  wait SECONDS                let the app run (0 to 3600 seconds)\n"
@@ -115,6 +117,10 @@ bool Program::loadDevice() {
   if (!profile) {
     err_ << "bad device file " << file << ": " << why << "\n";
     return false;
+  }
+  // The photo library's files are named from the device file's folder, so a profile travels with its pictures.
+  for (std::string& photo : profile->photos) {
+    if (std::filesystem::path(photo).is_relative()) photo = (file.parent_path() / photo).lexically_normal().string();
   }
   platform::Device::current().setProfile(std::move(*profile));
   return true;

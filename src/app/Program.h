@@ -89,6 +89,7 @@ class Program {
   void back();
   void swipe(const std::string& direction);
   void pick(std::istringstream& words);
+  void pickImage(const std::string& source, const std::string& what);
   void open(const std::string& name);
   // The view `target` names: "#ID", "[IMAGE]", "@X,Y" or visible text; null with the reason given.
   std::shared_ptr<ui::View> findTarget(const std::string& target);

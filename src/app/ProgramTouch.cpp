@@ -1,5 +1,6 @@
 // Navigation and touches: taps, typing, pickers, swipes, the back button and screens opened by name.
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "app/Program.h"
 #include "app/ProgramParts.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
@@ -18,9 +20,9 @@
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
-#include "views/ScreenRegistry.h"
 #include "views/BaseViewController.h"
 #include "views/DBWebViewController.h"
+#include "views/ScreenRegistry.h"
 
 namespace velmo_app {
 
@@ -180,10 +182,79 @@ void Program::typeInto(std::istringstream& words) {
   if (!result.ok) fail() << "cannot: " << result.why << "\n";
 }
 
+namespace {
+
+// The image picker on top of the window's presentations; null when none is shown.
+std::shared_ptr<ui::ImagePickerController> shownImagePicker() {
+  auto window = ui::Application::shared().keyWindow();
+  auto screen = window ? window->rootViewController() : nullptr;
+  while (screen && screen->presentedViewController()) screen = screen->presentedViewController();
+  return std::dynamic_pointer_cast<ui::ImagePickerController>(screen);
+}
+
+const char* pickRefusal(ui::ImagePickError error) {
+  switch (error) {
+    case ui::ImagePickError::NotShowing:
+      return "the picker is not shown";
+    case ui::ImagePickError::NoCamera:
+      return "the device has no camera";
+    case ui::ImagePickError::Unreadable:
+      return "the file cannot be read";
+    case ui::ImagePickError::TooLarge:
+      return "the file is too large for a picture";
+    case ui::ImagePickError::NotAPicture:
+      return "the file is not a PNG, JPEG or GIF picture";
+    case ui::ImagePickError::None:
+      break;
+  }
+  return "";
+}
+
+// A file as given, or, when there is none there, the library photo of that file name ("portrait.png").
+std::string libraryFile(const std::string& file) {
+  std::error_code error;
+  if (std::filesystem::exists(file, error)) return file;
+  for (const std::string& photo : ui::ImagePickerController::libraryPhotos()) {
+    if (std::filesystem::path(photo).filename() == file) return photo;
+  }
+  return file;
+}
+
+}  // namespace
+
+void Program::pickImage(const std::string& source, const std::string& what) {
+  auto picker = shownImagePicker();
+  if (!picker) {
+    fail() << "cannot: no image picker is shown\n";
+    return;
+  }
+  const bool camera = source == "camera";
+  if (camera != (picker->sourceType() == ui::ImagePickerSourceType::Camera)) {
+    fail() << "cannot: the picker shows the " << (camera ? "photo library" : "camera") << "\n";
+    return;
+  }
+  if (what == "cancel") {
+    picker->cancel();
+  } else if (what.empty()) {
+    fail() << "cannot: say pick photo FILE|cancel or pick camera FILE|cancel\n";
+    return;
+  } else if (const auto error = picker->pickImageAtPath(libraryFile(what)); error != ui::ImagePickError::None) {
+    fail() << "cannot: " << pickRefusal(error) << "\n";
+    return;
+  }
+  wait(0.5);
+  printScreen();
+}
+
 void Program::pick(std::istringstream& words) {
   std::string target;
   long component = -1, row = -1;
-  words >> target >> component >> row;
+  words >> target;
+  if (target == "photo" || target == "camera") {
+    pickImage(target, rest(words));
+    return;
+  }
+  words >> component >> row;
   if (!target.starts_with("#") || words.fail() || !rest(words).empty()) {
     fail() << "cannot: say pick #ID COMPONENT ROW\n";
     return;

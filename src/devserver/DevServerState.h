@@ -31,6 +31,8 @@ struct ServerState {
   std::set<std::string, std::less<>> registeredDevices;
   std::set<std::string, std::less<>> boundDevices;
   std::map<std::string, std::string, std::less<>> sentCodes;  // phone and code type -> the verification code sent
+  // phone and code type of the codes accepted and not yet spent by a registration or password reset
+  std::set<std::string, std::less<>> acceptedCodes;
   // phone -> the merchant ids the user recommended ("Zan") and follows ("GuanZhu")
   std::map<std::string, std::map<std::string, std::set<std::string>, std::less<>>, std::less<>> marks;
   // phone -> the merchant ids whose coupons the user claimed

@@ -58,8 +58,8 @@ Json login(ServerState& state, const Json& fields) {
     const Json profile = {{"userId", account["userId"]},
                           {"phone", account["phone"]},
                           {"nickName", account["nickName"]},
-                          {"gender", "1"},
-                          {"area", "深圳"}};
+                          {"gender", account.value("gender", "1")},
+                          {"area", account.value("area", "深圳")}};
     return success({{"token", token}, {"userId", account["userId"]}, {"dbUserInfo", profile}});
   }
   return failure("LOGIN_FAILED", "手机号或密码错误");
@@ -94,7 +94,56 @@ Json checkCode(ServerState& state, const Json& fields) {
   if (sent == state.sentCodes.end() || sent->second != text(fields, "code")) {
     return failure("CODE_ERROR", "验证码错误");
   }
+  state.acceptedCodes.insert(sent->first);
   return success({{"msg", "验证成功"}});
+}
+
+// The server keeps no longer nicknames and passwords than the app lets a user type, and no more accounts than
+// a demo needs: a script that registers in a loop gets a refusal, not a growing world.
+constexpr size_t kMaxNickNameBytes = 8 * 4;
+constexpr size_t kMaxPasswordBytes = 16 * 4;
+constexpr size_t kMaxAccounts = 1000;
+// The new-password screen sets no upper bound; the server still keeps a bounded text.
+constexpr size_t kMaxResetPasswordBytes = 256;
+
+// Spends the accepted verification code of that number and flow; false when there is none.
+bool spendAcceptedCode(ServerState& state, const std::string& phone, const char* type) {
+  return state.acceptedCodes.erase(phone + "/" + type) > 0;
+}
+
+// Registration after an accepted code of type 1: the account joins the demo world and the reply carries a
+// session token, so that the login that follows finds the account.
+Json registerAccount(ServerState& state, const Json& fields) {
+  const std::string phone = text(fields, "phone");
+  const std::string password = text(fields, "pwd");
+  const std::string nickName = text(fields, "nickName");
+  if (nickName.empty() || nickName.size() > kMaxNickNameBytes) return failure("PARAM_ERROR", "昵称不合法");
+  if (password.size() < 6 || password.size() > kMaxPasswordBytes) return failure("PARAM_ERROR", "密码不合法");
+  std::lock_guard lock(state.mutex);
+  if (hasAccount(state, phone)) return failure("PHONE_REGISTERED", "该手机号已注册");
+  if (!spendAcceptedCode(state, phone, "1")) return failure("CODE_UNCHECKED", "请先验证手机号");
+  Json& accounts = state.world["accounts"];
+  if (accounts.size() >= kMaxAccounts) return failure("ACCOUNTS_FULL", "注册人数已满");
+  const std::string userId = "u-" + std::to_string(2001 + accounts.size());
+  accounts.push_back({{"phone", phone}, {"password", password}, {"userId", userId}, {"nickName", nickName}});
+  const std::string token = newSessionToken();
+  state.tokens[token] = phone;
+  return success({{"token", token}, {"userId", userId}});
+}
+
+// A new password after an accepted code of type 2.
+Json resetPassword(ServerState& state, const Json& fields) {
+  const std::string phone = text(fields, "userPhone");
+  const std::string password = text(fields, "newPass");
+  if (password.empty() || password.size() > kMaxResetPasswordBytes) return failure("PARAM_ERROR", "密码不合法");
+  std::lock_guard lock(state.mutex);
+  for (auto& account : state.world["accounts"]) {
+    if (account["phone"] != phone) continue;
+    if (!spendAcceptedCode(state, phone, "2")) return failure("CODE_UNCHECKED", "请先验证手机号");
+    account["password"] = password;
+    return success({{"msg", "密码已重置"}});
+  }
+  return failure("PHONE_UNKNOWN", "该手机号尚未注册");
 }
 
 // "350m" within a kilometre, "1.2km" beyond, as the store lists show it.
@@ -178,6 +227,8 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
   if (method == "tarka.velmo.user.login") return login(state, fields);
   if (method == "tarka.velmo.sms.code.send") return sendCode(state, fields);
   if (method == "tarka.velmo.sms.code.validate") return checkCode(state, fields);
+  if (method == "tarka.velmo.user.register") return registerAccount(state, fields);
+  if (method == "tarka.velmo.user.password.reset") return resetPassword(state, fields);
   if (method == "tarka.velmo.chat.group.hot.get") return hotChatStores(state, fields);
   if (method == "tarka.velmo.chat.log.get") return chatLog(state, fields);
   const Json& scale = state.world["scale"];
@@ -236,6 +287,39 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
   return failure("METHOD_UNKNOWN", "未知的接口: " + method);
 }
 
+// The profile update of a logged-in user, from the configured request or its multipart upload with the avatar
+// as "logo": what is given replaces the account's values. The avatar is kept only as proof of arrival (its size),
+// and one larger than a phone's avatar is refused.
+constexpr size_t kMaxAvatarBytes = 2u << 20;
+constexpr size_t kMaxProfileTextBytes = 64;
+
+Json updateProfile(ServerState& state, const httplib::Request& request, const Json& fields) {
+  const auto phone = tokenOwner(state, request);
+  if (!phone) return failure("TOKEN_INVALID", "请先登录");
+  size_t avatarBytes = 0;
+  for (const auto& [name, part] : request.files) {
+    if (name != "logo" || part.filename.empty()) continue;
+    if (part.content.size() > kMaxAvatarBytes) return failure("LOGO_TOO_LARGE", "头像文件过大");
+    const bool jpeg = part.content.rfind("\xFF\xD8", 0) == 0;
+    const bool png = part.content.rfind("\x89PNG", 0) == 0;
+    if (!jpeg && !png) return failure("LOGO_FORMAT", "头像格式不支持");
+    avatarBytes = part.content.size();
+  }
+  for (const char* key : {"gender", "birth", "area"}) {
+    if (text(fields, key).size() > kMaxProfileTextBytes) return failure("PARAM_ERROR", "参数错误");
+  }
+  std::lock_guard lock(state.mutex);
+  for (auto& account : state.world["accounts"]) {
+    if (account["phone"] != *phone) continue;
+    for (const char* key : {"gender", "birth", "area"}) {
+      if (fields.contains(key)) account[key] = text(fields, key);
+    }
+    if (avatarBytes > 0) account["logoBytes"] = avatarBytes;
+    return success({{"msg", "资料已更新"}});
+  }
+  return failure("TOKEN_INVALID", "请先登录");
+}
+
 }  // namespace
 
 void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys) {
@@ -244,7 +328,11 @@ void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKe
                 const Json fields = requestFields(request);
                 if (text(fields, "appKey") != keys.appKey) return replyJson(response, failure("APP_KEY", "应用不存在"));
                 if (!signedByEither(fields, keys)) return replyJson(response, failure("SIGN_ERROR", "签名错误"));
-                replyJson(response, answer(state, text(fields, "method"), fields));
+                const std::string method = text(fields, "method");
+                if (method == "tarka.velmo.user.info.update") {
+                  return replyJson(response, updateProfile(state, request, fields));
+                }
+                replyJson(response, answer(state, method, fields));
               });
 }
 

@@ -55,8 +55,9 @@ TEST_F(ProgramFirstRunTest, TheReadmeTourWorksAsWrittenOnAFreshContainer) {
   EXPECT_EQ(err.str(), "");
   const std::string log = out.str();
   // The notice's page offers the reading award to a logged-in reader, the login to a guest.
-  for (const char* seen : {"\"Velmo咖啡(科技...\"", "\"周末咖啡买一送一\"", "\"消息详情\"", "links: [阅读领墨币]",
-                           "\"清除缓存\"", "\"V2.3.0\"", "\"正在退出...\""}) {
+  for (const char* seen :
+       {"\"Velmo咖啡(科技...\"", "\"周末咖啡买一送一\"", "\"消息详情\"", "links: [阅读领墨币]", "\"清除缓存\"",
+        "\"V2.3.0\"", "\"正在退出...\"", "\"完善资料\"", "\"找回密码\"", "\"正在重置密码...\""}) {
     EXPECT_TRUE(shows(log, seen)) << seen << "\n" << log;
   }
 }

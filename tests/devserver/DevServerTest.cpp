@@ -28,6 +28,7 @@
 #include "devserver/DevServer.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/device/Device.h"
+#include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpResult.h"
@@ -266,6 +267,98 @@ TEST_F(DevServerTest, VerificationCodesAreSentPerNumberAndFlowAndChecked) {
       << "a registration code does not recover a password";
   EXPECT_EQ(check("13900000000", "1", devserver::DemoData::kVerificationCode).code, 0);
   EXPECT_EQ(check("13800000000", "2", devserver::DemoData::kVerificationCode).code, 0);
+}
+
+// Registration and password reset spend an accepted code of their own flow; what they change is what the
+// login that follows finds.
+TEST_F(DevServerTest, RegistrationAndPasswordResetNeedAnAcceptedCodeAndChangeTheLogin) {
+  auto codeFor = [&](const char* phone, const char* type) {
+    EXPECT_EQ(sendConfigured(app, kRequestTypeGetSMSCode,
+                             Json{{"userPhone", phone}, {"type", type}, {"areaNo", "86"}, {"verifyType", "0"}})
+                  .code,
+              0);
+    EXPECT_EQ(
+        sendConfigured(app, kRequestTypeValidateSMSCode,
+                       Json{{"userPhone", phone}, {"type", type}, {"code", devserver::DemoData::kVerificationCode}})
+            .code,
+        0);
+  };
+  auto registerAs = [&](const char* phone, const std::string& nickName, const std::string& password) {
+    return sendConfigured(app, kRequestTypeRegister,
+                          Json{{"phone", phone}, {"pwd", password}, {"nickName", nickName}, {"isLogin", "1"}});
+  };
+  auto reset = [&](const char* phone, const std::string& password) {
+    return sendConfigured(app, kRequestTypeResetPwd, Json{{"userPhone", phone}, {"newPass", password}});
+  };
+  auto login = [&](const char* phone, const char* password) {
+    return sendConfigured(app, kRequestTypeLogin, Json{{"phone", phone}, {"password", password}});
+  };
+
+  EXPECT_EQ(registerAs("13900000000", "新人", "secret1").message, "请先验证手机号");
+  codeFor("13900000000", "1");
+  struct Refused {
+    std::string nickName;
+    std::string password;
+    const char* message;
+  };
+  for (const Refused& r :
+       {Refused{"", "secret1", "昵称不合法"}, Refused{std::string(33, 'n'), "secret1", "昵称不合法"},
+        Refused{"新人", "12345", "密码不合法"}, Refused{"新人", std::string(65, 'p'), "密码不合法"}}) {
+    SCOPED_TRACE(r.message);
+    EXPECT_EQ(registerAs("13900000000", r.nickName, r.password).message, r.message);
+  }
+  EXPECT_EQ(registerAs("13800000000", "小维", "secret1").message, "该手机号已注册");
+  const ResultModel registered = registerAs("13900000000", "新人", "secret1");
+  ASSERT_EQ(registered.code, 0) << registered.message;
+  EXPECT_EQ(registerAs("13900000000", "新人", "secret1").message, "该手机号已注册");
+  EXPECT_EQ(login("13900000000", "secret1").code, 0);
+
+  EXPECT_EQ(reset("13800000000", "fresh-pass").message, "请先验证手机号");
+  EXPECT_EQ(reset("13700000000", "fresh-pass").message, "该手机号尚未注册");
+  codeFor("13800000000", "2");
+  EXPECT_EQ(reset("13800000000", std::string(257, 'p')).message, "密码不合法");
+  EXPECT_EQ(reset("13800000000", " fresh-pass").code, 0);
+  EXPECT_EQ(reset("13800000000", "again-pass").message, "请先验证手机号") << "a code resets once";
+  EXPECT_NE(login("13800000000", "velmo2026").code, 0);
+  EXPECT_EQ(login("13800000000", " fresh-pass").code, 0);
+}
+
+// The profile update needs the session of the account it changes; its avatar must look like a picture and stay
+// small, and the login that follows reads the new values.
+TEST_F(DevServerTest, ProfileUpdatesNeedASessionAndABoundedPicture) {
+  // The avatar upload as profile completion sends it, with the session token it holds.
+  auto update = [&](const std::string& token, const std::string& logo) {
+    AppDataService::instance().saveToken(token);
+    const auto file = app.container() / "tempHeadImage.png";
+    EXPECT_TRUE(platform::fs::writeFileAtomically(file, logo));
+    std::optional<ResultModel> result;
+    HttpServiceWrapper::instance().uploadFile("logo", file.string(), Json{{"gender", "0"}, {"area", "广东 深圳"}},
+                                              kRequestTypeUpdateUserInfo,
+                                              [&](bool, const ResultModel& r) { result = r; });
+    EXPECT_TRUE(app.runUntil([&] { return result.has_value(); }));
+    return result.value_or(ResultModel{});
+  };
+  auto message = [](const ResultModel& r) { return r.code == 0 ? std::string() : r.message; };
+  auto logIn = [&] {
+    std::optional<ResultModel> result;
+    HttpServiceWrapper::instance().sendBlockRequest(Json{{"phone", "13800000000"}, {"password", "velmo2026"}},
+                                                    kRequestTypeLogin, [&](bool, const ResultModel& r) { result = r; });
+    EXPECT_TRUE(app.runUntil([&] { return result.has_value(); }));
+    return result.value_or(ResultModel{});
+  };
+  const ResultModel login = logIn();
+  auto token = login.response.as<LoginInfoModel>();
+  ASSERT_TRUE(token && token->token);
+  EXPECT_EQ(message(update("", "\xFF\xD8jpeg")), "请先登录");
+  EXPECT_EQ(message(update("not-a-session", "\xFF\xD8jpeg")), "请先登录");
+  EXPECT_EQ(message(update(*token->token, "GIF89a")), "头像格式不支持");
+  EXPECT_EQ(message(update(*token->token, "\xFF\xD8" + std::string(2u << 20, 'x'))), "头像文件过大");
+  EXPECT_EQ(update(*token->token, "\xFF\xD8jpeg").code, 0);
+  const ResultModel again = logIn();
+  auto profile = again.response.as<LoginInfoModel>();
+  ASSERT_TRUE(profile && profile->dbUserInfo);
+  EXPECT_EQ(profile->dbUserInfo->gender, "0");
+  EXPECT_EQ(profile->dbUserInfo->area, "广东 深圳");
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ FILLS = {
 
 # name -> (folder under resources/, size in points, colour, [segments as (x0, y0, x1, y1) in points], width)
 IMAGES = {
+    # The city chooser's section arrows (18 x 11 points, on the right of each province's bar).
+    "icon_arrow_down": ("images", (18, 11), GREY, [(2, 2, 9, 9), (9, 9, 16, 2)], 2),
+    "icon_arrow_up": ("images", (18, 11), GREY, [(2, 9, 9, 2), (9, 2, 16, 9)], 2),
+    # The avatar of a new profile before a picture is picked (80 x 80 points, drawn round): a head and shoulders.
+    "icon_default_head": ("images", (80, 80), GREY, [(32, 22, 48, 22), (48, 22, 48, 40), (48, 40, 32, 40), (32, 40, 32, 22), (18, 66, 28, 50), (28, 50, 52, 50), (52, 50, 62, 66)], 3),
     # The back arrow of the navigation bar.
     "ic_actionbar_back": ("images", (12, 20), WHITE, [(10, 2, 2, 10), (2, 10, 10, 18)], 2.2),
     # The close cross beside it.
@@ -408,6 +413,26 @@ def main():
             with open(path, "wb") as out:
                 out.write(png(w, h, row * h))
             print(os.path.relpath(path, os.path.join(root, "..")))
+    # The default device's photo library (devices/default.json lists them): pictures as a phone camera takes
+    # them, larger than any avatar, so that a pick is cut and shrunk as a real one is.
+    photos = os.path.join(root, "..", "devices", "photos")
+    os.makedirs(photos, exist_ok=True)
+    for name, (size, colour, layers) in sorted(PHOTOS.items()):
+        path = os.path.join(photos, name + ".png")
+        with open(path, "wb") as out:
+            out.write(png(*paint(size, 1, colour, layers)))
+        print(os.path.relpath(path, os.path.join(root, "..")))
+
+
+# name -> (size in pixels, background, layers as for the guide pages)
+PHOTOS = {
+    "portrait": ((480, 640), (236, 214, 190), [((120, 90, 60), [(190, 200, 290, 200), (290, 200, 290, 330),
+                                                                 (290, 330, 190, 330), (190, 330, 190, 200),
+                                                                 (110, 560, 160, 420), (160, 420, 320, 420),
+                                                                 (320, 420, 370, 560)], 14)]),
+    "street": ((640, 480), (170, 200, 230), [((90, 90, 90), [(0, 360, 640, 360), (80, 360, 80, 160),
+                                                             (80, 160, 220, 160), (220, 160, 220, 360)], 10)]),
+}
 
 
 if __name__ == "__main__":

@@ -4,11 +4,11 @@
 #include "core/network/GetOrderModel.h"
 #include "core/network/IntegralModel.h"
 #include "core/network/InterfaceManager.h"
+#include "core/network/JavaBasicRespondModel.h"
 #include "core/network/SessionReplyModels.h"
 #include "core/network/WebService.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/json/Json.h"
-#include "platform/json/JsonBaseModel.h"
 #include "platform/settings/Settings.h"
 
 using platform::Json;
@@ -25,9 +25,10 @@ void InterfaceManager::userRegistrationWithParameter(const Json& parameter, cons
                                                      const std::string& /*fileName*/, bool /*codeType*/,
                                                      Completion completion) {
   auto [success, failure] = appServerRule(std::move(completion), "完善资料成功", "完善资料失败");
+  // Read in the router envelope: its error count is what tells a refusal from a success.
   WebService::startRequestForUpload(
       "tarka.user.velmo.update", false, parameter.is_object() ? parameter : Json::object(), filePath, "logo",
-      &platform::JsonBaseModel::classInfo(), std::move(success), std::move(failure), kPersonStarted);
+      &JavaBasicRespondModel::classInfo(), std::move(success), std::move(failure), kPersonStarted);
 }
 
 void InterfaceManager::userLoginWith(const std::string& phone, const std::string& password, Completion completion) {

@@ -262,10 +262,10 @@ class ProfileReader {
 
   bool profile(const Json& root, DeviceProfile& profile) {
     if (!root.is_object()) return fail("", "a device profile is a JSON object");
-    if (!onlyKeys(
-            root, "",
-            {"machine", "sysctl", "model", "systemName", "systemVersion", "wifiInterface", "identifierForVendor",
-             "screen", "interfaceIdiom", "interfaces", "networks", "reachability", "location", "pushToken", "ipv4"})) {
+    if (!onlyKeys(root, "",
+                  {"machine", "sysctl", "model", "systemName", "systemVersion", "wifiInterface", "identifierForVendor",
+                   "screen", "interfaceIdiom", "interfaces", "networks", "reachability", "location", "pushToken",
+                   "ipv4", "camera", "photos"})) {
       return false;
     }
     for (auto [key, slot] :
@@ -324,6 +324,20 @@ class ProfileReader {
           if (!text(entry, "ipv4." + name, address)) return false;
           addresses.push_back(std::move(address));
         }
+      }
+    }
+    if (root.contains("camera")) {
+      if (!root["camera"].is_boolean()) return fail("camera", "expected true or false");
+      profile.hasCamera = root["camera"].get<bool>();
+    }
+    if (root.contains("photos")) {
+      const Json& photos = root["photos"];
+      if (!photos.is_array()) return fail("photos", "expected a list of picture file paths");
+      profile.photos.clear();
+      for (const Json& entry : photos) {
+        std::string path;
+        if (!text(entry, "photos", path)) return false;
+        profile.photos.push_back(std::move(path));
       }
     }
     if (root.contains("pushToken")) {

@@ -100,6 +100,10 @@ struct DeviceProfile {
   std::map<std::string, std::vector<std::string>, std::less<>> ipv4Addresses;
   // The push device token the system hands over, in bytes; none: push registration fails.
   std::optional<std::string> pushToken = std::string("\x5e\x1a\x7c\x02\x9b\x44\xd0\x13", 8);
+  // Whether the device has a camera the image picker can open.
+  bool hasCamera = true;
+  // The photo library's pictures, as paths of picture files, in the library's order.
+  std::vector<std::string> photos;
 
   // A profile from a JSON object; every key is optional and what is not given keeps its default:
   //   "machine": text                      "sysctl": {name: text, ...} (other than "hw.machine")
@@ -119,6 +123,7 @@ struct DeviceProfile {
   //                "geocodeError": integer or null}
   //   "pushToken": hex text (the token's bytes) or null for none
   //   "ipv4": {interface: ["a.b.c.d", ...], ...}
+  //   "camera": bool (whether there is one)  "photos": [picture file path, ...] (the photo library)
   // Sizes and the scale are positive. None, with the reason in `why`, for text that is not JSON, an unknown
   // key or a value of the wrong kind. Never throws.
   static std::optional<DeviceProfile> fromJson(std::string_view text, std::string* why = nullptr);

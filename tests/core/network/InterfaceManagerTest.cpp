@@ -344,6 +344,17 @@ TEST_F(InterfaceManagerTest, ProfileCompletionUploadsTheFileAsLogo) {
   EXPECT_EQ(sent.part("logo")->bytes, "JPEGDATA");
   EXPECT_EQ(sent.part("nickName")->bytes, "小明");
   EXPECT_EQ(sent.part("method")->bytes, "tarka.user.velmo.update");
+
+  // A refusal is a failure with the server's message, not "完善资料成功".
+  backend.on(
+      "POST", "/upload/forward/api/rest/router",
+      Reply::json(R"({"errorCount":"1","errInfoList":[{"errorCode":"E","errorDes":"昵称已存在","pkInfo":""}]})"));
+  FacadeOutcome refused = call([&](auto c) {
+    InterfaceManager::userRegistrationWithParameter(Json({{"nickName", "小明"}}), file.string(), "ignored.png", true,
+                                                    c);
+  });
+  EXPECT_FALSE(refused.success);
+  EXPECT_EQ(refused.message, "昵称已存在");
 }
 
 TEST_F(InterfaceManagerTest, CityLookupStoresACityAndAnswersOnlyFailures) {

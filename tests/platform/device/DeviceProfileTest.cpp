@@ -19,7 +19,8 @@ TEST(DeviceProfileJson, EveryKeyIsRead) {
     "identifierForVendor": "0f8fad5b-d9cb-469f-a165-70867728950e",
     "screen": {"width": 375, "height": 667, "scale": 2, "mode": {"width": 750, "height": 1334}},
     "interfaceIdiom": "pad", "interfaces": ["en1", "en0"],
-    "networks": {"en0": {"SSID": "Velmo-Cafe", "BSSID": "0:1e:8:a2:3:f"}, "en1": {}}
+    "networks": {"en0": {"SSID": "Velmo-Cafe", "BSSID": "0:1e:8:a2:3:f"}, "en1": {}},
+    "camera": false, "photos": ["/photos/a.jpg", "b.png"]
   })",
                                                &why);
   ASSERT_TRUE(profile) << why;
@@ -37,6 +38,8 @@ TEST(DeviceProfileJson, EveryKeyIsRead) {
   EXPECT_EQ(profile->supportedInterfaces, (std::vector<std::string>{"en1", "en0"}));
   EXPECT_EQ(profile->currentNetworks.at("en0"), (NetworkInfo{"Velmo-Cafe", "0:1e:8:a2:3:f"}));
   EXPECT_TRUE(profile->currentNetworks.at("en1").empty());
+  EXPECT_FALSE(profile->hasCamera);
+  EXPECT_EQ(profile->photos, (std::vector<std::string>{"/photos/a.jpg", "b.png"}));
 }
 
 TEST(DeviceProfileJson, WhatIsNotGivenKeepsThePhoneDefaults) {
@@ -53,6 +56,8 @@ TEST(DeviceProfileJson, WhatIsNotGivenKeepsThePhoneDefaults) {
   EXPECT_EQ(profile->interfaceIdiom, UserInterfaceIdiom::Phone);
   EXPECT_EQ(profile->supportedInterfaces, (std::vector<std::string>{"en0"}));
   EXPECT_TRUE(profile->currentNetworks.empty());
+  EXPECT_TRUE(profile->hasCamera);
+  EXPECT_TRUE(profile->photos.empty());
 }
 
 TEST(DeviceProfileJson, ScreenModeFollowsThePointsUnlessGivenOrRemoved) {
@@ -105,6 +110,11 @@ TEST(DeviceProfileJson, DamagedInputFailsWithTheReason) {
       {R"({"networks": {"en0": "Velmo"}})", "\"networks.en0\""},
       {R"({"networks": {"en0": {"SSID": 5}}})", "\"networks.en0.SSID\""},
       {R"({"networks": {"en0": {"ssid": "Velmo"}}})", "\"networks.en0.ssid\": unknown key"},
+      {R"({"camera": "yes"})", "\"camera\": expected true or false"},
+      {R"({"camera": null})", "\"camera\""},
+      {R"({"photos": "a.jpg"})", "\"photos\": expected a list"},
+      {R"({"photos": ["a.jpg", 3]})", "\"photos\""},
+      {R"({"photo": []})", "\"photo\": unknown key"},
   };
   for (const auto& c : cases) {
     std::string why;

@@ -1,0 +1,100 @@
+#include "platform/ui/ImagePickerController.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/device/Device.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Label.h"
+
+namespace ui {
+
+void ImagePickerControllerDelegate::imagePickerControllerDidCancel(ImagePickerController& picker) {
+  picker.dismissViewController(true);
+}
+
+bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
+  return type == ImagePickerSourceType::PhotoLibrary || platform::Device::current().profile().hasCamera;
+}
+
+std::vector<std::string> ImagePickerController::libraryPhotos() { return platform::Device::current().profile().photos; }
+
+void ImagePickerController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  view()->setBackgroundColor(Color::blackColor());
+  const bool camera = sourceType_ == ImagePickerSourceType::Camera;
+  setTitle(camera ? "拍照" : "照片");
+  auto note = std::make_shared<Label>(Rect(0, 0, view()->frame().size.width, 44));
+  note->setTextColor(Color::whiteColor());
+  note->setText(camera ? (isSourceTypeAvailable(ImagePickerSourceType::Camera) ? "相机" : "此设备没有相机")
+                       : "照片 (" + std::to_string(libraryPhotos().size()) + ")");
+  view()->addSubview(note);
+}
+
+bool ImagePickerController::isShowing() const { return presentingViewController() != nullptr; }
+
+ImagePickError ImagePickerController::pickImageAtPath(const std::string& path) {
+  if (!isShowing()) return ImagePickError::NotShowing;
+  if (sourceType_ == ImagePickerSourceType::Camera && !isSourceTypeAvailable(ImagePickerSourceType::Camera)) {
+    return ImagePickError::NoCamera;
+  }
+  // Read with a bound: the file is outside input and a picture of hundreds of megabytes is not a photo.
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return ImagePickError::Unreadable;
+  if (size > kMaxPictureBytes) return ImagePickError::TooLarge;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ImagePickError::Unreadable;
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ImagePtr original = Image::withData(bytes);
+  if (!original) return ImagePickError::NotAPicture;
+  ImagePickerInfo info;
+  info.originalImage = original;
+  if (allowsEditing_) info = editedPick(original);
+  auto delegate = delegate_.lock();
+  if (!delegate) {
+    dismissViewController(true);
+    return ImagePickError::None;
+  }
+  const ImagePtr picked = info.editedImage ? info.editedImage : info.originalImage;
+  delegate->imagePickerControllerDidFinishPickingImage(*this, picked, info);
+  return ImagePickError::None;
+}
+
+ImagePickError ImagePickerController::pickLibraryPhoto(size_t index) {
+  const auto photos = libraryPhotos();
+  if (sourceType_ != ImagePickerSourceType::PhotoLibrary || index >= photos.size()) return ImagePickError::Unreadable;
+  return pickImageAtPath(photos[index]);
+}
+
+void ImagePickerController::cancel() {
+  if (!isShowing()) return;
+  if (auto delegate = delegate_.lock()) {
+    delegate->imagePickerControllerDidCancel(*this);
+  } else {
+    dismissViewController(true);
+  }
+}
+
+ImagePickerInfo editedPick(const ImagePtr& original) {
+  ImagePickerInfo info;
+  info.originalImage = original;
+  if (!original) return info;
+  const Bitmap& pixels = original->bitmap();
+  const int side = std::min(pixels.width, pixels.height);
+  const int left = (pixels.width - side) / 2;
+  const int top = (pixels.height - side) / 2;
+  Bitmap square(side, side);
+  for (int y = 0; y < side; ++y) {
+    std::copy_n(pixels.pixels.begin() + static_cast<std::ptrdiff_t>(y + top) * pixels.width + left, side,
+                square.pixels.begin() + static_cast<std::ptrdiff_t>(y) * side);
+  }
+  info.cropRect = Rect(left, top, side, side);
+  info.editedImage = std::make_shared<Image>(std::move(square), original->scale());
+  return info;
+}
+
+}  // namespace ui

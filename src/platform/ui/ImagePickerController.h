@@ -1,0 +1,81 @@
+// The system's image picker: a screen presented modally that hands back a picture from the photo library or
+// the camera, square-cropped when editing is allowed, or a cancel. The photo library and whether there is a
+// camera come from the device profile; what a person picks comes from the test or the program driving the
+// phone (a picture file, since this host has no real camera). Main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Image.h"
+#include "platform/ui/ViewController.h"
+
+namespace ui {
+
+class ImagePickerController;
+
+enum class ImagePickerSourceType { PhotoLibrary, Camera };
+
+// What came with a pick: the picture as taken or chosen, and, when editing was allowed, the square the person
+// kept (in the original's pixels) and the picture cut to it.
+struct ImagePickerInfo {
+  ImagePtr originalImage;
+  ImagePtr editedImage;
+  std::optional<Rect> cropRect;
+};
+
+class ImagePickerControllerDelegate {
+ public:
+  virtual ~ImagePickerControllerDelegate() = default;
+  // The picture (the edited one when editing is allowed); the delegate dismisses the picker.
+  virtual void imagePickerControllerDidFinishPickingImage(ImagePickerController& picker, const ImagePtr& image,
+                                                          const ImagePickerInfo& info) = 0;
+  // By default the picker is dismissed.
+  virtual void imagePickerControllerDidCancel(ImagePickerController& picker);
+};
+
+// Why a pick was not made.
+enum class ImagePickError { None, NotShowing, NoCamera, Unreadable, TooLarge, NotAPicture };
+
+class ImagePickerController : public ViewController {
+ public:
+  // Picture files larger than this are refused before they are read.
+  static constexpr std::uintmax_t kMaxPictureBytes = 32u << 20;
+
+  // The library is always there; the camera when the device profile says the device has one.
+  static bool isSourceTypeAvailable(ImagePickerSourceType type);
+  // The photo library's pictures, as the device profile lists them.
+  static std::vector<std::string> libraryPhotos();
+
+  ImagePickerSourceType sourceType() const { return sourceType_; }
+  void setSourceType(ImagePickerSourceType type) { sourceType_ = type; }
+  bool allowsEditing() const { return allowsEditing_; }
+  void setAllowsEditing(bool allows) { allowsEditing_ = allows; }
+  std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<ImagePickerControllerDelegate>& delegate) { delegate_ = delegate; }
+
+  void viewDidLoad() override;
+
+  // --- What a person does while the picker is shown.
+  // Takes (camera) or chooses (library) the picture in that file and hands it to the delegate. A picker whose
+  // source is the camera on a device without one shows no picture and picks nothing.
+  ImagePickError pickImageAtPath(const std::string& path);
+  // Chooses the library's picture at that position.
+  ImagePickError pickLibraryPhoto(size_t index);
+  void cancel();
+
+ private:
+  bool isShowing() const;
+
+  ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
+  bool allowsEditing_ = false;
+  std::weak_ptr<ImagePickerControllerDelegate> delegate_;
+};
+
+// The picture cut to the largest centred square, as the picker's editing keeps it by default.
+ImagePickerInfo editedPick(const ImagePtr& original);
+
+}  // namespace ui

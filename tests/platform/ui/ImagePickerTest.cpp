@@ -1,0 +1,167 @@
+// The image picker as the screens use it: its sources follow the device profile, a pick hands the delegate the
+// picture (square-cropped when editing is allowed), and what cannot be a picture is refused without a call.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/device/Device.h"
+#include "platform/fs/FileManager.h"
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/ImageCodec.h"
+#include "platform/ui/ImagePickerController.h"
+#include "support/UiTest.h"
+
+namespace {
+
+using ui::ImagePickError;
+using ui::ImagePickerSourceType;
+
+struct RecordingDelegate : ui::ImagePickerControllerDelegate {
+  int picks = 0;
+  int cancels = 0;
+  ui::ImagePtr image;
+  ui::ImagePickerInfo info;
+  void imagePickerControllerDidFinishPickingImage(ui::ImagePickerController& picker, const ui::ImagePtr& picked,
+                                                  const ui::ImagePickerInfo& pickInfo) override {
+    ++picks;
+    image = picked;
+    info = pickInfo;
+    picker.dismissViewController(false);
+  }
+  void imagePickerControllerDidCancel(ui::ImagePickerController& picker) override {
+    ++cancels;
+    ImagePickerControllerDelegate::imagePickerControllerDidCancel(picker);
+  }
+};
+
+class ImagePickerTest : public velmo_test::UiTest {
+ protected:
+  ImagePickerTest() {
+    screen = std::make_shared<ui::ViewController>();
+    window->setRootViewController(screen);
+    app.runUntilIdle();
+    delegate = std::make_shared<RecordingDelegate>();
+  }
+
+  // A picture file of that size in pixels: red on the left half, blue on the right.
+  std::string pictureFile(const std::string& name, int width, int height) {
+    ui::Bitmap bitmap(width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x)
+        bitmap.setColorAt(x, y, x < width / 2 ? ui::Color::redColor() : ui::Color::rgba(0, 0, 1));
+    }
+    const auto png = ui::pngRepresentation(ui::Image(std::move(bitmap), 1));
+    const auto path = app.container() / name;
+    EXPECT_TRUE(png && platform::fs::writeFileAtomically(path, *png));
+    return path.string();
+  }
+
+  std::shared_ptr<ui::ImagePickerController> present(ImagePickerSourceType source, bool editing) {
+    auto picker = std::make_shared<ui::ImagePickerController>();
+    picker->setSourceType(source);
+    picker->setAllowsEditing(editing);
+    picker->setDelegate(delegate);
+    screen->presentViewController(picker, false);
+    app.runUntilIdle();
+    return picker;
+  }
+
+  std::shared_ptr<ui::ViewController> screen;
+  std::shared_ptr<RecordingDelegate> delegate;
+};
+
+TEST_F(ImagePickerTest, SourcesAndTheLibraryFollowTheDeviceProfile) {
+  EXPECT_TRUE(ui::ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera));
+  EXPECT_TRUE(ui::ImagePickerController::libraryPhotos().empty());
+  platform::Device::current().updateProfile([](platform::DeviceProfile& p) {
+    p.hasCamera = false;
+    p.photos = {"/photos/one.jpg"};
+  });
+  EXPECT_FALSE(ui::ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::Camera));
+  EXPECT_TRUE(ui::ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType::PhotoLibrary));
+  EXPECT_EQ(ui::ImagePickerController::libraryPhotos(), std::vector<std::string>{"/photos/one.jpg"});
+}
+
+TEST_F(ImagePickerTest, APickHandsOverThePictureCroppedToTheCentralSquareWhenEditing) {
+  const std::string wide = pictureFile("wide.png", 40, 20);
+  platform::Device::current().updateProfile([&](platform::DeviceProfile& p) { p.photos = {wide}; });
+  struct Case {
+    ImagePickerSourceType source;
+    bool editing;
+    int width;
+  };
+  for (const Case& c :
+       {Case{ImagePickerSourceType::PhotoLibrary, true, 20}, Case{ImagePickerSourceType::PhotoLibrary, false, 40},
+        Case{ImagePickerSourceType::Camera, true, 20}}) {
+    SCOPED_TRACE(c.width);
+    delegate->picks = 0;
+    auto picker = present(c.source, c.editing);
+    const ImagePickError result =
+        c.source == ImagePickerSourceType::PhotoLibrary ? picker->pickLibraryPhoto(0) : picker->pickImageAtPath(wide);
+    EXPECT_EQ(result, ImagePickError::None);
+    app.runUntilIdle();
+    ASSERT_EQ(delegate->picks, 1);
+    ASSERT_TRUE(delegate->image);
+    EXPECT_EQ(delegate->image->pixelWidth(), c.width);
+    EXPECT_EQ(delegate->image->pixelHeight(), 20);
+    EXPECT_EQ(delegate->info.originalImage->pixelWidth(), 40);
+    if (c.editing) {
+      EXPECT_EQ(delegate->info.cropRect, ui::Rect(10, 0, 20, 20));
+      // The square straddles the middle: red on its left, blue on its right.
+      EXPECT_EQ(delegate->image->bitmap().colorAt(0, 10), ui::Color::redColor());
+      EXPECT_EQ(delegate->image->bitmap().colorAt(19, 10), ui::Color::rgba(0, 0, 1));
+    } else {
+      EXPECT_FALSE(delegate->info.editedImage);
+    }
+    EXPECT_FALSE(screen->presentedViewController()) << "the delegate dismissed it";
+  }
+}
+
+TEST_F(ImagePickerTest, WhatCannotBeAPictureIsRefusedAndThePickerStays) {
+  const std::string good = pictureFile("good.png", 8, 8);
+  const auto text = app.container() / "notes.txt";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(text, "not a picture"));
+  const auto huge = app.container() / "huge.png";
+  {
+    std::ofstream out(huge, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(ui::ImagePickerController::kMaxPictureBytes));
+    out.put('\0');
+  }
+  platform::Device::current().updateProfile([](platform::DeviceProfile& p) { p.hasCamera = false; });
+  struct Case {
+    ImagePickerSourceType source;
+    std::string path;
+    ImagePickError error;
+  };
+  for (const Case& c : {Case{ImagePickerSourceType::PhotoLibrary, (app.container() / "missing.png").string(),
+                             ImagePickError::Unreadable},
+                        Case{ImagePickerSourceType::PhotoLibrary, app.container().string(), ImagePickError::Unreadable},
+                        Case{ImagePickerSourceType::PhotoLibrary, text.string(), ImagePickError::NotAPicture},
+                        Case{ImagePickerSourceType::PhotoLibrary, huge.string(), ImagePickError::TooLarge},
+                        Case{ImagePickerSourceType::Camera, good, ImagePickError::NoCamera}}) {
+    SCOPED_TRACE(c.path);
+    auto picker = present(c.source, true);
+    EXPECT_EQ(picker->pickImageAtPath(c.path), c.error);
+    EXPECT_EQ(picker->pickLibraryPhoto(3), ImagePickError::Unreadable) << "no such library picture";
+    EXPECT_EQ(screen->presentedViewController(), picker);
+    picker->cancel();
+    app.advance(std::chrono::seconds(1));
+    app.runUntilIdle();
+    EXPECT_FALSE(screen->presentedViewController());
+  }
+  EXPECT_EQ(delegate->picks, 0);
+  EXPECT_EQ(delegate->cancels, 5);
+}
+
+TEST_F(ImagePickerTest, APickerNotShownPicksNothing) {
+  const std::string good = pictureFile("good.png", 8, 8);
+  auto picker = std::make_shared<ui::ImagePickerController>();
+  picker->setDelegate(delegate);
+  EXPECT_EQ(picker->pickImageAtPath(good), ImagePickError::NotShowing);
+  picker->cancel();
+  EXPECT_EQ(delegate->picks + delegate->cancels, 0);
+}
+
+}  // namespace
