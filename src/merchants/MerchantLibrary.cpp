@@ -5,6 +5,7 @@
 #include "merchants/BusinessInfoViewController.h"
 #include "merchants/FindHomeViewController.h"
 #include "merchants/IntegralDetailViewController.h"
+#include "merchants/IntegralViewController.h"
 #include "merchants/MerchantReplyModels.h"
 #include "merchants/MyVoucherViewController.h"
 #include "merchants/NearBusinessViewController.h"
@@ -31,5 +32,6 @@ void setUpMerchantLibrary() {
   screens.add("TicketInfoViewController", [] { return std::make_shared<TicketInfoViewController>(); });
   screens.add("NearTicketListViewController", [] { return std::make_shared<NearTicketListViewController>(); });
   screens.add("IntegralDetailViewController", [] { return std::make_shared<IntegralDetailViewController>(); });
+  screens.add("IntegralViewController", [] { return std::make_shared<IntegralViewController>(); });
   screens.add("NearStoreViewController", [] { return std::make_shared<NearStoreViewController>(); });
 }

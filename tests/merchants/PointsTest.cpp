@@ -11,13 +11,17 @@
 #include "core/network/NetworkStatus.h"
 #include "core/session/AppDataService.h"
 #include "merchants/IntegralDetailViewController.h"
+#include "merchants/IntegralViewController.h"
 #include "merchants/MerchantLibrary.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewQuery.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
+#include "views/ScreenRegistry.h"
 #include "views/ScrollViewPullKit.h"
 
 using namespace std::chrono_literals;
@@ -196,6 +200,84 @@ TEST_F(PointsTest, AFailedPageHidesTheWholeListUntilTheRetryReloadsPageOne) {
   EXPECT_TRUE(screen->promptView()->isHidden());
   EXPECT_EQ(table.numberOfRowsInSection(0), 10);
   EXPECT_EQ(AppDataService::instance().totalIntegral(), "90");
+}
+
+TEST(PointsScreenTest, TheTotalIsColouredAtItsLastOccurrenceAndTheGuideColoursReadStrictly) {
+  EXPECT_EQ(IntegralViewController::pointsText(false, "10"),
+            std::make_pair(std::string("登录账户"), std::string::npos));
+  EXPECT_EQ(IntegralViewController::pointsText(true, ""), std::make_pair(std::string("当前墨币："), std::string::npos));
+  const auto [text, at] = IntegralViewController::pointsText(true, "：");
+  EXPECT_EQ(text.substr(at), "：") << "the figure, not the colon before it";
+  EXPECT_EQ(IntegralViewController::pointsText(true, "10").second, std::string("当前墨币：").size());
+
+  const std::pair<const char*, std::optional<ui::Color>> colours[] = {
+      {"#EF9649", ui::Color::rgb255(239, 150, 73)},
+      {"", ui::Color::rgb255(0, 255, 0)},
+      {"EF9649", std::nullopt},
+      {"#EF96", std::nullopt},
+      {"#GG0000", std::nullopt},
+      {"#ef9649ff", std::nullopt},
+  };
+  for (const auto& [written, colour] : colours) {
+    EXPECT_EQ(IntegralDescriptionViewController::pageColor(written), colour) << written;
+  }
+}
+
+TEST_F(PointsTest, ThePointsScreenShowsTheTotalOrTheLoginAndOpensTheHistoryTheLoginOrTheGuide) {
+  ScreenRegistry::shared().add("LoginViewController", [] { return std::make_shared<BaseViewController>(); });
+  serve(3, "3", 42);
+  AppDataService::instance().setIsLogin(false);
+  auto screen = std::make_shared<IntegralViewController>();
+  navigation = std::make_shared<ui::NavigationController>(screen);
+  window->setRootViewController(navigation);
+  window->layoutIfNeeded();
+  settle();
+  EXPECT_EQ(screen->title(), "商城");
+  auto& table = *screen->integralTableView();
+  EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->textLabel()->text(), "登录账户");
+  EXPECT_EQ(screen->promptView()->tipLabel()->text(), "您尚未登录，请先登录");
+  screen->retryFetchingData();
+  settle();
+  EXPECT_EQ(navigation->viewControllers().size(), 2u) << "the highlighted 登录 opens the login screen";
+  navigation->popToRootViewControllerAnimated(false);
+  settle();
+  EXPECT_ACTS(ui::selectRow(table, {0, 0}));
+  settle();
+  EXPECT_FALSE(std::dynamic_pointer_cast<IntegralDetailViewController>(navigation->topViewController()));
+  EXPECT_EQ(navigation->viewControllers().size(), 2u);
+
+  // Back from the login, logged in: the row and the placeholder turn, and the row opens the history, whose
+  // first record's total the screen shows when it appears again.
+  AppDataService::instance().setIsLogin(true);
+  navigation->popToRootViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->textLabel()->text(), "当前墨币：3");
+  EXPECT_EQ(screen->promptView()->tipLabel()->text(), "暂无兑换商品");
+  EXPECT_EQ(screen->promptView()->highlightedText(), "");
+  EXPECT_ACTS(ui::selectRow(table, {0, 0}));
+  settle();
+  ASSERT_TRUE(std::dynamic_pointer_cast<IntegralDetailViewController>(navigation->topViewController()));
+  window->layoutIfNeeded();
+  settle();
+  navigation->popToRootViewControllerAnimated(false);
+  settle();
+  auto row = table.cellForRowAtIndexPath({0, 0});
+  EXPECT_EQ(row->textLabel()->text(), "当前墨币：42");
+  ASSERT_TRUE(row->textLabel()->attributedText());
+
+  // The footer link opens the guide, one page per entry of the resource list.
+  auto link = ui::findByAccessibilityId("points.guide");
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link, screen->guideButton());
+  EXPECT_ACTS(ui::tap(*link));
+  settle();
+  auto guide = std::dynamic_pointer_cast<IntegralDescriptionViewController>(navigation->topViewController());
+  ASSERT_TRUE(guide);
+  EXPECT_EQ(guide->title(), "赚取墨币");
+  ASSERT_EQ(guide->descriptionArray().size(), 2u);
+  const auto& pages = guide->descriptionScrollerView()->subviews();
+  EXPECT_EQ(guide->descriptionScrollerView()->contentSize().width, 2 * ui::Screen::mainBounds().width());
+  EXPECT_GE(pages.size(), 2u);
 }
 
 }  // namespace
