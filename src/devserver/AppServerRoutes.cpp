@@ -23,6 +23,23 @@ std::string text(const Json& fields, const char* key) {
 
 Json refused(int code, const std::string& message) { return {{"error", {{"code", code}, {"message", message}}}}; }
 
+// One page of a list, as "pageindex" (from 1) and "pagesize" ask for it; a missing or odd value reads as page 1
+// and a size of 20. The size is bounded so that no request makes the server copy more than a page's worth.
+Json pageOf(const Json& list, const Json& fields) {
+  constexpr long kMaxPageSize = 200;
+  long index = std::strtol(text(fields, "pageindex").c_str(), nullptr, 10);
+  long size = std::strtol(text(fields, "pagesize").c_str(), nullptr, 10);
+  if (index < 1) index = 1;
+  if (size < 1) size = 20;
+  if (size > kMaxPageSize) size = kMaxPageSize;
+  Json page = Json::array();
+  if (!list.is_array()) return page;
+  const auto count = static_cast<long>(list.size());
+  if (index - 1 > count / size) return page;
+  for (long i = (index - 1) * size; i < count && i < index * size; ++i) page.push_back(list[static_cast<size_t>(i)]);
+  return page;
+}
+
 // The portal fields every device-session call carries.
 bool portalFieldsValid(const Json& fields, const ServerKeys& keys) {
   return text(fields, "ukey") == keys.clientKey && text(fields, "key") == platform::base64::encode(keys.clientKey) &&
@@ -152,7 +169,10 @@ void addAppServerRoutes(httplib::Server& server, ServerState& state, const Serve
     if (!phone) return replyJson(r, refused(401, "请先登录"));
     std::lock_guard lock(state.mutex);
     const Json history = state.pointsHistory.count(*phone) ? state.pointsHistory[*phone] : Json::array();
-    replyJson(r, {{"list", history}, {"totalCount", std::to_string(history.size())}});
+    // Newest first, as the history screen lists them.
+    Json newest = Json::array();
+    for (auto it = history.rbegin(); it != history.rend(); ++it) newest.push_back(*it);
+    replyJson(r, {{"list", pageOf(newest, requestFields(request))}, {"totalCount", std::to_string(history.size())}});
   });
   server.Post(R"(/app/api/integralcommoditylist)", [&state](const httplib::Request& request, httplib::Response& r) {
     if (!tokenOwner(state, request)) return replyJson(r, refused(401, "请先登录"));
@@ -194,7 +214,7 @@ void addAppServerRoutes(httplib::Server& server, ServerState& state, const Serve
     for (const auto& voucher : state.world["vouchers"]) {
       if ((voucher["vc"]["IsPast"] == "1") == past) list.push_back(voucher);
     }
-    replyJson(r, {{"data", list}, {"totalcount", std::to_string(list.size())}});
+    replyJson(r, {{"data", pageOf(list, requestFields(request))}, {"totalcount", std::to_string(list.size())}});
   });
   server.Post("/vouchers/using", [&state](const httplib::Request& request, httplib::Response& r) {
     if (!tokenOwner(state, request)) return replyJson(r, refused(401, "请先登录"));

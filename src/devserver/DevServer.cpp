@@ -1,5 +1,7 @@
 #include "devserver/DevServer.h"
 
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "devserver/DemoData.h"
@@ -63,6 +65,37 @@ DevServer::DevServer() : impl_(std::make_unique<Impl>()) {}
 
 DevServer::~DevServer() { stop(); }
 
+namespace {
+
+// The demo account starts with a dozen daily check-ins, more than one page of the points history, so its paging
+// shows in `velmo`.
+void seedPointsHistory(ServerState& state) {
+  constexpr int kCheckIns = 12;
+  constexpr long kPerCheckIn = 5;
+  const Json& accounts = state.world["accounts"];
+  if (!accounts.is_array() || accounts.empty()) return;
+  const std::string phone = accounts[0].value("phone", "");
+  Json history = Json::array();
+  long total = 0;
+  for (int day = 1; day <= kCheckIns; ++day) {
+    total += kPerCheckIn;
+    char created[32];
+    std::snprintf(created, sizeof created, "2026-12-%02d 09:00:00", day);
+    history.push_back({{"ID", std::to_string(day)},
+                       {"RelatedID", ""},
+                       {"Remark", "每日签到送墨币"},
+                       {"Type", "1"},
+                       {"UserID", accounts[0].value("userId", "")},
+                       {"Value", std::to_string(kPerCheckIn)},
+                       {"TotalValue", std::to_string(total)},
+                       {"Created", created}});
+  }
+  state.points[phone] = total;
+  state.pointsHistory[phone] = std::move(history);
+}
+
+}  // namespace
+
 bool DevServer::start(int port) {
   if (impl_->thread.joinable()) return true;
   auto& settings = platform::Settings::shared();
@@ -80,6 +113,7 @@ bool DevServer::start(int port) {
   std::string world = DemoData::world().dump();
   replaceAll(world, "{base}", baseUrl());
   impl_->state.world = Json::parse(world);
+  seedPointsHistory(impl_->state);
 
   addRouterRoutes(server, impl_->state, impl_->keys);
   addAppServerRoutes(server, impl_->state, impl_->keys);

@@ -4,6 +4,8 @@
 
 #include "merchants/BusinessInfoViewController.h"
 #include "merchants/FindHomeViewController.h"
+#include "merchants/IntegralDetailViewController.h"
+#include "merchants/IntegralViewController.h"
 #include "merchants/MerchantReplyModels.h"
 #include "merchants/MyVoucherViewController.h"
 #include "merchants/NearBusinessViewController.h"
@@ -29,5 +31,7 @@ void setUpMerchantLibrary() {
   screens.add("BusinessInfoViewController", [] { return std::make_shared<BusinessInfoViewController>(); });
   screens.add("TicketInfoViewController", [] { return std::make_shared<TicketInfoViewController>(); });
   screens.add("NearTicketListViewController", [] { return std::make_shared<NearTicketListViewController>(); });
+  screens.add("IntegralDetailViewController", [] { return std::make_shared<IntegralDetailViewController>(); });
+  screens.add("IntegralViewController", [] { return std::make_shared<IntegralViewController>(); });
   screens.add("NearStoreViewController", [] { return std::make_shared<NearStoreViewController>(); });
 }

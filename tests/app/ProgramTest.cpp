@@ -244,7 +244,8 @@ TEST_F(ProgramTest, ANoticeOfTheInboxCountsDownToItsReadingAwardAndSubscribes) {
 
   run("link 阅读领墨币");
   EXPECT_TRUE(waitFor("[ic_actionbar_share_normal.png]")) << program.screen();
-  EXPECT_EQ(AppDataService::instance().totalIntegral(), "5") << "the development server's reading award";
+  EXPECT_EQ(AppDataService::instance().totalIntegral(), "65")
+      << "the development server's reading award of 5 on the demo account's 60 from its check-ins";
 
   EXPECT_TRUE(shows(run("link 商户位置"), "\"22.5405,113.9432\""));
   run("back");

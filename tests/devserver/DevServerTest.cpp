@@ -174,13 +174,34 @@ TEST_F(DevServerTest, TokenLoginThenPointsWithTheBearerToken) {
 
   points = call([](auto c) { InterfaceManager::userGetIntegralWith("", 6, "分享Velmo送墨币", "", c); });
   ASSERT_TRUE(points.success);
-  EXPECT_EQ(points.reply.as<ShareIntergralModel>()->totalValue, "20");
-  Outcome history = call([](auto c) {
+  EXPECT_EQ(points.reply.as<ShareIntergralModel>()->totalValue, "80") << "the demo account's 60 and the share's 20";
+
+  // The history pages newest first by the index and size asked for: the share, then the demo check-ins.
+  struct Page {
+    long index;
+    const char* size;
+    size_t records;
+    const char* firstTotal;
+  };
+  for (const Page& page :
+       {Page{1, "10", 10, "80"}, Page{2, "10", 3, "15"}, Page{3, "10", 0, ""}, Page{1, "0", 13, "80"},
+        Page{-4, "99999999999", 13, "80"}, Page{9223372036854775807, "10", 0, ""}}) {
+    SCOPED_TRACE(page.index);
+    Outcome history = call([&page](auto c) {
+      InterfaceManager::userIntegrallistWith(Json({{"pageIndex", page.index}, {"pagesize", page.size}}), c);
+    });
+    ASSERT_TRUE(history.success);
+    const auto& list = history.reply.as<IntegralListModel>()->list;
+    EXPECT_EQ(history.reply.as<IntegralListModel>()->totalCount, "13");
+    ASSERT_EQ(list.size(), page.records);
+    if (!list.empty()) {
+      EXPECT_EQ(list[0].TotalValue, page.firstTotal);
+    }
+  }
+  Outcome newest = call([](auto c) {
     InterfaceManager::userIntegrallistWith(Json({{"pageIndex", 1}, {"pagesize", "10"}}), c);
   });
-  ASSERT_TRUE(history.success);
-  ASSERT_EQ(history.reply.as<IntegralListModel>()->list.size(), 1u);
-  EXPECT_EQ(history.reply.as<IntegralListModel>()->list[0].Remark, "分享Velmo送墨币");
+  EXPECT_EQ(newest.reply.as<IntegralListModel>()->list[0].Remark, "分享Velmo送墨币");
 }
 
 }  // namespace

@@ -310,6 +310,25 @@ def guide_page(height, page):
 GUIDES = {"guide%d_%d" % (height, page): guide_page(height, page) for height in (480, 568) for page in (1, 2, 3)}
 
 
+# The points guide's pages, 416 and 504 points high under the navigation bar: "SHARE" over a paper plane, then
+# "READ" over an open page, in white on the page's colour from "IntegralDescriptionList.plist".
+def points_guide_page(height, page):
+    colour = [(239, 150, 73), (112, 192, 113)][page - 1]
+    middle = height * 0.5
+    title, picture = [
+        ("SHARE", [(100, middle, 220, middle - 50), (220, middle - 50, 170, middle + 60), (170, middle + 60, 150, middle + 15),
+                   (150, middle + 15, 100, middle), (150, middle + 15, 220, middle - 50)]),
+        ("READ", [(160, middle - 40, 160, middle + 50), (160, middle - 40, 100, middle - 50), (100, middle - 50, 100, middle + 40),
+                  (100, middle + 40, 160, middle + 50), (160, middle - 40, 220, middle - 50), (220, middle - 50, 220, middle + 40),
+                  (220, middle + 40, 160, middle + 50)]),
+    ][page - 1]
+    return (320, height), colour, [(WHITE, words(title, 160, 60, 28), 4), (WHITE, picture, 5)]
+
+
+GUIDES.update({"integral_guide%d_%d" % (kind, page): points_guide_page(height, page)
+               for kind, height in ((4, 416), (5, 504)) for page in (1, 2)})
+
+
 def paint(size, scale, background, layers):
     """An opaque picture: `background`, then each layer's segments in its colour, antialiased."""
     w, h = size[0] * scale, size[1] * scale

@@ -1,0 +1,206 @@
+#include "merchants/IntegralViewController.h"
+
+#include <algorithm>
+
+#include "core/session/AppDataService.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/text/AttributedString.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "views/ScreenRegistry.h"
+
+namespace {
+
+constexpr const char* kCellIdentifier = "cellIdentifier";
+
+}  // namespace
+
+std::shared_ptr<IntegralViewController> IntegralViewController::self() {
+  return std::static_pointer_cast<IntegralViewController>(shared_from_this());
+}
+
+void IntegralViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  // The table starts under the navigation bar whether the screen is a tab's root or pushed.
+  setEdgesForExtendedLayout(ui::RectEdge::None);
+  setTitle(platform::Bundle::main().localizedString(kTitle));
+  auto me = self();
+  integralTableView_ = std::make_shared<ui::TableView>(view()->bounds());
+  integralTableView_->setAccessibilityIdentifier("points.table");
+  integralTableView_->setDataSource(me);
+  integralTableView_->setDelegate(me);
+  view()->addSubview(integralTableView_);
+}
+
+void IntegralViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  integralTableView_->setFrame(view()->bounds());
+  integralTableView_->reloadData();
+  showPlaceholder();
+}
+
+void IntegralViewController::showPlaceholder() {
+  // Nothing is offered for redeeming yet, so only the points row scrolls with nothing under it.
+  integralTableView_->setScrollEnabled(false);
+  if (!promptView_) {
+    const double width = view()->bounds().width();
+    promptView_ = std::make_shared<CustomPromptView>(ui::Rect((width - 200) / 2, 142, 200, 132));
+    promptView_->setDelegate(self());
+    promptView_->setAccessibilityIdentifier("points.placeholder");
+    view()->addSubview(promptView_);
+  }
+  view()->bringSubviewToFront(*promptView_);
+  promptView_->imageView()->setImage(ui::Image::named("cloud"));
+  if (AppDataService::instance().isLogin()) {
+    promptView_->setFullText("暂无兑换商品", "");
+  } else {
+    promptView_->setFullText("您尚未登录，请先登录", "登录");
+  }
+}
+
+void IntegralViewController::retryFetchingData() {
+  // The redeemable list is not offered, so the placeholder's only live word is the login.
+  if (promptView_ && promptView_->highlightedText() == "登录") push("LoginViewController");
+}
+
+void IntegralViewController::push(const char* className) {
+  auto screen = ScreenRegistry::shared().make(className);
+  auto navigation = navigationController();
+  if (screen && navigation) navigation->pushViewController(screen, true);
+}
+
+void IntegralViewController::openGuide() {
+  auto navigation = navigationController();
+  if (navigation) navigation->pushViewController(std::make_shared<IntegralDescriptionViewController>(), true);
+}
+
+std::pair<std::string, size_t> IntegralViewController::pointsText(bool loggedIn, const std::string& total) {
+  if (!loggedIn) return {"登录账户", std::string::npos};
+  std::string text = "当前墨币：" + total;
+  return {text, total.empty() ? std::string::npos : text.rfind(total)};
+}
+
+long IntegralViewController::numberOfRowsInSection(ui::TableView&, long) { return 1; }
+
+std::shared_ptr<ui::TableViewCell> IntegralViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                                 const ui::IndexPath&) {
+  auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
+  if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, kCellIdentifier);
+  auto arrow = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 27, 27));
+  arrow->setImage(ui::Image::named("icon_list_back"));
+  cell->setAccessoryView(arrow);
+  auto& label = *cell->textLabel();
+  label.setFont(ui::Font::systemFont(16));
+  const bool loggedIn = AppDataService::instance().isLogin();
+  const auto [text, at] = pointsText(loggedIn, AppDataService::instance().totalIntegral().value_or(""));
+  if (!loggedIn) {
+    label.setText(text);
+    label.setTextColor(ui::Color::rgb255(112, 192, 113));
+    return cell;
+  }
+  label.setTextColor(ui::Color::rgb255(0, 0, 0));
+  platform::AttributedString shown(text);
+  if (at != std::string::npos) {
+    platform::AttributedString::Attributes figure;
+    figure.foregroundColor = platform::AttributedString::Color::rgb(239, 150, 73);
+    figure.font = platform::AttributedString::Font::systemFont(16);
+    shown.addAttributes(figure, at, text.size() - at);
+  }
+  label.setAttributedText(shown);
+  return cell;
+}
+
+double IntegralViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) { return kRowHeight; }
+double IntegralViewController::heightForHeaderInSection(ui::TableView&, long) { return 12; }
+double IntegralViewController::heightForFooterInSection(ui::TableView&, long) { return 40; }
+
+std::shared_ptr<ui::View> IntegralViewController::viewForFooterInSection(ui::TableView& tableView, long) {
+  auto footer = std::make_shared<ui::View>(ui::Rect(0, 0, tableView.frame().width(), 40));
+  footer->setBackgroundColor(ui::Color::rgba(0, 0, 0, 0));
+  if (!guideButton_) {
+    guideButton_ = std::make_shared<ui::Button>(ui::Rect(0, 0, 108, 40));
+    guideButton_->setTitle("如何赚取墨币", ui::ControlState::Normal);
+    guideButton_->setTitleColor(ui::Color::rgb255(239, 150, 73), ui::ControlState::Normal);
+    guideButton_->setAccessibilityIdentifier("points.guide");
+    guideButton_->addTarget(self(), &IntegralViewController::openGuide, ui::ControlEvents::TouchUpInside);
+  }
+  footer->addSubview(guideButton_);
+  return footer;
+}
+
+void IntegralViewController::willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath&) {
+  tableView.setSeparatorInset(ui::EdgeInsets{});
+  tableView.setLayoutMargins(ui::EdgeInsets{});
+  cell.setSeparatorInset(ui::EdgeInsets{});
+  cell.setLayoutMargins(ui::EdgeInsets{});
+}
+
+void IntegralViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+  tableView.deselectRowAtIndexPath(indexPath, true);
+  push(AppDataService::instance().isLogin() ? "IntegralDetailViewController" : "LoginViewController");
+}
+
+std::optional<ui::Color> IntegralDescriptionViewController::pageColor(const std::string& text) {
+  if (text.empty()) return ui::Color::rgb255(0, 255, 0);
+  if (text.size() != 7 || text[0] != '#') return std::nullopt;
+  int parts[3];
+  for (int i = 0; i < 3; ++i) {
+    int value = 0;
+    for (int j = 1 + 2 * i; j < 3 + 2 * i; ++j) {
+      const char c = text[static_cast<size_t>(j)];
+      int digit = 0;
+      if (c >= '0' && c <= '9') {
+        digit = c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        digit = c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        digit = c - 'A' + 10;
+      } else {
+        return std::nullopt;
+      }
+      value = value * 16 + digit;
+    }
+    parts[i] = value;
+  }
+  return ui::Color::rgb255(parts[0], parts[1], parts[2]);
+}
+
+void IntegralDescriptionViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  setTitle(kTitle);
+  const ui::Rect screen = ui::Screen::mainBounds();
+  descriptionScrollerView_ = std::make_shared<ui::ScrollView>(ui::Rect(0, 0, screen.width(), screen.height() - 64));
+  descriptionScrollerView_->setPagingEnabled(true);
+  descriptionScrollerView_->setAccessibilityIdentifier("points.guidePages");
+  view()->addSubview(descriptionScrollerView_);
+  if (auto list = platform::Bundle::main().propertyListResource("IntegralDescriptionList"); list && list->isArray()) {
+    for (const auto& page : list->items()) {
+      if (descriptionArray_.size() == kMaxPages) break;
+      if (page.isDictionary()) descriptionArray_.push_back(page);
+    }
+  }
+  const double width = screen.width();
+  descriptionScrollerView_->setContentSize(
+      {width * static_cast<double>(descriptionArray_.size()), screen.height() - 64});
+  // A 640 × 1136 pixel screen takes the taller pictures.
+  const bool tall =
+      screen.width() * ui::Screen::mainScale() == 640 && screen.height() * ui::Screen::mainScale() == 1136;
+  const ui::Size pageSize = descriptionScrollerView_->bounds().size;
+  for (size_t i = 0; i < descriptionArray_.size(); ++i) {
+    const auto& entry = descriptionArray_[i];
+    auto text = [&entry](const char* key) {
+      const auto* value = entry.find(key);
+      return value && value->asString() ? *value->asString() : std::string();
+    };
+    auto page =
+        std::make_shared<ui::View>(ui::Rect(width * static_cast<double>(i), 0, pageSize.width, pageSize.height));
+    if (auto colour = pageColor(text("color"))) page->setBackgroundColor(*colour);
+    auto picture = std::make_shared<ui::ImageView>(ui::Rect(0, 0, width, tall ? 504 : 416));
+    picture->setImage(ui::Image::named(text(tall ? "image5" : "image4")));
+    page->addSubview(picture);
+    descriptionScrollerView_->addSubview(page);
+  }
+}
