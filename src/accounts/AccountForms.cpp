@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
@@ -40,6 +41,15 @@ void endEditing(ui::View& root) {
   auto responder = ui::Keyboard::shared().firstResponder();
   if (!responder || !responder->isDescendantOf(root)) return;
   if (auto* input = dynamic_cast<ui::TextInput*>(responder.get())) input->resignFirstResponder();
+}
+
+void endEditingOnBackgroundTap(const std::shared_ptr<ui::View>& root) {
+  auto backgroundTap = std::make_shared<ui::TapGestureRecognizer>();
+  std::weak_ptr<ui::View> weakRoot = root;
+  backgroundTap->addTarget([weakRoot](ui::GestureRecognizer&) {
+    if (auto form = weakRoot.lock()) endEditing(*form);
+  });
+  root->addGestureRecognizer(backgroundTap);
 }
 
 bool isSmallScreen() {

@@ -18,6 +18,8 @@ std::shared_ptr<ui::ProgressHUD> spinner();
 
 // The keyboard goes down when a text input inside `root` has it.
 void endEditing(ui::View& root);
+// A touch that ends on `root`'s background closes the keyboard.
+void endEditingOnBackgroundTap(const std::shared_ptr<ui::View>& root);
 
 // The phones whose screen mode is 640 by 960 pixels, where the keyboard covers the lower form fields.
 bool isSmallScreen();

@@ -92,13 +92,7 @@ void LoginViewController::buildForm() {
     root->addSubview(part);
   }
 
-  // A touch that ends on the background closes the keyboard.
-  auto backgroundTap = std::make_shared<ui::TapGestureRecognizer>();
-  std::weak_ptr<ui::View> weakRoot = root;
-  backgroundTap->addTarget([weakRoot](ui::GestureRecognizer&) {
-    if (auto form = weakRoot.lock()) account_forms::endEditing(*form);
-  });
-  root->addGestureRecognizer(backgroundTap);
+  account_forms::endEditingOnBackgroundTap(root);
 }
 
 bool LoginViewController::validateInput() {

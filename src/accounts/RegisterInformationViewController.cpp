@@ -78,12 +78,7 @@ void RegisterInformationViewController::buildForm() {
         std::static_pointer_cast<ui::View>(termsButton_)}) {
     root->addSubview(part);
   }
-  auto backgroundTap = std::make_shared<ui::TapGestureRecognizer>();
-  std::weak_ptr<ui::View> weakRoot = root;
-  backgroundTap->addTarget([weakRoot](ui::GestureRecognizer&) {
-    if (auto form = weakRoot.lock()) account_forms::endEditing(*form);
-  });
-  root->addGestureRecognizer(backgroundTap);
+  account_forms::endEditingOnBackgroundTap(root);
 }
 
 bool RegisterInformationViewController::validateInput() {

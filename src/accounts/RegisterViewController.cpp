@@ -138,13 +138,7 @@ void RegisterViewController::buildForm() {
   voiceButton_->addTarget(self(), &RegisterViewController::getValidateCode, ui::ControlEvents::TouchUpInside);
   root->addSubview(voiceButton_);
 
-  // A touch that ends on the background closes the keyboard.
-  auto backgroundTap = std::make_shared<ui::TapGestureRecognizer>();
-  std::weak_ptr<ui::View> weakRoot = root;
-  backgroundTap->addTarget([weakRoot](ui::GestureRecognizer&) {
-    if (auto form = weakRoot.lock()) account_forms::endEditing(*form);
-  });
-  root->addGestureRecognizer(backgroundTap);
+  account_forms::endEditingOnBackgroundTap(root);
 }
 
 void RegisterViewController::buildRegionSheet() {

@@ -60,13 +60,7 @@ void SetPasswordViewController::buildForm() {
   root->addSubview(confirmPasswordField_);
   root->addSubview(errorMsgLabel_);
 
-  // A touch that ends on the background closes the keyboard.
-  auto backgroundTap = std::make_shared<ui::TapGestureRecognizer>();
-  std::weak_ptr<ui::View> weakRoot = root;
-  backgroundTap->addTarget([weakRoot](ui::GestureRecognizer&) {
-    if (auto form = weakRoot.lock()) account_forms::endEditing(*form);
-  });
-  root->addGestureRecognizer(backgroundTap);
+  account_forms::endEditingOnBackgroundTap(root);
 }
 
 bool SetPasswordViewController::validatePassword() {
