@@ -35,6 +35,7 @@ class Gate {
     return [this, body = std::move(body)](const velmo_test::RecordedRequest&) {
       std::unique_lock lock(mutex_);
       peak_ = std::max(peak_, ++waiting_);
+      changed_.notify_all();
       // Bounded only so that a broken test cannot hang the run; the test opens the gate.
       changed_.wait_for(lock, 20s, [this] { return open_; });
       --waiting_;
@@ -51,6 +52,12 @@ class Gate {
   int peak() {
     std::lock_guard lock(mutex_);
     return peak_;
+  }
+  // The server records a request before its responder reaches the gate, so a test that counts what is held at
+  // once waits for the responders themselves.
+  bool waitForHeld(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 20s, [&] { return waiting_ >= count; });
   }
 
  private:
@@ -295,7 +302,7 @@ TEST_F(XHRemoteImageTest, NoMoreThanThreeDownloadsRunAtOnce) {
     views.push_back(std::make_shared<ui::ImageView>());
     remote::setImageWithURL(*views.back(), backend.url(path));
   }
-  ASSERT_TRUE(backend.waitForRequests(3));
+  ASSERT_TRUE(gate.waitForHeld(3));
   ASSERT_TRUE(app.runUntil([] { return remote::downloadQueue().operationCount() == kViews; }));
   EXPECT_EQ(remote::downloadQueue().maxConcurrentOperationCount(), remote::kMaxConcurrentDownloads);
   EXPECT_EQ(remote::downloadQueue().runningOperationCount(), 3u);
