@@ -10,13 +10,39 @@
 
 #include "platform/intl/DeviceLocale.h"
 #include "platform/intl/IcuSupport.h"
+#include "platform/intl/NumericDatePattern.h"
 
 namespace platform::intl {
 
 struct DateFormatter::Engine {
-  // Null when there is no pattern or ICU refused it.
-  std::unique_ptr<icu::SimpleDateFormat> format;
+  // A pattern of numbers only in a locale of Latin digits is written here, in its zone, without ICU's formatter.
+  std::optional<numeric_date::Pattern> numeric;
+  std::unique_ptr<icu::TimeZone> zone;
+
+  // ICU's formatter, built on first need: for reading, and for writing everything else. Null when there is no
+  // pattern or ICU refused it.
+  icu::SimpleDateFormat* formatter(const std::string& pattern, const std::string& locale, const std::string& zoneId);
+
+ private:
+  bool formatBuilt_ = false;
+  std::unique_ptr<icu::SimpleDateFormat> format_;
 };
+
+icu::SimpleDateFormat* DateFormatter::Engine::formatter(const std::string& pattern, const std::string& locale,
+                                                       const std::string& zoneId) {
+  if (formatBuilt_) return format_.get();
+  formatBuilt_ = true;
+  if (pattern.empty() || !icu_support::fitsIcuLength(pattern.size())) return nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  auto format =
+      std::make_unique<icu::SimpleDateFormat>(icu_support::unicode(pattern), icu_support::makeLocale(locale), status);
+  if (U_FAILURE(status)) return nullptr;
+  format->adoptTimeZone(icu_support::makeTimeZone(zoneId).release());
+  // Strict reading: no rolled-over days or hours, no partial literals.
+  format->setLenient(false);
+  format_ = std::move(format);
+  return format_.get();
+}
 
 namespace {
 
@@ -110,26 +136,31 @@ void DateFormatter::setTimeZone(std::string identifier) {
 DateFormatter::Engine& DateFormatter::engineLocked() const {
   if (engine_) return *engine_;
   engine_ = std::make_unique<Engine>();
-  if (pattern_.empty() || !icu_support::fitsIcuLength(pattern_.size())) return *engine_;
-  UErrorCode status = U_ZERO_ERROR;
-  auto format =
-      std::make_unique<icu::SimpleDateFormat>(icu_support::unicode(pattern_), icu_support::makeLocale(locale_), status);
-  if (U_FAILURE(status)) return *engine_;
-  format->adoptTimeZone(icu_support::makeTimeZone(timeZone_).release());
-  // Strict reading: no rolled-over days or hours, no partial literals.
-  format->setLenient(false);
-  engine_->format = std::move(format);
+  if (!pattern_.empty() && numeric_date::writesLatinGregorian(locale_)) {
+    engine_->numeric = numeric_date::compile(pattern_);
+    if (engine_->numeric) engine_->zone = icu_support::makeTimeZone(timeZone_);
+  }
   return *engine_;
 }
 
 std::string DateFormatter::stringFromDate(WallTime date) const {
   std::lock_guard lock(mutex_);
-  const Engine& engine = engineLocked();
-  if (!engine.format) return {};
+  Engine& engine = engineLocked();
+  if (engine.numeric && engine.zone) {
+    int32_t raw = 0;
+    int32_t daylight = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    engine.zone->getOffset(icu_support::toUDate(date), false, raw, daylight, status);
+    if (U_SUCCESS(status)) {
+      if (auto text = numeric_date::write(*engine.numeric, date, int64_t{raw} + daylight)) return *std::move(text);
+    }
+  }
+  icu::SimpleDateFormat* format = engine.formatter(pattern_, locale_, timeZone_);
+  if (!format) return {};
   icu::UnicodeString text;
   icu::FieldPositionIterator fields;
   UErrorCode status = U_ZERO_ERROR;
-  engine.format->format(icu_support::toUDate(date), text, &fields, status);
+  format->format(icu_support::toUDate(date), text, &fields, status);
   if (U_FAILURE(status)) return {};
   writeMicroseconds(text, fields, microsecondsIntoSecond(date));
   return icu_support::utf8(text);
@@ -137,11 +168,11 @@ std::string DateFormatter::stringFromDate(WallTime date) const {
 
 std::optional<WallTime> DateFormatter::dateFromString(std::string_view text) const {
   std::lock_guard lock(mutex_);
-  const Engine& engine = engineLocked();
-  if (!engine.format || !icu_support::fitsIcuLength(text.size())) return std::nullopt;
+  icu::SimpleDateFormat* format = engineLocked().formatter(pattern_, locale_, timeZone_);
+  if (!format || !icu_support::fitsIcuLength(text.size())) return std::nullopt;
   const icu::UnicodeString input = icu_support::unicode(text);
   icu::ParsePosition position(0);
-  const UDate date = engine.format->parse(input, position);
+  const UDate date = format->parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
   return icu_support::fromUDate(date);
 }

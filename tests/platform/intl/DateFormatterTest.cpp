@@ -7,6 +7,7 @@
 
 #include "platform/intl/DateFormatter.h"
 #include "platform/intl/DeviceLocale.h"
+#include "platform/intl/NumericDatePattern.h"
 #include "support/TestProcess.h"
 
 namespace {
@@ -65,6 +66,60 @@ TEST(DateFormatter, FractionalSecondsToTheMicrosecond) {
       "1969-12-31 23:59:59.999999");
   // The rewritten digits are the locale's own.
   EXPECT_EQ(DateFormatter("SSSSSS", "ar_EG", "UTC").stringFromDate(moment), "١٢٣٤٥٦");
+}
+
+// English and Chinese number patterns are written without ICU's formatter; German goes through it, so the two
+// must agree wherever a moment and a zone can take them.
+TEST(DateFormatter, NumberPatternsAreWrittenAsIcuWritesThem) {
+  const char* patterns[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.SSSSSS", "y/M/d H:m:s", "yy", "yyy",
+                            "yyyyy", "ss.SSSSSSSS", "HH'h'mm ''o''clock' ''", "'it''s' d.M."};
+  const WallTime moments[] = {
+      utc(2024, 1, 5, 19, 4, 5) + microseconds(123456),
+      utc(1969, 12, 31, 23, 59, 59) + microseconds(999001),  // before 1970, fractions count from the second's start
+      utc(2024, 3, 10, 6, 59, 59),                          // New York's clocks go forward at 07:00Z
+      utc(2024, 3, 10, 7, 0, 0),
+      utc(2024, 11, 3, 5, 30, 0),  // and back, the hour that comes twice
+      utc(1890, 6, 1, 12, 0, 0),   // local mean time: offsets with seconds
+      utc(1700, 3, 1, 0, 0, 0),    utc(2261, 12, 31, 23, 59, 59),  // as far as a WallTime reaches
+      utc(2000, 2, 29, 16, 0, 0),
+  };
+  const char* zones[] = {"UTC", "Asia/Shanghai", "America/New_York", "Asia/Kolkata", "Asia/Kathmandu",
+                         "Pacific/Kiritimati", "America/St_Johns", "Nowhere/Unknown"};
+  for (const char* pattern : patterns) {
+    for (const char* zone : zones) {
+      const DateFormatter ours(pattern, "zh_CN", zone);
+      const DateFormatter icu(pattern, "de_DE", zone);
+      for (const WallTime moment : moments) {
+        EXPECT_EQ(ours.stringFromDate(moment), icu.stringFromDate(moment))
+            << pattern << " " << zone << " " << duration_cast<seconds>(moment.time_since_epoch()).count();
+      }
+    }
+  }
+}
+
+TEST(DateFormatter, OnlyNumbersInLatinDigitsAreWrittenWithoutIcu) {
+  namespace numeric = platform::intl::numeric_date;
+  const struct {
+    const char* pattern;
+    bool numeric;
+  } patterns[] = {
+      {"yyyy-MM-dd HH:mm:ss", true}, {"凌晨HH:mm", true},  {"'EEE' ''yy", true}, {"", true},
+      {"MMM d", false},              {"EEE HH:mm", false}, {"hh:mm", false},     {"HH:mm a", false},
+      {"ddd", false},                {"YYYY", false},      {"'open", false},     {"yyyyyyyyyy", false},
+  };
+  for (const auto& c : patterns) EXPECT_EQ(numeric::compile(c.pattern).has_value(), c.numeric) << c.pattern;
+
+  const struct {
+    const char* locale;
+    bool latinGregorian;
+  } locales[] = {
+      {"en", true},          {"zh_CN", true},         {"zh-Hant-TW", true},
+      {"en_US_POSIX", true}, {"en_001", true},        {"th_TH", false},
+      {"ar_EG", false},      {"de_DE", false},        {"zh_CN@numbers=hanidec", false},
+      {"en-u-ca-buddhist", false}, {"eng", false},    {"", false},
+      {"zh_CN_", false},     {"zh_Hans_CN_X", false},
+  };
+  for (const auto& c : locales) EXPECT_EQ(numeric::writesLatinGregorian(c.locale), c.latinGregorian) << c.locale;
 }
 
 TEST(DateFormatter, WeekYearDiffersFromCalendarYearAtTheYearsEnd) {
