@@ -386,9 +386,11 @@ TEST_F(VouchersTest, APullDownOvertakesANextPageThatIsStillOnItsWay) {
   hold(0, 2);
   screen->footerRereshing();
   ASSERT_TRUE(waitForHeld(1));
+  // The new first page comes with a count that it already reaches, which hides the footer once it has landed.
+  serve(0, 45, "20");
   screen->headerRereshing();
-  app.advance(1s);
-  ASSERT_TRUE(app.runUntil([&] { return !pull_kit::header(*screen->currentTableView())->isRefreshing(); }));
+  ASSERT_TRUE(app.runUntil([&] { return pull_kit::isFooterHidden(*screen->currentTableView()); }));
+  serve(0, 45, "45");
   open();
   settle();
   EXPECT_EQ(screen->currentArray().size(), 20u) << "page 2 of the list before does not land after the new page 1";
