@@ -3,6 +3,7 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,7 +83,14 @@ class FollowedMerchantsTest : public velmo_test::UiTest {
     account.setToken("tok");
     account.setIsLogin(true);
     backend.on("GET", "/api/user/attention-business", [this](const RecordedRequest& request) {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
+      if (request.queryValue("pageindex") == std::to_string(heldPage_)) {
+        ++waiting_;
+        changed_.notify_all();
+        // Bounded only so that a broken test cannot hang the run; the test lets the page go.
+        changed_.wait_for(lock, 20s, [this] { return heldPage_ == 0; });
+        --waiting_;
+      }
       if (failing_) return Reply::json(R"({"Code":500,"Message":"服务器忙","Data":null})");
       const long index = std::stol(request.queryValue("pageindex").value_or("0"));
       const long size = std::stol(request.queryValue("pagesize").value_or("0"));
@@ -96,6 +104,7 @@ class FollowedMerchantsTest : public velmo_test::UiTest {
     backend.onPrefix("GET", "/Store/", Reply::text("<html><title>店</title></html>"));
   }
   ~FollowedMerchantsTest() override {
+    release();
     AppDataService::instance().setIsLogin(false);
     AppDataService::instance().setToken(std::nullopt);
   }
@@ -103,6 +112,22 @@ class FollowedMerchantsTest : public velmo_test::UiTest {
   void serve(long count) {
     std::lock_guard lock(mutex_);
     count_ = count;
+  }
+  // Holds the replies to one page until release().
+  void hold(long page) {
+    std::lock_guard lock(mutex_);
+    heldPage_ = page;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      heldPage_ = 0;
+    }
+    changed_.notify_all();
+  }
+  bool waitForHeld() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 20s, [this] { return waiting_ > 0; });
   }
   void fail(bool failing) {
     std::lock_guard lock(mutex_);
@@ -136,6 +161,9 @@ class FollowedMerchantsTest : public velmo_test::UiTest {
   }
 
   std::mutex mutex_;
+  std::condition_variable changed_;
+  long heldPage_ = 0;
+  int waiting_ = 0;
   long count_ = 0;
   bool failing_ = false;
   velmo_test::FakeBackend backend;
@@ -228,6 +256,28 @@ TEST_F(FollowedMerchantsTest, AFailedPageIsAskedForAgainAndAGuestIsToldToLogIn) 
   EXPECT_EQ(asked(), std::vector<std::string>{});
   EXPECT_EQ(screen->businessArray().size(), 20u);
   EXPECT_EQ(screen->pageIndex(), 2);
+}
+
+TEST_F(FollowedMerchantsTest, ARefreshOvertakesANextPageThatIsStillOnItsWay) {
+  serve(30);
+  show();
+  hold(2);
+  screen->dragRefresh();
+  ASSERT_TRUE(waitForHeld());
+  screen->dragRefresh();
+  EXPECT_EQ(asked(), (std::vector<std::string>{"1/10", "2/10"})) << "one next page at a time";
+  // A merchant page closes meanwhile: the refetch comes back with a count of its own and lands first.
+  serve(12);
+  platform::NotificationCenter::defaultCenter().post(BusinessInfoViewController::kBusinessShouldRefreshNotification);
+  ASSERT_TRUE(app.runUntil([&] { return screen->totalCount() == 12; }));
+  release();
+  settle();
+  EXPECT_EQ(screen->businessArray().size(), 10u) << "page 2 of the list before does not land";
+  EXPECT_EQ(screen->pageIndex(), 1);
+  screen->dragRefresh();
+  settle();
+  EXPECT_EQ(screen->businessArray().size(), 12u);
+  EXPECT_EQ(asked(), (std::vector<std::string>{"1/10", "2/10", "1/10", "2/10"}));
 }
 
 }  // namespace
