@@ -4,6 +4,7 @@
 
 #include "accounts/AccountReplyModels.h"
 #include "accounts/LoginViewController.h"
+#include "accounts/ResetPasswordViewController.h"
 #include "accounts/UserHomePageViewController.h"
 #include "merchants/MerchantLibrary.h"
 #include "views/ScreenRegistry.h"
@@ -14,4 +15,5 @@ void setUpAccountLibrary() {
   auto& screens = ScreenRegistry::shared();
   screens.add("UserHomePageViewController", [] { return std::make_shared<UserHomePageViewController>(); });
   screens.add("LoginViewController", [] { return std::make_shared<LoginViewController>(); });
+  screens.add("ResetPasswordViewController", [] { return std::make_shared<ResetPasswordViewController>(); });
 }

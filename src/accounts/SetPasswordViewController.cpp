@@ -63,19 +63,24 @@ void SetPasswordViewController::buildForm() {
   account_forms::endEditingOnBackgroundTap(root);
 }
 
+const char* SetPasswordViewController::passwordCheckFailure(const std::string& typedPassword,
+                                                            const std::string& typedConfirmation) {
+  const std::string password = string_utils::trim(typedPassword);
+  const std::string confirmation = string_utils::trim(typedConfirmation);
+  if (password.empty() || confirmation.empty()) return "*密码不能为空";
+  if (ui::textLength(password) < kMinimumPasswordLength || ui::textLength(confirmation) < kMinimumPasswordLength) {
+    return "*密码长度不能少于6位";
+  }
+  if (password != confirmation) return "*两次输入密码不一致";
+  return nullptr;
+}
+
 bool SetPasswordViewController::validatePassword() {
-  auto refuse = [this](const char* text) {
-    errorMsgLabel_->setText(text);
+  if (const char* failure = passwordCheckFailure(passwordField_->text(), confirmPasswordField_->text())) {
+    errorMsgLabel_->setText(failure);
     errorMsgLabel_->setHidden(false);
     return false;
-  };
-  const std::string password = string_utils::trim(passwordField_->text());
-  const std::string confirmation = string_utils::trim(confirmPasswordField_->text());
-  if (password.empty() || confirmation.empty()) return refuse("*密码不能为空");
-  if (ui::textLength(password) < kMinimumPasswordLength || ui::textLength(confirmation) < kMinimumPasswordLength) {
-    return refuse("*密码长度不能少于6位");
   }
-  if (password != confirmation) return refuse("*两次输入密码不一致");
   errorMsgLabel_->setHidden(true);
   return true;
 }

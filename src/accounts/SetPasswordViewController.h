@@ -27,6 +27,9 @@ class SetPasswordViewController : public BaseViewController, public ui::TextFiel
   void onTapLeftButton() override;
   // The first failed check goes into the error line; true (and the line hidden) when the form may be sent.
   bool validatePassword();
+  // The text of the first check that the two entries fail once trimmed; null when they pass. The new-password
+  // forms share it.
+  static const char* passwordCheckFailure(const std::string& password, const std::string& confirmation);
 
   bool textFieldShouldReturn(ui::TextField& textField) override;
   void textFieldDidBeginEditing(ui::TextField& textField) override;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,48 @@ Json nearTickets(const Json& world, const Json& fields) {
   return page;
 }
 
+// A followed merchant as the followed-merchants list shows it, from the router's merchant or a store's merchant
+// record and the demo world's trade and rating; null for an unknown id.
+Json followedMerchant(const Json& world, const std::string& id) {
+  const Json facts = world["merchantFacts"].value(id, Json::object());
+  auto hotChat = [&world](const std::string& merchantId) {
+    for (const Json& store : world["hotChatStores"]) {
+      if (store.value("bussinessId", "") == merchantId) return store.value("peopleNum", "0");
+    }
+    return std::string("0");
+  };
+  const Json& merchant = world["merchant"];
+  if (merchant.value("BusinessID", "") == id) {
+    return {{"BusinessID", id},
+            {"BusinessName", merchant.value("BusinessName", "")},
+            {"Longitude", merchant.value("Longitude", "")},
+            {"Latitude", merchant.value("Latitude", "")},
+            {"Address", merchant.value("Address", "")},
+            {"LogoUrl", merchant.value("LogoUrl", "")},
+            {"FavCount", merchant.value("Attention", "0")},
+            {"StoreStar", facts.value("StoreStar", "")},
+            {"HotChatNum", hotChat(id)},
+            {"TradeTypeName", facts.value("TradeTypeName", "")},
+            {"Recommend", merchant.value("Praise", "0")}};
+  }
+  for (const Json& store : world["hotChatStores"]) {
+    const Json& record = store["businessModel"];
+    if (record.value("businessID", "") != id) continue;
+    return {{"BusinessID", id},
+            {"BusinessName", record.value("BusinessName", "")},
+            {"Longitude", store.value("lon", "")},
+            {"Latitude", store.value("lat", "")},
+            {"Address", record.value("address", "")},
+            {"LogoUrl", record.value("logoUrl", "")},
+            {"FavCount", record.value("attention", "0")},
+            {"StoreStar", facts.value("StoreStar", "")},
+            {"HotChatNum", store.value("peopleNum", "0")},
+            {"TradeTypeName", facts.value("TradeTypeName", "")},
+            {"Recommend", record.value("praise", "0")}};
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void addConfiguredRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys) {
@@ -196,6 +239,38 @@ void addConfiguredRoutes(httplib::Server& server, ServerState& state, const Serv
       info[list] = ids;
     }
     replyJson(r, envelope(200, "成功", info));
+  });
+
+  // The merchants the user follows, by their id in the order asked for, one page of them; a page size of 0 gives
+  // an empty page with the count, and no size makes the server copy more than a bounded page.
+  server.Get("/api/user/attention-business", [&state, &keys](const httplib::Request& request, httplib::Response& r) {
+    if (!fromTheApp(request, keys)) return replyJson(r, envelope(403, "非法客户端", nullptr));
+    const auto phone = tokenOwner(state, request);
+    if (!phone) return replyJson(r, envelope(401, "请先登录", nullptr));
+    const Json fields = requestFields(request);
+    const long pageIndex = integerField(fields, "pageindex", 1, 1000000, 1);
+    const long pageSize = integerField(fields, "pagesize", 0, 200, 10);
+    const bool ascending = integerField(fields, "isAsc", 0, 1, 1) == 1;
+    std::lock_guard lock(state.mutex);
+    std::vector<Json> followed;
+    for (const std::string& id : state.marks[*phone]["GuanZhu"]) {
+      Json merchant = followedMerchant(state.world, id);
+      if (!merchant.is_null()) followed.push_back(std::move(merchant));
+    }
+    // Ids are compared as numbers where both are, as the service's id column is numeric.
+    std::stable_sort(followed.begin(), followed.end(), [ascending](const Json& a, const Json& b) {
+      const std::string x = a["BusinessID"].get<std::string>();
+      const std::string y = b["BusinessID"].get<std::string>();
+      const bool less = x.size() != y.size() ? x.size() < y.size() : x < y;
+      const bool greater = x.size() != y.size() ? x.size() > y.size() : x > y;
+      return ascending ? less : greater;
+    });
+    Json page = Json::array();
+    const auto first = static_cast<size_t>(pageIndex - 1) * static_cast<size_t>(pageSize);
+    for (size_t i = first; i < followed.size() && i < first + static_cast<size_t>(pageSize); ++i) {
+      page.push_back(followed[i]);
+    }
+    replyJson(r, envelope(200, "成功", {{"totalCount", followed.size()}, {"Result", page}}));
   });
 
   server.Get("/api/business/tickets", [&state, &keys](const httplib::Request& request, httplib::Response& r) {

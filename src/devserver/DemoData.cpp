@@ -133,9 +133,24 @@ constexpr const char* kWorld = R"json({
     {"Id": "v1", "UId": "", "CodeID": "8800123", "UName": "", "VId": "t1", "VTitle": "全场8折券",
      "VContent": "到店消费全场8折", "Created": "2026-12-01 10:00:00", "Updated": "2026-12-01 10:00:00",
      "CStatus": "0", "BStatus": "0", "BId": "1001", "BName": "Velmo咖啡(科技园店)", "BLogo": "{base}/img/merchant-1001.png",
-     "vc": {"vUrl": "{base}/Vouchers/Coupon/0/t1", "ETime": "2026-12-31", "IsPast": "0", "Title": "全场8折券",
-            "Denomination": "8折", "UseTime": "", "Remark": "每桌限用一张"}}
+     "vc": {"vUrl": "{base}/Store/Coupon/", "ETime": "2026-12-31", "IsPast": "0", "Title": "全场8折券",
+            "Denomination": "8折", "UseTime": "", "Remark": "每桌限用一张"}},
+    {"Id": "v2", "UId": "", "CodeID": "8800124", "UName": "", "VId": "t2", "VTitle": "拿铁第二杯半价",
+     "VContent": "同款拿铁第二杯半价", "Created": "2026-12-02 09:30:00", "Updated": "2026-12-05 15:20:00",
+     "CStatus": "1", "BStatus": "0", "BId": "1001", "BName": "Velmo咖啡(科技园店)", "BLogo": "{base}/img/merchant-1001.png",
+     "vc": {"vUrl": "{base}/Store/Coupon/", "ETime": "2026-12-31", "IsPast": "0", "Title": "拿铁第二杯半价",
+            "Denomination": "5", "UseTime": "2026-12-05 15:20:00", "Remark": ""}},
+    {"Id": "v3", "UId": "", "CodeID": "8800098", "UName": "", "VId": "t9", "VTitle": "剁椒鱼头立减20元",
+     "VContent": "满100元立减20元", "Created": "2026-10-01 12:00:00", "Updated": "2026-10-01 12:00:00",
+     "CStatus": "0", "BStatus": "0", "BId": "1002", "BName": "湘味小馆", "BLogo": "{base}/img/merchant-1002.png",
+     "vc": {"vUrl": "{base}/Store/Coupon/", "ETime": "2026-11-30", "IsPast": "1", "Title": "剁椒鱼头立减20元",
+            "Denomination": "20", "UseTime": "", "Remark": "周末通用"}}
   ],
+  "merchantFacts": {
+    "1001": {"TradeTypeName": "咖啡", "StoreStar": "45"},
+    "1002": {"TradeTypeName": "湘菜", "StoreStar": "40"},
+    "1003": {"TradeTypeName": "健身", "StoreStar": "35"}
+  },
   "accounts": [
     {"phone": "13800000000", "password": "velmo2026", "userId": "u-1001", "nickName": "小维"}
   ],

@@ -20,4 +20,5 @@ class AttentionBusinessModel : public platform::JsonRecord<AttentionBusinessMode
   std::optional<std::string> StoreStar;  // the rating in tenths of a star: "45" is four and a half
   std::optional<std::string> HotChatNum;
   std::optional<std::string> TradeTypeName;
+  std::optional<std::string> Recommend;  // how many users recommend the merchant
 };

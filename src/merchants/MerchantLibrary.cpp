@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "merchants/AttentionBusinessListViewController.h"
 #include "merchants/BusinessInfoViewController.h"
+#include "merchants/CouponNotifyViewController.h"
 #include "merchants/FindHomeViewController.h"
 #include "merchants/IntegralDetailViewController.h"
 #include "merchants/IntegralViewController.h"
@@ -34,4 +36,7 @@ void setUpMerchantLibrary() {
   screens.add("IntegralDetailViewController", [] { return std::make_shared<IntegralDetailViewController>(); });
   screens.add("IntegralViewController", [] { return std::make_shared<IntegralViewController>(); });
   screens.add("NearStoreViewController", [] { return std::make_shared<NearStoreViewController>(); });
+  screens.add("AttentionBusinessListViewController",
+              [] { return std::make_shared<AttentionBusinessListViewController>(); });
+  screens.add("CouponNotifyViewController", [] { return std::make_shared<CouponNotifyViewController>(); });
 }

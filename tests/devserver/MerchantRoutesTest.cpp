@@ -193,4 +193,58 @@ TEST_F(MerchantRoutesTest, TheDemoWorldsPicturesArePictures) {
   EXPECT_TRUE(ui::decodeImage(*body));
 }
 
+// The followed merchants: the user's own follow marks, as merchant records with their trade, rating and counts, in
+// pages of the size asked for, in either order of their ids.
+TEST_F(MerchantRoutesTest, FollowedMerchantsArePagedFromTheUsersOwnFollowMarks) {
+  auto page = [this](int index, int size, int ascending = 1) {
+    return send(kRequestTypeGetUserAttentionBusiness,
+                {{"pageindex", index}, {"pagesize", size}, {"orderby", "BusinessID"}, {"isAsc", ascending}});
+  };
+  EXPECT_EQ(page(1, 10)["Code"], 401) << "no token";
+  logIn();
+  EXPECT_EQ(page(1, 10)["Data"], Json({{"totalCount", 0}, {"Result", Json::array()}}));
+  for (const char* merchant : {"1003", "1001", "1002"}) {
+    ASSERT_EQ(send(kRequestTypeAttentionBusiness, {{"BusinessID", merchant}, {"nosign", "1"}})["Code"], 200);
+  }
+  ASSERT_EQ(send(kRequestTypeCancelAttentionBusiness, {{"BusinessID", "1003"}, {"nosign", "1"}})["Code"], 200);
+
+  const Json first = page(1, 10)["Data"];
+  EXPECT_EQ(first["totalCount"], 2);
+  ASSERT_EQ(first["Result"].size(), 2u);
+  const Json& cafe = first["Result"][0];
+  EXPECT_EQ(cafe["BusinessID"], "1001");
+  EXPECT_EQ(cafe["BusinessName"], "Velmo咖啡(科技园店)");
+  EXPECT_EQ(cafe["TradeTypeName"], "咖啡");
+  EXPECT_EQ(cafe["StoreStar"], "45");
+  EXPECT_EQ(cafe["Recommend"], "128");
+  EXPECT_EQ(cafe["FavCount"], "57") << "the follow just made counts";
+  EXPECT_NE(cafe["LogoUrl"].get<std::string>().find("/img/merchant-1001.png"), std::string::npos);
+  EXPECT_EQ(first["Result"][1]["BusinessName"], "湘味小馆");
+  EXPECT_EQ(first["Result"][1]["Recommend"], "64");
+
+  struct Case {
+    int index;
+    int size;
+    int ascending;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {1, 1, 1, {"1001"}},
+      {2, 1, 1, {"1002"}},
+      {3, 1, 1, {}},
+      {1, 1, 0, {"1002"}},
+      {1, 0, 1, {}},
+      {0, 5, 1, {"1001", "1002"}},
+      {1, 100000, 1, {"1001", "1002"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.index) + "/" + std::to_string(c.size) + "/" + std::to_string(c.ascending));
+    const Json data = page(c.index, c.size, c.ascending)["Data"];
+    EXPECT_EQ(data["totalCount"], 2);
+    std::vector<std::string> ids;
+    for (const Json& merchant : data["Result"]) ids.push_back(merchant["BusinessID"]);
+    EXPECT_EQ(ids, c.ids);
+  }
+}
+
 }  // namespace

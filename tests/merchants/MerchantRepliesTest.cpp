@@ -42,7 +42,7 @@ TEST(MerchantReplyClasses, DeclareTheServersKeysAndRequireOnlyTheirRequiredOnes)
       {"GetAttentionListModel", {"totalCount", "Result"}, R"({"totalCount":0,"Result":[]})"},
       {"AttentionBusinessModel",
        {"BusinessID", "BusinessName", "Longitude", "Latitude", "Address", "LogoUrl", "FavCount", "StoreStar",
-        "HotChatNum", "TradeTypeName"},
+        "HotChatNum", "TradeTypeName", "Recommend"},
        "{}"},
       {"NearStoreConfigModel", {"Total_page", "Result"}, R"({"Total_page":1,"Result":{}})"},
       {"GetNearStoreListModel", {"Result"}, R"({"Result":[]})"},
@@ -151,7 +151,8 @@ TEST(FollowedMerchantsReply, NeedsItsCountAndPage) {
       {"page", "GetAttentionListModel",
        R"({"totalCount":"11","Result":[
            {"BusinessID":1024,"BusinessName":"老北京炸酱面","LogoUrl":"http://img.example/1024.png","StoreStar":45,
-            "TradeTypeName":"美食","FavCount":3,"HotChatNum":"20","Longitude":116.4,"Latitude":39.9,"Address":"王府井"},
+            "TradeTypeName":"美食","FavCount":3,"HotChatNum":"20","Longitude":116.4,"Latitude":39.9,"Address":"王府井",
+            "Recommend":7},
            {"BusinessID":"1025"}]})",
        true, as<GetAttentionListModel>([](const GetAttentionListModel& r) {
          EXPECT_EQ(r.totalCount, 11);
@@ -166,6 +167,7 @@ TEST(FollowedMerchantsReply, NeedsItsCountAndPage) {
          EXPECT_EQ(m.HotChatNum, "20");
          EXPECT_EQ(m.Longitude, "116.4");
          EXPECT_EQ(m.Address, "王府井");
+         EXPECT_EQ(m.Recommend, "7");
          EXPECT_EQ(r.Result[1].BusinessID, "1025");
          EXPECT_FALSE(r.Result[1].StoreStar.has_value());
        })},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,8 +43,15 @@ class PointsTest : public velmo_test::UiTest {
     account.setIsLogin(true);
     account.setTotalIntegral(std::string("3"));
     backend.on("POST", "/app/api/integrallist", [this](const RecordedRequest& request) {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       const long page = std::stol(request.queryValue("pageindex").value_or("0"));
+      if (page == heldPage_) {
+        ++waiting_;
+        changed_.notify_all();
+        // Bounded only so that a broken test cannot hang the run; the test lets the page go.
+        changed_.wait_for(lock, 20s, [this] { return heldPage_ == 0; });
+        --waiting_;
+      }
       if (failing_) return Reply::json(R"({"msg":"忙"})", 500);
       Json list = Json::array();
       for (long i = (page - 1) * 10; i < page * 10 && i < records_; ++i) {
@@ -57,6 +65,7 @@ class PointsTest : public velmo_test::UiTest {
     });
   }
   ~PointsTest() override {
+    release();
     AppDataService::instance().setIsLogin(false);
     AppDataService::instance().setTotalIntegral(std::nullopt);
   }
@@ -74,6 +83,22 @@ class PointsTest : public velmo_test::UiTest {
     records_ = records;
     count_ = std::move(count);
     total_ = total;
+  }
+  // Holds the replies to one page until release().
+  void hold(long page) {
+    std::lock_guard lock(mutex_);
+    heldPage_ = page;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      heldPage_ = 0;
+    }
+    changed_.notify_all();
+  }
+  bool waitForHeld() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 20s, [this] { return waiting_ > 0; });
   }
   void fail(bool failing) {
     std::lock_guard lock(mutex_);
@@ -97,6 +122,9 @@ class PointsTest : public velmo_test::UiTest {
   }
 
   std::mutex mutex_;
+  std::condition_variable changed_;
+  long heldPage_ = 0;
+  int waiting_ = 0;
   long records_ = 0;
   std::string count_ = "0";
   long total_ = 500;
@@ -200,6 +228,24 @@ TEST_F(PointsTest, AFailedPageHidesTheWholeListUntilTheRetryReloadsPageOne) {
   EXPECT_TRUE(screen->promptView()->isHidden());
   EXPECT_EQ(table.numberOfRowsInSection(0), 10);
   EXPECT_EQ(AppDataService::instance().totalIntegral(), "90");
+}
+
+TEST_F(PointsTest, APageOvertakenByAPullDownIsDropped) {
+  serve(25, "25", 120);
+  auto screen = show();
+  hold(2);
+  screen->footerRereshing();
+  ASSERT_TRUE(waitForHeld());
+  serve(25, "25", 130);
+  screen->headerRereshing();
+  app.advance(1s);
+  ASSERT_TRUE(app.runUntil([&] { return AppDataService::instance().totalIntegral() == "130"; }));
+  release();
+  settle();
+  EXPECT_EQ(screen->mainTable()->numberOfRowsInSection(0), 10) << "page 2 of the list before does not land";
+  EXPECT_EQ(screen->pageIndex(), 1);
+  EXPECT_EQ(AppDataService::instance().totalIntegral(), "130");
+  EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1/10", "2/10", "1/10"}));
 }
 
 TEST(PointsScreenTest, TheTotalIsColouredAtItsLastOccurrenceAndTheGuideColoursReadStrictly) {

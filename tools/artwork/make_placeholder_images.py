@@ -39,6 +39,8 @@ FILLS = {
     "share_mail": (90, 110, 130, 255),
     "share_sms": (76, 217, 100, 255),
     "img_head_mr2": (230, 230, 230, 255),
+    "inputbox": (255, 255, 255, 255),
+    "inputbox_c": (255, 255, 255, 255),
 }
 
 # name -> (folder under resources/, size in points, colour, [segments as (x0, y0, x1, y1) in points], width)
@@ -234,6 +236,12 @@ BACKGROUNDS = {
     "iPadLandscapeNavigationBarBG": ("images", (1024, 44), (31, 41, 42)),
     # The tips screen's still picture, under its play mark.
     "introduction_still": ("images", (320, 250), (232, 244, 222)),
+    # The alternative voucher row's ticket (300 x 104 points) and use button (56 x 40): orange for a voucher that
+    # can be used or is in use, grey for an expired one; the button yellow, or white once it takes no touches.
+    "bg_roll_orange": ("images", (300, 104), (244, 153, 0)),
+    "bg_roll_gray": ("images", (300, 104), (170, 170, 170)),
+    "bg_roll_yellow": ("images", (56, 40), (254, 196, 0)),
+    "bg_roll_white": ("images", (56, 40), (255, 255, 255)),
 }
 
 
@@ -279,6 +287,42 @@ def ring(cx, cy, r, start=0, end=360, step=10):
     return [(cx + r * math.cos(math.radians(a)), cy + r * math.sin(math.radians(a)),
              cx + r * math.cos(math.radians(a + step)), cy + r * math.sin(math.radians(a + step)))
             for a in range(start, end, step)]
+
+
+STAR = [(0.5, 0.1), (0.62, 0.37), (0.9, 0.4), (0.68, 0.6), (0.75, 0.88), (0.5, 0.73), (0.25, 0.88), (0.32, 0.6),
+        (0.1, 0.4), (0.38, 0.37)]
+
+
+def star(size, points=STAR, count=None):
+    """A star outline of `size` points; with `count`, only its left half's segments (the half star)."""
+    segments = [(x0 * size, y0 * size, x1 * size, y1 * size)
+                for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1])]
+    if count is not None:
+        segments = [segment for segment in segments if min(segment[0], segment[2]) < size / 2 + 0.01]
+        segments.append((size / 2, 0.1 * size, size / 2, 0.73 * size))
+    return segments
+
+
+IMAGES.update({
+    # The vouchers' stamps (64 x 64 points, over the row's right end): a ring around a mark, green for a claimed
+    # voucher (a tick), grey for a used one (a bar) and red for an expired one (a cross).
+    "img_lq": ("images", (64, 64), GREEN, ring(32, 32, 28) + [(20, 33, 29, 42), (29, 42, 45, 23)], 3),
+    "img_lq_ysy": ("images", (64, 64), GREY, ring(32, 32, 28) + [(18, 32, 46, 32)], 3),
+    "img_lq_ygq": ("images", (64, 64), RED, ring(32, 32, 28) + [(22, 22, 42, 42), (42, 22, 22, 42)], 3),
+    # The empty vouchers list (320 x 124 points, over its text): a ticket with its tear line.
+    "icon_no_myvoucher": ("images", (320, 124), GREY,
+                          [(110, 22, 210, 22), (210, 22, 210, 102), (210, 102, 110, 102), (110, 102, 110, 22)] +
+                          [(140, y, 140, y + 6) for y in range(26, 98, 12)] + [(152, 50, 196, 50), (152, 72, 186, 72)],
+                          3),
+    # A new-password field's frame (280 x 42 points, behind the field): grey, and green while the field is edited.
+    "inputbox": ("images", (280, 42), GREY, [(1, 1, 279, 1), (279, 1, 279, 41), (279, 41, 1, 41), (1, 41, 1, 1)], 1),
+    "inputbox_c": ("images", (280, 42), GREEN, [(1, 1, 279, 1), (279, 1, 279, 41), (279, 41, 1, 41), (1, 41, 1, 1)],
+                   1.5),
+    # The followed merchants' rating (14 x 14 points): a whole star, a half star and an empty one.
+    "icon_star_orange": ("images", (14, 14), ORANGE, star(14), 1.4),
+    "icon_star_half": ("images", (14, 14), ORANGE, star(14, count=5), 1.4),
+    "icon_star_gray": ("images", (14, 14), GREY, star(14), 1.4),
+})
 
 
 # The guide's pages, one picture a page, for the 480- and 568-point-high screens: a title at the top and a
