@@ -63,6 +63,7 @@ const char* const kHelp =
     "  share next success|fail|cancel|begin...   the reports of the next share, in order\n"
     "  share mail on|off | share sms on|off      whether the device sends them\n"
     "  share sending ok|fail       whether the composer's sending works\n"
+    "  emotion panel               the chat's emotion panel, which the chat screens keep off\n"
     "  help | quit\n"
     "options: --home DIR  --device FILE  --server URL  --port N  --script FILE  --keep-going  --fast  --verbose\n";
 
@@ -297,6 +298,8 @@ Outcome Program::execute(const std::string& line) {
     openStoreList(rest(words));
   } else if (command == "share") {
     share(words);
+  } else if (command == "emotion") {
+    emotion(words);
   } else if (command == "background") {
     ui::Application::shared().enterBackground();
   } else if (command == "foreground") {

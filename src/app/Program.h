@@ -117,6 +117,9 @@ class Program {
   // The share panel and the scripted sharing service (ProgramShare.cpp).
   void share(std::istringstream& words);
 
+  // The chat kit's emotion panel on a screen of its own (ProgramEmotion.cpp).
+  void emotion(std::istringstream& words);
+
   ProgramOptions options_;
   std::ostream& out_;
   std::ostream& err_;
