@@ -88,6 +88,8 @@ class Program {
   void typeInto(std::istringstream& words);
   void back();
   void swipe(const std::string& direction);
+  // "hold #ID SECONDS [out]": a finger kept on a control while the app runs, then lifted, after sliding off.
+  void hold(std::istringstream& words);
   void pick(std::istringstream& words);
   void pickImage(const std::string& source, const std::string& what);
   void open(const std::string& name);

@@ -1,4 +1,5 @@
 // Navigation and touches: taps, typing, pickers, swipes, the back button and screens opened by name.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -311,6 +312,41 @@ void Program::swipe(const std::string& direction) {
   if (direction == "up") offset.y += height / 2, throwSpeed = {0, -800};
   if (direction == "down") offset.y -= height / 2, throwSpeed = {0, 800};
   if (const auto result = ui::drag(*scroll, offset, throwSpeed); !result.ok) fail() << "cannot: " << result.why << "\n";
+  wait(0.5);
+  printScreen();
+}
+
+void Program::hold(std::istringstream& words) {
+  std::string target, seconds, how;
+  words >> target >> seconds >> how;
+  if (!target.starts_with("#") || target.size() < 2 || seconds.empty() || !(how.empty() || how == "out") ||
+      !rest(words).empty()) {
+    fail() << "cannot: say hold #ID SECONDS [out]\n";
+    return;
+  }
+  char* end = nullptr;
+  const double duration = std::strtod(seconds.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(duration) || duration < 0 || duration > kLongestWaitSeconds) {
+    fail() << "cannot: a finger is held from 0 to " << kLongestWaitSeconds << " seconds\n";
+    return;
+  }
+  auto view = findTarget(target);
+  if (!view) return;
+  if (blockedByHud(*view)) {
+    fail() << "cannot: " << target << " is blocked by the HUD\n";
+    return;
+  }
+  ui::HeldTouch finger;
+  if (const auto result = finger.press(*view); !result.ok) {
+    fail() << "cannot: " << result.why << "\n";
+    return;
+  }
+  // The app lives on under the finger: a hold-to-talk button records meanwhile.
+  wait(duration);
+  if (how == "out") {
+    if (const auto result = finger.dragOut(); !result.ok) fail() << "cannot: " << result.why << "\n";
+  }
+  if (const auto result = finger.release(); !result.ok) fail() << "cannot: " << result.why << "\n";
   wait(0.5);
   printScreen();
 }

@@ -170,3 +170,42 @@ TEST_F(ProgramCommandsTest, SwitchingStraightToAnotherWifiReachesTheBusinessTab)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgramCommandsTest, HoldKeepsAFingerOnAControlWhileTheAppRunsAndLiftsItWhereItIs) {
+  struct Refusal {
+    const char* line;
+    const char* said;
+  };
+  const std::vector<Refusal> refusals = {
+      {"hold", "cannot: say hold #ID SECONDS [out]\n"},
+      {"hold business.chat 1", "cannot: say hold #ID SECONDS [out]\n"},
+      {"hold #business.chat", "cannot: say hold #ID SECONDS [out]\n"},
+      {"hold #business.chat 1 sideways", "cannot: say hold #ID SECONDS [out]\n"},
+      {"hold #business.chat 1 out now", "cannot: say hold #ID SECONDS [out]\n"},
+      {"hold #business.chat -1", "cannot: a finger is held from 0 to 3600 seconds\n"},
+      {"hold #business.chat 3601", "cannot: a finger is held from 0 to 3600 seconds\n"},
+      {"hold #business.chat nan", "cannot: a finger is held from 0 to 3600 seconds\n"},
+      {"hold #business.chat 2s", "cannot: a finger is held from 0 to 3600 seconds\n"},
+      {"hold #no.such.view 1", "cannot: no view #no.such.view\n"},
+  };
+  for (const auto& r : refusals) {
+    run(r.line, Outcome::Failed);
+    EXPECT_EQ(err.str(), r.said) << r.line;
+  }
+
+  // Slid off before lifting, the room's button does not open the room; the app ran on under the finger.
+  ASSERT_TRUE(waitForScreen("#business.chat")) << program->screen();
+  const auto before = program->process().clock().now();
+  std::string printed = run("hold #business.chat 2 out");
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(program->process().clock().now() - before).count(),
+            2000);
+  EXPECT_TRUE(shows(printed, "#business.chat")) << printed;
+  // Lifted on it, it does.
+  printed = run("hold #business.chat 1");
+  EXPECT_FALSE(shows(printed, "#business.chat")) << printed;
+  EXPECT_TRUE(shows(printed, "\"Velmo咖啡(科技园店)\"")) << printed;
+}
+
+}  // namespace

@@ -41,7 +41,22 @@ FILLS = {
     "img_head_mr2": (230, 230, 230, 255),
     "inputbox": (255, 255, 255, 255),
     "inputbox_c": (255, 255, 255, 255),
+    "input-bar-flat": (250, 250, 250, 255),
+    "input-bar-background": (235, 235, 235, 255),
+    "VoiceBtn_Black": (255, 255, 255, 255),
+    "VoiceBtn_BlackHL": (220, 220, 220, 255),
 }
+
+# Shapes the chat input bar's pictures share: the ring of a 36-point button, a smile in it, and the rounded
+# frame of the hold-to-talk button.
+CHAT_RING = [(18 + 15 * math.cos(math.radians(a)), 18 + 15 * math.sin(math.radians(a)),
+              18 + 15 * math.cos(math.radians(a + 15)), 18 + 15 * math.sin(math.radians(a + 15)))
+             for a in range(0, 360, 15)]
+CHAT_SMILE = [(18 + 7 * math.cos(math.radians(a)), 19 + 7 * math.sin(math.radians(a)),
+               18 + 7 * math.cos(math.radians(a + 20)), 19 + 7 * math.sin(math.radians(a + 20)))
+              for a in range(20, 160, 20)]
+CHAT_HOLD_FRAME = [(9, 5.5, 229, 5.5), (229, 5.5, 232.5, 9), (232.5, 9, 232.5, 36), (232.5, 36, 229, 39.5),
+                   (229, 39.5, 9, 39.5), (9, 39.5, 5.5, 36), (5.5, 36, 5.5, 9), (5.5, 9, 9, 5.5)]
 
 # name -> (folder under resources/, size in points, colour, [segments as (x0, y0, x1, y1) in points], width)
 IMAGES = {
@@ -219,6 +234,30 @@ IMAGES = {
                            for r in (16, 30) for a in range(220, 320, 10)], 6),
     # The play mark over the tips screen's still picture.
     "icon_introduction_play": ("images", (60, 60), WHITE, [(22, 16, 22, 44), (22, 44, 44, 30), (44, 30, 22, 16)], 4),
+    # The chat input bar's buttons (36 x 36 points), grey and, while pressed, green: a microphone for voice, the
+    # keyboard the voice button shows in voice mode, a smiling face and a plus in a ring for the multimedia menu.
+    "voice": ("images", (36, 36), GREY, CHAT_RING + [(15, 9, 21, 9), (21, 9, 21, 20), (21, 20, 15, 20), (15, 20, 15, 9),
+                                                     (12, 17, 12, 21), (12, 21, 24, 21), (24, 21, 24, 17), (18, 21, 18, 27)], 1.8),
+    "voice_HL": ("images", (36, 36), GREEN, CHAT_RING + [(15, 9, 21, 9), (21, 9, 21, 20), (21, 20, 15, 20), (15, 20, 15, 9),
+                                                         (12, 17, 12, 21), (12, 21, 24, 21), (24, 21, 24, 17), (18, 21, 18, 27)], 1.8),
+    "keyborad": ("images", (36, 36), GREY, CHAT_RING + [(9, 12, 27, 12), (27, 12, 27, 24), (27, 24, 9, 24), (9, 24, 9, 12),
+                                                        (12, 16, 13, 16), (16, 16, 17, 16), (20, 16, 21, 16), (23, 16, 24, 16),
+                                                        (13, 20, 23, 20)], 1.5),
+    "face": ("images", (36, 36), GREY, CHAT_RING + [(13, 14, 13, 16), (23, 14, 23, 16)] + CHAT_SMILE, 1.8),
+    "face_HL": ("images", (36, 36), GREEN, CHAT_RING + [(13, 14, 13, 16), (23, 14, 23, 16)] + CHAT_SMILE, 1.8),
+    "multiMedia": ("images", (36, 36), GREY, CHAT_RING + [(18, 11, 18, 25), (11, 18, 25, 18)], 1.8),
+    "multiMedia_HL": ("images", (36, 36), GREEN, CHAT_RING + [(18, 11, 18, 25), (11, 18, 25, 18)], 1.8),
+    # The bar itself (320 x 45 flat, 320 x 40 classic): a hairline along its top over a plain fill, stretched
+    # below its top cap; the classic bar's field cover is a rounded frame around the text view.
+    "input-bar-flat": ("images", (320, 45), (210, 210, 210), [(0, 0.5, 320, 0.5)], 1),
+    "input-bar-background": ("images", (320, 40), (180, 180, 180), [(0, 0.5, 320, 0.5)], 1),
+    "input-field-cover": ("images", (230, 40), (190, 190, 190),
+                          [(6, 3, 224, 3), (224, 3, 227, 6), (227, 6, 227, 34), (227, 34, 224, 37), (224, 37, 6, 37),
+                           (6, 37, 3, 34), (3, 34, 3, 6), (3, 6, 6, 3)], 1),
+    # The hold-to-talk button (238 x 45 in the bar the chat screens show): a rounded frame, filled light grey
+    # while held.
+    "VoiceBtn_Black": ("images", (238, 45), (170, 170, 170), CHAT_HOLD_FRAME, 1),
+    "VoiceBtn_BlackHL": ("images", (238, 45), (130, 130, 130), CHAT_HOLD_FRAME, 1),
 }
 
 # Full-screen backgrounds: name -> (folder, size in points, colour); filled without shapes.

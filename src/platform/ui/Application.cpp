@@ -26,6 +26,10 @@ void Application::setKeyWindow(const std::shared_ptr<Window>& window) {
   keyWindow_ = window;
 }
 
+void Application::addWindow(const std::shared_ptr<Window>& window) {
+  if (window && std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
+}
+
 bool Application::canOpenURL(const std::string& url) const {
   size_t colon = url.find(':');
   if (colon == std::string::npos || colon == 0) return false;

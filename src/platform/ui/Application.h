@@ -81,6 +81,8 @@ class Application {
   std::shared_ptr<Window> appWindow() const;
   std::vector<std::shared_ptr<Window>> windows() const { return windows_; }
   void setKeyWindow(const std::shared_ptr<Window>& window);
+  // Lists a window after the others without making it key (the keyboard's own window).
+  void addWindow(const std::shared_ptr<Window>& window);
 
   long applicationIconBadgeNumber() const { return badge_; }
   void setApplicationIconBadgeNumber(long badge) { badge_ = badge; }

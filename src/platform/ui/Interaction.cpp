@@ -156,6 +156,89 @@ ActionResult pan(View& view, Point translation, Point velocity) {
   return ActionResult::success();
 }
 
+HeldTouch::HeldTouch(HeldTouch&& other) noexcept
+    : view_(std::move(other.view_)), down_(other.down_), inside_(other.inside_) {
+  other.down_ = false;
+  other.inside_ = false;
+}
+
+HeldTouch& HeldTouch::operator=(HeldTouch&& other) noexcept {
+  if (this != &other) {
+    cancel();
+    view_ = std::move(other.view_);
+    down_ = other.down_;
+    inside_ = other.inside_;
+    other.down_ = false;
+    other.inside_ = false;
+  }
+  return *this;
+}
+
+HeldTouch::~HeldTouch() { cancel(); }
+
+ActionResult HeldTouch::press(View& view) {
+  if (down_) return ActionResult::failure("the finger is already down");
+  auto keep = view.weak_from_this().lock();
+  const Point centre{view.bounds().width() / 2, view.bounds().height() / 2};
+  if (ActionResult r = reachable(view, centre); !r) return r;
+  auto* control = dynamic_cast<Control*>(&view);
+  if (control == nullptr) return ActionResult::failure("nothing answers a held touch on " + named(view));
+  if (!control->isEnabled()) return ActionResult::failure(named(view) + " is disabled");
+  view_ = keep;
+  down_ = true;
+  inside_ = true;
+  control->touchDown(centre);
+  return ActionResult::success();
+}
+
+ActionResult HeldTouch::held(const char* step) {
+  if (!down_) return ActionResult::failure(std::string("no finger is down to ") + step);
+  if (view_.expired()) {
+    // The control went with its screen: the system ended the touch with it.
+    down_ = false;
+    return ActionResult::failure(std::string("the held view is gone; cannot ") + step);
+  }
+  return ActionResult::success();
+}
+
+ActionResult HeldTouch::dragOut() {
+  if (ActionResult r = held("slide off"); !r) return r;
+  if (!inside_) return ActionResult::success();
+  auto keep = view_.lock();
+  inside_ = false;
+  static_cast<Control&>(*keep).touchDragExit();
+  return ActionResult::success();
+}
+
+ActionResult HeldTouch::dragIn() {
+  if (ActionResult r = held("slide back"); !r) return r;
+  if (inside_) return ActionResult::success();
+  auto keep = view_.lock();
+  inside_ = true;
+  static_cast<Control&>(*keep).touchDragEnter();
+  return ActionResult::success();
+}
+
+ActionResult HeldTouch::release() {
+  if (ActionResult r = held("lift"); !r) return r;
+  auto keep = view_.lock();
+  auto& control = static_cast<Control&>(*keep);
+  down_ = false;
+  if (!keep->window()) {
+    control.touchCancel();
+    return ActionResult::failure(named(*keep) + " left the screen while held; the touch was cancelled");
+  }
+  const Point centre{keep->bounds().width() / 2, keep->bounds().height() / 2};
+  control.touchUp(inside_ ? centre : Point{-centre.x - 100, -centre.y - 100});
+  return ActionResult::success();
+}
+
+void HeldTouch::cancel() {
+  if (!down_) return;
+  down_ = false;
+  if (auto keep = view_.lock()) static_cast<Control&>(*keep).touchCancel();
+}
+
 ActionResult type(View& view, std::string_view text) {
   auto keep = view.weak_from_this().lock();
   auto* input = dynamic_cast<TextInput*>(&view);

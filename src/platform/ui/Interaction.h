@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,42 @@ ActionResult tapText(std::string_view text, View* root = nullptr);
 ActionResult longPress(View& view, double seconds = 1);
 // A drag by `translation`, ending at `velocity` (points per second).
 ActionResult pan(View& view, Point translation, Point velocity = {});
+
+// A finger kept on a control while the caller lets the Process clock run: down, then perhaps out of the control
+// and back in, then lifted where it is (touch-up-inside or touch-up-outside) or taken by the system (a cancel).
+// The control sends the touch events of each step as it comes, so what it does while held (a hold-to-talk
+// button recording) runs on the clock between the steps. A touch still down when the object goes is cancelled,
+// as the system cancels the touches of a finger it loses.
+class HeldTouch {
+ public:
+  HeldTouch() = default;
+  HeldTouch(HeldTouch&& other) noexcept;
+  HeldTouch& operator=(HeldTouch&& other) noexcept;
+  HeldTouch(const HeldTouch&) = delete;
+  HeldTouch& operator=(const HeldTouch&) = delete;
+  ~HeldTouch();
+
+  // Puts the finger down at the control's centre. Fails, as a tap does, on a view a person cannot touch, on a
+  // view that is not a control or is disabled, and while this finger is already down.
+  ActionResult press(View& view);
+  // The finger slides off the control, or back onto it; each does nothing where the finger already is.
+  ActionResult dragOut();
+  ActionResult dragIn();
+  // Lifts the finger. A control that has left its window meanwhile gets a cancel instead, as the system gives.
+  ActionResult release();
+  // The system takes the touch (an incoming call): touch-cancel. Nothing when no finger is down.
+  void cancel();
+
+  bool isDown() const { return down_; }
+  bool isInside() const { return inside_; }
+
+ private:
+  ActionResult held(const char* step);
+
+  std::weak_ptr<View> view_;
+  bool down_ = false;
+  bool inside_ = false;
+};
 // Gives the view the keyboard and types the text (a newline presses the return key).
 ActionResult type(View& view, std::string_view text);
 // The return key, and the delete key pressed `times` times, of the view that has the keyboard.

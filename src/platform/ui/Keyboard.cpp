@@ -3,11 +3,28 @@
 #include <chrono>
 
 #include "platform/runtime/Process.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
+namespace {
+
+// The keys themselves, and the view that carries them on and off the screen; code that looks for the keyboard
+// goes by these class names, as it would on the phone.
+class KeyboardView : public View {
+ public:
+  using View::View;
+};
+
+class PeripheralHostView : public View {
+ public:
+  using View::View;
+};
+
+}  // namespace
 
 Keyboard& Keyboard::shared() { return platform::Process::current().singleton<Keyboard>(); }
 
@@ -50,7 +67,23 @@ void Keyboard::releaseFocus(View& view) {
   post(kKeyboardWillHideNotification, kKeyboardDidHideNotification, frame(), hiddenFrame());
 }
 
+void Keyboard::placeHost(Rect frame) {
+  if (!host_) {
+    window_ = std::make_shared<Window>(Screen::mainBounds());
+    window_->setHidden(false);
+    host_ = std::make_shared<PeripheralHostView>(frame);
+    auto keys = std::make_shared<KeyboardView>(Rect(0, 0, frame.width(), frame.height()));
+    keys->setBackgroundColor(Color::rgb255(209, 213, 219));
+    host_->addSubview(keys);
+    window_->addSubview(host_);
+    Application::shared().addWindow(window_);
+  }
+  host_->setFrame(frame);
+  for (const auto& keys : host_->subviews()) keys->setFrame({0, 0, frame.width(), frame.height()});
+}
+
 void Keyboard::post(const char* willName, const char* didName, Rect from, Rect to) {
+  placeHost(to);
   KeyboardInfo info{from, to, kAnimationCurve, kAnimationDuration};
   platform::Process& process = platform::Process::current();
   process.notificationCenter().post(willName, {}, info);

@@ -17,6 +17,7 @@ class Process;
 namespace ui {
 
 class View;
+class Window;
 
 inline constexpr const char* kKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 inline constexpr const char* kKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
@@ -47,6 +48,11 @@ class Keyboard {
   void setHeight(double height) { height_ = height; }
   // The text input that has the keyboard; null when none.
   std::shared_ptr<View> firstResponder() const { return responder_.lock(); }
+  // The keyboard's own view, made when the keyboard first rises (null before): a host view holding a
+  // KeyboardView, in a window of its own that the application lists after its others and never makes key. The
+  // keyboard puts the host at its frame as it rises and below the screen as it goes down; a screen that drags
+  // the keyboard by hand moves and hides the host itself.
+  std::shared_ptr<View> hostView() const { return host_; }
 
   // For text inputs. Makes `view` the first responder after the one before it resigned; false when that one
   // refused.
@@ -61,11 +67,14 @@ class Keyboard {
   Keyboard() = default;
   Rect hiddenFrame() const;
   void post(const char* willName, const char* didName, Rect from, Rect to);
+  void placeHost(Rect frame);
 
   double height_ = kDefaultHeight;
   bool visible_ = false;
   bool transferring_ = false;
   std::weak_ptr<View> responder_;
+  std::shared_ptr<Window> window_;
+  std::shared_ptr<View> host_;
 };
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
@@ -161,6 +163,119 @@ TEST_F(InteractionTest, AnimationsCompleteOnTheProcessClockOrAtOnceWhenDisabled)
   EXPECT_EQ(view->animationForKey("bounce")->values, (std::vector<double>{0, -20, 0}));
   app.advance(std::chrono::milliseconds(250));
   EXPECT_EQ(view->animationForKey("bounce"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A held finger on a button that writes down each touch event with the seconds on the Process clock.
+class HeldTouchTest : public velmo_test::UiTest {
+ protected:
+  HeldTouchTest() {
+    button = std::make_shared<ui::Button>(Rect(20, 400, 200, 45));
+    button->setTitle("按住 说话", ui::ControlState::Normal);
+    const std::vector<std::pair<ui::ControlEvents, const char*>> names = {
+        {ui::ControlEvents::TouchDown, "down"},
+        {ui::ControlEvents::TouchDragExit, "exit"},
+        {ui::ControlEvents::TouchDragEnter, "enter"},
+        {ui::ControlEvents::TouchUpInside, "up inside"},
+        {ui::ControlEvents::TouchUpOutside, "up outside"},
+        {ui::ControlEvents::TouchCancel, "cancel"}};
+    for (const auto& [event, name] : names) {
+      button->addTarget(event, [this, name = std::string(name)](ui::Control&) {
+        events.push_back(name + " " + std::to_string(std::lround(ui::Animator::now() - start)));
+      });
+    }
+    window->addSubview(button);
+    start = ui::Animator::now();
+  }
+
+  std::shared_ptr<ui::Button> button;
+  std::vector<std::string> events;
+  double start = 0;
+};
+
+TEST_F(HeldTouchTest, TheFingerStaysDownWhileTheClockRunsAndLiftsWhereItIs) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // each after a second of the clock
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {"lift inside", {"up"}, {"down 0", "up inside 1"}},
+      {"slide off and lift", {"out", "up"}, {"down 0", "exit 1", "up outside 2"}},
+      {"off and back on", {"out", "in", "up"}, {"down 0", "exit 1", "enter 2", "up inside 3"}},
+      {"sliding where it already is", {"in", "out", "out", "up"}, {"down 0", "exit 2", "up outside 4"}},
+      {"taken by the system", {"cancel"}, {"down 0", "cancel 1"}},
+  };
+  for (const auto& c : cases) {
+    events.clear();
+    start = ui::Animator::now();
+    ui::HeldTouch finger;
+    ASSERT_ACTS(finger.press(*button));
+    EXPECT_TRUE(button->isHighlighted()) << c.name;
+    for (const auto& step : c.steps) {
+      app.advance(std::chrono::seconds(1));
+      ui::ActionResult done = ui::ActionResult::success();
+      if (step == "up") done = finger.release();
+      if (step == "out") done = finger.dragOut();
+      if (step == "in") done = finger.dragIn();
+      if (step == "cancel") finger.cancel();
+      EXPECT_TRUE(done.ok) << c.name << ": " << done.why;
+      if (step == "out" || step == "in") {
+        EXPECT_EQ(button->isHighlighted(), finger.isInside()) << c.name;
+      }
+    }
+    EXPECT_EQ(events, c.events) << c.name;
+    EXPECT_FALSE(finger.isDown()) << c.name;
+    EXPECT_FALSE(button->isTracking()) << c.name;
+    EXPECT_FALSE(button->isHighlighted()) << c.name;
+  }
+}
+
+TEST_F(HeldTouchTest, AFingerThatCannotBeDownOrIsLostSaysSo) {
+  ui::HeldTouch finger;
+  EXPECT_FALSE(finger.release().ok);
+  EXPECT_FALSE(finger.dragOut().ok);
+
+  // Only a control that a person can touch, and enabled, takes the finger.
+  auto plain = std::make_shared<ui::View>(Rect(0, 0, 50, 50));
+  window->addSubview(plain);
+  EXPECT_NE(finger.press(*plain).why.find("nothing answers a held touch"), std::string::npos);
+  button->setEnabled(false);
+  EXPECT_NE(finger.press(*button).why.find("disabled"), std::string::npos);
+  button->setEnabled(true);
+  button->setHidden(true);
+  EXPECT_NE(finger.press(*button).why.find("hidden"), std::string::npos);
+  button->setHidden(false);
+  EXPECT_TRUE(events.empty());
+
+  ASSERT_ACTS(finger.press(*button));
+  EXPECT_FALSE(finger.press(*button).ok);
+
+  // The button leaves the screen under the finger: lifting it is a cancel, and said.
+  button->removeFromSuperview();
+  ui::ActionResult lifted = finger.release();
+  EXPECT_NE(lifted.why.find("left the screen"), std::string::npos) << lifted.why;
+  EXPECT_EQ(events, (std::vector<std::string>{"down 0", "cancel 0"}));
+
+  // A finger forgotten while down is cancelled with its holder; one whose button is gone just ends.
+  window->addSubview(button);
+  events.clear();
+  {
+    ui::HeldTouch forgotten;
+    ASSERT_ACTS(forgotten.press(*button));
+    ui::HeldTouch moved = std::move(forgotten);
+    EXPECT_FALSE(forgotten.isDown());
+    EXPECT_TRUE(moved.isDown());
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"down 0", "cancel 0"}));
+  ASSERT_ACTS(finger.press(*button));
+  button->removeFromSuperview();
+  button.reset();
+  EXPECT_NE(finger.release().why.find("gone"), std::string::npos);
+  EXPECT_FALSE(finger.isDown());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -228,6 +229,37 @@ TEST_F(TextInputTest, ATextViewsContentSizeFollowsItsTextAndANewlineIsAChangeOfI
   view->setText("");
   EXPECT_EQ(heights.back(), oneLine);
   EXPECT_EQ(sender->seen.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextInputTest, TheKeyboardsOwnViewRidesInAWindowOfItsOwnAtTheKeyboardsFrame) {
+  EXPECT_EQ(ui::Keyboard::shared().hostView(), nullptr);
+  ASSERT_ACTS(ui::type(*field, "1"));
+  auto host = ui::Keyboard::shared().hostView();
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(ui::toString(host->frame()), "(0,352,320,216)");
+  ASSERT_EQ(host->subviews().size(), 1u);
+  EXPECT_EQ(host->subviews()[0]->className(), "KeyboardView");
+  EXPECT_EQ(ui::toString(host->subviews()[0]->frame()), "(0,0,320,216)");
+  // Listed after the app's window, never key, so the screen a person reads stays the app's.
+  auto windows = ui::Application::shared().windows();
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0], window);
+  EXPECT_EQ(host->window(), windows[1]);
+  EXPECT_EQ(ui::Application::shared().keyWindow(), window);
+  EXPECT_EQ(ui::findByText("1"), field);
+
+  EXPECT_TRUE(field->resignFirstResponder());
+  EXPECT_EQ(ui::toString(host->frame()), "(0,568,320,216)");
+  ui::Keyboard::shared().setHeight(250);
+  ASSERT_ACTS(ui::type(*field, "2"));
+  EXPECT_EQ(ui::Keyboard::shared().hostView(), host);
+  EXPECT_EQ(ui::toString(host->frame()), "(0,318,320,250)");
+  EXPECT_EQ(ui::toString(host->subviews()[0]->frame()), "(0,0,320,250)");
+  EXPECT_EQ(ui::Application::shared().windows().size(), 2u);
 }
 
 }  // namespace
