@@ -5,6 +5,10 @@
 #include "accounts/AccountReplyModels.h"
 #include "accounts/LoginViewController.h"
 #include "accounts/UserHomePageViewController.h"
+#include "friends/AddFriendViewController.h"
+#include "friends/FriendInfoViewController.h"
+#include "friends/FriendListViewController.h"
+#include "friends/UploadAddressViewController.h"
 #include "merchants/MerchantLibrary.h"
 #include "views/ScreenRegistry.h"
 
@@ -14,4 +18,8 @@ void setUpAccountLibrary() {
   auto& screens = ScreenRegistry::shared();
   screens.add("UserHomePageViewController", [] { return std::make_shared<UserHomePageViewController>(); });
   screens.add("LoginViewController", [] { return std::make_shared<LoginViewController>(); });
+  screens.add("FriendListViewController", [] { return std::make_shared<FriendListViewController>(); });
+  screens.add("AddFriendViewController", [] { return std::make_shared<AddFriendViewController>(); });
+  screens.add("FriendInfoViewController", [] { return std::make_shared<FriendInfoViewController>(); });
+  screens.add("UploadAddressViewController", [] { return std::make_shared<UploadAddressViewController>(); });
 }
