@@ -22,3 +22,8 @@ inline constexpr const char* kMessageStatusRefreshNotification = "kMessageStatus
 // After a conversation row was made, changed or deleted, or a conversation was read; no object. The
 // conversation list reloads.
 inline constexpr const char* kConversationRefreshNotification = "kConversationRefreshNotification";
+
+// Friends; no object. The friends list asks the server again for the friends, and for the collected hot-chat
+// groups.
+inline constexpr const char* kReloadFriendsListNotification = "kReloadFriendsListNotification";
+inline constexpr const char* kReloadHotChatListNotification = "kReloadHotChatListNotification";

@@ -6,6 +6,10 @@
 #include "accounts/LoginViewController.h"
 #include "accounts/ResetPasswordViewController.h"
 #include "accounts/UserHomePageViewController.h"
+#include "friends/AddFriendViewController.h"
+#include "friends/FriendInfoViewController.h"
+#include "friends/FriendListViewController.h"
+#include "friends/UploadAddressViewController.h"
 #include "merchants/MerchantLibrary.h"
 #include "views/ScreenRegistry.h"
 
@@ -16,4 +20,8 @@ void setUpAccountLibrary() {
   screens.add("UserHomePageViewController", [] { return std::make_shared<UserHomePageViewController>(); });
   screens.add("LoginViewController", [] { return std::make_shared<LoginViewController>(); });
   screens.add("ResetPasswordViewController", [] { return std::make_shared<ResetPasswordViewController>(); });
+  screens.add("FriendListViewController", [] { return std::make_shared<FriendListViewController>(); });
+  screens.add("AddFriendViewController", [] { return std::make_shared<AddFriendViewController>(); });
+  screens.add("FriendInfoViewController", [] { return std::make_shared<FriendInfoViewController>(); });
+  screens.add("UploadAddressViewController", [] { return std::make_shared<UploadAddressViewController>(); });
 }

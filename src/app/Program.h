@@ -85,6 +85,8 @@ class Program {
 
   // Navigation and touches (ProgramTouch.cpp).
   void tap(const std::string& target);
+  // Taps the segment of that title on a segmented control; false when no segment is meant.
+  bool tapSegment(const std::string& title, int taps);
   void typeInto(std::istringstream& words);
   void back();
   void swipe(const std::string& direction);

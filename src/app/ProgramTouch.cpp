@@ -16,6 +16,7 @@
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewQuery.h"
@@ -114,6 +115,25 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
   return chosen;
 }
 
+bool Program::tapSegment(const std::string& title, int taps) {
+  // A segment's title shows inside its control, which no view of its own shows: "tap 热聊" picks the segment
+  // of that title, when nothing else on screen shows the text.
+  if (title.starts_with("#") || title.starts_with("[") || title.starts_with("@") || ui::findByText(title)) return false;
+  for (const auto& control : ui::findAll<ui::SegmentedControl>()) {
+    const size_t count = control->numberOfSegments();
+    for (size_t i = 0; i < count; ++i) {
+      if (control->titleForSegment(i) != title) continue;
+      const double width = control->bounds().width() / static_cast<double>(count);
+      const ui::Point centre{width * (static_cast<double>(i) + 0.5), control->bounds().height() / 2};
+      if (const auto result = ui::tapAt(*control, centre, taps); !result.ok) fail() << "cannot: " << result.why << "\n";
+      wait(0.5);
+      printScreen();
+      return true;
+    }
+  }
+  return false;
+}
+
 void Program::tap(const std::string& words) {
   // "tap TARGET N": N taps at once, unless the whole line is what a view shows ("tap 1234").
   std::string target = words;
@@ -135,6 +155,7 @@ void Program::tap(const std::string& words) {
     fail() << "cannot: say what to tap\n";
     return;
   }
+  if (tapSegment(target, taps)) return;
   auto view = findTarget(target);
   if (!view) return;
   if (blockedByHud(*view)) {

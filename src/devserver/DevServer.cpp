@@ -110,7 +110,9 @@ bool DevServer::start(int port) {
   impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (impl_->port <= 0) return false;
 
-  std::string world = DemoData::world().dump();
+  Json demo = DemoData::world();
+  addDemoFriends(demo);
+  std::string world = demo.dump();
   replaceAll(world, "{base}", baseUrl());
   impl_->state.world = Json::parse(world);
   seedPointsHistory(impl_->state);

@@ -52,6 +52,11 @@ std::string newSessionToken();
 void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
 void addAppServerRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
 void addConfiguredRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
+// The demo world's friends, added to the world before its addresses are filled in.
+void addDemoFriends(platform::Json& world);
+// The router methods of friends and collected rooms; none for any other method.
+std::optional<platform::Json> answerFriends(ServerState& state, const httplib::Request& request,
+                                            const std::string& method, const platform::Json& fields);
 // The merchant web site's pages.
 void addPageRoutes(httplib::Server& server, ServerState& state);
 // The demo data's pictures.

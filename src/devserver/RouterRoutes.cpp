@@ -332,6 +332,7 @@ void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKe
                 if (method == "tarka.velmo.user.info.update") {
                   return replyJson(response, updateProfile(state, request, fields));
                 }
+                if (auto reply = answerFriends(state, request, method, fields)) return replyJson(response, *reply);
                 replyJson(response, answer(state, method, fields));
               });
 }

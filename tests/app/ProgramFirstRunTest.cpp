@@ -133,6 +133,12 @@ class InputAfterTheLoopRan : public std::streambuf {
     std::lock_guard lock(mutex_);
     return ran_;
   }
+  // The program's reader may still be reading after "quit" (it outlives runInteractive by design); the stream
+  // must not end before the reader has seen its end. Bounded like the wait above.
+  bool waitUntilReadToTheEnd() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return ended_; });
+  }
 
  protected:
   int_type underflow() override {
@@ -149,6 +155,9 @@ class InputAfterTheLoopRan : public std::streambuf {
       changed_.wait_for(lock, std::chrono::seconds(20), [this] { return ran_; });
       text_ = "quit\n";
     } else {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+      changed_.notify_all();
       return traits_type::eof();
     }
     ++served_;
@@ -161,6 +170,7 @@ class InputAfterTheLoopRan : public std::streambuf {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool ran_ = false;
+  bool ended_ = false;
   int served_ = 0;
   std::string text_;
 };
@@ -174,6 +184,7 @@ TEST_F(ProgramFirstRunTest, TheAppLivesWhileTheNextLineIsAwaited) {
   program->runInteractive(in);
   EXPECT_TRUE(buffer.loopRan());
   EXPECT_TRUE(shows(out.str(), "TabBarButton")) << "the first line ran\n" << out.str();
+  EXPECT_TRUE(buffer.waitUntilReadToTheEnd());
 }
 
 // runVelmo as a shell calls it; its exit status, standard output and standard error.

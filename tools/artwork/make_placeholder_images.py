@@ -67,6 +67,8 @@ IMAGES = {
     "icon_default_head": ("images", (80, 80), GREY, [(32, 22, 48, 22), (48, 22, 48, 40), (48, 40, 32, 40), (32, 40, 32, 22), (18, 66, 28, 50), (28, 50, 52, 50), (52, 50, 62, 66)], 3),
     # The back arrow of the navigation bar.
     "ic_actionbar_back": ("images", (12, 20), WHITE, [(10, 2, 2, 10), (2, 10, 10, 18)], 2.2),
+    # The friends list's add button in the navigation bar: a plus.
+    "icon_add": ("images", (20, 20), WHITE, [(10, 3, 10, 17), (3, 10, 17, 10)], 2.2),
     # The close cross beside it.
     "ic_actionbar_delete": ("images", (20, 20), WHITE, [(4, 4, 16, 16), (16, 4, 4, 16)], 2.2),
     # The progress HUD's icons.

@@ -1,0 +1,187 @@
+// The friends of the demo world: users beyond the demo account, which of them are whose friends (with the
+// remark the owner gave each), the hot-chat rooms each user collected, and the router methods that answer the
+// friend list, the collected rooms and the search by phone number. Kept apart from the rest of the world so
+// other people added for other purposes do not meet these.
+#include <httplib.h>
+
+#include <optional>
+#include <string>
+
+#include "devserver/DevServerState.h"
+#include "platform/json/Json.h"
+
+namespace devserver {
+
+using platform::Json;
+
+namespace {
+
+// Names in Chinese and Latin letters, a remark that files a friend under another letter, and one friend with
+// neither nickname nor remark, so the friends list shows its sections, its "#" and its search in `velmo`.
+constexpr const char* kFriendsWorld = R"json({
+  "friendUsers": [
+    {"userId": "u-3001", "phone": "13900000101", "nickName": "李雷", "gender": "1", "area": "深圳 南山",
+     "introduction": "周末一起打球", "logo": "{base}/img/user-3001.png", "distance": "0.3km",
+     "disUpdateTime": "2026-12-12 09:10:00"},
+    {"userId": "u-3002", "phone": "13900000102", "nickName": "韩梅梅", "gender": "0", "area": "深圳 福田",
+     "introduction": "爱喝拿铁", "logo": "{base}/img/user-3002.png", "distance": "1.2km",
+     "disUpdateTime": "2026-12-12 08:45:00"},
+    {"userId": "u-3003", "phone": "13900000103", "nickName": "Lucy", "gender": "0", "area": "深圳 南山",
+     "introduction": "Hello from Velmo", "logo": "{base}/img/user-3003.png", "distance": "0.8km",
+     "disUpdateTime": "2026-12-12 10:02:00"},
+    {"userId": "u-3004", "phone": "13900000104", "nickName": "anna", "gender": "0", "area": "深圳 宝安",
+     "introduction": "", "logo": "", "distance": "5.6km", "disUpdateTime": "2026-12-11 21:30:00"},
+    {"userId": "u-3005", "phone": "13900000105", "nickName": "", "gender": "1", "area": "",
+     "introduction": "", "logo": "", "distance": "", "disUpdateTime": ""},
+    {"userId": "u-3006", "phone": "13900000106", "nickName": "张伟", "gender": "1", "area": "深圳 罗湖",
+     "introduction": "健身达人", "logo": "{base}/img/user-3006.png", "distance": "2.4km",
+     "disUpdateTime": "2026-12-12 07:55:00"},
+    {"userId": "u-3007", "phone": "13900000107", "nickName": "王芳", "gender": "0", "area": "深圳 南山",
+     "introduction": "新来的邻居", "logo": "{base}/img/user-3007.png", "distance": "0.5km",
+     "disUpdateTime": "2026-12-12 09:58:00"}
+  ],
+  "friendLists": {
+    "u-1001": [
+      {"userId": "u-3001", "remark": ""},
+      {"userId": "u-3002", "remark": "梅梅"},
+      {"userId": "u-3003", "remark": ""},
+      {"userId": "u-3004", "remark": ""},
+      {"userId": "u-3005", "remark": ""},
+      {"userId": "u-3006", "remark": "Tom"}
+    ]
+  },
+  "collectedGroups": {
+    "u-1001": ["g-1001", "g-1002"]
+  }
+})json";
+
+Json failure(const std::string& code, const std::string& description) {
+  return {{"successCount", "0"},
+          {"errorCount", "1"},
+          {"errInfoList", Json::array({{{"errorCode", code}, {"errorDes", description}, {"pkInfo", ""}}})}};
+}
+
+Json success(const char* key, Json list) {
+  return {{"successCount", "1"}, {"errorCount", "0"}, {"errInfoList", Json::array()}, {key, std::move(list)}};
+}
+
+std::string text(const Json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The user id of the account a login token belongs to; none without a valid token. Holds the state's lock.
+std::optional<std::string> askerId(ServerState& state, const std::string& phone) {
+  for (const auto& account : state.world["accounts"]) {
+    if (text(account, "phone") == phone) return text(account, "userId");
+  }
+  return std::nullopt;
+}
+
+const Json* userById(const Json& world, const std::string& userId) {
+  for (const auto& user : world["friendUsers"]) {
+    if (text(user, "userId") == userId) return &user;
+  }
+  return nullptr;
+}
+
+// The remark the owner gave that user when they are friends; none when they are not.
+std::optional<std::string> friendship(const Json& world, const std::optional<std::string>& owner,
+                                      const std::string& userId) {
+  if (!owner || !world["friendLists"].contains(*owner)) return std::nullopt;
+  for (const auto& entry : world["friendLists"][*owner]) {
+    if (text(entry, "userId") == userId) return text(entry, "remark");
+  }
+  return std::nullopt;
+}
+
+Json friendList(ServerState& state, const std::string& owner) {
+  Json list = Json::array();
+  const Json& world = state.world;
+  if (!world["friendLists"].contains(owner)) return list;
+  for (const auto& entry : world["friendLists"][owner]) {
+    const Json* user = userById(world, text(entry, "userId"));
+    if (!user) continue;
+    Json profile = *user;
+    profile["remark"] = text(entry, "remark");
+    profile["isDeleted"] = "0";
+    list.push_back(std::move(profile));
+  }
+  return list;
+}
+
+Json collectedGroups(ServerState& state, const std::string& owner) {
+  Json groups = Json::array();
+  const Json& world = state.world;
+  if (!world["collectedGroups"].contains(owner)) return groups;
+  for (const auto& groupId : world["collectedGroups"][owner]) {
+    for (const auto& store : world["hotChatStores"]) {
+      if (store["groupId"] != groupId) continue;
+      groups.push_back({{"groupId", store["groupId"]},
+                        {"groupName", store["groupName"]},
+                        {"groupLogo", store["groupLogo"]},
+                        {"groupMemberCount", store["peopleNum"]}});
+    }
+  }
+  return groups;
+}
+
+// A user found by phone number: one of the demo world's people, or an account registered with the server
+// (the asker's own number finds the asker). None found: an empty list, as the real search answers.
+Json findByPhone(ServerState& state, const std::optional<std::string>& asker, const std::string& phone) {
+  const Json& world = state.world;
+  Json found = Json::array();
+  if (phone.empty()) return found;
+  for (const auto& user : world["friendUsers"]) {
+    if (text(user, "phone") != phone) continue;
+    const auto remark = friendship(world, asker, text(user, "userId"));
+    found.push_back({{"id", user["userId"]},
+                     {"nickName", user["nickName"]},
+                     {"remark", remark.value_or("")},
+                     {"logo", user["logo"]},
+                     {"gender", user["gender"]},
+                     {"distance", user["distance"]},
+                     {"disUpdateTime", user["disUpdateTime"]},
+                     {"area", user["area"]},
+                     {"introduction", user["introduction"]},
+                     {"isFriend", remark ? "1" : "0"}});
+    return found;
+  }
+  for (const auto& account : world["accounts"]) {
+    if (text(account, "phone") != phone) continue;
+    found.push_back({{"id", account["userId"]},
+                     {"nickName", account["nickName"]},
+                     {"gender", account.value("gender", "1")},
+                     {"area", account.value("area", "深圳")},
+                     {"logo", ""},
+                     {"isFriend", "0"}});
+    return found;
+  }
+  return found;
+}
+
+}  // namespace
+
+void addDemoFriends(Json& world) {
+  const Json friends = Json::parse(kFriendsWorld);
+  for (const auto& [key, value] : friends.items()) world[key] = value;
+}
+
+std::optional<Json> answerFriends(ServerState& state, const httplib::Request& request, const std::string& method,
+                                  const Json& fields) {
+  if (method != "tarka.velmo.friend.list.get" && method != "tarka.velmo.group.collect.list" &&
+      method != "tarka.velmo.friend.find.phone") {
+    return std::nullopt;
+  }
+  const auto phone = tokenOwner(state, request);
+  std::lock_guard lock(state.mutex);
+  const auto asker = phone ? askerId(state, *phone) : std::nullopt;
+  if (method == "tarka.velmo.friend.find.phone") {
+    return success("friendInfoDtos", findByPhone(state, asker, text(fields, "phone")));
+  }
+  if (!asker) return failure("TOKEN_INVALID", "请先登录");
+  if (method == "tarka.velmo.friend.list.get") return success("userInfoList", friendList(state, *asker));
+  return success("groupDtos", collectedGroups(state, *asker));
+}
+
+}  // namespace devserver

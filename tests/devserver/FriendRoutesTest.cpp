@@ -1,0 +1,124 @@
+// The development server's friends: the demo account's friend list and collected rooms behind its login, and
+// the search by phone number for friends, other users, the asker and nobody.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/network/CoreReplyModels.h"
+#include "core/network/HttpServiceWrapper.h"
+#include "core/network/NetworkStatus.h"
+#include "core/network/RequestTypes.h"
+#include "core/network/SessionReplyModels.h"
+#include "core/session/AppDataService.h"
+#include "devserver/DevServer.h"
+#include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpResult.h"
+#include "platform/settings/Settings.h"
+#include "support/TestProcess.h"
+
+using platform::Json;
+
+namespace {
+
+class FriendRoutesTest : public velmo_test::ProcessTest {
+ protected:
+  FriendRoutesTest() {
+    registerCoreReplyModels();
+    EXPECT_TRUE(server.start());
+    for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
+    NetworkStatus::set(NetworkStatus::kWiFi);
+  }
+  ~FriendRoutesTest() override { AppDataService::instance().setToken(std::nullopt); }
+
+  void logIn() {
+    std::optional<std::string> token;
+    HttpServiceWrapper::instance().sendBlockRequest(Json{{"phone", "13800000000"}, {"password", "velmo2026"}},
+                                                    kRequestTypeLogin,
+                                                    [&token](bool success, const ResultModel& result) {
+                                                      auto reply = result.response.as<LoginInfoModel>();
+                                                      token = success && reply ? reply->token.value_or("") : "";
+                                                    });
+    ASSERT_TRUE(app.runUntil([&] { return token.has_value(); }));
+    ASSERT_FALSE(token->empty());
+    AppDataService::instance().setToken(*token);
+  }
+  // The router reply to a configured request, as the server wrote it.
+  Json send(std::string_view type, const Json& parameters) {
+    auto prepared = HttpServiceWrapper::instance().prepareRequest(type, parameters);
+    if (!prepared) {
+      ADD_FAILURE() << type << " has no entry";
+      return nullptr;
+    }
+    platform::net::HttpClient client;
+    std::optional<std::string> body;
+    client.send(std::move(prepared->request),
+                [&body](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
+    EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
+    auto parsed = platform::parseJson(body.value_or(""));
+    return parsed ? *parsed : Json();
+  }
+  static std::vector<std::string> column(const Json& list, const char* field) {
+    std::vector<std::string> values;
+    for (const auto& item : list) values.push_back(item.value(field, "?"));
+    return values;
+  }
+
+  devserver::DevServer server;
+};
+
+TEST_F(FriendRoutesTest, TheFriendsAndRoomsOfTheLoggedInAccount) {
+  const Json refused = send(kRequestTypeGetFriendList, Json::object());
+  EXPECT_EQ(refused.value("errorCount", ""), "1");
+  EXPECT_EQ(refused["errInfoList"][0].value("errorDes", ""), "请先登录");
+
+  logIn();
+  const Json friends = send(kRequestTypeGetFriendList, Json::object());
+  EXPECT_EQ(friends.value("errorCount", ""), "0");
+  const Json& list = friends["userInfoList"];
+  EXPECT_EQ(column(list, "userId"),
+            (std::vector<std::string>{"u-3001", "u-3002", "u-3003", "u-3004", "u-3005", "u-3006"}));
+  EXPECT_EQ(column(list, "remark"), (std::vector<std::string>{"", "梅梅", "", "", "", "Tom"}));
+  EXPECT_EQ(column(list, "nickName"), (std::vector<std::string>{"李雷", "韩梅梅", "Lucy", "anna", "", "张伟"}));
+  EXPECT_EQ(list[0].value("logo", ""), server.baseUrl() + "/img/user-3001.png");
+
+  const Json groups = send(kRequestTypeGetUserGroups, Json::object());
+  EXPECT_EQ(column(groups["groupDtos"], "groupId"), (std::vector<std::string>{"g-1001", "g-1002"}));
+  EXPECT_EQ(column(groups["groupDtos"], "groupName"), (std::vector<std::string>{"Velmo咖啡(科技园店)", "湘味小馆"}));
+}
+
+TEST_F(FriendRoutesTest, TheSearchByPhoneFindsFriendsOtherUsersTheAskerAndNobody) {
+  logIn();
+  struct Case {
+    const char* phone;
+    const char* id;  // null: nobody found
+    const char* isFriend;
+    const char* remark;
+  };
+  const Case cases[] = {
+      {"13900000102", "u-3002", "1", "梅梅"},
+      {"13900000107", "u-3007", "0", ""},
+      {"13800000000", "u-1001", "0", ""},
+      {"13912345678", nullptr, "", ""},
+      {"", nullptr, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone);
+    const Json reply = send(kRequestTypeFindFriendByPhone, Json{{"phone", c.phone}});
+    EXPECT_EQ(reply.value("errorCount", ""), "0");
+    const Json& found = reply["friendInfoDtos"];
+    if (!c.id) {
+      EXPECT_TRUE(found.is_array() && found.empty());
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].value("id", ""), c.id);
+    EXPECT_EQ(found[0].value("isFriend", ""), c.isFriend);
+    EXPECT_EQ(found[0].value("remark", ""), c.remark);
+  }
+}
+
+}  // namespace
