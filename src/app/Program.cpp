@@ -56,6 +56,8 @@ const char* const kHelp =
     "  network wifi|cellular|none  the device's network\n"
     "  wifi SSID BSSID             join a WiFi network\n"
     "  background | foreground     the app leaves or comes back to the front\n"
+    "  mic FILE|tone|silence       what the microphone hears: a WAV file, a 440 Hz tone or nothing\n"
+    "  proximity near|far          the ear at the proximity sensor, or away from it\n"
     "  web URL|/PATH               open a page (a path: on the merchant site) in the web container\n"
     "  link TEXT                   follow a link of the page shown\n"
     "  page                        the page shown: title, text and links\n"
@@ -121,10 +123,13 @@ bool Program::loadDevice() {
     err_ << "bad device file " << file << ": " << why << "\n";
     return false;
   }
-  // The photo library's files are named from the device file's folder, so a profile travels with its pictures.
-  for (std::string& photo : profile->photos) {
-    if (std::filesystem::path(photo).is_relative()) photo = (file.parent_path() / photo).lexically_normal().string();
-  }
+  // The photo library's and the microphone's files are named from the device file's folder, so a profile travels
+  // with its pictures and sounds.
+  auto fromDeviceFolder = [&](std::string& path) {
+    if (std::filesystem::path(path).is_relative()) path = (file.parent_path() / path).lexically_normal().string();
+  };
+  for (std::string& photo : profile->photos) fromDeviceFolder(photo);
+  if (profile->microphone.kind == platform::MicrophoneSource::Kind::File) fromDeviceFolder(profile->microphone.file);
   platform::Device::current().setProfile(std::move(*profile));
   return true;
 }
@@ -304,6 +309,10 @@ Outcome Program::execute(const std::string& line) {
     share(words);
   } else if (command == "emotion") {
     emotion(words);
+  } else if (command == "mic") {
+    microphone(rest(words));
+  } else if (command == "proximity") {
+    proximity(rest(words));
   } else if (command == "background") {
     ui::Application::shared().enterBackground();
   } else if (command == "foreground") {

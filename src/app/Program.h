@@ -104,6 +104,8 @@ class Program {
   void network(const std::string& kind);
   void joinWifi(const std::string& ssid, const std::string& bssid);
   void push(const std::string& payload);
+  void microphone(const std::string& source);
+  void proximity(const std::string& state);
 
   // The web container (ProgramWeb.cpp).
   void openWebPage(const std::string& target);

@@ -1,4 +1,5 @@
 // The device and its network, pushes and the app's life.
+#include <filesystem>
 #include <ostream>
 
 #include "app/Program.h"
@@ -6,6 +7,8 @@
 #include "platform/device/Device.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/MicrophoneSignal.h"
 #include "platform/ui/Application.h"
 
 namespace velmo_app {
@@ -63,6 +66,42 @@ void Program::push(const std::string& text) {
   ui::Application::shared().receiveRemoteNotification(*payload);
   wait(0.5);
   printScreen();
+}
+
+void Program::microphone(const std::string& source) {
+  platform::MicrophoneSource heard;
+  if (source == "tone") {
+    heard.kind = platform::MicrophoneSource::Kind::Tone;
+  } else if (source != "silence") {
+    if (source.empty()) {
+      fail() << "cannot: say mic FILE, mic tone or mic silence\n";
+      return;
+    }
+    if (const auto problem = platform::media::microphoneFileProblem(source)) {
+      fail() << "cannot: " << *problem << "\n";
+      return;
+    }
+    heard.kind = platform::MicrophoneSource::Kind::File;
+    heard.file = std::filesystem::absolute(source).lexically_normal().string();
+  }
+  platform::Device::current().updateProfile([&](platform::DeviceProfile& p) { p.microphone = heard; });
+  out_ << "the microphone hears "
+       << (heard.kind == platform::MicrophoneSource::Kind::Tone   ? "a 440 Hz tone at -20 dB"
+           : heard.kind == platform::MicrophoneSource::Kind::File ? heard.file
+                                                                  : "silence")
+       << " from the next recording on\n";
+}
+
+void Program::proximity(const std::string& state) {
+  if (state != "near" && state != "far") {
+    fail() << "cannot: say proximity near or proximity far\n";
+    return;
+  }
+  platform::Device::current().updateProfile([&](platform::DeviceProfile& p) { p.proximityNear = state == "near"; });
+  wait(0.1);
+  const bool earpiece =
+      platform::media::AudioSession::sharedInstance().outputRoute() == platform::media::AudioOutputRoute::Receiver;
+  out_ << "proximity " << state << ": sound from the " << (earpiece ? "earpiece" : "loudspeaker") << "\n";
 }
 
 }  // namespace velmo_app

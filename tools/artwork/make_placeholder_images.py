@@ -260,7 +260,23 @@ IMAGES = {
     # while held.
     "VoiceBtn_Black": ("images", (238, 45), (170, 170, 170), CHAT_HOLD_FRAME, 1),
     "VoiceBtn_BlackHL": ("images", (238, 45), (130, 130, 130), CHAT_HOLD_FRAME, 1),
+    # The recording HUD (140 x 140 points): a microphone on its stand (50 x 99) ...
+    "RecordingBkg": ("images", (50, 99), WHITE,
+                     [(17, 10, 33, 10), (33, 10, 33, 52), (33, 52, 17, 52), (17, 52, 17, 10), (8, 40, 8, 56),
+                      (8, 56, 17, 66), (17, 66, 33, 66), (33, 66, 42, 56), (42, 56, 42, 40), (25, 66, 25, 86),
+                      (13, 86, 37, 86)], 3),
+    # ... and a back arrow over a bin, for "release to cancel" (100 x 100).
+    "RecordCancel": ("images", (100, 100), WHITE,
+                     [(30, 40, 70, 40), (34, 40, 38, 86), (38, 86, 62, 86), (62, 86, 66, 40), (44, 48, 45, 78),
+                      (56, 48, 55, 78), (42, 40, 42, 34), (42, 34, 58, 34), (58, 34, 58, 40), (24, 22, 40, 12),
+                      (24, 22, 40, 30), (24, 22, 62, 22), (62, 22, 76, 30)], 3),
 }
+
+# The recording HUD's level indicator (18 x 61 points): "RecordingSignal001" shows one bar, "...008" all eight,
+# from the bottom up, each bar wider than the one below.
+for _level in range(1, 9):
+    IMAGES["RecordingSignal00%d" % _level] = (
+        "images", (18, 61), WHITE, [(2, 57 - 7 * k, 4 + 1.6 * k, 57 - 7 * k) for k in range(_level)], 3)
 
 # Full-screen backgrounds: name -> (folder, size in points, colour); filled without shapes.
 BACKGROUNDS = {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/device/UUID.h"
+#include "platform/runtime/Dispatch.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Process.h"
 
@@ -38,15 +39,46 @@ void Device::setProfile(DeviceProfile profile) {
 
 void Device::updateProfile(const std::function<void(DeviceProfile&)>& change) {
   bool reachabilityChanged = false;
+  bool proximityChanged = false;
   {
     std::lock_guard lock(mutex_);
     DeviceProfile changed = profile_;
     change(changed);
     reachabilityChanged = changed.reachability != profile_.reachability;
+    const bool wasNear = proximityStateLocked();
     profile_ = std::move(changed);
+    // A device that has lost its sensor cannot go on monitoring.
+    if (!profile_.hasProximitySensor) proximityMonitoring_ = false;
+    proximityChanged = proximityStateLocked() != wasNear;
   }
   // Outside the lock: observers read the profile.
   if (reachabilityChanged) NotificationCenter::defaultCenter().post(kReachabilityDidChange);
+  if (proximityChanged) announceProximityChange();
+}
+
+void Device::announceProximityChange() {
+  dispatch::onMainThread([] { NotificationCenter::defaultCenter().post(kProximityStateDidChange); });
+}
+
+void Device::setProximityMonitoringEnabled(bool enabled) {
+  bool changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    const bool wasNear = proximityStateLocked();
+    proximityMonitoring_ = enabled && profile_.hasProximitySensor;
+    changed = proximityStateLocked() != wasNear;
+  }
+  if (changed) announceProximityChange();
+}
+
+bool Device::isProximityMonitoringEnabled() const {
+  std::lock_guard lock(mutex_);
+  return proximityMonitoring_;
+}
+
+bool Device::proximityState() const {
+  std::lock_guard lock(mutex_);
+  return proximityStateLocked();
 }
 
 NetworkReachability Device::reachability() const {

@@ -37,6 +37,11 @@ class Device {
   // reachability monitor turns it into its own change notification on the main loop.
   static constexpr const char* kReachabilityDidChange = "platform.DeviceReachabilityDidChange";
 
+  // Posted on the main thread whenever the proximity state that the device reports changes: when monitoring is
+  // on and something comes near the sensor or leaves it, and when monitoring is turned on or off while something
+  // is near.
+  static constexpr const char* kProximityStateDidChange = "UIDeviceProximityStateDidChangeNotification";
+
   DeviceProfile profile() const;
   NetworkReachability reachability() const;
   void setProfile(DeviceProfile profile);
@@ -45,6 +50,12 @@ class Device {
   void updateProfile(const std::function<void(DeviceProfile&)>& change);
   // Null: the machine's own interfaces.
   void setInterfaceTable(std::shared_ptr<const InterfaceTable> table);
+
+  // Monitoring stays off on a device without the sensor, as the platform's does; a caller asks afterwards.
+  void setProximityMonitoringEnabled(bool enabled);
+  bool isProximityMonitoringEnabled() const;
+  // True while monitoring is on and something is near the sensor.
+  bool proximityState() const;
 
   // The named system value ("hw.machine" and the like); none for a name the system does not know.
   std::optional<std::string> systemValue(std::string_view name) const;
@@ -73,11 +84,15 @@ class Device {
   Device();
 
   std::shared_ptr<const InterfaceTable> interfaceTable() const;
+  // Precondition: mutex_ held.
+  bool proximityStateLocked() const { return proximityMonitoring_ && profile_.proximityNear; }
+  static void announceProximityChange();
 
   mutable std::mutex mutex_;
   DeviceProfile profile_;
   const std::string ownVendorIdentifier_;
   std::shared_ptr<const InterfaceTable> interfaces_;
+  bool proximityMonitoring_ = false;
 };
 
 }  // namespace platform

@@ -260,12 +260,63 @@ class ProfileReader {
     return true;
   }
 
+  bool bounded(const Json& value, const std::string& key, double low, double high, double& out) {
+    if (!value.is_number()) return fail(key, "expected a number");
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || number < low || number > high) return fail(key, "out of range");
+    out = number;
+    return true;
+  }
+
+  bool microphone(const Json& value, MicrophoneSource& source) {
+    source = MicrophoneSource{};
+    if (value.is_null() || value == "silence") return true;
+    if (value == "tone") {
+      source.kind = MicrophoneSource::Kind::Tone;
+      return true;
+    }
+    if (!value.is_object()) return fail("microphone", "expected \"silence\", \"tone\" or an object");
+    if (value.contains("file")) {
+      if (!onlyKeys(value, "microphone", {"file"})) return false;
+      source.kind = MicrophoneSource::Kind::File;
+      if (!text(value["file"], "microphone.file", source.file)) return false;
+      if (source.file.empty()) return fail("microphone.file", "expected a file path");
+      return true;
+    }
+    if (!onlyKeys(value, "microphone", {"tone", "level"})) return false;
+    source.kind = MicrophoneSource::Kind::Tone;
+    if (value.contains("tone")) {
+      // A tone at or above half the recording rate of 8 kHz cannot be recorded.
+      if (!bounded(value["tone"], "microphone.tone", 0, 4000, source.toneFrequency)) return false;
+      if (source.toneFrequency <= 0 || source.toneFrequency >= 4000) {
+        return fail("microphone.tone", "expected above 0 and below 4000 Hz");
+      }
+    }
+    return !value.contains("level") || bounded(value["level"], "microphone.level", -100, -4, source.toneLevel);
+  }
+
   bool profile(const Json& root, DeviceProfile& profile) {
     if (!root.is_object()) return fail("", "a device profile is a JSON object");
-    if (!onlyKeys(root, "",
-                  {"machine", "sysctl", "model", "systemName", "systemVersion", "wifiInterface", "identifierForVendor",
-                   "screen", "interfaceIdiom", "interfaces", "networks", "reachability", "location", "pushToken",
-                   "ipv4", "camera", "photos"})) {
+    if (!onlyKeys(root, "", {"machine",
+                             "sysctl",
+                             "model",
+                             "systemName",
+                             "systemVersion",
+                             "wifiInterface",
+                             "identifierForVendor",
+                             "screen",
+                             "interfaceIdiom",
+                             "interfaces",
+                             "networks",
+                             "reachability",
+                             "location",
+                             "pushToken",
+                             "ipv4",
+                             "camera",
+                             "photos",
+                             "microphone",
+                             "proximitySensor",
+                             "proximity"})) {
       return false;
     }
     for (auto [key, slot] :
@@ -339,6 +390,17 @@ class ProfileReader {
         if (!text(entry, "photos", path)) return false;
         profile.photos.push_back(std::move(path));
       }
+    }
+    if (root.contains("microphone") && !microphone(root["microphone"], profile.microphone)) return false;
+    if (root.contains("proximitySensor") &&
+        !flag(root["proximitySensor"], "proximitySensor", profile.hasProximitySensor)) {
+      return false;
+    }
+    if (root.contains("proximity")) {
+      std::string state;
+      if (!text(root["proximity"], "proximity", state)) return false;
+      if (state != "near" && state != "far") return fail("proximity", "expected \"near\" or \"far\"");
+      profile.proximityNear = state == "near";
     }
     if (root.contains("pushToken")) {
       const Json& token = root["pushToken"];

@@ -69,6 +69,17 @@ struct LocationFacts {
   std::optional<int> geocodeError;
 };
 
+// What the microphone hears: nothing, a steady tone, or the sound of a PCM WAV file played once from the start of
+// each recording (silence after its end).
+struct MicrophoneSource {
+  enum class Kind { Silence, Tone, File };
+  Kind kind = Kind::Silence;
+  double toneFrequency = 440;  // Hz, below half the recording rate
+  double toneLevel = -20;      // the tone's average power, dB of full scale
+  std::string file;
+  bool operator==(const MicrophoneSource&) const = default;
+};
+
 struct DeviceProfile {
   // The hardware identifier, the system value "hw.machine".
   std::string machine = "iPhone7,2";
@@ -104,6 +115,10 @@ struct DeviceProfile {
   bool hasCamera = true;
   // The photo library's pictures, as paths of picture files, in the library's order.
   std::vector<std::string> photos;
+  MicrophoneSource microphone;
+  // Whether the device has a proximity sensor, and whether something (the ear) is near it now.
+  bool hasProximitySensor = true;
+  bool proximityNear = false;
 
   // A profile from a JSON object; every key is optional and what is not given keeps its default:
   //   "machine": text                      "sysctl": {name: text, ...} (other than "hw.machine")
@@ -124,6 +139,10 @@ struct DeviceProfile {
   //   "pushToken": hex text (the token's bytes) or null for none
   //   "ipv4": {interface: ["a.b.c.d", ...], ...}
   //   "camera": bool (whether there is one)  "photos": [picture file path, ...] (the photo library)
+  //   "microphone": "silence" or null, "tone" (440 Hz at -20 dB), {"tone": Hz, "level": dB} (Hz above 0 and
+  //                 below 4000, the average power from -100 to -4 dB of full scale; either may be left out), or
+  //                 {"file": WAV file path}
+  //   "proximitySensor": bool (whether there is one)   "proximity": "near" or "far"
   // Sizes and the scale are positive. None, with the reason in `why`, for text that is not JSON, an unknown
   // key or a value of the wrong kind. Never throws.
   static std::optional<DeviceProfile> fromJson(std::string_view text, std::string* why = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/media/AudioPlayer.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -116,19 +117,40 @@ bool AudioPlayer::prepareToPlay() {
   return true;
 }
 
+double AudioPlayer::positionAt(TimePoint now) const {
+  const double played = std::chrono::duration<double>(now - startedAt_).count();
+  return std::min(info_.duration, position_ + played);
+}
+
+double AudioPlayer::currentTime() const { return playing_ ? positionAt(Process::current().clock().now()) : position_; }
+
 bool AudioPlayer::play() {
   prepared_ = true;
-  end_.cancel();
-  playing_ = true;
   ++plays_;
-  const auto length = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(info_.duration));
-  end_ = Process::current().mainLoop().postAfter(length, [this] { playing_ = false; });
+  if (playing_) return true;
+  if (position_ >= info_.duration) position_ = 0;
+  playing_ = true;
+  auto& loop = Process::current().mainLoop();
+  startedAt_ = loop.clock().now();
+  const auto left = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(info_.duration - position_));
+  end_ = loop.postAt(startedAt_ + left, [this] { finish(); });
   return true;
 }
 
-void AudioPlayer::stop() {
+void AudioPlayer::pause() {
+  if (!playing_) return;
   end_.cancel();
+  position_ = positionAt(Process::current().clock().now());
   playing_ = false;
+}
+
+void AudioPlayer::stop() { pause(); }
+
+void AudioPlayer::finish() {
+  playing_ = false;
+  position_ = 0;
+  // The block may end this player: nothing of it is touched once the block runs.
+  if (auto block = didFinish_) block(*this, true);
 }
 
 }  // namespace platform::media

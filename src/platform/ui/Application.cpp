@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <limits>
+#include <vector>
 
 #include "platform/device/Device.h"
 #include "platform/json/Json.h"
@@ -57,15 +60,82 @@ void Application::enterBackground() {
   state_ = ApplicationState::Inactive;
   if (keep) keep->willResignActive(*this);
   state_ = ApplicationState::Background;
+  startBackgroundClock();
   if (keep) keep->didEnterBackground(*this);
 }
 
 void Application::enterForeground() {
   auto keep = delegate_;
+  stopBackgroundClock();
   state_ = ApplicationState::Inactive;
   if (keep) keep->willEnterForeground(*this);
   state_ = ApplicationState::Active;
   if (keep) keep->didBecomeActive(*this);
+}
+
+BackgroundTaskIdentifier Application::beginBackgroundTask(std::function<void()> expirationHandler) {
+  std::lock_guard lock(tasksMutex_);
+  const BackgroundTaskIdentifier identifier = ++lastBackgroundTask_;
+  backgroundTasks_.emplace(identifier, std::move(expirationHandler));
+  return identifier;
+}
+
+void Application::endBackgroundTask(BackgroundTaskIdentifier identifier) {
+  std::function<void()> dropped;  // its captures go outside the lock
+  std::lock_guard lock(tasksMutex_);
+  auto it = backgroundTasks_.find(identifier);
+  if (it == backgroundTasks_.end()) return;
+  dropped = std::move(it->second);
+  backgroundTasks_.erase(it);
+}
+
+size_t Application::backgroundTaskCount() const {
+  std::lock_guard lock(tasksMutex_);
+  return backgroundTasks_.size();
+}
+
+double Application::backgroundTimeRemaining() const {
+  std::lock_guard lock(tasksMutex_);
+  if (!backgroundDeadline_) return std::numeric_limits<double>::infinity();
+  const auto left = *backgroundDeadline_ - platform::Process::current().clock().now();
+  return std::max(0.0, std::chrono::duration<double>(left).count());
+}
+
+void Application::startBackgroundClock() {
+  auto& loop = platform::Process::current().mainLoop();
+  const auto allowed =
+      std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(kBackgroundTimeAllowed));
+  std::lock_guard lock(tasksMutex_);
+  if (backgroundDeadline_) return;
+  backgroundDeadline_ = loop.clock().now() + allowed;
+  expiry_ = loop.postAt(*backgroundDeadline_, [this] { expireBackgroundTasks(); });
+}
+
+void Application::stopBackgroundClock() {
+  std::lock_guard lock(tasksMutex_);
+  expiry_.cancel();
+  backgroundDeadline_.reset();
+}
+
+void Application::expireBackgroundTasks() {
+  std::vector<BackgroundTaskIdentifier> expiring;
+  {
+    std::lock_guard lock(tasksMutex_);
+    for (const auto& entry : backgroundTasks_) expiring.push_back(entry.first);
+  }
+  // A handler usually ends its own task, and may end others; one that does not is ended by the system all the
+  // same.
+  for (BackgroundTaskIdentifier identifier : expiring) {
+    std::function<void()> handler;
+    {
+      std::lock_guard lock(tasksMutex_);
+      auto it = backgroundTasks_.find(identifier);
+      if (it == backgroundTasks_.end()) continue;
+      handler = it->second;
+    }
+    if (handler) handler();
+    endBackgroundTask(identifier);
+  }
 }
 
 void Application::terminate() {

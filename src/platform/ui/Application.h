@@ -4,13 +4,16 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/json/JsonFwd.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -67,9 +70,14 @@ inline constexpr int kNotificationTypeAlert = 4;
 
 enum class ApplicationState { Active, Inactive, Background };
 
+// A piece of work the app asked to finish even if it goes to the background meanwhile.
+using BackgroundTaskIdentifier = long;
+inline constexpr BackgroundTaskIdentifier kBackgroundTaskInvalid = 0;
+
 class Application {
  public:
   static Application& shared();
+  ~Application() { expiry_.cancel(); }
 
   // Kept alive by the application.
   const std::shared_ptr<ApplicationDelegate>& delegate() const { return delegate_; }
@@ -111,6 +119,17 @@ class Application {
   // Another app opens a URL in this one; false when the delegate did not handle it.
   bool handleOpenURL(const std::string& url, const std::string& sourceApplication);
 
+  // --- Background tasks. A task begun keeps the app running in the background until it is ended, but not for
+  // ever: kBackgroundTimeAllowed after the app went to the background, the system calls the expiry handler of
+  // every task still running (on the main thread) and then ends them itself. Any thread.
+  static constexpr double kBackgroundTimeAllowed = 180;  // seconds
+  BackgroundTaskIdentifier beginBackgroundTask(std::function<void()> expirationHandler);
+  // An identifier that is not running (already ended, or kBackgroundTaskInvalid) changes nothing.
+  void endBackgroundTask(BackgroundTaskIdentifier identifier);
+  size_t backgroundTaskCount() const;
+  // Seconds before the running tasks expire; infinite while the app is in the foreground.
+  double backgroundTimeRemaining() const;
+
   // --- Push notifications. The device token is the device profile's `pushToken`; a device without one fails
   // to register. Answers come on the main loop.
   void registerUserNotificationSettings(int types);
@@ -139,6 +158,16 @@ class Application {
   std::set<std::string> schemes_{"http", "https", "tel", "sms", "mailto"};
   ApplicationState state_ = ApplicationState::Inactive;
   int notificationTypes_ = 0;
+
+  // Background tasks, which other threads begin and end too.
+  void startBackgroundClock();
+  void stopBackgroundClock();
+  void expireBackgroundTasks();
+  mutable std::mutex tasksMutex_;
+  std::map<BackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
+  BackgroundTaskIdentifier lastBackgroundTask_ = kBackgroundTaskInvalid;
+  std::optional<platform::TimePoint> backgroundDeadline_;
+  platform::TaskHandle expiry_;
 };
 
 }  // namespace ui

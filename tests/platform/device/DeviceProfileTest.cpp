@@ -20,7 +20,8 @@ TEST(DeviceProfileJson, EveryKeyIsRead) {
     "screen": {"width": 375, "height": 667, "scale": 2, "mode": {"width": 750, "height": 1334}},
     "interfaceIdiom": "pad", "interfaces": ["en1", "en0"],
     "networks": {"en0": {"SSID": "Velmo-Cafe", "BSSID": "0:1e:8:a2:3:f"}, "en1": {}},
-    "camera": false, "photos": ["/photos/a.jpg", "b.png"]
+    "camera": false, "photos": ["/photos/a.jpg", "b.png"],
+    "microphone": {"tone": 1000, "level": -6}, "proximitySensor": false, "proximity": "near"
   })",
                                                &why);
   ASSERT_TRUE(profile) << why;
@@ -40,6 +41,30 @@ TEST(DeviceProfileJson, EveryKeyIsRead) {
   EXPECT_TRUE(profile->currentNetworks.at("en1").empty());
   EXPECT_FALSE(profile->hasCamera);
   EXPECT_EQ(profile->photos, (std::vector<std::string>{"/photos/a.jpg", "b.png"}));
+  EXPECT_EQ(profile->microphone, (platform::MicrophoneSource{platform::MicrophoneSource::Kind::Tone, 1000, -6, ""}));
+  EXPECT_FALSE(profile->hasProximitySensor);
+  EXPECT_TRUE(profile->proximityNear);
+}
+
+TEST(DeviceProfileJson, TheMicrophoneHearsSilenceATuneOrAFile) {
+  using Kind = platform::MicrophoneSource::Kind;
+  struct Case {
+    const char* microphone;
+    platform::MicrophoneSource source;
+  } cases[] = {
+      {"null", {}},
+      {R"("silence")", {}},
+      {R"("tone")", {Kind::Tone, 440, -20, ""}},
+      {R"({"tone": 300})", {Kind::Tone, 300, -20, ""}},
+      {R"({"level": -40})", {Kind::Tone, 440, -40, ""}},
+      {R"({"file": "voice/hello.wav"})", {Kind::File, 440, -20, "voice/hello.wav"}},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    const auto profile = DeviceProfile::fromJson(std::string(R"({"microphone": )") + c.microphone + "}", &why);
+    ASSERT_TRUE(profile) << c.microphone << ": " << why;
+    EXPECT_EQ(profile->microphone, c.source) << c.microphone;
+  }
 }
 
 TEST(DeviceProfileJson, WhatIsNotGivenKeepsThePhoneDefaults) {
@@ -58,6 +83,9 @@ TEST(DeviceProfileJson, WhatIsNotGivenKeepsThePhoneDefaults) {
   EXPECT_TRUE(profile->currentNetworks.empty());
   EXPECT_TRUE(profile->hasCamera);
   EXPECT_TRUE(profile->photos.empty());
+  EXPECT_EQ(profile->microphone.kind, platform::MicrophoneSource::Kind::Silence);
+  EXPECT_TRUE(profile->hasProximitySensor);
+  EXPECT_FALSE(profile->proximityNear);
 }
 
 TEST(DeviceProfileJson, ScreenModeFollowsThePointsUnlessGivenOrRemoved) {
@@ -115,6 +143,17 @@ TEST(DeviceProfileJson, DamagedInputFailsWithTheReason) {
       {R"({"photos": "a.jpg"})", "\"photos\": expected a list"},
       {R"({"photos": ["a.jpg", 3]})", "\"photos\""},
       {R"({"photo": []})", "\"photo\": unknown key"},
+      {R"({"microphone": "noise"})", "\"microphone\""},
+      {R"({"microphone": 3})", "\"microphone\""},
+      {R"({"microphone": {"file": ""}})", "\"microphone.file\""},
+      {R"({"microphone": {"file": "a.wav", "tone": 400}})", "\"microphone.tone\": unknown key"},
+      {R"({"microphone": {"tone": 4000}})", "\"microphone.tone\""},
+      {R"({"microphone": {"tone": 0}})", "\"microphone.tone\""},
+      {R"({"microphone": {"level": -3}})", "\"microphone.level\""},
+      {R"({"microphone": {"level": -101}})", "\"microphone.level\""},
+      {R"({"microphone": {"volume": 1}})", "\"microphone.volume\": unknown key"},
+      {R"({"proximitySensor": 1})", "\"proximitySensor\": expected true or false"},
+      {R"({"proximity": "close"})", "\"proximity\""},
   };
   for (const auto& c : cases) {
     std::string why;

@@ -3,9 +3,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/device/Device.h"
 #include "platform/device/UUID.h"
+#include "platform/runtime/Dispatch.h"
+#include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/Process.h"
 #include "support/TestProcess.h"
 
 using platform::AddressFamily;
@@ -190,6 +195,71 @@ TEST(DeviceAddresses, ProfileAddressesComeBeforeTheMachines) {
   ASSERT_FALSE(addresses->empty());
   EXPECT_EQ(addresses->front(), "192.168.10.23");
   EXPECT_FALSE(platform::DeviceProfile::fromJson(R"({"ipv4": {"en0": "192.168.10.23"}})"));
+}
+
+}  // namespace
+
+namespace {
+
+// What the app hears of the proximity sensor: a change notification whenever the state it reads would answer
+// differently, and a state that stays "far" while nothing monitors it.
+TEST(DeviceProximity, ChangesAreAnnouncedOnlyWhileMonitored) {
+  velmo_test::TestProcess app;
+  auto& device = platform::Device::current();
+  std::vector<bool> heard;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      platform::Device::kProximityStateDidChange,
+      [&](const platform::Notification&) { heard.push_back(device.proximityState()); });
+  auto near = [&](bool on) { device.updateProfile([on](platform::DeviceProfile& p) { p.proximityNear = on; }); };
+
+  near(true);  // not monitored: nothing to hear, and the state reads far
+  EXPECT_FALSE(device.proximityState());
+  device.setProximityMonitoringEnabled(true);  // something is already near
+  near(false);
+  near(false);  // no change
+  near(true);
+  device.setProximityMonitoringEnabled(false);  // monitoring ends with the ear still near
+  app.runUntilIdle();
+  EXPECT_EQ(heard, (std::vector<bool>{true, false, true, false}));
+
+  heard.clear();
+  device.updateProfile([](platform::DeviceProfile& p) { p.hasProximitySensor = false; });
+  device.setProximityMonitoringEnabled(true);
+  EXPECT_FALSE(device.isProximityMonitoringEnabled());
+  near(false);
+  near(true);
+  app.runUntilIdle();
+  EXPECT_TRUE(heard.empty());
+
+  // The sensor taken away while it monitors a near ear: the state goes back to far, and that is heard.
+  device.updateProfile([](platform::DeviceProfile& p) { p.hasProximitySensor = true; });
+  device.setProximityMonitoringEnabled(true);
+  device.updateProfile([](platform::DeviceProfile& p) { p.hasProximitySensor = false; });
+  app.runUntilIdle();
+  EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(device.isProximityMonitoringEnabled());
+}
+
+// A change made on another thread reaches the observers on the main thread.
+TEST(DeviceProximity, AChangeFromAnotherThreadIsHeardOnTheMainThread) {
+  velmo_test::TestProcess app;
+  auto& device = platform::Device::current();
+  device.setProximityMonitoringEnabled(true);
+  bool onMain = false;
+  int heard = 0;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(platform::Device::kProximityStateDidChange,
+                                                                         [&](const platform::Notification&) {
+                                                                           ++heard;
+                                                                           onMain = platform::dispatch::isMainThread();
+                                                                         });
+  std::thread([&] {
+    platform::Process::Scope scope(app.process());
+    device.updateProfile([](platform::DeviceProfile& p) { p.proximityNear = true; });
+  }).join();
+  EXPECT_EQ(heard, 0);
+  app.runUntilIdle();
+  EXPECT_EQ(heard, 1);
+  EXPECT_TRUE(onMain);
 }
 
 }  // namespace

@@ -73,4 +73,63 @@ TEST(AudioPlayer, PlaysForTheSoundsDurationOnTheProcessClock) {
   EXPECT_EQ(player->plays(), 2);
 }
 
+std::string writeWav(velmo_test::TestProcess& app, const std::string& name, double seconds) {
+  const auto path = app.container() / name;
+  EXPECT_TRUE(platform::fs::writeFileAtomically(path, wav(seconds)));
+  return path.string();
+}
+
+TEST(AudioPlayer, PausingHoldsTheTimeAndPlayGoesOnFromThere) {
+  velmo_test::TestProcess app;
+  auto player = media::AudioPlayer::withContentsOfFile(writeWav(app, "two.wav", 2));
+  ASSERT_TRUE(player);
+  int finished = 0;
+  player->setDidFinishPlaying([&](media::AudioPlayer&, bool successfully) {
+    EXPECT_TRUE(successfully);
+    ++finished;
+  });
+  player->play();
+  app.advance(500ms);
+  EXPECT_DOUBLE_EQ(player->currentTime(), 0.5);
+  player->pause();
+  app.advance(10s);
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_DOUBLE_EQ(player->currentTime(), 0.5);
+  EXPECT_EQ(finished, 0);
+
+  player->play();
+  player->play();  // again while it plays: it does not start over
+  app.advance(1499ms);
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_NEAR(player->currentTime(), 1.999, 1e-9);
+  app.advance(1ms);
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(player->currentTime(), 0);
+
+  // Stopped, it keeps its time and tells nobody; played again after its end, it starts from the beginning.
+  player->play();
+  app.advance(300ms);
+  player->stop();
+  EXPECT_DOUBLE_EQ(player->currentTime(), 0.3);
+  app.advance(5s);
+  EXPECT_EQ(finished, 1);
+}
+
+TEST(AudioPlayer, TheFinishBlockMayLetGoOfThePlayer) {
+  velmo_test::TestProcess app;
+  auto player = media::AudioPlayer::withContentsOfFile(writeWav(app, "short.wav", 0.25));
+  ASSERT_TRUE(player);
+  bool told = false;
+  player->setDidFinishPlaying([&](media::AudioPlayer& ended, bool) {
+    EXPECT_EQ(&ended, player.get());
+    player.reset();
+    told = true;
+  });
+  player->play();
+  app.advance(250ms);
+  EXPECT_TRUE(told);
+  EXPECT_FALSE(player);
+}
+
 }  // namespace
