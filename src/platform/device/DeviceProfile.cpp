@@ -265,7 +265,7 @@ class ProfileReader {
     if (!onlyKeys(root, "",
                   {"machine", "sysctl", "model", "systemName", "systemVersion", "wifiInterface", "identifierForVendor",
                    "screen", "interfaceIdiom", "interfaces", "networks", "reachability", "location", "pushToken",
-                   "ipv4", "camera", "photos"})) {
+                   "ipv4", "camera", "cameraPicture", "photos"})) {
       return false;
     }
     for (auto [key, slot] :
@@ -329,6 +329,16 @@ class ProfileReader {
     if (root.contains("camera")) {
       if (!root["camera"].is_boolean()) return fail("camera", "expected true or false");
       profile.hasCamera = root["camera"].get<bool>();
+    }
+    if (root.contains("cameraPicture")) {
+      const Json& picture = root["cameraPicture"];
+      if (picture.is_null()) {
+        profile.cameraPicture.reset();
+      } else {
+        std::string path;
+        if (!text(picture, "cameraPicture", path)) return false;
+        profile.cameraPicture = std::move(path);
+      }
     }
     if (root.contains("photos")) {
       const Json& photos = root["photos"];

@@ -102,6 +102,8 @@ struct DeviceProfile {
   std::optional<std::string> pushToken = std::string("\x5e\x1a\x7c\x02\x9b\x44\xd0\x13", 8);
   // Whether the device has a camera the image picker can open.
   bool hasCamera = true;
+  // The picture file the rear camera sees when a capture starts; none: it sees nothing a decoder can read.
+  std::optional<std::string> cameraPicture;
   // The photo library's pictures, as paths of picture files, in the library's order.
   std::vector<std::string> photos;
 
@@ -124,6 +126,7 @@ struct DeviceProfile {
   //   "pushToken": hex text (the token's bytes) or null for none
   //   "ipv4": {interface: ["a.b.c.d", ...], ...}
   //   "camera": bool (whether there is one)  "photos": [picture file path, ...] (the photo library)
+  //   "cameraPicture": picture file path or null (what the camera sees at first)
   // Sizes and the scale are positive. None, with the reason in `why`, for text that is not JSON, an unknown
   // key or a value of the wrong kind. Never throws.
   static std::optional<DeviceProfile> fromJson(std::string_view text, std::string* why = nullptr);

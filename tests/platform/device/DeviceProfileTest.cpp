@@ -20,7 +20,7 @@ TEST(DeviceProfileJson, EveryKeyIsRead) {
     "screen": {"width": 375, "height": 667, "scale": 2, "mode": {"width": 750, "height": 1334}},
     "interfaceIdiom": "pad", "interfaces": ["en1", "en0"],
     "networks": {"en0": {"SSID": "Velmo-Cafe", "BSSID": "0:1e:8:a2:3:f"}, "en1": {}},
-    "camera": false, "photos": ["/photos/a.jpg", "b.png"]
+    "camera": false, "photos": ["/photos/a.jpg", "b.png"], "cameraPicture": "codes/scale.png"
   })",
                                                &why);
   ASSERT_TRUE(profile) << why;
@@ -40,6 +40,7 @@ TEST(DeviceProfileJson, EveryKeyIsRead) {
   EXPECT_TRUE(profile->currentNetworks.at("en1").empty());
   EXPECT_FALSE(profile->hasCamera);
   EXPECT_EQ(profile->photos, (std::vector<std::string>{"/photos/a.jpg", "b.png"}));
+  EXPECT_EQ(profile->cameraPicture, "codes/scale.png");
 }
 
 TEST(DeviceProfileJson, WhatIsNotGivenKeepsThePhoneDefaults) {
@@ -58,6 +59,8 @@ TEST(DeviceProfileJson, WhatIsNotGivenKeepsThePhoneDefaults) {
   EXPECT_TRUE(profile->currentNetworks.empty());
   EXPECT_TRUE(profile->hasCamera);
   EXPECT_TRUE(profile->photos.empty());
+  EXPECT_FALSE(profile->cameraPicture);
+  EXPECT_FALSE(DeviceProfile::fromJson(R"({"cameraPicture": null})")->cameraPicture);
 }
 
 TEST(DeviceProfileJson, ScreenModeFollowsThePointsUnlessGivenOrRemoved) {
@@ -115,6 +118,7 @@ TEST(DeviceProfileJson, DamagedInputFailsWithTheReason) {
       {R"({"photos": "a.jpg"})", "\"photos\": expected a list"},
       {R"({"photos": ["a.jpg", 3]})", "\"photos\""},
       {R"({"photo": []})", "\"photo\": unknown key"},
+      {R"({"cameraPicture": ["a.png"]})", "\"cameraPicture\""},
   };
   for (const auto& c : cases) {
     std::string why;
