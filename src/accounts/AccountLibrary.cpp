@@ -5,6 +5,8 @@
 #include "accounts/AccountReplyModels.h"
 #include "accounts/LoginViewController.h"
 #include "accounts/UserHomePageViewController.h"
+#include "health/HealthHomeViewController.h"
+#include "health/ScanQRViewController.h"
 #include "merchants/MerchantLibrary.h"
 #include "views/ScreenRegistry.h"
 
@@ -14,4 +16,7 @@ void setUpAccountLibrary() {
   auto& screens = ScreenRegistry::shared();
   screens.add("UserHomePageViewController", [] { return std::make_shared<UserHomePageViewController>(); });
   screens.add("LoginViewController", [] { return std::make_shared<LoginViewController>(); });
+  // The health screen is a tab root the tab table may name; the scan is opened from it.
+  screens.add("HealthHomeViewController", [] { return std::make_shared<HealthHomeViewController>(); });
+  screens.add("ScanQRViewController", [] { return std::make_shared<ScanQRViewController>(); });
 }
