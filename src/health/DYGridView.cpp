@@ -43,7 +43,6 @@ void strokeLine(ui::GraphicsContext& context, const DYGridView::Line& line, cons
 
 DYGridView::DYGridView(ui::Rect frame) : ui::View(frame) {
   setBackgroundColor(ui::Color::whiteColor());
-  rebuildLegend();
   refreshXlineAnnotations({"1", "2", "3", "4", "5", "6", "7", "8"});
   refreshYlineAnnotations({"60", "59", "58", "57", "56", "55", "54", "53"});
   refreshData({"55", "56", "55.5", "57", "58", "57.5", "55"});
@@ -59,14 +58,14 @@ double DYGridView::labelStep(double length, size_t count) {
 void DYGridView::refreshXlineAnnotations(const std::vector<std::string>& titles) {
   xTitles_ = titles;
   rebuildGrid();
-  xLineAnnotation_ = labelStrip({plotWidth(), marginBehind_}, xTitles_, xLabelOrigins());
+  xTextsStale_ = true;
   setNeedsDisplay();
 }
 
 void DYGridView::refreshYlineAnnotations(const std::vector<std::string>& titles) {
   yTitles_ = titles;
   rebuildGrid();
-  yLineAnnotation_ = labelStrip({marginLeft_, plotHeight()}, yTitles_, yLabelOrigins());
+  yTextsStale_ = true;
   setNeedsDisplay();
 }
 
@@ -171,17 +170,38 @@ void DYGridView::rebuildData() {
   dataImage_ = context.makeImage();
 }
 
-void DYGridView::rebuildLegend() {
+const ui::ImagePtr& DYGridView::xLineAnnotation() const {
+  drawTexts();
+  return xLineAnnotation_;
+}
+
+const ui::ImagePtr& DYGridView::yLineAnnotation() const {
+  drawTexts();
+  return yLineAnnotation_;
+}
+
+const ui::ImagePtr& DYGridView::annotationArea() const {
+  drawTexts();
+  return annotationArea_;
+}
+
+void DYGridView::drawTexts() const {
+  if (xTextsStale_) xLineAnnotation_ = labelStrip({plotWidth(), marginBehind_}, xTitles_, xLabelOrigins());
+  if (yTextsStale_) yLineAnnotation_ = labelStrip({marginLeft_, plotHeight()}, yTitles_, yLabelOrigins());
+  if (legendStale_) annotationArea_ = legendImage();
+  xTextsStale_ = yTextsStale_ = legendStale_ = false;
+}
+
+ui::ImagePtr DYGridView::legendImage() const {
   const double width = bounds().width();
-  annotationArea_.reset();
-  if (width <= 0 || marginTop_ <= 0) return;
+  if (width <= 0 || marginTop_ <= 0) return nullptr;
   ui::GraphicsContext context({width, marginTop_}, ui::Opacity::NotOpaque, kImageScale);
   drawLabel(context, "体重", {5, 0});
   drawLabel(context, "目标", {width - 80, 0});
   const auto lines = legendLines();
   strokeLine(context, lines[0], dataLineColor_, 1);
   strokeLine(context, lines[1], targetLineColor_, 1);
-  annotationArea_ = context.makeImage();
+  return context.makeImage();
 }
 
 ui::ImagePtr DYGridView::labelStrip(ui::Size size, const std::vector<std::string>& titles,
@@ -197,6 +217,7 @@ void DYGridView::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
   const double height = bounds().height();
   const double w = plotWidth();
   const double h = plotHeight();
+  drawTexts();
   if (backGridImage_) context.drawImage(*backGridImage_, ui::Rect(marginLeft_, marginTop_, w, h));
   if (xLineAnnotation_) {
     context.drawImage(*xLineAnnotation_, ui::Rect(marginLeft_, height - marginBehind_, w, marginBehind_));

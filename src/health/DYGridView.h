@@ -1,8 +1,10 @@
 // The weight chart of the health screen: a grid with X labels under it and Y labels to its left, the weight
 // line, a legend strip on top and the target weight as a straight line. Each part is drawn off screen into an
-// image of its own whenever its input changes; drawRect only puts the images together. What the chart computed
-// (the step of one label, every grid line, label origin and data point, the target line) is kept, so the screen
-// and tests can read the geometry that was drawn. Main thread.
+// image of its own: the grid and the line whenever their input changes, the texts (labels and legend) when they
+// are first needed after a change, since laying out glyphs is the costly part and a chart nobody looks at needs
+// none. drawRect only puts the images together. What the chart computed (the step of one label, every grid
+// line, label origin and data point, the target line) is kept, so the screen and tests can read the geometry
+// that was drawn. Main thread.
 #pragma once
 
 #include <optional>
@@ -74,10 +76,10 @@ class DYGridView : public ui::View {
   std::optional<Line> targetLine() const;
 
   const ui::ImagePtr& backGridImage() const { return backGridImage_; }
-  const ui::ImagePtr& xLineAnnotation() const { return xLineAnnotation_; }
-  const ui::ImagePtr& yLineAnnotation() const { return yLineAnnotation_; }
+  const ui::ImagePtr& xLineAnnotation() const;
+  const ui::ImagePtr& yLineAnnotation() const;
   const ui::ImagePtr& dataImage() const { return dataImage_; }
-  const ui::ImagePtr& annotationArea() const { return annotationArea_; }
+  const ui::ImagePtr& annotationArea() const;
 
   // The step between `count` labels along `length`: the whole length for fewer than two.
   static double labelStep(double length, size_t count);
@@ -85,7 +87,9 @@ class DYGridView : public ui::View {
  private:
   void rebuildGrid();
   void rebuildData();
-  void rebuildLegend();
+  // Draws the texts that changed since they were last drawn.
+  void drawTexts() const;
+  ui::ImagePtr legendImage() const;
   ui::ImagePtr labelStrip(ui::Size size, const std::vector<std::string>& titles,
                           const std::vector<ui::Point>& origins) const;
 
@@ -96,10 +100,13 @@ class DYGridView : public ui::View {
   ui::Color dataLineColor_ = ui::Color::greenColor();
   ui::Color targetLineColor_ = ui::Color::redColor();
   ui::ImagePtr backGridImage_;
-  ui::ImagePtr xLineAnnotation_;
-  ui::ImagePtr yLineAnnotation_;
+  mutable ui::ImagePtr xLineAnnotation_;
+  mutable ui::ImagePtr yLineAnnotation_;
   ui::ImagePtr dataImage_;
-  ui::ImagePtr annotationArea_;
+  mutable ui::ImagePtr annotationArea_;
+  mutable bool xTextsStale_ = true;
+  mutable bool yTextsStale_ = true;
+  mutable bool legendStale_ = true;
   double targetValue_ = kDefaultTargetValue;
   double markValue_ = kDefaultMarkValue;
   std::vector<std::string> xTitles_;
