@@ -15,7 +15,6 @@
 #include "platform/runtime/Process.h"
 #include "platform/text/NumberText.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
 #include "views/UserAlerts.h"
 
 namespace {
@@ -68,8 +67,8 @@ void HealthHomeViewController::initData() { requestHistory(HealthRange::Week); }
 
 void HealthHomeViewController::initUI() {
   initRightButtonWithTitle("设置");
-  const ui::Rect screen = ui::Screen::mainBounds();
-  containerScrollView_ = std::make_shared<ui::ScrollView>(ui::Rect(0, 64, screen.width(), screen.height() - 64));
+  // The screen's view starts under the navigation bar, so the scroll view fills it from its top.
+  containerScrollView_ = std::make_shared<ui::ScrollView>(view()->bounds());
   containerScrollView_->setContentSize({320, 640});
   containerScrollView_->setAccessibilityIdentifier("health.scroll");
   view()->addSubview(containerScrollView_);
