@@ -51,6 +51,7 @@ const char* const kHelp =
     "  wait SECONDS                let the app run (0 to 3600 seconds)\n"
     "  open SCREEN_CLASS           push a screen by its class name on the shown navigation stack\n"
     "  push {JSON payload}         deliver a remote notification\n"
+    "  scan FILE                   hold a picture file up to the camera (the demo scale's code: scale-code.png)\n"
     "  network wifi|cellular|none  the device's network\n"
     "  wifi SSID BSSID             join a WiFi network\n"
     "  background | foreground     the app leaves or comes back to the front\n"
@@ -121,6 +122,9 @@ bool Program::loadDevice() {
   // The photo library's files are named from the device file's folder, so a profile travels with its pictures.
   for (std::string& photo : profile->photos) {
     if (std::filesystem::path(photo).is_relative()) photo = (file.parent_path() / photo).lexically_normal().string();
+  }
+  if (profile->cameraPicture && std::filesystem::path(*profile->cameraPicture).is_relative()) {
+    profile->cameraPicture = (file.parent_path() / *profile->cameraPicture).lexically_normal().string();
   }
   platform::Device::current().setProfile(std::move(*profile));
   return true;
@@ -285,6 +289,8 @@ Outcome Program::execute(const std::string& line) {
     }
   } else if (command == "push") {
     push(rest(words));
+  } else if (command == "scan") {
+    scan(rest(words));
   } else if (command == "open") {
     open(rest(words));
   } else if (command == "web") {

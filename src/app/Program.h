@@ -100,6 +100,8 @@ class Program {
   void network(const std::string& kind);
   void joinWifi(const std::string& ssid, const std::string& bssid);
   void push(const std::string& payload);
+  // Holds a picture file up to the camera: as named, else in the device file's folder.
+  void scan(const std::string& file);
 
   // The web container (ProgramWeb.cpp).
   void openWebPage(const std::string& target);
