@@ -10,6 +10,8 @@
 #include "friends/FriendInfoViewController.h"
 #include "friends/FriendListViewController.h"
 #include "friends/UploadAddressViewController.h"
+#include "health/HealthHomeViewController.h"
+#include "health/ScanQRViewController.h"
 #include "merchants/MerchantLibrary.h"
 #include "views/ScreenRegistry.h"
 
@@ -24,4 +26,7 @@ void setUpAccountLibrary() {
   screens.add("AddFriendViewController", [] { return std::make_shared<AddFriendViewController>(); });
   screens.add("FriendInfoViewController", [] { return std::make_shared<FriendInfoViewController>(); });
   screens.add("UploadAddressViewController", [] { return std::make_shared<UploadAddressViewController>(); });
+  // The health screen is a tab root the tab table may name; the scan is opened from it.
+  screens.add("HealthHomeViewController", [] { return std::make_shared<HealthHomeViewController>(); });
+  screens.add("ScanQRViewController", [] { return std::make_shared<ScanQRViewController>(); });
 }

@@ -53,6 +53,7 @@ const char* const kHelp =
     "  wait SECONDS                let the app run (0 to 3600 seconds)\n"
     "  open SCREEN_CLASS           push a screen by its class name on the shown navigation stack\n"
     "  push {JSON payload}         deliver a remote notification\n"
+    "  scan FILE                   hold a picture file up to the camera (the demo scale's code: scale-code.png)\n"
     "  network wifi|cellular|none  the device's network\n"
     "  wifi SSID BSSID             join a WiFi network\n"
     "  background | foreground     the app leaves or comes back to the front\n"
@@ -123,12 +124,13 @@ bool Program::loadDevice() {
     err_ << "bad device file " << file << ": " << why << "\n";
     return false;
   }
-  // The photo library's and the microphone's files are named from the device file's folder, so a profile travels
-  // with its pictures and sounds.
+  // The photo library's, the camera's and the microphone's files are named from the device file's folder, so a
+  // profile travels with its pictures and sounds.
   auto fromDeviceFolder = [&](std::string& path) {
     if (std::filesystem::path(path).is_relative()) path = (file.parent_path() / path).lexically_normal().string();
   };
   for (std::string& photo : profile->photos) fromDeviceFolder(photo);
+  if (profile->cameraPicture) fromDeviceFolder(*profile->cameraPicture);
   if (profile->microphone.kind == platform::MicrophoneSource::Kind::File) fromDeviceFolder(profile->microphone.file);
   platform::Device::current().setProfile(std::move(*profile));
   return true;
@@ -295,6 +297,8 @@ Outcome Program::execute(const std::string& line) {
     }
   } else if (command == "push") {
     push(rest(words));
+  } else if (command == "scan") {
+    scan(rest(words));
   } else if (command == "open") {
     open(rest(words));
   } else if (command == "web") {

@@ -106,6 +106,8 @@ class Program {
   void push(const std::string& payload);
   void microphone(const std::string& source);
   void proximity(const std::string& state);
+  // Holds a picture file up to the camera: as named, else in the device file's folder.
+  void scan(const std::string& file);
 
   // The web container (ProgramWeb.cpp).
   void openWebPage(const std::string& target);

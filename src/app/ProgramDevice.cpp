@@ -4,6 +4,7 @@
 
 #include "app/Program.h"
 #include "devserver/DemoData.h"
+#include "platform/camera/Camera.h"
 #include "platform/device/Device.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
@@ -102,6 +103,36 @@ void Program::proximity(const std::string& state) {
   const bool earpiece =
       platform::media::AudioSession::sharedInstance().outputRoute() == platform::media::AudioOutputRoute::Receiver;
   out_ << "proximity " << state << ": sound from the " << (earpiece ? "earpiece" : "loudspeaker") << "\n";
+void Program::scan(const std::string& file) {
+  if (file.empty()) {
+    fail() << "cannot: say scan FILE\n";
+    return;
+  }
+  std::filesystem::path path(file);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    const std::filesystem::path folder =
+        options_.deviceFile ? options_.deviceFile->parent_path() : std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
+    if (std::filesystem::exists(folder / file, error)) path = folder / file;
+  }
+  switch (platform::camera::Camera::current().showPicture(path.string())) {
+    case platform::camera::ShowPictureError::None:
+      break;
+    case platform::camera::ShowPictureError::NoCamera:
+      fail() << "cannot: the device has no camera\n";
+      return;
+    case platform::camera::ShowPictureError::Unreadable:
+      fail() << "cannot read " << file << "\n";
+      return;
+    case platform::camera::ShowPictureError::TooLarge:
+      fail() << "cannot: " << file << " is too large for a picture\n";
+      return;
+    case platform::camera::ShowPictureError::NotAPicture:
+      fail() << "cannot: " << file << " is not a PNG, JPEG or GIF picture the camera can take\n";
+      return;
+  }
+  wait(0.5);
+  printScreen();
 }
 
 }  // namespace velmo_app

@@ -154,7 +154,17 @@ constexpr const char* kWorld = R"json({
   "accounts": [
     {"phone": "13800000000", "password": "velmo2026", "userId": "u-1001", "nickName": "小维"}
   ],
-  "scale": {"height": "172", "weight": "65.5", "bodyFat": "18.2", "sex": "1", "birthday": "1990-05-01"},
+  "scale": {"mac": "8CDE521A037F", "owner": "u-1001", "height": "172", "weight": "65.5", "bodyFat": "18.2",
+            "sex": "1", "birthday": "1990-05-01", "targetWeight": "63",
+            "history": [
+              {"daysAgo": 0, "weight": "65.5", "bodyFat": "18.2"}, {"daysAgo": 1, "weight": "65.8", "bodyFat": "18.3"},
+              {"daysAgo": 2, "weight": "66.0", "bodyFat": "18.4"}, {"daysAgo": 4, "weight": "66.3", "bodyFat": "18.5"},
+              {"daysAgo": 6, "weight": "66.1", "bodyFat": "18.5"}, {"daysAgo": 9, "weight": "66.8", "bodyFat": "18.7"},
+              {"daysAgo": 13, "weight": "67.0", "bodyFat": "18.8"}, {"daysAgo": 20, "weight": "67.4", "bodyFat": "19.0"},
+              {"daysAgo": 27, "weight": "67.9", "bodyFat": "19.2"}, {"daysAgo": 45, "weight": "68.5", "bodyFat": "19.5"},
+              {"daysAgo": 80, "weight": "69.2", "bodyFat": "19.8"}, {"daysAgo": 120, "weight": "70.1", "bodyFat": "20.2"},
+              {"daysAgo": 200, "weight": "71.0", "bodyFat": "20.6"}, {"daysAgo": 300, "weight": "71.8", "bodyFat": "21.0"}
+            ]},
   "config": {"msg": "ok", "interval": 120, "messagedetailpage": "{base}/msg/details/{msgid}",
              "sharepage": "{base}/msg/shared/{msgid}", "redirectpage": "{base}/app/bindingcheck"}
 })json";

@@ -18,6 +18,10 @@ class DemoData {
   static constexpr const char* kCity = "深圳市";
   // The verification code every text message and voice call of the demo world carries.
   static constexpr const char* kVerificationCode = "1234";
+  // The demo smart scale: its hardware address and the binding code printed on it, which the picture
+  // devices/scale-code.png holds (tools/qrcode makes it).
+  static constexpr const char* kScaleMac = "8CDE521A037F";
+  static constexpr const char* kScaleCode = "authcode:VLM-S1-2026&rmac=8CDE521A037F";
 
   // The whole world as one JSON document. Never fails: the text is part of the program.
   static const platform::Json& world();

@@ -48,6 +48,12 @@ void replyJson(httplib::Response& response, const platform::Json& body, int stat
 // A new login token: 32 random hex digits.
 std::string newSessionToken();
 
+// Router replies: a success with the reply's own fields beside the envelope's, and a refusal with one error.
+platform::Json routerSuccess(platform::Json fields = platform::Json::object());
+platform::Json routerFailure(const std::string& code, const std::string& description);
+// The smart scale's router methods ("tarka.steelyard." ...); none for any other method.
+std::optional<platform::Json> scaleReply(ServerState& state, const std::string& method, const platform::Json& fields);
+
 // The route tables, one per server kind.
 void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
 void addAppServerRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);

@@ -17,19 +17,23 @@ namespace devserver {
 
 using platform::Json;
 
-namespace {
-
-Json success(Json fields = Json::object()) {
+Json routerSuccess(Json fields) {
   Json reply = {{"successCount", "1"}, {"errorCount", "0"}, {"errInfoList", Json::array()}};
   for (auto& [key, value] : fields.items()) reply[key] = std::move(value);
   return reply;
 }
 
-Json failure(const std::string& code, const std::string& description) {
+Json routerFailure(const std::string& code, const std::string& description) {
   return {{"successCount", "0"},
           {"errorCount", "1"},
           {"errInfoList", Json::array({{{"errorCode", code}, {"errorDes", description}, {"pkInfo", ""}}})}};
 }
+
+namespace {
+
+Json success(Json fields = Json::object()) { return routerSuccess(std::move(fields)); }
+
+Json failure(const std::string& code, const std::string& description) { return routerFailure(code, description); }
 
 std::string text(const Json& fields, const char* key) {
   auto it = fields.find(key);
@@ -231,7 +235,6 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
   if (method == "tarka.velmo.user.password.reset") return resetPassword(state, fields);
   if (method == "tarka.velmo.chat.group.hot.get") return hotChatStores(state, fields);
   if (method == "tarka.velmo.chat.log.get") return chatLog(state, fields);
-  const Json& scale = state.world["scale"];
   if (method == "tarka.user.velmo.update") return success();
   if (method == "tarka.user.velmo.usercode.find" || method == "tarka.user.velmo.setpw.update") {
     return success({{"sellerInfoList", Json::array()}});
@@ -254,36 +257,7 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
     }
     return success({{"sellerInfoList", state.world["sellerCategories"]}});
   }
-  if (method == "tarka.steelyard.heartbeat.data" || method == "tarka.steelyard.basic.data.set") return success();
-  if (method == "tarka.steelyard.scan.qr.code") {
-    if (text(fields, "smac").empty()) return failure("SCALE_UNKNOWN", "未识别的体重秤");
-    return success({{"result", "1"}});
-  }
-  if (method == "tarka.steelyard.current.data.get" || method == "tarka.steelyard.data.get") {
-    return success(
-        {{"height", scale["height"]}, {"weight", scale["weight"]}, {"bodyFat", scale["bodyFat"]}, {"result", "1"}});
-  }
-  if (method == "tarka.steelyard.history.data.get") {
-    Json history = Json::array();
-    history.push_back({{"id", "h1"},
-                       {"userId", text(fields, "userId")},
-                       {"height", scale["height"]},
-                       {"weight", "66.1"},
-                       {"bodyFat", "18.9"},
-                       {"date", "20261201"},
-                       {"currentDate", "20261201"}});
-    history.push_back({{"id", "h2"},
-                       {"userId", text(fields, "userId")},
-                       {"height", scale["height"]},
-                       {"weight", scale["weight"]},
-                       {"bodyFat", scale["bodyFat"]},
-                       {"date", "20261210"},
-                       {"currentDate", "20261210"}});
-    return success({{"userHealthList", history}, {"weight", scale["weight"]}});
-  }
-  if (method == "tarka.steelyard.basic.data.get") {
-    return success({{"sex", scale["sex"]}, {"birthday", scale["birthday"]}, {"weight", scale["weight"]}});
-  }
+  if (auto reply = scaleReply(state, method, fields)) return *reply;
   return failure("METHOD_UNKNOWN", "未知的接口: " + method);
 }
 

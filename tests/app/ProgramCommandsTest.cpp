@@ -56,6 +56,9 @@ TEST_F(ProgramCommandsTest, FailuresSayOneLineOnStandardError) {
       {"swipe sideways", "cannot: swipe left, right, up or down\n"},
       {"pick #no.picker 0 1", "cannot: no picker #no.picker\n"},
       {"page", "cannot: no web page on screen\n"},
+      {"scan", "cannot: say scan FILE\n"},
+      {"scan no-such-picture.png", "cannot read no-such-picture.png\n"},
+      {"scan default.json", "cannot: default.json is not a PNG, JPEG or GIF picture the camera can take\n"},
   };
   for (const auto& c : cases) {
     run(c.line, Outcome::Failed);

@@ -26,6 +26,7 @@
 #include "core/session/UserManager.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
+#include "platform/camera/BarcodeReader.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/device/Device.h"
 #include "platform/fs/FileManager.h"
@@ -34,6 +35,7 @@
 #include "platform/net/HttpResult.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/ImageCodec.h"
 #include "support/TestProcess.h"
 
 using platform::Json;
@@ -146,7 +148,8 @@ TEST_F(DevServerTest, RouterCallsAreSignedCheckedAndAnswered) {
 
   Outcome history = call([](auto c) { InterfaceManager::healthGetHistoryData(Json({{"userId", "u-1001"}}), c); });
   ASSERT_TRUE(history.success);
-  EXPECT_EQ(history.reply.as<HealthHistoryDataModel>()->userHealthList.size(), 2u);
+  EXPECT_EQ(history.reply.as<HealthHistoryDataModel>()->userHealthList.size(),
+            devserver::DemoData::world()["scale"]["history"].size());
 
   // A request signed with neither secret is refused, as the real router does.
   httplib::Client client("127.0.0.1", server.port());
@@ -452,6 +455,53 @@ TEST_F(DevServerTest, StoresWithRoomsByDistanceAndEachRoomsLog) {
   Outcome quiet = call([](auto c) { InterfaceManager::getChatLog("g-1003", 10, c); });
   ASSERT_TRUE(quiet.success);
   EXPECT_TRUE(quiet.reply.as<GetChatLogModel>()->chatLogList.empty());
+}
+
+TEST_F(DevServerTest, ScaleKnowsTheDemoScaleAndDatesTheHistoryBackFromTheAskedDay) {
+  const auto week = [](const char* user) {
+    return Json({{"userId", user}, {"type", "0"}, {"startDate", "20260301"}, {"endDate", "20260308"}});
+  };
+  Outcome history = call([&](auto c) { InterfaceManager::healthGetHistoryData(week("u-1001"), c); });
+  ASSERT_TRUE(history.success);
+  const auto& readings = history.reply.as<HealthHistoryDataModel>()->userHealthList;
+  // The weighings 0, 1, 2, 4 and 6 days before 8 March, oldest first.
+  ASSERT_EQ(readings.size(), 5u);
+  EXPECT_EQ(readings.front().date, "20260302");
+  EXPECT_EQ(readings.back().date, "20260308");
+  EXPECT_EQ(readings.back().weight, "65.5");
+  Outcome stranger = call([&](auto c) { InterfaceManager::healthGetHistoryData(week(""), c); });
+  ASSERT_TRUE(stranger.success);
+  EXPECT_TRUE(stranger.reply.as<HealthHistoryDataModel>()->userHealthList.empty());
+
+  for (const char* mac : {"8CDE521A037F", "8c:de:52:1a:03:7f", "8C-DE-52-1A-03-7F"}) {
+    Outcome scan = call([&](auto c) { InterfaceManager::healthScan(Json({{"equipmentId", "d"}, {"smac", mac}}), c); });
+    EXPECT_TRUE(scan.success) << mac;
+  }
+  Outcome unknown = call([](auto c) {
+    InterfaceManager::healthScan(Json({{"equipmentId", "d"}, {"smac", "001122334455"}}), c);
+  });
+  EXPECT_FALSE(unknown.success);
+  EXPECT_EQ(unknown.message, "未识别的体重秤");
+  Outcome current = call([](auto c) {
+    InterfaceManager::healthGetCurrentData(Json({{"equipmentId", "d"}, {"smac", "8CDE521A037F"}}), c);
+  });
+  ASSERT_TRUE(current.success);
+  EXPECT_EQ(current.reply.as<HealthCurrentDataModel>()->weight, "65.5");
+  Outcome basic = call([](auto c) { InterfaceManager::healthGetBasicData(Json({{"userId", "u-1001"}}), c); });
+  ASSERT_TRUE(basic.success);
+  EXPECT_EQ(basic.reply.as<HealthBasicData>()->weight, "63");
+}
+
+TEST(DemoScaleCode, PictureHoldsTheDemoScalesBindingCode) {
+  const auto bytes = platform::fs::readFile(std::string(VELMO_SOURCE_DIR) + "/devices/scale-code.png");
+  ASSERT_TRUE(bytes);
+  const auto picture = ui::decodeImage(*bytes);
+  ASSERT_TRUE(picture);
+  const auto code = platform::camera::readBarcode(*picture);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code->text, devserver::DemoData::kScaleCode);
+  EXPECT_NE(code->text.find(std::string("rmac=") + devserver::DemoData::kScaleMac), std::string::npos);
+  EXPECT_EQ(devserver::DemoData::world()["scale"]["mac"], devserver::DemoData::kScaleMac);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ namespace velmo_test {
 
 // The PNG bytes of a picture of one colour.
 std::string solidPng(int width, int height, const ui::Color& color = ui::Color::redColor());
+// The PNG bytes of a QR code of `text`, black on white, `side` pixels square, made with the app's own writer.
+std::string qrCodePng(const std::string& text, int side = 240);
 // A reply that serves `bytes` as a PNG picture.
 Reply pngReply(std::string bytes);
 

@@ -313,6 +313,7 @@ class ProfileReader {
                              "pushToken",
                              "ipv4",
                              "camera",
+                             "cameraPicture",
                              "photos",
                              "microphone",
                              "proximitySensor",
@@ -380,6 +381,16 @@ class ProfileReader {
     if (root.contains("camera")) {
       if (!root["camera"].is_boolean()) return fail("camera", "expected true or false");
       profile.hasCamera = root["camera"].get<bool>();
+    }
+    if (root.contains("cameraPicture")) {
+      const Json& picture = root["cameraPicture"];
+      if (picture.is_null()) {
+        profile.cameraPicture.reset();
+      } else {
+        std::string path;
+        if (!text(picture, "cameraPicture", path)) return false;
+        profile.cameraPicture = std::move(path);
+      }
     }
     if (root.contains("photos")) {
       const Json& photos = root["photos"];

@@ -113,6 +113,8 @@ struct DeviceProfile {
   std::optional<std::string> pushToken = std::string("\x5e\x1a\x7c\x02\x9b\x44\xd0\x13", 8);
   // Whether the device has a camera the image picker can open.
   bool hasCamera = true;
+  // The picture file the rear camera sees when a capture starts; none: it sees nothing a decoder can read.
+  std::optional<std::string> cameraPicture;
   // The photo library's pictures, as paths of picture files, in the library's order.
   std::vector<std::string> photos;
   MicrophoneSource microphone;
@@ -143,6 +145,7 @@ struct DeviceProfile {
   //                 below 4000, the average power from -100 to -4 dB of full scale; either may be left out), or
   //                 {"file": WAV file path}
   //   "proximitySensor": bool (whether there is one)   "proximity": "near" or "far"
+  //   "cameraPicture": picture file path or null (what the camera sees at first)
   // Sizes and the scale are positive. None, with the reason in `why`, for text that is not JSON, an unknown
   // key or a value of the wrong kind. Never throws.
   static std::optional<DeviceProfile> fromJson(std::string_view text, std::string* why = nullptr);

@@ -20,7 +20,7 @@ TEST(DeviceProfileJson, EveryKeyIsRead) {
     "screen": {"width": 375, "height": 667, "scale": 2, "mode": {"width": 750, "height": 1334}},
     "interfaceIdiom": "pad", "interfaces": ["en1", "en0"],
     "networks": {"en0": {"SSID": "Velmo-Cafe", "BSSID": "0:1e:8:a2:3:f"}, "en1": {}},
-    "camera": false, "photos": ["/photos/a.jpg", "b.png"],
+    "camera": false, "photos": ["/photos/a.jpg", "b.png"], "cameraPicture": "codes/scale.png",
     "microphone": {"tone": 1000, "level": -6}, "proximitySensor": false, "proximity": "near"
   })",
                                                &why);
@@ -41,6 +41,7 @@ TEST(DeviceProfileJson, EveryKeyIsRead) {
   EXPECT_TRUE(profile->currentNetworks.at("en1").empty());
   EXPECT_FALSE(profile->hasCamera);
   EXPECT_EQ(profile->photos, (std::vector<std::string>{"/photos/a.jpg", "b.png"}));
+  EXPECT_EQ(profile->cameraPicture, "codes/scale.png");
   EXPECT_EQ(profile->microphone, (platform::MicrophoneSource{platform::MicrophoneSource::Kind::Tone, 1000, -6, ""}));
   EXPECT_FALSE(profile->hasProximitySensor);
   EXPECT_TRUE(profile->proximityNear);
@@ -86,6 +87,8 @@ TEST(DeviceProfileJson, WhatIsNotGivenKeepsThePhoneDefaults) {
   EXPECT_EQ(profile->microphone.kind, platform::MicrophoneSource::Kind::Silence);
   EXPECT_TRUE(profile->hasProximitySensor);
   EXPECT_FALSE(profile->proximityNear);
+  EXPECT_FALSE(profile->cameraPicture);
+  EXPECT_FALSE(DeviceProfile::fromJson(R"({"cameraPicture": null})")->cameraPicture);
 }
 
 TEST(DeviceProfileJson, ScreenModeFollowsThePointsUnlessGivenOrRemoved) {
@@ -154,6 +157,7 @@ TEST(DeviceProfileJson, DamagedInputFailsWithTheReason) {
       {R"({"microphone": {"volume": 1}})", "\"microphone.volume\": unknown key"},
       {R"({"proximitySensor": 1})", "\"proximitySensor\": expected true or false"},
       {R"({"proximity": "close"})", "\"proximity\""},
+      {R"({"cameraPicture": ["a.png"]})", "\"cameraPicture\""},
   };
   for (const auto& c : cases) {
     std::string why;

@@ -1,0 +1,226 @@
+// The health screen against the fake backend: the chart draws the history the server sent for each range and
+// the user's target; after a scan the screen sends the upload once and shows both answers; a failed upload
+// is shown and stays pending.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "health/HealthHomeViewController.h"
+#include "health/HealthManager.h"
+#include "health/HealthScreenTest.h"
+#include "platform/ui/Interaction.h"
+
+namespace velmo_test {
+namespace {
+
+class HealthHomeViewControllerTest : public HealthScreenTest {
+ protected:
+  HealthHomeViewControllerTest() {
+    answer(kHistory, routerSuccess(R"("weight":"65.5","userHealthList":[)"
+                                   R"({"date":"20261207","weight":"66.1","height":"172","bodyFat":"19.0"},)"
+                                   R"({"date":"20261213","weight":"65.5","height":"172","bodyFat":"18.2"}])"));
+    answer(kBasic, routerSuccess(R"("weight":"63")"));
+    answer(kScan, routerSuccess(R"("result":"1")"));
+    answer(kCurrent, routerSuccess(R"("height":"172","weight":"65.5","bodyFat":"18.2","result":"1")"));
+  }
+
+  // Pushes the screen and lets its history and target come in.
+  void open() {
+    screen = std::make_shared<HealthHomeViewController>();
+    push(screen);
+    waitForCalls(kHistory, 1);
+    waitForCalls(kBasic, 1);
+  }
+
+  // Another screen over the health screen and back, as the scan screen is.
+  void coverAndReturn() {
+    navigation->pushViewController(std::make_shared<BaseViewController>(), false);
+    app.runUntilIdle();
+    navigation->popViewControllerAnimated(false);
+    app.runUntilIdle();
+  }
+
+  void scanned(const std::string& mac) {
+    HealthManager::shareInstance().setMACStr(mac);
+    HealthManager::shareInstance().setState(HealthManager::kStateScanned);
+  }
+
+  std::shared_ptr<HealthHomeViewController> screen;
+};
+
+TEST_F(HealthHomeViewControllerTest, WeekDrawsTheFetchedHistoryAndTheTarget) {
+  open();
+  const auto history = routerCalls(kHistory);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].formValue("userId"), "u1");
+  EXPECT_EQ(history[0].formValue("type"), "0");
+  EXPECT_EQ(history[0].formValue("startDate"), "20261206");
+  EXPECT_EQ(history[0].formValue("endDate"), "20261213");
+  EXPECT_EQ(routerCalls(kBasic)[0].formValue("userId"), "u1");
+
+  const auto& chart = *screen->gridView();
+  EXPECT_EQ(chart.dataValues(), (std::vector<std::string>{"66.1", "", "", "", "", "", "65.5"}));
+  EXPECT_EQ(chart.xTitles(), (std::vector<std::string>{"07", "08", "09", "10", "11", "12", "13", "13"}));
+  EXPECT_EQ(chart.targetValue(), 63);
+  EXPECT_EQ(chart.markValue(), 62);
+  // The target lies one unit above the bottom of the plot.
+  EXPECT_DOUBLE_EQ(chart.targetLine()->from.y, 180 - chart.amountY());
+  EXPECT_TRUE(screen->emptyLabel()->isHidden());
+  EXPECT_EQ(screen->dateLabel()->text(), "12/07~12/13");
+  EXPECT_EQ(screen->weightLabel()->text(), "体重 65.5kg");
+  EXPECT_EQ(screen->heightLabel()->text(), "身高 172cm");
+  EXPECT_EQ(screen->fatLabel()->text(), "体脂 18.2%");
+  EXPECT_EQ(screen->title(), "我的健康");
+  EXPECT_TRUE(routerCalls(kScan).empty());
+  EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(HealthHomeViewControllerTest, OnlyAPositiveTargetMovesTheTargetLine) {
+  struct Case {
+    const char* fields;
+    double target;
+  } cases[] = {{R"("weight":"0")", 55},
+               {R"("weight":"")", 55},
+               {R"("sex":"1")", 55},
+               {R"("weight":"1e400")", 55},
+               {R"("weight":"60.5")", 60.5}};
+  for (const auto& c : cases) {
+    answer(kBasic, routerSuccess(c.fields));
+    backend.clear();
+    open();
+    EXPECT_EQ(screen->gridView()->targetValue(), c.target) << c.fields;
+    navigation->popViewControllerAnimated(false);
+    app.runUntilIdle();
+  }
+}
+
+TEST_F(HealthHomeViewControllerTest, MonthAndYearDrawTheirOwnHistoryNeverInventedNumbers) {
+  open();
+  answer(kHistory, routerSuccess(R"("weight":"65","userHealthList":[{"date":"20261120","weight":"67.2"}])"));
+  screen->groupButtonView()->defaultSelect(1);
+  waitForCalls(kHistory, 2);
+  EXPECT_EQ(routerCalls(kHistory)[1].formValue("startDate"), "20261113");
+  std::vector<std::string> month(30);
+  month[6] = "67.2";
+  EXPECT_EQ(screen->gridView()->dataValues(), month);
+  EXPECT_EQ(screen->dateLabel()->text(), "11/14~12/13");
+
+  // The year fails: it says so, and draws nothing.
+  answer(kHistory, routerFailure("历史数据暂不可用"));
+  screen->groupButtonView()->defaultSelect(2);
+  waitForCalls(kHistory, 3);
+  EXPECT_EQ(screen->gridView()->dataValues(), std::vector<std::string>(12));
+  EXPECT_FALSE(screen->emptyLabel()->isHidden());
+  EXPECT_EQ(screen->emptyLabel()->text(), "历史数据暂不可用");
+
+  // Back to the month: the same readings as before, without asking again; the week likewise.
+  screen->groupButtonView()->defaultSelect(1);
+  app.runUntilIdle();
+  EXPECT_EQ(screen->gridView()->dataValues(), month);
+  screen->groupButtonView()->defaultSelect(0);
+  app.runUntilIdle();
+  EXPECT_EQ(screen->gridView()->dataValues(), (std::vector<std::string>{"66.1", "", "", "", "", "", "65.5"}));
+  EXPECT_EQ(routerCalls(kHistory).size(), 3u);
+}
+
+TEST_F(HealthHomeViewControllerTest, EmptyHistoryShowsTheEmptyState) {
+  answer(kHistory, routerSuccess(R"("weight":"","userHealthList":[])"));
+  open();
+  EXPECT_EQ(screen->gridView()->dataPoints().size(), 0u);
+  EXPECT_FALSE(screen->emptyLabel()->isHidden());
+  EXPECT_EQ(screen->emptyLabel()->text(), "暂无体重数据");
+}
+
+TEST_F(HealthHomeViewControllerTest, OnlyAPendingScanIsUploadedAndOnlyOnce) {
+  for (long state : {HealthManager::kStateNone, HealthManager::kStateWeighed}) {
+    HealthManager::shareInstance().setState(state);
+    open();
+    coverAndReturn();
+    EXPECT_TRUE(routerCalls(kScan).empty()) << "state " << state;
+    EXPECT_TRUE(routerCalls(kCurrent).empty()) << "state " << state;
+    navigation->popViewControllerAnimated(false);
+    app.runUntilIdle();
+  }
+
+  scanned("8CDE521A037F");
+  answer(kScan, routerSuccess(R"("result":"1")").after(std::chrono::milliseconds(200)));
+  screen = std::make_shared<HealthHomeViewController>();
+  push(screen);
+  // Marked as sent before the answer: showing the screen again meanwhile sends nothing more.
+  EXPECT_EQ(HealthManager::shareInstance().state(), HealthManager::kStateWeighed);
+  coverAndReturn();
+  waitForCalls(kScan, 1);
+  const auto scans = routerCalls(kScan);
+  ASSERT_EQ(scans.size(), 1u);
+  EXPECT_EQ(scans[0].formValue("smac"), "8CDE521A037F");
+  EXPECT_FALSE(scans[0].formValue("equipmentId").value_or("").empty());
+}
+
+TEST_F(HealthHomeViewControllerTest, ScanAnswerAndCurrentReadingAreShown) {
+  scanned("8CDE521A037F");
+  open();
+  waitForCalls(kScan, 1);
+  waitForCalls(kCurrent, 1);
+  waitForAlerts(2);
+  EXPECT_EQ(alertMessages(),
+            (std::vector<std::string>{
+                "扫码接口返回数据 result ：1",
+                "扫码后获取当前数据成功 result ：height = 172; weight = 65.5; bodyFat = 18.2; result = 1"}));
+  EXPECT_EQ(alerts()[0]->tag(), HealthHomeViewController::kScanAlertTag);
+  EXPECT_EQ(alerts()[1]->tag(), HealthHomeViewController::kCurrentDataAlertTag);
+  EXPECT_EQ(routerCalls(kCurrent)[0].formValue("smac"), "8CDE521A037F");
+
+  dismissNewestAlert();  // the reading: no action
+  EXPECT_EQ(routerCalls(kCurrent).size(), 1u);
+  dismissNewestAlert();  // the scan's answer asks for the reading once more, and shows nothing on success
+  waitForCalls(kCurrent, 2);
+  EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(HealthHomeViewControllerTest, ScanWithoutSuccessCountShowsOnlyItsAnswer) {
+  answer(kScan, Reply::json(R"({"successCount":"0","errorCount":"0","errInfoList":[],"result":"0"})"));
+  answer(kCurrent, routerFailure("体重秤未上报数据"));
+  scanned("8CDE521A037F");
+  open();
+  waitForCalls(kScan, 1);
+  waitForAlerts(1);
+  EXPECT_EQ(alertMessages(), (std::vector<std::string>{"扫码接口返回数据 result ：0"}));
+  EXPECT_TRUE(routerCalls(kCurrent).empty());
+
+  dismissNewestAlert();
+  waitForCalls(kCurrent, 1);
+  waitForAlerts(1);
+  EXPECT_EQ(alertMessages(), (std::vector<std::string>{"扫码后获取当前数据出错 result ：体重秤未上报数据"}));
+}
+
+TEST_F(HealthHomeViewControllerTest, FailedScanUploadIsShownAndStaysPending) {
+  answer(kScan, routerFailure("未识别的体重秤"));
+  scanned("8CDE521A037F");
+  open();
+  waitForCalls(kScan, 1);
+  waitForAlerts(1);
+  EXPECT_EQ(alertMessages(), (std::vector<std::string>{"扫码上传失败：未识别的体重秤"}));
+  EXPECT_EQ(HealthManager::shareInstance().state(), HealthManager::kStateScanned);
+  EXPECT_TRUE(routerCalls(kCurrent).empty());
+  dismissNewestAlert();
+  EXPECT_TRUE(routerCalls(kCurrent).empty());
+
+  // The next time the screen shows, the upload goes again.
+  answer(kScan, routerSuccess(R"("result":"1")"));
+  coverAndReturn();
+  waitForCalls(kScan, 2);
+  EXPECT_EQ(HealthManager::shareInstance().state(), HealthManager::kStateWeighed);
+}
+
+TEST_F(HealthHomeViewControllerTest, RecordTextListsTheFieldsThatHaveValues) {
+  HealthCurrentDataModel record;
+  record.weight = "65.5";
+  record.result = "1";
+  EXPECT_EQ(HealthHomeViewController::recordText(record), "weight = 65.5; result = 1");
+  EXPECT_EQ(HealthHomeViewController::recordText(HealthCurrentDataModel()), "");
+}
+
+}  // namespace
+}  // namespace velmo_test

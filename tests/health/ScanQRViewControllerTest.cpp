@@ -1,0 +1,260 @@
+// The scale-binding scan: a binding code with a well-formed MAC binds the scale and leaves the screen, every
+// other code is refused and scanning goes on, frames seen while an alert is open are ignored, the scan bar
+// runs on its timer, and album pictures are decoded and shown without binding anything.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "health/HealthHomeViewController.h"
+#include "health/HealthManager.h"
+#include "health/HealthScreenTest.h"
+#include "health/ScanQRViewController.h"
+#include "platform/camera/Camera.h"
+#include "platform/device/Device.h"
+#include "platform/fs/FileManager.h"
+#include "platform/media/Vibration.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/ViewQuery.h"
+#include "support/TestPictures.h"
+#include "views/CustomToastView.h"
+
+namespace velmo_test {
+namespace {
+
+using std::chrono::milliseconds;
+
+class ScanQRViewControllerTest : public HealthScreenTest {
+ protected:
+  void open() {
+    screen = std::make_shared<ScanQRViewController>();
+    push(screen);
+  }
+  void show(const std::string& code) {
+    platform::camera::Camera::current().showImage(codePicture(code));
+    app.runUntilIdle();
+  }
+
+  std::shared_ptr<ScanQRViewController> screen;
+};
+
+TEST_F(ScanQRViewControllerTest, BindingCodeStoresTheMacAndLeaves) {
+  open();
+  ASSERT_TRUE(screen->capture()->isRunning());
+  ASSERT_TRUE(screen->timerScan());
+  EXPECT_EQ(screen->capture()->scanRect(), ScanQRViewController::scanWindowFrame());
+
+  show("authcode:7f3a9c&rmac=8CDE521A037F");
+  EXPECT_EQ(alertMessages(), (std::vector<std::string>{"authcode:7f3a9c&rmac=8CDE521A037F"}));
+  EXPECT_EQ(platform::media::Vibration::count(), 1u);
+  EXPECT_FALSE(screen->timerScan()) << "the bar stops while the code is handled";
+  EXPECT_EQ(HealthManager::shareInstance().state(), HealthManager::kStateNone);
+
+  dismissNewestAlert();
+  EXPECT_EQ(alertMessages(), (std::vector<std::string>{"找到MAC值为:8CDE521A037F"}));
+  EXPECT_EQ(HealthManager::shareInstance().state(), HealthManager::kStateScanned);
+  EXPECT_EQ(HealthManager::shareInstance().MACStr(), "8CDE521A037F");
+  EXPECT_TRUE(screen->isResultGot());
+
+  dismissNewestAlert();
+  app.advance(std::chrono::seconds(1));
+  EXPECT_NE(navigation->topViewController(), screen);
+  EXPECT_FALSE(screen->capture()->isRunning());
+  EXPECT_FALSE(screen->timerScan());
+}
+
+TEST_F(ScanQRViewControllerTest, EveryOtherCodeIsRefusedAndScanningGoesOn) {
+  struct Case {
+    const char* code;
+    const char* refusal;
+  } cases[] = {
+      {"authcode:abc&RMAC=08AA", "解析出错"},               // too short for a MAC
+      {"authcode:x&rmac=8CDE521A037F&next=1", "解析出错"},  // more after the MAC
+      {"authcode:x&rmac=8C:DE-52:1A:03:7F", "解析出错"},    // separators mixed
+      {"authcode:x&rmac=8CDE521A037G", "解析出错"},         // not hexadecimal
+      {"authcode:x&rmac=", "解析出错"},
+      {"authcode:no marker here", "解析出错"},
+      {"AUTHCODE:x&rmac=8CDE521A037F", "二维码扫描有误，请重新扫描！"},  // the prefix is case-sensitive
+      {"https://velmo.example/scale?rmac=8CDE521A037F", "二维码扫描有误，请重新扫描！"},
+  };
+  open();
+  for (const auto& c : cases) {
+    show(c.code);
+    if (std::string(c.refusal) == "解析出错") {
+      ASSERT_EQ(alertMessages(), std::vector<std::string>{c.code}) << c.code;
+      dismissNewestAlert();
+    }
+    ASSERT_EQ(alertMessages(), std::vector<std::string>{c.refusal}) << c.code;
+    dismissNewestAlert();
+    EXPECT_TRUE(alerts().empty()) << c.code;
+    EXPECT_FALSE(screen->isResultGot()) << c.code << ": the next code is taken";
+    EXPECT_TRUE(screen->timerScan() && screen->timerScan()->isValid()) << c.code;
+    EXPECT_EQ(HealthManager::shareInstance().state(), HealthManager::kStateNone) << c.code;
+  }
+}
+
+TEST_F(ScanQRViewControllerTest, MacIsTwelveHexDigitsAloneOrInSeparatedPairs) {
+  struct Case {
+    const char* code;
+    std::optional<std::string> mac;
+  } cases[] = {
+      {"authcode:abc&RMAC=08AA", std::nullopt},
+      {"authcode:a&rMaC=8c:de:52:1a:03:7f", "8c:de:52:1a:03:7f"},
+      {"authcode:a&rmac=8C-DE-52-1A-03-7F", "8C-DE-52-1A-03-7F"},
+      {"authcode:a&rmac=8cde521a037f", "8cde521a037f"},
+      {"authcode:a&rmac=8CDE521A037F&rmac=001122334455", std::nullopt},
+      {"authcode:a&rmac=8C.DE.52.1A.03.7F", std::nullopt},
+      {"authcode:a&rmac= 8CDE521A037F", std::nullopt},
+      {"authcode:a&rmac=8CDE521A037F\n", std::nullopt},
+      {"authcode:a&rmac=8C:DE:52:1A:03:7F:", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ScanQRViewController::scaleMAC(c.code), c.mac) << c.code;
+}
+
+TEST_F(ScanQRViewControllerTest, CodesSeenWhileAnAlertIsOpenAreIgnored) {
+  open();
+  show("authcode:first&rmac=001122334455");
+  show("authcode:second&rmac=665544332211");
+  show("something else");
+  EXPECT_EQ(alertMessages(), (std::vector<std::string>{"authcode:first&rmac=001122334455"}));
+  EXPECT_EQ(screen->resultStr(), "authcode:first&rmac=001122334455");
+  EXPECT_EQ(platform::media::Vibration::count(), 1u);
+  dismissNewestAlert();
+  EXPECT_EQ(HealthManager::shareInstance().MACStr(), "001122334455");
+}
+
+TEST_F(ScanQRViewControllerTest, ScanBarMovesEveryTenthOfASecondAndTurnsAtTheEnds) {
+  open();
+  const double start = screen->scanBar()->center().y;
+  app.advance(milliseconds(100));
+  EXPECT_DOUBLE_EQ(screen->scanBar()->center().y, start + 6);
+  // Down until the centre reaches 236, then up until it reaches 10.
+  int ticks = 1;
+  while (screen->movesDown() && ticks < 100) {
+    app.advance(milliseconds(100));
+    ++ticks;
+  }
+  EXPECT_GE(screen->scanBar()->center().y, 236);
+  EXPECT_LT(screen->scanBar()->center().y, 242);
+  const double bottom = screen->scanBar()->center().y;
+  app.advance(milliseconds(100));
+  EXPECT_DOUBLE_EQ(screen->scanBar()->center().y, bottom - 6);
+  while (!screen->movesDown() && ticks < 200) {
+    app.advance(milliseconds(100));
+    ++ticks;
+  }
+  EXPECT_LE(screen->scanBar()->center().y, 10);
+  EXPECT_LT(ticks, 200);
+
+  screen->backAction();
+  const double still = screen->scanBar()->center().y;
+  app.advance(std::chrono::seconds(1));
+  EXPECT_EQ(screen->scanBar()->center().y, still);
+  EXPECT_FALSE(screen->capture()->isRunning());
+  EXPECT_EQ(navigation->topViewController(), screen) << "stopping the camera does not leave";
+}
+
+TEST_F(ScanQRViewControllerTest, WithoutNetworkTheBarStaysButCodesAreStillRead) {
+  platform::Device::current().updateProfile(
+      [](platform::DeviceProfile& p) { p.reachability = platform::NetworkReachability::None; });
+  open();
+  EXPECT_EQ(toastText(), "网络连接失败，请检查网络设置");
+  EXPECT_FALSE(screen->timerScan());
+  show("authcode:x&rmac=001122334455");
+  EXPECT_EQ(alertMessages(), (std::vector<std::string>{"authcode:x&rmac=001122334455"}));
+}
+
+TEST_F(ScanQRViewControllerTest, AlbumPictureIsDecodedAndShownWithoutBinding) {
+  const auto code = (app.container() / "code.png").string();
+  ASSERT_TRUE(platform::fs::writeFileAtomically(code, qrCodePng("authcode:album&rmac=8CDE521A037F")));
+  const auto plain = (app.container() / "plain.png").string();
+  ASSERT_TRUE(platform::fs::writeFileAtomically(plain, solidPng(120, 120, ui::Color::whiteColor())));
+  open();
+
+  for (const auto& [file, shown] :
+       {std::pair{code, std::string("Scanned!\n\nFormat: QR Code\n\nContents:\nauthcode:album&rmac=8CDE521A037F")},
+        std::pair{plain, std::string("未找到二维码")}}) {
+    screen->selectPicture();
+    app.advance(std::chrono::seconds(1));
+    // The stack the screen is on presents the picker.
+    auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(navigation->presentedViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->pickImageAtPath(file), ui::ImagePickError::None);
+    app.advance(milliseconds(399));
+    EXPECT_TRUE(screen->decodedLabel()->text().empty() || screen->decodedLabel()->text() != shown);
+    app.advance(std::chrono::seconds(1));
+    EXPECT_EQ(screen->decodedLabel()->text(), shown);
+    EXPECT_FALSE(navigation->presentedViewController());
+  }
+  EXPECT_EQ(HealthManager::shareInstance().state(), HealthManager::kStateNone);
+  EXPECT_TRUE(alerts().empty());
+  EXPECT_EQ(platform::media::Vibration::count(), 1u);
+}
+
+TEST_F(ScanQRViewControllerTest, DimmedFrameSurroundsTheScanWindow) {
+  open();
+  // The default screen is 640 × 1136 pixels, whose layout puts the window's clear part lower.
+  const ui::Rect window = ScanQRViewController::scanWindowFrame();
+  EXPECT_EQ(screen->upView()->frame(), ui::Rect(0, 0, 320, window.y() + 41));
+  EXPECT_EQ(screen->downView()->frame(), ui::Rect(0, window.maxY() + 21, 320, 568 + 10 - window.maxY()));
+  EXPECT_EQ(screen->leftView()->frame(), ui::Rect(0, window.y() + 41, 40, 230));
+  EXPECT_EQ(screen->rightView()->frame(), ui::Rect(280, window.y() + 41, 40, 230));
+  EXPECT_EQ(screen->upView()->alpha(), 0.5);
+}
+
+TEST_F(ScanQRViewControllerTest, FormatNames) {
+  using platform::camera::BarcodeFormat;
+  const std::pair<BarcodeFormat, const char*> names[] = {
+      {BarcodeFormat::Aztec, "Aztec"},
+      {BarcodeFormat::Codabar, "CODABAR"},
+      {BarcodeFormat::Code39, "Code 39"},
+      {BarcodeFormat::Code93, "Code 93"},
+      {BarcodeFormat::Code128, "Code 128"},
+      {BarcodeFormat::DataMatrix, "Data Matrix"},
+      {BarcodeFormat::EAN8, "EAN-8"},
+      {BarcodeFormat::EAN13, "EAN-13"},
+      {BarcodeFormat::ITF, "ITF"},
+      {BarcodeFormat::PDF417, "PDF417"},
+      {BarcodeFormat::QRCode, "QR Code"},
+      {BarcodeFormat::RSS14, "RSS 14"},
+      {BarcodeFormat::RSSExpanded, "RSS Expanded"},
+      {BarcodeFormat::UPCA, "UPCA"},
+      {BarcodeFormat::UPCE, "UPCE"},
+      {BarcodeFormat::UPCEANExtension, "UPC/EAN extension"},
+      {BarcodeFormat::MaxiCode, "Unknown"},
+      {BarcodeFormat::MicroQRCode, "Unknown"},
+  };
+  for (const auto& [format, name] : names) EXPECT_EQ(ScanQRViewController::barcodeFormatToString(format), name);
+}
+
+TEST_F(ScanQRViewControllerTest, ScanFromTheHealthScreenIsUploadedOnceOnReturn) {
+  answer(kHistory, routerSuccess(R"("weight":"","userHealthList":[])"));
+  answer(kBasic, routerSuccess(R"("weight":"63")"));
+  answer(kScan, routerSuccess(R"("result":"1")"));
+  answer(kCurrent, routerSuccess(R"("height":"172","weight":"65.5","bodyFat":"18.2","result":"1")"));
+  auto health = std::make_shared<HealthHomeViewController>();
+  push(health);
+  EXPECT_ACTS(ui::tap(*health->scanButton()));
+  app.advance(std::chrono::seconds(1));
+  auto scan = std::dynamic_pointer_cast<ScanQRViewController>(navigation->topViewController());
+  ASSERT_TRUE(scan);
+  show("authcode:7f3a9c&rmac=8CDE521A037F");
+  dismissNewestAlert();
+  EXPECT_TRUE(routerCalls(kScan).empty()) << "the upload waits for the health screen";
+  dismissNewestAlert();
+  app.advance(std::chrono::seconds(1));
+  EXPECT_EQ(navigation->topViewController(), health);
+  waitForCalls(kScan, 1);
+  waitForCalls(kCurrent, 1);
+  waitForAlerts(2);
+  EXPECT_EQ(routerCalls(kScan).size(), 1u);
+  EXPECT_EQ(alertMessages().back(),
+            "扫码后获取当前数据成功 result ：height = 172; weight = 65.5; bodyFat = 18.2; result = 1");
+  EXPECT_EQ(health->weightLabel()->text(), "体重 65.5kg");
+}
+
+}  // namespace
+}  // namespace velmo_test
