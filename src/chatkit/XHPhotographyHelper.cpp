@@ -30,6 +30,10 @@ void XHPhotographyHelper::showOnPickerViewControllerSourceType(
   auto picker = std::make_shared<ui::ImagePickerController>();
   picker->setDelegate(shared_from_this());
   picker->setSourceType(*source);
+  // The camera may take movies as well as photos; the library offers what the picker shows by default.
+  if (*source == ui::ImagePickerSourceType::Camera) {
+    picker->setMediaTypes(ui::ImagePickerController::availableMediaTypesForSourceType(*source));
+  }
   viewController->presentViewController(picker, true);
 }
 

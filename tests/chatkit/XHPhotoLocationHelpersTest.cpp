@@ -146,6 +146,30 @@ TEST_F(XHPhotographyHelperTest, TheOlderCallbackHandsOverThePictureToo) {
   EXPECT_FALSE(screen->presentedViewController());
 }
 
+TEST_F(XHPhotographyHelperTest, TheCameraTakesMoviesWhoseFileComesInTheInformation) {
+  const auto movie = app.container() / "clip.mov";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(movie, "movie"));
+  std::vector<Delivery> delivered;
+  helper->showOnPickerViewControllerSourceType(XHPhotographyHelper::kSourcePhotoLibrary, screen, recordInto(delivered));
+  app.runUntilIdle();
+  ASSERT_TRUE(shownPicker());
+  EXPECT_EQ(shownPicker()->pickMovieAtPath(movie.string()), ui::ImagePickError::NotAllowed) << "the library: photos";
+  shownPicker()->cancel();
+  app.advance(1s);
+
+  helper->showOnPickerViewControllerSourceType(XHPhotographyHelper::kSourceCamera, screen, recordInto(delivered));
+  app.runUntilIdle();
+  ASSERT_TRUE(shownPicker());
+  ASSERT_EQ(shownPicker()->pickMovieAtPath(movie.string()), ui::ImagePickError::None);
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_FALSE(delivered[0].image);
+  ASSERT_TRUE(delivered[0].info);
+  EXPECT_EQ(delivered[0].info->mediaType, ui::ImagePickerController::kMediaTypeMovie);
+  EXPECT_EQ(delivered[0].info->mediaURL, movie.string());
+  app.advance(1s);
+  EXPECT_FALSE(screen->presentedViewController());
+}
+
 class XHLocationHelperTest : public velmo_test::ProcessTest {
  protected:
   XHLocationHelperTest() {
