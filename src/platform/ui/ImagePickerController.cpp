@@ -22,6 +22,11 @@ bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
 
 std::vector<std::string> ImagePickerController::libraryPhotos() { return platform::Device::current().profile().photos; }
 
+std::vector<std::string> ImagePickerController::availableMediaTypesForSourceType(ImagePickerSourceType type) {
+  if (!isSourceTypeAvailable(type)) return {};
+  return {kMediaTypeImage, kMediaTypeMovie};
+}
+
 void ImagePickerController::viewDidLoad() {
   ViewController::viewDidLoad();
   view()->setBackgroundColor(Color::blackColor());
@@ -68,6 +73,29 @@ ImagePickError ImagePickerController::pickLibraryPhoto(size_t index) {
   const auto photos = libraryPhotos();
   if (sourceType_ != ImagePickerSourceType::PhotoLibrary || index >= photos.size()) return ImagePickError::Unreadable;
   return pickImageAtPath(photos[index]);
+}
+
+ImagePickError ImagePickerController::pickMovieAtPath(const std::string& path) {
+  if (!isShowing()) return ImagePickError::NotShowing;
+  if (sourceType_ == ImagePickerSourceType::Camera && !isSourceTypeAvailable(ImagePickerSourceType::Camera)) {
+    return ImagePickError::NoCamera;
+  }
+  if (std::find(mediaTypes_.begin(), mediaTypes_.end(), kMediaTypeMovie) == mediaTypes_.end()) {
+    return ImagePickError::NotAllowed;
+  }
+  // The movie is handed over by path and never read here; it only has to be a file that is there.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return ImagePickError::Unreadable;
+  ImagePickerInfo info;
+  info.mediaType = kMediaTypeMovie;
+  info.mediaURL = path;
+  auto delegate = delegate_.lock();
+  if (!delegate) {
+    dismissViewController(true);
+    return ImagePickError::None;
+  }
+  delegate->imagePickerControllerDidFinishPickingImage(*this, nullptr, info);
+  return ImagePickError::None;
 }
 
 void ImagePickerController::cancel() {

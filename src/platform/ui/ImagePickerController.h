@@ -25,12 +25,16 @@ struct ImagePickerInfo {
   ImagePtr originalImage;
   ImagePtr editedImage;
   std::optional<Rect> cropRect;
+  // What kind of media was picked; a movie comes as the path of its file, with no picture.
+  std::string mediaType = "public.image";
+  std::optional<std::string> mediaURL;
 };
 
 class ImagePickerControllerDelegate {
  public:
   virtual ~ImagePickerControllerDelegate() = default;
-  // The picture (the edited one when editing is allowed); the delegate dismisses the picker.
+  // The picture (the edited one when editing is allowed), or none for a movie, whose path is in the info; the
+  // delegate dismisses the picker.
   virtual void imagePickerControllerDidFinishPickingImage(ImagePickerController& picker, const ImagePtr& image,
                                                           const ImagePickerInfo& info) = 0;
   // By default the picker is dismissed.
@@ -38,22 +42,29 @@ class ImagePickerControllerDelegate {
 };
 
 // Why a pick was not made.
-enum class ImagePickError { None, NotShowing, NoCamera, Unreadable, TooLarge, NotAPicture };
+enum class ImagePickError { None, NotShowing, NoCamera, Unreadable, TooLarge, NotAPicture, NotAllowed };
 
 class ImagePickerController : public ViewController {
  public:
   // Picture files larger than this are refused before they are read.
   static constexpr std::uintmax_t kMaxPictureBytes = 32u << 20;
+  static constexpr const char* kMediaTypeImage = "public.image";
+  static constexpr const char* kMediaTypeMovie = "public.movie";
 
   // The library is always there; the camera when the device profile says the device has one.
   static bool isSourceTypeAvailable(ImagePickerSourceType type);
   // The photo library's pictures, as the device profile lists them.
   static std::vector<std::string> libraryPhotos();
+  // Pictures and movies from either source; nothing from a camera the device does not have.
+  static std::vector<std::string> availableMediaTypesForSourceType(ImagePickerSourceType type);
 
   ImagePickerSourceType sourceType() const { return sourceType_; }
   void setSourceType(ImagePickerSourceType type) { sourceType_ = type; }
   bool allowsEditing() const { return allowsEditing_; }
   void setAllowsEditing(bool allows) { allowsEditing_ = allows; }
+  // Pictures only unless a screen asks for more.
+  const std::vector<std::string>& mediaTypes() const { return mediaTypes_; }
+  void setMediaTypes(std::vector<std::string> types) { mediaTypes_ = std::move(types); }
   std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<ImagePickerControllerDelegate>& delegate) { delegate_ = delegate; }
 
@@ -65,6 +76,9 @@ class ImagePickerController : public ViewController {
   ImagePickError pickImageAtPath(const std::string& path);
   // Chooses the library's picture at that position.
   ImagePickError pickLibraryPhoto(size_t index);
+  // Records (camera) or chooses (library) the movie in that file and hands its path to the delegate, with no
+  // picture. Refused with NotAllowed unless the picker's media types include movies.
+  ImagePickError pickMovieAtPath(const std::string& path);
   void cancel();
 
  private:
@@ -72,6 +86,7 @@ class ImagePickerController : public ViewController {
 
   ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
   bool allowsEditing_ = false;
+  std::vector<std::string> mediaTypes_{kMediaTypeImage};
   std::weak_ptr<ImagePickerControllerDelegate> delegate_;
 };
 

@@ -164,4 +164,33 @@ TEST_F(ImagePickerTest, APickerNotShownPicksNothing) {
   EXPECT_EQ(delegate->picks + delegate->cancels, 0);
 }
 
+TEST_F(ImagePickerTest, AMovieIsHandedOverByPathOnlyWhenThePickerTakesMovies) {
+  const auto movie = app.container() / "clip.mov";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(movie, "not read by the picker"));
+  EXPECT_EQ(ui::ImagePickerController::availableMediaTypesForSourceType(ImagePickerSourceType::Camera),
+            (std::vector<std::string>{"public.image", "public.movie"}));
+
+  auto picker = present(ImagePickerSourceType::Camera, false);
+  EXPECT_EQ(picker->mediaTypes(), std::vector<std::string>{"public.image"}) << "pictures unless asked";
+  EXPECT_EQ(picker->pickMovieAtPath(movie.string()), ImagePickError::NotAllowed);
+  picker->setMediaTypes(ui::ImagePickerController::availableMediaTypesForSourceType(ImagePickerSourceType::Camera));
+  EXPECT_EQ(picker->pickMovieAtPath((app.container() / "missing.mov").string()), ImagePickError::Unreadable);
+  EXPECT_EQ(picker->pickMovieAtPath(app.container().string()), ImagePickError::Unreadable) << "a folder";
+  EXPECT_EQ(delegate->picks, 0);
+  EXPECT_EQ(picker->pickMovieAtPath(movie.string()), ImagePickError::None);
+  app.runUntilIdle();
+  ASSERT_EQ(delegate->picks, 1);
+  EXPECT_FALSE(delegate->image);
+  EXPECT_EQ(delegate->info.mediaType, "public.movie");
+  EXPECT_EQ(delegate->info.mediaURL, movie.string());
+  EXPECT_FALSE(delegate->info.originalImage);
+
+  platform::Device::current().updateProfile([](platform::DeviceProfile& p) { p.hasCamera = false; });
+  EXPECT_TRUE(ui::ImagePickerController::availableMediaTypesForSourceType(ImagePickerSourceType::Camera).empty());
+  picker = present(ImagePickerSourceType::Camera, false);
+  picker->setMediaTypes({"public.image", "public.movie"});
+  EXPECT_EQ(picker->pickMovieAtPath(movie.string()), ImagePickError::NoCamera);
+  EXPECT_EQ(delegate->picks, 1);
+}
+
 }  // namespace
