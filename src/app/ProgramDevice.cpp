@@ -103,6 +103,8 @@ void Program::proximity(const std::string& state) {
   const bool earpiece =
       platform::media::AudioSession::sharedInstance().outputRoute() == platform::media::AudioOutputRoute::Receiver;
   out_ << "proximity " << state << ": sound from the " << (earpiece ? "earpiece" : "loudspeaker") << "\n";
+}
+
 void Program::scan(const std::string& file) {
   if (file.empty()) {
     fail() << "cannot: say scan FILE\n";

@@ -226,6 +226,8 @@ const char* pickRefusal(ui::ImagePickError error) {
       return "the file is too large for a picture";
     case ui::ImagePickError::NotAPicture:
       return "the file is not a PNG, JPEG or GIF picture";
+    case ui::ImagePickError::NotAllowed:
+      return "the picker does not take that kind of file";
     case ui::ImagePickError::None:
       break;
   }
