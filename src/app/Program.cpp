@@ -48,6 +48,7 @@ const char* const kHelp =
     "  pick camera FILE|cancel     take the picture in a file with the shown camera, or cancel it\n"
     "  back                        the screen's own back button\n"
     "  swipe left|right|up|down    a flick over the first scrolling view (a paged one turns one page)\n"
+    "  pan #ID DX DY               drag the view (a map) by DX, DY points\n"
     "  wait SECONDS                let the app run (0 to 3600 seconds)\n"
     "  open SCREEN_CLASS           push a screen by its class name on the shown navigation stack\n"
     "  push {JSON payload}         deliver a remote notification\n"
@@ -264,6 +265,8 @@ Outcome Program::execute(const std::string& line) {
     back();
   } else if (command == "swipe") {
     swipe(rest(words));
+  } else if (command == "pan") {
+    pan(words);
   } else if (command == "wait") {
     const std::string value = rest(words);
     char* end = nullptr;

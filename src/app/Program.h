@@ -88,6 +88,7 @@ class Program {
   void typeInto(std::istringstream& words);
   void back();
   void swipe(const std::string& direction);
+  void pan(std::istringstream& words);
   void pick(std::istringstream& words);
   void pickImage(const std::string& source, const std::string& what);
   void open(const std::string& name);
