@@ -277,4 +277,52 @@ TEST_F(AllShopsMapTest, ZoomStaysWithinItsLimitsAndLocateAsksAroundTheFixAgain) 
   EXPECT_EQ(screen->centrePoint(), kFix);
 }
 
+TEST_F(AllShopsMapTest, InNoticeModeTheFirstFifteenNoticesArePinnedAndNothingIsAsked) {
+  setFix(kFix);
+  std::vector<PushInfoModel> notices;
+  for (int i = 0; i < 17; ++i) {
+    PushInfoModel notice;
+    notice.ID = std::to_string(500 + i);
+    notice.MessageTitle = "通知" + std::to_string(i);
+    notice.alert = "内容" + std::to_string(i);
+    notice.btype = "2";
+    // A notice's position puts its latitude first.
+    char geo[64];
+    std::snprintf(geo, sizeof geo, "%.4f,%.4f", kFix.latitude - 0.012 + 0.0016 * i,
+                  kFix.longitude + (i % 2 == 1 ? 0.003 : -0.003));
+    notice.geo = geo;
+    notices.push_back(notice);
+  }
+  notices[1].geo = "113.9432";
+  auto screen = std::make_shared<AllShopsMapViewController>();
+  screen->setType(2);
+  screen->setNoticePoints(notices);
+  auto root = std::make_shared<ui::ViewController>();
+  navigation = std::make_shared<ui::NavigationController>(root);
+  window->setRootViewController(navigation);
+  navigation->pushViewController(screen, false);
+  settle();
+  ASSERT_EQ(screen->annotations().size(), 14u) << "the first fifteen, less the one without a place";
+  EXPECT_EQ(screen->annotations()[0]->coordinate(),
+            (GeoCoordinate{static_cast<float>(kFix.latitude - 0.012), static_cast<float>(kFix.longitude - 0.003)}));
+  EXPECT_EQ(screen->annotations()[0]->btype(), "2");
+  EXPECT_EQ(screen->annotations()[1]->tag(), 2);
+
+  ASSERT_ACTS(ui::pan(*screen->mapView(), {-3000, 0}));
+  settle();
+  EXPECT_TRUE(backend.requestsTo("/api/storelist").empty());
+
+  ASSERT_ACTS(ui::pan(*screen->mapView(), {3000, 0}));
+  auto pin = ui::findByAccessibilityId("map.pin.4");
+  ASSERT_TRUE(pin);
+  ASSERT_ACTS(ui::tap(*pin));
+  EXPECT_TRUE(ui::findByText("内容4"));
+  ASSERT_ACTS(ui::tap(*screen->mapView()->calloutView()));
+  settle();
+  auto page = std::dynamic_pointer_cast<StroesListController>(navigation->topViewController());
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->pushInfo());
+  EXPECT_EQ(page->pushInfo()->ID.value_or(""), "504");
+}
+
 }  // namespace

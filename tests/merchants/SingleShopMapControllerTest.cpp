@@ -111,7 +111,7 @@ TEST_F(SingleShopMapControllerTest, OpenedByNameItZoomsAroundTheUserThenCentresO
 
 TEST_F(SingleShopMapControllerTest, OnlyAFixAfterALocateTapRecentresTheMapOnTheUser) {
   deviceAt({22.5405, 113.9432});
-  auto map = open("22.55,113.96");
+  auto map = open("22.545,113.948");
   ASSERT_TRUE(map);
   auto& view = *map->mapView();
   ASSERT_TRUE(map->locService()->isLocating());
@@ -119,14 +119,14 @@ TEST_F(SingleShopMapControllerTest, OnlyAFixAfterALocateTapRecentresTheMapOnTheU
   app.runUntilIdle();
   ASSERT_TRUE(view.userLocation());
   EXPECT_FALSE(map->locService()->isLocating()) << "it stops after every fix";
-  EXPECT_NEAR(view.centerCoordinate().latitude, 22.55f, 1e-9) << "the first fix leaves the map on the shop";
-  EXPECT_FALSE(view.userLocationView()->isHidden());
+  EXPECT_NEAR(view.centerCoordinate().latitude, 22.545f, 1e-9) << "the first fix leaves the map on the shop";
+  EXPECT_FALSE(view.userLocationView()->isHidden()) << "the user is in sight, near the shop";
 
   // Zoomed out, then a locate tap: the next fix brings the map back to the user at the 0.02-degree span.
   ASSERT_ACTS(ui::tap(*ui::findByAccessibilityId("map.zoomOut")));
   ASSERT_ACTS(ui::tap(*ui::findByAccessibilityId("map.locate")));
   EXPECT_TRUE(map->showCurrentLocation());
-  EXPECT_NEAR(view.centerCoordinate().latitude, 22.55f, 1e-9) << "not before the fix";
+  EXPECT_NEAR(view.centerCoordinate().latitude, 22.545f, 1e-9) << "not before the fix";
   deviceAt({22.53, 113.93});
   app.advance(300ms);
   app.runUntilIdle();

@@ -570,7 +570,8 @@ void MapView::showCallout(AnnotationView& view) {
   const auto& accessory = view.rightCalloutAccessoryView();
   const double accessoryWidth = accessory ? accessory->frame().width() + 6 : 0;
   const double textWidth = std::max(titleSize.width, subtitleSize.width);
-  const double width = std::clamp(textWidth + 16 + accessoryWidth, 60.0, std::max(60.0, bounds().width() - 16));
+  // A few points beyond the measured text, as drawn glyphs may run a little wider than the text model's.
+  const double width = std::clamp(textWidth + 24 + accessoryWidth, 60.0, std::max(60.0, bounds().width() - 16));
   const double height = 10 + titleSize.height + (subtitle.empty() ? 0 : 2 + subtitleSize.height);
   auto bubble = std::make_shared<ui::View>(ui::Rect(0, 0, width, height));
   bubble->setBackgroundColor(ui::Color::whiteColor());
@@ -663,6 +664,8 @@ void MapView::placeUserMarker() {
   if (!shown) return;
   const ui::Point p = convertCoordinateToPoint(userLocation_->coordinate, this);
   userMarker_->setCenter({p.x + displayParam_.locationViewOffsetX, p.y + displayParam_.locationViewOffsetY});
+  // A marker beyond the edges would only stand in descriptions of the map, never in its picture.
+  userMarker_->setHidden(!userMarker_->frame().intersects(bounds()));
 }
 
 // --- The scale bar and the grid ----------------------------------------------------------------------------------

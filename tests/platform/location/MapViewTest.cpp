@@ -313,6 +313,12 @@ TEST_F(MapViewTest, TheMarkerShowsTheLastFixAndOnlyFollowModesMoveTheMap) {
   EXPECT_NEAR(map->userLocationView()->center().x, at.x, 1e-9);
   EXPECT_NEAR(map->userLocationView()->center().y, at.y, 1e-9);
 
+  // A fix out of sight leaves no marker on the map's edge.
+  map->updateLocationData({{22.7, 114.2}, {}});
+  EXPECT_TRUE(map->userLocationView()->isHidden());
+  map->updateLocationData(fix);
+  EXPECT_FALSE(map->userLocationView()->isHidden());
+
   map->setUserTrackingMode(location::UserTrackingMode::Heading);
   map->updateLocationData({{22.546, 113.946}, {}});
   EXPECT_NEAR(map->centerCoordinate().latitude, 22.54, 1e-12);
