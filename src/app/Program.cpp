@@ -50,6 +50,7 @@ const char* const kHelp =
     "  swipe left|right|up|down    a flick over the first scrolling view (a paged one turns one page)\n"
     "  hold #ID SECONDS [out]      keep a finger on a control while the app runs SECONDS (0 to 3600), then\n"
     "                              lift it; with out it slides off the control first (a hold-to-talk cancel)\n"
+    "  pan #ID DX DY               drag the view (a map) by DX, DY points\n"
     "  wait SECONDS                let the app run (0 to 3600 seconds)\n"
     "  open SCREEN_CLASS           push a screen by its class name on the shown navigation stack\n"
     "  push {JSON payload}         deliver a remote notification\n"
@@ -276,6 +277,8 @@ Outcome Program::execute(const std::string& line) {
     swipe(rest(words));
   } else if (command == "hold") {
     hold(words);
+  } else if (command == "pan") {
+    pan(words);
   } else if (command == "wait") {
     const std::string value = rest(words);
     char* end = nullptr;

@@ -92,6 +92,7 @@ class Program {
   void swipe(const std::string& direction);
   // "hold #ID SECONDS [out]": a finger kept on a control while the app runs, then lifted, after sliding off.
   void hold(std::istringstream& words);
+  void pan(std::istringstream& words);
   void pick(std::istringstream& words);
   void pickImage(const std::string& source, const std::string& what);
   void open(const std::string& name);

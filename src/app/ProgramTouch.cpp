@@ -30,6 +30,9 @@ namespace velmo_app {
 
 namespace {
 
+// Longer drags than a hundred screens are typing slips, and would move a map round the world many times.
+constexpr double kLongestPan = 50000;
+
 // A whole number of the text, when all of it is one.
 std::optional<long> wholeNumber(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
@@ -370,6 +373,30 @@ void Program::hold(std::istringstream& words) {
     if (const auto result = finger.dragOut(); !result.ok) fail() << "cannot: " << result.why << "\n";
   }
   if (const auto result = finger.release(); !result.ok) fail() << "cannot: " << result.why << "\n";
+  wait(0.5);
+  printScreen();
+}
+
+void Program::pan(std::istringstream& words) {
+  std::string target;
+  double dx = 0, dy = 0;
+  words >> target >> dx >> dy;
+  if (!target.starts_with("#") || target.size() < 2 || words.fail() || !rest(words).empty() || !std::isfinite(dx) ||
+      !std::isfinite(dy) || std::fabs(dx) > kLongestPan || std::fabs(dy) > kLongestPan) {
+    fail() << "cannot: say pan #ID DX DY (points, at most " << kLongestPan << " each way)\n";
+    return;
+  }
+  auto view = ui::findByAccessibilityId(target.substr(1));
+  if (!view) {
+    fail() << "cannot: no view " << target << "\n";
+    return;
+  }
+  if (blockedByHud(*view)) {
+    fail() << "cannot: " << target << " is blocked by the HUD\n";
+    return;
+  }
+  // A slow drag: the finger stops before it leaves, so nothing runs on after it.
+  if (const auto result = ui::pan(*view, {dx, dy}); !result.ok) fail() << "cannot: " << result.why << "\n";
   wait(0.5);
   printScreen();
 }

@@ -1,10 +1,16 @@
 // The app server of the development server: the device session under "/app", the nearby, push, points and
 // voucher calls, the token login, the IP-city lookup and the page hosts.
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
+#include "platform/location/GeoDistance.h"
 #include "platform/text/Base64.h"
 
 namespace devserver {
@@ -19,6 +25,22 @@ std::string text(const Json& fields, const char* key) {
   if (it->is_string()) return it->get<std::string>();
   if (it->is_number()) return it->dump();
   return "";
+}
+
+// "longitude,latitude" as a point; none unless both are numbers on the earth.
+std::optional<platform::GeoCoordinate> lngLat(const std::string& geo) {
+  const size_t comma = geo.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  const std::string lng = geo.substr(0, comma), lat = geo.substr(comma + 1);
+  char* lngEnd = nullptr;
+  char* latEnd = nullptr;
+  const double longitude = std::strtod(lng.c_str(), &lngEnd);
+  const double latitude = std::strtod(lat.c_str(), &latEnd);
+  if (lng.empty() || lat.empty() || *lngEnd != '\0' || *latEnd != '\0' || !(std::fabs(longitude) <= 180) ||
+      !(std::fabs(latitude) <= 90)) {
+    return std::nullopt;
+  }
+  return platform::GeoCoordinate{latitude, longitude};
 }
 
 Json refused(int code, const std::string& message) { return {{"error", {{"code", code}, {"message", message}}}}; }
@@ -204,7 +226,35 @@ void addAppServerRoutes(httplib::Server& server, ServerState& state, const Serve
   nearby("/api/category/home", "homeCategories", "data");
   nearby("/api/category/brand", "brands", "data");
   nearby("/api/category/config", "filters", nullptr);
-  nearby("/api/storelist", "nearbyMerchants", "data");
+  // The stores within "range" metres of "geo" (longitude first), nearest first; without a readable point every
+  // store, in the world's order. An unreadable range is the app's own default of 10 km.
+  server.Post("/api/storelist", [&state, &keys](const httplib::Request& request, httplib::Response& r) {
+    const Json fields = requestFields(request);
+    if (!portalFieldsValid(fields, keys)) return replyJson(r, refused(1, "客户端校验失败"));
+    const auto around = lngLat(text(fields, "geo"));
+    char* end = nullptr;
+    const std::string rangeText = text(fields, "range");
+    double range = std::strtod(rangeText.c_str(), &end);
+    if (rangeText.empty() || *end != '\0' || !std::isfinite(range) || range <= 0) range = 10000;
+    std::vector<std::pair<double, Json>> found;
+    {
+      std::lock_guard lock(state.mutex);
+      for (const Json& store : state.world["nearbyMerchants"]) {
+        const auto at = lngLat(store.value("geo", ""));
+        if (!around) {
+          found.emplace_back(0, store);
+        } else if (at) {
+          const double metres = platform::location::distanceBetween(*around, *at);
+          if (metres <= range) found.emplace_back(metres, store);
+        }
+      }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Json list = Json::array();
+    for (auto& [_, store] : found) list.push_back(std::move(store));
+    const size_t count = list.size();
+    replyJson(r, {{"data", std::move(list)}, {"totalCount", std::to_string(count)}});
+  });
 
   server.Post(R"(/vouchers/(\d+))", [&state](const httplib::Request& request, httplib::Response& r) {
     if (!tokenOwner(state, request)) return replyJson(r, refused(401, "请先登录"));

@@ -89,7 +89,13 @@ constexpr const char* kWorld = R"json({
      "valuation": "99", "target": "{base}/Store/Detail2/1003"},
     {"sid": "1004", "ctype": "4", "logo": "{base}/img/merchant-1004.png", "sname": "书香阁", "businessCircle": "海岸城",
      "promotion": "会员日满100减20", "servicestar": "4.7", "categlory": "休闲", "geo": "113.9360,22.5170",
-     "valuation": "60", "target": "{base}/Store/Detail2/1004"}
+     "valuation": "60", "target": "{base}/Store/Detail2/1004"},
+    {"sid": "1005", "ctype": "2", "logo": "{base}/img/merchant-1005.png", "sname": "Velmo咖啡(福田店)",
+     "businessCircle": "福田CBD", "promotion": "工作日早餐套餐9折", "servicestar": "4.6", "categlory": "咖啡",
+     "geo": "114.0579,22.5431", "valuation": "38", "target": "{base}/Store/Detail2/1005"},
+    {"sid": "1006", "ctype": "1", "logo": "{base}/img/merchant-1006.png", "sname": "粤海茶餐厅", "businessCircle": "会展中心",
+     "promotion": "下午茶两人同行一人半价", "servicestar": "4.4", "categlory": "美食", "geo": "114.0602,22.5380",
+     "valuation": "55", "target": "{base}/Store/Detail2/1006"}
   ],
   "storeCategories": [
     {"text": "美食", "target": "1"}, {"text": "咖啡", "target": "2"}, {"text": "全部", "target": "0"},

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "merchants/AttentionBusinessListViewController.h"
+#include "merchants/AllShopsMapViewController.h"
 #include "merchants/BusinessInfoViewController.h"
 #include "merchants/CouponNotifyViewController.h"
 #include "merchants/FindHomeViewController.h"
@@ -27,6 +28,7 @@ void setUpMerchantLibrary() {
   screens.add("WiFiBusineViewController", [] { return std::make_shared<WiFiBusineViewController>(); });
   screens.add("NearbyHomeViewController", [] { return std::make_shared<NearbyHomeViewController>(); });
   screens.add("FindHomeViewController", [] { return std::make_shared<FindHomeViewController>(); });
+  screens.add("AllShopsMapViewController", [] { return std::make_shared<AllShopsMapViewController>(); });
   screens.add("SingleShopMapController", [] { return std::make_shared<SingleShopMapController>(); });
   screens.add("MyVoucherViewController", [] { return std::make_shared<MyVoucherViewController>(); });
   screens.add("NearBusinessViewController", [] { return std::make_shared<NearBusinessViewController>(); });

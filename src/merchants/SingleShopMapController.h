@@ -4,31 +4,69 @@
 #include <optional>
 #include <string>
 
+#include "merchants/AnnotationModel.h"
 #include "platform/device/DeviceProfile.h"
-#include "platform/ui/ImageView.h"
+#include "platform/location/LocationService.h"
+#include "platform/location/MapView.h"
+#include "platform/ui/Button.h"
 #include "views/BaseViewController.h"
 #include "views/MapLocationScreen.h"
 
-// The one-shop map as its openers need it: made with a plain init, given a title and the shop's place as
-// "latitude,longitude" before it is pushed, it centres on that place with one pin. A place that is empty or
-// not two decimal numbers shows no pin. The map component's view with the user's position, zoom and locate
-// buttons comes with the map screens themselves. Main thread.
-class SingleShopMapController : public BaseViewController, public MapLocationScreen {
+// Where one shop is: the map opens on the region around the device's last fix and then centres on the shop's
+// place, given as "latitude,longitude" before the push, with one pin there. A place that is empty or not two
+// decimal numbers shows no pin. The user's position, zoom buttons and a locate button as on the all-shops map;
+// after a locate tap every fix recentres the map on the user. It sends no request. Main thread.
+class SingleShopMapController : public BaseViewController,
+                                public MapLocationScreen,
+                                public platform::location::MapViewDelegate,
+                                public platform::location::LocationServiceDelegate {
  public:
+  ~SingleShopMapController() override;
+
   void setLocation(const std::string& location) override { location_ = location; }
   const std::string& location() const { return location_; }
 
   void viewDidLoad() override;
-  // The pinned place; none when the location names none.
-  const std::optional<platform::GeoCoordinate>& pinCoordinate() const { return pin_; }
-  // Null when there is no pin.
-  const std::shared_ptr<ui::ImageView>& pinView() const { return pinView_; }
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
 
-  // "22.54,113.95" as latitude 22.54 and longitude 113.95; none for anything else.
+  void passLocationValue();
+  void showAnimations();
+  void setUserImage();
+  void addSetZoomLevelBtn();
+  void enlargeMap();
+  void reduceMap();
+  void beginLocation();
+  void startLocation();
+  void stopLocation();
+
+  // Null before the view loads.
+  const std::shared_ptr<platform::location::MapView>& mapView() const { return mapView_; }
+  const platform::location::LocationService* locService() const { return locService_.get(); }
+  bool showCurrentLocation() const { return showCurrentLocation_; }
+  // The pinned place; none when the location names none.
+  std::optional<platform::GeoCoordinate> pinCoordinate() const;
+  // Null when there is no pin or it is out of sight.
+  std::shared_ptr<platform::location::AnnotationView> pinView() const;
+
+  // "22.54,113.95" as latitude 22.54 and longitude 113.95, each read in single precision; none for anything
+  // else.
   static std::optional<platform::GeoCoordinate> coordinateOf(const std::string& location);
 
+  // The map's delegate.
+  std::shared_ptr<platform::location::AnnotationView> viewForAnnotation(
+      platform::location::MapView& map, const std::shared_ptr<platform::location::Annotation>& annotation) override;
+  void didSelectAnnotationView(platform::location::MapView& map, platform::location::AnnotationView& view) override;
+  void didDeselectAnnotationView(platform::location::MapView& map, platform::location::AnnotationView& view) override;
+  // The location service's delegate: the service stops after each fix; after a locate tap the fix recentres.
+  void didUpdateUserLocation(const platform::location::UserLocation& location) override;
+
  private:
+  std::shared_ptr<SingleShopMapController> self();
+
+  std::shared_ptr<platform::location::MapView> mapView_;
+  std::unique_ptr<platform::location::LocationService> locService_;
+  bool showCurrentLocation_ = false;
   std::string location_;
-  std::optional<platform::GeoCoordinate> pin_;
-  std::shared_ptr<ui::ImageView> pinView_;
+  std::shared_ptr<AnnotationModel> pin_;
 };

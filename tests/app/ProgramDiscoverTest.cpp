@@ -46,7 +46,9 @@ TEST_F(ProgramDiscoverTest, TheDiscoverTabShowsTheDemoTicketsAndAStorePageFollow
   EXPECT_TRUE(shows(printed, "\"Velmo咖啡门店\" #stores.page")) << printed;
   printed = run("link Velmo咖啡(科技园店)");
   EXPECT_TRUE(shows(printed, "[ic_actionbar_share_normal]")) << printed;
-  EXPECT_TRUE(shows(run("link 到店导航"), "\"22.5405,113.9432\"")) << "the map, at the store";
+  printed = run("link 到店导航");
+  EXPECT_TRUE(shows(printed, "\"22.54050,113.94320 zoom")) << "the map, at the store\n" << printed;
+  EXPECT_TRUE(shows(printed, "#map.pin")) << printed;
   run("back");
   EXPECT_TRUE(shows(run("link 登录领券"), "用户登录"));
   run("back");

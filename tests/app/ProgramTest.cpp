@@ -247,7 +247,9 @@ TEST_F(ProgramTest, ANoticeOfTheInboxCountsDownToItsReadingAwardAndSubscribes) {
   EXPECT_EQ(AppDataService::instance().totalIntegral(), "65")
       << "the development server's reading award of 5 on the demo account's 60 from its check-ins";
 
-  EXPECT_TRUE(shows(run("link 商户位置"), "\"22.5405,113.9432\""));
+  const std::string map = run("link 商户位置");
+  EXPECT_TRUE(shows(map, "\"22.54050,113.94320 zoom")) << "centred on the merchant\n" << map;
+  EXPECT_TRUE(shows(map, "#map.pin")) << map;
   run("back");
   run("tap #details.subscribe");
   ASSERT_TRUE(waitFor("\"咖啡\"")) << program.screen();

@@ -64,8 +64,9 @@ TEST_F(WebBridgeScreensTest, EachActionOpensTheAppsOwnScreen) {
   ASSERT_TRUE(map);
   EXPECT_EQ(map->title(), "商户");
   ASSERT_TRUE(map->pinCoordinate());
-  EXPECT_DOUBLE_EQ(map->pinCoordinate()->latitude, 22.5405);
-  EXPECT_DOUBLE_EQ(map->pinCoordinate()->longitude, 113.9432);
+  // Read in single precision, as the map places its pins.
+  EXPECT_EQ(map->pinCoordinate()->latitude, 22.5405f);
+  EXPECT_EQ(map->pinCoordinate()->longitude, 113.9432f);
 
   ImSessionManager::instance().observeWithClientId(DeviceUDID::UDID());
   app.runUntilIdle();

@@ -102,7 +102,10 @@ TEST_F(DevServerTest, DeviceSessionRegistersFetchesTheConfigurationAndRecognises
 }
 
 TEST_F(DevServerTest, NearbyPushAndCityAnswers) {
-  Outcome merchants = call([](auto c) { InterfaceManager::getNearbyMerchantsMessage(Json::object(), c); });
+  // The stores within 10 km of the demo merchant; the Futian ones lie further.
+  Outcome merchants = call([](auto c) {
+    InterfaceManager::getNearbyMerchantsMessage(Json({{"geo", "113.9432,22.5405"}}), c);
+  });
   ASSERT_TRUE(merchants.success);
   EXPECT_EQ(merchants.reply.as<NearbyMerchantsListModel>()->data.size(), 4u);
 

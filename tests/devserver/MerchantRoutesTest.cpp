@@ -7,6 +7,7 @@
 #include "core/network/CoreReplyModels.h"
 #include "core/network/HttpServiceWrapper.h"
 #include "core/network/InterfaceManager.h"
+#include "core/network/NearbyMerchantsModel.h"
 #include "core/network/NetworkStatus.h"
 #include "core/network/RequestTypes.h"
 #include "core/network/SessionReplyModels.h"
@@ -244,6 +245,42 @@ TEST_F(MerchantRoutesTest, FollowedMerchantsArePagedFromTheUsersOwnFollowMarks) 
     std::vector<std::string> ids;
     for (const Json& merchant : data["Result"]) ids.push_back(merchant["BusinessID"]);
     EXPECT_EQ(ids, c.ids);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The store list as the all-shops map asks for it: the stores within the range of the point, nearest first.
+TEST_F(MerchantRoutesTest, TheStoreListHoldsTheStoresWithinTheRangeAroundThePointNearestFirst) {
+  struct Case {
+    const char* geo;
+    const char* range;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases = {
+      {"113.9432,22.5405", "10000", {"1001", "1002", "1003", "1004"}},
+      {"113.9432,22.5405", "500", {"1001", "1002"}},
+      {"113.9432,22.5405", "much", {"1001", "1002", "1003", "1004"}},
+      // Latitude first puts the point off the earth: no point, so every store.
+      {"22.5405,113.9432", "10000", {"1001", "1002", "1003", "1004", "1005", "1006"}},
+      {"0,0", "10000", {}},
+      {"114.0579,22.5431", "10000", {"1005", "1006"}},
+      {"114.0600,22.5385", "100", {"1006"}},
+      {"north,22.5", "10000", {"1001", "1002", "1003", "1004", "1005", "1006"}},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::vector<std::string>> ids;
+    InterfaceManager::getNearbyMerchantsMessage({{"geo", c.geo}, {"range", c.range}},
+                                                [&](bool ok, const auto&, const ReplyObject& reply) {
+                                                  ids.emplace();
+                                                  if (!ok) return;
+                                                  for (const auto& store : reply.as<NearbyMerchantsListModel>()->data)
+                                                    ids->push_back(store.sid.value_or(""));
+                                                });
+    ASSERT_TRUE(app.runUntil([&] { return ids.has_value(); }));
+    EXPECT_EQ(*ids, c.ids) << c.geo << " within " << c.range;
   }
 }
 

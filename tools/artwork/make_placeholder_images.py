@@ -45,6 +45,9 @@ FILLS = {
     "input-bar-background": (235, 235, 235, 255),
     "VoiceBtn_Black": (255, 255, 255, 255),
     "VoiceBtn_BlackHL": (220, 220, 220, 255),
+    "location_btn_image": (255, 255, 255, 255),
+    "map_enlargeBtn_image": (255, 255, 255, 255),
+    "map_reduceBtn_image": (255, 255, 255, 255),
 }
 
 # Shapes the chat input bar's pictures share: the ring of a 36-point button, a smile in it, and the rounded
@@ -209,9 +212,24 @@ IMAGES = {
                                                               (4, 12, 4, 19), (4, 19, 18, 19), (18, 19, 18, 12)], 2),
     # The check mark of a chosen seller category's tile.
     "icon_subscription_selected": ("images", (20, 20), WHITE, [(4, 10, 8, 14), (8, 14, 16, 5)], 2.2),
-    # The one-shop map's pin.
+    # The maps' pin (24 x 30 points, its tip on the place), and the same pin while selected.
     "locate_pin_nomimage": ("images", (24, 30), ORANGE, [(12, 28, 4, 12), (4, 12, 8, 4), (8, 4, 16, 4),
                                                           (16, 4, 20, 12), (20, 12, 12, 28)], 2.5),
+    "locate_pin_selImage": ("images", (24, 30), RED, [(12, 28, 4, 12), (4, 12, 8, 4), (8, 4, 16, 4),
+                                                       (16, 4, 20, 12), (20, 12, 12, 28), (10, 11, 14, 11)], 3),
+    # The maps' 30 x 30 point buttons: locate (cross hairs in a ring), zoom in (a plus) and zoom out (a minus).
+    "location_btn_image": ("images", (30, 30), GREY,
+                           [(15 + 8 * math.cos(math.radians(a)), 15 + 8 * math.sin(math.radians(a)),
+                             15 + 8 * math.cos(math.radians(a + 30)), 15 + 8 * math.sin(math.radians(a + 30)))
+                            for a in range(0, 360, 30)] + [(15, 3, 15, 10), (15, 20, 15, 27), (3, 15, 10, 15),
+                                                           (20, 15, 27, 15)], 2),
+    "map_enlargeBtn_image": ("images", (30, 30), GREY, [(7, 15, 23, 15), (15, 7, 15, 23)], 2.5),
+    "map_reduceBtn_image": ("images", (30, 30), GREY, [(7, 15, 23, 15)], 2.5),
+    # The one-shop map's own marker of the user (16 x 16 points): a small ring.
+    "userLocation_img_name": ("images", (16, 16), (30, 136, 229),
+                              [(8 + 5 * math.cos(math.radians(a)), 8 + 5 * math.sin(math.radians(a)),
+                                8 + 5 * math.cos(math.radians(a + 30)), 8 + 5 * math.sin(math.radians(a + 30)))
+                               for a in range(0, 360, 30)], 2.5),
     # The arrow at the right end of the settings-like lists' rows.
     "icon_list_back": ("images", (27, 27), GREY, [(11, 7, 17.5, 13.5), (17.5, 13.5, 11, 20)], 2),
     # The settings rows' icons: a bin, WiFi waves, a speech bubble, a shared node and an "i".
