@@ -22,3 +22,11 @@ inline constexpr const char* kMessageStatusRefreshNotification = "kMessageStatus
 // After a conversation row was made, changed or deleted, or a conversation was read; no object. The
 // conversation list reloads.
 inline constexpr const char* kConversationRefreshNotification = "kConversationRefreshNotification";
+// When a messaging client lost its connection, is reconnecting or has reconnected; no object. The session
+// banner asks the messaging manager whether the session is open.
+inline constexpr const char* kImSessionStateChangedNotification = "kImSessionStateChangedNotification";
+
+// Friends. No object. A friend request, answer or removal arrived: the friend-request inbox reloads.
+inline constexpr const char* kReloadFriendRequestNotification = "kReloadFriendRequestNotification";
+// A friendship began or ended: the friends list reloads.
+inline constexpr const char* kReloadFriendsListNotification = "kReloadFriendsListNotification";
