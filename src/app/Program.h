@@ -13,7 +13,10 @@ class DevServer;
 }
 namespace platform {
 class Process;
+namespace im {
+class InProcessImService;
 }
+}  // namespace platform
 namespace ui {
 class View;
 class WebView;
@@ -117,6 +120,9 @@ class Program {
   // The share panel and the scripted sharing service (ProgramShare.cpp).
   void share(std::istringstream& words);
 
+  // Other users on the messaging service (ProgramPeers.cpp).
+  void peer(std::istringstream& words);
+
   ProgramOptions options_;
   std::ostream& out_;
   std::ostream& err_;
@@ -124,6 +130,7 @@ class Program {
   std::unique_ptr<platform::Process> process_;
   std::unique_ptr<devserver::DevServer> server_;
   std::shared_ptr<ShareDemo> shareDemo_;
+  std::shared_ptr<platform::im::InProcessImService> messaging_;
 };
 
 // The program's command line (see kUsage in CommandLine.cpp); the exit status.
