@@ -22,8 +22,14 @@ inline constexpr const char* kMessageStatusRefreshNotification = "kMessageStatus
 // After a conversation row was made, changed or deleted, or a conversation was read; no object. The
 // conversation list reloads.
 inline constexpr const char* kConversationRefreshNotification = "kConversationRefreshNotification";
+// When a messaging client lost its connection, is reconnecting or has reconnected; no object. The session
+// banner asks the messaging manager whether the session is open.
+inline constexpr const char* kImSessionStateChangedNotification = "kImSessionStateChangedNotification";
 
-// Friends; no object. The friends list asks the server again for the friends, and for the collected hot-chat
-// groups.
+// Friends. No object. A friend request, answer or removal arrived: the friend-request inbox reloads.
+inline constexpr const char* kReloadFriendRequestNotification = "kReloadFriendRequestNotification";
+
+// Friends; no object. The friends list asks the server again for the friends (also when a friendship began or
+// ended), and for the collected hot-chat groups.
 inline constexpr const char* kReloadFriendsListNotification = "kReloadFriendsListNotification";
 inline constexpr const char* kReloadHotChatListNotification = "kReloadHotChatListNotification";

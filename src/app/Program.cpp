@@ -70,6 +70,10 @@ const char* const kHelp =
     "  share mail on|off | share sms on|off      whether the device sends them\n"
     "  share sending ok|fail       whether the composer's sending works\n"
     "  emotion panel               the chat's emotion panel, which the chat screens keep off\n"
+    "  peer USER say CONVERSATION|me TEXT   another user writes in a conversation (me: the single chat with\n"
+    "                              the logged-in user)\n"
+    "  peer USER friend 0|-1|-2|9 [TEXT]    another user asks, accepts, refuses or ends the friendship\n"
+    "  peer system logout          the service says the account has logged in on another phone\n"
     "  help | quit\n"
     "options: --home DIR  --device FILE  --server URL  --port N  --script FILE  --keep-going  --fast  --verbose\n";
 
@@ -191,6 +195,9 @@ bool Program::start() {
 
   // The hosted messaging service runs in the program, with the demo merchant's hot-chat room.
   auto messaging = platform::im::InProcessImService::create();
+  messaging_ = messaging;
+  // A second login of an account tells the phones still holding the first that it was logged in elsewhere.
+  if (server_) server_->setMessagingService(messaging);
   const auto& merchant = devserver::DemoData::world()["merchant"];
   // Under the room id that the server's data and pages give it, so the tab and the page's link open it.
   messaging->createConversationWithId(merchant["GroupID"].get<std::string>(),
@@ -320,6 +327,8 @@ Outcome Program::execute(const std::string& line) {
     microphone(rest(words));
   } else if (command == "proximity") {
     proximity(rest(words));
+  } else if (command == "peer") {
+    peer(words);
   } else if (command == "background") {
     ui::Application::shared().enterBackground();
   } else if (command == "foreground") {

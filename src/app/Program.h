@@ -13,7 +13,10 @@ class DevServer;
 }
 namespace platform {
 class Process;
+namespace im {
+class InProcessImService;
 }
+}  // namespace platform
 namespace ui {
 class View;
 class WebView;
@@ -128,6 +131,8 @@ class Program {
 
   // The chat kit's emotion panel on a screen of its own (ProgramEmotion.cpp).
   void emotion(std::istringstream& words);
+  // Other users on the messaging service (ProgramPeers.cpp).
+  void peer(std::istringstream& words);
 
   ProgramOptions options_;
   std::ostream& out_;
@@ -136,6 +141,7 @@ class Program {
   std::unique_ptr<platform::Process> process_;
   std::unique_ptr<devserver::DevServer> server_;
   std::shared_ptr<ShareDemo> shareDemo_;
+  std::shared_ptr<platform::im::InProcessImService> messaging_;
 };
 
 // The program's command line (see kUsage in CommandLine.cpp); the exit status.

@@ -3,9 +3,12 @@
 #include <ostream>
 
 #include "app/Program.h"
+#include "chat/ImSessionManager.h"
 #include "devserver/DemoData.h"
 #include "platform/camera/Camera.h"
 #include "platform/device/Device.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
 #include "platform/media/AudioSession.h"
@@ -31,6 +34,18 @@ void Program::network(const std::string& kind) {
       p.currentNetworks.clear();
     }
   });
+  // The messaging service is reached over the same network: its connection goes and comes back with it.
+  if (messaging_) {
+    auto& manager = ImSessionManager::instance();
+    for (const std::string& id : {manager.chatClient().clientId(), manager.observeClient().clientId()}) {
+      if (id.empty()) continue;
+      if (kind == "none") {
+        messaging_->dropConnection(id);
+      } else {
+        messaging_->restoreConnection(id);
+      }
+    }
+  }
   wait(1.0);
   printScreen();
 }

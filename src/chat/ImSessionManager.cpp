@@ -47,12 +47,36 @@ bool isSingleChatBetween(const ImConversation& conversation, const std::string& 
 
 ImSessionManager& ImSessionManager::instance() { return platform::Process::current().singleton<ImSessionManager>(); }
 
-ImSessionManager::ImSessionManager() {
+// Hears one client for the manager, so that the manager knows which of its two clients a report came from.
+class ImSessionManager::ClientListener : public platform::im::ImClientDelegate {
+ public:
+  explicit ClientListener(ImSessionManager& manager) : manager_(manager) {}
+
+  void imClientPaused(ImClient&) override { manager_.sessionStateChanged(); }
+  void imClientResuming(ImClient&) override { manager_.sessionStateChanged(); }
+  void imClientResumed(ImClient&) override { manager_.sessionStateChanged(); }
+  void didReceiveCommonMessage(const std::shared_ptr<ImConversation>& conversation,
+                               const platform::im::ImMessage& message) override {
+    if (client_) manager_.didReceiveCommonMessage(*client_, conversation, message);
+  }
+
+  void listenTo(ImClient* client) { client_ = client; }
+
+ private:
+  ImSessionManager& manager_;
+  ImClient* client_ = nullptr;
+};
+
+ImSessionManager::ImSessionManager()
+    : observeListener_(std::make_unique<ClientListener>(*this)),
+      chatListener_(std::make_unique<ClientListener>(*this)) {
   auto service = platform::im::ImService::current();
   observeClient_ = service->createClient();
   chatClient_ = service->createClient();
-  observeClient_->setDelegate(this);
-  chatClient_->setDelegate(this);
+  observeListener_->listenTo(observeClient_.get());
+  chatListener_->listenTo(chatClient_.get());
+  observeClient_->setDelegate(observeListener_.get());
+  chatClient_->setDelegate(chatListener_.get());
 }
 
 ImSessionManager::~ImSessionManager() {

@@ -17,20 +17,34 @@ namespace platform::im {
 class ImClient;
 class ImConversation;
 }  // namespace platform::im
+namespace platform::media {
+class AudioPlayer;
+}
+namespace ui {
+class AlertView;
+class AlertViewDelegate;
+}  // namespace ui
 
 // The one error the manager makes itself: a conversation asked for by an empty id.
 inline constexpr const char* kImSessionErrorDomain = "ImSessionErrorDomain";
 inline constexpr long kImSessionErrorNoConversation = -100003;
 
+// The setting that names the messaging service's own sender: the one client whose logout notices count.
+inline constexpr const char* kImSystemClientIdSetting = "IM_SYSTEM_CLIENT_ID";
+
 // The app's connection to the hosted messaging service. It holds two clients that take turns: the chat client,
 // opened under the logged-in user's id, and the guest "observe" client, opened under the device identifier
 // while nobody is logged in, so that a guest can read the stores' hot-chat rooms. It finds or makes the single
-// chat of two users, finds conversations by id and keeps the current conversation that outgoing messages go
-// to. It is the delegate of both clients.
+// chat of two users, finds conversations by id and keeps the current conversation that chat screens open. It
+// stores, announces and sends what the user writes, and hears both clients: what they receive is checked,
+// stored and announced, their lost and regained connections are passed on to the session banner.
 // Main thread, except that the guest client may be opened from a background thread at launch (the shared
 // instance may be made there too). Completions run on the main thread.
-class ImSessionManager : public platform::im::ImClientDelegate, public MessagingManager {
+class ImSessionManager : public MessagingManager {
  public:
+  // The logged-in-elsewhere alert; button 1 is "退出", any other "重新登录".
+  static constexpr long kLogoutAlertTag = 101;
+
   static ImSessionManager& instance();
   ~ImSessionManager() override;
   ImSessionManager(const ImSessionManager&) = delete;
@@ -69,7 +83,7 @@ class ImSessionManager : public platform::im::ImClientDelegate, public Messaging
   // The single chat of the logged-in user with `userId`, made when there is none. Only a conversation of
   // type 0 whose members are exactly the two users counts: one that merely holds both (a third member was
   // added) is not their single chat.
-  void fetchConversationWithUserId(const std::string& userId, platform::im::ImConversationCallback callback);
+  void fetchConversationWithUserId(const std::string& userId, platform::im::ImConversationCallback callback) override;
   // A new single chat with `userId`; the service adds the logged-in user.
   void createConversationWithUserId(const std::string& userId, platform::im::ImConversationCallback callback);
   // A group of the users, named after them in their order: each friend's remark name when it has one, else
@@ -94,6 +108,44 @@ class ImSessionManager : public platform::im::ImClientDelegate, public Messaging
   void joinGroupTalk(const std::string& conversationId, const std::string& selfId,
                      const std::shared_ptr<ui::NavigationController>& navigation);
 
+  // ---- Sending. A record is shared with its send completion, which writes its send state into it.
+
+  // Stores the record, announces it ("kMessageSendNotification" with its id) and updates its conversation row.
+  // A friend action is not kept on the sending side: nothing.
+  void saveMessageForSend(const std::shared_ptr<DBMessageModel>& message);
+  // Sends the record's envelope in the record's own conversation (its `convId`; for a friend action the single
+  // chat with the user `convId` names), whatever conversation is current. Then a chat message's send state
+  // becomes "1" or "4" (also when its conversation cannot be found), is stored, and its row updated again.
+  void sendMessageByIm(const std::shared_ptr<DBMessageModel>& message);
+  // Both, in that order.
+  void sendCommonMessage(const std::shared_ptr<DBMessageModel>& message);
+  // A new friend-action record from the logged-in user to `userId`: `state` its friend state, `content` its
+  // body (unset stays unset).
+  std::shared_ptr<DBMessageModel> configMessage(const std::string& userId, const std::optional<std::string>& content,
+                                                const std::string& state) const;
+  // Finds or makes the single chat with `userId`, makes it current and sends the friend action there. A
+  // failed lookup sends nothing and tells nobody.
+  void handleFriendRequest(const std::string& userId, const std::optional<std::string>& content,
+                           const std::string& state) override;
+  // Pushes the single chat's screen (chat type 0) on the navigation stack.
+  void openSingleChat(const std::shared_ptr<platform::im::ImConversation>& conversation, const std::string& name,
+                      const std::string& logo, const std::shared_ptr<ui::NavigationController>& navigation) override;
+
+  // ---- Receiving.
+
+  // The conversation whose chat screen is on screen, which the chat screen sets when it appears and clears when
+  // it leaves: a message received in it counts as read, one of any other conversation does not.
+  const std::optional<std::string>& visibleConversationId() const { return visibleConversationId_; }
+  void setVisibleConversationId(std::optional<std::string> conversationId);
+  // Plays the new-message sound when `play` and it is not playing already.
+  void playAudioWhenReceiveNewMessage(bool play);
+  // The new-message sound, "Pushin.caf", loaded on first use; null when it cannot be read. Owned by the manager.
+  const std::shared_ptr<platform::media::AudioPlayer>& audioPlayer();
+  // The answer to the logged-in-elsewhere alert; other alerts are not the manager's.
+  void clickedButtonAtIndex(ui::AlertView& alert, long buttonIndex);
+  // The alert while it is shown; null otherwise.
+  std::shared_ptr<ui::AlertView> logoutAlert() const;
+
   // The envelope that carries the record as the content of the service's text message.
   std::string getFinalMessage(const DBMessageModel& message) const;
   // A new record read from the envelope a received message carries: what could be read of it, never none (a
@@ -102,9 +154,38 @@ class ImSessionManager : public platform::im::ImClientDelegate, public Messaging
 
  private:
   friend class platform::Process;
+  class ClientListener;
+  class AlertListener;
   ImSessionManager();
 
+  // The delegate calls of either client, with the client they came from.
+  void sessionStateChanged();
+  void didReceiveCommonMessage(platform::im::ImClient& client,
+                               const std::shared_ptr<platform::im::ImConversation>& conversation,
+                               const platform::im::ImMessage& message);
+  void receiveLogoutNotice(const platform::im::ImMessage& message, const DBMessageModel& record);
+  // `self`: the id of the client that heard it.
+  void receiveInConversation(const std::shared_ptr<DBMessageModel>& record,
+                             const std::shared_ptr<platform::im::ImConversation>& conversation,
+                             const std::string& self);
+  void removeFriend(const std::string& friendId);
+  void store(const std::shared_ptr<DBMessageModel>& record);
+  void showLogoutAlert();
+
+  // The conversation the record goes out in; none (with the error, if any) when it cannot be found.
+  void conversationOf(const DBMessageModel& message, platform::im::ImConversationCallback callback);
+  void sendMessage(const std::shared_ptr<DBMessageModel>& message,
+                   const std::shared_ptr<platform::im::ImConversation>& conversation);
+  void sendFinished(const std::shared_ptr<DBMessageModel>& message, bool succeeded);
+
   std::shared_ptr<platform::im::ImConversation> conversation_;
+  std::optional<std::string> visibleConversationId_;
+  bool audioPlayerLoaded_ = false;
+  std::shared_ptr<platform::media::AudioPlayer> audioPlayer_;
+  std::shared_ptr<AlertListener> alertListener_;
+  std::weak_ptr<ui::AlertView> logoutAlert_;
+  std::unique_ptr<ClientListener> observeListener_;
+  std::unique_ptr<ClientListener> chatListener_;
   // They end with the manager, and a client that has ended completes nothing: the completions that call back
   // into the manager never find it gone.
   std::shared_ptr<platform::im::ImClient> observeClient_;

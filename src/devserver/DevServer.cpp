@@ -132,6 +132,13 @@ void DevServer::stop() {
   impl_->thread.join();
 }
 
+void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging) {
+  const std::string sender = platform::Settings::shared().value("IM_SYSTEM_CLIENT_ID");
+  std::lock_guard lock(impl_->state.mutex);
+  impl_->state.messaging = std::move(messaging);
+  impl_->state.systemSender = sender;
+}
+
 int DevServer::port() const { return impl_->port; }
 
 std::string DevServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }

@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform::im {
+class InProcessImService;
+}
+
 namespace devserver {
 
 // The product's servers in one local process, for running the app without them: the router API, the app
@@ -28,6 +32,10 @@ class DevServer {
   int port() const;
   // "http://127.0.0.1:<port>"
   std::string baseUrl() const;
+  // The messaging service that the server's notices go out on: a second login of an account tells the first
+  // that it has been logged in elsewhere. Any thread.
+  void setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging);
+
   // The host settings that send every request of the app here, as (setting name, value).
   std::vector<std::pair<std::string, std::string>> hostSettings() const;
 

@@ -4,12 +4,17 @@
 #include <httplib.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "platform/json/Json.h"
+
+namespace platform::im {
+class InProcessImService;
+}
 
 namespace devserver {
 
@@ -37,6 +42,9 @@ struct ServerState {
   std::map<std::string, std::map<std::string, std::set<std::string>, std::less<>>, std::less<>> marks;
   // phone -> the merchant ids whose coupons the user claimed
   std::map<std::string, std::set<std::string>, std::less<>> claims;
+  // The messaging service the server's own notices go out on (none: they are not sent), and its sender.
+  std::shared_ptr<platform::im::InProcessImService> messaging;
+  std::string systemSender;
 };
 
 // The fields of a request whatever its encoding: a JSON object body, a form body or a multipart body's text
@@ -53,6 +61,9 @@ platform::Json routerSuccess(platform::Json fields = platform::Json::object());
 platform::Json routerFailure(const std::string& code, const std::string& description);
 // The smart scale's router methods ("tarka.steelyard." ...); none for any other method.
 std::optional<platform::Json> scaleReply(ServerState& state, const std::string& method, const platform::Json& fields);
+// Tells the user, on every client open under `userId`, that the account has logged in again with `token`: the
+// service's logout notice, from its own sender, in the user's notice conversation. Call without the state's lock.
+void sendLogoutNotice(ServerState& state, const std::string& userId, const std::string& token);
 
 // The route tables, one per server kind.
 void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);

@@ -54,19 +54,31 @@ Json sellerList(ServerState& state) {
 }
 
 Json login(ServerState& state, const Json& fields) {
-  std::lock_guard lock(state.mutex);
-  for (const auto& account : state.world["accounts"]) {
-    if (account["phone"] != text(fields, "phone") || account["password"] != text(fields, "password")) continue;
-    const std::string token = newSessionToken();
-    state.tokens[token] = text(fields, "phone");
-    const Json profile = {{"userId", account["userId"]},
-                          {"phone", account["phone"]},
-                          {"nickName", account["nickName"]},
-                          {"gender", account.value("gender", "1")},
-                          {"area", account.value("area", "深圳")}};
-    return success({{"token", token}, {"userId", account["userId"]}, {"dbUserInfo", profile}});
+  std::string loggedInAgain;  // the user id of an account that already had a session
+  std::string token;
+  Json reply;
+  {
+    std::lock_guard lock(state.mutex);
+    const std::string phone = text(fields, "phone");
+    for (const auto& account : state.world["accounts"]) {
+      if (account["phone"] != phone || account["password"] != text(fields, "password")) continue;
+      const bool hadSession = std::any_of(state.tokens.begin(), state.tokens.end(),
+                                          [&](const auto& session) { return session.second == phone; });
+      token = newSessionToken();
+      state.tokens[token] = phone;
+      if (hadSession) loggedInAgain = account.value("userId", "");
+      const Json profile = {{"userId", account["userId"]},
+                            {"phone", account["phone"]},
+                            {"nickName", account["nickName"]},
+                            {"gender", account.value("gender", "1")},
+                            {"area", account.value("area", "深圳")}};
+      reply = success({{"token", token}, {"userId", account["userId"]}, {"dbUserInfo", profile}});
+      break;
+    }
   }
-  return failure("LOGIN_FAILED", "手机号或密码错误");
+  if (reply.is_null()) return failure("LOGIN_FAILED", "手机号或密码错误");
+  if (!loggedInAgain.empty()) sendLogoutNotice(state, loggedInAgain, token);
+  return reply;
 }
 
 bool hasAccount(ServerState& state, const std::string& phone) {

@@ -223,12 +223,16 @@ void AppDelegate::showMaskView(bool show) {
   }
 }
 
+// The app's own window, or before the launch has made one, the key window: the HUD covers what is shown.
 void AppDelegate::startLoading() {
-  if (window_) ui::ProgressHUD::showHUDAddedTo(*window_, true);
+  if (auto shown = window_ ? window_ : ui::Application::shared().keyWindow())
+    ui::ProgressHUD::showHUDAddedTo(*shown, true);
 }
 
 void AppDelegate::stopLoading() {
-  if (window_) ui::ProgressHUD::hideAllHUDsForView(*window_, true);
+  if (auto shown = window_ ? window_ : ui::Application::shared().keyWindow()) {
+    ui::ProgressHUD::hideAllHUDsForView(*shown, true);
+  }
 }
 
 bool AppDelegate::isIPhone4Height() const {
@@ -238,8 +242,14 @@ bool AppDelegate::isIPhone4Height() const {
 }
 
 void AppDelegate::autoLogin() {
-  if (!AppDataService::instance().isLogin()) return;
   std::weak_ptr<AppDelegate> weak = weak_from_this();
+  if (!AppDataService::instance().isLogin()) {
+    // The caller showed the HUD before starting this; with nobody left to log in it must still go.
+    platform::dispatch::main().async([weak] {
+      if (auto self = weak.lock()) self->stopLoading();
+    });
+    return;
+  }
   auto_login::send([weak](bool success, const ResultModel& result) {
     auto self = weak.lock();
     if (!self) return;

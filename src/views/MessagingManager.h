@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/im/ImCallbacks.h"
 
 namespace ui {
 class NavigationController;
@@ -22,6 +25,21 @@ class MessagingManager {
   // user, as a guest otherwise. A manager that opens no rooms does nothing.
   virtual void addGroupChat(const std::string& /*conversationId*/,
                             const std::shared_ptr<ui::NavigationController>& /*navigation*/) {}
+
+  // What the friend screens ask of it.
+  // Tells `userId` of a friend change in the single chat of the two users: `state` "0" a request (`content` its
+  // greeting), "-1" accepted, "-2" refused, "9" removed. Nothing is kept of it on this side, and a failure is
+  // silent. A manager that sends nothing does nothing.
+  virtual void handleFriendRequest(const std::string& /*userId*/, const std::optional<std::string>& /*content*/,
+                                   const std::string& /*state*/) {}
+  // The single chat of the logged-in user with `userId`, made when there is none. A manager without a
+  // messaging service answers at once with the service's not-opened error.
+  virtual void fetchConversationWithUserId(const std::string& userId, platform::im::ImConversationCallback callback);
+  // Pushes the chat screen of that single chat on the navigation stack, titled `name`, with `logo` as the
+  // peer's avatar. A manager that opens no chats does nothing.
+  virtual void openSingleChat(const std::shared_ptr<platform::im::ImConversation>& /*conversation*/,
+                              const std::string& /*name*/, const std::string& /*logo*/,
+                              const std::shared_ptr<ui::NavigationController>& /*navigation*/) {}
 
   // The installed manager of this Process; null before one is installed (the shell then skips messaging).
   static MessagingManager* current();

@@ -30,12 +30,15 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/device/Device.h"
 #include "platform/fs/FileManager.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpResult.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/ImageCodec.h"
+#include "support/ImTestDelegate.h"
 #include "support/TestProcess.h"
 
 using platform::Json;
@@ -505,6 +508,49 @@ TEST(DemoScaleCode, PictureHoldsTheDemoScalesBindingCode) {
   EXPECT_EQ(code->text, devserver::DemoData::kScaleCode);
   EXPECT_NE(code->text.find(std::string("rmac=") + devserver::DemoData::kScaleMac), std::string::npos);
   EXPECT_EQ(devserver::DemoData::world()["scale"]["mac"], devserver::DemoData::kScaleMac);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DevServerTest, ASecondLoginTellsThePhonesOfTheFirstThatTheyWereLoggedInElsewhere) {
+  auto messaging = platform::im::InProcessImService::create();
+  platform::im::ImService::setCurrent(messaging);
+  server.setMessagingService(messaging);
+  velmo_test::ImTestDelegate heard;
+  auto firstPhone = messaging->createClient();
+  firstPhone->setDelegate(&heard);
+  firstPhone->open("u-1001", nullptr);
+  app.runUntilIdle();
+
+  auto login = [&] {
+    std::optional<std::string> token;
+    bool done = false;
+    HttpServiceWrapper::instance().sendBlockRequest(Json{{"phone", "13800000000"}, {"password", "velmo2026"}},
+                                                    kRequestTypeLogin, [&](bool, const ResultModel& result) {
+                                                      done = true;
+                                                      if (auto reply = result.response.as<LoginInfoModel>())
+                                                        token = reply->token;
+                                                    });
+    EXPECT_TRUE(app.runUntil([&] { return done; }));
+    return token.value_or("");
+  };
+  login();
+  app.runUntilIdle();
+  EXPECT_TRUE(heard.messages.empty()) << "a first login ends no other session";
+
+  const std::string second = login();
+  ASSERT_TRUE(app.runUntil([&] { return !heard.messages.empty(); }));
+  ASSERT_EQ(heard.messages.size(), 1u);
+  const auto& notice = heard.messages.front();
+  EXPECT_EQ(notice.clientId, platform::Settings::shared().value("IM_SYSTEM_CLIENT_ID"));
+  EXPECT_FALSE(notice.clientId.empty());
+  const DBMessageModel record = ChatMessageEnvelope::messageWithEnvelope(notice.content);
+  EXPECT_EQ(record.msgType, "action/logout");
+  EXPECT_EQ(record.msgBody, second) << "the newest login's token";
+  EXPECT_EQ(record.senderId, notice.clientId);
+  firstPhone->setDelegate(nullptr);
 }
 
 }  // namespace

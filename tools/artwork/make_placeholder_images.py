@@ -88,6 +88,10 @@ IMAGES = {
     "tab_find_pressed": ("images", (25, 25), GREEN, [(4, 4, 21, 4), (21, 4, 21, 21), (21, 21, 4, 21), (4, 21, 4, 4), (9, 12.5, 16, 12.5)], 2),
     "tab_mine_normal": ("images", (25, 25), GREY, [(8, 4, 17, 4), (17, 4, 17, 12), (17, 12, 8, 12), (8, 12, 8, 4), (3, 22, 12.5, 15), (12.5, 15, 22, 22)], 2),
     "tab_mine_pressed": ("images", (25, 25), GREEN, [(8, 4, 17, 4), (17, 4, 17, 12), (17, 12, 8, 12), (8, 12, 8, 4), (3, 22, 12.5, 15), (12.5, 15, 22, 22)], 2),
+    # The session banner's mark (20 x 20 points, left of its text): a warning triangle.
+    "icon_send_fail": ("images", (20, 20), RED,
+                       [(10, 2, 18.5, 17.5), (18.5, 17.5, 1.5, 17.5), (1.5, 17.5, 10, 2), (10, 7, 10, 12),
+                        (10, 14.6, 10, 15)], 1.8),
     # The pull-to-refresh arrow, pointing down (the header turns it up while pulled far enough).
     "arrow": ("PullKit.bundle", (15, 40), GREY, [(7.5, 3, 7.5, 36), (2, 30, 7.5, 36), (13, 30, 7.5, 36)], 2),
     # The filter bar's tab arrows: closed, open, and closed on a chosen filter.

@@ -1,0 +1,160 @@
+// Other users acting on the in-process messaging service, so that a person at `velmo` can be written to,
+// befriended, answered, removed and logged out elsewhere: each message goes out as that user's client would
+// send it, with the service naming that user as its sender.
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Program.h"
+#include "app/ProgramParts.h"
+#include "core/chat/ChatConstants.h"
+#include "core/chat/ChatMessageEnvelope.h"
+#include "core/chat/DBMessageModel.h"
+#include "core/session/AppDataService.h"
+#include "core/session/UserInfoModel.h"
+#include "devserver/DemoData.h"
+#include "devserver/Notices.h"
+#include "platform/im/InProcessImService.h"
+#include "platform/json/Json.h"
+#include "platform/settings/Settings.h"
+
+namespace velmo_app {
+
+namespace {
+
+constexpr const char* kPeerUsage =
+    "cannot: say peer USER say CONVERSATION|me TEXT, peer USER friend 0|-1|-2|9 [TEXT] or peer system logout\n";
+// Ids and texts typed at the terminal go into envelopes as they are; past these they are not a person's typing.
+constexpr size_t kMaxPeerId = 64;
+constexpr size_t kMaxPeerText = 2000;
+
+std::string loggedInUser() {
+  auto& session = AppDataService::instance();
+  if (!session.isLogin()) return {};
+  auto profile = session.userInfo();
+  return profile && profile->userId ? *profile->userId : std::string();
+}
+
+// A demo account's nickname, or the id itself for a user the demo world does not know.
+std::string nickNameOf(const std::string& userId) {
+  for (const auto& account : devserver::DemoData::world()["accounts"]) {
+    if (account.value("userId", "") == userId) return account.value("nickName", userId);
+  }
+  return userId;
+}
+
+std::string freshToken() {
+  static const char kHex[] = "0123456789abcdef";
+  std::random_device device;
+  std::string token;
+  for (int i = 0; i < 32; ++i) token += kHex[device() % 16];
+  return token;
+}
+
+std::string messageId() {
+  const auto micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
+  return std::to_string(micros.count());
+}
+
+// The single chat of the two users on the service, made as the peer's client would make it when there is none.
+std::string singleChat(platform::im::InProcessImService& service, const std::string& peer, const std::string& me) {
+  std::vector<std::string> pair{peer, me};
+  std::sort(pair.begin(), pair.end());
+  for (const auto& id : service.conversationIds()) {
+    auto record = service.conversation(id);
+    if (!record) continue;
+    auto type = record->attributes.find(kConversationAttributeType);
+    if (type == record->attributes.end() || !type->is_number() || type->get<double>() != 0) continue;
+    auto members = record->members;
+    std::sort(members.begin(), members.end());
+    if (members == pair) return id;
+  }
+  return service.createConversation("", {peer, me},
+                                    platform::Json{{kConversationAttributeType, kConversationTypeSingleChat}}, peer);
+}
+
+}  // namespace
+
+void Program::peer(std::istringstream& words) {
+  std::string who, verb;
+  words >> who >> verb;
+  if (!messaging_) {
+    fail() << "cannot: the messaging service is not the program's own\n";
+    return;
+  }
+  if (who.empty() || who.size() > kMaxPeerId) {
+    fail() << kPeerUsage;
+    return;
+  }
+  const std::string me = loggedInUser();
+  if (me.empty()) {
+    fail() << "cannot: nobody is logged in to hear it\n";
+    return;
+  }
+  std::string envelope;
+  std::string conversation;
+  std::string sender = who;
+  if (who == "system") {
+    if (verb != "logout" || !rest(words).empty()) {
+      fail() << kPeerUsage;
+      return;
+    }
+    sender = platform::Settings::shared().value("IM_SYSTEM_CLIENT_ID");
+    conversation = devserver::noticeConversationId(me);
+    messaging_->createConversationWithId(conversation, "", {sender, me},
+                                         platform::Json{{kConversationAttributeType, kConversationTypeSingleChat}},
+                                         sender);
+    envelope = devserver::logoutNoticeEnvelope(sender, me, freshToken());
+  } else {
+    if (who == me) {
+      fail() << "cannot: a peer is another user than the one logged in\n";
+      return;
+    }
+    DBMessageModel message{.msgId = messageId(), .senderId = who, .senderLogo = "", .senderName = nickNameOf(who)};
+    if (verb == "say") {
+      words >> conversation;
+      const std::string text = rest(words);
+      if (conversation.empty() || text.empty() || text.size() > kMaxPeerText) {
+        fail() << kPeerUsage;
+        return;
+      }
+      if (conversation == "me") conversation = singleChat(*messaging_, who, me);
+      message.msgType = kMessageTypeText;
+      message.msgBody = text;
+    } else if (verb == "friend") {
+      std::string state;
+      words >> state;
+      const std::string greeting = rest(words);
+      const std::vector<std::string> states = {kFriendStatusRequest, kFriendStatusAccepted, kFriendStatusRefused,
+                                               kFriendStatusRemoved};
+      if (std::find(states.begin(), states.end(), state) == states.end() || greeting.size() > kMaxPeerText) {
+        fail() << kPeerUsage;
+        return;
+      }
+      conversation = singleChat(*messaging_, who, me);
+      message.msgType = kMessageTypeFriend;
+      message.friendStatus = state;
+      if (!greeting.empty()) message.msgBody = greeting;
+    } else {
+      fail() << kPeerUsage;
+      return;
+    }
+    message.convId = conversation;
+    message.sendTime = "";
+    envelope = ChatMessageEnvelope::getFinalMessage(message);
+  }
+  if (!messaging_->deliverMessage(conversation, sender, envelope)) {
+    fail() << "cannot: no conversation " << conversation << "\n";
+    return;
+  }
+  out_ << (who == "system" ? std::string("the service") : who) << " sent in " << conversation << "\n";
+  wait(1.0);
+  printScreen();
+}
+
+}  // namespace velmo_app

@@ -1,0 +1,93 @@
+// Other users acting in `velmo` through the messaging service, and the service's connection following the
+// device's network.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ProgramFixture.h"
+#include "chat/ImSessionManager.h"
+#include "core/chat/ChatConstants.h"
+#include "core/chat/Message.h"
+#include "core/chat/MessageDataHelper.h"
+#include "core/session/AppDataService.h"
+#include "core/storage/VelmoChatModel.h"
+#include "platform/runtime/Process.h"
+
+namespace {
+
+using velmo_app::Outcome;
+
+class ProgramPeersTest : public velmo_test::ProgramFixture {
+ protected:
+  void logIn() {
+    seenTheGuide();
+    start();
+    run("tap 我的");
+    run("open LoginViewController");
+    run("type #login.phone 13800000000");
+    run("type #login.password velmo2026");
+    run("tap #login.submit");
+    run("wait 5");
+    platform::Process::Scope in(program->process());
+    ASSERT_TRUE(AppDataService::instance().isLogin());
+  }
+};
+
+TEST_F(ProgramPeersTest, PeersNeedAUserToHearThemAndSayWhatTheyMean) {
+  seenTheGuide();
+  start();
+  run("peer u-2002 say me hi", Outcome::Failed);
+  EXPECT_EQ(err.str(), "cannot: nobody is logged in to hear it\n");
+  run("peer", Outcome::Failed);
+  EXPECT_TRUE(shows(err.str(), "cannot: say peer USER say CONVERSATION|me TEXT"));
+}
+
+TEST_F(ProgramPeersTest, AnotherUserWritesAndAsksToBeFriends) {
+  logIn();
+  for (const char* wrong : {"peer u-2002 say me", "peer u-2002 friend 7", "peer u-2002 wave", "peer system hello",
+                            "peer u-1001 say me hi"}) {
+    run(wrong, Outcome::Failed);
+  }
+  run("peer u-2002 say no-such-conversation hi", Outcome::Failed);
+  EXPECT_EQ(err.str(), "cannot: no conversation no-such-conversation\n");
+
+  EXPECT_TRUE(shows(run("peer u-2002 say me 你好"), "u-2002 sent in "));
+  run("peer u-2002 friend 0 我是小王");
+  platform::Process::Scope in(program->process());
+  // The chat store writes on a thread of its own; what it reports back comes on the loop.
+  VelmoChatModel::mainContext().saveAndWait();
+  program->wait(0);
+  auto& store = MessageDataHelper::instance();
+  auto chats = store.findAllConversation();
+  ASSERT_EQ(chats.size(), 2u) << "the single chat and the new friends' row";
+  auto requests = store.findRequestMessageByMsgType(kMessageTypeFriend);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(Message::record(*requests.front()).msgBody, "我是小王");
+  EXPECT_EQ(Message::record(*requests.front()).senderId, "u-2002");
+}
+
+TEST_F(ProgramPeersTest, TheServiceSaysTheAccountLoggedInElsewhere) {
+  logIn();
+  const std::string shown = run("peer system logout");
+  EXPECT_TRUE(shows(shown, "下线通知")) << shown;
+  EXPECT_TRUE(shows(shown, "重新登录"));
+  run("tap 退出");
+  run("wait 1");
+  platform::Process::Scope in(program->process());
+  EXPECT_FALSE(AppDataService::instance().isLogin());
+}
+
+TEST_F(ProgramPeersTest, TheMessagingConnectionFollowsTheNetwork) {
+  logIn();
+  auto opened = [&] {
+    platform::Process::Scope in(program->process());
+    return ImSessionManager::instance().isSessionOpened();
+  };
+  ASSERT_TRUE(opened());
+  run("network none");
+  EXPECT_FALSE(opened());
+  run("network wifi");
+  EXPECT_TRUE(opened());
+}
+
+}  // namespace
