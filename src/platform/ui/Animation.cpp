@@ -37,14 +37,18 @@ void Animator::animate(double duration, double delay, AnimationOptions options, 
     runningBlock = outer;
   }
   records_.push_back({duration, delay, options, start, !enabled_});
+  if (records_.size() > kKeptRecords) {
+    records_.pop_front();
+    ++dropped_;
+  }
   if (!enabled_) {
     if (completion) completion(true);
     return;
   }
-  size_t index = records_.size() - 1;
+  const uint64_t number = dropped_ + records_.size() - 1;
   auto total = std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(duration + delay));
-  process.mainLoop().postAfter(total, [this, index, completion = std::move(completion)] {
-    records_[index].finished = true;
+  process.mainLoop().postAfter(total, [this, number, completion = std::move(completion)] {
+    if (number >= dropped_) records_[number - dropped_].finished = true;
     if (completion) completion(true);
   });
 }

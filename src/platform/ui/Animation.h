@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,14 +60,18 @@ struct AnimationRecord {
   bool finished = false;
 };
 
-// The Process's animation state: whether animations run, and the animations begun so far.
+// The Process's animation state: whether animations run, and the latest animations begun.
 class Animator {
  public:
+  // A screen that animates for as long as it is shown (a scanning bar) must not grow the list without end.
+  static constexpr size_t kKeptRecords = 256;
+
   static Animator& current();
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool enabled) { enabled_ = enabled; }
-  const std::vector<AnimationRecord>& records() const { return records_; }
+  // Oldest first, at most kKeptRecords.
+  const std::deque<AnimationRecord>& records() const { return records_; }
 
   // Runs `animations` now and `completion` (with true) after delay + duration, at once when animations are
   // disabled. A zero-length animation completes on the next turn of the main loop.
@@ -80,7 +85,9 @@ class Animator {
 
  private:
   bool enabled_ = true;
-  std::vector<AnimationRecord> records_;
+  std::deque<AnimationRecord> records_;
+  // Records let go from the front so far: a record's number less this is its place.
+  uint64_t dropped_ = 0;
 };
 
 }  // namespace ui

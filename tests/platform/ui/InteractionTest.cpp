@@ -120,6 +120,26 @@ TEST_F(InteractionTest, TypingNeedsAViewThatTakesText) {
   EXPECT_FALSE(ui::type(*plain, "x").ok);
 }
 
+// A scanning bar animates ten times a second for as long as its screen is shown.
+TEST_F(InteractionTest, AnEndlessRunOfAnimationsKeepsOnlyTheLatestRecords) {
+  auto view = std::make_shared<ui::View>(Rect(0, 0, 10, 10));
+  int completed = 0;
+  const size_t runs = ui::Animator::kKeptRecords * 4;
+  for (size_t i = 0; i < runs; ++i) {
+    ui::View::animate(
+        0.1 + static_cast<double>(i) / 1000, 0, ui::AnimationOptions::None, [&] { view->setAlpha(0.5); },
+        [&](bool) { ++completed; });
+  }
+  const auto& records = ui::Animator::current().records();
+  EXPECT_EQ(records.size(), ui::Animator::kKeptRecords);
+  EXPECT_DOUBLE_EQ(records.back().duration, 0.1 + static_cast<double>(runs - 1) / 1000);
+  // Every animation still completes, whether or not its record is kept.
+  app.advance(std::chrono::seconds(2));
+  EXPECT_EQ(completed, static_cast<int>(runs));
+  EXPECT_TRUE(records.back().finished);
+  EXPECT_TRUE(records.front().finished);
+}
+
 TEST_F(InteractionTest, AnimationsCompleteOnTheProcessClockOrAtOnceWhenDisabled) {
   auto view = std::make_shared<ui::View>(Rect(0, 0, 10, 10));
   bool done = false;
