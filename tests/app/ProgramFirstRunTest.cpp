@@ -55,10 +55,11 @@ TEST_F(ProgramFirstRunTest, TheReadmeTourWorksAsWrittenOnAFreshContainer) {
   EXPECT_EQ(err.str(), "");
   const std::string log = out.str();
   // The notice's page offers the reading award to a logged-in reader, the login to a guest; the demo scale's code
-  // binds the scale, whose reading is shown, and the chart holds the target.
+  // binds the scale, whose reading is shown, and the chart holds the target. A request's loading text is not
+  // looked for: it shows only until the reply, which a loaded machine may let in before the screen is printed.
   for (const char* seen :
        {"\"Velmo咖啡(科技...\"", "\"周末咖啡买一送一\"", "\"消息详情\"", "links: [阅读领墨币]", "\"清除缓存\"",
-        "\"V2.3.0\"", "\"正在退出...\"", "\"完善资料\"", "\"找回密码\"", "\"正在重置密码...\"",
+        "\"V2.3.0\"", "\"正在退出...\"", "\"完善资料\"", "\"找回密码\"",
         "\"找到MAC值为:8CDE521A037F\"", "weight = 65.5; bodyFat = 18.2", "目标 63\" #health.chart"}) {
     EXPECT_TRUE(shows(log, seen)) << seen << "\n" << log;
   }
