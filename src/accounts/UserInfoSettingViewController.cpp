@@ -125,11 +125,17 @@ void UserInfoSettingViewController::refreshUI() {
   const auto profile = AppDataService::instance().userInfo();
   const UserInfoModel empty;
   const UserInfoModel& user = profile ? *profile : empty;
-  if (auto label = nickNameLabel()) label->setText(text(user.nickName));
-  if (auto label = sexLabel()) label->setText(own_profile::genderWord(text(user.gender)));
-  if (auto label = birthdayLabel()) label->setText(dayOf(text(user.birth)));
-  if (auto label = areaLabel()) label->setText(text(user.area));
-  if (auto label = introductionLabel()) label->setText(text(user.introduction));
+  setDetail(nickNameLabel_, 1, text(user.nickName));
+  setDetail(sexLabel_, 2, own_profile::genderWord(text(user.gender)));
+  setDetail(birthdayLabel_, 3, dayOf(text(user.birth)));
+  setDetail(areaLabel_, areaIndex(), text(user.area));
+  setDetail(introductionLabel_, static_cast<long>(details_.size()) - 1, text(user.introduction));
+}
+
+void UserInfoSettingViewController::setDetail(const std::weak_ptr<ui::Label>& label, long index,
+                                              const std::string& value) {
+  if (index >= 0 && static_cast<size_t>(index) < details_.size()) details_[static_cast<size_t>(index)] = value;
+  if (auto shown = label.lock()) shown->setText(value);
 }
 
 // --- The list.
@@ -138,11 +144,6 @@ long UserInfoSettingViewController::numberOfSectionsInTableView(ui::TableView&) 
 
 long UserInfoSettingViewController::numberOfRowsInSection(ui::TableView&, long section) {
   return section == 0 ? static_cast<long>(titles_.size()) - 1 : 1;
-}
-
-std::string UserInfoSettingViewController::detailText(const std::weak_ptr<ui::Label>& label, long row) const {
-  if (auto shown = label.lock()) return shown->text();
-  return row >= 0 && static_cast<size_t>(row) < details_.size() ? details_[static_cast<size_t>(row)] : std::string();
 }
 
 std::shared_ptr<ui::TableViewCell> UserInfoSettingViewController::cellForRowAtIndexPath(
@@ -156,6 +157,10 @@ std::shared_ptr<ui::TableViewCell> UserInfoSettingViewController::cellForRowAtIn
         std::static_pointer_cast<ui::View>(areaPicker_->areaPickerView())}) {
     if (carried && carried->superview().get() == cell->contentView().get()) carried->removeFromSuperview();
   }
+  // Nor does its detail label stand for the field it showed before.
+  for (auto* holder : {&nickNameLabel_, &sexLabel_, &birthdayLabel_, &areaLabel_, &introductionLabel_}) {
+    if (holder->lock() == cell->detailTextLabel()) holder->reset();
+  }
   cell->textLabel()->setFont(ui::Font::systemFont(15));
   cell->detailTextLabel()->setFont(ui::Font::systemFont(14));
   cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
@@ -165,7 +170,7 @@ std::shared_ptr<ui::TableViewCell> UserInfoSettingViewController::cellForRowAtIn
   const long row = indexPath.row;
   if (indexPath.section == 1) {
     cell->textLabel()->setText(titles_.back());
-    cell->detailTextLabel()->setText(detailText(introductionLabel_, static_cast<long>(details_.size()) - 1));
+    cell->detailTextLabel()->setText(details_.back());
     introductionLabel_ = cell->detailTextLabel();
     return cell;
   }
@@ -191,7 +196,7 @@ std::shared_ptr<ui::TableViewCell> UserInfoSettingViewController::cellForRowAtIn
   if (row == 2) holder = &sexLabel_;
   if (row == 3) holder = &birthdayLabel_;
   if (title == "地区") holder = &areaLabel_;
-  cell->detailTextLabel()->setText(holder ? detailText(*holder, row) : details_[static_cast<size_t>(row)]);
+  cell->detailTextLabel()->setText(details_[static_cast<size_t>(row)]);
   if (holder) *holder = cell->detailTextLabel();
   return cell;
 }
@@ -382,9 +387,8 @@ void UserInfoSettingViewController::closeDatePicker() {
 
 void UserInfoSettingViewController::dateChanged() {
   if (!showDatePicker_) return;
-  if (auto label = birthdayLabel()) {
-    label->setText(date_formatter_utils::dateFormatterWithFormat("yyyy-MM-dd").stringFromDate(datePicker_->date()));
-  }
+  setDetail(birthdayLabel_, 3,
+            date_formatter_utils::dateFormatterWithFormat("yyyy-MM-dd").stringFromDate(datePicker_->date()));
 }
 
 void UserInfoSettingViewController::setArea() {
@@ -419,5 +423,5 @@ void UserInfoSettingViewController::closeAreaPicker() {
 
 void UserInfoSettingViewController::areaPickerDidChangedStatus(AreaPicker& picker) {
   if (picker.provinceName().empty() || picker.cityName().empty()) return;
-  if (auto label = areaLabel()) label->setText(picker.provinceName() + " " + picker.cityName());
+  setDetail(areaLabel_, areaIndex(), picker.provinceName() + " " + picker.cityName());
 }

@@ -94,9 +94,10 @@ class UserInfoSettingViewController : public BaseViewController,
   void sendUpdate(const char* key, const std::string& value, UserInfoModel::TextField field);
   void closeDatePicker();
   void closeAreaPicker();
-  // The text a detail row shows: its label's while one is on screen (a picker may have changed it), else the
-  // row's entry of `details`.
-  std::string detailText(const std::weak_ptr<ui::Label>& label, long row) const;
+  // The area's entry of `details`: after the date picker's placeholder while that row is open.
+  long areaIndex() const { return showDatePicker_ ? 5 : 4; }
+  // A detail text, into `details` (which the rows are built from, so a row made again shows it) and the label.
+  void setDetail(const std::weak_ptr<ui::Label>& label, long index, const std::string& value);
 
   std::shared_ptr<ui::TableView> menuTableView_;
   std::vector<std::string> titles_;

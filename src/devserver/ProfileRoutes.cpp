@@ -25,12 +25,22 @@ constexpr size_t kMaxAvatarBytes = 2u << 20;
 constexpr size_t kMaxNickNameBytes = 8 * 4;
 constexpr size_t kMaxIntroductionBytes = 30 * 4;
 constexpr size_t kMaxProfileTextBytes = 64;
+// The longest kept text, the avatar's address included.
+constexpr size_t kMaxKeptTextBytes = 512;
 // The fields a user edits, kept across runs.
 constexpr const char* kEditable[] = {"nickName", "introduction", "gender", "birth", "area", "logo"};
 
 std::string text(const Json& fields, const char* key) {
   auto it = fields.find(key);
   return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The folder of the kept edits, owner-only like everything else under the program's home.
+void makeDataDirectory(const ServerState& state) {
+  std::error_code ec;
+  std::filesystem::create_directories(state.dataDirectory, ec);
+  std::filesystem::permissions(state.dataDirectory, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
 }
 
 std::filesystem::path avatarFile(const ServerState& state, const std::string& userId) {
@@ -48,8 +58,7 @@ void saveProfiles(ServerState& state) {
     }
     kept[text(account, "phone")] = fields;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(state.dataDirectory, ec);
+  makeDataDirectory(state);
   platform::fs::writeFileAtomically(state.dataDirectory / kProfilesFile, kept.dump(2));
 }
 
@@ -114,8 +123,7 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
     (*account)["logo"] = logo;
     reply["logoUrl"] = logo;
     if (!state.dataDirectory.empty()) {
-      std::error_code ec;
-      std::filesystem::create_directories(state.dataDirectory, ec);
+      makeDataDirectory(state);
       platform::fs::writeFileAtomically(avatarFile(state, userId), avatar->content);
     }
   }
@@ -148,9 +156,10 @@ void loadSavedProfiles(ServerState& state) {
   for (auto& account : state.world["accounts"]) {
     auto it = kept.find(text(account, "phone"));
     if (it == kept.end() || !it->is_object()) continue;
+    // Only texts the server itself would have taken: a hand-edited file makes no larger world.
     for (const char* key : kEditable) {
       const std::string value = text(*it, key);
-      if (!it->contains(key) || value.size() > kMaxIntroductionBytes * 4) continue;
+      if (!it->contains(key) || value.size() > kMaxKeptTextBytes) continue;
       account[key] = value;
     }
     const std::string userId = text(account, "userId");

@@ -234,7 +234,8 @@ TEST_F(InputScreensTest, AFriendRequestReachesTheOtherUserOnlyAfterTheServerTook
   EXPECT_EQ(navigation->topViewController(), screen);
 
   answerRouter(routerSuccess());
-  ASSERT_ACTS(ui::pressReturn(*screen->inputField()));
+  // The return key sends too.
+  ASSERT_ACTS(ui::type(*screen->inputField(), "\n"));
   waitForReply();
   settle();
   const auto sent = calls("tarka.velmo.friend.add");
