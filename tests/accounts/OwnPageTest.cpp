@@ -3,6 +3,8 @@
 // the session and the user store.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "merchants/AttentionBusinessListViewController.h"
 #include "merchants/IntegralDetailViewController.h"
 #include "merchants/MyVoucherViewController.h"
+#include "platform/net/HttpClient.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -67,6 +70,19 @@ class OwnPageTest : public velmo_test::AccountScreenTest {
     return top == page ? nullptr : top;
   }
 
+  // A pull on the list: the header's action runs a moment after it began, its request is answered, and the
+  // header closes a moment after the answer.
+  void pullDown() {
+    pull_kit::headerBeginRefreshing(*page->menuTableView());
+    EXPECT_TRUE(pull_kit::header(*page->menuTableView())->isRefreshing());
+    app.advance(std::chrono::milliseconds(200));
+    settle();
+    ASSERT_TRUE(app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }));
+    settle();
+    app.advance(std::chrono::milliseconds(500));
+    settle();
+  }
+
   std::shared_ptr<UserHomePageViewController> page;
 };
 
@@ -99,9 +115,8 @@ TEST_F(OwnPageTest, LoggedOutTheHeaderIsBlueGreyAndEveryActThatNeedsAUserOpensTh
     EXPECT_TRUE(std::dynamic_pointer_cast<LoginViewController>(pushedBy(act))) << name;
   }
 
-  // A pull-down asks nothing of the server and closes at once.
-  pull_kit::headerBeginRefreshing(*page->menuTableView());
-  settle();
+  // A pull-down asks nothing of the server and closes.
+  pullDown();
   EXPECT_FALSE(pull_kit::header(*page->menuTableView())->isRefreshing());
   EXPECT_TRUE(routerCalls(kGetMethod).empty());
 }
@@ -161,9 +176,8 @@ TEST_F(OwnPageTest, APullDownCopiesTwelveFieldsIntoTheSessionAndTheStoreButNotTh
       R"("userInfo":{"id":"7","phone":"13800000001","userId":"u-9","logo":"","nickName":"新名字","gender":"0",)"
       R"("area":"广东 深圳","introduction":"你好","birth":"2000-01-01","trendCover":"t","backImage":"b",)"
       R"("integral":"88","money":"3.5"},"bizInfo":[])"));
-  pull_kit::headerBeginRefreshing(*page->menuTableView());
-  ASSERT_TRUE(app.runUntil([&] { return !pull_kit::header(*page->menuTableView())->isRefreshing(); }));
-  settle();
+  pullDown();
+  EXPECT_FALSE(pull_kit::header(*page->menuTableView())->isRefreshing());
   ASSERT_EQ(routerCalls(kGetMethod).size(), 1u);
 
   auto profile = AppDataService::instance().userInfo();
@@ -193,9 +207,8 @@ TEST_F(OwnPageTest, AFailedOrEmptyRefreshClosesTheHeaderAndKeepsTheProfile) {
   for (const auto& reply : {routerFailure("系统繁忙"), routerSuccess()}) {
     logIn();
     answerRouter(reply);
-    pull_kit::headerBeginRefreshing(*page->menuTableView());
-    ASSERT_TRUE(app.runUntil([&] { return !pull_kit::header(*page->menuTableView())->isRefreshing(); }));
-    settle();
+    pullDown();
+    EXPECT_FALSE(pull_kit::header(*page->menuTableView())->isRefreshing());
     EXPECT_EQ(AppDataService::instance().userInfo()->nickName, "小维");
     EXPECT_EQ(AppDataService::instance().userInfo()->integral, "1234");
     EXPECT_FALSE(toastText()) << "a failed refresh says nothing";
