@@ -135,7 +135,16 @@ void UserInfoSettingViewController::refreshUI() {
 void UserInfoSettingViewController::setDetail(const std::weak_ptr<ui::Label>& label, long index,
                                               const std::string& value) {
   if (index >= 0 && static_cast<size_t>(index) < details_.size()) details_[static_cast<size_t>(index)] = value;
-  if (auto shown = label.lock()) shown->setText(value);
+  auto shown = label.lock();
+  if (!shown) return;
+  shown->setText(value);
+  // A value-style cell places its detail label (and shows it at all) by the text when it lays out, and an empty
+  // label is not even in its cell: the rows on screen lay out again.
+  if (!menuTableView_) return;
+  for (const auto& cell : menuTableView_->visibleCells()) {
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+  }
 }
 
 // --- The list.

@@ -48,6 +48,7 @@ TEST_F(ProgramOwnPageTest, TheDemoAccountEditsItsProfileAndSeesItAfterARestart) 
 
   program.reset();
   start();
+  run("wait 5");
   printed = run("tap 我的");
   ASSERT_TRUE(waitForScreen("\"维墨小维\"")) << program->screen();
   printed = run("tap #me.head");
