@@ -44,6 +44,7 @@ const char* const kHelp =
     "                              point; N taps at once (a triple tap: 3)\n"
     "  type #ID [TEXT]             replace the field's text (no text: clear it)\n"
     "  pick #ID COMPONENT ROW      turn a picker's wheel to a row\n"
+    "  pick #ID YYYY-MM-DD         turn a date picker's wheels to the day\n"
     "  pick photo FILE|cancel      choose a picture file in the shown photo library, or cancel it\n"
     "  pick camera FILE|cancel     take the picture in a file with the shown camera, or cancel it\n"
     "  back                        the screen's own back button\n"
@@ -151,11 +152,16 @@ bool Program::startServer() {
     const long value = std::strtol(setting.c_str(), &end, 10);
     if (!setting.empty() && *end == '\0' && value >= 0 && value <= 65535) port = static_cast<int>(value);
   }
+  // The server keeps the accounts' profile edits beside the app's container, so they outlive a run as a real
+  // server's would.
+  const auto serverData = options_.home / "DevServer";
   server_ = std::make_unique<devserver::DevServer>();
+  server_->setDataDirectory(serverData);
   // The same port every run: the configuration the app archives and the notices it stores keep the addresses
   // of the run that fetched them.
   if (!server_->start(port)) {
     server_ = std::make_unique<devserver::DevServer>();
+    server_->setDataDirectory(serverData);
     if (port == 0 || !server_->start(0)) {
       err_ << "the development server cannot listen on 127.0.0.1\n";
       return false;

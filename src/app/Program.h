@@ -18,6 +18,7 @@ class InProcessImService;
 }
 }  // namespace platform
 namespace ui {
+class DatePicker;
 class View;
 class WebView;
 }  // namespace ui
@@ -98,6 +99,7 @@ class Program {
   void pan(std::istringstream& words);
   void pick(std::istringstream& words);
   void pickImage(const std::string& source, const std::string& what);
+  void pickDate(ui::DatePicker& picker, const std::string& day);
   void open(const std::string& name);
   // The view `target` names: "#ID", "[IMAGE]", "@X,Y" or visible text; null with the reason given.
   std::shared_ptr<ui::View> findTarget(const std::string& target);

@@ -7,9 +7,11 @@
 #include <sstream>
 #include <vector>
 
+#include "Utils/DateFormatterUtils.h"
 #include "app/Program.h"
 #include "app/ProgramParts.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
@@ -281,9 +283,15 @@ void Program::pick(std::istringstream& words) {
     pickImage(target, rest(words));
     return;
   }
+  if (target.starts_with("#")) {
+    if (auto dates = std::dynamic_pointer_cast<ui::DatePicker>(ui::findByAccessibilityId(target.substr(1)))) {
+      pickDate(*dates, rest(words));
+      return;
+    }
+  }
   words >> component >> row;
   if (!target.starts_with("#") || words.fail() || !rest(words).empty()) {
-    fail() << "cannot: say pick #ID COMPONENT ROW\n";
+    fail() << "cannot: say pick #ID COMPONENT ROW or pick #ID YYYY-MM-DD\n";
     return;
   }
   auto picker = std::dynamic_pointer_cast<ui::PickerView>(ui::findByAccessibilityId(target.substr(1)));
@@ -292,6 +300,20 @@ void Program::pick(std::istringstream& words) {
     return;
   }
   if (const auto result = ui::spinPicker(*picker, row, component); !result.ok) {
+    fail() << "cannot: " << result.why << "\n";
+    return;
+  }
+  wait(0.5);
+  printScreen();
+}
+
+void Program::pickDate(ui::DatePicker& picker, const std::string& day) {
+  const auto date = date_formatter_utils::dateFormatterWithFormat("yyyy-MM-dd").dateFromString(day);
+  if (!date) {
+    fail() << "cannot: say the day as YYYY-MM-DD\n";
+    return;
+  }
+  if (const auto result = ui::spinDatePicker(picker, *date); !result.ok) {
     fail() << "cannot: " << result.why << "\n";
     return;
   }

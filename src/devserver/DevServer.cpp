@@ -115,13 +115,16 @@ bool DevServer::start(int port) {
   std::string world = demo.dump();
   replaceAll(world, "{base}", baseUrl());
   impl_->state.world = Json::parse(world);
+  impl_->state.baseUrl = baseUrl();
   seedPointsHistory(impl_->state);
+  loadSavedProfiles(impl_->state);
 
   addRouterRoutes(server, impl_->state, impl_->keys);
   addAppServerRoutes(server, impl_->state, impl_->keys);
   addConfiguredRoutes(server, impl_->state, impl_->keys);
   addPageRoutes(server, impl_->state);
   addPictureRoutes(server);
+  addAvatarRoutes(server, impl_->state);
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   return true;
 }
@@ -137,6 +140,11 @@ void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImSer
   std::lock_guard lock(impl_->state.mutex);
   impl_->state.messaging = std::move(messaging);
   impl_->state.systemSender = sender;
+}
+
+void DevServer::setDataDirectory(std::filesystem::path directory) {
+  std::lock_guard lock(impl_->state.mutex);
+  impl_->state.dataDirectory = std::move(directory);
 }
 
 int DevServer::port() const { return impl_->port; }

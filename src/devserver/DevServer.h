@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,6 +36,10 @@ class DevServer {
   // The messaging service that the server's notices go out on: a second login of an account tells the first
   // that it has been logged in elsewhere. Any thread.
   void setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging);
+
+  // Where the accounts' profile edits and avatars are kept, so a later server started on the same directory
+  // answers with them; none by default (kept in memory only). Before start().
+  void setDataDirectory(std::filesystem::path directory);
 
   // The host settings that send every request of the app here, as (setting name, value).
   std::vector<std::pair<std::string, std::string>> hostSettings() const;

@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,14 @@ struct ServerState {
   // The messaging service the server's own notices go out on (none: they are not sent), and its sender.
   std::shared_ptr<platform::im::InProcessImService> messaging;
   std::string systemSender;
+  // The server's own address, for the addresses it hands out.
+  std::string baseUrl;
+  // Where the accounts' profile edits and avatars are kept across runs; empty: kept in memory only.
+  std::filesystem::path dataDirectory;
+  // user id -> the last uploaded avatar's bytes, and how many uploads it has had (the number in its address, so
+  // a picture cache keyed by address shows the new one)
+  std::map<std::string, std::string, std::less<>> avatars;
+  std::map<std::string, long, std::less<>> avatarVersions;
 };
 
 // The fields of a request whatever its encoding: a JSON object body, a form body or a multipart body's text
@@ -64,6 +73,15 @@ std::optional<platform::Json> scaleReply(ServerState& state, const std::string& 
 // Tells the user, on every client open under `userId`, that the account has logged in again with `token`: the
 // service's logout notice, from its own sender, in the user's notice conversation. Call without the state's lock.
 void sendLogoutNotice(ServerState& state, const std::string& userId, const std::string& token);
+
+// The own-profile router methods (get and update, the update also as a multipart upload with the avatar);
+// none for any other method.
+std::optional<platform::Json> answerProfile(ServerState& state, const httplib::Request& request,
+                                            const std::string& method, const platform::Json& fields);
+// The accounts' kept profile edits and avatars from the data directory, into the world. Before serving.
+void loadSavedProfiles(ServerState& state);
+// The uploaded avatars.
+void addAvatarRoutes(httplib::Server& server, ServerState& state);
 
 // The route tables, one per server kind.
 void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);

@@ -160,6 +160,37 @@ Json findByPhone(ServerState& state, const std::optional<std::string>& asker, co
   return found;
 }
 
+// The remark the app lets a user type is 10 characters, the greeting of a request 20; four bytes each at most.
+constexpr size_t kMaxRemarkBytes = 10 * 4;
+constexpr size_t kMaxGreetingBytes = 20 * 4;
+
+Json updateRemark(ServerState& state, const std::string& owner, const Json& fields) {
+  const std::string remark = text(fields, "remark");
+  if (remark.size() > kMaxRemarkBytes) return failure("PARAM_ERROR", "备注过长");
+  Json& lists = state.world["friendLists"];
+  if (lists.contains(owner)) {
+    for (auto& entry : lists[owner]) {
+      if (text(entry, "userId") != text(fields, "friendId")) continue;
+      entry["remark"] = remark;
+      return success("msg", "备注已修改");
+    }
+  }
+  return failure("NOT_FRIEND", "对方还不是您的好友");
+}
+
+// A friend request to a user of the demo world or a registered account; the greeting goes to that user
+// through the messaging service, from the app, once this answers.
+Json addFriend(ServerState& state, const std::string& asker, const Json& fields) {
+  const std::string friendId = text(fields, "friendId");
+  if (text(fields, "remark").size() > kMaxGreetingBytes) return failure("PARAM_ERROR", "招呼过长");
+  if (friendId.empty() || friendId == asker) return failure("PARAM_ERROR", "不能添加自己为好友");
+  bool known = userById(state.world, friendId) != nullptr;
+  for (const auto& account : state.world["accounts"]) known = known || text(account, "userId") == friendId;
+  if (!known) return failure("USER_UNKNOWN", "该用户不存在");
+  if (friendship(state.world, asker, friendId)) return failure("ALREADY_FRIEND", "你们已经是好友了");
+  return success("msg", "好友请求已发送");
+}
+
 }  // namespace
 
 void addDemoFriends(Json& world) {
@@ -170,7 +201,8 @@ void addDemoFriends(Json& world) {
 std::optional<Json> answerFriends(ServerState& state, const httplib::Request& request, const std::string& method,
                                   const Json& fields) {
   if (method != "tarka.velmo.friend.list.get" && method != "tarka.velmo.group.collect.list" &&
-      method != "tarka.velmo.friend.find.phone") {
+      method != "tarka.velmo.friend.find.phone" && method != "tarka.velmo.friend.remark.update" &&
+      method != "tarka.velmo.friend.add") {
     return std::nullopt;
   }
   const auto phone = tokenOwner(state, request);
@@ -181,6 +213,8 @@ std::optional<Json> answerFriends(ServerState& state, const httplib::Request& re
   }
   if (!asker) return failure("TOKEN_INVALID", "请先登录");
   if (method == "tarka.velmo.friend.list.get") return success("userInfoList", friendList(state, *asker));
+  if (method == "tarka.velmo.friend.remark.update") return updateRemark(state, *asker, fields);
+  if (method == "tarka.velmo.friend.add") return addFriend(state, *asker, fields);
   return success("groupDtos", collectedGroups(state, *asker));
 }
 

@@ -67,11 +67,15 @@ Json login(ServerState& state, const Json& fields) {
       token = newSessionToken();
       state.tokens[token] = phone;
       if (hadSession) loggedInAgain = account.value("userId", "");
-      const Json profile = {{"userId", account["userId"]},
-                            {"phone", account["phone"]},
-                            {"nickName", account["nickName"]},
-                            {"gender", account.value("gender", "1")},
-                            {"area", account.value("area", "深圳")}};
+      Json profile = {{"userId", account["userId"]},
+                      {"phone", account["phone"]},
+                      {"nickName", account["nickName"]},
+                      {"gender", account.value("gender", "1")},
+                      {"area", account.value("area", "深圳")}};
+      // What the user changed of the profile comes back with every login.
+      for (const char* key : {"introduction", "birth", "logo"}) {
+        if (account.contains(key)) profile[key] = account[key];
+      }
       reply = success({{"token", token}, {"userId", account["userId"]}, {"dbUserInfo", profile}});
       break;
     }
@@ -273,39 +277,6 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
   return failure("METHOD_UNKNOWN", "未知的接口: " + method);
 }
 
-// The profile update of a logged-in user, from the configured request or its multipart upload with the avatar
-// as "logo": what is given replaces the account's values. The avatar is kept only as proof of arrival (its size),
-// and one larger than a phone's avatar is refused.
-constexpr size_t kMaxAvatarBytes = 2u << 20;
-constexpr size_t kMaxProfileTextBytes = 64;
-
-Json updateProfile(ServerState& state, const httplib::Request& request, const Json& fields) {
-  const auto phone = tokenOwner(state, request);
-  if (!phone) return failure("TOKEN_INVALID", "请先登录");
-  size_t avatarBytes = 0;
-  for (const auto& [name, part] : request.files) {
-    if (name != "logo" || part.filename.empty()) continue;
-    if (part.content.size() > kMaxAvatarBytes) return failure("LOGO_TOO_LARGE", "头像文件过大");
-    const bool jpeg = part.content.rfind("\xFF\xD8", 0) == 0;
-    const bool png = part.content.rfind("\x89PNG", 0) == 0;
-    if (!jpeg && !png) return failure("LOGO_FORMAT", "头像格式不支持");
-    avatarBytes = part.content.size();
-  }
-  for (const char* key : {"gender", "birth", "area"}) {
-    if (text(fields, key).size() > kMaxProfileTextBytes) return failure("PARAM_ERROR", "参数错误");
-  }
-  std::lock_guard lock(state.mutex);
-  for (auto& account : state.world["accounts"]) {
-    if (account["phone"] != *phone) continue;
-    for (const char* key : {"gender", "birth", "area"}) {
-      if (fields.contains(key)) account[key] = text(fields, key);
-    }
-    if (avatarBytes > 0) account["logoBytes"] = avatarBytes;
-    return success({{"msg", "资料已更新"}});
-  }
-  return failure("TOKEN_INVALID", "请先登录");
-}
-
 }  // namespace
 
 void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys) {
@@ -315,9 +286,7 @@ void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKe
                 if (text(fields, "appKey") != keys.appKey) return replyJson(response, failure("APP_KEY", "应用不存在"));
                 if (!signedByEither(fields, keys)) return replyJson(response, failure("SIGN_ERROR", "签名错误"));
                 const std::string method = text(fields, "method");
-                if (method == "tarka.velmo.user.info.update") {
-                  return replyJson(response, updateProfile(state, request, fields));
-                }
+                if (auto reply = answerProfile(state, request, method, fields)) return replyJson(response, *reply);
                 if (auto reply = answerFriends(state, request, method, fields)) return replyJson(response, *reply);
                 replyJson(response, answer(state, method, fields));
               });

@@ -554,3 +554,93 @@ TEST_F(DevServerTest, ASecondLoginTellsThePhonesOfTheFirstThatTheyWereLoggedInEl
 }
 
 }  // namespace
+
+namespace {
+
+// A configured request's reply as JSON, with the session token the app holds.
+Json ownProfileReply(velmo_test::TestProcess& app, std::string_view type, const Json& parameters) {
+  auto prepared = HttpServiceWrapper::instance().prepareRequest(type, parameters);
+  EXPECT_TRUE(prepared);
+  if (!prepared) return {};
+  platform::net::HttpClient client;
+  std::optional<std::string> body;
+  client.send(std::move(prepared->request),
+              [&](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
+  EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
+  return Json::parse(body.value_or(""), nullptr, false);
+}
+
+std::string ownProfileLogin(velmo_test::TestProcess& app) {
+  const Json reply = ownProfileReply(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
+  const std::string token = reply.value("token", "");
+  AppDataService::instance().saveToken(token);
+  return token;
+}
+
+TEST_F(DevServerTest, TheOwnProfileIsAnsweredEditedAndKeptForTheNextServer) {
+  const auto data = app.container() / "server-data";
+  devserver::DevServer first;
+  first.setDataDirectory(data);
+  ASSERT_TRUE(first.start());
+  for (const auto& [name, value] : first.hostSettings()) platform::Settings::shared().override(name, value);
+  ownProfileLogin(app);
+
+  for (const auto& [fields, refusal] : std::vector<std::pair<Json, std::string>>{
+           {{{"nickName", ""}}, "昵称不合法"},
+           {{{"nickName", std::string(33, 'n')}}, "昵称不合法"},
+           {{{"introduction", std::string(121, 's')}}, "签名过长"},
+       }) {
+    const Json refused = ownProfileReply(app, kRequestTypeUpdateUserInfo, fields);
+    EXPECT_EQ(refused.value("errorCount", ""), "1") << fields.dump();
+    EXPECT_EQ(refused["errInfoList"][0].value("errorDes", ""), refusal);
+  }
+  EXPECT_EQ(ownProfileReply(app, kRequestTypeUpdateUserInfo, {{"nickName", "新名字"}}).value("errorCount", ""), "0");
+  EXPECT_EQ(ownProfileReply(app, kRequestTypeUpdateUserInfo, {{"introduction", "周末见"}}).value("errorCount", ""),
+            "0");
+
+  const auto file = app.container() / "tempHeadImage.png";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(file, "\xFF\xD8 an avatar"));
+  std::optional<ResultModel> uploaded;
+  HttpServiceWrapper::instance().uploadFile("logo", file.string(), Json::object(), kRequestTypeUpdateUserInfo,
+                                            [&](bool, const ResultModel& r) { uploaded = r; });
+  ASSERT_TRUE(app.runUntil([&] { return uploaded.has_value(); }));
+  EXPECT_EQ(uploaded->code, 0);
+
+  const Json info = ownProfileReply(app, kRequestTypeGetUserInfo, Json::object());
+  const Json& profile = info["userInfo"];
+  EXPECT_EQ(profile.value("nickName", ""), "新名字");
+  EXPECT_EQ(profile.value("introduction", ""), "周末见");
+  EXPECT_EQ(profile.value("userId", ""), "u-1001");
+  EXPECT_EQ(profile.value("phone", ""), "13800000000");
+  EXPECT_EQ(profile.value("integral", ""), "60") << "the demo account's check-ins";
+  const std::string logo = profile.value("logo", "");
+  ASSERT_EQ(logo.rfind(first.baseUrl() + "/avatar/u-1001/", 0), 0u) << logo;
+  httplib::Client picture("127.0.0.1", first.port());
+  auto got = picture.Get(logo.substr(first.baseUrl().size()));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->status, 200);
+  EXPECT_EQ(got->body, "\xFF\xD8 an avatar");
+  first.stop();
+
+  // The next run's server starts from the kept edits: the login brings them back.
+  devserver::DevServer second;
+  second.setDataDirectory(data);
+  ASSERT_TRUE(second.start());
+  for (const auto& [name, value] : second.hostSettings()) platform::Settings::shared().override(name, value);
+  const Json again = ownProfileReply(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
+  EXPECT_EQ(again["dbUserInfo"].value("nickName", ""), "新名字");
+  EXPECT_EQ(again["dbUserInfo"].value("introduction", ""), "周末见");
+  EXPECT_EQ(again["dbUserInfo"].value("logo", "").rfind(second.baseUrl() + "/avatar/u-1001/", 0), 0u);
+
+  // A damaged file of kept edits gives the world as it ships.
+  second.stop();
+  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", "{not json"));
+  devserver::DevServer third;
+  third.setDataDirectory(data);
+  ASSERT_TRUE(third.start());
+  for (const auto& [name, value] : third.hostSettings()) platform::Settings::shared().override(name, value);
+  const Json fresh = ownProfileReply(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
+  EXPECT_EQ(fresh["dbUserInfo"].value("nickName", ""), "小维");
+}
+
+}  // namespace

@@ -121,4 +121,40 @@ TEST_F(FriendRoutesTest, TheSearchByPhoneFindsFriendsOtherUsersTheAskerAndNobody
   }
 }
 
+TEST_F(FriendRoutesTest, ARemarkChangesOnlyAFriendAndARequestGoesOnlyToAStranger) {
+  EXPECT_EQ(send(kRequestTypeUpdateFriendMark, {{"friendId", "u-3001"}, {"remark", "球友"}})["errInfoList"][0].value(
+                "errorDes", ""),
+            "请先登录");
+  logIn();
+  struct Case {
+    std::string_view type;
+    Json parameters;
+    std::string refusal;  // empty: accepted
+  };
+  const Case cases[] = {
+      {kRequestTypeUpdateFriendMark, {{"friendId", "u-3001"}, {"remark", "球友"}}, ""},
+      {kRequestTypeUpdateFriendMark, {{"friendId", "u-3007"}, {"remark", "邻居"}}, "对方还不是您的好友"},
+      {kRequestTypeUpdateFriendMark, {{"friendId", "u-3001"}, {"remark", std::string(41, 'r')}}, "备注过长"},
+      {kRequestTypeAddFriend, {{"friendId", "u-3007"}, {"friendResource", "0"}, {"remark", "你好"}}, ""},
+      {kRequestTypeAddFriend, {{"friendId", "u-3001"}, {"friendResource", "0"}, {"remark", ""}}, "你们已经是好友了"},
+      {kRequestTypeAddFriend, {{"friendId", "u-1001"}, {"friendResource", "0"}, {"remark", ""}}, "不能添加自己为好友"},
+      {kRequestTypeAddFriend, {{"friendId", "u-9999"}, {"friendResource", "0"}, {"remark", ""}}, "该用户不存在"},
+  };
+  for (const Case& c : cases) {
+    const Json reply = send(c.type, c.parameters);
+    SCOPED_TRACE(c.parameters.dump());
+    if (c.refusal.empty()) {
+      EXPECT_EQ(reply.value("errorCount", ""), "0");
+    } else {
+      EXPECT_EQ(reply["errInfoList"][0].value("errorDes", ""), c.refusal);
+    }
+  }
+  const Json friends = send(kRequestTypeGetFriendList, Json::object());
+  bool found = false;
+  for (const auto& user : friends["userInfoList"]) {
+    if (user.value("userId", "") == "u-3001") found = user.value("remark", "") == "球友";
+  }
+  EXPECT_TRUE(found) << "the remark shows in the friend list";
+}
+
 }  // namespace

@@ -250,6 +250,21 @@ IMAGES = {
     "icon_setting_share": ("images", (24, 24), GREEN, [(6, 12, 18, 5), (6, 12, 18, 19), (4, 12, 8, 12),
                                                        (16, 5, 20, 5), (16, 19, 20, 19)], 2.2),
     "icon_setting_about": ("images", (24, 24), GREEN, [(12, 6, 12, 7), (12, 10, 12, 19), (10, 19, 14, 19)], 2.2),
+    # The own page: the bar button that opens the settings (a gear, white on the green bar, 22 x 22) and the icons
+    # of its rows, "收藏的店铺" (a shop front) and "我的礼券" (a ticket), 24 x 24 like the settings rows'.
+    "icon_set": ("images", (22, 22), WHITE,
+                 [(11 + r * math.cos(math.radians(a)), 11 + r * math.sin(math.radians(a)),
+                   11 + r * math.cos(math.radians(a + 20)), 11 + r * math.sin(math.radians(a + 20)))
+                  for r in (4, 7) for a in range(0, 360, 20)] +
+                 [(11 + 7 * math.cos(math.radians(a)), 11 + 7 * math.sin(math.radians(a)),
+                   11 + 10 * math.cos(math.radians(a)), 11 + 10 * math.sin(math.radians(a))) for a in range(0, 360, 45)],
+                 1.8),
+    "icon_order": ("images", (24, 24), GREEN, [(3, 9, 21, 9), (3, 9, 5, 4), (5, 4, 19, 4), (19, 4, 21, 9),
+                                               (5, 9, 5, 20), (19, 9, 19, 20), (5, 20, 19, 20), (10, 20, 10, 14),
+                                               (10, 14, 14, 14), (14, 14, 14, 20)], 1.8),
+    "icon_setting_shop": ("images", (24, 24), ORANGE, [(3, 6, 21, 6), (21, 6, 21, 10), (21, 14, 21, 18),
+                                                       (21, 18, 3, 18), (3, 18, 3, 14), (3, 10, 3, 6),
+                                                       (9, 8, 9, 9), (9, 11, 9, 12), (9, 14, 9, 15)], 1.8),
     # The About screen's logo: a V under the WiFi mark.
     "aboutus_velmologo": ("images", (240, 100), GREEN,
                           [(90, 30, 120, 90), (120, 90, 150, 30)] +

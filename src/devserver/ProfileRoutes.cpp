@@ -1,0 +1,191 @@
+// The user's own profile at the development server: the profile as the own page reloads it, the one-field
+// updates of the profile editor and the avatar upload. The edits are kept in the server's data directory, so
+// the demo account shows them again in the next run of `velmo`.
+#include <httplib.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "devserver/DevServerState.h"
+#include "platform/fs/FileManager.h"
+#include "platform/json/Json.h"
+
+namespace devserver {
+
+using platform::Json;
+
+namespace {
+
+constexpr const char* kProfilesFile = "profiles.json";
+// A phone's avatar is a small JPEG; anything much larger is no avatar.
+constexpr size_t kMaxAvatarBytes = 2u << 20;
+// The longest texts the app lets a user type (8 characters of nickname, 30 of signature), at four bytes each,
+// and a bound for the texts its pickers make.
+constexpr size_t kMaxNickNameBytes = 8 * 4;
+constexpr size_t kMaxIntroductionBytes = 30 * 4;
+constexpr size_t kMaxProfileTextBytes = 64;
+// The longest kept text, the avatar's address included.
+constexpr size_t kMaxKeptTextBytes = 512;
+// The fields a user edits, kept across runs.
+constexpr const char* kEditable[] = {"nickName", "introduction", "gender", "birth", "area", "logo"};
+
+std::string text(const Json& fields, const char* key) {
+  auto it = fields.find(key);
+  return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The folder of the kept edits, owner-only like everything else under the program's home.
+void makeDataDirectory(const ServerState& state) {
+  std::error_code ec;
+  std::filesystem::create_directories(state.dataDirectory, ec);
+  std::filesystem::permissions(state.dataDirectory, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+}
+
+std::filesystem::path avatarFile(const ServerState& state, const std::string& userId) {
+  return state.dataDirectory / ("avatar-" + userId + ".jpg");
+}
+
+// Writes every account's edited fields. Holds the state's lock.
+void saveProfiles(ServerState& state) {
+  if (state.dataDirectory.empty()) return;
+  Json kept = Json::object();
+  for (const auto& account : state.world["accounts"]) {
+    Json fields = Json::object();
+    for (const char* key : kEditable) {
+      if (account.contains(key)) fields[key] = account[key];
+    }
+    kept[text(account, "phone")] = fields;
+  }
+  makeDataDirectory(state);
+  platform::fs::writeFileAtomically(state.dataDirectory / kProfilesFile, kept.dump(2));
+}
+
+// The account of a login token; null without one. Holds the state's lock.
+Json* accountOf(ServerState& state, const std::string& phone) {
+  for (auto& account : state.world["accounts"]) {
+    if (text(account, "phone") == phone) return &account;
+  }
+  return nullptr;
+}
+
+Json profileOf(ServerState& state, const Json& account) {
+  const std::string phone = text(account, "phone");
+  auto points = state.points.find(phone);
+  return {{"id", text(account, "userId")},
+          {"phone", phone},
+          {"userId", text(account, "userId")},
+          {"logo", text(account, "logo")},
+          {"nickName", text(account, "nickName")},
+          {"gender", account.value("gender", "1")},
+          {"area", account.value("area", "深圳")},
+          {"introduction", text(account, "introduction")},
+          {"birth", text(account, "birth")},
+          {"trendCover", ""},
+          {"backImage", ""},
+          {"integral", std::to_string(points == state.points.end() ? 0 : points->second)},
+          {"money", account.value("money", "0.00")}};
+}
+
+Json updateProfile(ServerState& state, const httplib::Request& request, const Json& fields) {
+  const auto phone = tokenOwner(state, request);
+  if (!phone) return routerFailure("TOKEN_INVALID", "请先登录");
+  const httplib::MultipartFormData* avatar = nullptr;
+  for (const auto& [name, part] : request.files) {
+    if (name != "logo" || part.filename.empty()) continue;
+    if (part.content.size() > kMaxAvatarBytes) return routerFailure("LOGO_TOO_LARGE", "头像文件过大");
+    const bool jpeg = part.content.rfind("\xFF\xD8", 0) == 0;
+    const bool png = part.content.rfind("\x89PNG", 0) == 0;
+    if (!jpeg && !png) return routerFailure("LOGO_FORMAT", "头像格式不支持");
+    avatar = &part;
+  }
+  if (fields.contains("nickName")) {
+    const std::string nickName = text(fields, "nickName");
+    if (nickName.empty() || nickName.size() > kMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
+  }
+  if (text(fields, "introduction").size() > kMaxIntroductionBytes) return routerFailure("PARAM_ERROR", "签名过长");
+  for (const char* key : {"gender", "birth", "area"}) {
+    if (text(fields, key).size() > kMaxProfileTextBytes) return routerFailure("PARAM_ERROR", "参数错误");
+  }
+  std::lock_guard lock(state.mutex);
+  Json* account = accountOf(state, *phone);
+  if (!account) return routerFailure("TOKEN_INVALID", "请先登录");
+  for (const char* key : {"nickName", "introduction", "gender", "birth", "area"}) {
+    if (fields.contains(key)) (*account)[key] = text(fields, key);
+  }
+  Json reply = {{"msg", "资料已更新"}};
+  if (avatar) {
+    const std::string userId = text(*account, "userId");
+    state.avatars[userId] = avatar->content;
+    const long version = ++state.avatarVersions[userId];
+    const std::string logo = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
+    (*account)["logo"] = logo;
+    reply["logoUrl"] = logo;
+    if (!state.dataDirectory.empty()) {
+      makeDataDirectory(state);
+      platform::fs::writeFileAtomically(avatarFile(state, userId), avatar->content);
+    }
+  }
+  saveProfiles(state);
+  return routerSuccess(std::move(reply));
+}
+
+}  // namespace
+
+std::optional<Json> answerProfile(ServerState& state, const httplib::Request& request, const std::string& method,
+                                  const Json& fields) {
+  if (method == "tarka.velmo.user.info.update") return updateProfile(state, request, fields);
+  if (method != "tarka.velmo.user.info.get") return std::nullopt;
+  const auto phone = tokenOwner(state, request);
+  if (!phone) return routerFailure("TOKEN_INVALID", "请先登录");
+  std::lock_guard lock(state.mutex);
+  const Json* account = accountOf(state, *phone);
+  if (!account) return routerFailure("TOKEN_INVALID", "请先登录");
+  return routerSuccess({{"userInfo", profileOf(state, *account)}, {"bizInfo", Json::array()}});
+}
+
+void loadSavedProfiles(ServerState& state) {
+  if (state.dataDirectory.empty()) return;
+  const auto bytes = platform::fs::readFile(state.dataDirectory / kProfilesFile);
+  if (!bytes) return;
+  // A damaged file gives the demo world as it ships.
+  const Json kept = Json::parse(*bytes, nullptr, false);
+  if (!kept.is_object()) return;
+  std::lock_guard lock(state.mutex);
+  for (auto& account : state.world["accounts"]) {
+    auto it = kept.find(text(account, "phone"));
+    if (it == kept.end() || !it->is_object()) continue;
+    // Only texts the server itself would have taken: a hand-edited file makes no larger world.
+    for (const char* key : kEditable) {
+      const std::string value = text(*it, key);
+      if (!it->contains(key) || value.size() > kMaxKeptTextBytes) continue;
+      account[key] = value;
+    }
+    const std::string userId = text(account, "userId");
+    if (auto avatar = platform::fs::readFile(avatarFile(state, userId)); avatar && avatar->size() <= kMaxAvatarBytes) {
+      state.avatars[userId] = *avatar;
+      // An address of an earlier run names this server's port then; the picture is served under this run's.
+      const long version = ++state.avatarVersions[userId];
+      account["logo"] = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
+    } else if (text(account, "logo").rfind(state.baseUrl + "/avatar/", 0) != 0) {
+      account.erase("logo");
+    }
+  }
+}
+
+void addAvatarRoutes(httplib::Server& server, ServerState& state) {
+  server.Get(R"(/avatar/([A-Za-z0-9_-]{1,64})/[0-9]{1,9}\.jpg)",
+             [&state](const httplib::Request& request, httplib::Response& response) {
+               std::lock_guard lock(state.mutex);
+               auto it = state.avatars.find(request.matches[1].str());
+               if (it == state.avatars.end()) {
+                 response.status = 404;
+                 return;
+               }
+               const bool png = it->second.rfind("\x89PNG", 0) == 0;
+               response.set_content(it->second, png ? "image/png" : "image/jpeg");
+             });
+}
+
+}  // namespace devserver
