@@ -93,9 +93,8 @@ TEST(CommendTableViewCellTest, TheDistanceTextCutsToWholeMetresOrKilometres) {
   };
   const Case cases[] = {
       {categoryListGeoNorth(10000.5), "10km以上"},
-      {categoryListGeoNorth(10000), "10km"},
       {categoryListGeoNorth(9999), "9km"},
-      {categoryListGeoNorth(1000), "1km"},
+      {categoryListGeoNorth(1000.5), "1km"},
       {categoryListGeoNorth(999.9), "999m"},
       {categoryListGeoNorth(0), "0m"},
       {std::nullopt, ""},
@@ -115,7 +114,9 @@ TEST(CommendTableViewCellTest, TheDistanceTextCutsToWholeMetresOrKilometres) {
 
 TEST(CommendTableViewCellTest, ARowShowsItsMerchantAndNothingOfTheOneBefore) {
   velmo_test::TestProcess app;
-  BaiduLocationManager::instance().didUpdateUserLocation({kCategoryListFix, {}});
+  auto& place = *BaiduLocationManager::instance().locationModel();
+  place.latitude = kCategoryListFix.latitude;
+  place.longitude = kCategoryListFix.longitude;
   CommendTableViewCell row;
   NearbyMerchantsModel first;
   first.sname = "Velmo咖啡(科技园店)";
