@@ -226,9 +226,15 @@ void addAppServerRoutes(httplib::Server& server, ServerState& state, const Serve
   nearby("/api/category/home", "homeCategories", "data");
   nearby("/api/category/brand", "brands", "data");
   nearby("/api/category/config", "filters", nullptr);
-  // The stores within "range" metres of "geo" (longitude first), nearest first; without a readable point every
-  // store, in the world's order. An unreadable range is the app's own default of 10 km.
+  // The store list. An area ("district") takes the place of the distance: the area's stores wherever they are;
+  // otherwise the stores within "range" metres of "geo" (longitude first), and without a readable point every
+  // store. An unreadable range is the app's own default of 10 km. "ctype" other than "0" keeps one category;
+  // "sortby" "popular" puts the best-rated first, anything else the nearest. With "page_index" the reply is
+  // that page of kStorePageSize stores (an unreadable index is page 1), without it the whole list, as the map
+  // asks for it; "totalCount" counts every store that matched.
   server.Post("/api/storelist", [&state, &keys](const httplib::Request& request, httplib::Response& r) {
+    constexpr long kStorePageSize = 3;
+    constexpr long kLastPage = 1000;
     const Json fields = requestFields(request);
     if (!portalFieldsValid(fields, keys)) return replyJson(r, refused(1, "客户端校验失败"));
     const auto around = lngLat(text(fields, "geo"));
@@ -236,24 +242,43 @@ void addAppServerRoutes(httplib::Server& server, ServerState& state, const Serve
     const std::string rangeText = text(fields, "range");
     double range = std::strtod(rangeText.c_str(), &end);
     if (rangeText.empty() || *end != '\0' || !std::isfinite(range) || range <= 0) range = 10000;
-    std::vector<std::pair<double, Json>> found;
+    const std::string district = text(fields, "district");
+    const std::string category = text(fields, "ctype");
+    const bool popular = text(fields, "sortby") == "popular";
+    struct Found {
+      double metres;
+      long stars;
+      Json store;
+    };
+    std::vector<Found> found;
     {
       std::lock_guard lock(state.mutex);
       for (const Json& store : state.world["nearbyMerchants"]) {
+        if (!category.empty() && category != "0" && store.value("ctype", "") != category) continue;
         const auto at = lngLat(store.value("geo", ""));
-        if (!around) {
-          found.emplace_back(0, store);
-        } else if (at) {
-          const double metres = platform::location::distanceBetween(*around, *at);
-          if (metres <= range) found.emplace_back(metres, store);
+        const double metres = around && at ? platform::location::distanceBetween(*around, *at) : 0;
+        if (!district.empty()) {
+          if (store.value("district", "") != district) continue;
+        } else if (around && (!at || metres > range)) {
+          continue;
         }
+        found.push_back({metres, std::strtol(store.value("servicestar", "0").c_str(), nullptr, 10), store});
       }
     }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(), [popular](const Found& a, const Found& b) {
+      return popular ? a.stars > b.stars : a.metres < b.metres;
+    });
+    size_t first = 0;
+    size_t last = found.size();
+    if (fields.contains("page_index")) {
+      long page = std::strtol(text(fields, "page_index").c_str(), nullptr, 10);
+      if (page < 1 || page > kLastPage) page = 1;
+      first = std::min(found.size(), static_cast<size_t>((page - 1) * kStorePageSize));
+      last = std::min(found.size(), first + static_cast<size_t>(kStorePageSize));
+    }
     Json list = Json::array();
-    for (auto& [_, store] : found) list.push_back(std::move(store));
-    const size_t count = list.size();
-    replyJson(r, {{"data", std::move(list)}, {"totalCount", std::to_string(count)}});
+    for (size_t i = first; i < last; ++i) list.push_back(std::move(found[i].store));
+    replyJson(r, {{"data", std::move(list)}, {"totalCount", std::to_string(found.size())}});
   });
 
   server.Post(R"(/vouchers/(\d+))", [&state](const httplib::Request& request, httplib::Response& r) {

@@ -2,13 +2,14 @@
 
 #include <memory>
 
-#include "merchants/AttentionBusinessListViewController.h"
 #include "merchants/AllShopsMapViewController.h"
+#include "merchants/AttentionBusinessListViewController.h"
 #include "merchants/BusinessInfoViewController.h"
 #include "merchants/CouponNotifyViewController.h"
 #include "merchants/FindHomeViewController.h"
 #include "merchants/IntegralDetailViewController.h"
 #include "merchants/IntegralViewController.h"
+#include "merchants/MainViewController.h"
 #include "merchants/MerchantReplyModels.h"
 #include "merchants/MyVoucherViewController.h"
 #include "merchants/NearBusinessViewController.h"
@@ -40,5 +41,6 @@ void setUpMerchantLibrary() {
   screens.add("NearStoreViewController", [] { return std::make_shared<NearStoreViewController>(); });
   screens.add("AttentionBusinessListViewController",
               [] { return std::make_shared<AttentionBusinessListViewController>(); });
+  screens.add("MainViewController", [] { return std::make_shared<MainViewController>(); });
   screens.add("CouponNotifyViewController", [] { return std::make_shared<CouponNotifyViewController>(); });
 }

@@ -285,3 +285,47 @@ TEST_F(MerchantRoutesTest, TheStoreListHoldsTheStoresWithinTheRangeAroundThePoin
 }
 
 }  // namespace
+
+namespace {
+
+// The store list as the category list asks for it: pages of three, an area in place of the distance, the best
+// rated first on request and one category.
+TEST_F(MerchantRoutesTest, TheStoreListPagesAndFiltersByAreaSortAndCategory) {
+  struct Case {
+    Json parameters;
+    std::vector<std::string> ids;
+  };
+  const Json near = {{"geo", "113.9432,22.5405"}, {"range", "10000"}};
+  const auto with = [&near](Json more) {
+    Json parameters = near;
+    for (const auto& [key, value] : more.items()) parameters[key] = value;
+    return parameters;
+  };
+  const std::vector<Case> cases = {
+      {with({{"page_index", 1}}), {"1001", "1002", "1003"}},
+      {with({{"page_index", 2}}), {"1004"}},
+      {with({{"page_index", 3}}), {}},
+      {with({{"page_index", "first"}}), {"1001", "1002", "1003"}},
+      {with({{"page_index", 1}, {"district", "南山区"}, {"range", ""}}), {"1001", "1002", "1003"}},
+      {with({{"page_index", 1}, {"district", "福田区"}, {"range", ""}}), {"1005", "1006"}},
+      {with({{"page_index", 1}, {"district", "罗湖区"}, {"range", ""}}), {}},
+      {with({{"page_index", 1}, {"district", ""}, {"range", "500"}}), {"1001", "1002"}},
+      {with({{"page_index", 1}, {"sortby", "popular"}}), {"1001", "1002", "1004"}},
+      {with({{"page_index", 2}, {"sortby", "popular"}}), {"1003"}},
+      {with({{"page_index", 1}, {"sortby", "distance"}}), {"1001", "1002", "1003"}},
+      {with({{"ctype", "1"}}), {"1002"}},
+      {with({{"ctype", "0"}}), {"1001", "1002", "1003", "1004"}},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::vector<std::string>> ids;
+    InterfaceManager::getNearbyMerchantsMessage(c.parameters, [&](bool ok, const auto&, const ReplyObject& reply) {
+      ids.emplace();
+      if (!ok) return;
+      for (const auto& store : reply.as<NearbyMerchantsListModel>()->data) ids->push_back(store.sid.value_or(""));
+    });
+    ASSERT_TRUE(app.runUntil([&] { return ids.has_value(); }));
+    EXPECT_EQ(*ids, c.ids) << c.parameters.dump();
+  }
+}
+
+}  // namespace

@@ -416,6 +416,22 @@ IMAGES.update({
     "icon_star_orange": ("images", (14, 14), ORANGE, star(14), 1.4),
     "icon_star_half": ("images", (14, 14), ORANGE, star(14, count=5), 1.4),
     "icon_star_gray": ("images", (14, 14), GREY, star(14), 1.4),
+    # The category merchant list's rating (12 x 12 points): a full star, a half star and an empty one.
+    "icon_xingxing_01": ("images", (12, 12), ORANGE, star(12), 1.2),
+    "icon_xingxing_02": ("images", (12, 12), ORANGE, star(12, count=5), 1.2),
+    "icon_xingxing_03": ("images", (12, 12), GREY, star(12), 1.2),
+    # The list's map button in the navigation bar (22 x 22 points): a folded map with a pin on it.
+    "baidu_map_icon": ("images", (22, 22), WHITE,
+                       [(2, 6, 8, 3), (8, 3, 14, 6), (14, 6, 20, 3), (20, 3, 20, 17), (20, 17, 14, 20),
+                        (14, 20, 8, 17), (8, 17, 2, 20), (2, 20, 2, 6), (8, 3, 8, 17), (14, 6, 14, 20)] +
+                       ring(11, 9, 2.5, step=30), 1.5),
+    # The list's empty-state picture (320 x 275 points, over its text): a shop front with an awning and a sign.
+    "photo_zb_03": ("images", (320, 275), GREY,
+                    [(90, 90, 230, 90), (90, 90, 80, 120), (230, 90, 240, 120), (80, 120, 240, 120),
+                     (90, 120, 90, 215), (230, 120, 230, 215), (70, 215, 250, 215), (140, 215, 140, 160),
+                     (140, 160, 180, 160), (180, 160, 180, 215), (110, 60, 210, 60), (210, 60, 210, 80),
+                     (210, 80, 110, 80), (110, 80, 110, 60)] + [(x, 90, x - 5, 120) for x in range(110, 230, 20)],
+                    3),
 })
 
 

@@ -1,0 +1,88 @@
+#include "merchants/FilterOptions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace filter_options {
+
+std::string text(const platform::Json& entry, std::string_view key) {
+  if (!entry.is_object()) return {};
+  const auto value = entry.find(key);
+  if (value == entry.end()) return {};
+  if (value->is_string()) return value->get<std::string>();
+  if (value->is_number_integer()) return std::to_string(value->get<int64_t>());
+  if (value->is_number_unsigned()) return std::to_string(value->get<uint64_t>());
+  if (value->is_number_float()) {
+    const double number = value->get<double>();
+    if (!std::isfinite(number)) return {};
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.17g", number);
+    // The shortest form that reads back as the same number.
+    for (int digits = 1; digits <= 17; ++digits) {
+      char shorter[32];
+      std::snprintf(shorter, sizeof shorter, "%.*g", digits, number);
+      if (std::strtod(shorter, nullptr) == number) return shorter;
+    }
+    return buffer;
+  }
+  return {};
+}
+
+std::vector<platform::Json> fromJson(const platform::Json& list) {
+  std::vector<platform::Json> options;
+  if (!list.is_array()) return options;
+  for (const platform::Json& entry : list) {
+    if (options.size() == kMaxOptions) break;
+    if (entry.is_object()) options.push_back(entry);
+  }
+  return options;
+}
+
+platform::PlistValue toPlist(const std::vector<platform::Json>& options) {
+  auto list = platform::PlistValue::array();
+  for (const platform::Json& option : options) {
+    if (!option.is_object()) continue;
+    auto entry = platform::PlistValue::dictionary();
+    for (const auto& [key, value] : option.items()) {
+      if (value.is_string()) {
+        entry.set(key, platform::PlistValue(value.get<std::string>()));
+      } else if (value.is_boolean()) {
+        entry.set(key, platform::PlistValue::boolean(value.get<bool>()));
+      } else if (value.is_number_integer()) {
+        entry.set(key, platform::PlistValue::integer(value.get<int64_t>()));
+      } else if (value.is_number_float() && std::isfinite(value.get<double>())) {
+        entry.set(key, platform::PlistValue::real(value.get<double>()));
+      }
+    }
+    list.append(std::move(entry));
+  }
+  return list;
+}
+
+std::vector<platform::Json> fromPlist(const std::optional<platform::PlistValue>& value) {
+  std::vector<platform::Json> options;
+  if (!value || !value->isArray()) return options;
+  for (const platform::PlistValue& item : value->items()) {
+    if (options.size() == kMaxOptions) break;
+    if (!item.isDictionary()) continue;
+    platform::Json option = platform::Json::object();
+    for (const platform::PlistEntry& entry : item.entries()) {
+      const platform::PlistValue& field = entry.value;
+      if (const std::string* string = field.asString()) {
+        option[entry.key] = *string;
+      } else if (field.type() == platform::PlistValue::Type::Boolean) {
+        option[entry.key] = field.asBool().value_or(false);
+      } else if (field.type() == platform::PlistValue::Type::Integer) {
+        option[entry.key] = field.asInteger().value_or(0);
+      } else if (field.type() == platform::PlistValue::Type::Real) {
+        option[entry.key] = field.asReal().value_or(0);
+      }
+    }
+    options.push_back(std::move(option));
+  }
+  return options;
+}
+
+}  // namespace filter_options

@@ -1,0 +1,32 @@
+// The filter options of the merchant lists as the server and the user defaults give them: dictionaries whose
+// "text" is shown and whose "target" is sent (distance options as "range", sort options as "sortby"), and the
+// areas of a city, whose "regionName" is both. Main thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json/Json.h"
+#include "platform/plist/PlistValue.h"
+
+namespace filter_options {
+
+// A list longer than any the service sends is cut here: every entry becomes a row that is drawn and kept.
+inline constexpr size_t kMaxOptions = 200;
+
+// The value under key as text: text as it is, a whole number in decimal, another number as the shortest text
+// that reads back the same; empty for anything else or a missing key.
+std::string text(const platform::Json& entry, std::string_view key);
+
+// The dictionaries of a reply's list, at most kMaxOptions of them; anything that is not a list gives none.
+std::vector<platform::Json> fromJson(const platform::Json& list);
+
+// The options as user defaults keep them: a list of dictionaries of their text and number values.
+platform::PlistValue toPlist(const std::vector<platform::Json>& options);
+// Back from the user defaults; a value of another shape gives none, and entries that are not dictionaries are
+// left out.
+std::vector<platform::Json> fromPlist(const std::optional<platform::PlistValue>& value);
+
+}  // namespace filter_options
