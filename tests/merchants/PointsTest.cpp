@@ -365,6 +365,8 @@ TEST_F(PointsTest, TheCommodityListIsNeverAskedForByTheScreenAndOnceLoadedItsRow
   EXPECT_EQ(screen->customPopView(), pop);
   EXPECT_EQ(pop->superview(), window);
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
+  EXPECT_ACTS(ui::tap(*pop->confirmButton()));
+  app.advance(1s);
 
   // A guest is sent to the login instead.
   AppDataService::instance().setIsLogin(false);
