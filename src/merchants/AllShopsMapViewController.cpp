@@ -19,8 +19,6 @@ namespace {
 constexpr const char* kReuseIdentifier = "annotationViewID";
 constexpr const char* kPinImage = "locate_pin_nomimage";
 constexpr const char* kSelectedPinImage = "locate_pin_selImage";
-// The navigation and status bars over the screen.
-constexpr double kBarsHeight = 64;
 
 platform::GeoCoordinate lastFix() {
   const auto& fix = BaiduLocationManager::instance().clloction();
@@ -38,33 +36,12 @@ std::string optionTarget(const platform::Json& option) {
 
 }  // namespace
 
-AllShopsMapViewController::~AllShopsMapViewController() {
-  if (mapView_) mapView_->setDelegate(nullptr);
-  if (locService_) {
-    locService_->setDelegate(nullptr);
-    locService_->stopUserLocationService();
-  }
-}
-
-std::shared_ptr<AllShopsMapViewController> AllShopsMapViewController::self() {
-  return std::static_pointer_cast<AllShopsMapViewController>(shared_from_this());
-}
-
 void AllShopsMapViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   setEdgesForExtendedLayout(ui::RectEdge::None);
   view()->setBackgroundColor(ui::Color::whiteColor());
   centerDataArray_.clear();
-  // The map fills what the bars leave of the screen, so its corners are the corners of the visible area.
-  const ui::Rect screen = ui::Screen::mainBounds();
-  mapView_ = std::make_shared<location::MapView>(ui::Rect(0, 0, screen.width(), screen.height() - kBarsHeight));
-  mapView_->setDelegate(self());
-  mapView_->setMapType(location::MapType::Standard);
-  mapView_->setMinZoomLevel(5);
-  mapView_->setMaxZoomLevel(18);
-  mapView_->setShowsUserLocation(true);
-  view()->addSubview(mapView_);
-  locService_ = std::make_unique<location::LocationService>();
+  makeMapView();
   locService_->setDelegate(this);
   setUserImage();
   addSetZoomLevelBtn();
@@ -90,35 +67,12 @@ void AllShopsMapViewController::setUserImage() {
   mapView_->updateLocationViewWithParam(param);
 }
 
-void AllShopsMapViewController::addSetZoomLevelBtn() {
-  const ui::Rect screen = ui::Screen::mainBounds();
-  const double w = screen.width(), h = screen.height();
-  auto button = [this](ui::Rect frame, const char* image, const char* id, void (AllShopsMapViewController::*action)()) {
-    auto b = std::make_shared<ui::Button>(frame, ui::ButtonType::Custom);
-    b->setImage(ui::Image::named(image), ui::ControlState::Normal);
-    b->setAccessibilityIdentifier(id);
-    b->addTarget(self(), action, ui::ControlEvents::TouchUpInside);
-    view()->addSubview(b);
-    return b;
-  };
-  locateButton_ = button(ui::Rect(20, h - 100, 30, 30), "location_btn_image.png", "map.locate",
-                         &AllShopsMapViewController::beginLocation);
-  zoomInButton_ = button(ui::Rect(w - 50, h - 140, 30, 30), "map_enlargeBtn_image", "map.zoomIn",
-                         &AllShopsMapViewController::enlargeMap);
-  zoomOutButton_ = button(ui::Rect(w - 50, h - 100, 30, 30), "map_reduceBtn_image", "map.zoomOut",
-                          &AllShopsMapViewController::reduceMap);
-}
-
 void AllShopsMapViewController::passLocationValue() {
   const float span = 0.02f;
   const location::CoordinateRegion around{lastFix(), {span, span}};
   mapView_->setRegion(mapView_->regionThatFits(around), true);
   startLocation();
 }
-
-void AllShopsMapViewController::enlargeMap() { mapView_->setZoomLevel(mapView_->zoomLevel() + 1); }
-
-void AllShopsMapViewController::reduceMap() { mapView_->setZoomLevel(mapView_->zoomLevel() - 1); }
 
 void AllShopsMapViewController::beginLocation() { startLocation(); }
 
@@ -134,8 +88,6 @@ void AllShopsMapViewController::startLocation() {
   }
 }
 
-void AllShopsMapViewController::stopLocation() { locService_->stopUserLocationService(); }
-
 std::string AllShopsMapViewController::queryRange() const {
   if (!locationPoints_.is_array() || locationPoints_.empty()) return kDefaultRange;
   const std::string target = optionTarget(locationPoints_.back());
@@ -147,7 +99,7 @@ void AllShopsMapViewController::getMapCenterDataWith(bool aroundDevice) {
   char geo[64];
   std::snprintf(geo, sizeof geo, "%f,%f", centrePoint_.longitude, centrePoint_.latitude);
   const uint64_t generation = ++queryGeneration_;
-  std::weak_ptr<AllShopsMapViewController> weak = self();
+  std::weak_ptr<AllShopsMapViewController> weak = self<AllShopsMapViewController>();
   InterfaceManager::getNearbyMerchantsMessage(
       {{"geo", geo}, {"range", queryRange()}},
       [weak, generation](bool success, const std::optional<std::string>&, const ReplyObject& reply) {

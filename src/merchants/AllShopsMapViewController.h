@@ -7,27 +7,20 @@
 #include "core/network/NearbyMerchantsModel.h"
 #include "core/storage/PushInfoModel.h"
 #include "merchants/AnnotationModel.h"
+#include "merchants/ShopMapScreen.h"
 #include "platform/json/Json.h"
-#include "platform/location/LocationService.h"
-#include "platform/location/MapView.h"
-#include "platform/ui/Button.h"
-#include "views/BaseViewController.h"
 
 // The shops around a point on a map. It opens on the device's last fix and asks for the shops within the last
 // distance option's target ("10000" without one), one pin for each of the first 10; once the point of the last
 // query leaves the visible area it asks again around the middle of the screen. A pin's callout opens the shop's
 // page in the store-list screen. In mode 2 the pins are pushed notices, 15 at most, and nothing is asked.
 // Made with std::make_shared; the opener sets the distance options and the title before the push. Main thread.
-class AllShopsMapViewController : public BaseViewController,
-                                  public platform::location::MapViewDelegate,
-                                  public platform::location::LocationServiceDelegate {
+class AllShopsMapViewController : public ShopMapScreen {
  public:
   static constexpr size_t kMaxShopPins = 10;
   static constexpr size_t kMaxNoticePins = 15;
   // Metres, when no distance option says otherwise.
   static constexpr const char* kDefaultRange = "10000";
-
-  ~AllShopsMapViewController() override;
 
   // The distance filter options: objects whose "target" is the range in metres.
   const platform::Json& locationPoints() const { return locationPoints_; }
@@ -45,27 +38,20 @@ class AllShopsMapViewController : public BaseViewController,
 
   void passLocationValue();
   void setUserImage();
-  void addSetZoomLevelBtn();
-  void enlargeMap();
-  void reduceMap();
-  void beginLocation();
+  void beginLocation() override;
   void startLocation();
-  void stopLocation();
   // Asks for the shops around the device's last fix (true) or the middle of the screen (false).
   void getMapCenterDataWith(bool aroundDevice);
   // Puts up the pins of the mode's list in place of the pins shown.
   void showAnimations();
   void removeCustomAnnotation();
 
-  // Null before the view loads.
-  const std::shared_ptr<platform::location::MapView>& mapView() const { return mapView_; }
   const std::vector<std::shared_ptr<AnnotationModel>>& annotations() const { return annotations_; }
   // The shops of the last successful reply.
   const std::vector<NearbyMerchantsModel>& centerDataArray() const { return centerDataArray_; }
   // The point of the last query.
   platform::GeoCoordinate centrePoint() const { return centrePoint_; }
   bool isFirst() const { return isFirst_; }
-  const platform::location::LocationService* locService() const { return locService_.get(); }
   // The range a query sends: the last distance option's target, or kDefaultRange.
   std::string queryRange() const;
 
@@ -80,10 +66,6 @@ class AllShopsMapViewController : public BaseViewController,
   void didUpdateUserLocation(const platform::location::UserLocation& location) override;
 
  private:
-  std::shared_ptr<AllShopsMapViewController> self();
-
-  std::shared_ptr<platform::location::MapView> mapView_;
-  std::unique_ptr<platform::location::LocationService> locService_;
   std::vector<std::shared_ptr<AnnotationModel>> annotations_;
   std::vector<NearbyMerchantsModel> centerDataArray_;
   bool isFirst_ = false;
@@ -91,9 +73,6 @@ class AllShopsMapViewController : public BaseViewController,
   int type_ = 0;
   platform::Json locationPoints_ = platform::Json::array();
   std::vector<PushInfoModel> notices_;
-  std::shared_ptr<ui::Button> locateButton_;
-  std::shared_ptr<ui::Button> zoomInButton_;
-  std::shared_ptr<ui::Button> zoomOutButton_;
   // Each query's number: a reply to a query that a later one replaced is dropped, so a slow answer about a
   // place the map has left cannot put its pins back.
   uint64_t queryGeneration_ = 0;

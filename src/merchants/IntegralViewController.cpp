@@ -2,19 +2,25 @@
 
 #include <algorithm>
 
+#include "core/network/InterfaceManager.h"
+#include "core/network/NetworkStatus.h"
 #include "core/session/AppDataService.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/text/AttributedString.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "views/CustomToastView.h"
 #include "views/ScreenRegistry.h"
 
 namespace {
 
 constexpr const char* kCellIdentifier = "cellIdentifier";
+constexpr long kPointsSection = 0;
 
 }  // namespace
 
@@ -43,8 +49,8 @@ void IntegralViewController::viewWillAppear(bool animated) {
 }
 
 void IntegralViewController::showPlaceholder() {
-  // Nothing is offered for redeeming yet, so only the points row scrolls with nothing under it.
-  integralTableView_->setScrollEnabled(false);
+  const bool commodities = !integralArray_.empty();
+  integralTableView_->setScrollEnabled(commodities);
   if (!promptView_) {
     const double width = view()->bounds().width();
     promptView_ = std::make_shared<CustomPromptView>(ui::Rect((width - 200) / 2, 142, 200, 132));
@@ -59,11 +65,66 @@ void IntegralViewController::showPlaceholder() {
   } else {
     promptView_->setFullText("您尚未登录，请先登录", "登录");
   }
+  // "Nothing to redeem" over the rows of a loaded list would contradict them.
+  promptView_->setHidden(commodities);
 }
 
 void IntegralViewController::retryFetchingData() {
-  // The redeemable list is not offered, so the placeholder's only live word is the login.
-  if (promptView_ && promptView_->highlightedText() == "登录") push("LoginViewController");
+  if (!promptView_) return;
+  const std::string& word = promptView_->highlightedText();
+  if (word == "登录") {
+    push("LoginViewController");
+  } else if (word == "重试" || word == "刷新") {
+    loadCommodityList();
+  }
+}
+
+void IntegralViewController::loadCommodityList() {
+  if (!integralTableView_ || !AppDataService::instance().isLogin() || isLoaded_) return;
+  startLoading();
+  std::weak_ptr<IntegralViewController> weak = self();
+  InterfaceManager::userIntegralcommoditylistCompletion(
+      [weak](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
+        auto screen = weak.lock();
+        if (!screen) return;
+        screen->stopLoading();
+        auto list = reply.as<ScorecommodityModel>();
+        if (success && list) {
+          screen->isLoaded_ = true;
+          const auto& items = list->scorecommoditylist;
+          screen->integralArray_.assign(
+              items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), kMaxCommodities)));
+          screen->integralTableView_->reloadData();
+          screen->showPlaceholder();
+          return;
+        }
+        CustomToastView::toast(kListFailedText);
+        screen->showPlaceholder();
+        auto& prompt = *screen->promptView_;
+        prompt.setHidden(false);
+        if (NetworkStatus::current() != NetworkStatus::kNone) {
+          prompt.imageView()->setImage(ui::Image::named("cloud"));
+          prompt.setFullText("加载异常，请重试", "重试");
+        } else {
+          prompt.imageView()->setImage(ui::Image::named("no_network"));
+          prompt.setFullText("无网络，请重试", "重试");
+        }
+      });
+}
+
+void IntegralViewController::currentIntegral(IntegralCell&) {
+  if (!AppDataService::instance().isLogin()) {
+    push("LoginViewController");
+    return;
+  }
+  auto window = ui::Application::shared().appWindow();
+  if (!customPopView_) {
+    customPopView_ =
+        std::make_shared<CustomPopView>(window ? window->bounds() : ui::Screen::mainBounds(), 1, "", kNotEnoughText);
+    customPopView_->setSuperViewController(self());
+  }
+  if (window) window->addSubview(customPopView_);
+  customPopView_->presentTipView(true);
 }
 
 void IntegralViewController::push(const char* className) {
@@ -83,10 +144,24 @@ std::pair<std::string, size_t> IntegralViewController::pointsText(bool loggedIn,
   return {text, total.empty() ? std::string::npos : text.rfind(total)};
 }
 
-long IntegralViewController::numberOfRowsInSection(ui::TableView&, long) { return 1; }
+long IntegralViewController::numberOfSectionsInTableView(ui::TableView&) { return integralArray_.empty() ? 1 : 2; }
+
+long IntegralViewController::numberOfRowsInSection(ui::TableView&, long section) {
+  return section == kPointsSection ? 1 : static_cast<long>(integralArray_.size());
+}
 
 std::shared_ptr<ui::TableViewCell> IntegralViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                 const ui::IndexPath&) {
+                                                                                 const ui::IndexPath& indexPath) {
+  if (indexPath.section != kPointsSection) {
+    auto row =
+        std::dynamic_pointer_cast<IntegralCell>(tableView.dequeueReusableCellWithIdentifier(IntegralCell::kIdentifier));
+    if (!row) row = std::make_shared<IntegralCell>();
+    if (indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < integralArray_.size()) {
+      row->setCommodity(integralArray_[static_cast<size_t>(indexPath.row)]);
+    }
+    row->setDelegate(self());
+    return row;
+  }
   auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
   if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, kCellIdentifier);
   auto arrow = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 27, 27));
@@ -113,11 +188,16 @@ std::shared_ptr<ui::TableViewCell> IntegralViewController::cellForRowAtIndexPath
   return cell;
 }
 
-double IntegralViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) { return kRowHeight; }
+double IntegralViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
+  return indexPath.section == kPointsSection ? kRowHeight : IntegralCell::kRowHeight;
+}
 double IntegralViewController::heightForHeaderInSection(ui::TableView&, long) { return 12; }
-double IntegralViewController::heightForFooterInSection(ui::TableView&, long) { return 40; }
+double IntegralViewController::heightForFooterInSection(ui::TableView&, long section) {
+  return section == kPointsSection ? 40 : 1;
+}
 
-std::shared_ptr<ui::View> IntegralViewController::viewForFooterInSection(ui::TableView& tableView, long) {
+std::shared_ptr<ui::View> IntegralViewController::viewForFooterInSection(ui::TableView& tableView, long section) {
+  if (section != kPointsSection) return std::make_shared<ui::View>(ui::Rect(0, 0, tableView.frame().width(), 1));
   auto footer = std::make_shared<ui::View>(ui::Rect(0, 0, tableView.frame().width(), 40));
   footer->setBackgroundColor(ui::Color::rgba(0, 0, 0, 0));
   if (!guideButton_) {
@@ -139,6 +219,8 @@ void IntegralViewController::willDisplayCell(ui::TableView& tableView, ui::Table
 }
 
 void IntegralViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+  // A commodity is redeemed by its button alone.
+  if (indexPath.section != kPointsSection) return;
   tableView.deselectRowAtIndexPath(indexPath, true);
   push(AppDataService::instance().isLogin() ? "IntegralDetailViewController" : "LoginViewController");
 }

@@ -2,16 +2,24 @@
 // link to the picture guide on earning points, and a placeholder that says there is nothing to redeem yet or asks
 // a logged-out user to log in. The login state and the points total are read anew at every appearance. Made
 // with std::make_shared. Main thread.
+//
+// The screen also carries the points shop's commodity list, which it does not offer: nothing on the screen asks
+// for it, so the table keeps its one section. Once loaded, the commodities follow as a second section whose
+// redeem buttons tell a logged-in user that the points are not enough (the server has no redeeming), and a failed
+// load turns the placeholder into a retry.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/network/IntegralModel.h"
+#include "merchants/IntegralCell.h"
 #include "platform/plist/PlistValue.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "views/BaseViewController.h"
+#include "views/CustomPopView.h"
 #include "views/CustomPromptView.h"
 
 class IntegralViewController : public BaseViewController,
@@ -19,14 +27,24 @@ class IntegralViewController : public BaseViewController,
                                public ui::TableViewDelegate,
                                public ui::TableViewRowHeights,
                                public ui::TableViewSectionHeights,
+                               public IntegralCellDelegate,
+                               public IntegralCellRedeeming,
                                public CustomPromptViewDelegate {
  public:
   static constexpr const char* kTitle = "商城";
   static constexpr double kRowHeight = 60;
+  static constexpr const char* kListFailedText = "墨币兑换列表加载失败";
+  static constexpr const char* kNotEnoughText = "抱歉，您的墨币不够";
+  // A longer list is cut: every commodity is a row of the table.
+  static constexpr size_t kMaxCommodities = 200;
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void retryFetchingData() override;
+  // Asks for the commodity list for a logged-in user while it has not been loaded, with the loading HUD.
+  void loadCommodityList();
+  // The redeem button of a commodity: the not-enough notice for a logged-in user, the login otherwise.
+  void currentIntegral(IntegralCell& cell) override;
 
   // The points row's text, "当前墨币：" and the total, and where the total starts in it (its last occurrence,
   // in bytes); for a logged-out user "登录账户" and npos.
@@ -35,7 +53,12 @@ class IntegralViewController : public BaseViewController,
   const std::shared_ptr<ui::TableView>& integralTableView() const { return integralTableView_; }
   const std::shared_ptr<CustomPromptView>& promptView() const { return promptView_; }
   const std::shared_ptr<ui::Button>& guideButton() const { return guideButton_; }
+  bool isLoaded() const { return isLoaded_; }
+  const std::vector<IntegralcommodityModel>& integralArray() const { return integralArray_; }
+  // The not-enough notice; null until first shown.
+  const std::shared_ptr<CustomPopView>& customPopView() const { return customPopView_; }
 
+  long numberOfSectionsInTableView(ui::TableView& tableView) override;
   long numberOfRowsInSection(ui::TableView& tableView, long section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            const ui::IndexPath& indexPath) override;
@@ -53,6 +76,9 @@ class IntegralViewController : public BaseViewController,
   void openGuide();
 
   std::shared_ptr<ui::TableView> integralTableView_;
+  bool isLoaded_ = false;
+  std::vector<IntegralcommodityModel> integralArray_;
+  std::shared_ptr<CustomPopView> customPopView_;
   std::shared_ptr<CustomPromptView> promptView_;
   std::shared_ptr<ui::Button> guideButton_;
 };

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "merchants/MerchantRowParts.h"
 #include "merchants/VoucherDetails.h"
-#include "platform/imaging/WebImage.h"
 #include "platform/text/NumberText.h"
 #include "platform/ui/Image.h"
 #include "views/ColorHexRGB.h"
@@ -11,13 +11,6 @@
 namespace {
 
 constexpr const char* kDetailColor = "666666";
-
-std::shared_ptr<ui::Label> label(ui::Rect frame, double size, const char* hex) {
-  auto view = std::make_shared<ui::Label>(frame);
-  view->setFont(ui::Font::systemFont(size));
-  view->setTextColor(color::colorFromHexRGB(hex));
-  return view;
-}
 
 }  // namespace
 
@@ -27,24 +20,15 @@ MyTicketCell::MyTicketCell() : ui::TableViewCell(ui::TableViewCellStyle::Default
   cardView_->setBackgroundColor(ui::Color::whiteColor());
   cardView_->setCornerRadius(4);
   contentView()->addSubview(cardView_);
-  headImageView_ = std::make_shared<RoundImageView>(ui::Rect(20, 20, 50, 50));
-  headImageView_->setImage(ui::Image::named(kPlaceholderLogo));
-  contentView()->addSubview(headImageView_);
-  titleLabel_ = label({82, 18, 150, 22}, 16, "333333");
-  titleLabel_->setAccessibilityIdentifier("voucher.title");
-  contentView()->addSubview(titleLabel_);
-  detailLabel_ = label({82, 44, 150, 20}, 14, kDetailColor);
-  detailLabel_->setAccessibilityIdentifier("voucher.merchant");
-  contentView()->addSubview(detailLabel_);
-  userTypeLabel_ = label({82, 66, 150, 18}, 12, "999999");
+  headImageView_ = merchant_row::addLogo(*this, {20, 20, 50, 50}, kPlaceholderLogo);
+  titleLabel_ = merchant_row::addLabel(*this, {82, 18, 150, 22}, 16, "333333", "voucher.title");
+  detailLabel_ = merchant_row::addLabel(*this, {82, 44, 150, 20}, 14, kDetailColor, "voucher.merchant");
+  userTypeLabel_ = merchant_row::addLabel(*this, {82, 66, 150, 18}, 12, "999999");
   userTypeLabel_->setText("到店出示即可使用");
-  contentView()->addSubview(userTypeLabel_);
   auto rule = std::make_shared<ui::View>(ui::Rect(20, 86, 280, 1));
   rule->setBackgroundColor(color::colorFromHexRGB("eeeeee"));
   contentView()->addSubview(rule);
-  vaildLabel_ = label({20, 90, 280, 20}, 12, "999999");
-  vaildLabel_->setAccessibilityIdentifier("voucher.validity");
-  contentView()->addSubview(vaildLabel_);
+  vaildLabel_ = merchant_row::addLabel(*this, {20, 90, 280, 20}, 12, "999999", "voucher.validity");
   typeImageView_ = std::make_shared<ui::ImageView>(ui::Rect(240, 14, 64, 64));
   typeImageView_->setAccessibilityIdentifier("voucher.stamp");
   contentView()->addSubview(typeImageView_);
@@ -54,14 +38,7 @@ void MyTicketCell::setVoucherModel(const std::optional<SingleMyVoucherModel>& mo
   if (!model) return;
   voucherModel_ = model;
   const SingleMyVoucherModel& voucher = *voucherModel_;
-  const auto placeholder = ui::Image::named(kPlaceholderLogo);
-  if (const std::string logo = voucher.BLogo.value_or(""); !logo.empty()) {
-    platform::imaging::setImageWithURL(*headImageView_, logo, placeholder);
-  } else {
-    // Forgetting the address also drops the answer of a load this row started for the voucher it showed before.
-    headImageView_->setImageURL("");
-    headImageView_->setImage(placeholder);
-  }
+  merchant_row::showPicture(*headImageView_, voucher.BLogo.value_or(""), kPlaceholderLogo);
   titleLabel_->setText(voucher.VTitle.value_or(""));
   detailLabel_->setText(voucher.BName.value_or(""));
   vaildLabel_->setText("有效期至" + voucher_details::text(voucher.vc, "ETime"));

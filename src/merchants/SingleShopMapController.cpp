@@ -4,7 +4,6 @@
 
 #include "core/session/BaiduLocationManager.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
 
 namespace location = platform::location;
 
@@ -12,7 +11,6 @@ namespace {
 
 constexpr const char* kReuseIdentifier = "annotationViewID";
 constexpr const char* kPinImage = "locate_pin_nomimage";
-constexpr double kBarsHeight = 64;
 
 location::CoordinateRegion aroundFix(platform::GeoCoordinate centre) {
   const float span = 0.02f;
@@ -20,18 +18,6 @@ location::CoordinateRegion aroundFix(platform::GeoCoordinate centre) {
 }
 
 }  // namespace
-
-SingleShopMapController::~SingleShopMapController() {
-  if (mapView_) mapView_->setDelegate(nullptr);
-  if (locService_) {
-    locService_->setDelegate(nullptr);
-    locService_->stopUserLocationService();
-  }
-}
-
-std::shared_ptr<SingleShopMapController> SingleShopMapController::self() {
-  return std::static_pointer_cast<SingleShopMapController>(shared_from_this());
-}
 
 std::optional<platform::GeoCoordinate> SingleShopMapController::coordinateOf(const std::string& location) {
   const auto numbers = AnnotationModel::twoNumbers(location);
@@ -51,16 +37,8 @@ std::shared_ptr<location::AnnotationView> SingleShopMapController::pinView() con
 void SingleShopMapController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   setEdgesForExtendedLayout(ui::RectEdge::None);
-  const ui::Rect screen = ui::Screen::mainBounds();
-  mapView_ = std::make_shared<location::MapView>(ui::Rect(0, 0, screen.width(), screen.height() - kBarsHeight));
-  mapView_->setDelegate(self());
-  mapView_->setMapType(location::MapType::Standard);
-  mapView_->setMinZoomLevel(5);
-  mapView_->setMaxZoomLevel(18);
-  mapView_->setShowsUserLocation(true);
-  view()->addSubview(mapView_);
-  // Its delegate is set each time the screen is about to show.
-  locService_ = std::make_unique<location::LocationService>();
+  // The location service's delegate is set each time the screen is about to show.
+  makeMapView();
   addSetZoomLevelBtn();
   passLocationValue();
   showAnimations();
@@ -70,7 +48,7 @@ void SingleShopMapController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   if (!mapView_) return;
   mapView_->viewWillAppear();
-  mapView_->setDelegate(self());
+  mapView_->setDelegate(self<SingleShopMapController>());
   locService_->setDelegate(this);
 }
 
@@ -80,22 +58,6 @@ void SingleShopMapController::viewWillDisappear(bool animated) {
   mapView_->viewWillDisappear();
   mapView_->setDelegate(nullptr);
   locService_->setDelegate(nullptr);
-}
-
-void SingleShopMapController::addSetZoomLevelBtn() {
-  const ui::Rect screen = ui::Screen::mainBounds();
-  const double w = screen.width(), h = screen.height();
-  auto button = [this](ui::Rect frame, const char* image, const char* id, void (SingleShopMapController::*action)()) {
-    auto b = std::make_shared<ui::Button>(frame, ui::ButtonType::Custom);
-    b->setImage(ui::Image::named(image), ui::ControlState::Normal);
-    b->setAccessibilityIdentifier(id);
-    b->addTarget(self(), action, ui::ControlEvents::TouchUpInside);
-    view()->addSubview(b);
-  };
-  button(ui::Rect(20, h - 100, 30, 30), "location_btn_image.png", "map.locate",
-         &SingleShopMapController::beginLocation);
-  button(ui::Rect(w - 50, h - 140, 30, 30), "map_enlargeBtn_image", "map.zoomIn", &SingleShopMapController::enlargeMap);
-  button(ui::Rect(w - 50, h - 100, 30, 30), "map_reduceBtn_image", "map.zoomOut", &SingleShopMapController::reduceMap);
 }
 
 void SingleShopMapController::passLocationValue() {
@@ -123,10 +85,6 @@ void SingleShopMapController::setUserImage() {
   mapView_->updateLocationViewWithParam(param);
 }
 
-void SingleShopMapController::enlargeMap() { mapView_->setZoomLevel(mapView_->zoomLevel() + 1); }
-
-void SingleShopMapController::reduceMap() { mapView_->setZoomLevel(mapView_->zoomLevel() - 1); }
-
 void SingleShopMapController::beginLocation() {
   startLocation();
   showCurrentLocation_ = true;
@@ -139,8 +97,6 @@ void SingleShopMapController::startLocation() {
   mapView_->setUserTrackingMode(location::UserTrackingMode::None);
   mapView_->setShowsUserLocation(true);
 }
-
-void SingleShopMapController::stopLocation() { locService_->stopUserLocationService(); }
 
 std::shared_ptr<location::AnnotationView> SingleShopMapController::viewForAnnotation(
     location::MapView& map, const std::shared_ptr<location::Annotation>& annotation) {

@@ -5,24 +5,16 @@
 #include <string>
 
 #include "merchants/AnnotationModel.h"
+#include "merchants/ShopMapScreen.h"
 #include "platform/device/DeviceProfile.h"
-#include "platform/location/LocationService.h"
-#include "platform/location/MapView.h"
-#include "platform/ui/Button.h"
-#include "views/BaseViewController.h"
 #include "views/MapLocationScreen.h"
 
 // Where one shop is: the map opens on the region around the device's last fix and then centres on the shop's
 // place, given as "latitude,longitude" before the push, with one pin there. A place that is empty or not two
 // decimal numbers shows no pin. The user's position, zoom buttons and a locate button as on the all-shops map;
 // after a locate tap every fix recentres the map on the user. It sends no request. Main thread.
-class SingleShopMapController : public BaseViewController,
-                                public MapLocationScreen,
-                                public platform::location::MapViewDelegate,
-                                public platform::location::LocationServiceDelegate {
+class SingleShopMapController : public ShopMapScreen, public MapLocationScreen {
  public:
-  ~SingleShopMapController() override;
-
   void setLocation(const std::string& location) override { location_ = location; }
   const std::string& location() const { return location_; }
 
@@ -33,16 +25,9 @@ class SingleShopMapController : public BaseViewController,
   void passLocationValue();
   void showAnimations();
   void setUserImage();
-  void addSetZoomLevelBtn();
-  void enlargeMap();
-  void reduceMap();
-  void beginLocation();
+  void beginLocation() override;
   void startLocation();
-  void stopLocation();
 
-  // Null before the view loads.
-  const std::shared_ptr<platform::location::MapView>& mapView() const { return mapView_; }
-  const platform::location::LocationService* locService() const { return locService_.get(); }
   bool showCurrentLocation() const { return showCurrentLocation_; }
   // The pinned place; none when the location names none.
   std::optional<platform::GeoCoordinate> pinCoordinate() const;
@@ -62,10 +47,6 @@ class SingleShopMapController : public BaseViewController,
   void didUpdateUserLocation(const platform::location::UserLocation& location) override;
 
  private:
-  std::shared_ptr<SingleShopMapController> self();
-
-  std::shared_ptr<platform::location::MapView> mapView_;
-  std::unique_ptr<platform::location::LocationService> locService_;
   bool showCurrentLocation_ = false;
   std::string location_;
   std::shared_ptr<AnnotationModel> pin_;

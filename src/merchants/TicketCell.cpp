@@ -5,39 +5,24 @@
 #include <cstdlib>
 #include <limits>
 
+#include "merchants/MerchantRowParts.h"
 #include "platform/imaging/WebImage.h"
 #include "platform/ui/Image.h"
-#include "views/ColorHexRGB.h"
 
 namespace {
 
 constexpr const char* kPlaceholderLogo = "icon_busine_head";
 
-std::shared_ptr<ui::Label> label(ui::Rect frame, double size, const char* hex) {
-  auto view = std::make_shared<ui::Label>(frame);
-  view->setFont(ui::Font::systemFont(size));
-  view->setTextColor(color::colorFromHexRGB(hex));
-  return view;
-}
-
 }  // namespace
 
 TicketCell::TicketCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kIdentifier) {
-  headImageView_ = std::make_shared<RoundImageView>(ui::Rect(12, 12, 48, 48));
-  headImageView_->setImage(ui::Image::named(kPlaceholderLogo));
-  contentView()->addSubview(headImageView_);
-  titleLabel_ = label({72, 12, 170, 22}, 16, "333333");
-  titleLabel_->setAccessibilityIdentifier("ticket.merchant");
-  contentView()->addSubview(titleLabel_);
-  detailLabel_ = label({72, 40, 170, 20}, 14, "ff6600");
-  detailLabel_->setAccessibilityIdentifier("ticket.title");
-  contentView()->addSubview(detailLabel_);
-  distanceLabel_ = label({236, 12, 72, 20}, 12, "999999");
+  headImageView_ = merchant_row::addLogo(*this, {12, 12, 48, 48}, kPlaceholderLogo);
+  titleLabel_ = merchant_row::addLabel(*this, {72, 12, 170, 22}, 16, "333333", "ticket.merchant");
+  detailLabel_ = merchant_row::addLabel(*this, {72, 40, 170, 20}, 14, "ff6600", "ticket.title");
+  distanceLabel_ = merchant_row::addLabel(*this, {236, 12, 72, 20}, 12, "999999");
   distanceLabel_->setTextAlignment(ui::TextAlignment::Right);
-  contentView()->addSubview(distanceLabel_);
-  peopleCountLabel_ = label({216, 40, 92, 20}, 12, "999999");
+  peopleCountLabel_ = merchant_row::addLabel(*this, {216, 40, 92, 20}, 12, "999999");
   peopleCountLabel_->setTextAlignment(ui::TextAlignment::Right);
-  contentView()->addSubview(peopleCountLabel_);
 }
 
 std::string TicketCell::distanceText(const std::optional<std::string>& kilometres) {

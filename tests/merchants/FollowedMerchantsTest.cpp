@@ -3,9 +3,7 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,8 +12,8 @@
 #include "merchants/AttentionBusinessListViewController.h"
 #include "merchants/BusinessInfoViewController.h"
 #include "merchants/MerchantLibrary.h"
+#include "merchants/PagingGate.h"
 #include "platform/json/Json.h"
-#include "platform/net/HttpClient.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/NavigationController.h"
@@ -83,16 +81,9 @@ class FollowedMerchantsTest : public velmo_test::UiTest {
     account.setToken("tok");
     account.setIsLogin(true);
     backend.on("GET", "/api/user/attention-business", [this](const RecordedRequest& request) {
-      std::unique_lock lock(mutex_);
-      if (request.queryValue("pageindex") == std::to_string(heldPage_)) {
-        ++waiting_;
-        changed_.notify_all();
-        // Bounded only so that a broken test cannot hang the run; the test lets the page go.
-        changed_.wait_for(lock, 20s, [this] { return heldPage_ == 0; });
-        --waiting_;
-      }
-      if (failing_) return Reply::json(R"({"Code":500,"Message":"服务器忙","Data":null})");
       const long index = std::stol(request.queryValue("pageindex").value_or("0"));
+      auto lock = paging.enter(index);
+      if (paging.failing()) return Reply::json(R"({"Code":500,"Message":"服务器忙","Data":null})");
       const long size = std::stol(request.queryValue("pagesize").value_or("0"));
       Json list = Json::array();
       for (long i = (index - 1) * size; i >= 0 && i < index * size && i < count_; ++i) {
@@ -104,50 +95,17 @@ class FollowedMerchantsTest : public velmo_test::UiTest {
     backend.onPrefix("GET", "/Store/", Reply::text("<html><title>店</title></html>"));
   }
   ~FollowedMerchantsTest() override {
-    release();
+    paging.release();
     AppDataService::instance().setIsLogin(false);
     AppDataService::instance().setToken(std::nullopt);
   }
 
   void serve(long count) {
-    std::lock_guard lock(mutex_);
+    auto lock = paging.lock();
     count_ = count;
   }
-  // Holds the replies to one page until release().
-  void hold(long page) {
-    std::lock_guard lock(mutex_);
-    heldPage_ = page;
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      heldPage_ = 0;
-    }
-    changed_.notify_all();
-  }
-  bool waitForHeld() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 20s, [this] { return waiting_ > 0; });
-  }
-  void fail(bool failing) {
-    std::lock_guard lock(mutex_);
-    failing_ = failing;
-  }
-  std::vector<std::string> asked() const {
-    std::vector<std::string> pages;
-    for (const auto& request : backend.requestsTo("/api/user/attention-business")) {
-      pages.push_back(request.queryValue("pageindex").value_or("-") + "/" +
-                      request.queryValue("pagesize").value_or("-"));
-    }
-    return pages;
-  }
-  void settle() {
-    app.advance(1s);
-    app.runUntilIdle();
-    ASSERT_TRUE(app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }));
-    app.runUntilIdle();
-    app.advance(1s);
-  }
+  std::vector<std::string> asked() const { return velmo_test::pagesAsked(backend, "/api/user/attention-business"); }
+  void settle() { velmo_test::settlePages(app); }
   void show() {
     screen = std::make_shared<AttentionBusinessListViewController>();
     navigation = std::make_shared<ui::NavigationController>(screen);
@@ -160,12 +118,8 @@ class FollowedMerchantsTest : public velmo_test::UiTest {
     return toasts.empty() ? "" : toasts.back()->textLabel()->text();
   }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  long heldPage_ = 0;
-  int waiting_ = 0;
+  velmo_test::PagingGate paging;
   long count_ = 0;
-  bool failing_ = false;
   velmo_test::FakeBackend backend;
   std::shared_ptr<ui::NavigationController> navigation;
   std::shared_ptr<AttentionBusinessListViewController> screen;
@@ -236,13 +190,13 @@ TEST_F(FollowedMerchantsTest, AClosedMerchantPageRefetchesTheLoadedRangeAndNever
 TEST_F(FollowedMerchantsTest, AFailedPageIsAskedForAgainAndAGuestIsToldToLogIn) {
   serve(30);
   show();
-  fail(true);
+  paging.fail(true);
   screen->dragRefresh();
   settle();
   EXPECT_EQ(lastToast(), "服务器忙");
   EXPECT_EQ(screen->pageIndex(), 1) << "the page that did not arrive is not counted";
   EXPECT_EQ(screen->businessArray().size(), 10u);
-  fail(false);
+  paging.fail(false);
   screen->dragRefresh();
   settle();
   EXPECT_EQ(asked(), (std::vector<std::string>{"1/10", "2/10", "2/10"}));
@@ -261,16 +215,16 @@ TEST_F(FollowedMerchantsTest, AFailedPageIsAskedForAgainAndAGuestIsToldToLogIn) 
 TEST_F(FollowedMerchantsTest, ARefreshOvertakesANextPageThatIsStillOnItsWay) {
   serve(30);
   show();
-  hold(2);
+  paging.hold(2);
   screen->dragRefresh();
-  ASSERT_TRUE(waitForHeld());
+  ASSERT_TRUE(paging.waitForHeld());
   screen->dragRefresh();
   EXPECT_EQ(asked(), (std::vector<std::string>{"1/10", "2/10"})) << "one next page at a time";
   // A merchant page closes meanwhile: the refetch comes back with a count of its own and lands first.
   serve(12);
   platform::NotificationCenter::defaultCenter().post(BusinessInfoViewController::kBusinessShouldRefreshNotification);
   ASSERT_TRUE(app.runUntil([&] { return screen->totalCount() == 12; }));
-  release();
+  paging.release();
   settle();
   EXPECT_EQ(screen->businessArray().size(), 10u) << "page 2 of the list before does not land";
   EXPECT_EQ(screen->pageIndex(), 1);

@@ -3,25 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/network/NetworkStatus.h"
 #include "core/session/AppDataService.h"
+#include "merchants/IntegralCell.h"
 #include "merchants/IntegralDetailViewController.h"
 #include "merchants/IntegralViewController.h"
 #include "merchants/MerchantLibrary.h"
+#include "merchants/PagingGate.h"
 #include "platform/json/Json.h"
-#include "platform/net/HttpClient.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewQuery.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
+#include "views/CustomPopView.h"
+#include "views/CustomToastView.h"
 #include "views/ScreenRegistry.h"
 #include "views/ScrollViewPullKit.h"
 
@@ -43,16 +44,9 @@ class PointsTest : public velmo_test::UiTest {
     account.setIsLogin(true);
     account.setTotalIntegral(std::string("3"));
     backend.on("POST", "/app/api/integrallist", [this](const RecordedRequest& request) {
-      std::unique_lock lock(mutex_);
       const long page = std::stol(request.queryValue("pageindex").value_or("0"));
-      if (page == heldPage_) {
-        ++waiting_;
-        changed_.notify_all();
-        // Bounded only so that a broken test cannot hang the run; the test lets the page go.
-        changed_.wait_for(lock, 20s, [this] { return heldPage_ == 0; });
-        --waiting_;
-      }
-      if (failing_) return Reply::json(R"({"msg":"忙"})", 500);
+      auto lock = paging.enter(page);
+      if (paging.failing()) return Reply::json(R"({"msg":"忙"})", 500);
       Json list = Json::array();
       for (long i = (page - 1) * 10; i < page * 10 && i < records_; ++i) {
         list.push_back({{"ID", std::to_string(i)},
@@ -65,53 +59,19 @@ class PointsTest : public velmo_test::UiTest {
     });
   }
   ~PointsTest() override {
-    release();
+    paging.release();
     AppDataService::instance().setIsLogin(false);
     AppDataService::instance().setTotalIntegral(std::nullopt);
   }
 
-  // Lets the pull-to-refresh views run their actions, then the requests on their way come back and land.
-  void settle() {
-    app.advance(1s);
-    app.runUntilIdle();
-    ASSERT_TRUE(app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }));
-    app.runUntilIdle();
-    app.advance(1s);
-  }
+  void settle() { velmo_test::settlePages(app); }
   void serve(long records, std::string count, long total = 500) {
-    std::lock_guard lock(mutex_);
+    auto lock = paging.lock();
     records_ = records;
     count_ = std::move(count);
     total_ = total;
   }
-  // Holds the replies to one page until release().
-  void hold(long page) {
-    std::lock_guard lock(mutex_);
-    heldPage_ = page;
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      heldPage_ = 0;
-    }
-    changed_.notify_all();
-  }
-  bool waitForHeld() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 20s, [this] { return waiting_ > 0; });
-  }
-  void fail(bool failing) {
-    std::lock_guard lock(mutex_);
-    failing_ = failing;
-  }
-  std::vector<std::string> pagesAsked() const {
-    std::vector<std::string> pages;
-    for (const auto& request : backend.requestsTo("/app/api/integrallist")) {
-      pages.push_back(request.queryValue("pageindex").value_or("-") + "/" +
-                      request.queryValue("pagesize").value_or("-"));
-    }
-    return pages;
-  }
+  std::vector<std::string> pagesAsked() const { return velmo_test::pagesAsked(backend, "/app/api/integrallist"); }
   std::shared_ptr<IntegralDetailViewController> show() {
     auto screen = std::make_shared<IntegralDetailViewController>();
     navigation = std::make_shared<ui::NavigationController>(screen);
@@ -121,14 +81,24 @@ class PointsTest : public velmo_test::UiTest {
     return screen;
   }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  long heldPage_ = 0;
-  int waiting_ = 0;
+  std::shared_ptr<IntegralViewController> showShop() {
+    auto screen = std::make_shared<IntegralViewController>();
+    navigation = std::make_shared<ui::NavigationController>(screen);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    settle();
+    return screen;
+  }
+  size_t shopRequests() const { return backend.requestsTo("/app/api/integralcommoditylist").size(); }
+  std::string lastToast() const {
+    auto toasts = CustomToastView::toastForView(*window);
+    return toasts.empty() ? "" : toasts.back()->textLabel()->text();
+  }
+
+  velmo_test::PagingGate paging;
   long records_ = 0;
   std::string count_ = "0";
   long total_ = 500;
-  bool failing_ = false;
   velmo_test::FakeBackend backend;
   std::shared_ptr<ui::NavigationController> navigation;
 };
@@ -204,7 +174,7 @@ TEST_F(PointsTest, AFailedPageHidesTheWholeListUntilTheRetryReloadsPageOne) {
   serve(25, "25", 90);
   auto screen = show();
   auto& table = *screen->mainTable();
-  fail(true);
+  paging.fail(true);
   screen->footerRereshing();
   settle();
   EXPECT_TRUE(table.isHidden()) << "page 1 hides with the failed page 2";
@@ -219,7 +189,7 @@ TEST_F(PointsTest, AFailedPageHidesTheWholeListUntilTheRetryReloadsPageOne) {
   EXPECT_EQ(screen->promptView()->tipLabel()->text(), "无网络，请重试");
   NetworkStatus::set(NetworkStatus::kWiFi);
 
-  fail(false);
+  paging.fail(false);
   backend.clear();
   screen->retryFetchingData();
   settle();
@@ -233,14 +203,14 @@ TEST_F(PointsTest, AFailedPageHidesTheWholeListUntilTheRetryReloadsPageOne) {
 TEST_F(PointsTest, APageOvertakenByAPullDownIsDropped) {
   serve(25, "25", 120);
   auto screen = show();
-  hold(2);
+  paging.hold(2);
   screen->footerRereshing();
-  ASSERT_TRUE(waitForHeld());
+  ASSERT_TRUE(paging.waitForHeld());
   serve(25, "25", 130);
   screen->headerRereshing();
   app.advance(1s);
   ASSERT_TRUE(app.runUntil([&] { return AppDataService::instance().totalIntegral() == "130"; }));
-  release();
+  paging.release();
   settle();
   EXPECT_EQ(screen->mainTable()->numberOfRowsInSection(0), 10) << "page 2 of the list before does not land";
   EXPECT_EQ(screen->pageIndex(), 1);
@@ -324,6 +294,133 @@ TEST_F(PointsTest, ThePointsScreenShowsTheTotalOrTheLoginAndOpensTheHistoryTheLo
   const auto& pages = guide->descriptionScrollerView()->subviews();
   EXPECT_EQ(guide->descriptionScrollerView()->contentSize().width, 2 * ui::Screen::mainBounds().width());
   EXPECT_GE(pages.size(), 2u);
+}
+
+TEST(IntegralCellTest, AReusedRowShowsOnlyTheNewCommodity) {
+  velmo_test::TestProcess app;
+  IntegralCell row;
+  EXPECT_EQ(row.selectionStyle(), ui::TableViewCellSelectionStyle::None);
+  IntegralcommodityModel mug;
+  mug.imgurl = "http://127.0.0.1:1/mug.png";
+  mug.title = "300墨币兑换";
+  mug.name = "马克杯";
+  row.setCommodity(mug);
+  EXPECT_EQ(row.integralImageView()->imageURL(), "http://127.0.0.1:1/mug.png");
+  EXPECT_EQ(row.integralImageView()->image()->name(), IntegralCell::kPlaceholderImage) << "until the picture comes";
+  EXPECT_EQ(row.integralNumLabel()->text(), "300墨币兑换");
+  EXPECT_EQ(row.redeemLabel()->text(), "马克杯");
+
+  row.setCommodity(IntegralcommodityModel{});
+  EXPECT_EQ(row.integralImageView()->imageURL(), "") << "the mug's picture is no longer awaited";
+  EXPECT_EQ(row.integralImageView()->image()->name(), IntegralCell::kPlaceholderImage);
+  EXPECT_EQ(row.integralNumLabel()->text(), "");
+  EXPECT_EQ(row.redeemLabel()->text(), "");
+  // Without a delegate that hears it, the button does nothing.
+  row.btnClicked();
+}
+
+TEST_F(PointsTest, TheCommodityListIsNeverAskedForByTheScreenAndOnceLoadedItsRowsAnswerNotEnough) {
+  ScreenRegistry::shared().add("LoginViewController", [] { return std::make_shared<BaseViewController>(); });
+  backend.on("POST", "/app/api/integralcommoditylist",
+             Reply::json(R"({"scorecommoditylist":[{"imgurl":"http://127.0.0.1:1/mug.png","name":"马克杯",)"
+                         R"("title":"300墨币兑换","score":"300"},{"name":"咖啡券","title":"120墨币兑换"}]})"));
+  auto screen = showShop();
+  screen->viewWillAppear(false);
+  settle();
+  auto& table = *screen->integralTableView();
+  EXPECT_EQ(shopRequests(), 0u);
+  EXPECT_EQ(table.numberOfSections(), 1);
+  EXPECT_FALSE(table.isScrollEnabled());
+  EXPECT_EQ(screen->promptView()->tipLabel()->text(), "暂无兑换商品");
+
+  screen->loadCommodityList();
+  settle();
+  EXPECT_TRUE(screen->isLoaded());
+  ASSERT_EQ(table.numberOfSections(), 2);
+  EXPECT_EQ(table.numberOfRowsInSection(1), 2);
+  EXPECT_EQ(table.rectForRowAtIndexPath({1, 0}).height(), IntegralCell::kRowHeight);
+  EXPECT_TRUE(table.isScrollEnabled());
+  EXPECT_TRUE(screen->promptView()->isHidden()) << "no 'nothing to redeem' over the commodities";
+  auto row = std::dynamic_pointer_cast<IntegralCell>(table.cellForRowAtIndexPath({1, 1}));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->integralNumLabel()->text(), "120墨币兑换");
+  EXPECT_EQ(row->redeemLabel()->text(), "咖啡券");
+  EXPECT_EQ(row->delegate(), std::static_pointer_cast<IntegralCellDelegate>(screen));
+  screen->loadCommodityList();
+  settle();
+  EXPECT_EQ(shopRequests(), 1u) << "a loaded list is not asked for again";
+
+  // Redeeming tells a logged-in user that the points are not enough, in one pop-up made once.
+  EXPECT_ACTS(ui::tap(*row->redeemButton()));
+  auto pop = screen->customPopView();
+  ASSERT_TRUE(pop);
+  EXPECT_EQ(pop->superview(), window);
+  EXPECT_EQ(pop->messageLabel()->text(), "抱歉，您的墨币不够");
+  EXPECT_FALSE(pop->titleLabel()) << "the notice has no title";
+  EXPECT_EQ(pop->bgImageView()->image()->name(), "photo_integral_02");
+  EXPECT_ACTS(ui::tap(*pop->confirmButton()));
+  app.advance(1s);
+  EXPECT_FALSE(pop->superview());
+  EXPECT_ACTS(ui::tap(*row->redeemButton()));
+  EXPECT_EQ(screen->customPopView(), pop);
+  EXPECT_EQ(pop->superview(), window);
+  EXPECT_EQ(navigation->viewControllers().size(), 1u);
+  EXPECT_ACTS(ui::tap(*pop->confirmButton()));
+  app.advance(1s);
+
+  // A guest is sent to the login instead.
+  AppDataService::instance().setIsLogin(false);
+  EXPECT_ACTS(ui::tap(*row->redeemButton()));
+  settle();
+  EXPECT_EQ(navigation->viewControllers().size(), 2u);
+}
+
+TEST_F(PointsTest, AFailedCommodityListSaysSoAndOffersARetry) {
+  backend.on("POST", "/app/api/integralcommoditylist", Reply::json(R"({"msg":"忙"})", 500));
+  auto screen = showShop();
+  screen->loadCommodityList();
+  settle();
+  auto& prompt = *screen->promptView();
+  EXPECT_EQ(lastToast(), IntegralViewController::kListFailedText);
+  EXPECT_FALSE(screen->isLoaded());
+  EXPECT_FALSE(prompt.isHidden());
+  EXPECT_EQ(prompt.imageView()->image()->name(), "cloud");
+  EXPECT_EQ(prompt.tipLabel()->text(), "加载异常，请重试");
+  EXPECT_EQ(prompt.highlightedText(), "重试");
+  EXPECT_EQ(screen->integralTableView()->numberOfSections(), 1);
+
+  // Without a network the call is refused at once and the placeholder says so.
+  NetworkStatus::set(NetworkStatus::kNone);
+  screen->retryFetchingData();
+  settle();
+  EXPECT_EQ(shopRequests(), 1u);
+  EXPECT_EQ(prompt.imageView()->image()->name(), "no_network");
+  EXPECT_EQ(prompt.tipLabel()->text(), "无网络，请重试");
+  EXPECT_EQ(prompt.highlightedText(), "重试");
+
+  // The retry loads the list once it can; an empty one leaves the placeholder of the logged-in user.
+  NetworkStatus::set(NetworkStatus::kWiFi);
+  backend.on("POST", "/app/api/integralcommoditylist", Reply::json(R"({"scorecommoditylist":[]})"));
+  screen->retryFetchingData();
+  settle();
+  EXPECT_EQ(shopRequests(), 2u);
+  EXPECT_TRUE(screen->isLoaded());
+  EXPECT_FALSE(prompt.isHidden());
+  EXPECT_EQ(prompt.tipLabel()->text(), "暂无兑换商品");
+  EXPECT_EQ(prompt.highlightedText(), "");
+  EXPECT_EQ(screen->integralTableView()->numberOfSections(), 1);
+
+  // A reply that is not the list is a failure too, and a guest asks for nothing.
+  auto again = showShop();
+  backend.on("POST", "/app/api/integralcommoditylist", Reply::json(R"({"scorecommoditylist":{}})"));
+  again->loadCommodityList();
+  settle();
+  EXPECT_EQ(again->promptView()->tipLabel()->text(), "加载异常，请重试");
+  AppDataService::instance().setIsLogin(false);
+  backend.clear();
+  again->loadCommodityList();
+  settle();
+  EXPECT_EQ(shopRequests(), 0u);
 }
 
 }  // namespace

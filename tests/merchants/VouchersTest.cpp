@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,10 +15,10 @@
 #include "merchants/MyTicketCell.h"
 #include "merchants/MyVoucherCell.h"
 #include "merchants/MyVoucherViewController.h"
+#include "merchants/PagingGate.h"
 #include "merchants/PromotionItemView.h"
 #include "merchants/TicketInfoViewController.h"
 #include "platform/json/Json.h"
-#include "platform/net/HttpClient.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -160,27 +158,20 @@ class VouchersTest : public velmo_test::UiTest {
                  [this, status](const RecordedRequest& request) { return page(status, request); });
     }
     backend.on("POST", "/vouchers/using", [this](const RecordedRequest&) {
-      std::lock_guard lock(mutex_);
+      auto lock = paging.lock();
       return useFails_ ? Reply::json(R"({"msg":"忙"})", 500) : Reply::json(R"({"data":[],"totalcount":"0"})");
     });
     backend.onPrefix("GET", "/Store/Coupon/", Reply::text("<html><title>券</title></html>"));
   }
   ~VouchersTest() override {
-    open();
+    paging.release();
     AppDataService::instance().setToken(std::nullopt);
   }
 
   Reply page(int status, const RecordedRequest& request) {
-    std::unique_lock lock(mutex_);
     const long index = std::stol(request.formValue("pageindex").value_or("0"));
-    if (held_[status] && (heldPage_ == 0 || heldPage_ == index)) {
-      ++waiting_;
-      changed_.notify_all();
-      // Bounded only so that a broken test cannot hang the run; the test opens the gate.
-      changed_.wait_for(lock, 20s, [this, status] { return !held_[status]; });
-      --waiting_;
-    }
-    if (failing_) return Reply::json(R"({"msg":"忙"})", 500);
+    auto lock = paging.enter(index, status);
+    if (paging.failing()) return Reply::json(R"({"msg":"忙"})", 500);
     const long size = std::stol(request.formValue("pagesize").value_or("0"));
     Json list = Json::array();
     for (long i = (index - 1) * size; i >= 0 && i < index * size && i < count_[status]; ++i) {
@@ -196,30 +187,9 @@ class VouchersTest : public velmo_test::UiTest {
     return Reply::json(reply.dump());
   }
   void serve(int status, long count, std::optional<std::string> total) {
-    std::lock_guard lock(mutex_);
+    auto lock = paging.lock();
     count_[status] = count;
     total_[status] = std::move(total);
-  }
-  void fail(bool failing) {
-    std::lock_guard lock(mutex_);
-    failing_ = failing;
-  }
-  // Holds the tab's replies (only those of one page, when given) until open().
-  void hold(int status, long page = 0) {
-    std::lock_guard lock(mutex_);
-    held_[status] = true;
-    heldPage_ = page;
-  }
-  void open() {
-    {
-      std::lock_guard lock(mutex_);
-      held_[0] = held_[1] = false;
-    }
-    changed_.notify_all();
-  }
-  bool waitForHeld(int count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 20s, [&] { return waiting_ >= count; });
   }
   // "page/status/size" of each list request so far.
   std::vector<std::string> asked() const {
@@ -231,14 +201,7 @@ class VouchersTest : public velmo_test::UiTest {
     }
     return pages;
   }
-  // Lets the pull-to-refresh views run their actions, then the requests on their way come back and land.
-  void settle() {
-    app.advance(1s);
-    app.runUntilIdle();
-    ASSERT_TRUE(app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }));
-    app.runUntilIdle();
-    app.advance(1s);
-  }
+  void settle() { velmo_test::settlePages(app); }
   std::shared_ptr<MyVoucherViewController> show() {
     screen = std::make_shared<MyVoucherViewController>();
     navigation = std::make_shared<ui::NavigationController>(std::make_shared<BaseViewController>());
@@ -259,14 +222,9 @@ class VouchersTest : public velmo_test::UiTest {
     EXPECT_ACTS(ui::tap(*button));
   }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  velmo_test::PagingGate paging;
   long count_[2] = {0, 0};
   std::optional<std::string> total_[2];
-  bool held_[2] = {false, false};
-  long heldPage_ = 0;
-  int waiting_ = 0;
-  bool failing_ = false;
   bool useFails_ = false;
   velmo_test::FakeBackend backend;
   std::shared_ptr<ui::NavigationController> navigation;
@@ -313,7 +271,7 @@ TEST_F(VouchersTest, AFailedPageIsAskedForAgainAndKeepsTheRows) {
   serve(0, 45, "45");
   show();
   auto& current = *screen->currentTableView();
-  fail(true);
+  paging.fail(true);
   screen->footerRereshing();
   settle();
   EXPECT_EQ(lastToast(), "未获取到礼券信息");
@@ -322,15 +280,15 @@ TEST_F(VouchersTest, AFailedPageIsAskedForAgainAndKeepsTheRows) {
   EXPECT_FALSE(pull_kit::isFooterHidden(current)) << "and can be asked for again";
 
   // A failed pull-down keeps the three pages shown, and paging goes on after them.
-  fail(false);
+  paging.fail(false);
   screen->footerRereshing();
   settle();
-  fail(true);
+  paging.fail(true);
   screen->headerRereshing();
   settle();
   EXPECT_EQ(screen->currentArray().size(), 40u);
   EXPECT_EQ(screen->current_pageIndex(), 2);
-  fail(false);
+  paging.fail(false);
   screen->footerRereshing();
   settle();
   EXPECT_EQ(screen->currentArray().size(), 45u);
@@ -340,7 +298,7 @@ TEST_F(VouchersTest, AFailedPageIsAskedForAgainAndKeepsTheRows) {
   serve(0, 0, "0");
   screen->headerRereshing();
   settle();
-  fail(true);
+  paging.fail(true);
   screen->headerRereshing();
   settle();
   EXPECT_FALSE(screen->customPromptView()->isHidden());
@@ -350,19 +308,19 @@ TEST_F(VouchersTest, AFailedPageIsAskedForAgainAndKeepsTheRows) {
 TEST_F(VouchersTest, ARepliesLandsOnTheTabItWasAskedForWhateverTabShows) {
   serve(0, 5, "5");
   serve(1, 2, "2");
-  hold(0);
+  paging.hold(velmo_test::PagingGate::kEveryPage, 0);
   screen = std::make_shared<MyVoucherViewController>();
   navigation = std::make_shared<ui::NavigationController>(screen);
   window->setRootViewController(navigation);
   window->layoutIfNeeded();
   app.advance(1s);
-  ASSERT_TRUE(waitForHeld(1));
+  ASSERT_TRUE(paging.waitForHeld(1));
 
   // The history opens and loads while the current page is still on its way.
   switchTo(1);
   app.advance(1s);
   ASSERT_TRUE(app.runUntil([&] { return screen->historyArray().size() == 2; }));
-  open();
+  paging.release();
   ASSERT_TRUE(app.runUntil([&] { return screen->currentArray().size() == 5; }));
   app.runUntilIdle();
   EXPECT_EQ(screen->historyArray().size(), 2u) << "the current page does not land in the history";
@@ -383,15 +341,15 @@ TEST_F(VouchersTest, ARepliesLandsOnTheTabItWasAskedForWhateverTabShows) {
 TEST_F(VouchersTest, APullDownOvertakesANextPageThatIsStillOnItsWay) {
   serve(0, 45, "45");
   show();
-  hold(0, 2);
+  paging.hold(2, 0);
   screen->footerRereshing();
-  ASSERT_TRUE(waitForHeld(1));
+  ASSERT_TRUE(paging.waitForHeld(1));
   // The new first page comes with a count that it already reaches, which hides the footer once it has landed.
   serve(0, 45, "20");
   screen->headerRereshing();
   ASSERT_TRUE(app.runUntil([&] { return pull_kit::isFooterHidden(*screen->currentTableView()); }));
   serve(0, 45, "45");
-  open();
+  paging.release();
   settle();
   EXPECT_EQ(screen->currentArray().size(), 20u) << "page 2 of the list before does not land after the new page 1";
   EXPECT_EQ(screen->current_pageIndex(), 1);
@@ -437,7 +395,7 @@ TEST_F(VouchersTest, AVoucherOpensItsPageAndTheUseDialogReloadsAfterASuccess) {
 
   // A refused use says so and reloads nothing.
   {
-    std::lock_guard lock(mutex_);
+    auto lock = paging.lock();
     useFails_ = true;
   }
   backend.clear();

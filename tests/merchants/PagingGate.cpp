@@ -1,0 +1,67 @@
+#include "merchants/PagingGate.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/net/HttpClient.h"
+
+using namespace std::chrono_literals;
+
+namespace velmo_test {
+
+std::unique_lock<std::mutex> PagingGate::enter(long page, int list) {
+  std::unique_lock locked(mutex_);
+  const auto held = [&] { return holding_ && heldList_ == list && (heldPage_ == kEveryPage || heldPage_ == page); };
+  if (held()) {
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait_for(locked, 20s, [&] { return !held(); });
+    --waiting_;
+  }
+  return locked;
+}
+
+void PagingGate::hold(long page, int list) {
+  std::lock_guard locked(mutex_);
+  holding_ = true;
+  heldList_ = list;
+  heldPage_ = page;
+}
+
+void PagingGate::release() {
+  {
+    std::lock_guard locked(mutex_);
+    holding_ = false;
+  }
+  changed_.notify_all();
+}
+
+bool PagingGate::waitForHeld(int count) {
+  std::unique_lock locked(mutex_);
+  return changed_.wait_for(locked, 20s, [&] { return waiting_ >= count; });
+}
+
+void PagingGate::fail(bool failing) {
+  std::lock_guard locked(mutex_);
+  failing_ = failing;
+}
+
+void settlePages(TestProcess& app) {
+  app.advance(1s);
+  app.runUntilIdle();
+  ASSERT_TRUE(app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }));
+  app.runUntilIdle();
+  app.advance(1s);
+}
+
+std::vector<std::string> pagesAsked(const FakeBackend& backend, std::string_view path, bool form) {
+  std::vector<std::string> pages;
+  for (const auto& request : backend.requestsTo(path)) {
+    const auto field = [&](std::string_view name) {
+      return (form ? request.formValue(name) : request.queryValue(name)).value_or("-");
+    };
+    pages.push_back(field("pageindex") + "/" + field("pagesize"));
+  }
+  return pages;
+}
+
+}  // namespace velmo_test
