@@ -239,7 +239,7 @@ cairo_surface_t* surfaceOver(const Bitmap& bitmap) {
 }  // namespace
 
 ImagePtr applyBlur(const Image& image, double blurRadius, const Color& tintColor, double saturationDeltaFactor,
-                   const ImagePtr& maskImage) {
+                   const ImagePtr& maskImage, BlurResult form) {
   // The picture is usually seen only through its blur (a frosted header): its pixels are not kept for it.
   const std::shared_ptr<const Bitmap> pixels = image.pixelsForOneUse();
   const Bitmap& source = *pixels;
@@ -306,6 +306,10 @@ ImagePtr applyBlur(const Image& image, double blurRadius, const Color& tintColor
   // tint if the effect does not carry it; drawn in place into the result's pixels. An opaque effect without a
   // mask hides the picture wholly, so it replaces it.
   const bool replaces = hasEffect && opaque && !maskImage;
+  // The effect then carries the tint too, and drawing stretches it as the composition below would.
+  if (replaces && form == BlurResult::AsMade && plan.factor > 1) {
+    return std::make_shared<Image>(std::move(effect), image.scale(), image.size());
+  }
   Bitmap result;
   if (replaces) {
     result = Bitmap(w, h);
