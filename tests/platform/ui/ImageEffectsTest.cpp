@@ -208,8 +208,8 @@ TEST(ImageEffectsTest, ABlurKeptAsMadeDrawsAsTheFullSizeOne) {
       }
     }
   }
-  EXPECT_LE(largest, 12);
-  EXPECT_LE(total / (640 * 430 * 4), 1.0);
+  EXPECT_LE(largest, 8);
+  EXPECT_LE(total / (640 * 430 * 4), 0.5) << "laid where the full-size blur lies, not stretched";
   EXPECT_NEAR(made->colorAtPoint({160, 100}).red255(), full->colorAtPoint({160, 100}).red255(), 12);
 
   auto clearCorner = picture(64, 40, 1, [](int x, int y) { return x < 8 && y < 8 ? Color::clearColor() : Color::redColor(); });
