@@ -31,8 +31,7 @@ struct VelmoBarcodeModule {
               int* format);
   // Encodes `text` (UTF-8) as a QR code of at least `side` pixels square with a quiet zone of `margin`, and
   // hands its modules to `sink`. Zero when the text does not fit in a QR code.
-  int (*makeQRCode)(const char* text, size_t length, int side, int margin, void* context,
-                    VelmoBarcodeModulesSink sink);
+  int (*makeQRCode)(const char* text, size_t length, int side, int margin, void* context, VelmoBarcodeModulesSink sink);
 };
 
 // The module's one exported symbol.

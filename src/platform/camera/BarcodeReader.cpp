@@ -62,9 +62,9 @@ const VelmoBarcodeModule* BarcodeLibrary::module() {
     } else if (auto entry = reinterpret_cast<VelmoBarcodeModuleEntry>(::dlsym(handle, VELMO_BARCODE_MODULE_ENTRY));
                entry == nullptr) {
       error_ = path_ + " is no barcode module";
-    } else if (const VelmoBarcodeModule* table = entry();
-               table == nullptr || table->version != kVelmoBarcodeModuleVersion || table->read == nullptr ||
-               table->makeQRCode == nullptr) {
+    } else if (const VelmoBarcodeModule* table = entry(); table == nullptr ||
+                                                          table->version != kVelmoBarcodeModuleVersion ||
+                                                          table->read == nullptr || table->makeQRCode == nullptr) {
       error_ = path_ + " is a barcode module of another version";
     } else {
       module_ = table;

@@ -179,8 +179,8 @@ TEST(ImageEffectsTest, ABlurKeptAsMadeDrawsAsTheFullSizeOne) {
   // Soft waves and a sharp bar: what a logo has, blurred by 10 pixels.
   auto logo = picture(640, 430, 2, [](int x, int y) {
     if (x >= 300 && x < 340) return Color::rgb255(20, 20, 20);
-    return Color::rgb255(static_cast<int>(128 + 100 * std::sin(x / 40.0)), static_cast<int>(128 + 100 * std::cos(y / 30.0)),
-                         (x + y) % 256 < 128 ? 200 : 60);
+    return Color::rgb255(static_cast<int>(128 + 100 * std::sin(x / 40.0)),
+                         static_cast<int>(128 + 100 * std::cos(y / 30.0)), (x + y) % 256 < 128 ? 200 : 60);
   });
   auto full = ui::applyBlur(*logo, 5, Color::withWhite(1, 0.1), 1.5);
   auto made = ui::applyBlur(*logo, 5, Color::withWhite(1, 0.1), 1.5, nullptr, ui::BlurResult::AsMade);
@@ -212,7 +212,8 @@ TEST(ImageEffectsTest, ABlurKeptAsMadeDrawsAsTheFullSizeOne) {
   EXPECT_LE(total / (640 * 430 * 4), 0.5) << "laid where the full-size blur lies, not stretched";
   EXPECT_NEAR(made->colorAtPoint({160, 100}).red255(), full->colorAtPoint({160, 100}).red255(), 12);
 
-  auto clearCorner = picture(64, 40, 1, [](int x, int y) { return x < 8 && y < 8 ? Color::clearColor() : Color::redColor(); });
+  auto clearCorner =
+      picture(64, 40, 1, [](int x, int y) { return x < 8 && y < 8 ? Color::clearColor() : Color::redColor(); });
   auto stripes = picture(64, 40, 1, [](int x, int) { return x % 2 ? Color::whiteColor() : Color::blackColor(); });
   const auto mask = picture(64, 40, 1, [](int x, int) { return x < 32 ? Color::blackColor() : Color::clearColor(); });
   EXPECT_EQ(ui::applyBlur(*clearCorner, 5, Color::clearColor(), 1, nullptr, ui::BlurResult::AsMade)->pixelWidth(), 64);
