@@ -22,11 +22,15 @@ function(velmo_precompile target)
   endif()
 endfunction()
 
-# velmo_library(NAME DIRS dir... DEPS target...)
-# A static library of every source below the given folders; includes are written from src/.
+# velmo_library(NAME DIRS dir... [EXCLUDE regex] DEPS target...)
+# A static library of every source below the given folders but those matching EXCLUDE; includes are written
+# from src/.
 function(velmo_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DIRS;DEPS" ${ARGN})
   velmo_sources(sources ${ARG_DIRS})
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

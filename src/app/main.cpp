@@ -1,5 +1,9 @@
 #include <malloc.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
 #include "app/Program.h"
 
 int main(int argc, char** argv) {
@@ -7,5 +11,20 @@ int main(int argc, char** argv) {
   // its own and hands it back when freed; glibc would otherwise raise the threshold after the first such free and
   // keep the next ones in a heap that stays as large as its busiest moment.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  return velmo_app::runVelmo(argc, argv);
+  // The app's few threads allocate little and seldom at once; an arena of their own each would keep its own free
+  // memory resident beside the others'.
+  mallopt(M_ARENA_MAX, 1);
+  const int status = velmo_app::runVelmo(argc, argv);
+#if !defined(__SANITIZE_ADDRESS__)
+  // The app has ended: its Process is torn down and its stores are closed. What would run now are the shared
+  // libraries' finalisers, which only free memory of a process that is going away, and fault in pages of each
+  // library to do so (about a megabyte, the largest the process ever is). A phone ends an app the same way.
+  // Sanitizer builds end normally, so that the leak check runs.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+#else
+  return status;
+#endif
 }

@@ -13,5 +13,6 @@ void BlurImageView::setDefaultParam() {
 
 void BlurImageView::setImage(ui::ImagePtr image) {
   if (!image) return;
-  ui::ImageView::setImage(ui::applyBlur(*image, blurRadius_, tint_, deltaFactor_, maskImage_));
+  // Only ever shown: the blur is kept at the size it was made at.
+  ui::ImageView::setImage(ui::applyBlur(*image, blurRadius_, tint_, deltaFactor_, maskImage_, ui::BlurResult::AsMade));
 }

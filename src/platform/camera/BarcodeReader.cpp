@@ -1,64 +1,20 @@
 #include "platform/camera/BarcodeReader.h"
 
-// The library's text accessors hand back UTF-8 with this set; its other form is a wide string.
-#define ZX_USE_UTF8 1
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/BitMatrix.h>
-#include <ZXing/DecodeHints.h>
-#include <ZXing/ImageView.h>
-#include <ZXing/MultiFormatWriter.h>
-#include <ZXing/ReadBarcode.h>
-#include <ZXing/Result.h>
+#include <dlfcn.h>
 
 #include <cstdint>
-#include <exception>
 #include <vector>
+
+#include "platform/camera/BarcodeModule.h"
+#include "platform/runtime/Console.h"
+
+#ifndef VELMO_BARCODE_MODULE_PATH
+#error "the build names the barcode module's file"
+#endif
 
 namespace platform::camera {
 
 namespace {
-
-BarcodeFormat ourFormat(ZXing::BarcodeFormat format) {
-  using Z = ZXing::BarcodeFormat;
-  switch (format) {
-    case Z::Aztec:
-      return BarcodeFormat::Aztec;
-    case Z::Codabar:
-      return BarcodeFormat::Codabar;
-    case Z::Code39:
-      return BarcodeFormat::Code39;
-    case Z::Code93:
-      return BarcodeFormat::Code93;
-    case Z::Code128:
-      return BarcodeFormat::Code128;
-    case Z::DataBar:
-      return BarcodeFormat::RSS14;
-    case Z::DataBarExpanded:
-      return BarcodeFormat::RSSExpanded;
-    case Z::DataMatrix:
-      return BarcodeFormat::DataMatrix;
-    case Z::EAN8:
-      return BarcodeFormat::EAN8;
-    case Z::EAN13:
-      return BarcodeFormat::EAN13;
-    case Z::ITF:
-      return BarcodeFormat::ITF;
-    case Z::MaxiCode:
-      return BarcodeFormat::MaxiCode;
-    case Z::PDF417:
-      return BarcodeFormat::PDF417;
-    case Z::QRCode:
-      return BarcodeFormat::QRCode;
-    case Z::UPCA:
-      return BarcodeFormat::UPCA;
-    case Z::UPCE:
-      return BarcodeFormat::UPCE;
-    case Z::MicroQRCode:
-      return BarcodeFormat::MicroQRCode;
-    default:
-      return BarcodeFormat::Other;
-  }
-}
 
 // The picture as grey levels, laid on white paper: the bitmap is premultiplied, so a transparent pixel would
 // otherwise read as black ink.
@@ -75,48 +31,91 @@ std::vector<uint8_t> luminance(const ui::Bitmap& picture) {
   return grey;
 }
 
+struct MadeCode {
+  std::optional<ui::Bitmap> picture;
+};
+
+void takeModules(void* context, int width, int height, const uint8_t* modules) {
+  auto& made = *static_cast<MadeCode*>(context);
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || modules == nullptr) return;
+  ui::Bitmap picture(width, height);
+  for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = modules[i] ? 0xff000000u : 0xffffffffu;
+  made.picture = std::move(picture);
+}
+
 }  // namespace
 
-std::optional<DecodedBarcode> readBarcode(const ui::Bitmap& picture, const BarcodeReadLimits& limits) {
+BarcodeLibrary::BarcodeLibrary(std::string path) : path_(std::move(path)) {}
+
+BarcodeLibrary& BarcodeLibrary::shared() {
+  static BarcodeLibrary library(VELMO_BARCODE_MODULE_PATH);
+  return library;
+}
+
+const VelmoBarcodeModule* BarcodeLibrary::module() {
+  std::call_once(once_, [this] {
+    // Never closed: a module's code may still be on some thread's stack, and it costs nothing once loaded.
+    void* handle = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      const char* why = ::dlerror();
+      error_ = why != nullptr ? why : "cannot open " + path_;
+    } else if (auto entry = reinterpret_cast<VelmoBarcodeModuleEntry>(::dlsym(handle, VELMO_BARCODE_MODULE_ENTRY));
+               entry == nullptr) {
+      error_ = path_ + " is no barcode module";
+    } else if (const VelmoBarcodeModule* table = entry(); table == nullptr ||
+                                                          table->version != kVelmoBarcodeModuleVersion ||
+                                                          table->read == nullptr || table->makeQRCode == nullptr) {
+      error_ = path_ + " is a barcode module of another version";
+    } else {
+      module_ = table;
+    }
+    if (module_ == nullptr) consoleLog("the barcode reader is not available, no code can be read: %s", error_.c_str());
+  });
+  return module_;
+}
+
+std::string BarcodeLibrary::loadError() {
+  module();
+  return error_;
+}
+
+std::optional<DecodedBarcode> BarcodeLibrary::read(const ui::Bitmap& picture, const BarcodeReadLimits& limits) {
   if (picture.empty() || picture.width > limits.maxSide || picture.height > limits.maxSide ||
       static_cast<long long>(picture.width) * picture.height > limits.maxPixels ||
       picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height)) {
     return std::nullopt;
   }
-  try {
-    const std::vector<uint8_t> grey = luminance(picture);
-    const ZXing::ImageView view(grey.data(), picture.width, picture.height, ZXing::ImageFormat::Lum);
-    const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints());
-    if (!result.isValid()) return std::nullopt;
-    DecodedBarcode found{ourFormat(result.format()), result.text()};
-    if (found.text.size() > limits.maxTextBytes) return std::nullopt;
-    return found;
-  } catch (const std::exception&) {
+  const VelmoBarcodeModule* reader = module();
+  if (reader == nullptr) return std::nullopt;
+  const std::vector<uint8_t> grey = luminance(picture);
+  std::string text(limits.maxTextBytes, '\0');
+  size_t length = 0;
+  int format = static_cast<int>(BarcodeFormat::Other);
+  if (reader->read(grey.data(), picture.width, picture.height, text.data(), text.size(), &length, &format) !=
+          kVelmoBarcodeFound ||
+      length > text.size()) {
     return std::nullopt;
   }
+  text.resize(length);
+  if (format < 0 || format > static_cast<int>(BarcodeFormat::Other)) format = static_cast<int>(BarcodeFormat::Other);
+  return DecodedBarcode{static_cast<BarcodeFormat>(format), std::move(text)};
+}
+
+std::optional<ui::Bitmap> BarcodeLibrary::makeQRCode(std::string_view text, int side, int margin) {
+  if (side < 21 || side > 4096 || margin < 0) return std::nullopt;
+  const VelmoBarcodeModule* writer = module();
+  if (writer == nullptr) return std::nullopt;
+  MadeCode made;
+  if (writer->makeQRCode(text.data(), text.size(), side, margin, &made, takeModules) == 0) return std::nullopt;
+  return std::move(made.picture);
+}
+
+std::optional<DecodedBarcode> readBarcode(const ui::Bitmap& picture, const BarcodeReadLimits& limits) {
+  return BarcodeLibrary::shared().read(picture, limits);
 }
 
 std::optional<ui::Bitmap> makeQRCode(std::string_view text, int side, int margin) {
-  if (side < 21 || side > 4096 || margin < 0) return std::nullopt;
-  try {
-    const ZXing::BitMatrix modules = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                                         .setMargin(margin)
-                                         .setEncoding(ZXing::CharacterSet::UTF8)
-                                         .encode(std::string(text), side, side);
-    if (modules.width() <= 0 || modules.height() <= 0 || modules.width() > 4096 || modules.height() > 4096) {
-      return std::nullopt;
-    }
-    ui::Bitmap picture(modules.width(), modules.height());
-    for (int y = 0; y < modules.height(); ++y) {
-      for (int x = 0; x < modules.width(); ++x) {
-        picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)] =
-            modules.get(x, y) ? 0xff000000u : 0xffffffffu;
-      }
-    }
-    return picture;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  return BarcodeLibrary::shared().makeQRCode(text, side, margin);
 }
 
 }  // namespace platform::camera

@@ -90,6 +90,10 @@ Image::Image(Bitmap bitmap, double scale)
       height_(bitmap_->height),
       scale_(scale > 0 ? scale : 1) {}
 
+Image::Image(Bitmap bitmap, double scale, Size size) : Image(std::move(bitmap), scale) {
+  if (size.width > 0 && size.height > 0) stretchedTo_ = size;
+}
+
 Image::Image(std::shared_ptr<Encoded> encoded, int width, int height, double scale)
     : encoded_(std::move(encoded)), width_(width), height_(height), scale_(scale > 0 ? scale : 1) {}
 
@@ -163,10 +167,16 @@ ImagePtr Image::animated(std::vector<ImagePtr> frames, double durationSeconds) {
   return image;
 }
 
-Size Image::size() const { return {width_ / scale_, height_ / scale_}; }
+Size Image::size() const {
+  if (stretchedTo_.width > 0) return stretchedTo_;
+  return {width_ / scale_, height_ / scale_};
+}
 
 Color Image::colorAtPoint(Point p) const {
-  return bitmap().colorAt(static_cast<int>(std::floor(p.x * scale_)), static_cast<int>(std::floor(p.y * scale_)));
+  const Size points = size();
+  const double perPointX = stretchedTo_.width > 0 ? width_ / points.width : scale_;
+  const double perPointY = stretchedTo_.width > 0 ? height_ / points.height : scale_;
+  return bitmap().colorAt(static_cast<int>(std::floor(p.x * perPointX)), static_cast<int>(std::floor(p.y * perPointY)));
 }
 
 bool Image::isResizable() const { return capInsets_ != EdgeInsets{}; }

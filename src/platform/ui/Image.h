@@ -25,6 +25,9 @@ enum class ImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
 class Image {
  public:
   Image(Bitmap bitmap, double scale);
+  // Pixels kept at less than the image's resolution, stretched over `size` points when drawn (a blurred
+  // picture, which has no detail to lose by it); `scale` is the resolution the image stands for.
+  Image(Bitmap bitmap, double scale, Size size);
 
   // The bundle image of that name: "name" or "name.ext", looked for as the 2x file ("name@2x.png") first and
   // then the plain one, in the bundle's "images" folder and then its top; without an extension PNG, then JPEG,
@@ -82,6 +85,7 @@ class Image {
   int width_ = 0;
   int height_ = 0;
   double scale_ = 1;
+  Size stretchedTo_;  // empty unless the pixels are stretched over a size of their own
   std::string name_;
   EdgeInsets capInsets_;
   ImageRenderingMode renderingMode_ = ImageRenderingMode::Automatic;

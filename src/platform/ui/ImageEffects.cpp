@@ -229,6 +229,53 @@ struct Finish {
   }
 };
 
+// The effect, whose pixels stand for blocks of `factor` picture pixels (the last ones reaching past the picture),
+// resampled so that its pixels share the picture's size evenly: drawn over that size it then lies where the
+// composition below would lay it. Linear between the effect's pixel centres, each way; a way whose blocks fit
+// the picture exactly is left as it is.
+Bitmap fittedToPicture(const Bitmap& effect, int factor, int w, int h) {
+  auto axis = [factor](int from, int to) {
+    // For each pixel of the result: the effect's pixel before its centre and the weight (of 256) of the next.
+    std::vector<std::pair<int, int>> taps(static_cast<size_t>(from));
+    const double pitch = static_cast<double>(to) / from / factor;
+    for (int j = 0; j < from; ++j) {
+      const double u = std::clamp((j + 0.5) * pitch - 0.5, 0.0, from - 1.0);
+      const int before = static_cast<int>(u);
+      taps[static_cast<size_t>(j)] = {before, static_cast<int>(std::lround((u - before) * 256))};
+    }
+    return taps;
+  };
+  auto mix = [](uint32_t a, uint32_t b, int weight) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int ca = static_cast<int>((a >> shift) & 0xFF);
+      const int cb = static_cast<int>((b >> shift) & 0xFF);
+      out |= static_cast<uint32_t>(ca + (((cb - ca) * weight + 128) >> 8)) << shift;
+    }
+    return out;
+  };
+  const int sw = effect.width;
+  const int sh = effect.height;
+  const bool fitsAcross = sw * factor == w;
+  const bool fitsDown = sh * factor == h;
+  if (fitsAcross && fitsDown) return effect;
+  const auto across = axis(sw, w);
+  const auto down = axis(sh, h);
+  Bitmap fitted(sw, sh);
+  for (int y = 0; y < sh; ++y) {
+    const auto [row, rowWeight] = fitsDown ? std::pair{y, 0} : down[static_cast<size_t>(y)];
+    const uint32_t* upper = &effect.pixels[static_cast<size_t>(row) * sw];
+    const uint32_t* lower = &effect.pixels[static_cast<size_t>(std::min(row + 1, sh - 1)) * sw];
+    for (int x = 0; x < sw; ++x) {
+      const auto [column, columnWeight] = fitsAcross ? std::pair{x, 0} : across[static_cast<size_t>(x)];
+      const int next = std::min(column + 1, sw - 1);
+      fitted.pixels[static_cast<size_t>(y) * sw + x] =
+          mix(mix(upper[column], upper[next], columnWeight), mix(lower[column], lower[next], columnWeight), rowWeight);
+    }
+  }
+  return fitted;
+}
+
 // A surface over a bitmap's own pixels, for cairo to read or draw into in place.
 cairo_surface_t* surfaceOver(const Bitmap& bitmap) {
   return cairo_image_surface_create_for_data(
@@ -239,7 +286,7 @@ cairo_surface_t* surfaceOver(const Bitmap& bitmap) {
 }  // namespace
 
 ImagePtr applyBlur(const Image& image, double blurRadius, const Color& tintColor, double saturationDeltaFactor,
-                   const ImagePtr& maskImage) {
+                   const ImagePtr& maskImage, BlurResult form) {
   // The picture is usually seen only through its blur (a frosted header): its pixels are not kept for it.
   const std::shared_ptr<const Bitmap> pixels = image.pixelsForOneUse();
   const Bitmap& source = *pixels;
@@ -306,6 +353,11 @@ ImagePtr applyBlur(const Image& image, double blurRadius, const Color& tintColor
   // tint if the effect does not carry it; drawn in place into the result's pixels. An opaque effect without a
   // mask hides the picture wholly, so it replaces it.
   const bool replaces = hasEffect && opaque && !maskImage;
+  // The effect then carries the tint too; fitted to the picture's size, drawing stretches it as the composition
+  // below would.
+  if (replaces && form == BlurResult::AsMade && plan.factor > 1) {
+    return std::make_shared<Image>(fittedToPicture(effect, plan.factor, w, h), image.scale(), image.size());
+  }
   Bitmap result;
   if (replaces) {
     result = Bitmap(w, h);

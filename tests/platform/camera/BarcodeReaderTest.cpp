@@ -1,7 +1,10 @@
 // The barcode reader on pictures the writer made: texts come back byte for byte, whatever paper the code lies
 // on, and pictures or texts past the bounds are not read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/camera/BarcodeReader.h"
@@ -71,6 +74,33 @@ TEST(BarcodeReader, WriterRefusesWhatNoQRCodeHolds) {
   EXPECT_FALSE(makeQRCode("fits", 5000));
   EXPECT_FALSE(makeQRCode(std::string(8000, 'x'), 1000));
   EXPECT_TRUE(makeQRCode("fits", 21));
+}
+
+}  // namespace
+
+namespace {
+
+using platform::camera::BarcodeLibrary;
+
+// The reader is a module opened on first use: one that cannot be opened reads and makes nothing, says why,
+// and leaves the app's own module working.
+TEST(BarcodeReader, AModuleThatCannotBeOpenedReadsNothing) {
+  const auto picture = makeQRCode("authcode:a&rmac=001122334455", 300);
+  ASSERT_TRUE(picture) << BarcodeLibrary::shared().loadError();
+  EXPECT_EQ(BarcodeLibrary::shared().loadError(), "");
+
+  const std::filesystem::path notAModule =
+      std::filesystem::temp_directory_path() / ("BarcodeReaderTest-" + std::to_string(::getpid()) + ".so");
+  std::ofstream(notAModule) << "no code here\n";
+  for (const std::string& path : {std::string("/nonexistent/libvelmo_barcode.so"), notAModule.string()}) {
+    SCOPED_TRACE(path);
+    BarcodeLibrary missing(path);
+    EXPECT_FALSE(missing.read(*picture));
+    EXPECT_FALSE(missing.makeQRCode("fits", 100));
+    EXPECT_NE(missing.loadError(), "");
+  }
+  std::filesystem::remove(notAModule);
+  EXPECT_TRUE(readBarcode(*picture));
 }
 
 }  // namespace

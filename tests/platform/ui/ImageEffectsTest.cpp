@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageEffects.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -169,6 +170,54 @@ TEST(ImageEffectsTest, ATranslucentPictureKeepsItsShapeUnderItsBlur) {
   const Color outside = result->bitmap().colorAt(18, 30);  // just outside it: the blur alone
   EXPECT_GT(outside.alpha255(), 30);
   EXPECT_LT(outside.alpha255(), 200);
+}
+
+// A view that only shows the blur takes it as it was made, small, and drawn over the picture's size it looks as
+// the full-size result does; where the picture shows through the blur (clear parts, a mask) the result is the
+// picture's own size.
+TEST(ImageEffectsTest, ABlurKeptAsMadeDrawsAsTheFullSizeOne) {
+  // Soft waves and a sharp bar: what a logo has, blurred by 10 pixels.
+  auto logo = picture(640, 430, 2, [](int x, int y) {
+    if (x >= 300 && x < 340) return Color::rgb255(20, 20, 20);
+    return Color::rgb255(static_cast<int>(128 + 100 * std::sin(x / 40.0)),
+                         static_cast<int>(128 + 100 * std::cos(y / 30.0)), (x + y) % 256 < 128 ? 200 : 60);
+  });
+  auto full = ui::applyBlur(*logo, 5, Color::withWhite(1, 0.1), 1.5);
+  auto made = ui::applyBlur(*logo, 5, Color::withWhite(1, 0.1), 1.5, nullptr, ui::BlurResult::AsMade);
+  ASSERT_TRUE(full);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->size(), logo->size());
+  EXPECT_EQ(made->scale(), 2);
+  EXPECT_LE(made->pixelWidth() * made->pixelHeight() * 8, 640 * 430) << "an eighth of the pixels or fewer";
+
+  ui::GraphicsContext context(logo->size(), ui::Opacity::NotOpaque, 2);
+  context.drawImage(*made, ui::Rect(0, 0, logo->size().width, logo->size().height));
+  const ImagePtr drawn = context.makeImage();
+  ASSERT_EQ(drawn->pixelWidth(), 640);
+  ASSERT_EQ(drawn->pixelHeight(), 430);
+  int largest = 0;
+  double total = 0;
+  for (int y = 0; y < 430; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const Color a = drawn->bitmap().colorAt(x, y);
+      const Color b = full->bitmap().colorAt(x, y);
+      for (int d : {a.red255() - b.red255(), a.green255() - b.green255(), a.blue255() - b.blue255(),
+                    a.alpha255() - b.alpha255()}) {
+        largest = std::max(largest, std::abs(d));
+        total += std::abs(d);
+      }
+    }
+  }
+  EXPECT_LE(largest, 8);
+  EXPECT_LE(total / (640 * 430 * 4), 0.5) << "laid where the full-size blur lies, not stretched";
+  EXPECT_NEAR(made->colorAtPoint({160, 100}).red255(), full->colorAtPoint({160, 100}).red255(), 12);
+
+  auto clearCorner =
+      picture(64, 40, 1, [](int x, int y) { return x < 8 && y < 8 ? Color::clearColor() : Color::redColor(); });
+  auto stripes = picture(64, 40, 1, [](int x, int) { return x % 2 ? Color::whiteColor() : Color::blackColor(); });
+  const auto mask = picture(64, 40, 1, [](int x, int) { return x < 32 ? Color::blackColor() : Color::clearColor(); });
+  EXPECT_EQ(ui::applyBlur(*clearCorner, 5, Color::clearColor(), 1, nullptr, ui::BlurResult::AsMade)->pixelWidth(), 64);
+  EXPECT_EQ(ui::applyBlur(*stripes, 5, Color::clearColor(), 1, mask, ui::BlurResult::AsMade)->pixelWidth(), 64);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
