@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kDetailColor = "666666";
 
-std::shared_ptr<ui::Label> label(ui::Rect frame, double size, const char* hex) {
+std::shared_ptr<ui::Label> ticketLabel(ui::Rect frame, double size, const char* hex) {
   auto view = std::make_shared<ui::Label>(frame);
   view->setFont(ui::Font::systemFont(size));
   view->setTextColor(color::colorFromHexRGB(hex));
@@ -30,19 +30,19 @@ MyTicketCell::MyTicketCell() : ui::TableViewCell(ui::TableViewCellStyle::Default
   headImageView_ = std::make_shared<RoundImageView>(ui::Rect(20, 20, 50, 50));
   headImageView_->setImage(ui::Image::named(kPlaceholderLogo));
   contentView()->addSubview(headImageView_);
-  titleLabel_ = label({82, 18, 150, 22}, 16, "333333");
+  titleLabel_ = ticketLabel({82, 18, 150, 22}, 16, "333333");
   titleLabel_->setAccessibilityIdentifier("voucher.title");
   contentView()->addSubview(titleLabel_);
-  detailLabel_ = label({82, 44, 150, 20}, 14, kDetailColor);
+  detailLabel_ = ticketLabel({82, 44, 150, 20}, 14, kDetailColor);
   detailLabel_->setAccessibilityIdentifier("voucher.merchant");
   contentView()->addSubview(detailLabel_);
-  userTypeLabel_ = label({82, 66, 150, 18}, 12, "999999");
+  userTypeLabel_ = ticketLabel({82, 66, 150, 18}, 12, "999999");
   userTypeLabel_->setText("到店出示即可使用");
   contentView()->addSubview(userTypeLabel_);
   auto rule = std::make_shared<ui::View>(ui::Rect(20, 86, 280, 1));
   rule->setBackgroundColor(color::colorFromHexRGB("eeeeee"));
   contentView()->addSubview(rule);
-  vaildLabel_ = label({20, 90, 280, 20}, 12, "999999");
+  vaildLabel_ = ticketLabel({20, 90, 280, 20}, 12, "999999");
   vaildLabel_->setAccessibilityIdentifier("voucher.validity");
   contentView()->addSubview(vaildLabel_);
   typeImageView_ = std::make_shared<ui::ImageView>(ui::Rect(240, 14, 64, 64));

@@ -10,9 +10,9 @@ namespace location = platform::location;
 
 namespace {
 
-constexpr const char* kReuseIdentifier = "annotationViewID";
-constexpr const char* kPinImage = "locate_pin_nomimage";
-constexpr double kBarsHeight = 64;
+constexpr const char* kShopReuseIdentifier = "annotationViewID";
+constexpr const char* kShopPinImage = "locate_pin_nomimage";
+constexpr double kMapBarsHeight = 64;
 
 location::CoordinateRegion aroundFix(platform::GeoCoordinate centre) {
   const float span = 0.02f;
@@ -52,7 +52,7 @@ void SingleShopMapController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   setEdgesForExtendedLayout(ui::RectEdge::None);
   const ui::Rect screen = ui::Screen::mainBounds();
-  mapView_ = std::make_shared<location::MapView>(ui::Rect(0, 0, screen.width(), screen.height() - kBarsHeight));
+  mapView_ = std::make_shared<location::MapView>(ui::Rect(0, 0, screen.width(), screen.height() - kMapBarsHeight));
   mapView_->setDelegate(self());
   mapView_->setMapType(location::MapType::Standard);
   mapView_->setMinZoomLevel(5);
@@ -111,7 +111,7 @@ void SingleShopMapController::showAnimations() {
   mapView_->setCenterCoordinate(*place);
   pin_ = std::make_shared<AnnotationModel>();
   pin_->setCoordinate(*place);
-  pin_->setImage(ui::Image::named(kPinImage));
+  pin_->setImage(ui::Image::named(kShopPinImage));
   mapView_->addAnnotation(pin_);
 }
 
@@ -146,9 +146,9 @@ std::shared_ptr<location::AnnotationView> SingleShopMapController::viewForAnnota
     location::MapView& map, const std::shared_ptr<location::Annotation>& annotation) {
   auto pin = std::dynamic_pointer_cast<AnnotationModel>(annotation);
   if (!pin) return nullptr;
-  auto view = map.dequeueReusableAnnotationViewWithIdentifier(kReuseIdentifier);
+  auto view = map.dequeueReusableAnnotationViewWithIdentifier(kShopReuseIdentifier);
   if (!view) {
-    auto made = std::make_shared<location::PinAnnotationView>(annotation, kReuseIdentifier);
+    auto made = std::make_shared<location::PinAnnotationView>(annotation, kShopReuseIdentifier);
     made->setPinColor(location::PinColor::Purple);
     made->setAnimatesDrop(true);
     made->setCalloutOffset({0, 8});
@@ -162,11 +162,11 @@ std::shared_ptr<location::AnnotationView> SingleShopMapController::viewForAnnota
 }
 
 void SingleShopMapController::didSelectAnnotationView(location::MapView&, location::AnnotationView& view) {
-  view.setImage(ui::Image::named(kPinImage));
+  view.setImage(ui::Image::named(kShopPinImage));
 }
 
 void SingleShopMapController::didDeselectAnnotationView(location::MapView&, location::AnnotationView& view) {
-  view.setImage(ui::Image::named(kPinImage));
+  view.setImage(ui::Image::named(kShopPinImage));
 }
 
 void SingleShopMapController::didUpdateUserLocation(const location::UserLocation& location) {

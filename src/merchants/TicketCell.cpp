@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kPlaceholderLogo = "icon_busine_head";
 
-std::shared_ptr<ui::Label> label(ui::Rect frame, double size, const char* hex) {
+std::shared_ptr<ui::Label> ticketCellLabel(ui::Rect frame, double size, const char* hex) {
   auto view = std::make_shared<ui::Label>(frame);
   view->setFont(ui::Font::systemFont(size));
   view->setTextColor(color::colorFromHexRGB(hex));
@@ -26,16 +26,16 @@ TicketCell::TicketCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kI
   headImageView_ = std::make_shared<RoundImageView>(ui::Rect(12, 12, 48, 48));
   headImageView_->setImage(ui::Image::named(kPlaceholderLogo));
   contentView()->addSubview(headImageView_);
-  titleLabel_ = label({72, 12, 170, 22}, 16, "333333");
+  titleLabel_ = ticketCellLabel({72, 12, 170, 22}, 16, "333333");
   titleLabel_->setAccessibilityIdentifier("ticket.merchant");
   contentView()->addSubview(titleLabel_);
-  detailLabel_ = label({72, 40, 170, 20}, 14, "ff6600");
+  detailLabel_ = ticketCellLabel({72, 40, 170, 20}, 14, "ff6600");
   detailLabel_->setAccessibilityIdentifier("ticket.title");
   contentView()->addSubview(detailLabel_);
-  distanceLabel_ = label({236, 12, 72, 20}, 12, "999999");
+  distanceLabel_ = ticketCellLabel({236, 12, 72, 20}, 12, "999999");
   distanceLabel_->setTextAlignment(ui::TextAlignment::Right);
   contentView()->addSubview(distanceLabel_);
-  peopleCountLabel_ = label({216, 40, 92, 20}, 12, "999999");
+  peopleCountLabel_ = ticketCellLabel({216, 40, 92, 20}, 12, "999999");
   peopleCountLabel_->setTextAlignment(ui::TextAlignment::Right);
   contentView()->addSubview(peopleCountLabel_);
 }
