@@ -68,7 +68,8 @@ const char* SetPasswordViewController::passwordCheckFailure(const std::string& t
   const std::string password = string_utils::trim(typedPassword);
   const std::string confirmation = string_utils::trim(typedConfirmation);
   if (password.empty() || confirmation.empty()) return "*密码不能为空";
-  if (ui::textLength(password) < kSetMinimumPasswordLength || ui::textLength(confirmation) < kSetMinimumPasswordLength) {
+  if (ui::textLength(password) < kSetMinimumPasswordLength ||
+      ui::textLength(confirmation) < kSetMinimumPasswordLength) {
     return "*密码长度不能少于6位";
   }
   if (password != confirmation) return "*两次输入密码不一致";

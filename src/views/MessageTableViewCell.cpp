@@ -98,8 +98,8 @@ std::string MessageTableViewCell::getTimeDiffString(std::string_view millisecond
   const WallTime now = platform::currentWallTime();
   // Both are within the clock's range in seconds, so their difference in seconds cannot overflow; a month or
   // more apart needs no calendar.
-  const int64_t apart =
-      std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count() - std::chrono::floor<std::chrono::seconds>(date.time_since_epoch()).count();
+  const int64_t apart = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count() -
+                        std::chrono::floor<std::chrono::seconds>(date.time_since_epoch()).count();
   constexpr int64_t kSureMonth = int64_t{32} * 24 * 3600;
   if (apart >= kSureMonth || apart <= -kSureMonth) return "1个月前";
 
@@ -114,7 +114,8 @@ std::string MessageTableViewCell::getTimeDiffString(std::string_view millisecond
 WallTime MessageTableViewCell::changeSpToTime(std::string_view milliseconds) {
   const int64_t whole = platform::number_text::longLongValue(milliseconds) / 1000;
   constexpr int64_t kLimit = std::chrono::duration_cast<std::chrono::seconds>(WallTime::duration::max()).count();
-  return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::seconds(std::clamp(whole, -kLimit, kLimit))));
+  return WallTime(
+      std::chrono::duration_cast<WallTime::duration>(std::chrono::seconds(std::clamp(whole, -kLimit, kLimit))));
 }
 
 bool MessageTableViewCell::isSameDay(WallTime date1, WallTime date2) {

@@ -32,7 +32,8 @@ using velmo_test::Reply;
 
 constexpr const char* kUpdateMethod = "tarka.velmo.user.info.update";
 constexpr const char* kPerfectLoginMethod = "tarka.velmo.user.login";
-const std::string kPerfectProfile = R"("token":"tk-9","userId":"u-9","dbUserInfo":{"userId":"u-9","phone":"13900000000"})";
+const std::string kPerfectProfile =
+    R"("token":"tk-9","userId":"u-9","dbUserInfo":{"userId":"u-9","phone":"13900000000"})";
 
 class PerfectInformationControllerTest : public velmo_test::AccountScreenTest {
  protected:

@@ -38,10 +38,10 @@ class MappedReply : public platform::JsonRecord<MappedReply, Envelope> {
   static const platform::ModelClass& classInfo() {
     static const auto cls = platform::describeClass<MappedReply, Envelope>(
         "TestReply",
-        {VELMO_FIELD(MappedReply, text, Optional), VELMO_FIELD(MappedReply, number, Optional), VELMO_FIELD(MappedReply, page, Optional),
-         VELMO_FIELD(MappedReply, any, Optional), VELMO_JSON_FIELD(MappedReply, list, Optional, List),
-         VELMO_JSON_FIELD(MappedReply, dict, Optional, Dictionary), VELMO_FIELD(MappedReply, nested, Optional),
-         VELMO_FIELD(MappedReply, more, Optional)});
+        {VELMO_FIELD(MappedReply, text, Optional), VELMO_FIELD(MappedReply, number, Optional),
+         VELMO_FIELD(MappedReply, page, Optional), VELMO_FIELD(MappedReply, any, Optional),
+         VELMO_JSON_FIELD(MappedReply, list, Optional, List), VELMO_JSON_FIELD(MappedReply, dict, Optional, Dictionary),
+         VELMO_FIELD(MappedReply, nested, Optional), VELMO_FIELD(MappedReply, more, Optional)});
     return cls;
   }
   std::optional<std::string> text;

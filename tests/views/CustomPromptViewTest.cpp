@@ -59,8 +59,9 @@ TEST_F(CustomPromptViewTest, TheHighlightDecidesWhetherTheTipIsTappable) {
   EXPECT_TRUE(retrier->asked.empty());
 
   prompt->setFullText("登录后查看，请登录", "登录");
-  EXPECT_EQ(colours(*prompt->tipLabel()), (std::vector<std::pair<std::string, std::optional<PromptColor>>>{
-                                              {"登录后查看，请", std::nullopt}, {"登录", PromptColor::rgb(85, 183, 0)}}))
+  EXPECT_EQ(colours(*prompt->tipLabel()),
+            (std::vector<std::pair<std::string, std::optional<PromptColor>>>{{"登录后查看，请", std::nullopt},
+                                                                             {"登录", PromptColor::rgb(85, 183, 0)}}))
       << "only the last occurrence";
   ASSERT_ACTS(ui::tap(*prompt->actionButton()));
   prompt->setFullText("网络不可用", "");

@@ -11,7 +11,6 @@
 namespace platform::property_list {
 namespace {
 
-
 size_t bytesFor(uint64_t value) {
   if (value <= 0xFF) return 1;
   if (value <= 0xFFFF) return 2;
@@ -128,8 +127,8 @@ class Writer {
         appendNumber(out, std::bit_cast<uint64_t>(*value.asReal()), 8);
         break;
       case PlistValue::Type::Date: {
-        const double seconds =
-            std::chrono::duration<double>(value.asDate()->time_since_epoch()).count() - static_cast<double>(kReferenceEpoch);
+        const double seconds = std::chrono::duration<double>(value.asDate()->time_since_epoch()).count() -
+                               static_cast<double>(kReferenceEpoch);
         out += '\x33';
         appendNumber(out, std::bit_cast<uint64_t>(seconds), 8);
         break;

@@ -56,10 +56,17 @@ TEST(GregorianCalendar, DateFromYearMonthDay) {
     int y, m, d;
     std::optional<WallTime> expected;
   } cases[] = {
-      {2024, 1, 6, calendarUtc(2024, 1, 5, 16)}, {2025, 1, 1, calendarUtc(2024, 12, 31, 16)}, {2024, 2, 29, calendarUtc(2024, 2, 28, 16)},
-      {2023, 2, 29, std::nullopt},       {2024, 13, 1, std::nullopt},         {2024, 0, 1, std::nullopt},
-      {2024, 1, 0, std::nullopt},        {2024, 4, 31, std::nullopt},         {0, 1, 1, std::nullopt},
-      {-5, 1, 1, std::nullopt},          {300000, 1, 1, std::nullopt},
+      {2024, 1, 6, calendarUtc(2024, 1, 5, 16)},
+      {2025, 1, 1, calendarUtc(2024, 12, 31, 16)},
+      {2024, 2, 29, calendarUtc(2024, 2, 28, 16)},
+      {2023, 2, 29, std::nullopt},
+      {2024, 13, 1, std::nullopt},
+      {2024, 0, 1, std::nullopt},
+      {2024, 1, 0, std::nullopt},
+      {2024, 4, 31, std::nullopt},
+      {0, 1, 1, std::nullopt},
+      {-5, 1, 1, std::nullopt},
+      {300000, 1, 1, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(shanghai.date(c.y, c.m, c.d), c.expected) << c.y << "-" << c.m << "-" << c.d;
   EXPECT_EQ(GregorianCalendar("America/Sao_Paulo").date(2018, 11, 4), calendarUtc(2018, 11, 4, 3));

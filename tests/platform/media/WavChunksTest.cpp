@@ -22,7 +22,8 @@ std::string wavLe(uint64_t value, int width) {
 }
 
 std::string format(size_t size) {
-  return wavLe(1, 2) + wavLe(1, 2) + wavLe(8000, 4) + wavLe(16000, 4) + wavLe(2, 2) + wavLe(16, 2) + std::string(size - 16, '\0');
+  return wavLe(1, 2) + wavLe(1, 2) + wavLe(8000, 4) + wavLe(16000, 4) + wavLe(2, 2) + wavLe(16, 2) +
+         std::string(size - 16, '\0');
 }
 
 struct Seen {

@@ -95,26 +95,28 @@ TEST_F(ObjectStoreTest, PredicatesAndSortsGiveTheSameAnswerSavedOrNot) {
       {"text not equal keeps missing", Predicate().whereNot(StoredItem::group, "x"), std::nullopt, "bce"},
       {"text present", Predicate().whereNot(StoredItem::group, std::nullopt), std::nullopt, "abdef"},
       {"text equal is exact", Predicate().where(StoredItem::group, "y"), std::nullopt, "b"},
-      {"integer less than leaves missing out", Predicate().whereLess(StoredItem::rank, int64_t{3}), std::nullopt, "bcd"},
+      {"integer less than leaves missing out", Predicate().whereLess(StoredItem::rank, int64_t{3}), std::nullopt,
+       "bcd"},
       {"boolean true", Predicate().where(StoredItem::done, true), std::nullopt, "aef"},
       {"boolean false leaves missing out", Predicate().where(StoredItem::done, false), std::nullopt, "bd"},
       {"double equal", Predicate().where(StoredItem::score, 2.0), std::nullopt, "be"},
-      {"all terms must hold", Predicate().where(StoredItem::group, "x").where(StoredItem::done, true), std::nullopt, "af"},
+      {"all terms must hold", Predicate().where(StoredItem::group, "x").where(StoredItem::done, true), std::nullopt,
+       "af"},
       {"no match", Predicate().where(StoredItem::group, "nobody"), std::nullopt, ""},
       {"text ascending: missing, then by bytes", Predicate(), SortDescriptor(StoredItem::group, SortOrder::Ascending),
        "ceadfb"},
       {"integer descending: ties newest first, missing last", Predicate(),
        SortDescriptor(StoredItem::rank, SortOrder::Descending), "eacdbf"},
-      {"filtered and sorted", Predicate().where(StoredItem::group, "x"), SortDescriptor(StoredItem::rank, SortOrder::Ascending),
-       "fda"},
+      {"filtered and sorted", Predicate().where(StoredItem::group, "x"),
+       SortDescriptor(StoredItem::rank, SortOrder::Ascending), "fda"},
       {"boolean ascending", Predicate(), SortDescriptor(StoredItem::done, SortOrder::Ascending), "cbdaef"},
       {"double descending", Predicate(), SortDescriptor(StoredItem::score, SortOrder::Descending), "ebadfc"},
   };
 
   const std::pair<HeldState, const char*> states[] = {{HeldState::Saved, "saved"},
-                                                 {HeldState::Unsaved, "unsaved"},
-                                                 {HeldState::ChangedAfterSave, "changed after a save"},
-                                                 {HeldState::SaveInFlight, "save in flight"}};
+                                                      {HeldState::Unsaved, "unsaved"},
+                                                      {HeldState::ChangedAfterSave, "changed after a save"},
+                                                      {HeldState::SaveInFlight, "save in flight"}};
   for (const auto& [held, heldName] : states) {
     SCOPED_TRACE(heldName);
     auto store = open(std::string(heldName) + ".sqlite");
@@ -187,7 +189,8 @@ TEST_F(ObjectStoreTest, OneObjectPerRecordAndRecordsOutliveTheProcess) {
     first->set(StoredItem::rank, int64_t{42});
     EXPECT_EQ(again->get(StoredItem::rank), 42);
     EXPECT_TRUE(context.hasChanges());
-    lastId = context.findFirst(StoredItem::entity(), {}, SortDescriptor(StoredItem::name, SortOrder::Descending))->objectId();
+    lastId = context.findFirst(StoredItem::entity(), {}, SortDescriptor(StoredItem::name, SortOrder::Descending))
+                 ->objectId();
     context.saveAndWait();
   }
   app.relaunch();
