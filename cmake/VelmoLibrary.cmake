@@ -22,6 +22,20 @@ function(velmo_precompile target)
   endif()
 endfunction()
 
+# Sources compiled a few to a translation unit: each header is read and each template instantiated once per
+# batch instead of once per source, which is most of a clean build's time.
+option(VELMO_UNITY "Compile sources in batches" OFF)
+set(VELMO_UNITY_BATCH 8 CACHE STRING "Sources per batch when VELMO_UNITY is on")
+
+function(velmo_unity target)
+  if(VELMO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELMO_UNITY_BATCH})
+    # A source's own classes may hold types of its anonymous namespace; once included in a batch, GCC takes
+    # the source for a header and warns about it.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # velmo_library(NAME DIRS dir... [EXCLUDE regex] DEPS target...)
 # A static library of every source below the given folders but those matching EXCLUDE; includes are written
 # from src/.
@@ -35,6 +49,7 @@ function(velmo_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   velmo_precompile(${name})
+  velmo_unity(${name})
 endfunction()
 
 # velmo_test(NAME DIRS dir... DEPS target...)
@@ -46,6 +61,7 @@ function(velmo_test name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   velmo_precompile(${name} <gtest/gtest.h>)
+  velmo_unity(${name})
   # Every suite starts the executable anew; a position-dependent one has far fewer relocations to apply first.
   target_link_options(${name} PRIVATE -no-pie)
   velmo_test_suites(${name})

@@ -24,7 +24,7 @@ constexpr size_t kMinimumPassword = 6;
 constexpr size_t kMaximumPassword = 16;
 constexpr size_t kMaximumNickName = 8;
 
-std::shared_ptr<ui::TextField> field(double y, const char* placeholder, const char* id) {
+std::shared_ptr<ui::TextField> informationField(double y, const char* placeholder, const char* id) {
   auto textField = std::make_shared<ui::TextField>(ui::Rect(20, y, 240, 44));
   textField->setPlaceholder(placeholder);
   textField->setFont(ui::Font::systemFont(15));
@@ -50,8 +50,8 @@ void RegisterInformationViewController::viewDidLoad() {
 void RegisterInformationViewController::buildForm() {
   auto root = view();
   auto self = std::dynamic_pointer_cast<RegisterInformationViewController>(shared_from_this());
-  nickNameField_ = field(20, "请输入昵称", "registerInfo.nickName");
-  passwordField_ = field(66, "请输入6-16位密码", "registerInfo.password");
+  nickNameField_ = informationField(20, "请输入昵称", "registerInfo.nickName");
+  passwordField_ = informationField(66, "请输入6-16位密码", "registerInfo.password");
   passwordField_->setSecureTextEntry(true);
   passwordField_->setReturnKeyType(ui::ReturnKeyType::Done);
   nickNameField_->setDelegate(self);

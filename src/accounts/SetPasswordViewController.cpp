@@ -18,10 +18,10 @@
 namespace {
 
 // How far the form moves up on the small screen while the confirmation is edited.
-constexpr double kConfirmLift = 100;
-constexpr size_t kMinimumPasswordLength = 6;
+constexpr double kSetConfirmLift = 100;
+constexpr size_t kSetMinimumPasswordLength = 6;
 
-std::shared_ptr<ui::TextField> field(double y, const char* placeholder, const char* id) {
+std::shared_ptr<ui::TextField> passwordInput(double y, const char* placeholder, const char* id) {
   auto textField = std::make_shared<ui::TextField>(ui::Rect(20, y, 280, 42));
   textField->setPlaceholder(placeholder);
   textField->setFont(ui::Font::systemFont(15));
@@ -43,9 +43,9 @@ void SetPasswordViewController::viewDidLoad() {
 void SetPasswordViewController::buildForm() {
   auto root = view();
   auto self = std::dynamic_pointer_cast<SetPasswordViewController>(shared_from_this());
-  passwordField_ = field(30, "请输入新密码", "setPassword.password");
+  passwordField_ = passwordInput(30, "请输入新密码", "setPassword.password");
   passwordField_->setReturnKeyType(ui::ReturnKeyType::Next);
-  confirmPasswordField_ = field(82, "请再次输入新密码", "setPassword.confirm");
+  confirmPasswordField_ = passwordInput(82, "请再次输入新密码", "setPassword.confirm");
   confirmPasswordField_->setReturnKeyType(ui::ReturnKeyType::Done);
   passwordField_->setDelegate(self);
   confirmPasswordField_->setDelegate(self);
@@ -68,7 +68,8 @@ const char* SetPasswordViewController::passwordCheckFailure(const std::string& t
   const std::string password = string_utils::trim(typedPassword);
   const std::string confirmation = string_utils::trim(typedConfirmation);
   if (password.empty() || confirmation.empty()) return "*密码不能为空";
-  if (ui::textLength(password) < kMinimumPasswordLength || ui::textLength(confirmation) < kMinimumPasswordLength) {
+  if (ui::textLength(password) < kSetMinimumPasswordLength ||
+      ui::textLength(confirmation) < kSetMinimumPasswordLength) {
     return "*密码长度不能少于6位";
   }
   if (password != confirmation) return "*两次输入密码不一致";
@@ -148,12 +149,12 @@ bool SetPasswordViewController::textFieldShouldReturn(ui::TextField& textField) 
 
 void SetPasswordViewController::textFieldDidBeginEditing(ui::TextField& textField) {
   if (&textField == confirmPasswordField_.get() && account_forms::isSmallScreen()) {
-    account_forms::moveView(*view(), -kConfirmLift);
+    account_forms::moveView(*view(), -kSetConfirmLift);
   }
 }
 
 void SetPasswordViewController::textFieldDidEndEditing(ui::TextField& textField) {
   if (&textField == confirmPasswordField_.get() && account_forms::isSmallScreen()) {
-    account_forms::moveView(*view(), kConfirmLift);
+    account_forms::moveView(*view(), kSetConfirmLift);
   }
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string localized(const char* key) {
+std::string hudLocalized(const char* key) {
   return platform::Bundle::main().localizedString(key, "", "ChatPanelKitString");
 }
 
@@ -39,7 +39,7 @@ void XHVoiceRecordHUD::setup() {
     label->setBackgroundColor(ui::Color::clearColor());
     label->setCornerRadius(4);
     label->setClipsToBounds(true);
-    label->setText(localized("SlideToCancel"));
+    label->setText(hudLocalized("SlideToCancel"));
     label->setAutoresizingMask(kPinnedTopLeft);
     addSubview(label);
     remindLabel_ = label;
@@ -74,7 +74,7 @@ void XHVoiceRecordHUD::pauseRecord() {
   configRecoding(true);
   if (auto label = remindLabel()) {
     label->setBackgroundColor(ui::Color::clearColor());
-    label->setText(localized("SlideToCancel"));
+    label->setText(hudLocalized("SlideToCancel"));
   }
 }
 
@@ -82,7 +82,7 @@ void XHVoiceRecordHUD::resaueRecord() {
   configRecoding(false);
   if (auto label = remindLabel()) {
     label->setBackgroundColor(kCancelHint);
-    label->setText(localized("ReleaseToCancel"));
+    label->setText(hudLocalized("ReleaseToCancel"));
   }
 }
 

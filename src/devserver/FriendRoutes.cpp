@@ -65,7 +65,7 @@ Json success(const char* key, Json list) {
   return {{"successCount", "1"}, {"errorCount", "0"}, {"errInfoList", Json::array()}, {key, std::move(list)}};
 }
 
-std::string text(const Json& object, const char* key) {
+std::string friendText(const Json& object, const char* key) {
   auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -73,14 +73,14 @@ std::string text(const Json& object, const char* key) {
 // The user id of the account a login token belongs to; none without a valid token. Holds the state's lock.
 std::optional<std::string> askerId(ServerState& state, const std::string& phone) {
   for (const auto& account : state.world["accounts"]) {
-    if (text(account, "phone") == phone) return text(account, "userId");
+    if (friendText(account, "phone") == phone) return friendText(account, "userId");
   }
   return std::nullopt;
 }
 
 const Json* userById(const Json& world, const std::string& userId) {
   for (const auto& user : world["friendUsers"]) {
-    if (text(user, "userId") == userId) return &user;
+    if (friendText(user, "userId") == userId) return &user;
   }
   return nullptr;
 }
@@ -90,7 +90,7 @@ std::optional<std::string> friendship(const Json& world, const std::optional<std
                                       const std::string& userId) {
   if (!owner || !world["friendLists"].contains(*owner)) return std::nullopt;
   for (const auto& entry : world["friendLists"][*owner]) {
-    if (text(entry, "userId") == userId) return text(entry, "remark");
+    if (friendText(entry, "userId") == userId) return friendText(entry, "remark");
   }
   return std::nullopt;
 }
@@ -100,10 +100,10 @@ Json friendList(ServerState& state, const std::string& owner) {
   const Json& world = state.world;
   if (!world["friendLists"].contains(owner)) return list;
   for (const auto& entry : world["friendLists"][owner]) {
-    const Json* user = userById(world, text(entry, "userId"));
+    const Json* user = userById(world, friendText(entry, "userId"));
     if (!user) continue;
     Json profile = *user;
-    profile["remark"] = text(entry, "remark");
+    profile["remark"] = friendText(entry, "remark");
     profile["isDeleted"] = "0";
     list.push_back(std::move(profile));
   }
@@ -133,8 +133,8 @@ Json findByPhone(ServerState& state, const std::optional<std::string>& asker, co
   Json found = Json::array();
   if (phone.empty()) return found;
   for (const auto& user : world["friendUsers"]) {
-    if (text(user, "phone") != phone) continue;
-    const auto remark = friendship(world, asker, text(user, "userId"));
+    if (friendText(user, "phone") != phone) continue;
+    const auto remark = friendship(world, asker, friendText(user, "userId"));
     found.push_back({{"id", user["userId"]},
                      {"nickName", user["nickName"]},
                      {"remark", remark.value_or("")},
@@ -148,7 +148,7 @@ Json findByPhone(ServerState& state, const std::optional<std::string>& asker, co
     return found;
   }
   for (const auto& account : world["accounts"]) {
-    if (text(account, "phone") != phone) continue;
+    if (friendText(account, "phone") != phone) continue;
     found.push_back({{"id", account["userId"]},
                      {"nickName", account["nickName"]},
                      {"gender", account.value("gender", "1")},
@@ -165,12 +165,12 @@ constexpr size_t kMaxRemarkBytes = 10 * 4;
 constexpr size_t kMaxGreetingBytes = 20 * 4;
 
 Json updateRemark(ServerState& state, const std::string& owner, const Json& fields) {
-  const std::string remark = text(fields, "remark");
+  const std::string remark = friendText(fields, "remark");
   if (remark.size() > kMaxRemarkBytes) return failure("PARAM_ERROR", "备注过长");
   Json& lists = state.world["friendLists"];
   if (lists.contains(owner)) {
     for (auto& entry : lists[owner]) {
-      if (text(entry, "userId") != text(fields, "friendId")) continue;
+      if (friendText(entry, "userId") != friendText(fields, "friendId")) continue;
       entry["remark"] = remark;
       return success("msg", "备注已修改");
     }
@@ -181,11 +181,11 @@ Json updateRemark(ServerState& state, const std::string& owner, const Json& fiel
 // A friend request to a user of the demo world or a registered account; the greeting goes to that user
 // through the messaging service, from the app, once this answers.
 Json addFriend(ServerState& state, const std::string& asker, const Json& fields) {
-  const std::string friendId = text(fields, "friendId");
-  if (text(fields, "remark").size() > kMaxGreetingBytes) return failure("PARAM_ERROR", "招呼过长");
+  const std::string friendId = friendText(fields, "friendId");
+  if (friendText(fields, "remark").size() > kMaxGreetingBytes) return failure("PARAM_ERROR", "招呼过长");
   if (friendId.empty() || friendId == asker) return failure("PARAM_ERROR", "不能添加自己为好友");
   bool known = userById(state.world, friendId) != nullptr;
-  for (const auto& account : state.world["accounts"]) known = known || text(account, "userId") == friendId;
+  for (const auto& account : state.world["accounts"]) known = known || friendText(account, "userId") == friendId;
   if (!known) return failure("USER_UNKNOWN", "该用户不存在");
   if (friendship(state.world, asker, friendId)) return failure("ALREADY_FRIEND", "你们已经是好友了");
   return success("msg", "好友请求已发送");
@@ -209,7 +209,7 @@ std::optional<Json> answerFriends(ServerState& state, const httplib::Request& re
   std::lock_guard lock(state.mutex);
   const auto asker = phone ? askerId(state, *phone) : std::nullopt;
   if (method == "tarka.velmo.friend.find.phone") {
-    return success("friendInfoDtos", findByPhone(state, asker, text(fields, "phone")));
+    return success("friendInfoDtos", findByPhone(state, asker, friendText(fields, "phone")));
   }
   if (!asker) return failure("TOKEN_INVALID", "请先登录");
   if (method == "tarka.velmo.friend.list.get") return success("userInfoList", friendList(state, *asker));

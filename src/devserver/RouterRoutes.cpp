@@ -33,16 +33,14 @@ namespace {
 
 Json success(Json fields = Json::object()) { return routerSuccess(std::move(fields)); }
 
-Json failure(const std::string& code, const std::string& description) { return routerFailure(code, description); }
-
-std::string text(const Json& fields, const char* key) {
+std::string routerText(const Json& fields, const char* key) {
   auto it = fields.find(key);
   return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 // Router calls sign with one secret and configured router requests with the other; both come here.
 bool signedByEither(const Json& fields, const ServerKeys& keys) {
-  const std::string sign = text(fields, "sign");
+  const std::string sign = routerText(fields, "sign");
   if (sign.empty()) return false;
   return sign == request_signature::sign(fields, keys.routerSecret) ||
          sign == request_signature::sign(fields, keys.requestSecret);
@@ -59,9 +57,9 @@ Json login(ServerState& state, const Json& fields) {
   Json reply;
   {
     std::lock_guard lock(state.mutex);
-    const std::string phone = text(fields, "phone");
+    const std::string phone = routerText(fields, "phone");
     for (const auto& account : state.world["accounts"]) {
-      if (account["phone"] != phone || account["password"] != text(fields, "password")) continue;
+      if (account["phone"] != phone || account["password"] != routerText(fields, "password")) continue;
       const bool hadSession = std::any_of(state.tokens.begin(), state.tokens.end(),
                                           [&](const auto& session) { return session.second == phone; });
       token = newSessionToken();
@@ -80,7 +78,7 @@ Json login(ServerState& state, const Json& fields) {
       break;
     }
   }
-  if (reply.is_null()) return failure("LOGIN_FAILED", "手机号或密码错误");
+  if (reply.is_null()) return routerFailure("LOGIN_FAILED", "手机号或密码错误");
   if (!loggedInAgain.empty()) sendLogoutNotice(state, loggedInAgain, token);
   return reply;
 }
@@ -95,24 +93,24 @@ bool hasAccount(ServerState& state, const std::string& phone) {
 // A verification code for registration ("type" 1, a number without an account) or password recovery (2, a
 // number with one), by text message or voice call; the code is remembered per number and type.
 Json sendCode(ServerState& state, const Json& fields) {
-  const std::string phone = text(fields, "userPhone");
-  const std::string type = text(fields, "type");
-  const std::string area = text(fields, "areaNo");
-  if (phone.empty()) return failure("PHONE_EMPTY", "手机号不能为空");
-  if ((type != "1" && type != "2") || (area != "86" && area != "852")) return failure("PARAM_ERROR", "参数错误");
+  const std::string phone = routerText(fields, "userPhone");
+  const std::string type = routerText(fields, "type");
+  const std::string area = routerText(fields, "areaNo");
+  if (phone.empty()) return routerFailure("PHONE_EMPTY", "手机号不能为空");
+  if ((type != "1" && type != "2") || (area != "86" && area != "852")) return routerFailure("PARAM_ERROR", "参数错误");
   std::lock_guard lock(state.mutex);
   const bool known = hasAccount(state, phone);
-  if (type == "1" && known) return failure("PHONE_REGISTERED", "该手机号已注册");
-  if (type == "2" && !known) return failure("PHONE_UNKNOWN", "该手机号尚未注册");
+  if (type == "1" && known) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
+  if (type == "2" && !known) return routerFailure("PHONE_UNKNOWN", "该手机号尚未注册");
   state.sentCodes[phone + "/" + type] = DemoData::kVerificationCode;
-  return success({{"msg", text(fields, "verifyType") == "1" ? "语音验证码已发送" : "验证码已发送"}});
+  return success({{"msg", routerText(fields, "verifyType") == "1" ? "语音验证码已发送" : "验证码已发送"}});
 }
 
 Json checkCode(ServerState& state, const Json& fields) {
   std::lock_guard lock(state.mutex);
-  auto sent = state.sentCodes.find(text(fields, "userPhone") + "/" + text(fields, "type"));
-  if (sent == state.sentCodes.end() || sent->second != text(fields, "code")) {
-    return failure("CODE_ERROR", "验证码错误");
+  auto sent = state.sentCodes.find(routerText(fields, "userPhone") + "/" + routerText(fields, "type"));
+  if (sent == state.sentCodes.end() || sent->second != routerText(fields, "code")) {
+    return routerFailure("CODE_ERROR", "验证码错误");
   }
   state.acceptedCodes.insert(sent->first);
   return success({{"msg", "验证成功"}});
@@ -134,16 +132,16 @@ bool spendAcceptedCode(ServerState& state, const std::string& phone, const char*
 // Registration after an accepted code of type 1: the account joins the demo world and the reply carries a
 // session token, so that the login that follows finds the account.
 Json registerAccount(ServerState& state, const Json& fields) {
-  const std::string phone = text(fields, "phone");
-  const std::string password = text(fields, "pwd");
-  const std::string nickName = text(fields, "nickName");
-  if (nickName.empty() || nickName.size() > kMaxNickNameBytes) return failure("PARAM_ERROR", "昵称不合法");
-  if (password.size() < 6 || password.size() > kMaxPasswordBytes) return failure("PARAM_ERROR", "密码不合法");
+  const std::string phone = routerText(fields, "phone");
+  const std::string password = routerText(fields, "pwd");
+  const std::string nickName = routerText(fields, "nickName");
+  if (nickName.empty() || nickName.size() > kMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
+  if (password.size() < 6 || password.size() > kMaxPasswordBytes) return routerFailure("PARAM_ERROR", "密码不合法");
   std::lock_guard lock(state.mutex);
-  if (hasAccount(state, phone)) return failure("PHONE_REGISTERED", "该手机号已注册");
-  if (!spendAcceptedCode(state, phone, "1")) return failure("CODE_UNCHECKED", "请先验证手机号");
+  if (hasAccount(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
+  if (!spendAcceptedCode(state, phone, "1")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
   Json& accounts = state.world["accounts"];
-  if (accounts.size() >= kMaxAccounts) return failure("ACCOUNTS_FULL", "注册人数已满");
+  if (accounts.size() >= kMaxAccounts) return routerFailure("ACCOUNTS_FULL", "注册人数已满");
   const std::string userId = "u-" + std::to_string(2001 + accounts.size());
   accounts.push_back({{"phone", phone}, {"password", password}, {"userId", userId}, {"nickName", nickName}});
   const std::string token = newSessionToken();
@@ -153,17 +151,17 @@ Json registerAccount(ServerState& state, const Json& fields) {
 
 // A new password after an accepted code of type 2.
 Json resetPassword(ServerState& state, const Json& fields) {
-  const std::string phone = text(fields, "userPhone");
-  const std::string password = text(fields, "newPass");
-  if (password.empty() || password.size() > kMaxResetPasswordBytes) return failure("PARAM_ERROR", "密码不合法");
+  const std::string phone = routerText(fields, "userPhone");
+  const std::string password = routerText(fields, "newPass");
+  if (password.empty() || password.size() > kMaxResetPasswordBytes) return routerFailure("PARAM_ERROR", "密码不合法");
   std::lock_guard lock(state.mutex);
   for (auto& account : state.world["accounts"]) {
     if (account["phone"] != phone) continue;
-    if (!spendAcceptedCode(state, phone, "2")) return failure("CODE_UNCHECKED", "请先验证手机号");
+    if (!spendAcceptedCode(state, phone, "2")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
     account["password"] = password;
     return success({{"msg", "密码已重置"}});
   }
-  return failure("PHONE_UNKNOWN", "该手机号尚未注册");
+  return routerFailure("PHONE_UNKNOWN", "该手机号尚未注册");
 }
 
 // "350m" within a kilometre, "1.2km" beyond, as the store lists show it.
@@ -180,8 +178,8 @@ std::string distanceText(double metres) {
 // Stores with hot-chat rooms by distance from the asked position, each with its distance. Method 1 asks for
 // the nearest store alone; any other method pages through all of them, ten at a time.
 Json hotChatStores(ServerState& state, const Json& fields) {
-  const platform::GeoCoordinate from{std::strtod(text(fields, "latitude").c_str(), nullptr),
-                                     std::strtod(text(fields, "longitude").c_str(), nullptr)};
+  const platform::GeoCoordinate from{std::strtod(routerText(fields, "latitude").c_str(), nullptr),
+                                     std::strtod(routerText(fields, "longitude").c_str(), nullptr)};
   std::lock_guard lock(state.mutex);
   const Json& merchant = state.world["merchant"];
   std::vector<std::pair<double, Json>> stores;
@@ -199,8 +197,8 @@ Json hotChatStores(ServerState& state, const Json& fields) {
   }
   std::stable_sort(stores.begin(), stores.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   constexpr size_t kPageSize = 10;
-  const bool nearestOnly = text(fields, "methodId") == "1";
-  const long page = std::max(1L, std::strtol(text(fields, "pageNo").c_str(), nullptr, 10));
+  const bool nearestOnly = routerText(fields, "methodId") == "1";
+  const long page = std::max(1L, std::strtol(routerText(fields, "pageNo").c_str(), nullptr, 10));
   Json list = Json::array();
   const size_t first = nearestOnly ? 0 : static_cast<size_t>(page - 1) * kPageSize;
   const size_t last = nearestOnly ? std::min<size_t>(1, stores.size()) : std::min(stores.size(), first + kPageSize);
@@ -211,10 +209,10 @@ Json hotChatStores(ServerState& state, const Json& fields) {
 
 // A room's latest messages, oldest first, each as the envelope its sender's app wrote.
 Json chatLog(ServerState& state, const Json& fields) {
-  const std::string room = text(fields, "convId");
-  if (room.empty()) return failure("PARAM_MISSING", "缺少参数convId");
-  const long limit = std::strtol(text(fields, "limitNum").c_str(), nullptr, 10);
-  if (limit <= 0) return failure("PARAM_INVALID", "limitNum必须为正数");
+  const std::string room = routerText(fields, "convId");
+  if (room.empty()) return routerFailure("PARAM_MISSING", "缺少参数convId");
+  const long limit = std::strtol(routerText(fields, "limitNum").c_str(), nullptr, 10);
+  if (limit <= 0) return routerFailure("PARAM_INVALID", "limitNum必须为正数");
   std::lock_guard lock(state.mutex);
   const Json& logs = state.world["chatLogs"];
   const Json said = logs.contains(room) ? logs[room] : Json::array();
@@ -256,7 +254,7 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
     return success({{"sellerInfoList", Json::array()}});
   }
   if (method == "tarka.user.velmo.verify") {
-    if (text(fields, "code") != "1234") return failure("CODE_ERROR", "验证码错误");
+    if (routerText(fields, "code") != "1234") return routerFailure("CODE_ERROR", "验证码错误");
     return success({{"sellerInfoList", Json::array()}});
   }
   if (method == "tarka.router.elec.fence.push.message.get") {
@@ -265,7 +263,7 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
   }
   if (method == "tarka.router.elec.fence.rss.seller.get") return success({{"sellerInfoList", sellerList(state)}});
   if (method == "tarka.router.elec.fence.rss.seller.update") {
-    const std::string chosen = "," + text(fields, "sellerList") + ",";
+    const std::string chosen = "," + routerText(fields, "sellerList") + ",";
     std::lock_guard lock(state.mutex);
     for (auto& seller : state.world["sellerCategories"]) {
       const std::string id = seller["id"].get<std::string>();
@@ -274,7 +272,7 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
     return success({{"sellerInfoList", state.world["sellerCategories"]}});
   }
   if (auto reply = scaleReply(state, method, fields)) return *reply;
-  return failure("METHOD_UNKNOWN", "未知的接口: " + method);
+  return routerFailure("METHOD_UNKNOWN", "未知的接口: " + method);
 }
 
 }  // namespace
@@ -283,9 +281,9 @@ void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKe
   server.Post("/forward/api/rest/router",
               [&state, &keys](const httplib::Request& request, httplib::Response& response) {
                 const Json fields = requestFields(request);
-                if (text(fields, "appKey") != keys.appKey) return replyJson(response, failure("APP_KEY", "应用不存在"));
-                if (!signedByEither(fields, keys)) return replyJson(response, failure("SIGN_ERROR", "签名错误"));
-                const std::string method = text(fields, "method");
+                if (routerText(fields, "appKey") != keys.appKey) return replyJson(response, routerFailure("APP_KEY", "应用不存在"));
+                if (!signedByEither(fields, keys)) return replyJson(response, routerFailure("SIGN_ERROR", "签名错误"));
+                const std::string method = routerText(fields, "method");
                 if (auto reply = answerProfile(state, request, method, fields)) return replyJson(response, *reply);
                 if (auto reply = answerFriends(state, request, method, fields)) return replyJson(response, *reply);
                 replyJson(response, answer(state, method, fields));

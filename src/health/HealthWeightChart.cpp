@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::chrono::seconds kDay{86400};
+constexpr std::chrono::seconds kChartDay{86400};
 
 std::string dayKey(platform::WallTime time, const char* pattern) {
   return platform::intl::DateFormatter(pattern).stringFromDate(time);
@@ -76,7 +76,7 @@ std::string HealthWeightChart::readingDay(const UserHealthInfo& reading) {
 
 HealthWeightChart::Window HealthWeightChart::window(HealthRange range, platform::WallTime now) {
   const long days = range == HealthRange::Week ? 7 : range == HealthRange::Month ? 30 : 365;
-  return {dayKey(now - days * kDay, "yyyyMMdd"), dayKey(now, "yyyyMMdd")};
+  return {dayKey(now - days * kChartDay, "yyyyMMdd"), dayKey(now, "yyyyMMdd")};
 }
 
 HealthWeightChart HealthWeightChart::make(HealthRange range, const std::vector<UserHealthInfo>& readings,
@@ -103,7 +103,7 @@ HealthWeightChart HealthWeightChart::make(HealthRange range, const std::vector<U
     }
   } else {
     for (size_t i = 0; i < count; ++i) {
-      const platform::WallTime day = now - static_cast<long>(count - 1 - i) * kDay;
+      const platform::WallTime day = now - static_cast<long>(count - 1 - i) * kChartDay;
       keys[i] = dayKey(day, "yyyyMMdd");
       labels[i] = dayKey(day, "dd");
     }

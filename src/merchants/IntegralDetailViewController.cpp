@@ -12,7 +12,7 @@
 
 namespace {
 
-std::shared_ptr<ui::Label> label(ui::Rect frame, double size, const char* hex) {
+std::shared_ptr<ui::Label> detailLabel(ui::Rect frame, double size, const char* hex) {
   auto view = std::make_shared<ui::Label>(frame);
   view->setFont(ui::Font::systemFont(size));
   view->setTextColor(color::colorFromHexRGB(hex));
@@ -22,11 +22,11 @@ std::shared_ptr<ui::Label> label(ui::Rect frame, double size, const char* hex) {
 }  // namespace
 
 IntegraDetailCell::IntegraDetailCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kIdentifier) {
-  timeLabel_ = label({12, 4, 150, 20}, 12, "999999");
-  remarkLabel_ = label({12, 24, 150, 20}, 14, "333333");
-  paymentLabel_ = label({166, 14, 70, 20}, 14, "ef9649");
+  timeLabel_ = detailLabel({12, 4, 150, 20}, 12, "999999");
+  remarkLabel_ = detailLabel({12, 24, 150, 20}, 14, "333333");
+  paymentLabel_ = detailLabel({166, 14, 70, 20}, 14, "ef9649");
   paymentLabel_->setTextAlignment(ui::TextAlignment::Center);
-  integraLabel_ = label({238, 14, 70, 20}, 14, "333333");
+  integraLabel_ = detailLabel({238, 14, 70, 20}, 14, "333333");
   integraLabel_->setTextAlignment(ui::TextAlignment::Right);
   for (const auto& view : {timeLabel_, remarkLabel_, paymentLabel_, integraLabel_}) contentView()->addSubview(view);
 }
@@ -49,7 +49,7 @@ void IntegralDetailViewController::viewDidLoad() {
   const ui::Rect bounds = view()->bounds();
   headView_ = std::make_shared<ui::View>(ui::Rect(0, 0, bounds.width(), 38));
   headView_->setBackgroundColor(color::colorFromHexRGB("f2f2f2"));
-  auto columns = label({12, 9, bounds.width() - 24, 20}, 13, "666666");
+  auto columns = detailLabel({12, 9, bounds.width() - 24, 20}, 13, "666666");
   columns->setText("明细                              墨币      余额");
   headView_->addSubview(columns);
   view()->addSubview(headView_);

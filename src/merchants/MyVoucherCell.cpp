@@ -19,7 +19,7 @@ constexpr const char* kUseTitle = "立即使用";
 constexpr const char* kUsedTitle = "已使用";
 constexpr const char* kExpired = "已过期";
 
-std::shared_ptr<ui::Label> label(ui::Rect frame, double size, const char* hex) {
+std::shared_ptr<ui::Label> voucherLabel(ui::Rect frame, double size, const char* hex) {
   auto view = std::make_shared<ui::Label>(frame);
   view->setFont(ui::Font::systemFont(size));
   view->setTextColor(color::colorFromHexRGB(hex));
@@ -43,16 +43,16 @@ MyVoucherCell::MyVoucherCell() : ui::TableViewCell(ui::TableViewCellStyle::Defau
   selectImageView_ = std::make_shared<ui::ImageView>(ui::Rect(284, 14, 20, 20));
   selectImageView_->setHidden(true);
   contentView()->addSubview(selectImageView_);
-  nameLabel_ = label({23, 14, 220, 20}, 15, "ffffff");
+  nameLabel_ = voucherLabel({23, 14, 220, 20}, 15, "ffffff");
   contentView()->addSubview(nameLabel_);
-  symbolLabel_ = label({101, 44, 12, 30}, 14, "ffffff");
+  symbolLabel_ = voucherLabel({101, 44, 12, 30}, 14, "ffffff");
   symbolLabel_->setText("¥");
   contentView()->addSubview(symbolLabel_);
-  valueLabel_ = label({113, 38, 0, 30}, 28, "ffffff");
+  valueLabel_ = voucherLabel({113, 38, 0, 30}, 28, "ffffff");
   contentView()->addSubview(valueLabel_);
-  dateLabel_ = label({23, 74, 220, 16}, 11, "ffffff");
+  dateLabel_ = voucherLabel({23, 74, 220, 16}, 11, "ffffff");
   contentView()->addSubview(dateLabel_);
-  remarkLabel_ = label({23, 90, 220, 16}, 11, "ffffff");
+  remarkLabel_ = voucherLabel({23, 90, 220, 16}, 11, "ffffff");
   contentView()->addSubview(remarkLabel_);
   useStateButton_ = std::make_shared<ui::Button>(ui::Rect(248, 40, 56, 40));
   useStateButton_->titleLabel()->setFont(ui::Font::systemFont(13));

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr double kFilterBarHeight = 44;
-constexpr double kBarsHeight = 64;
+constexpr double kVoucherBarsHeight = 64;
 constexpr double kPromptHeight = 158;
 
 }  // namespace
@@ -44,7 +44,7 @@ void MyVoucherViewController::viewDidLoad() {
   view()->addSubview(tableFor(kCurrent));
   view()->addSubview(tableFor(kHistory));
   customPromptView_ = std::make_shared<CustomPromptView>(
-      ui::Rect(0, (screen.height() - kBarsHeight - kPromptHeight) / 2, 320, kPromptHeight),
+      ui::Rect(0, (screen.height() - kVoucherBarsHeight - kPromptHeight) / 2, 320, kPromptHeight),
       ui::Image::named("icon_no_myvoucher"), "您目前没有礼券哦！");
   view()->addSubview(customPromptView_);
   customPromptView_->setHidden(true);
@@ -59,7 +59,7 @@ void MyVoucherViewController::onTapLeftButton() {
 std::shared_ptr<ui::TableView> MyVoucherViewController::makeTable() {
   const ui::Rect screen = ui::Screen::mainBounds();
   auto table = std::make_shared<ui::TableView>(
-      ui::Rect(0, kFilterBarHeight, screen.width(), screen.height() - kBarsHeight - kFilterBarHeight));
+      ui::Rect(0, kFilterBarHeight, screen.width(), screen.height() - kVoucherBarsHeight - kFilterBarHeight));
   table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   table->setBackgroundColor(ui::Color::clearColor());
   table->setDelegate(self());

@@ -9,8 +9,8 @@ namespace location = platform::location;
 
 namespace {
 
-constexpr const char* kReuseIdentifier = "annotationViewID";
-constexpr const char* kPinImage = "locate_pin_nomimage";
+constexpr const char* kShopReuseIdentifier = "annotationViewID";
+constexpr const char* kShopPinImage = "locate_pin_nomimage";
 
 location::CoordinateRegion aroundFix(platform::GeoCoordinate centre) {
   const float span = 0.02f;
@@ -73,7 +73,7 @@ void SingleShopMapController::showAnimations() {
   mapView_->setCenterCoordinate(*place);
   pin_ = std::make_shared<AnnotationModel>();
   pin_->setCoordinate(*place);
-  pin_->setImage(ui::Image::named(kPinImage));
+  pin_->setImage(ui::Image::named(kShopPinImage));
   mapView_->addAnnotation(pin_);
 }
 
@@ -102,9 +102,9 @@ std::shared_ptr<location::AnnotationView> SingleShopMapController::viewForAnnota
     location::MapView& map, const std::shared_ptr<location::Annotation>& annotation) {
   auto pin = std::dynamic_pointer_cast<AnnotationModel>(annotation);
   if (!pin) return nullptr;
-  auto view = map.dequeueReusableAnnotationViewWithIdentifier(kReuseIdentifier);
+  auto view = map.dequeueReusableAnnotationViewWithIdentifier(kShopReuseIdentifier);
   if (!view) {
-    auto made = std::make_shared<location::PinAnnotationView>(annotation, kReuseIdentifier);
+    auto made = std::make_shared<location::PinAnnotationView>(annotation, kShopReuseIdentifier);
     made->setPinColor(location::PinColor::Purple);
     made->setAnimatesDrop(true);
     made->setCalloutOffset({0, 8});
@@ -118,11 +118,11 @@ std::shared_ptr<location::AnnotationView> SingleShopMapController::viewForAnnota
 }
 
 void SingleShopMapController::didSelectAnnotationView(location::MapView&, location::AnnotationView& view) {
-  view.setImage(ui::Image::named(kPinImage));
+  view.setImage(ui::Image::named(kShopPinImage));
 }
 
 void SingleShopMapController::didDeselectAnnotationView(location::MapView&, location::AnnotationView& view) {
-  view.setImage(ui::Image::named(kPinImage));
+  view.setImage(ui::Image::named(kShopPinImage));
 }
 
 void SingleShopMapController::didUpdateUserLocation(const location::UserLocation& location) {

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr double kBarsHeight = 64;
+constexpr double kStoresBarsHeight = 64;
 constexpr size_t kVouchersTab = 3;
 
 std::string site() { return platform::Settings::shared().value("MERCHANT_SITE_URL"); }
@@ -105,7 +105,7 @@ void StroesListController::viewDidLoad() {
   navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(shareButton_));
 
   const ui::Rect screen = ui::Screen::mainBounds();
-  mainWebView_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, screen.width(), screen.height() - kBarsHeight));
+  mainWebView_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, screen.width(), screen.height() - kStoresBarsHeight));
   mainWebView_->setDelegate(me);
   mainWebView_->setAccessibilityIdentifier("stores.page");
   view()->addSubview(mainWebView_);

@@ -58,6 +58,10 @@ void WiFiBusineViewController::viewWillAppear(bool animated) {
   if (defaults.boolForKey("isFirstLaunch")) defaults.setBool(false, "isFirstLaunch");
 }
 
+std::weak_ptr<WiFiBusineViewController> WiFiBusineViewController::weakSelf() {
+  return std::static_pointer_cast<WiFiBusineViewController>(shared_from_this());
+}
+
 void WiFiBusineViewController::layoutViews() {
   const double width = view()->bounds().width();
   connectionBar_ = makeConnectionBar(width);

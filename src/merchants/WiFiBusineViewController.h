@@ -139,6 +139,8 @@ class WiFiBusineViewController : public BaseViewController,
   bool isWaitingForPosition() const { return positionObserver_.isActive(); }
 
  private:
+  // Replies and timers hold the screen weakly: a screen popped while a request runs is not kept alive by it.
+  std::weak_ptr<WiFiBusineViewController> weakSelf();
   void layoutViews();
   void placeViews();
   std::shared_ptr<ui::View> makeConnectionBar(double width);

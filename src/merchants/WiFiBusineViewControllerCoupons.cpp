@@ -19,10 +19,6 @@
 
 namespace {
 
-std::weak_ptr<WiFiBusineViewController> weakOf(WiFiBusineViewController& screen) {
-  return std::static_pointer_cast<WiFiBusineViewController>(screen.shared_from_this());
-}
-
 void push(const std::shared_ptr<ui::NavigationController>& navigation,
           const std::shared_ptr<ui::ViewController>& screen) {
   if (navigation && screen) navigation->pushViewController(screen, true);
@@ -33,7 +29,7 @@ void push(const std::shared_ptr<ui::NavigationController>& navigation,
 void WiFiBusineViewController::getBusinessTicket() {
   const auto merchant = businessManager_->businessID();
   if (!merchant) return;
-  auto weak = weakOf(*this);
+  auto weak = weakSelf();
   InterfaceManager::getBusinessTicketWith(
       *merchant, [weak, merchant](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
         auto self = weak.lock();

@@ -8,14 +8,6 @@
 #include "merchants/WiFiBusineViewController.h"
 #include "platform/runtime/Process.h"
 
-namespace {
-
-std::weak_ptr<WiFiBusineViewController> weakOf(WiFiBusineViewController& screen) {
-  return std::static_pointer_cast<WiFiBusineViewController>(screen.shared_from_this());
-}
-
-}  // namespace
-
 void WiFiBusineViewController::getChatLog() {
   const std::optional<std::string> room = businessManager_->grouopID();
   if (!chatRoomKnown_ || room != chatRoom_) {
@@ -25,7 +17,7 @@ void WiFiBusineViewController::getChatLog() {
     chatRoom_ = room;
     showChatList({});
   }
-  auto weak = weakOf(*this);
+  auto weak = weakSelf();
   InterfaceManager::getChatLog(
       room, kChatLogLimit, [weak, room](bool success, std::optional<std::string>, ReplyObject reply) {
         auto self = weak.lock();
@@ -74,7 +66,7 @@ void WiFiBusineViewController::showHotChat() {
 void WiFiBusineViewController::rollingMessage() {
   if (!currentMessageView_) return;
   const uint64_t roll = ++rollCount_;
-  auto weak = weakOf(*this);
+  auto weak = weakSelf();
   ui::View::animate(
       kRollDuration,
       [this] {

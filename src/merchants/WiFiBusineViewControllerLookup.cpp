@@ -25,10 +25,6 @@ constexpr int kFirstPage = 1;
 constexpr const char* kNoBoundMerchantText = "没有绑定商户";
 constexpr auto kPositionRetryInterval = std::chrono::seconds(1);
 
-std::weak_ptr<WiFiBusineViewController> weakOf(WiFiBusineViewController& screen) {
-  return std::static_pointer_cast<WiFiBusineViewController>(screen.shared_from_this());
-}
-
 // Runs `act` on the screen on the main loop's next turn, if the screen is still there.
 void later(const std::weak_ptr<WiFiBusineViewController>& weak, void (WiFiBusineViewController::*act)()) {
   platform::Process::current().mainLoop().post([weak, act] {
@@ -40,7 +36,7 @@ void later(const std::weak_ptr<WiFiBusineViewController>& weak, void (WiFiBusine
 
 void WiFiBusineViewController::initData() {
   businessManager_ = &WiFiBusinessManager::shareInstance();
-  auto weak = weakOf(*this);
+  auto weak = weakSelf();
   // The application delegate observes the same notification from start-up on and writes the status first; the
   // handler runs a turn later all the same, so it never depends on the order of the observers.
   reachabilityObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
@@ -58,7 +54,7 @@ void WiFiBusineViewController::initData() {
 void WiFiBusineViewController::getWifiBusinessInfo() {
   std::string router = DeviceHelper::currentWifiSSID();
   router.erase(std::remove(router.begin(), router.end(), ':'), router.end());
-  auto weak = weakOf(*this);
+  auto weak = weakSelf();
   InterfaceManager::getBusinessInfoWithRMac(
       router, [weak](bool success, std::optional<std::string> message, ReplyObject reply) {
         auto self = weak.lock();
@@ -90,7 +86,7 @@ void WiFiBusineViewController::getHotChat() {
     return;
   }
   stopWaitingForPosition();
-  auto weak = weakOf(*this);
+  auto weak = weakSelf();
   InterfaceManager::chatGetHotChatWithMethodId(kNearestStoreMethod, location.userLongitude(), location.userLatitude(),
                                                kFirstPage, [weak](bool, std::optional<std::string>, ReplyObject reply) {
                                                  auto self = weak.lock();
@@ -113,7 +109,7 @@ void WiFiBusineViewController::getHotChat() {
 // either way), so the lookup waits for that rather than asking every second for as long as the app runs. A
 // few early checks cover a fix that came without either notice.
 void WiFiBusineViewController::waitForPosition() {
-  auto weak = weakOf(*this);
+  auto weak = weakSelf();
   if (!positionObserver_.isActive()) {
     auto located = [weak](const platform::Notification&) {
       platform::Process::current().mainLoop().post([weak] {

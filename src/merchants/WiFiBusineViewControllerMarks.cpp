@@ -20,10 +20,6 @@ namespace {
 constexpr const char* kMarkedColor = "ffcd86";
 constexpr const char* kUnmarkedColor = "fefefe";
 
-std::weak_ptr<WiFiBusineViewController> weakOf(WiFiBusineViewController& screen) {
-  return std::static_pointer_cast<WiFiBusineViewController>(screen.shared_from_this());
-}
-
 // The ids of a list as the server sent them, numbers written as their decimal text.
 std::vector<std::string> idsOf(const platform::JsonAny& list) {
   std::vector<std::string> ids;
@@ -59,7 +55,7 @@ struct MarkRequest {
 }  // namespace
 
 void WiFiBusineViewController::observeRefreshes() {
-  auto weak = weakOf(*this);
+  auto weak = weakSelf();
   auto& center = platform::NotificationCenter::defaultCenter();
   auto marks = [weak](const platform::Notification&) {
     if (auto self = weak.lock()) self->getPraiseAndAttentionData();
@@ -77,7 +73,7 @@ void WiFiBusineViewController::getPraiseAndAttentionData() {
     setUserAttentionInfo(nullptr);
     return;
   }
-  auto weak = weakOf(*this);
+  auto weak = weakSelf();
   InterfaceManager::getUserPraiseAndAttentionInfoCompletion(
       [weak](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
         auto self = weak.lock();
@@ -149,7 +145,7 @@ void WiFiBusineViewController::tapMark(Mark mark) {
              : (withdraw ? MarkRequest{&InterfaceManager::cancelAttentionBusiness, "取消收藏", kUnmarked}
                          : MarkRequest{&InterfaceManager::attentionBusiness, "已收藏,在“我的收藏”中查看", kMarked});
   showMark(mark, kMarkWaiting);
-  auto weak = weakOf(*this);
+  auto weak = weakSelf();
   request.send(merchant, [weak, mark, request, before](bool success, const std::optional<std::string>& message,
                                                        const ReplyObject& reply) {
     auto self = weak.lock();

@@ -13,7 +13,7 @@ namespace {
 // The block under the picture: its height, and where it goes on the 3.5-inch screen.
 constexpr double kContentHeight = 151;
 constexpr double kSmallScreenContentY = 265;
-constexpr double kBarsHeight = 64;
+constexpr double kTipsBarsHeight = 64;
 
 bool hasSmallScreenMode() {
   const auto mode = platform::Device::current().screenCurrentMode();
@@ -60,7 +60,7 @@ void TipsViewController::buildViews() {
   root->addSubview(playView_);
 
   contentView_ =
-      std::make_shared<ui::View>(ui::Rect(0, screen.height - kBarsHeight - kContentHeight, width, kContentHeight));
+      std::make_shared<ui::View>(ui::Rect(0, screen.height - kTipsBarsHeight - kContentHeight, width, kContentHeight));
   auto steps = std::make_shared<ui::Label>(ui::Rect(20, 10, width - 40, 70));
   steps->setNumberOfLines(0);
   steps->setFont(ui::Font::systemFont(14));

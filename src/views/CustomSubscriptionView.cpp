@@ -27,8 +27,8 @@ constexpr double kTileSpacing = 1;
 constexpr double kPageWidth = 320;
 constexpr long kRowsPerPage = 3;
 
-const ui::Color kGreen = ui::Color::rgb255(85, 183, 0);
-const ui::Color kGrey = ui::Color::rgb255(102, 102, 102);
+const ui::Color kSubscriptionGreen = ui::Color::rgb255(85, 183, 0);
+const ui::Color kSubscriptionGrey = ui::Color::rgb255(102, 102, 102);
 
 // The tile's colour: "#" and three hexadecimal pairs, red, green, blue. A pair that is missing or does not
 // read counts 0; an empty text is green.
@@ -85,7 +85,7 @@ void CustomSubscriptionView::build() {
   titleLabel_ = std::make_shared<ui::Label>(ui::Rect(0, 18, kBoxWidth, 20));
   titleLabel_->setFont(ui::Font::systemFont(14));
   titleLabel_->setTextAlignment(ui::TextAlignment::Center);
-  titleLabel_->setTextColor(kGrey);
+  titleLabel_->setTextColor(kSubscriptionGrey);
   titleLabel_->setText("试试订阅吧，身旁100米内的优惠哦！");
   containerView_->addSubview(titleLabel_);
   containerView_->addSubview(mainCollectionView());
@@ -98,8 +98,8 @@ void CustomSubscriptionView::build() {
   auto separator = std::make_shared<ui::View>(ui::Rect(160, 0, 1, 45));
   separator->setBackgroundColor(ui::Color::rgb255(245, 245, 245));
   buttonBar->addSubview(separator);
-  refuseBtn_ = barButton({0, 0, 160, 45}, kRefuseTag, "不，谢谢", kGrey);
-  subscriptBtn_ = barButton({160, 0, 160, 45}, kSubscribeTag, "订阅", kGreen);
+  refuseBtn_ = barButton({0, 0, 160, 45}, kRefuseTag, "不，谢谢", kSubscriptionGrey);
+  subscriptBtn_ = barButton({160, 0, 160, 45}, kSubscribeTag, "订阅", kSubscriptionGreen);
   for (const auto& button : {refuseBtn_, subscriptBtn_}) {
     button->addTarget(self, &CustomSubscriptionView::subsriptOrRefuseButton, ui::ControlEvents::TouchUpInside);
     buttonBar->addSubview(button);
@@ -143,7 +143,7 @@ std::shared_ptr<ui::PageControl> CustomSubscriptionView::pageControl() {
   if (!pageControl_) {
     pageControl_ = std::make_shared<ui::PageControl>(ui::Rect(60, 49, 200, 12));
     pageControl_->setPageIndicatorTintColor(ui::Color::whiteColor());
-    pageControl_->setCurrentPageIndicatorTintColor(kGreen);
+    pageControl_->setCurrentPageIndicatorTintColor(kSubscriptionGreen);
   }
   return pageControl_;
 }

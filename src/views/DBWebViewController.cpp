@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kBarsHeight = 64;
+constexpr double kWebBarsHeight = 64;
 
 // A bridge value as the page's "%@" would print it: text as it is, a number as its decimal text; none for
 // anything else.
@@ -48,7 +48,7 @@ void DBWebViewController::setBaseUrlString(const std::optional<std::string>& bas
 void DBWebViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   const ui::Rect screen = ui::Screen::mainBounds();
-  contentWebView_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, screen.width(), screen.height() - kBarsHeight));
+  contentWebView_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, screen.width(), screen.height() - kWebBarsHeight));
   contentWebView_->setDelegate(std::dynamic_pointer_cast<DBWebViewController>(shared_from_this()));
   view()->addSubview(contentWebView_);
   if (urlString_.empty()) return;

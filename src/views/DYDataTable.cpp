@@ -2,7 +2,7 @@
 
 namespace {
 
-const char* const kCellIdentifier = "tableViewCell";
+const char* const kTableCellIdentifier = "tableViewCell";
 
 }  // namespace
 
@@ -29,8 +29,8 @@ double DYDataTable::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&
 
 std::shared_ptr<ui::TableViewCell> DYDataTable::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                       const ui::IndexPath& indexPath) {
-  auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
-  if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, kCellIdentifier);
+  auto cell = tableView.dequeueReusableCellWithIdentifier(kTableCellIdentifier);
+  if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, kTableCellIdentifier);
   cell->textLabel()->setFont(ui::Font::systemFont(15));
   if (indexPath.row >= 0 && indexPath.row < static_cast<long>(dataArry_.size())) {
     cell->textLabel()->setText(dataArry_[static_cast<size_t>(indexPath.row)]);

@@ -18,7 +18,6 @@
 
 namespace {
 
-using namespace std::chrono;
 using platform::WallTime;
 
 template <class V>
@@ -55,13 +54,13 @@ CalendarDifference calendarDifference(WallTime from, WallTime to) {
   const auto clockFrom = clockTime(from);
   const auto clockTo = clockTime(to);
   const auto apart = clockFrom && clockTo ? *clockTo - *clockFrom : to - from;
-  const long days = static_cast<long>(duration_cast<hours>(apart).count() / 24);
+  const long days = static_cast<long>(std::chrono::duration_cast<std::chrono::hours>(apart).count() / 24);
   // Within a day the hours are the time that passed, whatever the clock shows.
-  const auto left = days == 0 ? to - from : apart % hours(24);
-  return {days, static_cast<long>(duration_cast<hours>(left).count())};
+  const auto left = days == 0 ? to - from : apart % std::chrono::hours(24);
+  return {days, static_cast<long>(std::chrono::duration_cast<std::chrono::hours>(left).count())};
 }
 
-std::string localized(const char* word) { return platform::Bundle::main().localizedString(word); }
+std::string cellLocalized(const char* word) { return platform::Bundle::main().localizedString(word); }
 
 }  // namespace
 
@@ -99,23 +98,24 @@ std::string MessageTableViewCell::getTimeDiffString(std::string_view millisecond
   const WallTime now = platform::currentWallTime();
   // Both are within the clock's range in seconds, so their difference in seconds cannot overflow; a month or
   // more apart needs no calendar.
-  const int64_t apart =
-      floor<seconds>(now.time_since_epoch()).count() - floor<seconds>(date.time_since_epoch()).count();
+  const int64_t apart = std::chrono::floor<std::chrono::seconds>(now.time_since_epoch()).count() -
+                        std::chrono::floor<std::chrono::seconds>(date.time_since_epoch()).count();
   constexpr int64_t kSureMonth = int64_t{32} * 24 * 3600;
   if (apart >= kSureMonth || apart <= -kSureMonth) return "1个月前";
 
   const CalendarDifference difference = calendarDifference(date, now);
   if (std::labs(difference.days) >= 31) return "1个月前";
   if (difference.days >= 7) return "1周前";
-  if (difference.days >= 1) return std::to_string(difference.days) + localized("天前");
+  if (difference.days >= 1) return std::to_string(difference.days) + cellLocalized("天前");
   if (difference.hours >= 1) return isSameDay(date, now) ? "今天" : "1天前";
-  return localized("刚刚");
+  return cellLocalized("刚刚");
 }
 
 WallTime MessageTableViewCell::changeSpToTime(std::string_view milliseconds) {
   const int64_t whole = platform::number_text::longLongValue(milliseconds) / 1000;
-  constexpr int64_t kLimit = duration_cast<seconds>(WallTime::duration::max()).count();
-  return WallTime(duration_cast<WallTime::duration>(seconds(std::clamp(whole, -kLimit, kLimit))));
+  constexpr int64_t kLimit = std::chrono::duration_cast<std::chrono::seconds>(WallTime::duration::max()).count();
+  return WallTime(
+      std::chrono::duration_cast<WallTime::duration>(std::chrono::seconds(std::clamp(whole, -kLimit, kLimit))));
 }
 
 bool MessageTableViewCell::isSameDay(WallTime date1, WallTime date2) {

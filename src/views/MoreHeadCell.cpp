@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kMargin = 15;
+constexpr double kHeadMargin = 15;
 
 }  // namespace
 
@@ -38,11 +38,11 @@ void MoreHeadCell::awakeFromNib() { setAccessoryView(SettingTableViewCell::listA
 void MoreHeadCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const ui::Rect area = contentView()->bounds();
-  const double width = area.width() - 2 * kMargin;
-  userPhoneLabel_->setFrame({kMargin, area.height() / 2 - 26, width, 24});
-  pointsLabel_->setFrame({kMargin, area.height() / 2 + 4, 40, 20});
-  pointsValueLabel_->setFrame({kMargin + 40, area.height() / 2 + 4, width - 40, 20});
-  loginLabel_->setFrame({kMargin, 0, width, area.height()});
+  const double width = area.width() - 2 * kHeadMargin;
+  userPhoneLabel_->setFrame({kHeadMargin, area.height() / 2 - 26, width, 24});
+  pointsLabel_->setFrame({kHeadMargin, area.height() / 2 + 4, 40, 20});
+  pointsValueLabel_->setFrame({kHeadMargin + 40, area.height() / 2 + 4, width - 40, 20});
+  loginLabel_->setFrame({kHeadMargin, 0, width, area.height()});
 }
 
 void MoreHeadCell::configCellData() {

@@ -8,7 +8,7 @@
 namespace {
 
 template <class V>
-std::shared_ptr<V> placed(ui::View& content, ui::Rect frame) {
+std::shared_ptr<V> addPlaced(ui::View& content, ui::Rect frame) {
   auto view = std::make_shared<V>(frame);
   content.addSubview(view);
   return view;
@@ -18,16 +18,16 @@ std::shared_ptr<V> placed(ui::View& content, ui::Rect frame) {
 
 NotificationCell::NotificationCell() : TableViewCell(ui::TableViewCellStyle::Default, kReuseIdentifier) {
   ui::View& content = *contentView();
-  auto head = placed<ui::ImageView>(content, {10, 12, 60, 60});
-  auto title = placed<ui::Label>(content, {80, 12, 180, 20});
+  auto head = addPlaced<ui::ImageView>(content, {10, 12, 60, 60});
+  auto title = addPlaced<ui::Label>(content, {80, 12, 180, 20});
   title->setFont(ui::Font::systemFont(15));
-  auto description = placed<ui::Label>(content, {80, 34, 180, 32});
+  auto description = addPlaced<ui::Label>(content, {80, 34, 180, 32});
   description->setFont(ui::Font::systemFont(13));
   description->setNumberOfLines(2);
-  auto value = placed<ui::Label>(content, {80, 66, 180, 14});
+  auto value = addPlaced<ui::Label>(content, {80, 66, 180, 14});
   value->setFont(ui::Font::systemFont(11));
-  auto picture = placed<ui::ImageView>(content, {266, 12, 44, 20});
-  auto remove = placed<ui::Button>(content, {266, 40, 44, 32});
+  auto picture = addPlaced<ui::ImageView>(content, {266, 12, 44, 20});
+  auto remove = addPlaced<ui::Button>(content, {266, 40, 44, 32});
   remove->setTitle("删除", ui::ControlState::Normal);
   remove->setTitleColor(ui::Color::withWhite(kReadWhite, 1), ui::ControlState::Normal);
   remove->titleLabel()->setFont(ui::Font::systemFont(13));

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr double kMargin = 15;
+constexpr double kSettingMargin = 15;
 constexpr double kIconSide = 24;
 constexpr double kVersionWidth = 100;
 
@@ -36,8 +36,8 @@ void SettingTableViewCell::awakeFromNib() { setAccessoryView(listArrowView()); }
 void SettingTableViewCell::layoutSubviews() {
   TableViewCell::layoutSubviews();
   const ui::Rect area = contentView()->bounds();
-  tipImage_->setFrame({kMargin, (area.height() - kIconSide) / 2, kIconSide, kIconSide});
-  const double textX = kMargin + kIconSide + 10;
-  verionsText_->setFrame({area.width() - kMargin - kVersionWidth, 0, kVersionWidth, area.height()});
+  tipImage_->setFrame({kSettingMargin, (area.height() - kIconSide) / 2, kIconSide, kIconSide});
+  const double textX = kSettingMargin + kIconSide + 10;
+  verionsText_->setFrame({area.width() - kSettingMargin - kVersionWidth, 0, kVersionWidth, area.height()});
   tipText_->setFrame({textX, 0, verionsText_->frame().x() - textX, area.height()});
 }

@@ -31,8 +31,9 @@ using velmo_test::RecordedRequest;
 using velmo_test::Reply;
 
 constexpr const char* kUpdateMethod = "tarka.velmo.user.info.update";
-constexpr const char* kLoginMethod = "tarka.velmo.user.login";
-const std::string kProfile = R"("token":"tk-9","userId":"u-9","dbUserInfo":{"userId":"u-9","phone":"13900000000"})";
+constexpr const char* kPerfectLoginMethod = "tarka.velmo.user.login";
+const std::string kPerfectProfile =
+    R"("token":"tk-9","userId":"u-9","dbUserInfo":{"userId":"u-9","phone":"13900000000"})";
 
 class PerfectInformationControllerTest : public velmo_test::AccountScreenTest {
  protected:
@@ -52,7 +53,7 @@ class PerfectInformationControllerTest : public velmo_test::AccountScreenTest {
   // Answers the profile update with `update` and the login with `loginReply`.
   void answer(Reply update, Reply loginReply) {
     backend.on("POST", "/forward/api/rest/router", [update, loginReply](const RecordedRequest& request) {
-      return request.formValue("method") == kLoginMethod ? loginReply : update;
+      return request.formValue("method") == kPerfectLoginMethod ? loginReply : update;
     });
   }
 
@@ -102,7 +103,7 @@ class PerfectInformationControllerTest : public velmo_test::AccountScreenTest {
 };
 
 TEST_F(PerfectInformationControllerTest, AnAvatarIsUploadedAsJpegPartsWithTheChoicesThenTheUserLandsAtTheRoot) {
-  answer(routerSuccess().after(100ms), routerSuccess(kProfile));
+  answer(routerSuccess().after(100ms), routerSuccess(kPerfectProfile));
   EXPECT_TRUE(screen->maleButton()->isSelected());
   pickAvatar();
   ASSERT_TRUE(screen->shouldUploadHeadImage());
@@ -143,7 +144,7 @@ TEST_F(PerfectInformationControllerTest, AnAvatarIsUploadedAsJpegPartsWithTheCho
   EXPECT_FALSE(uploads[0].part("area")) << "no area was picked";
   EXPECT_EQ(screen->sexString(), "0");
 
-  const auto logins = routerCalls(kLoginMethod);
+  const auto logins = routerCalls(kPerfectLoginMethod);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].formValue("phone"), "13900000000");
   EXPECT_EQ(logins[0].formValue("password"), "secret1");
@@ -165,7 +166,7 @@ TEST_F(PerfectInformationControllerTest, WithoutAnAvatarTheChoicesGoAsAPlainUpda
     SCOPED_TRACE(c.what);
     backend.clear();
     heard.clear();
-    answer(routerSuccess(), routerSuccess(kProfile));
+    answer(routerSuccess(), routerSuccess(kPerfectProfile));
     screen = std::make_shared<PerfectInformationController>();
     screen->setPhoneNumber("13900000000");
     screen->setPassword("secret1");
@@ -186,7 +187,7 @@ TEST_F(PerfectInformationControllerTest, WithoutAnAvatarTheChoicesGoAsAPlainUpda
       EXPECT_EQ(updates[0].formValue("birth"), c.birth ? std::optional<std::string>("2001-02-03") : std::nullopt);
       EXPECT_EQ(updates[0].formValue("area"), c.area ? std::optional<std::string>("广东 深圳") : std::nullopt);
     }
-    EXPECT_EQ(routerCalls(kLoginMethod).size(), 1u);
+    EXPECT_EQ(routerCalls(kPerfectLoginMethod).size(), 1u);
     EXPECT_EQ(heard, std::vector<bool>{true});
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     push(login);
@@ -194,25 +195,25 @@ TEST_F(PerfectInformationControllerTest, WithoutAnAvatarTheChoicesGoAsAPlainUpda
 }
 
 TEST_F(PerfectInformationControllerTest, SkipLogsInWithoutSendingTheChoices) {
-  answer(routerSuccess(), routerSuccess(kProfile));
+  answer(routerSuccess(), routerSuccess(kPerfectProfile));
   pickAvatar();
   screen->confirmSelectionDate("2001-02-03");
   tapTag(PerfectInformationController::kTagSkip);
   EXPECT_EQ(account_forms::spinner()->labelText(), "正在登录");
   landed();
-  EXPECT_EQ(routerCalls(kLoginMethod).size(), 1u);
+  EXPECT_EQ(routerCalls(kPerfectLoginMethod).size(), 1u);
   EXPECT_EQ(backend.requestsTo("/forward/api/rest/router").size(), 1u) << "only the login";
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
 TEST_F(PerfectInformationControllerTest, ARefusedUploadIsAToastAndNoLogin) {
-  answer(routerFailure("头像格式不支持"), routerSuccess(kProfile));
+  answer(routerFailure("头像格式不支持"), routerSuccess(kPerfectProfile));
   pickAvatar();
   submit();
   ASSERT_TRUE(app.runUntil([&] { return !account_forms::spinner()->isShowing(); }));
   settle();
   EXPECT_EQ(toastText(), "头像格式不支持");
-  EXPECT_TRUE(routerCalls(kLoginMethod).empty());
+  EXPECT_TRUE(routerCalls(kPerfectLoginMethod).empty());
   EXPECT_EQ(navigation->topViewController(), screen);
   EXPECT_TRUE(screen->rightButton()->isEnabled()) << "the user may submit again or skip";
   EXPECT_FALSE(AppDataService::instance().isLogin());

@@ -24,9 +24,9 @@ std::string frameOf(const std::shared_ptr<ui::View>& view) { return view ? ui::t
 
 // The chat screen as the bar sees it: every report written down. A recording is prepared 0.1 s after the
 // finger went down, on the main loop, as the recorder answers; what the preparation block answered is kept.
-class BarWatcher : public XHMessageInputViewDelegate {
+class InputBarWatcher : public XHMessageInputViewDelegate {
  public:
-  explicit BarWatcher(platform::RunLoop& loop) : loop_(loop) {}
+  explicit InputBarWatcher(platform::RunLoop& loop) : loop_(loop) {}
 
   void inputTextViewDidBeginEditing(XHMessageTextView&) override { log.push_back("did begin editing"); }
   void inputTextViewWillBeginEditing(XHMessageTextView&) override { log.push_back("will begin editing"); }
@@ -74,7 +74,7 @@ class InputBarTest : public velmo_test::UiTest {
     return made;
   }
 
-  std::shared_ptr<BarWatcher> watcher = std::make_shared<BarWatcher>(app.loop());
+  std::shared_ptr<InputBarWatcher> watcher = std::make_shared<InputBarWatcher>(app.loop());
 };
 
 TEST_F(InputBarTest, TheSwitchesAndTheStylePlaceTheButtonsAndTheTextView) {

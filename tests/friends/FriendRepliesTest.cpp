@@ -21,7 +21,7 @@ namespace {
 using velmo_test::as;
 using velmo_test::MappingCase;
 
-void runCases(std::initializer_list<MappingCase> cases) {
+void runFriendCases(std::initializer_list<MappingCase> cases) {
   registerAccountReplyModels();
   velmo_test::runMappingCases(cases);
 }
@@ -57,7 +57,7 @@ TEST(FriendReplyClasses, RepliesAreRouterRepliesAndTheirItemsAreNot) {
 }
 
 TEST(FriendListReply, ItemsAreUserProfiles) {
-  runCases({
+  runFriendCases({
       {"friends", "GetFriendListModel",
        R"({"successCount":"1","errorCount":"0","errInfoList":[],"userInfoList":[
            {"id":3,"userId":1001,"nickName":"小红","remark":"同事","logo":"http://img.example/1001.png","gender":0,
@@ -85,7 +85,7 @@ TEST(FriendListReply, ItemsAreUserProfiles) {
 }
 
 TEST(UserSearchReply, FoundUsersAreUserCards) {
-  runCases({
+  runFriendCases({
       {"by phone", "FindFriendByPhoneModel",
        R"({"errInfoList":[],"friendInfoDtos":[{"id":1001,"nickName":"小红","gender":"0","logo":"http://img.example/1.png",
            "distance":"300m","disUpdateTime":"2015-06-01 12:00:00","area":"上海","introduction":"hi","isFriend":1}]})",
@@ -116,7 +116,7 @@ TEST(UserSearchReply, FoundUsersAreUserCards) {
 }
 
 TEST(ContactsMatchReply, MatchedNumbersStayComparableAsText) {
-  runCases({
+  runFriendCases({
       {"matched users", "GetFriendInfoModel",
        R"({"errInfoList":[],"friendInfoByPhoneDtos":[
            {"id":1001,"phone":13800138000,"logo":"http://img.example/1.png","nickName":"小红","remark":"同事"},
@@ -147,7 +147,7 @@ TEST(ContactsMatchReply, MatchedNumbersStayComparableAsText) {
 }
 
 TEST(FriendRequestAndGroupReplies, MapTheirItems) {
-  runCases({
+  runFriendCases({
       {"requests", "GetFriendRequestModel",
        R"({"errInfoList":[],"list":[{"id":1,"userId":"1001","friendId":"1002","verifyContent":"我是小红",
            "handleResult":0,"friendResource":"2"}]})",

@@ -33,15 +33,15 @@ class Envelope : public platform::JsonRecord<Envelope> {
   std::vector<Item> items;
 };
 
-class Reply : public platform::JsonRecord<Reply, Envelope> {
+class MappedReply : public platform::JsonRecord<MappedReply, Envelope> {
  public:
   static const platform::ModelClass& classInfo() {
-    static const auto cls = platform::describeClass<Reply, Envelope>(
+    static const auto cls = platform::describeClass<MappedReply, Envelope>(
         "TestReply",
-        {VELMO_FIELD(Reply, text, Optional), VELMO_FIELD(Reply, number, Optional), VELMO_FIELD(Reply, page, Optional),
-         VELMO_FIELD(Reply, any, Optional), VELMO_JSON_FIELD(Reply, list, Optional, List),
-         VELMO_JSON_FIELD(Reply, dict, Optional, Dictionary), VELMO_FIELD(Reply, nested, Optional),
-         VELMO_FIELD(Reply, more, Optional)});
+        {VELMO_FIELD(MappedReply, text, Optional), VELMO_FIELD(MappedReply, number, Optional),
+         VELMO_FIELD(MappedReply, page, Optional), VELMO_FIELD(MappedReply, any, Optional),
+         VELMO_JSON_FIELD(MappedReply, list, Optional, List), VELMO_JSON_FIELD(MappedReply, dict, Optional, Dictionary),
+         VELMO_FIELD(MappedReply, nested, Optional), VELMO_FIELD(MappedReply, more, Optional)});
     return cls;
   }
   std::optional<std::string> text;
@@ -55,7 +55,7 @@ class Reply : public platform::JsonRecord<Reply, Envelope> {
 };
 
 TEST(JsonMapper, FieldKindsTakeTheirValues) {
-  const auto reply = Reply::fromText(R"({
+  const auto reply = MappedReply::fromText(R"({
       "items": [{"name": "a"}, {"name": 7, "extra": true}], "count": 2, "unknown": {"x": 1},
       "text": 116.397128, "number": "12.5", "page": 3.9, "any": [1, "two"], "list": [{"id": 1}],
       "dict": {"city": "上海"}, "nested": {"name": "n"}, "more": []})");
@@ -73,7 +73,7 @@ TEST(JsonMapper, FieldKindsTakeTheirValues) {
 }
 
 TEST(JsonMapper, MissingOrNullOptionalFieldsStayEmpty) {
-  const auto reply = Reply::fromText(R"({"items": [], "text": null, "any": null, "nested": null})");
+  const auto reply = MappedReply::fromText(R"({"items": [], "text": null, "any": null, "nested": null})");
   ASSERT_TRUE(reply);
   EXPECT_FALSE(reply->count);
   EXPECT_FALSE(reply->text);
@@ -112,7 +112,7 @@ TEST(JsonMapper, AnythingThatCannotBeTakenFailsTheWholeRecord) {
   };
   for (const char* text : failing) {
     std::string why;
-    EXPECT_FALSE(Reply::fromText(text, &why)) << text;
+    EXPECT_FALSE(MappedReply::fromText(text, &why)) << text;
     EXPECT_FALSE(why.empty()) << text;
   }
 }
@@ -180,13 +180,13 @@ TEST(JsonMapper, SinglePrecisionFieldsTakeNumbersWithinTheirRange) {
 TEST(JsonMapper, MappingFromAParsedValueLeavesItIntact) {
   const Json value = Json::parse(R"({"items": [{"name": "a"}], "text": "t", "any": {"k": [1, 2]}})");
   const Json before = value;
-  const auto reply = Reply::fromJson(value);
+  const auto reply = MappedReply::fromJson(value);
   ASSERT_TRUE(reply);
   EXPECT_EQ(value, before);
   EXPECT_EQ(reply->items[0].name, "a");
 
   Json movable = before;
-  const auto moved = Reply::fromJson(std::move(movable));
+  const auto moved = MappedReply::fromJson(std::move(movable));
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->text, "t");
   EXPECT_EQ(*moved->any, before["any"]);
@@ -194,29 +194,29 @@ TEST(JsonMapper, MappingFromAParsedValueLeavesItIntact) {
 
 TEST(JsonMapper, ClassesAreFoundByExactNameAndKnowTheirBases) {
   auto& registry = platform::ModelRegistry::shared();
-  EXPECT_TRUE(registry.add(Reply::classInfo()));
-  EXPECT_TRUE(registry.add(Reply::classInfo())) << "registering again is harmless";
+  EXPECT_TRUE(registry.add(MappedReply::classInfo()));
+  EXPECT_TRUE(registry.add(MappedReply::classInfo())) << "registering again is harmless";
   const platform::ModelClass* cls = registry.find("TestReply");
-  ASSERT_EQ(cls, &Reply::classInfo());
+  ASSERT_EQ(cls, &MappedReply::classInfo());
   EXPECT_EQ(registry.find("testreply"), nullptr);
   EXPECT_EQ(registry.find("TestReply "), nullptr);
 
   EXPECT_TRUE(cls->isKindOf(Envelope::classInfo()));
-  EXPECT_FALSE(Envelope::classInfo().isKindOf(Reply::classInfo()));
+  EXPECT_FALSE(Envelope::classInfo().isKindOf(MappedReply::classInfo()));
   EXPECT_FALSE(cls->isKindOf(Item::classInfo()));
 
   auto record = cls->mapText(R"({"items": [], "text": "x"})");
   ASSERT_TRUE(record);
-  EXPECT_EQ(&record->modelClass(), &Reply::classInfo());
-  EXPECT_EQ(dynamic_cast<Reply&>(*record).text, "x");
+  EXPECT_EQ(&record->modelClass(), &MappedReply::classInfo());
+  EXPECT_EQ(dynamic_cast<MappedReply&>(*record).text, "x");
   EXPECT_EQ(cls->mapText("[]"), nullptr);
-  EXPECT_NE(dynamic_cast<Reply*>(cls->make().get()), nullptr);
+  EXPECT_NE(dynamic_cast<MappedReply*>(cls->make().get()), nullptr);
 }
 
 TEST(JsonMapper, RecordsAreIndependentCopies) {
-  auto original = Reply::fromText(R"({"items": [{"name": "a"}], "any": {"k": 1}})");
+  auto original = MappedReply::fromText(R"({"items": [{"name": "a"}], "any": {"k": 1}})");
   ASSERT_TRUE(original);
-  Reply copy = *original;
+  MappedReply copy = *original;
   original->items[0].name = "changed";
   (*original->any)["k"] = 2;
   EXPECT_EQ(copy.items[0].name, "a");

@@ -44,7 +44,7 @@ namespace {
 using namespace std::chrono_literals;
 using velmo_test::Reply;
 
-struct RecordingMessaging : MessagingManager {
+struct SettingMessaging : MessagingManager {
   std::vector<std::string> calls;
   void openWithClientId(const std::string& id) override { calls.push_back("open " + id); }
   void observeWithClientId(const std::string& id) override { calls.push_back("observe " + id); }
@@ -146,7 +146,7 @@ class SettingViewControllerTest : public velmo_test::ProcessTest {
   }
 
   velmo_test::FakeBackend backend;
-  RecordingMessaging messaging;
+  SettingMessaging messaging;
   std::shared_ptr<AppDelegate> delegate;
   std::shared_ptr<ui::NavigationController> stack;
   std::shared_ptr<SettingViewController> screen;

@@ -7,7 +7,7 @@
 namespace {
 
 using ui::Rect;
-using Color = platform::AttributedString::Color;
+using PromptColor = platform::AttributedString::Color;
 
 struct Retrier : CustomPromptViewDelegate {
   std::vector<std::string> asked;
@@ -16,8 +16,8 @@ struct Retrier : CustomPromptViewDelegate {
 };
 
 // The colours of the tip's characters, run by run.
-std::vector<std::pair<std::string, std::optional<Color>>> colours(const ui::Label& label) {
-  std::vector<std::pair<std::string, std::optional<Color>>> runs;
+std::vector<std::pair<std::string, std::optional<PromptColor>>> colours(const ui::Label& label) {
+  std::vector<std::pair<std::string, std::optional<PromptColor>>> runs;
   if (!label.attributedText()) return {{label.text(), std::nullopt}};
   const auto& text = *label.attributedText();
   for (const auto& run : text.runs()) {
@@ -43,8 +43,8 @@ TEST_F(CustomPromptViewTest, TheDefaultPromptOffersAGreenRetryWordThatAsksTheOwn
   EXPECT_EQ(prompt->imageView()->frame(), Rect(118, 0, 84, 84));
   EXPECT_EQ(prompt->tipLabel()->frame(), Rect(0, 110, 320, 22));
   EXPECT_EQ(prompt->tipLabel()->textColor(), ui::Color::rgb255(162, 162, 162));
-  EXPECT_EQ(colours(*prompt->tipLabel()), (std::vector<std::pair<std::string, std::optional<Color>>>{
-                                              {"加载异常，请", std::nullopt}, {"重试", Color::rgb(85, 183, 0)}}));
+  EXPECT_EQ(colours(*prompt->tipLabel()), (std::vector<std::pair<std::string, std::optional<PromptColor>>>{
+                                              {"加载异常，请", std::nullopt}, {"重试", PromptColor::rgb(85, 183, 0)}}));
   EXPECT_EQ(prompt->actionButton()->frame(), prompt->tipLabel()->frame());
   ASSERT_ACTS(ui::tapText("加载异常，请重试"));  // lands on the button laid over the text
   EXPECT_EQ(retrier->asked, (std::vector<std::string>{"重试"}));
@@ -59,8 +59,9 @@ TEST_F(CustomPromptViewTest, TheHighlightDecidesWhetherTheTipIsTappable) {
   EXPECT_TRUE(retrier->asked.empty());
 
   prompt->setFullText("登录后查看，请登录", "登录");
-  EXPECT_EQ(colours(*prompt->tipLabel()), (std::vector<std::pair<std::string, std::optional<Color>>>{
-                                              {"登录后查看，请", std::nullopt}, {"登录", Color::rgb(85, 183, 0)}}))
+  EXPECT_EQ(colours(*prompt->tipLabel()),
+            (std::vector<std::pair<std::string, std::optional<PromptColor>>>{{"登录后查看，请", std::nullopt},
+                                                                             {"登录", PromptColor::rgb(85, 183, 0)}}))
       << "only the last occurrence";
   ASSERT_ACTS(ui::tap(*prompt->actionButton()));
   prompt->setFullText("网络不可用", "");

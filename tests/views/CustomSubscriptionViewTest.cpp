@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 using velmo_test::RecordedRequest;
 using velmo_test::Reply;
 
-constexpr const char* kRouterPath = "/forward/api/rest/router";
+constexpr const char* kSubscriptionRouterPath = "/forward/api/rest/router";
 constexpr const char* kLoad = "tarka.router.elec.fence.rss.seller.get";
 constexpr const char* kUpdate = "tarka.router.elec.fence.rss.seller.update";
 
@@ -77,7 +77,7 @@ class CustomSubscriptionViewTest : public velmo_test::UiTest {
     registerCoreReplyModels();
     NetworkStatus::set(NetworkStatus::kWiFi);
     platform::Settings::shared().override("ROUTER_BASE_URL", backend.baseUrl());
-    backend.on("POST", kRouterPath, [this](const RecordedRequest& r) { return router.respond(r); });
+    backend.on("POST", kSubscriptionRouterPath, [this](const RecordedRequest& r) { return router.respond(r); });
     ui::Application::shared().setDelegate(delegate);
     setUpShellLibrary();
     received = platform::NotificationCenter::defaultCenter().addObserver(CustomSubscriptionView::kLoadOrderListSucceed,
@@ -90,7 +90,7 @@ class CustomSubscriptionViewTest : public velmo_test::UiTest {
 
   std::vector<RecordedRequest> calls(const std::string& method) const {
     std::vector<RecordedRequest> out;
-    for (const auto& r : backend.requestsTo(kRouterPath)) {
+    for (const auto& r : backend.requestsTo(kSubscriptionRouterPath)) {
       if (r.formValue("method") == method) out.push_back(r);
     }
     return out;

@@ -30,17 +30,17 @@ using velmo_test::Reply;
 constexpr const char* kRouter = "d4:ee:07:5a:10:01";
 
 // The screens the bridge opens live in libraries above this one; these stand in for them by name.
-struct NamedScreen : ui::ViewController {
-  explicit NamedScreen(std::string n) : name(std::move(n)) {}
+struct WebNamedScreen : ui::ViewController {
+  explicit WebNamedScreen(std::string n) : name(std::move(n)) {}
   std::string name;
 };
-struct MapScreen : NamedScreen, MapLocationScreen {
-  MapScreen() : NamedScreen("SingleShopMapController") {}
+struct WebMapScreen : WebNamedScreen, MapLocationScreen {
+  WebMapScreen() : WebNamedScreen("SingleShopMapController") {}
   void setLocation(const std::string& l) override { location = l; }
   std::string location = "(unset)";
 };
 
-struct RecordingMessaging : MessagingManager {
+struct WebMessaging : MessagingManager {
   std::vector<std::string> rooms;
   std::shared_ptr<ui::NavigationController> navigation;
   void openWithClientId(const std::string&) override {}
@@ -52,7 +52,7 @@ struct RecordingMessaging : MessagingManager {
   }
 };
 
-Reply page(const std::string& title, const std::string& body = "") {
+Reply webPage(const std::string& title, const std::string& body = "") {
   Reply reply = Reply::text("<html><head><title>" + title + "</title></head><body>" + body + "</body></html>");
   reply.contentType = "text/html; charset=utf-8";
   return reply;
@@ -68,11 +68,11 @@ class DBWebViewControllerTest : public velmo_test::UiTest {
       p.currentNetworks["en0"] = platform::NetworkInfo{"VELMO-Cafe", kRouter};
     });
     auto& screens = ScreenRegistry::shared();
-    screens.add("LoginViewController", [] { return std::make_shared<NamedScreen>("LoginViewController"); });
-    screens.add("MyVoucherViewController", [] { return std::make_shared<NamedScreen>("MyVoucherViewController"); });
-    screens.add("SingleShopMapController", [] { return std::make_shared<MapScreen>(); });
+    screens.add("LoginViewController", [] { return std::make_shared<WebNamedScreen>("LoginViewController"); });
+    screens.add("MyVoucherViewController", [] { return std::make_shared<WebNamedScreen>("MyVoucherViewController"); });
+    screens.add("SingleShopMapController", [] { return std::make_shared<WebMapScreen>(); });
     MessagingManager::install(&messaging);
-    for (const char* path : {"/a", "/b", "/c", "/Store/Detail2", "/Store"}) backend.on("GET", path, page(path));
+    for (const char* path : {"/a", "/b", "/c", "/Store/Detail2", "/Store"}) backend.on("GET", path, webPage(path));
     navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
     window->setRootViewController(navigation);
   }
@@ -110,12 +110,12 @@ class DBWebViewControllerTest : public velmo_test::UiTest {
     return toasts.empty() ? std::string() : toasts.back()->textLabel()->text();
   }
   std::string topName() const {
-    auto top = std::dynamic_pointer_cast<NamedScreen>(navigation->topViewController());
+    auto top = std::dynamic_pointer_cast<WebNamedScreen>(navigation->topViewController());
     return top ? top->name : std::string();
   }
 
   velmo_test::FakeBackend backend;
-  RecordingMessaging messaging;
+  WebMessaging messaging;
   std::shared_ptr<ui::NavigationController> navigation;
 };
 
@@ -245,13 +245,13 @@ TEST_F(DBWebViewControllerTest, EachBridgeActionOfAServicePageOpensWhatItNames) 
   }
 
   go(*web, R"(velmo_native_api:{"action":"openMap","latitude":"22.54","longitude":"113.95"})");
-  auto map = std::dynamic_pointer_cast<MapScreen>(navigation->topViewController());
+  auto map = std::dynamic_pointer_cast<WebMapScreen>(navigation->topViewController());
   ASSERT_TRUE(map);
   EXPECT_EQ(map->location, "22.54,113.95");
   EXPECT_EQ(map->title(), "商户");
   navigation->popToViewController(*web, false);
   go(*web, R"(velmo_native_api:{"action":"openMap","latitude":22.54})");
-  map = std::dynamic_pointer_cast<MapScreen>(navigation->topViewController());
+  map = std::dynamic_pointer_cast<WebMapScreen>(navigation->topViewController());
   ASSERT_TRUE(map);
   EXPECT_EQ(map->location, "") << "half a place is no place";
   navigation->popToViewController(*web, false);

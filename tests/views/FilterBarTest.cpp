@@ -20,7 +20,7 @@ using ui::Rect;
 const ui::Color kDarkGrey = ui::Color::rgb255(51, 51, 51);
 
 // A list screen that owns a bar and one drop-down per tab, as the merchant lists do.
-struct Owner : CustomFilterBarDelegate, DYSelectTableViewDelegate, std::enable_shared_from_this<Owner> {
+struct FilterOwner : CustomFilterBarDelegate, DYSelectTableViewDelegate, std::enable_shared_from_this<FilterOwner> {
   std::weak_ptr<CustomFilterBar> bar;
   std::vector<std::shared_ptr<DYSelectTableView>> lists;
   std::vector<long> opened;
@@ -73,7 +73,7 @@ class FilterBarTest : public velmo_test::UiTest {
 
   std::shared_ptr<ui::View> screenView;
   std::shared_ptr<CustomFilterBar> bar;
-  std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+  std::shared_ptr<FilterOwner> owner = std::make_shared<FilterOwner>();
 };
 
 TEST_F(FilterBarTest, TheFilterFormHasEqualTabsWithArrowsAndSeparators) {

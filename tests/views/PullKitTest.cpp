@@ -21,7 +21,7 @@ using namespace std::chrono;
 using ui::Point;
 using ui::Rect;
 
-struct Rows : ui::TableViewDataSource {
+struct PullRows : ui::TableViewDataSource {
   long count = 20;
   long numberOfRowsInSection(ui::TableView&, long) override { return count; }
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
@@ -30,7 +30,7 @@ struct Rows : ui::TableViewDataSource {
 };
 
 // A list screen: what it was asked to load, in order.
-struct Screen {
+struct PullScreen {
   std::vector<std::string> calls;
   void headerRereshing() { calls.push_back("reload"); }
   void footerRereshing() { calls.push_back("more"); }
@@ -72,15 +72,15 @@ class PullKitTest : public velmo_test::UiTest {
 
   double lastAnimationDuration() const { return ui::Animator::current().records().back().duration; }
 
-  std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+  std::shared_ptr<PullRows> rows = std::make_shared<PullRows>();
   std::shared_ptr<ui::TableView> table = std::make_shared<ui::TableView>(Rect(0, 0, 320, 400));
-  std::shared_ptr<Screen> screen = std::make_shared<Screen>();
+  std::shared_ptr<PullScreen> screen = std::make_shared<PullScreen>();
 };
 
 // --- Header -------------------------------------------------------------------------------------------------------
 
 TEST_F(PullKitTest, TheHeaderTurnsItsArrowPastItsHeightAndOnReleaseRefreshesUntilTheScreenEndsIt) {
-  pull_kit::addHeaderWithTarget(*table, screen, &Screen::headerRereshing);
+  pull_kit::addHeaderWithTarget(*table, screen, &PullScreen::headerRereshing);
   auto header = pull_kit::header(*table);
   ASSERT_TRUE(header);
   EXPECT_EQ(header->superview(), table);
@@ -143,7 +143,7 @@ TEST_F(PullKitTest, TheHeaderTurnsItsArrowPastItsHeightAndOnReleaseRefreshesUnti
 }
 
 TEST_F(PullKitTest, AReleaseWithAnimationsOffStillRefreshes) {
-  pull_kit::addHeaderWithTarget(*table, screen, &Screen::headerRereshing);
+  pull_kit::addHeaderWithTarget(*table, screen, &PullScreen::headerRereshing);
   ui::View::setAnimationsEnabled(false);
   ASSERT_ACTS(ui::drag(*table, {0, -100}));
   ui::View::setAnimationsEnabled(true);
@@ -155,7 +155,7 @@ TEST_F(PullKitTest, AReleaseWithAnimationsOffStillRefreshes) {
 
 TEST_F(PullKitTest, AHeaderToldToRefreshBeforeItsListIsOnScreenStartsAtItsFirstDrawing) {
   table->removeFromSuperview();
-  pull_kit::addHeaderWithTarget(*table, screen, &Screen::headerRereshing);
+  pull_kit::addHeaderWithTarget(*table, screen, &PullScreen::headerRereshing);
   pull_kit::headerBeginRefreshing(*table);
   auto header = pull_kit::header(*table);
   EXPECT_EQ(header->state(), PullKitState::WillRefreshing);
@@ -180,17 +180,17 @@ TEST_F(PullKitTest, AHeaderToldToRefreshBeforeItsListIsOnScreenStartsAtItsFirstD
 }
 
 TEST_F(PullKitTest, AddingAgainKeepsTheViewAndReplacesWhoIsAskedToLoad) {
-  pull_kit::addHeaderWithTarget(*table, screen, &Screen::headerRereshing);
-  pull_kit::addFooterWithTarget(*table, screen, &Screen::footerRereshing);
+  pull_kit::addHeaderWithTarget(*table, screen, &PullScreen::headerRereshing);
+  pull_kit::addFooterWithTarget(*table, screen, &PullScreen::footerRereshing);
   auto header = pull_kit::header(*table);
   auto footer = pull_kit::footer(*table);
   const size_t views = table->subviews().size();
 
-  auto other = std::make_shared<Screen>();
+  auto other = std::make_shared<PullScreen>();
   std::vector<std::string> order;
-  pull_kit::addHeaderWithTarget(*table, other, &Screen::footerRereshing);
+  pull_kit::addHeaderWithTarget(*table, other, &PullScreen::footerRereshing);
   pull_kit::addHeaderWithCallback(*table, [&] { order.push_back("block"); });
-  pull_kit::addFooterWithTarget(*table, other, &Screen::headerRereshing);
+  pull_kit::addFooterWithTarget(*table, other, &PullScreen::headerRereshing);
   EXPECT_EQ(pull_kit::header(*table), header);
   EXPECT_EQ(pull_kit::footer(*table), footer);
   EXPECT_EQ(table->subviews().size(), views);
@@ -220,7 +220,7 @@ TEST_F(PullKitTest, AddingAgainKeepsTheViewAndReplacesWhoIsAskedToLoad) {
 // --- Footer -------------------------------------------------------------------------------------------------------
 
 TEST_F(PullKitTest, TheFooterFollowsTheContentAndLoadsTheNextPageWhenDraggedHalfItsHeightPastIt) {
-  pull_kit::addFooterWithTarget(*table, screen, &Screen::footerRereshing);
+  pull_kit::addFooterWithTarget(*table, screen, &PullScreen::footerRereshing);
   auto footer = pull_kit::footer(*table);
   ASSERT_TRUE(footer);
   EXPECT_EQ(footer->frame(), Rect(0, 880, 320, 70)) << "20 rows of 44";
@@ -257,7 +257,7 @@ TEST_F(PullKitTest, TheFooterFollowsTheContentAndLoadsTheNextPageWhenDraggedHalf
 TEST_F(PullKitTest, UnderShortContentTheFooterRestsAtTheBottomOfTheVisibleArea) {
   rows->count = 3;
   table->reloadData();
-  pull_kit::addFooterWithTarget(*table, screen, &Screen::footerRereshing);
+  pull_kit::addFooterWithTarget(*table, screen, &PullScreen::footerRereshing);
   auto footer = pull_kit::footer(*table);
   EXPECT_EQ(footer->frame().y(), 400);
   EXPECT_EQ(footer->happenOffsetY(), 0);
@@ -290,7 +290,7 @@ TEST_F(PullKitTest, AFooterOutOfSightOrUntouchableNeitherLoadsNorFollowsTheConte
     list->setDataSource(rows);
     list->reloadData();
     window->addSubview(list);
-    pull_kit::addFooterWithTarget(*list, screen, &Screen::footerRereshing);
+    pull_kit::addFooterWithTarget(*list, screen, &PullScreen::footerRereshing);
     auto footer = pull_kit::footer(*list);
     c.hide(*footer);
     rows->count = 30;
@@ -309,7 +309,7 @@ TEST_F(PullKitTest, AFooterOutOfSightOrUntouchableNeitherLoadsNorFollowsTheConte
     list->removeFromSuperview();
   }
   // The category's own switch is the hidden flag.
-  pull_kit::addFooterWithTarget(*table, screen, &Screen::footerRereshing);
+  pull_kit::addFooterWithTarget(*table, screen, &PullScreen::footerRereshing);
   pull_kit::setFooterHidden(*table, true);
   EXPECT_TRUE(pull_kit::isFooterHidden(*table));
   EXPECT_TRUE(pull_kit::footer(*table)->isHidden());
@@ -319,8 +319,8 @@ TEST_F(PullKitTest, AFooterOutOfSightOrUntouchableNeitherLoadsNorFollowsTheConte
 }
 
 TEST_F(PullKitTest, AtTheEndOfTheListAPullEndsByItselfUntilTheHeaderMoves) {
-  pull_kit::addHeaderWithTarget(*table, screen, &Screen::headerRereshing);
-  pull_kit::addFooterWithTarget(*table, screen, &Screen::footerRereshing);
+  pull_kit::addHeaderWithTarget(*table, screen, &PullScreen::headerRereshing);
+  pull_kit::addFooterWithTarget(*table, screen, &PullScreen::footerRereshing);
   auto footer = pull_kit::footer(*table);
   int endPosts = 0;
   auto counter =
@@ -357,8 +357,8 @@ TEST_F(PullKitTest, AtTheEndOfTheListAPullEndsByItselfUntilTheHeaderMoves) {
 }
 
 TEST_F(PullKitTest, EndingEndsOnlyWhatRefreshes) {
-  pull_kit::addHeaderWithTarget(*table, screen, &Screen::headerRereshing);
-  pull_kit::addFooterWithTarget(*table, screen, &Screen::footerRereshing);
+  pull_kit::addHeaderWithTarget(*table, screen, &PullScreen::headerRereshing);
+  pull_kit::addFooterWithTarget(*table, screen, &PullScreen::footerRereshing);
   auto header = pull_kit::header(*table);
   auto footer = pull_kit::footer(*table);
   int headerChanges = 0;
@@ -383,7 +383,7 @@ TEST_F(PullKitTest, EndingEndsOnlyWhatRefreshes) {
 TEST_F(PullKitTest, TheEndOfListRegistrationIsMadeOnceAndEndsWithItsScrollView) {
   auto& center = platform::NotificationCenter::defaultCenter();
   const size_t before = center.observerCount("PullKitFooterView") + center.observerCount("PullKitFooterViewKey");
-  pull_kit::addFooterWithTarget(*table, screen, &Screen::footerRereshing);
+  pull_kit::addFooterWithTarget(*table, screen, &PullScreen::footerRereshing);
   for (int i = 0; i < 3; ++i) pull_kit::setReachedTheEnd(*table, true);
   const size_t held = center.observerCount("PullKitFooterView") + center.observerCount("PullKitFooterViewKey");
   EXPECT_EQ(held, before + 2) << "one observation per name, however often the end was set";
@@ -426,12 +426,12 @@ TEST_F(PullKitTest, WithoutAHeaderOrFooterTheOperationsDoNothing) {
   EXPECT_FALSE(pull_kit::isReachedTheEnd(*table));
 
   // Removing takes the view away; adding again makes a new one.
-  pull_kit::addHeaderWithTarget(*table, screen, &Screen::headerRereshing);
+  pull_kit::addHeaderWithTarget(*table, screen, &PullScreen::headerRereshing);
   std::weak_ptr<PullKitHeaderView> first = pull_kit::header(*table);
   pull_kit::removeHeader(*table);
   EXPECT_EQ(pull_kit::header(*table), nullptr);
   EXPECT_TRUE(first.expired());
-  pull_kit::addHeaderWithTarget(*table, screen, &Screen::headerRereshing);
+  pull_kit::addHeaderWithTarget(*table, screen, &PullScreen::headerRereshing);
   EXPECT_NE(pull_kit::header(*table), nullptr);
 }
 
@@ -460,7 +460,7 @@ TEST_F(PullKitTest, TheLastRefreshDateShowsTodayTheDayOrTheYearAsFarAsItDiffersF
     }
     auto list = std::make_shared<ui::TableView>(Rect(0, 0, 320, 400));
     window->addSubview(list);
-    pull_kit::addHeaderWithTarget(*list, screen, &Screen::headerRereshing);
+    pull_kit::addHeaderWithTarget(*list, screen, &PullScreen::headerRereshing);
     ui::describe();
     auto header = pull_kit::header(*list);
     EXPECT_EQ(header->lastUpdateTime(), c.stored);
@@ -473,10 +473,10 @@ TEST_F(PullKitTest, TheLastRefreshDateShowsTodayTheDayOrTheYearAsFarAsItDiffersF
 TEST_F(PullKitTest, AllHeadersShareOneDateThatOutlivesTheRun) {
   platform::UserDefaults::standard().setObject(platform::PlistValue::date(shanghai(2015, 3, 1, 9, 0)),
                                                "PullKitHeaderView");
-  pull_kit::addHeaderWithTarget(*table, screen, &Screen::headerRereshing);
+  pull_kit::addHeaderWithTarget(*table, screen, &PullScreen::headerRereshing);
   auto other = std::make_shared<ui::TableView>(Rect(0, 0, 320, 400));
   window->addSubview(other);
-  pull_kit::addHeaderWithTarget(*other, screen, &Screen::headerRereshing);
+  pull_kit::addHeaderWithTarget(*other, screen, &PullScreen::headerRereshing);
   ui::describe();
   EXPECT_EQ(pull_kit::header(*other)->lastUpdateTimeLabel()->text(), "最近更新：03-01 09:00");
 
@@ -489,7 +489,7 @@ TEST_F(PullKitTest, AllHeadersShareOneDateThatOutlivesTheRun) {
       << "a label already made keeps its date until its own refresh";
   auto third = std::make_shared<ui::TableView>(Rect(0, 0, 320, 400));
   window->addSubview(third);
-  pull_kit::addHeaderWithTarget(*third, screen, &Screen::headerRereshing);
+  pull_kit::addHeaderWithTarget(*third, screen, &PullScreen::headerRereshing);
   ui::describe();
   EXPECT_EQ(pull_kit::header(*third)->lastUpdateTimeLabel()->text(), "最近更新：今天 10:15");
 

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using velmo_test::Reply;
 
 // A host with the settings screen's row of the award table.
-struct Host : BaseViewController, ShareHost {
+struct HostRecorder : BaseViewController, ShareHost {
   Award award{"", 6, "分享Velmo送墨币", "分享维墨智能成功"};
   int rewardsShown = 0;
   Award shareAward() const override { return award; }
@@ -66,7 +66,7 @@ class ShareHostTest : public velmo_test::FacadeTest {
   bool rewardShown() const { return host->customPopView()->superview() == window; }
 
   std::shared_ptr<ui::Window> window;
-  std::shared_ptr<Host> host = std::make_shared<Host>();
+  std::shared_ptr<HostRecorder> host = std::make_shared<HostRecorder>();
 };
 
 TEST_F(ShareHostTest, EachStateHasItsToastAndEachTargetItsLabel) {
@@ -139,7 +139,7 @@ TEST_F(ShareHostTest, ARefusedAwardShowsNothingAndOneForAGoneScreenOnlyKeepsTheT
   EXPECT_EQ(host->rewardsShown, 0);
 
   backend.on("POST", "/app/integral", Reply::json(R"({"value":"5","totalValue":"105"})").after(300ms));
-  std::weak_ptr<Host> gone = host;
+  std::weak_ptr<HostRecorder> gone = host;
   const size_t asked = backend.requestCount();
   host->sharedResult({1, 1, nullptr, nullptr, true});
   window->setRootViewController(nullptr);

@@ -31,7 +31,7 @@ Record newFriendsRow() {
                              ownConversations().where(Conversation::convType, int64_t{kConversationTypeNewFriends}));
 }
 
-std::optional<int64_t> toInteger(const std::optional<long>& value) {
+std::optional<int64_t> conversationInteger(const std::optional<long>& value) {
   return value ? std::optional<int64_t>(*value) : std::nullopt;
 }
 
@@ -161,7 +161,7 @@ void MessageDataHelper::saveCommonConversation(const DBMessageModel& message) {
     row->set(Conversation::convName, message.senderName);
     row->set(Conversation::logo, message.senderLogo);
   }
-  row->set(Conversation::convType, toInteger(message.convType));
+  row->set(Conversation::convType, conversationInteger(message.convType));
   row->set(Conversation::senderId, message.senderId);
   row->set(Conversation::senderName, message.senderName);
   row->set(Conversation::receiverId, message.receiverId);

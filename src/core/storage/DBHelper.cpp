@@ -18,7 +18,7 @@ using platform::storage::TransactionKind;
 
 namespace {
 
-constexpr const char* kFileName = "dataBase.sqlite";
+constexpr const char* kDatabaseFileName = "dataBase.sqlite";
 constexpr const char* kMessageInfo = "messageInfo";
 constexpr const char* kNearbyDiscountInfo = "nearbyDiscountInfo";
 constexpr const char* kNearbyInfo = "nearbyInfo";
@@ -197,7 +197,7 @@ bool storeNotice(Database& db, const PushInfoModel& record, const TableSchema& t
 
 DBHelper& DBHelper::instance() { return platform::Process::current().singleton<DBHelper>(); }
 
-DBHelper::DBHelper() : file_(platform::fs::documentsDirectory() / kFileName) {}
+DBHelper::DBHelper() : file_(platform::fs::documentsDirectory() / kDatabaseFileName) {}
 
 DBHelper::~DBHelper() = default;
 

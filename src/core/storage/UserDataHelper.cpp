@@ -13,9 +13,9 @@ using platform::storage::Predicate;
 
 namespace {
 
-ObjectContext& context() { return VelmoChatModel::mainContext(); }
+ObjectContext& userContext() { return VelmoChatModel::mainContext(); }
 
-std::optional<std::string> currentUserId() {
+std::optional<std::string> signedInUserId() {
   auto profile = AppDataService::instance().userInfo();
   return profile ? profile->userId : std::nullopt;
 }
@@ -33,23 +33,23 @@ bool boolValue(const std::optional<std::string>& text) {
   return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
-int64_t integerValue(const std::optional<std::string>& text) {
+int64_t userIntegerValue(const std::optional<std::string>& text) {
   return text ? platform::number_text::longLongValue(*text) : 0;
 }
 
 Predicate friendOfCurrentUser(const std::optional<std::string>& friendId) {
-  return Predicate().where(Friend::friendId, friendId).where(Friend::userId, currentUserId());
+  return Predicate().where(Friend::friendId, friendId).where(Friend::userId, signedInUserId());
 }
 
 Predicate groupOfCurrentUser(const std::optional<std::string>& groupId) {
-  return Predicate().where(ChatGroup::groupId, groupId).where(ChatGroup::userId, currentUserId());
+  return Predicate().where(ChatGroup::groupId, groupId).where(ChatGroup::userId, signedInUserId());
 }
 
 void writeGroup(platform::storage::StoredObject& record, const GroupRecord& group) {
   record.set(ChatGroup::groupId, group.groupId);
   record.set(ChatGroup::groupName, group.groupName);
   record.set(ChatGroup::logo, group.groupLogo);
-  record.set(ChatGroup::userId, currentUserId());
+  record.set(ChatGroup::userId, signedInUserId());
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ UserDataHelper& UserDataHelper::instance() { return platform::Process::current()
 void UserDataHelper::saveUserInfo(const UserInfoModel& profile) {
   Record user = findUserById(profile.userId);
   if (!user) {
-    user = context().create(UserInfo::entity());
+    user = userContext().create(UserInfo::entity());
     if (!user) return;
     user->set(UserInfo::userId, profile.userId);
   }
@@ -75,33 +75,33 @@ void UserDataHelper::saveUserInfo(const UserInfoModel& profile) {
   user->set(UserInfo::createTime, profile.createTime);
   user->set(UserInfo::updateTime, profile.updateTime);
   user->set(UserInfo::remarkName, profile.remark);
-  user->set(UserInfo::isDelete, integerValue(profile.isDeleted));
+  user->set(UserInfo::isDelete, userIntegerValue(profile.isDeleted));
   user->set(UserInfo::longitude, profile.longitude);
   user->set(UserInfo::latitude, profile.latitude);
   user->set(UserInfo::source, profile.source);
   user->set(UserInfo::disUpdateTime, profile.disUpdateTime);
   user->set(UserInfo::createdBy, profile.createBy);
   user->set(UserInfo::updatedBy, profile.updateBy);
-  context().saveAndWait();
+  userContext().saveAndWait();
 }
 
 UserDataHelper::Record UserDataHelper::findUserById(const std::optional<std::string>& userId) {
-  return context().findFirstByAttribute(UserInfo::entity(), UserInfo::userId, userId);
+  return userContext().findFirstByAttribute(UserInfo::entity(), UserInfo::userId, userId);
 }
 
-UserDataHelper::Record UserDataHelper::currentUser() { return findUserById(currentUserId()); }
+UserDataHelper::Record UserDataHelper::currentUser() { return findUserById(signedInUserId()); }
 
 void UserDataHelper::updateUserIdentity(long identity) {
   Record user = currentUser();
   if (!user) return;
   user->set(UserInfo::identity, std::to_string(identity));
-  context().saveAndWait();
+  userContext().saveAndWait();
 }
 
 void UserDataHelper::saveFriends(const DBUserInfoModel& profile) {
   Record record = findFriendById(profile.userId);
   if (!record) {
-    record = context().create(Friend::entity());
+    record = userContext().create(Friend::entity());
     if (!record) return;
     record->set(Friend::friendId, profile.userId);
   }
@@ -126,56 +126,56 @@ void UserDataHelper::saveFriends(const DBUserInfoModel& profile) {
   record->set(Friend::isBlocked, false);
   record->set(Friend::isDelete, boolValue(profile.isDeleted));
   record->set(Friend::isFriend, !boolValue(profile.isDeleted));
-  record->set(Friend::userId, currentUserId());
-  context().saveAndWait();
+  record->set(Friend::userId, signedInUserId());
+  userContext().saveAndWait();
 }
 
 UserDataHelper::Record UserDataHelper::findFriendById(const std::optional<std::string>& friendId) {
-  return context().findFirst(Friend::entity(), friendOfCurrentUser(friendId));
+  return userContext().findFirst(Friend::entity(), friendOfCurrentUser(friendId));
 }
 
 std::vector<UserDataHelper::Record> UserDataHelper::findAllFriends() {
-  return context().findAll(Friend::entity(), Predicate().where(Friend::userId, currentUserId()));
+  return userContext().findAll(Friend::entity(), Predicate().where(Friend::userId, signedInUserId()));
 }
 
 void UserDataHelper::deleteFriendById(const std::optional<std::string>& friendId) {
   Record record = findFriendById(friendId);
   if (!record) return;
-  context().deleteObject(record);
-  context().saveAndWait();
+  userContext().deleteObject(record);
+  userContext().saveAndWait();
 }
 
 bool UserDataHelper::isFriend(const std::optional<std::string>& friendId) {
   // A friendship the server reported as deleted stays stored, but it is no longer one.
-  return context().count(Friend::entity(), friendOfCurrentUser(friendId).whereNot(Friend::isDelete, true)) > 0;
+  return userContext().count(Friend::entity(), friendOfCurrentUser(friendId).whereNot(Friend::isDelete, true)) > 0;
 }
 
 void UserDataHelper::saveChatGroup(const GroupRecord& group) {
   Record record = findChatGroupById(group.groupId);
-  if (!record) record = context().create(ChatGroup::entity());
+  if (!record) record = userContext().create(ChatGroup::entity());
   if (!record) return;
   writeGroup(*record, group);
-  context().saveAndWait();
+  userContext().saveAndWait();
 }
 
 void UserDataHelper::createChatGroup(const GroupRecord& group) {
-  Record record = context().create(ChatGroup::entity());
+  Record record = userContext().create(ChatGroup::entity());
   if (!record) return;
   writeGroup(*record, group);
-  context().saveAndWait();
+  userContext().saveAndWait();
 }
 
 UserDataHelper::Record UserDataHelper::findChatGroupById(const std::optional<std::string>& groupId) {
-  return context().findFirst(ChatGroup::entity(), groupOfCurrentUser(groupId));
+  return userContext().findFirst(ChatGroup::entity(), groupOfCurrentUser(groupId));
 }
 
 bool UserDataHelper::isChatGroupExists(const std::optional<std::string>& groupId) {
-  return context().count(ChatGroup::entity(), groupOfCurrentUser(groupId)) > 0;
+  return userContext().count(ChatGroup::entity(), groupOfCurrentUser(groupId)) > 0;
 }
 
 void UserDataHelper::deleteChatGroupById(const std::optional<std::string>& groupId) {
   Record record = findChatGroupById(groupId);
   if (!record) return;
-  context().deleteObject(record);
-  context().save();
+  userContext().deleteObject(record);
+  userContext().save();
 }

@@ -10,7 +10,7 @@
 namespace platform::media {
 namespace {
 
-bool fail(std::string* why, const std::string& reason) {
+bool signalFail(std::string* why, const std::string& reason) {
   if (why) *why = reason;
   return false;
 }
@@ -35,12 +35,12 @@ int16_t sampleAt(std::string_view data, size_t frame, const WavFormat& format) {
 bool readFile(const std::string& path, int rate, std::vector<int16_t>& out, std::string* why) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
-  if (error) return fail(why, "the microphone's file cannot be read: " + path);
-  if (size > MicrophoneSignal::kMaxFileSize) return fail(why, "the microphone's file is too large: " + path);
+  if (error) return signalFail(why, "the microphone's file cannot be read: " + path);
+  if (size > MicrophoneSignal::kMaxFileSize) return signalFail(why, "the microphone's file is too large: " + path);
   const auto bytes = fs::readFile(path);
-  if (!bytes) return fail(why, "the microphone's file cannot be read: " + path);
+  if (!bytes) return signalFail(why, "the microphone's file cannot be read: " + path);
   if (bytes->size() < 12 || bytes->compare(0, 4, "RIFF") != 0 || bytes->compare(8, 4, "WAVE") != 0) {
-    return fail(why, "the microphone's file is no WAV file: " + path);
+    return signalFail(why, "the microphone's file is no WAV file: " + path);
   }
   WavChunkReader chunks = WavChunkReader::overBytes(*bytes);
   std::optional<WavFormat> format;
@@ -50,10 +50,10 @@ bool readFile(const std::string& path, int rate, std::vector<int16_t>& out, std:
       if (!format || format->formatTag != 1 || (format->bitsPerSample != 8 && format->bitsPerSample != 16) ||
           (format->channels != 1 && format->channels != 2) || format->sampleRate == 0 ||
           format->blockAlign != format->channels * format->bitsPerSample / 8) {
-        return fail(why, "the microphone's file is not 8- or 16-bit PCM of one or two channels: " + path);
+        return signalFail(why, "the microphone's file is not 8- or 16-bit PCM of one or two channels: " + path);
       }
     } else if (chunk->id == "data") {
-      if (!format) return fail(why, "the microphone's file has its sound before its format: " + path);
+      if (!format) return signalFail(why, "the microphone's file has its sound before its format: " + path);
       // A cut-off file plays what it holds.
       const uint64_t available = chunk->offset <= bytes->size() ? bytes->size() - chunk->offset : 0;
       const std::string_view data(bytes->data() + chunk->offset, std::min<uint64_t>(chunk->size, available));
@@ -66,7 +66,7 @@ bool readFile(const std::string& path, int rate, std::vector<int16_t>& out, std:
       return true;
     }
   }
-  return fail(why, "the microphone's file holds no sound: " + path);
+  return signalFail(why, "the microphone's file holds no sound: " + path);
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ bool readFile(const std::string& path, int rate, std::vector<int16_t>& out, std:
 std::optional<MicrophoneSignal> MicrophoneSignal::open(const MicrophoneSource& source, int sampleRate,
                                                        std::string* why) {
   if (sampleRate < 8000 || sampleRate > 48000) {
-    fail(why, "the microphone records 8000 to 48000 samples a second");
+    signalFail(why, "the microphone records 8000 to 48000 samples a second");
     return std::nullopt;
   }
   MicrophoneSignal signal(source.kind);

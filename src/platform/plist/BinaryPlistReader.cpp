@@ -14,7 +14,6 @@ namespace {
 
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kTrailerSize = 32;
-constexpr int64_t kReferenceEpoch = 978307200;  // 2001-01-01 00:00:00 UTC in Unix seconds
 // Objects may be shared, so a small file can describe a huge tree; reading stops well before that hurts.
 constexpr size_t kMaxValues = 1'000'000;
 

@@ -11,8 +11,6 @@
 namespace platform::property_list {
 namespace {
 
-constexpr double kReferenceEpoch = 978307200.0;  // 2001-01-01 00:00:00 UTC in Unix seconds
-
 size_t bytesFor(uint64_t value) {
   if (value <= 0xFF) return 1;
   if (value <= 0xFFFF) return 2;
@@ -129,8 +127,8 @@ class Writer {
         appendNumber(out, std::bit_cast<uint64_t>(*value.asReal()), 8);
         break;
       case PlistValue::Type::Date: {
-        const double seconds =
-            std::chrono::duration<double>(value.asDate()->time_since_epoch()).count() - kReferenceEpoch;
+        const double seconds = std::chrono::duration<double>(value.asDate()->time_since_epoch()).count() -
+                               static_cast<double>(kReferenceEpoch);
         out += '\x33';
         appendNumber(out, std::bit_cast<uint64_t>(seconds), 8);
         break;

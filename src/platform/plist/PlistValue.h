@@ -10,6 +10,11 @@
 
 namespace platform {
 
+namespace property_list {
+// Property lists count dates from 2001-01-01 00:00:00 UTC; this is that instant in Unix seconds.
+inline constexpr int64_t kReferenceEpoch = 978307200;
+}  // namespace property_list
+
 struct PlistEntry;
 
 // One property-list value: what bundle resources, user defaults and keyed archives hold. A dictionary keeps its

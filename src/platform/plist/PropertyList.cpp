@@ -16,7 +16,6 @@ namespace platform::property_list {
 namespace {
 
 // Seconds between the Unix epoch and the property lists' reference date, 2001-01-01 00:00:00 UTC.
-constexpr int64_t kReferenceEpoch = 978307200;
 
 struct PlistDeleter {
   void operator()(plist_t node) const { plist_free(node); }

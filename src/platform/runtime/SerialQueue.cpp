@@ -7,7 +7,7 @@
 
 namespace platform::dispatch {
 namespace {
-thread_local const void* tRunningQueue = nullptr;
+thread_local const void* tRunningSerialQueue = nullptr;
 }  // namespace
 
 struct SerialQueue::State : std::enable_shared_from_this<State> {
@@ -48,11 +48,11 @@ struct SerialQueue::State : std::enable_shared_from_this<State> {
       task = std::move(tasks.front());
       tasks.pop_front();
     }
-    const void* outer = tRunningQueue;
-    tRunningQueue = this;
+    const void* outer = tRunningSerialQueue;
+    tRunningSerialQueue = this;
     task();
     task = nullptr;  // its captures go while this queue still counts as running
-    tRunningQueue = outer;
+    tRunningSerialQueue = outer;
     {
       std::lock_guard lock(mutex);
       if (closed || tasks.empty()) {
@@ -92,6 +92,6 @@ TaskHandle SerialQueue::asyncAt(TimePoint due, std::function<void()> task) {
                                             });
 }
 
-bool SerialQueue::isCurrent() const { return tRunningQueue == state_.get(); }
+bool SerialQueue::isCurrent() const { return tRunningSerialQueue == state_.get(); }
 
 }  // namespace platform::dispatch

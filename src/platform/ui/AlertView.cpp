@@ -6,8 +6,8 @@
 namespace ui {
 namespace {
 
-constexpr double kMargin = 16;
-constexpr double kButtonHeight = 44;
+constexpr double kAlertMargin = 16;
+constexpr double kAlertButtonHeight = 44;
 const Color kButtonColor = Color::rgba(0, 122 / 255.0, 1, 1);
 
 }  // namespace
@@ -89,20 +89,20 @@ void AlertView::dismissWithClickedButtonIndex(long index, bool) {
 }
 
 void AlertView::layoutSubviews() {
-  const double inner = kPanelWidth - 2 * kMargin;
-  double y = kMargin + 4;
+  const double inner = kPanelWidth - 2 * kAlertMargin;
+  double y = kAlertMargin + 4;
   Size titleSize = title_.empty() ? Size{} : titleLabel_->sizeThatFits({inner, 0});
-  titleLabel_->setFrame({kMargin, y, inner, titleSize.height});
+  titleLabel_->setFrame({kAlertMargin, y, inner, titleSize.height});
   y += titleSize.height;
   Size messageSize = message_.empty() ? Size{} : messageLabel_->sizeThatFits({inner, 0});
   if (!message_.empty()) y += 4;
-  messageLabel_->setFrame({kMargin, y, inner, messageSize.height});
-  y += messageSize.height + kMargin + 4;
+  messageLabel_->setFrame({kAlertMargin, y, inner, messageSize.height});
+  y += messageSize.height + kAlertMargin + 4;
   // Two buttons share a row; otherwise each has its own.
   if (buttons_.size() == 2) {
-    buttons_[0]->setFrame({0, y, kPanelWidth / 2, kButtonHeight});
-    buttons_[1]->setFrame({kPanelWidth / 2, y, kPanelWidth / 2, kButtonHeight});
-    y += kButtonHeight;
+    buttons_[0]->setFrame({0, y, kPanelWidth / 2, kAlertButtonHeight});
+    buttons_[1]->setFrame({kPanelWidth / 2, y, kPanelWidth / 2, kAlertButtonHeight});
+    y += kAlertButtonHeight;
   } else {
     // The cancel button goes last when the buttons are stacked.
     std::vector<size_t> order;
@@ -111,8 +111,8 @@ void AlertView::layoutSubviews() {
     }
     if (cancelIndex_ >= 0 && cancelIndex_ < numberOfButtons()) order.push_back(static_cast<size_t>(cancelIndex_));
     for (size_t i : order) {
-      buttons_[i]->setFrame({0, y, kPanelWidth, kButtonHeight});
-      y += kButtonHeight;
+      buttons_[i]->setFrame({0, y, kPanelWidth, kAlertButtonHeight});
+      y += kAlertButtonHeight;
     }
   }
   const Rect b = bounds();

@@ -12,7 +12,7 @@ namespace {
 
 using platform::Json;
 
-const std::string kHead = "<message><id>m1</id><from>u1</from><to>c1</to>";
+const std::string kWriterHead = "<message><id>m1</id><from>u1</from><to>c1</to>";
 
 // The envelope of a record that has only an id, a sender and a conversation besides the given type and body
 // fields.
@@ -26,7 +26,7 @@ DBMessageModel record(const char* type) {
 }
 
 std::string envelope(const std::string& type, const std::string& body) {
-  return kHead + "<type>" + type + "</type><logo></logo><name></name><time></time><identity></identity>" +
+  return kWriterHead + "<type>" + type + "</type><logo></logo><name></name><time></time><identity></identity>" +
          "<friendstatus></friendstatus>" + body + "</message>";
 }
 
@@ -110,7 +110,7 @@ TEST(ChatMessageEnvelopeWriterTest, MarkupInValuesIsEscapedAndCdataIsSplit) {
   message.senderLogo = "http://img/a.png?w=1&h=2";
   message.msgBody = "a<b & c]]>";
   EXPECT_EQ(ChatMessageEnvelope::getFinalMessage(message),
-            kHead +
+            kWriterHead +
                 "<type>text/plain</type><logo>http://img/a.png?w=1&amp;h=2</logo>"
                 "<name>Tom &amp; &quot;Jerry&quot; &lt;&apos;cat&apos;&gt;</name><time></time><identity></identity>"
                 "<friendstatus></friendstatus><body><![CDATA[a<b & c]]]]><![CDATA[>]]></body></message>");

@@ -18,7 +18,7 @@ using velmo_test::ChatStoreTest;
 namespace {
 
 // One line per stored message of the current user, in the order they were first stored.
-std::string describe(const std::vector<ObjectPtr>& messages) {
+std::string describeMessages(const std::vector<ObjectPtr>& messages) {
   std::string out;
   for (const auto& m : messages) {
     out += m->get(Message::msgId).value_or("-") + "/" + m->get(Message::senderId).value_or("-") + "/" +
@@ -33,7 +33,7 @@ class MessageDataHelperTest : public ChatStoreTest {
  protected:
   std::string stored() {
     auto profile = AppDataService::instance().userInfo();
-    return describe(VelmoChatModel::mainContext().findAll(
+    return describeMessages(VelmoChatModel::mainContext().findAll(
         Message::entity(), platform::storage::Predicate().where(Message::userId, profile->userId)));
   }
 };
@@ -250,7 +250,7 @@ TEST_F(MessageDataHelperTest, HistoryDeletesLeaveFriendMessagesAndCallBackOnlyWh
   store().deleteAllMessageFromConversation("c2");
   settle();
   EXPECT_EQ(callbacks, std::vector<bool>{true}) << "the second and the empty one found nothing";
-  EXPECT_EQ(describe(store().findMessagesByConvId("c1")), "3/ann/c1 对方已同意您的好友请求 [-1]\n");
+  EXPECT_EQ(describeMessages(store().findMessagesByConvId("c1")), "3/ann/c1 对方已同意您的好友请求 [-1]\n");
   EXPECT_TRUE(store().findMessagesByConvId("c2").empty());
   EXPECT_EQ(rowsInFile("Message"), 1);
 }
@@ -264,11 +264,11 @@ TEST_F(MessageDataHelperTest, FindersOrderByTimeAndHistoryLoadsOnABackgroundQueu
   settle();
   store().saveMessage(text("3", "c1", "ann", "2015-03-01 10:03:00", "third, not yet saved"));
 
-  EXPECT_EQ(describe(store().findMessagesByConvId("c1")),
+  EXPECT_EQ(describeMessages(store().findMessagesByConvId("c1")),
             "5/ann/c1 hello [0]\n1/me/c1 first\n2/ann/c1 second\n3/ann/c1 third, not yet saved\n");
-  EXPECT_EQ(describe(store().findMessagesByConversationType(kMessageTypeFriend)),
+  EXPECT_EQ(describeMessages(store().findMessagesByConversationType(kMessageTypeFriend)),
             "6/cat/c3 no [-2]\n5/ann/c1 hello [0]\n");
-  EXPECT_EQ(describe(store().findRequestMessageByMsgType(kMessageTypeFriend)),
+  EXPECT_EQ(describeMessages(store().findRequestMessageByMsgType(kMessageTypeFriend)),
             "5/ann/c1 hello [0]\n6/cat/c3 no [-2]\n");
 
   // As the chat screen loads a history: on a background queue, the result handed to the main queue.
@@ -282,7 +282,7 @@ TEST_F(MessageDataHelperTest, FindersOrderByTimeAndHistoryLoadsOnABackgroundQueu
     });
   });
   ASSERT_TRUE(app.runUntil([&] { return done; }));
-  EXPECT_EQ(describe(loaded), describe(store().findMessagesByConvId("c1")))
+  EXPECT_EQ(describeMessages(loaded), describeMessages(store().findMessagesByConvId("c1")))
       << "the thread's own context sees the unsaved message too";
 }
 
@@ -303,7 +303,7 @@ TEST_F(MessageDataHelperTest, TwoUsersOnOneDeviceSeeOnlyTheirOwnMessages) {
   settle();
 
   logInAs("me");
-  EXPECT_EQ(describe(store().findMessagesByConvId("c1")), "1/ann/c1 to me\n2/ann/c1 be my friend [0]\n")
+  EXPECT_EQ(describeMessages(store().findMessagesByConvId("c1")), "1/ann/c1 to me\n2/ann/c1 be my friend [0]\n")
       << "neither overwritten nor deleted by the other account";
   EXPECT_EQ(store().getUnreadCountForFriendRquest(), 1);
   logInAs(std::nullopt);
@@ -320,11 +320,11 @@ TEST_F(MessageDataHelperTest, AnOlderStoreFileGainsTheChatEntitiesAndKeepsItsRow
     ASSERT_TRUE(db->execute("INSERT INTO \"Message\" VALUES (7, 'old', 'c1', '2015-01-01 08:00:00')"));
   }
   logInAs(std::nullopt);
-  EXPECT_EQ(describe(store().findMessagesByConvId("c1")), "old/-/c1 (none)\n");
+  EXPECT_EQ(describeMessages(store().findMessagesByConvId("c1")), "old/-/c1 (none)\n");
   store().saveMessage(text("new", "c1", "ann", "2015-03-01 10:00:00", "after the update"));
   store().createSingleChatConversation(text("new", "c1", "ann", "2015-03-01 10:00:00"), "Ann", std::nullopt);
   settle();
-  EXPECT_EQ(describe(store().findMessagesByConvId("c1")), "old/-/c1 (none)\nnew/ann/c1 after the update\n");
+  EXPECT_EQ(describeMessages(store().findMessagesByConvId("c1")), "old/-/c1 (none)\nnew/ann/c1 after the update\n");
   EXPECT_TRUE(store().isConversationExists("c1"));
 
   auto db = platform::storage::Database::open(platform::fs::documentsDirectory() / "VelmoChatModel.sqlite", {});

@@ -25,7 +25,7 @@ using velmo_test::Reply;
 
 namespace {
 
-constexpr const char* kRouterPath = "/forward/api/rest/router";
+constexpr const char* kManagerRouterPath = "/forward/api/rest/router";
 
 class InterfaceManagerTest : public velmo_test::FacadeTest {
  protected:
@@ -268,7 +268,7 @@ TEST_F(InterfaceManagerTest, AccountCallsAPersonMakesAreNotQueuedBehindTheAppsOw
     InterfaceManager::getRecommendAppsCategoriesCompletion([](bool, std::optional<std::string>, ReplyObject) {});
   }
   ASSERT_TRUE(backend.waitForRequests(platform::net::HttpClient::kMaxConnectionsPerHost));
-  backend.on("POST", kRouterPath, Reply::json(R"({"errorCount":"0","errInfoList":[],"sellerInfoList":[]})"));
+  backend.on("POST", kManagerRouterPath, Reply::json(R"({"errorCount":"0","errInfoList":[],"sellerInfoList":[]})"));
   backend.on("POST", "/tarka.velmo.user.login", Reply::json(R"({"access_token":"t"})"));
   backend.on("POST", "/upload/forward/api/rest/router", Reply::json(R"({"errorCount":"0","errInfoList":[]})"));
   const std::vector<std::function<void(InterfaceManager::Completion)>> calls = {
@@ -286,7 +286,7 @@ TEST_F(InterfaceManagerTest, AccountCallsAPersonMakesAreNotQueuedBehindTheAppsOw
 
 TEST_F(InterfaceManagerTest, VerificationRouterCalls) {
   const std::string secret = platform::Settings::shared().value("ROUTER_SIGNING_SECRET");
-  backend.on("POST", kRouterPath, Reply::json(R"({"errorCount":"0","errInfoList":[],"sellerInfoList":[]})"));
+  backend.on("POST", kManagerRouterPath, Reply::json(R"({"errorCount":"0","errInfoList":[],"sellerInfoList":[]})"));
   struct Case {
     std::function<void(InterfaceManager::Completion)> start;
     std::string method;
@@ -322,7 +322,7 @@ TEST_F(InterfaceManagerTest, VerificationRouterCalls) {
   }
 
   backend.on(
-      "POST", kRouterPath,
+      "POST", kManagerRouterPath,
       Reply::json(R"({"errorCount":"1","errInfoList":[{"errorCode":"E","errorDes":"验证码错误","pkInfo":""}]})"));
   FacadeOutcome refused = call([](auto c) { InterfaceManager::verifyCodeWith("139", "0", true, c); });
   EXPECT_FALSE(refused.success);

@@ -25,7 +25,7 @@ using velmo_test::Reply;
 
 namespace {
 
-constexpr const char* kRouterOk = R"({"successCount":"1","errorCount":"0","errInfoList":[]})";
+constexpr const char* kWebRouterOk = R"({"successCount":"1","errorCount":"0","errInfoList":[]})";
 
 // One call's outcome, as its completions saw it.
 struct Outcome {
@@ -100,7 +100,7 @@ TEST_F(WebServiceTest, NoNetworkFailsAtOnceAndSendsNothing) {
 }
 
 TEST_F(WebServiceTest, RouterCallCarriesCommonFieldsAndAVerifiableSignature) {
-  backend.on("POST", "/forward/api/rest/router", Reply::json(kRouterOk));
+  backend.on("POST", "/forward/api/rest/router", Reply::json(kWebRouterOk));
   Json body = Json::parse(R"({"method": "spoofed", "Code": "7", "k9": "a", "k10": "b", "count": 1})");
   const Outcome o = router(body);
   ASSERT_TRUE(o.result);
@@ -124,7 +124,7 @@ TEST_F(WebServiceTest, RouterCallCarriesCommonFieldsAndAVerifiableSignature) {
 }
 
 TEST_F(WebServiceTest, StoredTokenIsSignedAsSessionKeyEvenWhenEmpty) {
-  backend.on("POST", "/forward/api/rest/router", Reply::json(kRouterOk));
+  backend.on("POST", "/forward/api/rest/router", Reply::json(kWebRouterOk));
   for (const char* token : {"", "tok-1"}) {
     AppDataService::instance().setToken(std::string(token));
     router(Json::object());
@@ -143,16 +143,16 @@ TEST_F(WebServiceTest, RouterRepliesBecomeResultsOrReadFailures) {
     std::optional<int> code;  // none: a read failure
     std::string message;
   } cases[] = {
-      {"success", kRouterOk, &loginClass, 0, ""},
+      {"success", kWebRouterOk, &loginClass, 0, ""},
       {"server refusal", R"({"errorCount":"1","errInfoList":[{"errorCode":"E1","errorDes":"验证码错误","pkInfo":""}]})",
        &loginClass, 1, "验证码错误"},
       {"refusal without the reply's own required fields",
        R"({"errorCount":2,"errInfoList":[{"errorCode":"E","errorDes":"无数据","pkInfo":""}]})",
        platform::ModelRegistry::shared().find("HealthHistoryDataModel"), 2, "无数据"},
       {"empty object", "{}", &loginClass, std::nullopt, ""},
-      {"bare envelope without the reply's own required fields", kRouterOk,
+      {"bare envelope without the reply's own required fields", kWebRouterOk,
        platform::ModelRegistry::shared().find("HealthHistoryDataModel"), std::nullopt, ""},
-      {"bare envelope without the substituted envelope's required fields", kRouterOk,
+      {"bare envelope without the substituted envelope's required fields", kWebRouterOk,
        platform::ModelRegistry::shared().find("GetOrderListModel"), std::nullopt, ""},
       {"not JSON", "<html>502 Bad Gateway</html>", &loginClass, std::nullopt, ""},
       {"incomplete error item", R"({"errorCount":"1","errInfoList":[{"errorCode":"E"}]})", &loginClass, std::nullopt,
@@ -205,7 +205,7 @@ TEST_F(WebServiceTest, TransferFailuresPassTheSystemErrorWithTheOperation) {
 }
 
 TEST_F(WebServiceTest, UploadPostsMultipartToTheUploadAddress) {
-  backend.on("POST", "/upload/forward/api/rest/router", Reply::json(kRouterOk));
+  backend.on("POST", "/upload/forward/api/rest/router", Reply::json(kWebRouterOk));
   const auto photo = app.container() / "tmp" / "avatar.jpg";
   ASSERT_TRUE(platform::fs::writeFileAtomically(photo, std::string("\xFF\xD8\x00jpeg", 7)));
   Outcome o;
@@ -341,7 +341,7 @@ TEST(WebServiceTls, CertificatesAreVerified) {
   registerCoreReplyModels();
   NetworkStatus::set(NetworkStatus::kWiFi);
   FakeBackend secure(velmo_test::Transport::Https);
-  secure.on("POST", "/forward/api/rest/router", Reply::json(kRouterOk));
+  secure.on("POST", "/forward/api/rest/router", Reply::json(kWebRouterOk));
   platform::Settings::shared().override("ROUTER_BASE_URL", secure.baseUrl());
   std::optional<WebError> error;
   WebService::startRequest(

@@ -38,7 +38,7 @@ class Pin : public Annotation {
 };
 
 // Records what the map tells it, and makes pin views that a test can tell apart.
-class Recorder : public location::MapViewDelegate {
+class MapRecorder : public location::MapViewDelegate {
  public:
   std::shared_ptr<AnnotationView> viewForAnnotation(MapView& map, const std::shared_ptr<Annotation>& a) override {
     asked.push_back(a->title());
@@ -78,7 +78,7 @@ class MapViewTest : public velmo_test::UiTest {
   MapViewTest() {
     map = std::make_shared<MapView>(ui::Rect(0, 0, 320, 504));
     window->addSubview(map);
-    delegate = std::make_shared<Recorder>();
+    delegate = std::make_shared<MapRecorder>();
     map->setDelegate(delegate);
     map->setMinZoomLevel(5);
     map->setMaxZoomLevel(18);
@@ -92,7 +92,7 @@ class MapViewTest : public velmo_test::UiTest {
   }
 
   std::shared_ptr<MapView> map;
-  std::shared_ptr<Recorder> delegate;
+  std::shared_ptr<MapRecorder> delegate;
 };
 
 TEST_F(MapViewTest, PointsAndCoordinatesFollowMercatorAtTheViewsSizeAndRegion) {

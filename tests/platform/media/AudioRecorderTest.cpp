@@ -20,7 +20,7 @@ using platform::MicrophoneSource;
 
 namespace {
 
-std::string le(uint64_t value, int width) {
+std::string recorderLe(uint64_t value, int width) {
   std::string out;
   for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
   return out;
@@ -29,9 +29,10 @@ std::string le(uint64_t value, int width) {
 // A PCM WAV file of 16-bit samples.
 std::string wavOf(const std::vector<int16_t>& samples, uint32_t rate, uint16_t channels) {
   std::string data;
-  for (int16_t sample : samples) data += le(static_cast<uint16_t>(sample), 2);
-  return "RIFF" + le(36 + data.size(), 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(channels, 2) + le(rate, 4) +
-         le(rate * channels * 2, 4) + le(channels * 2, 2) + le(16, 2) + "data" + le(data.size(), 4) + data;
+  for (int16_t sample : samples) data += recorderLe(static_cast<uint16_t>(sample), 2);
+  return "RIFF" + recorderLe(36 + data.size(), 4) + "WAVE" + "fmt " + recorderLe(16, 4) + recorderLe(1, 2) +
+         recorderLe(channels, 2) + recorderLe(rate, 4) + recorderLe(rate * channels * 2, 4) +
+         recorderLe(channels * 2, 2) + recorderLe(16, 2) + "data" + recorderLe(data.size(), 4) + data;
 }
 
 // The samples of a recording the recorder wrote (its header is always 44 bytes).
@@ -245,12 +246,14 @@ TEST_F(AudioRecorderTest, RefusesWhatItCannotRecordAndAMicrophoneFileItCannotPla
   ASSERT_TRUE(platform::fs::writeFileAtomically(notWav, "not a sound"));
   const auto eightBitMono = (app.container() / "8bit.wav").string();
   ASSERT_TRUE(platform::fs::writeFileAtomically(
-      eightBitMono, "RIFF" + le(40, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(8000, 4) +
-                        le(1, 2) + le(8, 2) + "data" + le(4, 4) + std::string("\x80\xff\x00\x80", 4)));
+      eightBitMono, "RIFF" + recorderLe(40, 4) + "WAVE" + "fmt " + recorderLe(16, 4) + recorderLe(1, 2) +
+                        recorderLe(1, 2) + recorderLe(8000, 4) + recorderLe(8000, 4) + recorderLe(1, 2) +
+                        recorderLe(8, 2) + "data" + recorderLe(4, 4) + std::string("\x80\xff\x00\x80", 4)));
   const auto floats = (app.container() / "float.wav").string();
-  ASSERT_TRUE(platform::fs::writeFileAtomically(floats, "RIFF" + le(44, 4) + "WAVE" + "fmt " + le(16, 4) + le(3, 2) +
-                                                            le(1, 2) + le(8000, 4) + le(32000, 4) + le(4, 2) +
-                                                            le(32, 2) + "data" + le(4, 4) + std::string(4, '\0')));
+  ASSERT_TRUE(platform::fs::writeFileAtomically(
+      floats, "RIFF" + recorderLe(44, 4) + "WAVE" + "fmt " + recorderLe(16, 4) + recorderLe(3, 2) + recorderLe(1, 2) +
+                  recorderLe(8000, 4) + recorderLe(32000, 4) + recorderLe(4, 2) + recorderLe(32, 2) + "data" +
+                  recorderLe(4, 4) + std::string(4, '\0')));
   for (const auto& bad : {(app.container() / "missing.wav").string(), notWav, floats}) {
     EXPECT_TRUE(media::microphoneFileProblem(bad)) << bad;
     hear({MicrophoneSource::Kind::File, 440, -20, bad});

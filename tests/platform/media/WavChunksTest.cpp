@@ -15,14 +15,15 @@ namespace media = platform::media;
 
 namespace {
 
-std::string le(uint64_t value, int width) {
+std::string wavLe(uint64_t value, int width) {
   std::string out;
   for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
   return out;
 }
 
 std::string format(size_t size) {
-  return le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2) + std::string(size - 16, '\0');
+  return wavLe(1, 2) + wavLe(1, 2) + wavLe(8000, 4) + wavLe(16000, 4) + wavLe(2, 2) + wavLe(16, 2) +
+         std::string(size - 16, '\0');
 }
 
 struct Seen {
@@ -48,21 +49,21 @@ TEST(WavChunkReader, StepsOverEachChunkByItsDeclaredSizeAndPadByte) {
     std::string bytes;
     std::vector<Seen> chunks;
   };
-  const std::string riff = "RIFF" + le(0, 4) + "WAVE";
+  const std::string riff = "RIFF" + wavLe(0, 4) + "WAVE";
   const Case cases[] = {
       {"a format chunk of 18 bytes",
-       riff + "fmt " + le(18, 4) + format(18) + "data" + le(4, 4) + "abcd",
+       riff + "fmt " + wavLe(18, 4) + format(18) + "data" + wavLe(4, 4) + "abcd",
        {{"fmt ", 18, 20, true}, {"data", 4, 46, true}}},
       {"an odd chunk and its pad byte",
-       riff + "LIST" + le(3, 4) + "abc" + '\0' + "data" + le(2, 4) + "xy",
+       riff + "LIST" + wavLe(3, 4) + "abc" + '\0' + "data" + wavLe(2, 4) + "xy",
        {{"LIST", 3, 20, true}, {"data", 2, 32, true}}},
-      {"an odd last chunk without its pad byte", riff + "data" + le(3, 4) + "abc", {{"data", 3, 20, true}}},
+      {"an odd last chunk without its pad byte", riff + "data" + wavLe(3, 4) + "abc", {{"data", 3, 20, true}}},
       {"a size past the end, read unsigned",
-       riff + "junk" + le(0xFFFFFFF8, 4) + "data" + le(0, 4),
+       riff + "junk" + wavLe(0xFFFFFFF8, 4) + "data" + wavLe(0, 4),
        {{"junk", 0xFFFFFFF8, 20, false}}},
-      {"a header cut short", riff + "fmt " + le(16, 4) + format(16) + "dat", {{"fmt ", 16, 20, true}}},
+      {"a header cut short", riff + "fmt " + wavLe(16, 4) + format(16) + "dat", {{"fmt ", 16, 20, true}}},
       {"less than the RIFF header", riff.substr(0, 10), {}},
-      {"a chunk longer than what is left", riff + "data" + le(10, 4) + "abc", {{"data", 10, 20, false}}},
+      {"a chunk longer than what is left", riff + "data" + wavLe(10, 4) + "abc", {{"data", 10, 20, false}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(walk(media::WavChunkReader::overBytes(c.bytes)), c.chunks) << c.name;
@@ -75,8 +76,8 @@ TEST(WavChunkReader, StepsOverEachChunkByItsDeclaredSizeAndPadByte) {
 }
 
 TEST(WavChunkReader, ReadsTheFormatWithinItsChunk) {
-  const std::string bytes = "RIFF" + le(0, 4) + "WAVE" + "fmt " + le(18, 4) + format(18) + "fmt " + le(14, 4) +
-                            format(16) + "fmt " + le(16, 4) + format(16).substr(0, 10);
+  const std::string bytes = "RIFF" + wavLe(0, 4) + "WAVE" + "fmt " + wavLe(18, 4) + format(18) + "fmt " + wavLe(14, 4) +
+                            format(16) + "fmt " + wavLe(16, 4) + format(16).substr(0, 10);
   auto reader = media::WavChunkReader::overBytes(bytes);
   auto chunk = reader.next();
   ASSERT_TRUE(chunk);
@@ -97,9 +98,9 @@ TEST(WavChunkReader, ReadsTheFormatWithinItsChunk) {
 }
 
 TEST(SoundInfo, WavFilesWithLongerFormatsAndPaddedChunks) {
-  const std::string data = "data" + le(8000, 4) + std::string(8000, '\0');
+  const std::string data = "data" + wavLe(8000, 4) + std::string(8000, '\0');
   const std::string file =
-      "RIFF" + le(0, 4) + "WAVE" + "fmt " + le(18, 4) + format(18) + "LIST" + le(5, 4) + "abcde" + '\0' + data;
+      "RIFF" + wavLe(0, 4) + "WAVE" + "fmt " + wavLe(18, 4) + format(18) + "LIST" + wavLe(5, 4) + "abcde" + '\0' + data;
   const auto info = media::readSoundInfo(file);
   ASSERT_TRUE(info);
   EXPECT_NEAR(info->duration, 0.5, 1e-9);

@@ -16,14 +16,14 @@ using namespace platform::storage;
 
 namespace {
 
-struct Item {
+struct StoredItem {
   static constexpr TextAttribute name{"name"};
   static constexpr TextAttribute group{"group"};  // an SQL keyword: names are always quoted
   static constexpr IntegerAttribute rank{"rank"};
   static constexpr BooleanAttribute done{"done"};
   static constexpr DoubleAttribute score{"score"};
   static const EntityDescription& entity() {
-    static const EntityDescription e("Item", {name, group, rank, done, score}, {{"group", "rank"}});
+    static const EntityDescription e("StoredItem", {name, group, rank, done, score}, {{"group", "rank"}});
     return e;
   }
 };
@@ -46,16 +46,16 @@ const std::vector<Values> kItems = {
 };
 
 void assign(StoredObject& object, const Values& v) {
-  object.set(Item::name, v.name);
-  object.set(Item::group, v.group);
-  object.set(Item::rank, v.rank);
-  object.set(Item::done, v.done);
-  object.set(Item::score, v.score);
+  object.set(StoredItem::name, v.name);
+  object.set(StoredItem::group, v.group);
+  object.set(StoredItem::rank, v.rank);
+  object.set(StoredItem::done, v.done);
+  object.set(StoredItem::score, v.score);
 }
 
 std::string namesOf(const std::vector<ObjectPtr>& objects) {
   std::string names;
-  for (const auto& object : objects) names += object->get(Item::name).value_or("?");
+  for (const auto& object : objects) names += object->get(StoredItem::name).value_or("?");
   return names;
 }
 
@@ -63,11 +63,11 @@ class ObjectStoreTest : public velmo_test::ProcessTest {
  protected:
   std::filesystem::path file(const std::string& name = "Model.sqlite") const { return fs::documentsDirectory() / name; }
   std::unique_ptr<ObjectStore> open(const std::string& name = "Model.sqlite",
-                                    const std::vector<const EntityDescription*>& entities = {&Item::entity()}) {
+                                    const std::vector<const EntityDescription*>& entities = {&StoredItem::entity()}) {
     return std::make_unique<ObjectStore>(file(name), entities);
   }
   // What another connection finds in the file: what has really been written.
-  int64_t rowsInFile(const std::string& name = "Model.sqlite", const std::string& table = "Item") {
+  int64_t rowsInFile(const std::string& name = "Model.sqlite", const std::string& table = "StoredItem") {
     auto db = Database::open(file(name), OpenOptions{});
     auto rows = db->query("SELECT count(*) AS n FROM \"" + table + "\"");
     return rows && !rows->empty() ? rows->front().integer("n").value_or(-1) : -1;
@@ -78,7 +78,7 @@ class ObjectStoreTest : public velmo_test::ProcessTest {
 };
 
 // The same objects reached in the four ways a context can hold them.
-enum class Held { Saved, Unsaved, ChangedAfterSave, SaveInFlight };
+enum class HeldState { Saved, Unsaved, ChangedAfterSave, SaveInFlight };
 
 struct QueryCase {
   const char* name;
@@ -90,68 +90,70 @@ struct QueryCase {
 TEST_F(ObjectStoreTest, PredicatesAndSortsGiveTheSameAnswerSavedOrNot) {
   const std::vector<QueryCase> cases = {
       {"everything in the order of making", Predicate(), std::nullopt, "abcdef"},
-      {"text equal", Predicate().where(Item::group, "x"), std::nullopt, "adf"},
-      {"text missing", Predicate().where(Item::group, std::nullopt), std::nullopt, "c"},
-      {"text not equal keeps missing", Predicate().whereNot(Item::group, "x"), std::nullopt, "bce"},
-      {"text present", Predicate().whereNot(Item::group, std::nullopt), std::nullopt, "abdef"},
-      {"text equal is exact", Predicate().where(Item::group, "y"), std::nullopt, "b"},
-      {"integer less than leaves missing out", Predicate().whereLess(Item::rank, int64_t{3}), std::nullopt, "bcd"},
-      {"boolean true", Predicate().where(Item::done, true), std::nullopt, "aef"},
-      {"boolean false leaves missing out", Predicate().where(Item::done, false), std::nullopt, "bd"},
-      {"double equal", Predicate().where(Item::score, 2.0), std::nullopt, "be"},
-      {"all terms must hold", Predicate().where(Item::group, "x").where(Item::done, true), std::nullopt, "af"},
-      {"no match", Predicate().where(Item::group, "nobody"), std::nullopt, ""},
-      {"text ascending: missing, then by bytes", Predicate(), SortDescriptor(Item::group, SortOrder::Ascending),
+      {"text equal", Predicate().where(StoredItem::group, "x"), std::nullopt, "adf"},
+      {"text missing", Predicate().where(StoredItem::group, std::nullopt), std::nullopt, "c"},
+      {"text not equal keeps missing", Predicate().whereNot(StoredItem::group, "x"), std::nullopt, "bce"},
+      {"text present", Predicate().whereNot(StoredItem::group, std::nullopt), std::nullopt, "abdef"},
+      {"text equal is exact", Predicate().where(StoredItem::group, "y"), std::nullopt, "b"},
+      {"integer less than leaves missing out", Predicate().whereLess(StoredItem::rank, int64_t{3}), std::nullopt,
+       "bcd"},
+      {"boolean true", Predicate().where(StoredItem::done, true), std::nullopt, "aef"},
+      {"boolean false leaves missing out", Predicate().where(StoredItem::done, false), std::nullopt, "bd"},
+      {"double equal", Predicate().where(StoredItem::score, 2.0), std::nullopt, "be"},
+      {"all terms must hold", Predicate().where(StoredItem::group, "x").where(StoredItem::done, true), std::nullopt,
+       "af"},
+      {"no match", Predicate().where(StoredItem::group, "nobody"), std::nullopt, ""},
+      {"text ascending: missing, then by bytes", Predicate(), SortDescriptor(StoredItem::group, SortOrder::Ascending),
        "ceadfb"},
       {"integer descending: ties newest first, missing last", Predicate(),
-       SortDescriptor(Item::rank, SortOrder::Descending), "eacdbf"},
-      {"filtered and sorted", Predicate().where(Item::group, "x"), SortDescriptor(Item::rank, SortOrder::Ascending),
-       "fda"},
-      {"boolean ascending", Predicate(), SortDescriptor(Item::done, SortOrder::Ascending), "cbdaef"},
-      {"double descending", Predicate(), SortDescriptor(Item::score, SortOrder::Descending), "ebadfc"},
+       SortDescriptor(StoredItem::rank, SortOrder::Descending), "eacdbf"},
+      {"filtered and sorted", Predicate().where(StoredItem::group, "x"),
+       SortDescriptor(StoredItem::rank, SortOrder::Ascending), "fda"},
+      {"boolean ascending", Predicate(), SortDescriptor(StoredItem::done, SortOrder::Ascending), "cbdaef"},
+      {"double descending", Predicate(), SortDescriptor(StoredItem::score, SortOrder::Descending), "ebadfc"},
   };
 
-  const std::pair<Held, const char*> states[] = {{Held::Saved, "saved"},
-                                                 {Held::Unsaved, "unsaved"},
-                                                 {Held::ChangedAfterSave, "changed after a save"},
-                                                 {Held::SaveInFlight, "save in flight"}};
+  const std::pair<HeldState, const char*> states[] = {{HeldState::Saved, "saved"},
+                                                      {HeldState::Unsaved, "unsaved"},
+                                                      {HeldState::ChangedAfterSave, "changed after a save"},
+                                                      {HeldState::SaveInFlight, "save in flight"}};
   for (const auto& [held, heldName] : states) {
     SCOPED_TRACE(heldName);
     auto store = open(std::string(heldName) + ".sqlite");
     ObjectContext& context = store->mainContext();
     std::vector<ObjectPtr> made;
     for (size_t i = 0; i < kItems.size(); ++i) {
-      made.push_back(context.create(Item::entity()));
+      made.push_back(context.create(StoredItem::entity()));
       // Saved first with another item's values, so that the file holds answers that must not show.
-      assign(*made.back(), held == Held::Saved || held == Held::Unsaved ? kItems[i] : kItems[(i + 3) % 6]);
+      assign(*made.back(), held == HeldState::Saved || held == HeldState::Unsaved ? kItems[i] : kItems[(i + 3) % 6]);
     }
-    ObjectPtr gone = context.create(Item::entity());
+    ObjectPtr gone = context.create(StoredItem::entity());
     assign(*gone, {"z", "x", 0, true, 2.0});
-    if (held != Held::Unsaved) {
+    if (held != HeldState::Unsaved) {
       ASSERT_TRUE(context.saveAndWait().success);
     }
-    if (held == Held::Saved) {
+    if (held == HeldState::Saved) {
       context.deleteObject(gone);
       ASSERT_TRUE(context.saveAndWait().success);
     }
-    if (held == Held::ChangedAfterSave || held == Held::SaveInFlight) {
+    if (held == HeldState::ChangedAfterSave || held == HeldState::SaveInFlight) {
       for (size_t i = 0; i < kItems.size(); ++i) assign(*made[i], kItems[i]);
     }
-    if (held != Held::Saved) context.deleteObject(gone);
-    if (held == Held::SaveInFlight) context.save();
+    if (held != HeldState::Saved) context.deleteObject(gone);
+    if (held == HeldState::SaveInFlight) context.save();
     made.clear();  // the context keeps what it must
 
     // Every case as one line: all, the count and the page from the second object on.
     auto answers = [&](ObjectContext& asked) {
       std::vector<std::string> lines;
       for (const auto& c : cases) {
-        FetchRequest page(Item::entity());
+        FetchRequest page(StoredItem::entity());
         page.predicate = c.predicate;
         page.sort = c.sort;
         page.fetchOffset = 1;
         page.fetchLimit = 2;
-        lines.push_back(namesOf(asked.findAll(Item::entity(), c.predicate, c.sort)) + " " +
-                        std::to_string(asked.count(Item::entity(), c.predicate)) + " " +
+        lines.push_back(namesOf(asked.findAll(StoredItem::entity(), c.predicate, c.sort)) + " " +
+                        std::to_string(asked.count(StoredItem::entity(), c.predicate)) + " " +
                         namesOf(asked.execute(page).value_or(std::vector<ObjectPtr>{})));
       }
       return lines;
@@ -179,33 +181,34 @@ TEST_F(ObjectStoreTest, OneObjectPerRecordAndRecordsOutliveTheProcess) {
   {
     auto store = open();
     ObjectContext& context = store->mainContext();
-    for (const auto& v : kItems) assign(*context.create(Item::entity()), v);
+    for (const auto& v : kItems) assign(*context.create(StoredItem::entity()), v);
     ASSERT_TRUE(context.saveAndWait().success);
-    ObjectPtr first = context.findFirstByAttribute(Item::entity(), Item::name, "c");
-    ObjectPtr again = context.findAllByAttribute(Item::entity(), Item::name, "c").at(0);
+    ObjectPtr first = context.findFirstByAttribute(StoredItem::entity(), StoredItem::name, "c");
+    ObjectPtr again = context.findAllByAttribute(StoredItem::entity(), StoredItem::name, "c").at(0);
     EXPECT_EQ(first, again);
-    first->set(Item::rank, int64_t{42});
-    EXPECT_EQ(again->get(Item::rank), 42);
+    first->set(StoredItem::rank, int64_t{42});
+    EXPECT_EQ(again->get(StoredItem::rank), 42);
     EXPECT_TRUE(context.hasChanges());
-    lastId = context.findFirst(Item::entity(), {}, SortDescriptor(Item::name, SortOrder::Descending))->objectId();
+    lastId = context.findFirst(StoredItem::entity(), {}, SortDescriptor(StoredItem::name, SortOrder::Descending))
+                 ->objectId();
     context.saveAndWait();
   }
   app.relaunch();
   auto store = open();
   ObjectContext& context = store->mainContext();
-  ObjectPtr c = context.findFirstByAttribute(Item::entity(), Item::name, "c");
+  ObjectPtr c = context.findFirstByAttribute(StoredItem::entity(), StoredItem::name, "c");
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->get(Item::rank), 42);
-  EXPECT_FALSE(c->get(Item::score)) << "missing stays missing";
+  EXPECT_EQ(c->get(StoredItem::rank), 42);
+  EXPECT_FALSE(c->get(StoredItem::score)) << "missing stays missing";
   EXPECT_FALSE(c->isInserted());
-  ObjectPtr made = context.create(Item::entity());
+  ObjectPtr made = context.create(StoredItem::entity());
   EXPECT_GT(made->objectId(), lastId) << "ids of stored records are not given out again";
 }
 
 TEST_F(ObjectStoreTest, AsynchronousSavesCompleteOnTheMainLoopAfterTheFileIsWritten) {
   auto store = open();
   ObjectContext& context = store->mainContext();
-  assign(*context.create(Item::entity()), kItems[0]);
+  assign(*context.create(StoredItem::entity()), kItems[0]);
 
   bool called = false;
   bool success = false;
@@ -240,11 +243,11 @@ TEST_F(ObjectStoreTest, AsynchronousSavesCompleteOnTheMainLoopAfterTheFileIsWrit
   EXPECT_FALSE(success) << "nothing to save";
   EXPECT_FALSE(error);
 
-  ObjectPtr second = context.create(Item::entity());
+  ObjectPtr second = context.create(StoredItem::entity());
   assign(*second, kItems[1]);
   int completed = 0;
   context.save([&](bool ok, const std::optional<StorageError>&) { completed += ok ? 1 : 100; });
-  second->set(Item::rank, int64_t{77});  // changed again while its first save is under way
+  second->set(StoredItem::rank, int64_t{77});  // changed again while its first save is under way
   context.save([&](bool ok, const std::optional<StorageError>&) { completed += ok ? 1 : 100; });
   SaveResult waited = context.saveAndWait();
   EXPECT_FALSE(waited.success) << "nothing left to save";
@@ -252,22 +255,22 @@ TEST_F(ObjectStoreTest, AsynchronousSavesCompleteOnTheMainLoopAfterTheFileIsWrit
   app.runUntilIdle();
   EXPECT_EQ(completed, 2);
   auto db = Database::open(file(), OpenOptions{});
-  EXPECT_EQ(db->query("SELECT rank FROM Item WHERE name = 'b'")->front().integer("rank"), 77);
+  EXPECT_EQ(db->query("SELECT rank FROM StoredItem WHERE name = 'b'")->front().integer("rank"), 77);
 }
 
 TEST_F(ObjectStoreTest, AFailedSaveLeavesItsChangesForTheNextSave) {
   app.process().console().startCapture();
   auto store = open();
   ObjectContext& context = store->mainContext();
-  ObjectPtr item = context.create(Item::entity());
+  ObjectPtr item = context.create(StoredItem::entity());
   assign(*item, kItems[0]);
   ASSERT_TRUE(context.saveAndWait().success);
 
   auto other = Database::open(file(), OpenOptions{});
-  auto schema = other->query("SELECT sql FROM sqlite_master WHERE name = 'Item'")->front().text("sql");
-  ASSERT_TRUE(other->execute("DROP TABLE Item"));
+  auto schema = other->query("SELECT sql FROM sqlite_master WHERE name = 'StoredItem'")->front().text("sql");
+  ASSERT_TRUE(other->execute("DROP TABLE StoredItem"));
 
-  item->set(Item::rank, int64_t{7});
+  item->set(StoredItem::rank, int64_t{7});
   bool called = false;
   bool success = true;
   std::optional<StorageError> error;
@@ -287,55 +290,55 @@ TEST_F(ObjectStoreTest, AFailedSaveLeavesItsChangesForTheNextSave) {
 
   ASSERT_TRUE(other->execute(*schema));
   ASSERT_TRUE(context.saveAndWait().success);
-  auto rows = other->query("SELECT rank FROM Item");
+  auto rows = other->query("SELECT rank FROM StoredItem");
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ(rows->front().integer("rank"), 7);
 }
 
 TEST_F(ObjectStoreTest, MigrationAddsEntitiesAndAttributesAndKeepsEverything) {
-  static const EntityDescription older("Item", {Item::name, Item::rank});
+  static const EntityDescription older("StoredItem", {StoredItem::name, StoredItem::rank});
   {
     auto store = open("Model.sqlite", {&older});
     for (const auto& v : kItems) {
       ObjectPtr item = store->mainContext().create(older);
-      item->set(Item::name, v.name);
-      item->set(Item::rank, v.rank);
+      item->set(StoredItem::name, v.name);
+      item->set(StoredItem::rank, v.rank);
     }
     ASSERT_TRUE(store->mainContext().saveAndWait().success);
   }
 
   static const EntityDescription tag("Tag", {Tag::label});
   {
-    auto store = open("Model.sqlite", {&Item::entity(), &tag});
+    auto store = open("Model.sqlite", {&StoredItem::entity(), &tag});
     ObjectContext& context = store->mainContext();
-    auto items = context.findAll(Item::entity(), {}, SortDescriptor(Item::name, SortOrder::Ascending));
+    auto items = context.findAll(StoredItem::entity(), {}, SortDescriptor(StoredItem::name, SortOrder::Ascending));
     ASSERT_EQ(namesOf(items), "abcdef") << "rows of the older model are kept";
-    EXPECT_EQ(items[0]->get(Item::rank), 3);
-    EXPECT_FALSE(items[0]->get(Item::group)) << "new attributes start missing";
-    items[0]->set(Item::group, "x");
+    EXPECT_EQ(items[0]->get(StoredItem::rank), 3);
+    EXPECT_FALSE(items[0]->get(StoredItem::group)) << "new attributes start missing";
+    items[0]->set(StoredItem::group, "x");
     context.create(tag)->set(Tag::label, "new entity");
     ASSERT_TRUE(context.saveAndWait().success);
-    EXPECT_EQ(context.count(Item::entity(), Predicate().where(Item::group, "x")), 1);
+    EXPECT_EQ(context.count(StoredItem::entity(), Predicate().where(StoredItem::group, "x")), 1);
   }
 
   // A model that no longer declares an attribute drops nothing: its values stay in the file.
-  static const EntityDescription newer("Item", {Item::name, Item::group});
+  static const EntityDescription newer("StoredItem", {StoredItem::name, StoredItem::group});
   {
     auto store = open("Model.sqlite", {&newer});
-    ObjectPtr a = store->mainContext().findFirst(newer, Predicate().where(Item::name, "a"));
+    ObjectPtr a = store->mainContext().findFirst(newer, Predicate().where(StoredItem::name, "a"));
     ASSERT_TRUE(a);
-    a->set(Item::group, "changed");
+    a->set(StoredItem::group, "changed");
     ASSERT_TRUE(store->mainContext().saveAndWait().success);
   }
-  auto store = open("Model.sqlite", {&Item::entity(), &tag});
-  ObjectPtr a = store->mainContext().findFirst(Item::entity(), Predicate().where(Item::name, "a"));
-  EXPECT_EQ(a->get(Item::group), "changed");
-  EXPECT_EQ(a->get(Item::rank), 3);
+  auto store = open("Model.sqlite", {&StoredItem::entity(), &tag});
+  ObjectPtr a = store->mainContext().findFirst(StoredItem::entity(), Predicate().where(StoredItem::name, "a"));
+  EXPECT_EQ(a->get(StoredItem::group), "changed");
+  EXPECT_EQ(a->get(StoredItem::rank), 3);
   EXPECT_EQ(namesOf(store->mainContext().findAll(tag)), "?");
   EXPECT_EQ(store->mainContext().findAll(tag).at(0)->get(Tag::label), "new entity");
 
   auto db = Database::open(file(), OpenOptions{});
-  auto index = db->query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Item'");
+  auto index = db->query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'StoredItem'");
   ASSERT_EQ(index->size(), 1u);
   EXPECT_EQ(index->front().text("name"), "Item_group_rank");
 }
@@ -351,7 +354,7 @@ TEST_F(ObjectStoreTest, ADamagedStoreFileIsKeptAndAnEmptyStoreStarted) {
   EXPECT_EQ(fs::readFile(*store->openReport().damagedCopy), damaged);
   EXPECT_FALSE(app.process().console().captured().empty());
 
-  assign(*store->mainContext().create(Item::entity()), kItems[0]);
+  assign(*store->mainContext().create(StoredItem::entity()), kItems[0]);
   EXPECT_TRUE(store->mainContext().saveAndWait().success);
   EXPECT_EQ(rowsInFile(), 1);
 }
@@ -359,31 +362,31 @@ TEST_F(ObjectStoreTest, ADamagedStoreFileIsKeptAndAnEmptyStoreStarted) {
 TEST_F(ObjectStoreTest, WhatTheStoreCannotDoIsRefusedNotGuessed) {
   {
     auto db = Database::open(file(), OpenOptions{});
-    ASSERT_TRUE(db->execute("CREATE TABLE Item(name TEXT)"));
-    ASSERT_TRUE(db->execute("INSERT INTO Item VALUES ('foreign')"));
+    ASSERT_TRUE(db->execute("CREATE TABLE StoredItem(name TEXT)"));
+    ASSERT_TRUE(db->execute("INSERT INTO StoredItem VALUES ('foreign')"));
   }
   {
     auto store = open("Model.sqlite", {});
-    EXPECT_FALSE(store->declare(Item::entity())) << "a table the store did not make";
-    EXPECT_FALSE(store->mainContext().execute(FetchRequest(Item::entity())));
-    EXPECT_FALSE(store->mainContext().create(Item::entity()));
+    EXPECT_FALSE(store->declare(StoredItem::entity())) << "a table the store did not make";
+    EXPECT_FALSE(store->mainContext().execute(FetchRequest(StoredItem::entity())));
+    EXPECT_FALSE(store->mainContext().create(StoredItem::entity()));
   }
   EXPECT_EQ(rowsInFile(), 1) << "and it is left as it was";
 
   auto store = open("Other.sqlite");
   ObjectContext& context = store->mainContext();
-  assign(*context.create(Item::entity()), kItems[0]);
-  FetchRequest unknown(Item::entity());
+  assign(*context.create(StoredItem::entity()), kItems[0]);
+  FetchRequest unknown(StoredItem::entity());
   unknown.predicate.add("nickName", Comparison::Equal, std::string("a"));
   EXPECT_FALSE(context.execute(unknown));
-  FetchRequest mistyped(Item::entity());
+  FetchRequest mistyped(StoredItem::entity());
   mistyped.predicate.add("rank", Comparison::Equal, std::string("3"));
   EXPECT_FALSE(context.execute(mistyped));
-  EXPECT_EQ(context.count(Item::entity(), unknown.predicate), 0);
+  EXPECT_EQ(context.count(StoredItem::entity(), unknown.predicate), 0);
 
   auto unopened = std::make_unique<ObjectStore>(fs::documentsDirectory() / "no-folder" / "x.sqlite");
   EXPECT_FALSE(unopened->isOpen());
-  EXPECT_FALSE(unopened->mainContext().create(Item::entity()));
+  EXPECT_FALSE(unopened->mainContext().create(StoredItem::entity()));
   EXPECT_FALSE(unopened->mainContext().saveAndWait().error) << "nothing was made, so nothing to save";
 }
 
@@ -391,7 +394,7 @@ TEST_F(ObjectStoreTest, AThreadsOwnContextOnlyReadsAndGivesCopies) {
   auto store = open();
   ObjectContext& main = store->mainContext();
   EXPECT_EQ(&store->contextForCurrentThread(), &main);
-  ObjectPtr saved = main.create(Item::entity());
+  ObjectPtr saved = main.create(StoredItem::entity());
   assign(*saved, kItems[0]);
   ASSERT_TRUE(main.saveAndWait().success);
 
@@ -408,11 +411,11 @@ TEST_F(ObjectStoreTest, AThreadsOwnContextOnlyReadsAndGivesCopies) {
     first = &own;
     again = &store->contextForCurrentThread();
     child = own.isChild();
-    made = own.create(Item::entity()) != nullptr;
-    copy = own.findFirst(Item::entity());
+    made = own.create(StoredItem::entity()) != nullptr;
+    copy = own.findFirst(StoredItem::entity());
     own.deleteObject(copy);
-    countAfterDelete = own.count(Item::entity());
-    copy->set(Item::name, std::string("changed on the thread"));
+    countAfterDelete = own.count(StoredItem::entity());
+    copy->set(StoredItem::name, std::string("changed on the thread"));
     saveResult = own.saveAndWait();
     own.save([&](bool, const std::optional<StorageError>& error) { asyncError = error; });
   }).join();
@@ -429,9 +432,9 @@ TEST_F(ObjectStoreTest, AThreadsOwnContextOnlyReadsAndGivesCopies) {
   EXPECT_TRUE(asyncError) << "a child's save fails on the main loop";
   ASSERT_TRUE(copy);
   EXPECT_NE(copy, saved) << "a copy, not the main context's object";
-  EXPECT_EQ(saved->get(Item::name), "a");
+  EXPECT_EQ(saved->get(StoredItem::name), "a");
   EXPECT_FALSE(main.hasChanges()) << "changing a copy changes nothing stored";
-  EXPECT_EQ(main.findFirst(Item::entity())->get(Item::name), "a");
+  EXPECT_EQ(main.findFirst(StoredItem::entity())->get(StoredItem::name), "a");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using ui::Color;
 using ui::Image;
 
 // A 4 × 2 picture: red, green, blue and half-transparent white on top, black and clear below.
-Image sample() {
+Image sampleImage() {
   Bitmap b(4, 2);
   b.setColorAt(0, 0, Color::redColor());
   b.setColorAt(1, 0, Color::greenColor());
@@ -39,7 +39,7 @@ Image flat(int w, int h, const Color& c) {
 }
 
 TEST(ImageCodecTest, PngKeepsEveryPixel) {
-  Image image = sample();
+  Image image = sampleImage();
   auto png = ui::pngRepresentation(image);
   ASSERT_TRUE(png);
   auto back = ui::decodeImage(*png);
@@ -58,7 +58,7 @@ TEST(ImageCodecTest, PngFilesAreCompressedAtTheFastestLevelAndKeepWhatPngKeeps) 
   }
   const std::filesystem::path folder = testing::TempDir();
   int n = 0;
-  for (const Image& image : {sample(), Image(stripes, 1), flat(1, 1, Color::clearColor())}) {
+  for (const Image& image : {sampleImage(), Image(stripes, 1), flat(1, 1, Color::clearColor())}) {
     SCOPED_TRACE(n);
     const std::filesystem::path path = folder / ("velmo_screenshot_" + std::to_string(n++) + ".png");
     ASSERT_TRUE(ui::writePNG(image, path.string()));
@@ -123,7 +123,7 @@ TEST(ImageCodecTest, TransparencyBecomesBlackInJpeg) {
 }
 
 TEST(ImageCodecTest, DamagedOrUnknownBytesDecodeToNothing) {
-  auto png = ui::pngRepresentation(sample());
+  auto png = ui::pngRepresentation(sampleImage());
   auto jpeg = ui::jpegRepresentation(flat(16, 16, Color::redColor()), 0.5);
   for (const std::string& bytes : {std::string(), std::string("not an image"), png->substr(0, png->size() / 2),
                                    jpeg->substr(0, 40), std::string("GIF89a\x01")}) {

@@ -18,7 +18,7 @@ namespace {
 using ui::ImagePickError;
 using ui::ImagePickerSourceType;
 
-struct RecordingDelegate : ui::ImagePickerControllerDelegate {
+struct PickerDelegate : ui::ImagePickerControllerDelegate {
   int picks = 0;
   int cancels = 0;
   ui::ImagePtr image;
@@ -42,7 +42,7 @@ class ImagePickerTest : public velmo_test::UiTest {
     screen = std::make_shared<ui::ViewController>();
     window->setRootViewController(screen);
     app.runUntilIdle();
-    delegate = std::make_shared<RecordingDelegate>();
+    delegate = std::make_shared<PickerDelegate>();
   }
 
   // A picture file of that size in pixels: red on the left half, blue on the right.
@@ -69,7 +69,7 @@ class ImagePickerTest : public velmo_test::UiTest {
   }
 
   std::shared_ptr<ui::ViewController> screen;
-  std::shared_ptr<RecordingDelegate> delegate;
+  std::shared_ptr<PickerDelegate> delegate;
 };
 
 TEST_F(ImagePickerTest, SourcesAndTheLibraryFollowTheDeviceProfile) {

@@ -15,7 +15,7 @@ using ui::Point;
 using ui::Rect;
 
 // Writes down what the scroll view tells its delegate, with the flags it shows at that moment.
-struct Recorder : ui::ScrollViewDelegate {
+struct ScrollRecorder : ui::ScrollViewDelegate {
   std::vector<std::string> calls;
   std::shared_ptr<ui::View> zoomed;
 
@@ -47,7 +47,7 @@ class ScrollViewTest : public velmo_test::UiTest {
     window->addSubview(scroll);
   }
   std::shared_ptr<ui::ScrollView> scroll;
-  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  std::shared_ptr<ScrollRecorder> recorder = std::make_shared<ScrollRecorder>();
 };
 
 TEST_F(ScrollViewTest, ADragMovesTheContentWithTheFingerAndABounceComesBackOnTheClock) {
