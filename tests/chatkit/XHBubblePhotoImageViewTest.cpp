@@ -88,7 +88,9 @@ TEST_F(XHBubblePhotoImageViewTest, ThePictureIsCutToABubbleWithTheTailOnTheSende
       const bool shows = side == XHBubbleSide::Sending ? c.sendingShows : c.receivingShows;
       const Color colour = drawn->colorAtPoint(c.point);
       EXPECT_EQ(colour.alpha > 0.5, shows) << "side " << static_cast<long>(side) << " at " << ui::toString(c.point);
-      if (shows) EXPECT_EQ(colour, Color::redColor()) << "a narrow picture is stretched over the whole bubble";
+      if (shows) {
+        EXPECT_EQ(colour, Color::redColor()) << "a narrow picture is stretched over the whole bubble";
+      }
     }
   }
 }

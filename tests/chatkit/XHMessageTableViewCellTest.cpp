@@ -122,8 +122,9 @@ TEST_F(XHMessageTableViewCellTest, RowHeightsPerKind) {
     EXPECT_DOUBLE_EQ(XHMessageTableViewCell::calculateCellHeightWithMessage(*message, false), c.without);
     EXPECT_DOUBLE_EQ(XHMessageTableViewCell::calculateCellHeightWithMessage(*message, true), c.with);
   }
+  // Three lines of 19.2 and two gaps of 3 make 63.6, rounded up to 64.
   const auto tall = rowTestMessage(XHMessage::initWithText("a\nb\nc", "", std::nullopt), XHBubbleSide::Sending);
-  EXPECT_DOUBLE_EQ(XHMessageTableViewCell::calculateCellHeightWithMessage(*tall, false), 41 + 62 + 24);
+  EXPECT_DOUBLE_EQ(XHMessageTableViewCell::calculateCellHeightWithMessage(*tall, false), 41 + 64 + 24);
 }
 
 TEST_F(XHMessageTableViewCellTest, GeometryBySideAndBadgeAlsoAfterReuse) {
