@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "chatkit/XHBubblePhotoImageView.h"
 #include "chatkit/XHCacheManager.h"
@@ -77,7 +78,7 @@ TEST_F(XHBubblePhotoImageViewTest, ThePictureIsCutToABubbleWithTheTailOnTheSende
       {{60, 60}, true, true},      {{60, 9}, true, true},     {{60, 7}, false, false},  // the top 8 below the edge
       {{60, 112}, true, true},     {{60, 114}, false, false},                           // the bottom 7 above it
       {{117.5, 26}, true, false},  {{2.5, 26}, false, true},                            // the tail's tip
-      {{117.5, 40}, false, false}, {{4, 4}, false, false},    {{112, 112}, true, true},
+      {{117.5, 40}, false, false}, {{4, 4}, false, false},    {{110, 110}, true, true},
   };
   for (auto side : {XHBubbleSide::Sending, XHBubbleSide::Receiving}) {
     auto view = photoView();
@@ -89,7 +90,8 @@ TEST_F(XHBubblePhotoImageViewTest, ThePictureIsCutToABubbleWithTheTailOnTheSende
       const Color colour = drawn->colorAtPoint(c.point);
       EXPECT_EQ(colour.alpha > 0.5, shows) << "side " << static_cast<long>(side) << " at " << ui::toString(c.point);
       if (shows) {
-        EXPECT_EQ(colour, Color::redColor()) << "a narrow picture is stretched over the whole bubble";
+        // Edges are antialiased; inside, the colour is the picture's, stretched over the whole bubble.
+        EXPECT_EQ((std::vector<double>{colour.red, colour.green, colour.blue}), (std::vector<double>{1, 0, 0}));
       }
     }
   }

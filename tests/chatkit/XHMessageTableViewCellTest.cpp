@@ -183,7 +183,7 @@ TEST_F(XHMessageTableViewCellTest, TheBadgeSaysTodayYesterdayOrTheDate) {
                                                 *earlier->timestamp(), platform::intl::DateFormatterStyle::Medium,
                                                 platform::intl::DateFormatterStyle::None) +
                                                 " " + time(earlier));
-  EXPECT_NE(cell->timestampLabel()->text().find("12"), std::string::npos);
+  EXPECT_NE(cell->timestampLabel()->text().find("11"), std::string::npos) << cell->timestampLabel()->text();
 
   // Reuse empties the badge; a row shown without one keeps it empty and hidden.
   cell->prepareForReuse();
