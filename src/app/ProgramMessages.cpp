@@ -77,6 +77,7 @@ class MessageRowsScreen : public BaseViewController,
     table_ = std::make_shared<ui::TableView>(view()->bounds());
     table_->setBackgroundColor(ui::Color{0.92, 0.92, 0.92, 1});
     table_->setAccessibilityIdentifier("messages.table");
+    table_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     auto self = std::static_pointer_cast<MessageRowsScreen>(shared_from_this());
     table_->setDataSource(self);
     table_->setDelegate(self);
