@@ -71,6 +71,7 @@ const char* const kHelp =
     "  share mail on|off | share sms on|off      whether the device sends them\n"
     "  share sending ok|fail       whether the composer's sending works\n"
     "  emotion panel               the chat's emotion panel, which the chat screens keep off\n"
+    "  messages                    the chat's message rows, one of each kind and side, in a list of their own\n"
     "  peer USER say CONVERSATION|me TEXT   another user writes in a conversation (me: the single chat with\n"
     "                              the logged-in user)\n"
     "  peer USER friend 0|-1|-2|9 [TEXT]    another user asks, accepts, refuses or ends the friendship\n"
@@ -329,6 +330,8 @@ Outcome Program::execute(const std::string& line) {
     share(words);
   } else if (command == "emotion") {
     emotion(words);
+  } else if (command == "messages") {
+    messages(words);
   } else if (command == "mic") {
     microphone(rest(words));
   } else if (command == "proximity") {

@@ -133,6 +133,8 @@ class Program {
 
   // The chat kit's emotion panel on a screen of its own (ProgramEmotion.cpp).
   void emotion(std::istringstream& words);
+  // The chat kit's message rows, one of each kind, on a screen of their own (ProgramMessages.cpp).
+  void messages(std::istringstream& words);
   // Other users on the messaging service (ProgramPeers.cpp).
   void peer(std::istringstream& words);
 

@@ -483,6 +483,95 @@ GUIDES.update({"integral_guide%d_%d" % (kind, page): points_guide_page(height, p
                for kind, height in ((4, 416), (5, 504)) for page in (1, 2)})
 
 
+# The chat's voice animation (20 x 20 points beside the bubble's tail): a dot and up to three sound waves
+# opening away from the sender's side; the still picture shows all three.
+def voice_waves(sender, count):
+    cx = 15 if sender else 5
+    start = 135 if sender else -45
+    segments = [(cx, 10, cx + (-0.1 if sender else 0.1), 10)]
+    for radius in (4.5, 8.5, 12.5)[:count]:
+        segments += ring(cx, 10, radius, start, start + 90, 15)
+    return segments
+
+
+for _side, _sender in (("Sender", True), ("Receiver", False)):
+    _colour = (40, 40, 40) if _sender else (110, 110, 110)
+    IMAGES[_side + "VoiceNodePlaying"] = ("images", (20, 20), _colour, voice_waves(_sender, 3), 2)
+    for _frame in range(4):
+        IMAGES["%sVoiceNodePlaying00%d" % (_side, _frame)] = ("images", (20, 20), _colour,
+                                                               voice_waves(_sender, _frame), 2)
+
+# A chat sender without a picture (50 x 50 points, cut round by the row): a head and shoulders.
+IMAGES["avatar"] = ("images", (50, 50), (150, 160, 170),
+                    [(19, 12, 31, 12), (31, 12, 31, 26), (31, 26, 19, 26), (19, 26, 19, 12), (9, 44, 16, 32),
+                     (16, 32, 34, 32), (34, 32, 41, 44)], 3)
+FILLS["avatar"] = (214, 222, 230, 255)
+# The play mark over a video message's cover (40 x 40 points): a triangle in a ring.
+IMAGES["MessageVideoPlay"] = ("images", (40, 40), WHITE,
+                              ring(20, 20, 17, 0, 360, 15) + [(16, 12, 16, 28), (16, 28, 29, 20), (29, 20, 16, 12)],
+                              2.5)
+
+# The chat bubbles (60 x 120 points, stretched between caps of 30, 28, 85 and 28 points): a rounded body with a
+# tail near the top on the sender's side. Solid ones stand behind texts and voices; the plain ones, set but
+# hidden behind emotions, are a lighter outline.
+BUBBLE_SIZE = (60, 120)
+BUBBLES = {
+    "weChatBubble_Sending_Solid": (True, (160, 231, 90), (130, 200, 70)),
+    "weChatBubble_Receiving_Solid": (False, (255, 255, 255), (208, 208, 208)),
+    "weChatBubble_Sending": (True, (235, 250, 220), (160, 231, 90)),
+    "weChatBubble_Receiving": (False, (250, 250, 250), (220, 220, 220)),
+}
+
+
+def inside_bubble(x, y, sender, inset=0.0):
+    """Whether the point (in points) lies in the bubble's body or tail, shrunk by `inset`."""
+    w, h = BUBBLE_SIZE
+    left, right = (0.0, w - 6.0) if sender else (6.0, float(w))
+    left, right, top, bottom = left + inset, right - inset, inset, h - inset
+    radius = max(0.0, 8.0 - inset)
+    if left <= x <= right and top <= y <= bottom:
+        cx = min(max(x, left + radius), right - radius)
+        cy = min(max(y, top + radius), bottom - radius)
+        if math.hypot(x - cx, y - cy) <= radius:
+            return True
+    # The tail: a triangle from the body's edge (y 12 to 26) to a point at y 16 on the outer edge.
+    tip_x = (w - inset * 1.5) if sender else inset * 1.5
+    edge_x = right if sender else left
+    span = (edge_x - x) / (edge_x - tip_x) if edge_x != tip_x else 2
+    if 0 <= span <= 1:
+        upper = 12 + inset + (16 - 12 - inset) * span
+        lower = 26 - inset + (16 - 26 + inset) * span
+        return upper <= y <= lower
+    return False
+
+
+def bubble(scale, sender, fill, border, samples=4):
+    """The bubble as an RGBA picture: a one-point border of `border` around a body of `fill`."""
+    w, h = BUBBLE_SIZE[0] * scale, BUBBLE_SIZE[1] * scale
+    rows = []
+    for y in range(h):
+        row = bytearray([0])
+        for x in range(w):
+            outer = inner = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    px = (x + (sx + 0.5) / samples) / scale
+                    py = (y + (sy + 0.5) / samples) / scale
+                    if inside_bubble(px, py, sender):
+                        outer += 1
+                        if inside_bubble(px, py, sender, 1.0):
+                            inner += 1
+            total = samples * samples
+            if outer == 0:
+                row += b"\x00\x00\x00\x00"
+                continue
+            share = inner / outer
+            row += bytes(round(fill[i] * share + border[i] * (1 - share)) for i in range(3))
+            row += bytes([round(255 * outer / total)])
+        rows.append(bytes(row))
+    return w, h, b"".join(rows)
+
+
 def paint(size, scale, background, layers):
     """An opaque picture: `background`, then each layer's segments in its colour, antialiased."""
     w, h = size[0] * scale, size[1] * scale
@@ -568,6 +657,12 @@ def main():
             path = os.path.join(directory, name + suffix + ".png")
             with open(path, "wb") as out:
                 out.write(png(*draw(size, scale, colour, segments, width, FILLS.get(name))))
+            print(os.path.relpath(path, os.path.join(root, "..")))
+    for name, (sender, fill, border) in sorted(BUBBLES.items()):
+        for scale, suffix in ((1, ""), (2, "@2x")):
+            path = os.path.join(root, "images", name + suffix + ".png")
+            with open(path, "wb") as out:
+                out.write(png(*bubble(scale, sender, fill, border)))
             print(os.path.relpath(path, os.path.join(root, "..")))
     for name, (size, colour, layers) in sorted(GUIDES.items()):
         directory = os.path.join(root, "images")

@@ -1,5 +1,6 @@
 #include "platform/intl/DateFormatter.h"
 
+#include <unicode/datefmt.h>
 #include <unicode/fpositer.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/uchar.h>
@@ -29,7 +30,7 @@ struct DateFormatter::Engine {
 };
 
 icu::SimpleDateFormat* DateFormatter::Engine::formatter(const std::string& pattern, const std::string& locale,
-                                                       const std::string& zoneId) {
+                                                        const std::string& zoneId) {
   if (formatBuilt_) return format_.get();
   formatBuilt_ = true;
   if (pattern.empty() || !icu_support::fitsIcuLength(pattern.size())) return nullptr;
@@ -141,6 +142,33 @@ DateFormatter::Engine& DateFormatter::engineLocked() const {
     if (engine_->numeric) engine_->zone = icu_support::makeTimeZone(timeZone_);
   }
   return *engine_;
+}
+
+std::string DateFormatter::localizedStringFromDate(WallTime date, DateFormatterStyle dateStyle,
+                                                   DateFormatterStyle timeStyle) {
+  auto icuStyle = [](DateFormatterStyle style) {
+    switch (style) {
+      case DateFormatterStyle::Short:
+        return icu::DateFormat::kShort;
+      case DateFormatterStyle::Medium:
+        return icu::DateFormat::kMedium;
+      case DateFormatterStyle::Long:
+        return icu::DateFormat::kLong;
+      case DateFormatterStyle::Full:
+        return icu::DateFormat::kFull;
+      case DateFormatterStyle::None:
+        break;
+    }
+    return icu::DateFormat::kNone;
+  };
+  if (dateStyle == DateFormatterStyle::None && timeStyle == DateFormatterStyle::None) return {};
+  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+      icuStyle(dateStyle), icuStyle(timeStyle), icu_support::makeLocale(DeviceLocale::currentLocaleIdentifier())));
+  if (!format) return {};
+  format->adoptTimeZone(icu_support::makeTimeZone(DeviceLocale::currentTimeZoneIdentifier()).release());
+  icu::UnicodeString text;
+  format->format(icu_support::toUDate(date), text);
+  return icu_support::utf8(text);
 }
 
 std::string DateFormatter::stringFromDate(WallTime date) const {

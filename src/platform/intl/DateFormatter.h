@@ -11,6 +11,9 @@
 
 namespace platform::intl {
 
+// The platform's fixed styles of dates and times; None leaves that part out.
+enum class DateFormatterStyle { None, Short, Medium, Long, Full };
+
 // A pattern in a locale (which also brings its calendar and digits) and a time zone. Configure it on one
 // thread; once configured, formatting and reading may be done from any thread.
 class DateFormatter {
@@ -25,6 +28,10 @@ class DateFormatter {
   DateFormatter& operator=(const DateFormatter& other);
   DateFormatter(DateFormatter&& other) noexcept;
   DateFormatter& operator=(DateFormatter&& other) noexcept;
+
+  // The date in the device's current locale and time zone, in the locale's own form of the given styles
+  // (a medium date without time: "2026年12月13日" in Chinese, "Dec 13, 2026" in English). Any thread.
+  static std::string localizedStringFromDate(WallTime date, DateFormatterStyle dateStyle, DateFormatterStyle timeStyle);
 
   const std::string& dateFormat() const { return pattern_; }
   const std::string& localeIdentifier() const { return locale_; }

@@ -44,6 +44,7 @@ void AttributedString::addAttributes(const Attributes& attributes, size_t locati
   for (size_t i = first; i < last; ++i) {
     if (attributes.font) runs_[i].attributes.font = attributes.font;
     if (attributes.foregroundColor) runs_[i].attributes.foregroundColor = attributes.foregroundColor;
+    if (attributes.link) runs_[i].attributes.link = attributes.link;
   }
   coalesce();
 }

@@ -42,8 +42,10 @@ class AttributedString {
   struct Attributes {
     std::optional<Font> font;
     std::optional<Color> foregroundColor;
+    // The address a detected link or phone number leads to ("NSLink"); drawing shows only the colour.
+    std::optional<std::string> link = std::nullopt;
 
-    bool empty() const { return !font && !foregroundColor; }
+    bool empty() const { return !font && !foregroundColor && !link; }
     bool operator==(const Attributes&) const = default;
   };
 

@@ -130,6 +130,14 @@ void GraphicsContext::addEllipse(const Rect& r) {
   cairo_restore(cr);
 }
 
+void GraphicsContext::addArc(Point center, double radius, double startAngle, double endAngle, bool positive) {
+  if (positive) {
+    cairo_arc(impl_->cr, center.x, center.y, radius, startAngle, endAngle);
+  } else {
+    cairo_arc_negative(impl_->cr, center.x, center.y, radius, startAngle, endAngle);
+  }
+}
+
 void GraphicsContext::fillPath() {
   setSource(impl_->cr, impl_->fill);
   cairo_fill(impl_->cr);
@@ -166,8 +174,14 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
     // Nine parts: the corners keep their size, the edges stretch one way and the middle both.
     const double srcX[4] = {0, caps.left * s, bitmap.width - caps.right * s, static_cast<double>(bitmap.width)};
     const double srcY[4] = {0, caps.top * s, bitmap.height - caps.bottom * s, static_cast<double>(bitmap.height)};
-    const double dstX[4] = {rect.minX(), rect.minX() + caps.left, rect.maxX() - caps.right, rect.maxX()};
-    const double dstY[4] = {rect.minY(), rect.minY() + caps.top, rect.maxY() - caps.bottom, rect.maxY()};
+    // Drawn smaller than its caps, the caps shrink in proportion and meet, as the phone draws them, rather than
+    // overlapping and spilling out of the rectangle.
+    const double shrinkX = caps.left + caps.right > rect.width() ? rect.width() / (caps.left + caps.right) : 1;
+    const double shrinkY = caps.top + caps.bottom > rect.height() ? rect.height() / (caps.top + caps.bottom) : 1;
+    const double dstX[4] = {rect.minX(), rect.minX() + caps.left * shrinkX, rect.maxX() - caps.right * shrinkX,
+                            rect.maxX()};
+    const double dstY[4] = {rect.minY(), rect.minY() + caps.top * shrinkY, rect.maxY() - caps.bottom * shrinkY,
+                            rect.maxY()};
     for (int row = 0; row < 3; ++row) {
       for (int col = 0; col < 3; ++col) {
         impl_->drawSlice(surface, srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row],
@@ -239,7 +253,7 @@ void GraphicsContext::drawText(const platform::AttributedString& text, const Tex
     setSource(cr, color);
     cairo_move_to(cr, x, top + line.ascender - baseline);
     pango_cairo_show_layout(cr, pango);
-    top += line.height;
+    top += line.height + layout.lineSpacing;
   }
   g_object_unref(pango);
 }

@@ -45,6 +45,9 @@ class GraphicsContext {
   void addRect(const Rect& rect);
   void addRoundedRect(const Rect& rect, double radius);
   void addEllipse(const Rect& rect);
+  // An arc about `center` from `startAngle` to `endAngle` (radians from the x axis towards the bottom), with
+  // increasing angle when `positive`, else decreasing; joined to the current point by a line when there is one.
+  void addArc(Point center, double radius, double startAngle, double endAngle, bool positive);
   void fillPath();
   void strokePath();
   void clipToPath();

@@ -23,13 +23,13 @@ platform::AttributedString Label::content() const {
 }
 
 Size Label::sizeThatFits(Size size) const {
-  TextStyle style{font_, lines_ == 1 ? 0 : size.width, lines_, lineBreak_};
+  TextStyle style{font_, lines_ == 1 ? 0 : size.width, lines_, lineBreak_, lineSpacing_};
   if (lines_ == 1) style.lineBreakMode = LineBreakMode::Clip;
   return layoutText(content(), style).size;
 }
 
 TextLayout Label::layoutInBounds() const {
-  return layoutText(content(), TextStyle{font_, bounds().width(), lines_, lineBreak_});
+  return layoutText(content(), TextStyle{font_, bounds().width(), lines_, lineBreak_, lineSpacing_});
 }
 
 void Label::drawRect(GraphicsContext& context, const Rect& rect) {
@@ -38,8 +38,9 @@ void Label::drawRect(GraphicsContext& context, const Rect& rect) {
   double height = 0;
   size_t shown = 0;
   for (const TextLine& line : layout.lines) {
-    if (shown > 0 && height + line.height > rect.height() + 0.5) break;
-    height += line.height;
+    const double spacing = shown > 0 ? layout.lineSpacing : 0;
+    if (shown > 0 && height + spacing + line.height > rect.height() + 0.5) break;
+    height += spacing + line.height;
     ++shown;
   }
   layout.lines.resize(shown);

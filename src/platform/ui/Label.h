@@ -34,6 +34,9 @@ class Label : public View {
   void setNumberOfLines(int lines) { lines_ = lines; }
   LineBreakMode lineBreakMode() const { return lineBreak_; }
   void setLineBreakMode(LineBreakMode mode) { lineBreak_ = mode; }
+  // Extra points between lines, in measuring and drawing alike.
+  double lineSpacing() const { return lineSpacing_; }
+  void setLineSpacing(double spacing) { lineSpacing_ = spacing; }
   // A shadow is drawn only when it has a colour; the offset defaults to one point up.
   const std::optional<Color>& shadowColor() const { return shadowColor_; }
   void setShadowColor(std::optional<Color> color) { shadowColor_ = color; }
@@ -58,6 +61,7 @@ class Label : public View {
   TextAlignment alignment_ = TextAlignment::Left;
   int lines_ = 1;
   LineBreakMode lineBreak_ = LineBreakMode::TruncateTail;
+  double lineSpacing_ = 0;
   std::optional<Color> shadowColor_;
   Size shadowOffset_{0, -1};
 };

@@ -230,10 +230,12 @@ TextLayout layoutText(const platform::AttributedString& text, const TextStyle& s
 
   double widest = 0;
   double height = 0;
+  layout.lineSpacing = std::max(0.0, style.lineSpacing);
   for (const TextLine& line : layout.lines) {
     widest = std::max(widest, line.width);
     height += line.height;
   }
+  if (!layout.lines.empty()) height += layout.lineSpacing * static_cast<double>(layout.lines.size() - 1);
   if (style.maxWidth > 0 && (truncating || style.lineBreakMode == LineBreakMode::Clip || wraps)) {
     widest = std::min(widest, style.maxWidth);
   }

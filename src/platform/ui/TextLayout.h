@@ -23,6 +23,8 @@ struct TextStyle {
   double maxWidth = 0;    // 0 or less: lines are not wrapped
   int numberOfLines = 1;  // 0: as many as the text needs; 1: explicit line breaks only start hidden lines
   LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
+  // Extra room between one line and the next, in points (a paragraph's line spacing); none after the last.
+  double lineSpacing = 0;
 };
 
 struct TextLine {
@@ -36,8 +38,11 @@ struct TextLine {
 
 struct TextLayout {
   std::vector<TextLine> lines;
-  // The widest line and the lines' total height, each rounded up to whole points; (0, 0) for the empty text.
+  // The widest line and the lines' total height with the spacing between them, each rounded up to whole
+  // points; (0, 0) for the empty text.
   Size size;
+  // The style's line spacing, which drawing puts between the lines too.
+  double lineSpacing = 0;
 };
 
 TextLayout layoutText(const platform::AttributedString& text, const TextStyle& style);

@@ -173,4 +173,18 @@ TEST_F(RenderTest, StretchableImagesKeepTheirCaps) {
   EXPECT_EQ(drawn->colorAtPoint({3, 15}), Color::greenColor());  // the cap stays one point wide
 }
 
+TEST_F(RenderTest, AnImageDrawnSmallerThanItsCapsShrinksThemInsteadOfSpillingOut) {
+  // Caps of 10 top and 30 bottom on a 1 × 41 strip: red above, blue below, green in the stretchable middle.
+  ui::Bitmap b(1, 41);
+  for (int y = 0; y < 41; ++y)
+    b.setColorAt(0, y, y < 10 ? Color::redColor() : y > 10 ? Color::blueColor() : Color::greenColor());
+  auto image = std::make_shared<ui::Image>(b, 1)->resizableImageWithCapInsets({10, 0, 30, 0});
+  ui::GraphicsContext context({1, 40}, ui::Opacity::NotOpaque, 1);
+  context.drawImage(*image, {0, 20, 1, 20});
+  auto drawn = context.makeImage();
+  EXPECT_EQ(drawn->colorAtPoint({0.5, 10}).alpha, 0) << "nothing above the rectangle";
+  EXPECT_EQ(drawn->colorAtPoint({0.5, 22}), Color::redColor());   // the top cap, 5 of its 10 points
+  EXPECT_EQ(drawn->colorAtPoint({0.5, 30}), Color::blueColor());  // the bottom cap, 15 of its 30
+}
+
 }  // namespace

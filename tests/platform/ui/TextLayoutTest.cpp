@@ -151,4 +151,24 @@ TEST_F(TextLayoutTest, LabelSizesFollowTheirLineSettings) {
   EXPECT_EQ(label->frame().size, (Size{0, 0}));
 }
 
+TEST_F(TextLayoutTest, LineSpacingGoesBetweenLinesInMeasuringAndDrawing) {
+  const Font f15 = Font::systemFont(15);
+  TextStyle spaced{f15, 300, 0, LineBreakMode::WordWrap, 3};
+  EXPECT_EQ(layout("一行", spaced).size, (Size{30, 18})) << "one line: no spacing";
+  EXPECT_EQ(layout(repeat("字", 21), spaced).size, (Size{300, 39}));
+  EXPECT_EQ(layout("a\nb\nc", spaced).size.height, 60);  // three lines of 18 and two gaps of 3
+  EXPECT_EQ(layout("", spaced).size, (Size{0, 0}));
+
+  // A label measures with its spacing and draws every line the measured height holds.
+  auto label = std::make_shared<ui::Label>();
+  label->setFont(f15);
+  label->setNumberOfLines(0);
+  label->setLineSpacing(3);
+  label->setText("a\nb\nc");
+  label->sizeToFit();
+  EXPECT_EQ(label->frame().size.height, 60);
+  EXPECT_EQ(label->layoutInBounds().lines.size(), 3u);
+  EXPECT_DOUBLE_EQ(label->layoutInBounds().lineSpacing, 3);
+}
+
 }  // namespace
