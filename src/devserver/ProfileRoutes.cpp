@@ -30,7 +30,7 @@ constexpr size_t kMaxKeptTextBytes = 512;
 // The fields a user edits, kept across runs.
 constexpr const char* kEditable[] = {"nickName", "introduction", "gender", "birth", "area", "logo"};
 
-std::string text(const Json& fields, const char* key) {
+std::string profileText(const Json& fields, const char* key) {
   auto it = fields.find(key);
   return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -56,7 +56,7 @@ void saveProfiles(ServerState& state) {
     for (const char* key : kEditable) {
       if (account.contains(key)) fields[key] = account[key];
     }
-    kept[text(account, "phone")] = fields;
+    kept[profileText(account, "phone")] = fields;
   }
   makeDataDirectory(state);
   platform::fs::writeFileAtomically(state.dataDirectory / kProfilesFile, kept.dump(2));
@@ -65,23 +65,23 @@ void saveProfiles(ServerState& state) {
 // The account of a login token; null without one. Holds the state's lock.
 Json* accountOf(ServerState& state, const std::string& phone) {
   for (auto& account : state.world["accounts"]) {
-    if (text(account, "phone") == phone) return &account;
+    if (profileText(account, "phone") == phone) return &account;
   }
   return nullptr;
 }
 
 Json profileOf(ServerState& state, const Json& account) {
-  const std::string phone = text(account, "phone");
+  const std::string phone = profileText(account, "phone");
   auto points = state.points.find(phone);
-  return {{"id", text(account, "userId")},
+  return {{"id", profileText(account, "userId")},
           {"phone", phone},
-          {"userId", text(account, "userId")},
-          {"logo", text(account, "logo")},
-          {"nickName", text(account, "nickName")},
+          {"userId", profileText(account, "userId")},
+          {"logo", profileText(account, "logo")},
+          {"nickName", profileText(account, "nickName")},
           {"gender", account.value("gender", "1")},
           {"area", account.value("area", "深圳")},
-          {"introduction", text(account, "introduction")},
-          {"birth", text(account, "birth")},
+          {"introduction", profileText(account, "introduction")},
+          {"birth", profileText(account, "birth")},
           {"trendCover", ""},
           {"backImage", ""},
           {"integral", std::to_string(points == state.points.end() ? 0 : points->second)},
@@ -101,22 +101,22 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
     avatar = &part;
   }
   if (fields.contains("nickName")) {
-    const std::string nickName = text(fields, "nickName");
+    const std::string nickName = profileText(fields, "nickName");
     if (nickName.empty() || nickName.size() > kMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
   }
-  if (text(fields, "introduction").size() > kMaxIntroductionBytes) return routerFailure("PARAM_ERROR", "签名过长");
+  if (profileText(fields, "introduction").size() > kMaxIntroductionBytes) return routerFailure("PARAM_ERROR", "签名过长");
   for (const char* key : {"gender", "birth", "area"}) {
-    if (text(fields, key).size() > kMaxProfileTextBytes) return routerFailure("PARAM_ERROR", "参数错误");
+    if (profileText(fields, key).size() > kMaxProfileTextBytes) return routerFailure("PARAM_ERROR", "参数错误");
   }
   std::lock_guard lock(state.mutex);
   Json* account = accountOf(state, *phone);
   if (!account) return routerFailure("TOKEN_INVALID", "请先登录");
   for (const char* key : {"nickName", "introduction", "gender", "birth", "area"}) {
-    if (fields.contains(key)) (*account)[key] = text(fields, key);
+    if (fields.contains(key)) (*account)[key] = profileText(fields, key);
   }
   Json reply = {{"msg", "资料已更新"}};
   if (avatar) {
-    const std::string userId = text(*account, "userId");
+    const std::string userId = profileText(*account, "userId");
     state.avatars[userId] = avatar->content;
     const long version = ++state.avatarVersions[userId];
     const std::string logo = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
@@ -154,21 +154,21 @@ void loadSavedProfiles(ServerState& state) {
   if (!kept.is_object()) return;
   std::lock_guard lock(state.mutex);
   for (auto& account : state.world["accounts"]) {
-    auto it = kept.find(text(account, "phone"));
+    auto it = kept.find(profileText(account, "phone"));
     if (it == kept.end() || !it->is_object()) continue;
     // Only texts the server itself would have taken: a hand-edited file makes no larger world.
     for (const char* key : kEditable) {
-      const std::string value = text(*it, key);
+      const std::string value = profileText(*it, key);
       if (!it->contains(key) || value.size() > kMaxKeptTextBytes) continue;
       account[key] = value;
     }
-    const std::string userId = text(account, "userId");
+    const std::string userId = profileText(account, "userId");
     if (auto avatar = platform::fs::readFile(avatarFile(state, userId)); avatar && avatar->size() <= kMaxAvatarBytes) {
       state.avatars[userId] = *avatar;
       // An address of an earlier run names this server's port then; the picture is served under this run's.
       const long version = ++state.avatarVersions[userId];
       account["logo"] = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
-    } else if (text(account, "logo").rfind(state.baseUrl + "/avatar/", 0) != 0) {
+    } else if (profileText(account, "logo").rfind(state.baseUrl + "/avatar/", 0) != 0) {
       account.erase("logo");
     }
   }

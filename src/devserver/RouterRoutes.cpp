@@ -118,7 +118,7 @@ Json checkCode(ServerState& state, const Json& fields) {
 
 // The server keeps no longer nicknames and passwords than the app lets a user type, and no more accounts than
 // a demo needs: a script that registers in a loop gets a refusal, not a growing world.
-constexpr size_t kMaxNickNameBytes = 8 * 4;
+constexpr size_t kRouterMaxNickNameBytes = 8 * 4;
 constexpr size_t kMaxPasswordBytes = 16 * 4;
 constexpr size_t kMaxAccounts = 1000;
 // The new-password screen sets no upper bound; the server still keeps a bounded text.
@@ -135,7 +135,7 @@ Json registerAccount(ServerState& state, const Json& fields) {
   const std::string phone = routerText(fields, "phone");
   const std::string password = routerText(fields, "pwd");
   const std::string nickName = routerText(fields, "nickName");
-  if (nickName.empty() || nickName.size() > kMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
+  if (nickName.empty() || nickName.size() > kRouterMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
   if (password.size() < 6 || password.size() > kMaxPasswordBytes) return routerFailure("PARAM_ERROR", "密码不合法");
   std::lock_guard lock(state.mutex);
   if (hasAccount(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr double kMargin = 15;
+constexpr double kDistanceMargin = 15;
 
 }  // namespace
 
@@ -26,6 +26,6 @@ void SelectDistanceCell::layoutSubviews() {
   const ui::Rect area = contentView()->bounds();
   const ui::Size mark = selectImageView_->frame().size;
   selectImageView_->setFrame(
-      {area.width() - kMargin - mark.width, (area.height() - mark.height) / 2, mark.width, mark.height});
-  nameLabel_->setFrame({kMargin, 2, selectImageView_->frame().x() - 2 * kMargin, area.height() - 4});
+      {area.width() - kDistanceMargin - mark.width, (area.height() - mark.height) / 2, mark.width, mark.height});
+  nameLabel_->setFrame({kDistanceMargin, 2, selectImageView_->frame().x() - 2 * kDistanceMargin, area.height() - 4});
 }

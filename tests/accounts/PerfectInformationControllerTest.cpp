@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 using velmo_test::RecordedRequest;
 using velmo_test::Reply;
 
-constexpr const char* kUpdateMethod = "tarka.velmo.user.info.update";
+constexpr const char* kPerfectUpdateMethod = "tarka.velmo.user.info.update";
 constexpr const char* kPerfectLoginMethod = "tarka.velmo.user.login";
 const std::string kPerfectProfile =
     R"("token":"tk-9","userId":"u-9","dbUserInfo":{"userId":"u-9","phone":"13900000000"})";
@@ -124,11 +124,11 @@ TEST_F(PerfectInformationControllerTest, AnAvatarIsUploadedAsJpegPartsWithTheCho
   EXPECT_FALSE(screen->buttonWithTag(PerfectInformationController::kTagSkip)->isEnabled());
   landed();
 
-  const auto updates = routerCalls(kUpdateMethod);
+  const auto updates = routerCalls(kPerfectUpdateMethod);
   ASSERT_TRUE(updates.empty()) << "the upload is multipart, not a form";
   std::vector<RecordedRequest> uploads;
   for (auto& request : backend.requestsTo("/forward/api/rest/router")) {
-    if (const auto* method = request.part("method"); method && method->bytes == kUpdateMethod)
+    if (const auto* method = request.part("method"); method && method->bytes == kPerfectUpdateMethod)
       uploads.push_back(request);
   }
   ASSERT_EQ(uploads.size(), 1u);
@@ -180,7 +180,7 @@ TEST_F(PerfectInformationControllerTest, WithoutAnAvatarTheChoicesGoAsAPlainUpda
     }
     submit();
     landed();
-    const auto updates = routerCalls(kUpdateMethod);
+    const auto updates = routerCalls(kPerfectUpdateMethod);
     ASSERT_EQ(updates.size(), c.updates ? 1u : 0u);
     if (c.updates) {
       EXPECT_EQ(updates[0].formValue("gender"), "1");

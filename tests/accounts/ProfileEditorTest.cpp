@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr const char* kUpdateMethod = "tarka.velmo.user.info.update";
+constexpr const char* kEditorUpdateMethod = "tarka.velmo.user.info.update";
 
 class ProfileEditorTest : public velmo_test::AccountScreenTest {
  protected:
@@ -64,7 +64,7 @@ class ProfileEditorTest : public velmo_test::AccountScreenTest {
     settle();
   }
 
-  std::vector<velmo_test::RecordedRequest> updates() const { return routerCalls(kUpdateMethod); }
+  std::vector<velmo_test::RecordedRequest> updates() const { return routerCalls(kEditorUpdateMethod); }
 
   std::shared_ptr<UserInfoSettingViewController> screen;
 };
@@ -241,7 +241,7 @@ TEST_F(ProfileEditorTest, WithoutACameraTheAvatarComesFromTheLibraryAndTheReturn
   }
   std::vector<velmo_test::RecordedRequest> uploads;
   for (auto& request : backend.requestsTo("/forward/api/rest/router")) {
-    if (const auto* method = request.part("method"); method && method->bytes == kUpdateMethod)
+    if (const auto* method = request.part("method"); method && method->bytes == kEditorUpdateMethod)
       uploads.push_back(request);
   }
   ASSERT_EQ(uploads.size(), 2u);
