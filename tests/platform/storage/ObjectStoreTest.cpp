@@ -23,7 +23,7 @@ struct StoredItem {
   static constexpr BooleanAttribute done{"done"};
   static constexpr DoubleAttribute score{"score"};
   static const EntityDescription& entity() {
-    static const EntityDescription e("StoredItem", {name, group, rank, done, score}, {{"group", "rank"}});
+    static const EntityDescription e("Item", {name, group, rank, done, score}, {{"group", "rank"}});
     return e;
   }
 };
@@ -67,7 +67,7 @@ class ObjectStoreTest : public velmo_test::ProcessTest {
     return std::make_unique<ObjectStore>(file(name), entities);
   }
   // What another connection finds in the file: what has really been written.
-  int64_t rowsInFile(const std::string& name = "Model.sqlite", const std::string& table = "StoredItem") {
+  int64_t rowsInFile(const std::string& name = "Model.sqlite", const std::string& table = "Item") {
     auto db = Database::open(file(name), OpenOptions{});
     auto rows = db->query("SELECT count(*) AS n FROM \"" + table + "\"");
     return rows && !rows->empty() ? rows->front().integer("n").value_or(-1) : -1;
@@ -255,7 +255,7 @@ TEST_F(ObjectStoreTest, AsynchronousSavesCompleteOnTheMainLoopAfterTheFileIsWrit
   app.runUntilIdle();
   EXPECT_EQ(completed, 2);
   auto db = Database::open(file(), OpenOptions{});
-  EXPECT_EQ(db->query("SELECT rank FROM StoredItem WHERE name = 'b'")->front().integer("rank"), 77);
+  EXPECT_EQ(db->query("SELECT rank FROM Item WHERE name = 'b'")->front().integer("rank"), 77);
 }
 
 TEST_F(ObjectStoreTest, AFailedSaveLeavesItsChangesForTheNextSave) {
@@ -267,8 +267,8 @@ TEST_F(ObjectStoreTest, AFailedSaveLeavesItsChangesForTheNextSave) {
   ASSERT_TRUE(context.saveAndWait().success);
 
   auto other = Database::open(file(), OpenOptions{});
-  auto schema = other->query("SELECT sql FROM sqlite_master WHERE name = 'StoredItem'")->front().text("sql");
-  ASSERT_TRUE(other->execute("DROP TABLE StoredItem"));
+  auto schema = other->query("SELECT sql FROM sqlite_master WHERE name = 'Item'")->front().text("sql");
+  ASSERT_TRUE(other->execute("DROP TABLE Item"));
 
   item->set(StoredItem::rank, int64_t{7});
   bool called = false;
@@ -290,13 +290,13 @@ TEST_F(ObjectStoreTest, AFailedSaveLeavesItsChangesForTheNextSave) {
 
   ASSERT_TRUE(other->execute(*schema));
   ASSERT_TRUE(context.saveAndWait().success);
-  auto rows = other->query("SELECT rank FROM StoredItem");
+  auto rows = other->query("SELECT rank FROM Item");
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ(rows->front().integer("rank"), 7);
 }
 
 TEST_F(ObjectStoreTest, MigrationAddsEntitiesAndAttributesAndKeepsEverything) {
-  static const EntityDescription older("StoredItem", {StoredItem::name, StoredItem::rank});
+  static const EntityDescription older("Item", {StoredItem::name, StoredItem::rank});
   {
     auto store = open("Model.sqlite", {&older});
     for (const auto& v : kItems) {
@@ -322,7 +322,7 @@ TEST_F(ObjectStoreTest, MigrationAddsEntitiesAndAttributesAndKeepsEverything) {
   }
 
   // A model that no longer declares an attribute drops nothing: its values stay in the file.
-  static const EntityDescription newer("StoredItem", {StoredItem::name, StoredItem::group});
+  static const EntityDescription newer("Item", {StoredItem::name, StoredItem::group});
   {
     auto store = open("Model.sqlite", {&newer});
     ObjectPtr a = store->mainContext().findFirst(newer, Predicate().where(StoredItem::name, "a"));
@@ -338,7 +338,7 @@ TEST_F(ObjectStoreTest, MigrationAddsEntitiesAndAttributesAndKeepsEverything) {
   EXPECT_EQ(store->mainContext().findAll(tag).at(0)->get(Tag::label), "new entity");
 
   auto db = Database::open(file(), OpenOptions{});
-  auto index = db->query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'StoredItem'");
+  auto index = db->query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Item'");
   ASSERT_EQ(index->size(), 1u);
   EXPECT_EQ(index->front().text("name"), "Item_group_rank");
 }
@@ -362,8 +362,8 @@ TEST_F(ObjectStoreTest, ADamagedStoreFileIsKeptAndAnEmptyStoreStarted) {
 TEST_F(ObjectStoreTest, WhatTheStoreCannotDoIsRefusedNotGuessed) {
   {
     auto db = Database::open(file(), OpenOptions{});
-    ASSERT_TRUE(db->execute("CREATE TABLE StoredItem(name TEXT)"));
-    ASSERT_TRUE(db->execute("INSERT INTO StoredItem VALUES ('foreign')"));
+    ASSERT_TRUE(db->execute("CREATE TABLE Item(name TEXT)"));
+    ASSERT_TRUE(db->execute("INSERT INTO Item VALUES ('foreign')"));
   }
   {
     auto store = open("Model.sqlite", {});
