@@ -67,7 +67,7 @@ struct Utf16Text {
   std::vector<size_t> byteAt;
 };
 
-Utf16Text toUtf16(std::string_view utf8) {
+Utf16Text detectorText(std::string_view utf8) {
   Utf16Text result;
   result.byteAt.reserve(utf8.size() + 1);
   const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
@@ -145,7 +145,7 @@ DataDetector& DataDetector::operator=(DataDetector&&) noexcept = default;
 std::vector<DataDetectorMatch> DataDetector::matchesInString(std::string_view text) const {
   std::vector<DataDetectorMatch> accepted;
   if (!patterns_ || text.empty() || !icu_support::fitsIcuLength(text.size())) return accepted;
-  const Utf16Text input = toUtf16(text);
+  const Utf16Text input = detectorText(text);
   for (const auto& entry : patterns_->entries) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(entry.pattern->matcher(input.text, status));
