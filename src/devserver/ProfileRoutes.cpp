@@ -104,7 +104,8 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
     const std::string nickName = profileText(fields, "nickName");
     if (nickName.empty() || nickName.size() > kMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
   }
-  if (profileText(fields, "introduction").size() > kMaxIntroductionBytes) return routerFailure("PARAM_ERROR", "签名过长");
+  if (profileText(fields, "introduction").size() > kMaxIntroductionBytes)
+    return routerFailure("PARAM_ERROR", "签名过长");
   for (const char* key : {"gender", "birth", "area"}) {
     if (profileText(fields, key).size() > kMaxProfileTextBytes) return routerFailure("PARAM_ERROR", "参数错误");
   }

@@ -281,7 +281,8 @@ void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKe
   server.Post("/forward/api/rest/router",
               [&state, &keys](const httplib::Request& request, httplib::Response& response) {
                 const Json fields = requestFields(request);
-                if (routerText(fields, "appKey") != keys.appKey) return replyJson(response, routerFailure("APP_KEY", "应用不存在"));
+                if (routerText(fields, "appKey") != keys.appKey)
+                  return replyJson(response, routerFailure("APP_KEY", "应用不存在"));
                 if (!signedByEither(fields, keys)) return replyJson(response, routerFailure("SIGN_ERROR", "签名错误"));
                 const std::string method = routerText(fields, "method");
                 if (auto reply = answerProfile(state, request, method, fields)) return replyJson(response, *reply);
