@@ -20,6 +20,7 @@ class InProcessImService;
 namespace ui {
 class DatePicker;
 class View;
+class ViewController;
 class WebView;
 }  // namespace ui
 
@@ -101,6 +102,8 @@ class Program {
   void pickImage(const std::string& source, const std::string& what);
   void pickDate(ui::DatePicker& picker, const std::string& day);
   void open(const std::string& name);
+  // Pushes the screen on the current stack and prints it; says why not when no stack is on screen.
+  void push(const std::shared_ptr<ui::ViewController>& screen);
   // The view `target` names: "#ID", "[IMAGE]", "@X,Y" or visible text; null with the reason given.
   std::shared_ptr<ui::View> findTarget(const std::string& target);
   // Whether the progress HUD covers the view's centre.

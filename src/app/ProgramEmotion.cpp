@@ -86,15 +86,7 @@ void Program::emotion(std::istringstream& words) {
     fail() << "cannot: emotion panel\n";
     return;
   }
-  auto stack = currentStack();
-  if (!stack) {
-    fail() << "cannot: no navigation stack on screen (the guide is still up: swipe left to its last page and "
-              "tap #guide.start)\n";
-    return;
-  }
-  stack->pushViewController(std::make_shared<EmotionPanelScreen>(out_), false);
-  wait(0.5);
-  printScreen();
+  push(std::make_shared<EmotionPanelScreen>(out_));
 }
 
 }  // namespace velmo_app

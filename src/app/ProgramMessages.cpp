@@ -162,15 +162,7 @@ void Program::messages(std::istringstream& words) {
     fail() << "cannot: messages takes no words\n";
     return;
   }
-  auto stack = currentStack();
-  if (!stack) {
-    fail() << "cannot: no navigation stack on screen (the guide is still up: swipe left to its last page and "
-              "tap #guide.start)\n";
-    return;
-  }
-  stack->pushViewController(std::make_shared<MessageRowsScreen>(out_), false);
-  wait(0.5);
-  printScreen();
+  push(std::make_shared<MessageRowsScreen>(out_));
 }
 
 }  // namespace velmo_app

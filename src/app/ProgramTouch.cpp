@@ -425,18 +425,24 @@ void Program::pan(std::istringstream& words) {
 
 void Program::open(const std::string& name) {
   // Pushes a screen made by its class name, as the screens that lead to it would (the login screen, say).
-  auto stack = currentStack();
   auto screen = ScreenRegistry::shared().make(name);
   if (!screen) {
     fail() << "cannot: no screen named " << name << "\n";
-  } else if (!stack) {
+    return;
+  }
+  push(screen);
+}
+
+void Program::push(const std::shared_ptr<ui::ViewController>& screen) {
+  auto stack = currentStack();
+  if (!stack) {
     fail() << "cannot: no navigation stack on screen (the guide is still up: swipe left to its last page and "
               "tap #guide.start)\n";
-  } else {
-    stack->pushViewController(screen, false);
-    wait(0.5);
-    printScreen();
+    return;
   }
+  stack->pushViewController(screen, false);
+  wait(0.5);
+  printScreen();
 }
 
 }  // namespace velmo_app
