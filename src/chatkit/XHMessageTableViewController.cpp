@@ -62,8 +62,7 @@ void XHMessageTableViewController::setDataSource(
   dataSource_ = dataSource;
 }
 
-std::shared_ptr<XHMessageModel> XHMessageTableViewController::messageForRowAtIndexPath(
-    const ui::IndexPath& indexPath) {
+std::shared_ptr<XHMessageModel> XHMessageTableViewController::messageForRowAtIndexPath(const ui::IndexPath& indexPath) {
   if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= messages_.size()) return nullptr;
   return messages_[static_cast<size_t>(indexPath.row)];
 }
@@ -219,44 +218,44 @@ void XHMessageTableViewController::insertOldMessages(Messages oldMessages) {
   pendingEdits_.push_back(edit);
   std::weak_ptr<ui::ViewController> weak = weak_from_this();
   platform::dispatch::Queue& mainQueue = platform::dispatch::main();
-  exChangeMessageDataSourceQueue([weak, edit, oldMessages = std::move(oldMessages), timestamps = std::move(timestamps),
-                                  &mainQueue]() mutable {
-    if (weak.expired()) return;
-    std::vector<ui::IndexPath> indexPaths;
-    indexPaths.reserve(oldMessages.size());
-    double heightTotal = 0;
-    for (size_t i = 0; i < oldMessages.size(); ++i) {
-      indexPaths.push_back({0, static_cast<long>(i)});
-      heightTotal += XHMessageTableViewCell::calculateCellHeightWithMessage(*oldMessages[i], timestamps[i]);
-    }
-    mainQueue.async([weak, edit, oldMessages = std::move(oldMessages), indexPaths = std::move(indexPaths),
-                     heightTotal]() mutable {
-      auto strong = std::static_pointer_cast<XHMessageTableViewController>(weak.lock());
-      if (!strong) return;
-      edit->install = [oldMessages = std::move(oldMessages), indexPaths = std::move(indexPaths),
-                       heightTotal](XHMessageTableViewController& controller) {
-        Messages rows = oldMessages;
-        rows.insert(rows.end(), controller.messages_.begin(), controller.messages_.end());
-        auto table = controller.messageTableView();
-        if (!table) {
-          controller.messages_ = std::move(rows);
-          return;
+  exChangeMessageDataSourceQueue(
+      [weak, edit, oldMessages = std::move(oldMessages), timestamps = std::move(timestamps), &mainQueue]() mutable {
+        if (weak.expired()) return;
+        std::vector<ui::IndexPath> indexPaths;
+        indexPaths.reserve(oldMessages.size());
+        double heightTotal = 0;
+        for (size_t i = 0; i < oldMessages.size(); ++i) {
+          indexPaths.push_back({0, static_cast<long>(i)});
+          heightTotal += XHMessageTableViewCell::calculateCellHeightWithMessage(*oldMessages[i], timestamps[i]);
         }
-        const bool animations = ui::View::areAnimationsEnabled();
-        ui::View::setAnimationsEnabled(false);
-        // The offset as it is now, not when the edit began: the user may have scrolled meanwhile.
-        const ui::Point offset = table->contentOffset();
-        table->beginUpdates();
-        controller.messages_ = std::move(rows);
-        table->insertRowsAtIndexPaths(indexPaths, ui::TableViewRowAnimation::None);
-        table->setContentOffset({offset.x, offset.y + heightTotal}, false);
-        table->endUpdates();
-        ui::View::setAnimationsEnabled(animations);
-      };
-      edit->built = true;
-      strong->installBuiltEdits();
-    });
-  });
+        mainQueue.async([weak, edit, oldMessages = std::move(oldMessages), indexPaths = std::move(indexPaths),
+                         heightTotal]() mutable {
+          auto strong = std::static_pointer_cast<XHMessageTableViewController>(weak.lock());
+          if (!strong) return;
+          edit->install = [oldMessages = std::move(oldMessages), indexPaths = std::move(indexPaths),
+                           heightTotal](XHMessageTableViewController& controller) {
+            Messages rows = oldMessages;
+            rows.insert(rows.end(), controller.messages_.begin(), controller.messages_.end());
+            auto table = controller.messageTableView();
+            if (!table) {
+              controller.messages_ = std::move(rows);
+              return;
+            }
+            const bool animations = ui::View::areAnimationsEnabled();
+            ui::View::setAnimationsEnabled(false);
+            // The offset as it is now, not when the edit began: the user may have scrolled meanwhile.
+            const ui::Point offset = table->contentOffset();
+            table->beginUpdates();
+            controller.messages_ = std::move(rows);
+            table->insertRowsAtIndexPaths(indexPaths, ui::TableViewRowAnimation::None);
+            table->setContentOffset({offset.x, offset.y + heightTotal}, false);
+            table->endUpdates();
+            ui::View::setAnimationsEnabled(animations);
+          };
+          edit->built = true;
+          strong->installBuiltEdits();
+        });
+      });
 }
 
 void XHMessageTableViewController::removeMessageAtIndexPath(const ui::IndexPath& indexPath) {
@@ -304,8 +303,7 @@ void XHMessageTableViewController::scrollViewWillBeginDragging(ui::ScrollView& /
   if (textViewInputViewType_ != XHInputViewKindNothing) layoutOtherMenuViewHiden(true);
 }
 
-void XHMessageTableViewController::scrollViewDidEndDragging(ui::ScrollView& /*scrollView*/,
-                                                            bool /*willDecelerate*/) {
+void XHMessageTableViewController::scrollViewDidEndDragging(ui::ScrollView& /*scrollView*/, bool /*willDecelerate*/) {
   isUserScrolling_ = false;
 }
 
@@ -317,7 +315,7 @@ bool XHMessageTableViewController::displaysTimestamp(
 }
 
 double XHMessageTableViewController::calculateCellHeightWithMessage(const XHMessageModel& message,
-                                                                   const ui::IndexPath& indexPath) {
+                                                                    const ui::IndexPath& indexPath) {
   return XHMessageTableViewCell::calculateCellHeightWithMessage(message, displaysTimestamp(delegate(), indexPath));
 }
 
@@ -325,8 +323,8 @@ long XHMessageTableViewController::numberOfRowsInSection(ui::TableView& /*tableV
   return static_cast<long>(messages_.size());
 }
 
-std::shared_ptr<ui::TableViewCell> XHMessageTableViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, const ui::IndexPath& indexPath) {
+std::shared_ptr<ui::TableViewCell> XHMessageTableViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                                       const ui::IndexPath& indexPath) {
   auto source = dataSource();
   auto message = source ? source->messageForRowAtIndexPath(indexPath) : nullptr;
   if (auto* cells = dynamic_cast<XHMessageTableViewControllerCells*>(source.get())) {
@@ -336,7 +334,8 @@ std::shared_ptr<ui::TableViewCell> XHMessageTableViewController::cellForRowAtInd
 
   auto policy = delegate();
   const bool timestamp = displaysTimestamp(policy, indexPath);
-  auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
+  auto cell =
+      std::dynamic_pointer_cast<XHMessageTableViewCell>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
   if (!cell) {
     cell = XHMessageTableViewCell::initWithMessage(message, timestamp, kCellIdentifier);
     cell->setDelegate(self());
@@ -348,8 +347,7 @@ std::shared_ptr<ui::TableViewCell> XHMessageTableViewController::cellForRowAtInd
   return cell;
 }
 
-double XHMessageTableViewController::heightForRowAtIndexPath(ui::TableView& tableView,
-                                                             const ui::IndexPath& indexPath) {
+double XHMessageTableViewController::heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
   auto source = dataSource();
   auto message = source ? source->messageForRowAtIndexPath(indexPath) : nullptr;
   auto policy = delegate();

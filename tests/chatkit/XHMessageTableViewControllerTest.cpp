@@ -317,8 +317,8 @@ TEST_F(XHMessageTableViewControllerTest, TheTopWindowAsksForOlderMessages) {
     bool loading;
     bool asked;
   };
-  const Case cases[] = {{0, false, true},    {44, false, true},   {20, false, true}, {44.5, false, false},
-                        {-1, false, false},  {200, false, false}, {10, true, false}};
+  const Case cases[] = {{0, false, true},   {44, false, true},   {20, false, true}, {44.5, false, false},
+                        {-1, false, false}, {200, false, false}, {10, true, false}};
   for (const auto& c : cases) {
     auto screen = makeScreen<MsgListLoadingScreen>(msgListTexts(12, "row"));
     screen->setLoadingMoreMessage(c.loading);
