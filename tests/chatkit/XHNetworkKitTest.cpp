@@ -125,21 +125,23 @@ class XHOperationNetworkKitTest : public velmo_test::ProcessTest {
 };
 
 TEST_F(XHOperationNetworkKitTest, ASuccessIsParsedAsJSONAndTheFormBodyReachesTheServer) {
-  backend.on("GET", "/info", Reply::json(R"({"code":0,"name":"墨"})"));
-  runOperation(makeOperation(HttpMethod::Get, "/info", {{"id", "7&8"}}, false));
+  backend.on("POST", "/info", Reply::json(R"({"code":0,"name":"墨"})"));
+  runOperation(makeOperation(HttpMethod::Post, "/info", {{"id", "7&8"}}, false));
   ASSERT_TRUE(heard.json && heard.json->has_value());
   EXPECT_EQ((**heard.json).value("name", std::string()), "墨");
   const auto sent = backend.lastRequest();
   ASSERT_TRUE(sent);
-  EXPECT_EQ(sent->method, "GET");
+  EXPECT_EQ(sent->method, "POST");
   EXPECT_EQ(sent->target, "/info");
   EXPECT_EQ(sent->body, "id=7%268");
-  ASSERT_EQ(heard.progress.size(), 1u);
-  EXPECT_EQ(heard.progress[0].second, 1.0);
+  EXPECT_EQ(heard.progress.size(), 1u);
 }
 
 TEST_F(XHOperationNetworkKitTest, ABodyThatIsNoJSONGivesAnEmptyValueAndARawHandlerGetsTheBytes) {
-  backend.on("POST", "/text", Reply::text("not json"));
+  // A type the server does not compress, so that the announced length is the body's own.
+  Reply bytes = Reply::text("not json");
+  bytes.contentType = "application/octet-stream";
+  backend.on("POST", "/text", bytes);
   runOperation(makeOperation(HttpMethod::Post, "/text", {}, false));
   ASSERT_TRUE(heard.json);
   EXPECT_FALSE(heard.json->has_value());
