@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/Color.h"
 #include "support/FakeBackend.h"
@@ -12,6 +13,9 @@ namespace velmo_test {
 std::string solidPng(int width, int height, const ui::Color& color = ui::Color::redColor());
 // The PNG bytes of a QR code of `text`, black on white, `side` pixels square, made with the app's own writer.
 std::string qrCodePng(const std::string& text, int side = 240);
+// The bytes of a 4 x 2 animated GIF with one frame per delay (hundredths of a second); frame i is red, blue,
+// green or black by i modulo 4. What this device's camera records as a movie.
+std::string gifMovie(const std::vector<int>& delays);
 // A reply that serves `bytes` as a PNG picture.
 Reply pngReply(std::string bytes);
 

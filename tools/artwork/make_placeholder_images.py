@@ -312,6 +312,12 @@ IMAGES = {
                      [(30, 40, 70, 40), (34, 40, 38, 86), (38, 86, 62, 86), (62, 86, 66, 40), (44, 48, 45, 78),
                       (56, 48, 55, 78), (42, 40, 42, 34), (42, 34, 58, 34), (58, 34, 58, 40), (24, 22, 40, 12),
                       (24, 22, 40, 30), (24, 22, 62, 22), (62, 22, 76, 30)], 3),
+    # The photo detail screen's picture while a message's photo downloads (100 x 100 points, scaled to fill the
+    # screen): a framed landscape.
+    "placeholderImage": ("images", (100, 100), GREY,
+                         [(10, 18, 90, 18), (90, 18, 90, 82), (90, 82, 10, 82), (10, 82, 10, 18), (14, 74, 38, 46),
+                          (38, 46, 54, 64), (54, 64, 66, 52), (66, 52, 86, 74), (66, 30, 72, 30), (72, 30, 72, 36),
+                          (72, 36, 66, 36), (66, 36, 66, 30)], 3),
 }
 
 # The recording HUD's level indicator (18 x 61 points): "RecordingSignal001" shows one bar, "...008" all eight,

@@ -1,5 +1,7 @@
 #include "platform/camera/Camera.h"
 
+#include "platform/camera/VideoCapture.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -64,6 +66,15 @@ void Camera::showNow(ui::ImagePtr image) {
       if (auto live = weak.lock(); live && live->isRunning()) live->takeFrame();
     });
   }
+  sessions_.erase(std::remove_if(sessions_.begin(), sessions_.end(), [](const auto& s) { return s.expired(); }),
+                  sessions_.end());
+  for (const auto& weak : sessions_) {
+    auto session = weak.lock();
+    if (!session || !session->isRunning()) continue;
+    Process::current().mainLoop().post([weak] {
+      if (auto live = weak.lock(); live && live->isRunning()) live->takeFrame();
+    });
+  }
 }
 
 ui::ImagePtr Camera::scene() {
@@ -92,6 +103,13 @@ void Camera::attach(const std::shared_ptr<Capture>& capture) {
     if (weak.lock() == capture) return;
   }
   captures_.push_back(capture);
+}
+
+void Camera::attach(const std::shared_ptr<CaptureSession>& session) {
+  for (const auto& weak : sessions_) {
+    if (weak.lock() == session) return;
+  }
+  sessions_.push_back(session);
 }
 
 std::shared_ptr<Capture> Capture::make() {

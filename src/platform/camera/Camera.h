@@ -21,6 +21,7 @@ class Process;
 namespace platform::camera {
 
 class Capture;
+class CaptureSession;
 
 enum class ShowPictureError { None, NoCamera, Unreadable, TooLarge, NotAPicture };
 
@@ -45,8 +46,10 @@ class Camera {
  private:
   friend class platform::Process;
   friend class Capture;
+  friend class CaptureSession;
   Camera() = default;
   void attach(const std::shared_ptr<Capture>& capture);
+  void attach(const std::shared_ptr<CaptureSession>& session);
   void showNow(ui::ImagePtr image);
 
   bool shown_ = false;
@@ -57,6 +60,7 @@ class Camera {
   std::optional<DecodedBarcode> decodedCode_;
   uint64_t sightings_ = 0;
   std::vector<std::weak_ptr<Capture>> captures_;
+  std::vector<std::weak_ptr<CaptureSession>> sessions_;
 };
 
 class CaptureDelegate {

@@ -38,6 +38,7 @@ std::variant<HttpRequest::Prepared, HttpError> HttpRequest::prepare() const {
                    prepared.headers.set("Content-Type", std::move(encoded->contentType));
                    prepared.body = std::move(encoded->bytes);
                  },
+                 [&](const RawBody& raw) { prepared.body = raw.bytes; },
              },
              body);
   if (failure) return std::move(*failure);

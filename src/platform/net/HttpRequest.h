@@ -18,7 +18,12 @@
 
 namespace platform::net {
 
-using HttpBody = std::variant<std::monostate, FormBody, JsonBody, MultipartBody>;
+// Bytes sent as they are, with no Content-Type of their own (the caller's headers may name one).
+struct RawBody {
+  std::string bytes;
+};
+
+using HttpBody = std::variant<std::monostate, FormBody, JsonBody, MultipartBody, RawBody>;
 
 // Who is waiting for a transfer. Background transfers to a host share HttpClient::kMaxConnectionsPerHost
 // connections and queue for them; a transfer a person started (a login, a code, a submit button) has an
