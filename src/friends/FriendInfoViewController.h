@@ -68,6 +68,8 @@ class FriendInfoViewController : public BaseViewController,
   const std::shared_ptr<ui::ImageView>& sendMsgImageView() const { return sendMsgImageView_; }
   const std::shared_ptr<ui::Button>& addFriendButton() const { return addFriendButton_; }
   const std::shared_ptr<ui::ImageView>& addImageView() const { return addImageView_; }
+  // The last "更多" sheet shown; null before one was.
+  const std::shared_ptr<ui::ActionSheet>& moreSheet() const { return moreSheet_; }
 
   // --- The rows.
   long numberOfRowsInSection(ui::TableView& tableView, long section) override;
