@@ -3,6 +3,7 @@
 // and a friend deleted from the user card is removed on both sides.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,9 +114,14 @@ TEST_F(FriendRoundTripsTest, ARequestAnsweredInTheInboxReachesTheRequester) {
     if (c.accept) {
       EXPECT_EQ(alice.posted.front(), kReloadFriendsListNotification);
     }
-    auto in = bob.enter();
-    navigation->popViewControllerAnimated(false);
-    bob.app.runUntilIdle();
+    {
+      auto in = bob.enter();
+      navigation->popViewControllerAnimated(false);
+      bob.app.advance(std::chrono::seconds(5));
+    }
+    // Message ids are the sender's clock: the next request gets a new one.
+    auto in = alice.enter();
+    alice.app.advance(std::chrono::seconds(5));
   }
 }
 

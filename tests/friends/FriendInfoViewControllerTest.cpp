@@ -16,6 +16,7 @@
 #include "core/chat/MessageDataHelper.h"
 #include "core/chat/RoomStub.h"
 #include "core/storage/UserDataHelper.h"
+#include "core/storage/VelmoChatModel.h"
 #include "friends/FriendInfoCell.h"
 #include "friends/FriendInfoViewController.h"
 #include "friends/FriendScreenTest.h"
@@ -96,6 +97,13 @@ class FriendInfoViewControllerTest : public velmo_test::FriendScreenTest {
   std::shared_ptr<InputFieldViewControllerStandIn> shownEditor() {
     app.runUntil([&] { return navigation->viewControllers().size() == 3; });
     return std::dynamic_pointer_cast<InputFieldViewControllerStandIn>(navigation->topViewController());
+  }
+
+  // The chat store's writes done (they run on a thread of their own) and what they reported back handled.
+  void cardSettleStore() {
+    app.process().waitForBackgroundWork();
+    VelmoChatModel::mainContext().saveAndWait();
+    app.runUntilIdle();
   }
 
   FriendInfoCardMessaging cardMessaging;
@@ -255,7 +263,7 @@ TEST_F(FriendInfoViewControllerTest, DeletingAFriendTellsTheServerThenCleansTheC
   text.convType = kConversationTypeSingleChat;
   store.saveMessage(text);
   store.saveCommonConversation(text);
-  app.runUntilIdle();
+  cardSettleStore();
   ASSERT_EQ(store.findMessagesByConvId("single-u-7").size(), 1u);
   ASSERT_TRUE(store.findConversationById("single-u-7"));
 
@@ -264,7 +272,7 @@ TEST_F(FriendInfoViewControllerTest, DeletingAFriendTellsTheServerThenCleansTheC
   ASSERT_ACTS(ui::tap(*card->rightButton()));
   ASSERT_ACTS(ui::tap(*card->moreSheet()->buttonAtIndex(2)));
   ASSERT_TRUE(app.runUntil([&] { return navigation->viewControllers().size() == 1; }));
-  app.runUntilIdle();
+  cardSettleStore();
   const auto sent = routerCalls(kDeleteFriend);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].formValue("friendId"), "u-7");

@@ -15,6 +15,7 @@
 #include "core/chat/Message.h"
 #include "core/chat/MessageDataHelper.h"
 #include "core/storage/UserDataHelper.h"
+#include "core/storage/VelmoChatModel.h"
 #include "friends/FriendInfoViewController.h"
 #include "friends/FriendScreenTest.h"
 #include "friends/NewFriendCell.h"
@@ -59,7 +60,7 @@ class NewFriendMsgViewControllerTest : public velmo_test::FriendScreenTest {
     auto& store = MessageDataHelper::instance();
     store.saveMessage(message);
     store.saveAddFriendConversation(message);
-    app.runUntilIdle();
+    inboxSettleStore();
   }
 
   void openInbox() {
@@ -78,6 +79,13 @@ class NewFriendMsgViewControllerTest : public velmo_test::FriendScreenTest {
       if (message->get(Message::senderId) == sender) return message->get(Message::friendStatus).value_or("");
     }
     return "(none)";
+  }
+
+  // The chat store's writes done (they run on a thread of their own) and what they reported back handled.
+  void inboxSettleStore() {
+    app.process().waitForBackgroundWork();
+    VelmoChatModel::mainContext().saveAndWait();
+    app.runUntilIdle();
   }
 
   NewFriendInboxMessaging inboxMessaging;
@@ -121,7 +129,9 @@ TEST_F(NewFriendMsgViewControllerTest, RowsShowEachFriendStateNewestFirst) {
     EXPECT_EQ(cell->acceptButton()->isHidden(), !cases[i].buttons);
     EXPECT_EQ(cell->denyButton()->isHidden(), !cases[i].buttons);
     EXPECT_EQ(cell->statusLabel()->isHidden(), cases[i].buttons);
-    if (!cases[i].buttons) EXPECT_EQ(cell->statusLabel()->text(), cases[i].status);
+    if (!cases[i].buttons) {
+      EXPECT_EQ(cell->statusLabel()->text(), cases[i].status);
+    }
     EXPECT_EQ(cell->selectionStyle(), cases[i].buttons ? ui::TableViewCellSelectionStyle::None
                                                        : ui::TableViewCellSelectionStyle::Gray);
   }
@@ -138,7 +148,7 @@ TEST_F(NewFriendMsgViewControllerTest, AcceptingTellsTheServerThenTheRequesterTh
   openInbox();
   ASSERT_ACTS(ui::tap(*inboxRow(0)->acceptButton()));
   ASSERT_TRUE(app.runUntil([&] { return storedState("u-20") == kFriendStatusAcceptedByMe; }));
-  app.runUntilIdle();
+  inboxSettleStore();
   const auto sent = routerCalls(kHandle);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].formValue("friendId"), "u-20");
@@ -158,7 +168,7 @@ TEST_F(NewFriendMsgViewControllerTest, RefusingARequestTheServerNoLongerHasMarks
   ASSERT_ACTS(ui::tap(*inboxRow(0)->denyButton()));
   waitForToast("好友请求不存在");
   ASSERT_TRUE(app.runUntil([&] { return storedState("u-21") == kFriendStatusRequestGone; }));
-  app.runUntilIdle();
+  inboxSettleStore();
   EXPECT_EQ(routerCalls(kHandle)[0].formValue("handleResult"), "2");
   EXPECT_TRUE(inboxMessaging.friendMessages.empty());
   EXPECT_EQ(inboxRow(0)->statusLabel()->text(), "已过期");
@@ -218,13 +228,15 @@ TEST_F(NewFriendMsgViewControllerTest, DeletingTheLastRowShowsTheEmptyPictureAnd
   openInbox();
   auto& table = *screen->friendMsgTableView();
   ASSERT_ACTS(ui::swipeToDelete(table, {0, 0}));
-  app.runUntilIdle();
+  ASSERT_ACTS(ui::tapText("删除"));
+  inboxSettleStore();
   ASSERT_EQ(screen->messages().size(), 1u);
   EXPECT_EQ(screen->messages()[0]->get(Message::senderId), "u-24");
   EXPECT_TRUE(table.noResultImageView()->isHidden());
   EXPECT_EQ(newFriendsRows(), 1u);
   ASSERT_ACTS(ui::swipeToDelete(table, {0, 0}));
-  app.runUntilIdle();
+  ASSERT_ACTS(ui::tapText("删除"));
+  inboxSettleStore();
   EXPECT_TRUE(screen->messages().empty());
   EXPECT_FALSE(table.noResultImageView()->isHidden());
   EXPECT_TRUE(store.findMessagesByConversationType(kMessageTypeFriend).empty());
