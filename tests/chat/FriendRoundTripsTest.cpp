@@ -26,6 +26,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
+#include "support/UiTest.h"
 #include "views/MessagingManager.h"
 
 using velmo_test::Phone;
