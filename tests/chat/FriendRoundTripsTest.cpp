@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +47,8 @@ class FriendRoundTripsTest : public velmo_test::TwoPhones {
  protected:
   FriendRoundTripsTest() {
     backend.on("POST", "/forward/api/rest/router", [this](const velmo_test::RecordedRequest& request) {
-      methods.push_back(request.formValue("method").value_or("") + " " + request.formValue("friendId").value_or(""));
+      std::lock_guard lock(methodsMutex);
+      methods_.push_back(request.formValue("method").value_or("") + " " + request.formValue("friendId").value_or(""));
       return velmo_test::Reply::json(R"({"successCount":"1","errorCount":"0","errInfoList":[]})");
     });
     alice.record({kReloadFriendsListNotification, kReloadFriendRequestNotification});
@@ -77,8 +79,19 @@ class FriendRoundTripsTest : public velmo_test::TwoPhones {
         inbox.cellForRowAtIndexPath(*inbox.friendMsgTableView(), ui::IndexPath{0, 0}));
   }
 
+  // "method friendId" of every router call so far; the backend records them on its own threads.
+  std::vector<std::string> methods() {
+    std::lock_guard lock(methodsMutex);
+    return methods_;
+  }
+  void forgetMethods() {
+    std::lock_guard lock(methodsMutex);
+    methods_.clear();
+  }
+
   std::shared_ptr<ui::NavigationController> navigation;
-  std::vector<std::string> methods;  // "method friendId" of every router call
+  std::mutex methodsMutex;
+  std::vector<std::string> methods_;
 };
 
 TEST_F(FriendRoundTripsTest, ARequestAnsweredInTheInboxReachesTheRequester) {
@@ -92,7 +105,7 @@ TEST_F(FriendRoundTripsTest, ARequestAnsweredInTheInboxReachesTheRequester) {
                        Case{false, kFriendStatusRefused, kFriendStatusRefusedByMe, "2"}}) {
     SCOPED_TRACE(c.handleResult);
     alice.posted.clear();
-    methods.clear();
+    forgetMethods();
     askBob("我是Alice");
     auto inbox = openBobsInbox();
     auto row = firstRow(*inbox);
@@ -110,7 +123,7 @@ TEST_F(FriendRoundTripsTest, ARequestAnsweredInTheInboxReachesTheRequester) {
       auto heard = friendRoundTripInbox(alice);
       return !heard.empty() && heard.front().friendStatus == c.aliceGets;
     }));
-    EXPECT_EQ(methods, std::vector<std::string>{"tarka.velmo.friend.request.handle u-alice"});
+    EXPECT_EQ(methods(), std::vector<std::string>{"tarka.velmo.friend.request.handle u-alice"});
     EXPECT_EQ(firstRow(*inbox)->statusLabel()->text(), c.accept ? "已添加" : "已拒绝");
     if (c.accept) {
       EXPECT_EQ(alice.posted.front(), kReloadFriendsListNotification);
@@ -182,7 +195,7 @@ TEST_F(FriendRoundTripsTest, AFriendDeletedFromTheCardIsGoneOnBothSides) {
   }
   ASSERT_TRUE(settleUntil(bob, [&] { return navigation->viewControllers().size() == 1; }));
   ASSERT_TRUE(settleUntil(alice, [&] { return !UserDataHelper::instance().isFriend(bob.user.userId); }));
-  EXPECT_EQ(methods, (std::vector<std::string>{"tarka.velmo.friend.delete u-alice",
+  EXPECT_EQ(methods(), (std::vector<std::string>{"tarka.velmo.friend.delete u-alice",
                                                "tarka.velmo.friend.delete u-bob"}));
   {
     auto in = bob.enter();
