@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "accounts/AccountReplyModels.h"
+#include "accounts/InputFieldViewController.h"
 #include "accounts/LoginViewController.h"
 #include "accounts/ResetPasswordViewController.h"
 #include "accounts/UserHomePageViewController.h"
 #include "friends/AddFriendViewController.h"
 #include "friends/FriendInfoViewController.h"
 #include "friends/FriendListViewController.h"
+#include "friends/NewFriendMsgViewController.h"
 #include "friends/UploadAddressViewController.h"
 #include "health/HealthHomeViewController.h"
 #include "health/ScanQRViewController.h"
@@ -25,6 +27,8 @@ void setUpAccountLibrary() {
   screens.add("FriendListViewController", [] { return std::make_shared<FriendListViewController>(); });
   screens.add("AddFriendViewController", [] { return std::make_shared<AddFriendViewController>(); });
   screens.add("FriendInfoViewController", [] { return std::make_shared<FriendInfoViewController>(); });
+  screens.add("NewFriendMsgViewController", [] { return std::make_shared<NewFriendMsgViewController>(); });
+  screens.add(InputFieldScreen::kClassName, [] { return std::make_shared<InputFieldViewController>(); });
   screens.add("UploadAddressViewController", [] { return std::make_shared<UploadAddressViewController>(); });
   // The health screen is a tab root the tab table may name; the scan is opened from it.
   screens.add("HealthHomeViewController", [] { return std::make_shared<HealthHomeViewController>(); });

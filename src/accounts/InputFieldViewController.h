@@ -11,14 +11,12 @@
 #include <string>
 
 #include "core/network/DBUserInfoModel.h"
+#include "friends/InputFieldScreen.h"
 #include "platform/ui/TextField.h"
 #include "views/BaseViewController.h"
 
-class InputFieldViewController : public BaseViewController, public ui::TextFieldDelegate {
+class InputFieldViewController : public BaseViewController, public ui::TextFieldDelegate, public InputFieldScreen {
  public:
-  static constexpr long kTypeRemark = 0;
-  static constexpr long kTypeFriendRequest = 1;
-  static constexpr long kTypeNickName = 2;
   // The limit of a type no purpose has.
   static constexpr long kOtherLimit = 10;
 
@@ -26,14 +24,14 @@ class InputFieldViewController : public BaseViewController, public ui::TextField
   void viewDidAppear(bool animated) override;
 
   long type() const { return type_; }
-  void setType(long type) { type_ = type; }
+  void setType(long type) override { type_ = type; }
   const std::optional<std::string>& showString() const { return showString_; }
   void setShowString(std::optional<std::string> showString) { showString_ = std::move(showString); }
   const std::optional<std::string>& userId() const { return userId_; }
-  void setUserId(std::optional<std::string> userId) { userId_ = std::move(userId); }
+  void setUserId(std::optional<std::string> userId) override { userId_ = std::move(userId); }
   // Shared with the opener: a remark sent here shows in its record.
   const std::shared_ptr<DBUserInfoModel>& friendInfo() const { return friendInfo_; }
-  void setFriendInfo(std::shared_ptr<DBUserInfoModel> friendInfo) { friendInfo_ = std::move(friendInfo); }
+  void setFriendInfo(std::shared_ptr<DBUserInfoModel> friendInfo) override { friendInfo_ = std::move(friendInfo); }
   long textLengthLimit() const { return textLengthLimit_; }
   const std::shared_ptr<ui::TextField>& inputField() const { return inputField_; }
 

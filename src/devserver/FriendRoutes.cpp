@@ -1,10 +1,12 @@
 // The friends of the demo world: users beyond the demo account, which of them are whose friends (with the
 // remark the owner gave each), the hot-chat rooms each user collected, and the router methods that answer the
-// friend list, the collected rooms and the search by phone number. Kept apart from the rest of the world so
+// friend list, the collected rooms, the searches by phone number and by id, the answer to a friend request
+// and the deletion of a friend. Kept apart from the rest of the world so
 // other people added for other purposes do not meet these.
 #include <httplib.h>
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "devserver/DevServerState.h"
@@ -38,7 +40,9 @@ constexpr const char* kFriendsWorld = R"json({
      "disUpdateTime": "2026-12-12 07:55:00"},
     {"userId": "u-3007", "phone": "13900000107", "nickName": "王芳", "gender": "0", "area": "深圳 南山",
      "introduction": "新来的邻居", "logo": "{base}/img/user-3007.png", "distance": "0.5km",
-     "disUpdateTime": "2026-12-12 09:58:00"}
+     "disUpdateTime": "2026-12-12 09:58:00"},
+    {"userId": "u-2002", "phone": "13900000108", "nickName": "Mia", "gender": "0", "area": "深圳 南山",
+     "introduction": "拉花爱好者", "logo": "", "distance": "0.1km", "disUpdateTime": "2026-12-12 09:01:12"}
   ],
   "friendLists": {
     "u-1001": [
@@ -191,6 +195,68 @@ Json addFriend(ServerState& state, const std::string& asker, const Json& fields)
   return success("msg", "好友请求已发送");
 }
 
+// A user by id, in the shape of the searches' replies: one of the demo world's people or a registered account.
+std::optional<Json> findById(ServerState& state, const std::optional<std::string>& asker, const std::string& id) {
+  const Json& world = state.world;
+  if (id.empty()) return std::nullopt;
+  if (const Json* user = userById(world, id)) {
+    const auto remark = friendship(world, asker, id);
+    return Json{{"id", id},
+                {"nickName", (*user)["nickName"]},
+                {"remark", remark.value_or("")},
+                {"logo", (*user)["logo"]},
+                {"gender", (*user)["gender"]},
+                {"distance", (*user)["distance"]},
+                {"disUpdateTime", (*user)["disUpdateTime"]},
+                {"area", (*user)["area"]},
+                {"introduction", (*user)["introduction"]},
+                {"isFriend", remark ? "1" : "0"}};
+  }
+  for (const auto& account : world["accounts"]) {
+    if (friendText(account, "userId") != id) continue;
+    return Json{{"id", id},
+                {"nickName", account["nickName"]},
+                {"gender", account.value("gender", "1")},
+                {"area", account.value("area", "深圳")},
+                {"logo", ""},
+                {"isFriend", friendship(world, asker, id) ? "1" : "0"}};
+  }
+  return std::nullopt;
+}
+
+void unfriend(Json& world, const std::string& owner, const std::string& other) {
+  if (!world["friendLists"].contains(owner)) return;
+  Json& list = world["friendLists"][owner];
+  Json kept = Json::array();
+  for (const auto& entry : list) {
+    if (friendText(entry, "userId") != other) kept.push_back(entry);
+  }
+  list = std::move(kept);
+}
+
+void befriend(Json& world, const std::string& owner, const std::string& other) {
+  if (friendship(world, owner, other)) return;
+  world["friendLists"][owner].push_back({{"userId", other}, {"remark", ""}});
+}
+
+// A request can be answered while its sender is someone the server knows and not yet a friend; the server
+// keeps no list of open requests beyond that, since other users' requests reach the phone on the messaging
+// service alone.
+Json handleRequest(ServerState& state, const std::string& asker, const Json& fields) {
+  const std::string requester = friendText(fields, "friendId");
+  const std::string result = friendText(fields, "handleResult");
+  if (requester == asker || !findById(state, asker, requester) || friendship(state.world, asker, requester)) {
+    return failure("REQUEST_NOT_FOUND", "好友请求不存在");
+  }
+  if (result == "1") {
+    befriend(state.world, asker, requester);
+    befriend(state.world, requester, asker);
+  } else if (result != "2") {
+    return failure("PARAM_ERROR", "参数错误");
+  }
+  return success("msg", "处理成功");
+}
+
 }  // namespace
 
 void addDemoFriends(Json& world) {
@@ -200,11 +266,11 @@ void addDemoFriends(Json& world) {
 
 std::optional<Json> answerFriends(ServerState& state, const httplib::Request& request, const std::string& method,
                                   const Json& fields) {
-  if (method != "tarka.velmo.friend.list.get" && method != "tarka.velmo.group.collect.list" &&
-      method != "tarka.velmo.friend.find.phone" && method != "tarka.velmo.friend.remark.update" &&
-      method != "tarka.velmo.friend.add") {
-    return std::nullopt;
-  }
+  static const std::set<std::string, std::less<>> kMethods = {
+      "tarka.velmo.friend.list.get",      "tarka.velmo.group.collect.list", "tarka.velmo.friend.find.phone",
+      "tarka.velmo.friend.remark.update", "tarka.velmo.friend.add",         "tarka.velmo.user.find.id",
+      "tarka.velmo.friend.delete",        "tarka.velmo.friend.request.handle"};
+  if (!kMethods.contains(method)) return std::nullopt;
   const auto phone = tokenOwner(state, request);
   std::lock_guard lock(state.mutex);
   const auto asker = phone ? askerId(state, *phone) : std::nullopt;
@@ -215,6 +281,20 @@ std::optional<Json> answerFriends(ServerState& state, const httplib::Request& re
   if (method == "tarka.velmo.friend.list.get") return success("userInfoList", friendList(state, *asker));
   if (method == "tarka.velmo.friend.remark.update") return updateRemark(state, *asker, fields);
   if (method == "tarka.velmo.friend.add") return addFriend(state, *asker, fields);
+  if (method == "tarka.velmo.user.find.id") {
+    auto found = findById(state, asker, friendText(fields, "queryUserId"));
+    return found ? success("friendInfoDto", std::move(*found)) : failure("USER_NOT_FOUND", "用户不存在");
+  }
+  if (method == "tarka.velmo.friend.delete") {
+    // Both sides forget the friendship; deleting one that is already gone succeeds, as the other side's phone
+    // deletes again when it hears of the removal.
+    const std::string other = friendText(fields, "friendId");
+    if (!findById(state, asker, other)) return failure("USER_NOT_FOUND", "用户不存在");
+    unfriend(state.world, *asker, other);
+    unfriend(state.world, other, *asker);
+    return success("msg", "删除成功");
+  }
+  if (method == "tarka.velmo.friend.request.handle") return handleRequest(state, *asker, fields);
   return success("groupDtos", collectedGroups(state, *asker));
 }
 

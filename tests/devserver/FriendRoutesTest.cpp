@@ -158,3 +158,39 @@ TEST_F(FriendRoutesTest, ARemarkChangesOnlyAFriendAndARequestGoesOnlyToAStranger
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FriendRoutesTest, AUserByIdARequestAnsweredAndAFriendDeletedOnBothSides) {
+  logIn();
+  const Json found = send(kRequestTypeFindUserById, Json{{"queryUserId", "u-3001"}});
+  EXPECT_EQ(found.value("errorCount", ""), "0");
+  EXPECT_EQ(found["friendInfoDto"].value("nickName", ""), "李雷");
+  EXPECT_EQ(found["friendInfoDto"].value("isFriend", ""), "1");
+  const Json nobody = send(kRequestTypeFindUserById, Json{{"queryUserId", "u-nobody"}});
+  EXPECT_EQ(nobody.value("errorCount", ""), "1");
+
+  // Mia, who is no friend yet, asked; the answer makes the two friends, and a second answer finds nothing.
+  EXPECT_EQ(send(kRequestTypeFindUserById, Json{{"queryUserId", "u-2002"}})["friendInfoDto"].value("isFriend", ""),
+            "0");
+  const Json accepted =
+      send(kRequestTypeFriendRequestHandle, Json{{"friendId", "u-2002"}, {"handleResult", "1"}, {"remark", ""}});
+  EXPECT_EQ(accepted.value("errorCount", ""), "0");
+  EXPECT_EQ(send(kRequestTypeFindUserById, Json{{"queryUserId", "u-2002"}})["friendInfoDto"].value("isFriend", ""),
+            "1");
+  const Json again =
+      send(kRequestTypeFriendRequestHandle, Json{{"friendId", "u-2002"}, {"handleResult", "2"}, {"remark", ""}});
+  EXPECT_EQ(again["errInfoList"][0].value("errorDes", ""), "好友请求不存在");
+  const Json unknown =
+      send(kRequestTypeFriendRequestHandle, Json{{"friendId", "u-nobody"}, {"handleResult", "1"}, {"remark", ""}});
+  EXPECT_EQ(unknown["errInfoList"][0].value("errorDes", ""), "好友请求不存在");
+
+  EXPECT_EQ(send(kRequestTypeDeleteFriend, Json{{"friendId", "u-2002"}}).value("errorCount", ""), "0");
+  EXPECT_EQ(send(kRequestTypeFindUserById, Json{{"queryUserId", "u-2002"}})["friendInfoDto"].value("isFriend", ""),
+            "0");
+  EXPECT_EQ(column(send(kRequestTypeGetFriendList, Json::object())["userInfoList"], "userId").size(), 6u);
+  // Deleting again (as the other phone does on hearing of the removal) still succeeds.
+  EXPECT_EQ(send(kRequestTypeDeleteFriend, Json{{"friendId", "u-2002"}}).value("errorCount", ""), "0");
+}
+
+}  // namespace

@@ -72,6 +72,10 @@ IMAGES = {
     "ic_actionbar_back": ("images", (12, 20), WHITE, [(10, 2, 2, 10), (2, 10, 10, 18)], 2.2),
     # The friends list's add button in the navigation bar: a plus.
     "icon_add": ("images", (20, 20), WHITE, [(10, 3, 10, 17), (3, 10, 17, 10)], 2.2),
+    # The user card's buttons: a speech bubble for the chat, and the gender badge's female and male signs.
+    "icon_sendmsg": ("images", (20, 20), WHITE, [(3, 4, 17, 4), (17, 4, 17, 13), (17, 13, 8, 13), (8, 13, 4, 17), (4, 17, 4, 13), (4, 13, 3, 13), (3, 13, 3, 4)], 2),
+    "icon_girl": ("images", (14, 14), WHITE, [(4, 2, 10, 2), (10, 2, 10, 7), (10, 7, 4, 7), (4, 7, 4, 2), (7, 7, 7, 13), (4, 10, 10, 10)], 1.5),
+    "icon_boy": ("images", (14, 14), WHITE, [(2, 6, 7, 6), (7, 6, 7, 12), (7, 12, 2, 12), (2, 12, 2, 6), (7, 6, 12, 1), (8, 1, 12, 1), (12, 1, 12, 5)], 1.5),
     # The close cross beside it.
     "ic_actionbar_delete": ("images", (20, 20), WHITE, [(4, 4, 16, 16), (16, 4, 4, 16)], 2.2),
     # The progress HUD's icons.

@@ -138,6 +138,10 @@ void MessageDataHelper::updateMessageSendStatus(const DBMessageModel& message) {
   saveThen([] { post(kMessageStatusRefreshNotification); });
 }
 
+void MessageDataHelper::saveChanges(Callback callback) {
+  context().save(reportTo(std::move(callback)));
+}
+
 void MessageDataHelper::updateMessageReadStatus(const std::optional<std::string>& convId) {
   std::vector<Record> messages = findMessagesByConvId(convId);
   if (messages.empty()) return;

@@ -69,6 +69,8 @@ class MessageDataHelper {
   std::vector<Record> findMessagesByConvId(const std::optional<std::string>& convId);
   // The current user's messages of that type, newest first.
   std::vector<Record> findMessagesByConversationType(const std::string& msgType);
+  // Saves what callers changed on stored messages of the main context; the callback as for saveMessage.
+  void saveChanges(Callback callback);
   // Saves and waits. Nothing for an unknown message.
   void deleteMessageByMsgId(const std::optional<std::string>& msgId,
                             const std::optional<std::string>& convId = std::nullopt);
