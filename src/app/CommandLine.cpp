@@ -132,7 +132,8 @@ int runVelmo(int argc, char** argv) {
     program->run(std::cin);
     return 0;
   }
-  program->runInteractive(std::cin);
+  // The standard input outlives everything; the reader only borrows it.
+  program->runInteractive(std::shared_ptr<std::istream>(&std::cin, [](std::istream*) {}));
   return 0;
 }
 

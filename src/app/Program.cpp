@@ -371,11 +371,11 @@ bool Program::run(std::istream& in, const std::string& source, bool stopOnError)
   return allDone;
 }
 
-void Program::runInteractive(std::istream& in) {
+void Program::runInteractive(std::shared_ptr<std::istream> in) {
   auto& loop = process_->mainLoop();
   // Lines wait here until the command before them has finished: a `wait` runs the loop, which must not start
   // the next command inside it. The reader may outlive this call (it waits on the terminal when "quit" comes):
-  // it shares only this box, and a cleared `pump` tells its late posts that the program has moved on.
+  // it shares only this box and the input, and a cleared `pump` tells its late posts that the program has moved on.
   struct Inbox {
     std::mutex mutex;
     std::deque<std::string> lines;
@@ -418,8 +418,8 @@ void Program::runInteractive(std::istream& in) {
       if (pump) (*pump)();
     });
   };
-  std::thread reader([inbox, post, &in] {
-    for (std::string line; std::getline(in, line);) {
+  std::thread reader([inbox, post, in = std::move(in)] {
+    for (std::string line; std::getline(*in, line);) {
       {
         std::lock_guard lock(inbox->mutex);
         inbox->lines.push_back(std::move(line));

@@ -71,8 +71,9 @@ class Program {
   // that fails, naming `source` and the line; false when a command failed.
   bool run(std::istream& in, const std::string& source = "input", bool stopOnError = false);
   // A person at the terminal: the app lives while the next line is awaited (the main loop runs, its timers fire
-  // and replies come in), each line read on a thread of its own and run on the main loop in turn.
-  void runInteractive(std::istream& in);
+  // and replies come in), each line read on a thread of its own and run on the main loop in turn. After "quit" the
+  // reader may still be blocked on the input (a terminal cannot be interrupted), so it shares ownership of it.
+  void runInteractive(std::shared_ptr<std::istream> in);
   // The key window's screen as text.
   std::string screen();
   // Runs the app for `seconds`: real time, or at once on the manual clock, letting network replies in.

@@ -17,6 +17,7 @@ std::shared_ptr<ui::TextView> XHDisplayTextViewController::displayTextView() {
   textView->setTextColor(ui::Color::blackColor());
   textView->setUserInteractionEnabled(true);
   textView->setEditable(false);
+  textView->setDataDetectorTypes(ui::kDataDetectorTypeAll);
   textView->setBackgroundColor(ui::Color::clearColor());
   view()->addSubview(textView);
   displayTextView_ = textView;

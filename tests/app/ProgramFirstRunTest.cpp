@@ -136,8 +136,8 @@ class InputAfterTheLoopRan : public std::streambuf {
     std::lock_guard lock(mutex_);
     return ran_;
   }
-  // The program's reader may still be reading after "quit" (it outlives runInteractive by design); the stream
-  // must not end before the reader has seen its end. Bounded like the wait above.
+  // The program's reader may still be reading after "quit" (it outlives runInteractive by design): the reader
+  // must see the end of the input. Bounded like the wait above.
   bool waitUntilReadToTheEnd() {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return ended_; });
@@ -181,13 +181,18 @@ class InputAfterTheLoopRan : public std::streambuf {
 TEST_F(ProgramFirstRunTest, TheAppLivesWhileTheNextLineIsAwaited) {
   seenTheGuide();
   start();
-  InputAfterTheLoopRan buffer(program->process().mainLoop().handle());
-  std::istream in(&buffer);
+  // The reader may still hold the input when runInteractive returns: it shares it, so the input outlives the test.
+  struct Owned {
+    explicit Owned(platform::LoopHandle loop) : buffer(loop) {}
+    InputAfterTheLoopRan buffer;
+    std::istream in{&buffer};
+  };
+  auto owned = std::make_shared<Owned>(program->process().mainLoop().handle());
   out.str("");
-  program->runInteractive(in);
-  EXPECT_TRUE(buffer.loopRan());
+  program->runInteractive(std::shared_ptr<std::istream>(owned, &owned->in));
+  EXPECT_TRUE(owned->buffer.loopRan());
   EXPECT_TRUE(shows(out.str(), "TabBarButton")) << "the first line ran\n" << out.str();
-  EXPECT_TRUE(buffer.waitUntilReadToTheEnd());
+  EXPECT_TRUE(owned->buffer.waitUntilReadToTheEnd());
 }
 
 // runVelmo as a shell calls it; its exit status, standard output and standard error.

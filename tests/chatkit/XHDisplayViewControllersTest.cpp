@@ -1,6 +1,6 @@
 // The four message detail screens and the location screen's pin: titles from the kit's strings, the read-only
-// text, the photo with its placeholder until the download, the looping video that stops when the screen goes,
-// and one more pin at the same place on every appearance of the map.
+// text with its links and numbers to tap, the photo with its placeholder until the download, the looping video
+// that stops when the screen goes, and one more pin at the same place on every appearance of the map.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +17,8 @@
 #include "chatkit/XHMessage.h"
 #include "platform/fs/FileManager.h"
 #include "platform/location/GeoDistance.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
 #include "support/FakeBackend.h"
 #include "support/TestPictures.h"
@@ -84,6 +86,22 @@ TEST_F(XHDisplayViewControllersTest, TheTextShowsOverTheWholeScreenAndCannotBeEd
   EXPECT_FALSE(textView->isEditable());
   EXPECT_FALSE(textView->becomeFirstResponder());
   EXPECT_EQ(textView->text(), "见 https://velmo.cn");
+}
+
+TEST_F(XHDisplayViewControllersTest, TheTextsLinksAndPhoneNumbersOpenWhenTapped) {
+  auto screen = std::make_shared<XHDisplayTextViewController>();
+  show(screen);
+  screen->setMessage(std::make_shared<XHMessage>(
+      XHMessage::initWithText("官网 https://velmo.cn/shop 电话 13800138000", "a", std::nullopt)));
+  auto textView = screen->displayTextView();
+  ASSERT_EQ(textView->detectedItems().size(), 2u);
+  auto& application = ui::Application::shared();
+  const size_t before = application.openedURLs().size();
+  EXPECT_TRUE(ui::tapLink(*textView, "https://velmo.cn/shop"));
+  EXPECT_TRUE(ui::tapLink(*textView, "13800138000"));
+  ASSERT_EQ(application.openedURLs().size(), before + 2);
+  EXPECT_EQ(application.openedURLs()[before], "https://velmo.cn/shop");
+  EXPECT_EQ(application.openedURLs()[before + 1], "tel:13800138000");
 }
 
 TEST_F(XHDisplayViewControllersTest, APhotoShowsItselfOrThePlaceholderUntilItsDownloadArrives) {

@@ -11,6 +11,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextInput.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/WebView.h"
@@ -377,6 +378,18 @@ ActionResult tapLink(WebView& webView, std::string_view text) {
     }
   }
   return ActionResult::failure("the page of " + named(webView) + " has no link \"" + std::string(text) + "\"");
+}
+
+ActionResult tapLink(TextView& textView, std::string_view text) {
+  auto keep = textView.weak_from_this().lock();
+  if (ActionResult r = reachable(textView, {textView.bounds().midX(), textView.bounds().midY()}); !r) return r;
+  for (const DetectedItem& item : textView.detectedItems()) {
+    if (item.text != text) continue;
+    if (item.url.empty()) return ActionResult::failure("\"" + std::string(text) + "\" leads nowhere here");
+    if (!textView.openDetectedItem(text)) return ActionResult::failure("no app opens " + item.url);
+    return ActionResult::success();
+  }
+  return ActionResult::failure(named(textView) + " shows no link \"" + std::string(text) + "\"");
 }
 
 ActionResult swipeBack(NavigationController& navigation) {

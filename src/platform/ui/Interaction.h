@@ -25,6 +25,7 @@ class CollectionView;
 class PickerView;
 class DatePicker;
 class WebView;
+class TextView;
 
 struct [[nodiscard]] ActionResult {
   bool ok = true;
@@ -113,6 +114,8 @@ ActionResult spinDatePicker(DatePicker& picker, std::chrono::system_clock::time_
 ActionResult tapMenuItem(std::string_view title);
 // Taps the link of the page that shows exactly `text`.
 ActionResult tapLink(WebView& webView, std::string_view text);
+// Taps the item the text view's detectors found that reads exactly `text` (a link or a phone number).
+ActionResult tapLink(TextView& textView, std::string_view text);
 // The back swipe from the screen's left edge on a navigation stack.
 ActionResult swipeBack(NavigationController& navigation);
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/intl/DataDetector.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
@@ -24,6 +26,7 @@ void TextView::setDelegate(const std::shared_ptr<TextViewDelegate>& delegate) {
 
 void TextView::setText(std::string text) {
   text_ = std::move(text);
+  detectItems();
   setNeedsDisplay();
   updateContentSize();
 }
@@ -42,6 +45,47 @@ void TextView::setTextContainerInset(const EdgeInsets& inset) {
 void TextView::setEditable(bool editable) {
   editable_ = editable;
   if (!editable_) resignFirstResponder();
+  detectItems();
+  setNeedsDisplay();
+}
+
+void TextView::setDataDetectorTypes(unsigned long types) {
+  if (types == detectorTypes_) return;
+  detectorTypes_ = types;
+  detector_ = types != 0 ? std::make_unique<platform::intl::DataDetector>(types) : nullptr;
+  detectItems();
+  setNeedsDisplay();
+}
+
+// While the text can be typed into, its items would go stale with every key: a phone's text view finds them
+// only in text that cannot change under the person.
+void TextView::detectItems() {
+  detected_.clear();
+  detectedRanges_.clear();
+  if (!detector_ || editable_) return;
+  for (const auto& match : detector_->matchesInString(text_)) {
+    std::string url;
+    if (match.type == platform::intl::DataDetectorTypeLink) {
+      url = match.value;
+    } else if (match.type == platform::intl::DataDetectorTypePhoneNumber) {
+      std::string digits;
+      for (char c : match.value) {
+        if ((c >= '0' && c <= '9') || (c == '+' && digits.empty())) digits.push_back(c);
+      }
+      if (!digits.empty()) url = "tel:" + digits;
+    }
+    detected_.push_back({text_.substr(match.location, match.length), std::move(url)});
+    detectedRanges_.push_back({match.location, match.length});
+  }
+}
+
+bool TextView::openDetectedItem(std::string_view text) {
+  for (const auto& item : detected_) {
+    if (item.text != text) continue;
+    if (item.url.empty()) return false;
+    return Application::shared().openURL(item.url);
+  }
+  return false;
 }
 
 double TextView::textHeight(double width) const {
@@ -116,6 +160,9 @@ void TextView::drawRect(GraphicsContext& context, const Rect&) {
                  {std::max(0.0, bounds().width() - containerInset_.left - containerInset_.right - 2 * kLinePadding),
                   contentSize().height});
   platform::AttributedString shown(text_);
+  platform::AttributedString::Attributes marked;
+  marked.foregroundColor = platform::AttributedString::Color::rgb(0, 122, 255);
+  for (const auto& range : detectedRanges_) shown.addAttributes(marked, range.location, range.length);
   TextLayout layout = layoutText(shown, TextStyle{font_, box.width(), 0, LineBreakMode::WordWrap});
   // Drawn in the view's own coordinates: the content scrolls with the offset.
   context.drawText(shown, layout, box.offsetBy(-contentOffset().x, -contentOffset().y), alignment_, font_, textColor_);

@@ -4,20 +4,39 @@
 // should-change (a newline is a change of its own, as the return key makes it) and, when allowed, changes the
 // text, then tells the delegate textViewDidChange and posts kTextViewTextDidChangeNotification with the view
 // (std::shared_ptr<View>) as its user info; text set by code tells no one but the content size observers.
-// First responder and keyboard as for TextField. Main thread.
+// First responder and keyboard as for TextField.
+// Data detectors: a text view that is not editable finds the kinds of items its mask asks for (links, phone
+// numbers, dates) in its text, draws them in the link colour, and a tap on one opens its address through the
+// application: a link its own, a phone number "tel:" with its digits. Dates are marked but lead nowhere (there
+// is no calendar here). Main thread.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Font.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/TextLayout.h"
 
+namespace platform::intl {
+class DataDetector;
+}
+
 namespace ui {
 
 class TextView;
+
+// Every kind of item the platform's detector knows; unknown bits are ignored.
+inline constexpr unsigned long kDataDetectorTypeAll = ~0ul;
+
+// An item a text view's detectors found: its words as they stand in the text and where a tap on them leads
+// (empty for a date).
+struct DetectedItem {
+  std::string text;
+  std::string url;
+};
 
 inline constexpr const char* kTextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";
 
@@ -64,6 +83,15 @@ class TextView : public ScrollView, public TextInput {
   bool enablesReturnKeyAutomatically() const { return autoReturn_; }
   void setEnablesReturnKeyAutomatically(bool enables) { autoReturn_ = enables; }
 
+  // A mask of platform::intl::DataDetectorType; 0 (the default) finds nothing.
+  unsigned long dataDetectorTypes() const { return detectorTypes_; }
+  void setDataDetectorTypes(unsigned long types);
+  // What the detectors found in the text, in its order; nothing while the view is editable.
+  const std::vector<DetectedItem>& detectedItems() const { return detected_; }
+  // Opens the detected item whose words are exactly `text`; false (opening nothing) when there is none, it is
+  // a date, or no app opens its address.
+  bool openDetectedItem(std::string_view text);
+
   std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<TextViewDelegate>& delegate);
 
@@ -85,6 +113,12 @@ class TextView : public ScrollView, public TextInput {
   double textHeight(double width) const;
   void updateContentSize();
   bool replace(TextRange range, const std::string& replacement);
+  void detectItems();
+
+  struct DetectedRange {
+    size_t location;
+    size_t length;
+  };
 
   std::string text_;
   Font font_ = Font::systemFont(12);
@@ -98,6 +132,10 @@ class TextView : public ScrollView, public TextInput {
   bool autoReturn_ = false;
   bool editing_ = false;
   std::weak_ptr<TextViewDelegate> delegate_;
+  unsigned long detectorTypes_ = 0;
+  std::unique_ptr<platform::intl::DataDetector> detector_;
+  std::vector<DetectedItem> detected_;
+  std::vector<DetectedRange> detectedRanges_;
 };
 
 }  // namespace ui

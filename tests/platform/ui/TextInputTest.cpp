@@ -5,6 +5,7 @@
 
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -229,6 +230,44 @@ TEST_F(TextInputTest, ATextViewsContentSizeFollowsItsTextAndANewlineIsAChangeOfI
   view->setText("");
   EXPECT_EQ(heights.back(), oneLine);
   EXPECT_EQ(sender->seen.size(), 1u);
+}
+
+// A read-only text view marks links, phone numbers and dates, and a tap on a link or a number opens it; while the
+// text can be edited nothing is marked.
+TEST_F(TextInputTest, AReadOnlyTextViewOpensTheLinksAndNumbersItsDetectorsFind) {
+  auto view = std::make_shared<ui::TextView>(Rect{{0, 100}, {320, 200}});
+  window->addSubview(view);
+  view->setDataDetectorTypes(ui::kDataDetectorTypeAll);
+  view->setText("明天 10:00 看 velmo.cn/a 或打 13900139000");
+  EXPECT_TRUE(view->detectedItems().empty()) << "an editable view marks nothing";
+  EXPECT_FALSE(ui::tapLink(*view, "velmo.cn/a"));
+
+  view->setEditable(false);
+  std::vector<std::string> found;
+  for (const auto& item : view->detectedItems()) found.push_back(item.text + " -> " + item.url);
+  EXPECT_EQ(found, (std::vector<std::string>{"明天 10:00 -> ", "velmo.cn/a -> http://velmo.cn/a",
+                                              "13900139000 -> tel:13900139000"}));
+  auto& application = ui::Application::shared();
+  const size_t before = application.openedURLs().size();
+  EXPECT_TRUE(ui::tapLink(*view, "velmo.cn/a"));
+  EXPECT_TRUE(ui::tapLink(*view, "13900139000"));
+  const auto& opened = application.openedURLs();
+  ASSERT_EQ(opened.size(), before + 2);
+  EXPECT_EQ(opened[before], "http://velmo.cn/a");
+  EXPECT_EQ(opened[before + 1], "tel:13900139000");
+  const ui::ActionResult date = ui::tapLink(*view, "明天 10:00");
+  EXPECT_FALSE(date);
+  EXPECT_NE(date.why.find("leads nowhere"), std::string::npos) << date.why;
+  EXPECT_FALSE(ui::tapLink(*view, "看"));
+
+  // New text is searched again; no detector types, nothing.
+  view->setText("只有字");
+  EXPECT_TRUE(view->detectedItems().empty());
+  view->setText("13900139000");
+  EXPECT_EQ(view->detectedItems().size(), 1u);
+  view->setDataDetectorTypes(0);
+  EXPECT_TRUE(view->detectedItems().empty());
+  EXPECT_EQ(application.openedURLs().size(), before + 2);
 }
 
 }  // namespace
