@@ -141,6 +141,8 @@ class Program {
   void messages(std::istringstream& words);
   // Other users on the messaging service (ProgramPeers.cpp).
   void peer(std::istringstream& words);
+  // Sending on the chat screen shown (ProgramChat.cpp).
+  void chat(std::istringstream& words);
 
   ProgramOptions options_;
   std::ostream& out_;

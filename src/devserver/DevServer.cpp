@@ -124,6 +124,7 @@ bool DevServer::start(int port) {
   addConfiguredRoutes(server, impl_->state, impl_->keys);
   addPageRoutes(server, impl_->state);
   addPictureRoutes(server);
+  addChatFileRoutes(server, impl_->state);
   addAvatarRoutes(server, impl_->state);
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   return true;

@@ -54,6 +54,8 @@ struct ServerState {
   // a picture cache keyed by address shows the new one)
   std::map<std::string, std::string, std::less<>> avatars;
   std::map<std::string, long, std::less<>> avatarVersions;
+  // The chat photos and voice messages uploaded in this run, by the file name of their address.
+  std::map<std::string, std::string, std::less<>> chatFiles;
 };
 
 // The fields of a request whatever its encoding: a JSON object body, a form body or a multipart body's text
@@ -96,5 +98,13 @@ std::optional<platform::Json> answerFriends(ServerState& state, const httplib::R
 void addPageRoutes(httplib::Server& server, ServerState& state);
 // The demo data's pictures.
 void addPictureRoutes(httplib::Server& server);
+// The PNG drawn for a demo picture's name: the same picture for the same name every time; empty when it could
+// not be coded.
+std::string drawnPicture(const std::string& name);
+// The chat file upload router method; none for any other method.
+std::optional<platform::Json> answerChatFiles(ServerState& state, const httplib::Request& request,
+                                              const std::string& method);
+// The uploaded chat files, the demo voice message and the demo chat photos, under "/files/chat/".
+void addChatFileRoutes(httplib::Server& server, ServerState& state);
 
 }  // namespace devserver

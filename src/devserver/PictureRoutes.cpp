@@ -1,6 +1,6 @@
-// Pictures for the demo data's addresses (merchant logos, user avatars, chat photos), drawn on request so the
-// program shows them instead of placeholders: a tile in a colour taken from the picture's name, the same
-// picture for the same name every time.
+// Pictures for the demo data's addresses (merchant logos, user avatars, and through the chat file routes the
+// chat photos), drawn on request so the program shows them instead of placeholders: a tile in a colour taken
+// from the picture's name, the same picture for the same name every time.
 #include <httplib.h>
 
 #include <cstdint>
@@ -17,6 +17,8 @@ namespace devserver {
 namespace {
 
 constexpr int kSide = 96;
+
+}  // namespace
 
 std::string drawnPicture(const std::string& name) {
   uint32_t hash = 2166136261u;  // FNV-1a: any stable spread of names over colours will do
@@ -37,18 +39,15 @@ std::string drawnPicture(const std::string& name) {
   return ui::pngRepresentation(ui::Image(bitmap, 1)).value_or("");
 }
 
-}  // namespace
-
 void addPictureRoutes(httplib::Server& server) {
-  server.Get(R"(/(img|files/chat)/([A-Za-z0-9_-]{1,64})\.png)",
-             [](const httplib::Request& request, httplib::Response& response) {
-               const std::string picture = drawnPicture(request.matches[2].str());
-               if (picture.empty()) {
-                 response.status = 500;
-                 return;
-               }
-               response.set_content(picture, "image/png");
-             });
+  server.Get(R"(/img/([A-Za-z0-9_-]{1,64})\.png)", [](const httplib::Request& request, httplib::Response& response) {
+    const std::string picture = drawnPicture(request.matches[1].str());
+    if (picture.empty()) {
+      response.status = 500;
+      return;
+    }
+    response.set_content(picture, "image/png");
+  });
 }
 
 }  // namespace devserver

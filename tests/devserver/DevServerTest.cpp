@@ -33,6 +33,9 @@
 #include "platform/im/ImClient.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
+#include "platform/json/JsonModel.h"
+#include "platform/json/JsonModelFields.h"
+#include "platform/json/ModelRegistry.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpResult.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -644,3 +647,74 @@ TEST_F(DevServerTest, TheOwnProfileIsAnsweredEditedAndKeptForTheNextServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chat library's upload reply, which this library does not link: the one field the test reads.
+class DevServerChatFileReply : public platform::JsonRecord<DevServerChatFileReply, JavaBasicRespondModel> {
+ public:
+  static const platform::ModelClass& classInfo() {
+    using M = DevServerChatFileReply;
+    static const auto cls =
+        platform::describeClass<M, JavaBasicRespondModel>("UploadChatFileModel", {VELMO_FIELD(M, url, Optional)});
+    return cls;
+  }
+  std::optional<std::string> url;
+};
+
+// A chat file upload as the chat screen sends it; the reply's address, or the refusal's text.
+std::pair<std::string, std::string> chatFileUpload(velmo_test::TestProcess& app, const std::string& name,
+                                                   const std::string& bytes) {
+  const auto file = app.container() / name;
+  EXPECT_TRUE(platform::fs::writeFileAtomically(file, bytes));
+  std::optional<ResultModel> uploaded;
+  HttpServiceWrapper::instance().uploadFile("file", file.string(), Json{{"contentType", "image/*"}},
+                                            kRequestTypeUploadChatFile,
+                                            [&](bool, const ResultModel& r) { uploaded = r; });
+  EXPECT_TRUE(app.runUntil([&] { return uploaded.has_value(); }));
+  if (!uploaded) return {};
+  auto reply = uploaded->response.as<DevServerChatFileReply>();
+  return {reply && reply->url ? *reply->url : std::string(), uploaded->message};
+}
+
+}  // namespace
+
+// Chat photos and voice messages go up with the session and come back from the address the server answers; the
+// demo log's voice message is a real AMR file.
+TEST_F(DevServerTest, ChatFilesAreKeptAndServedBack) {
+  static_cast<void>(platform::ModelRegistry::shared().add(DevServerChatFileReply::classInfo()));
+  EXPECT_EQ(chatFileUpload(app, "a.png", "\x89PNG photo").second, "请先登录") << "no session, no upload";
+  ownProfileLogin(app);
+  httplib::Client files("127.0.0.1", server.port());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* mediaType;
+  } kept[] = {{"20261213101010000000.png", "\xFF\xD8 a photo", "image/jpeg"},
+              {"20261213101011000000.amr", "#!AMR\n voice", "audio/amr"}};
+  for (const auto& c : kept) {
+    const auto [url, message] = chatFileUpload(app, c.name, c.bytes);
+    ASSERT_EQ(url.rfind(server.baseUrl() + "/files/chat/", 0), 0u) << message;
+    auto got = files.Get(url.substr(server.baseUrl().size()));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, c.bytes);
+    EXPECT_EQ(got->get_header_value("Content-Type"), c.mediaType);
+  }
+  EXPECT_EQ(chatFileUpload(app, "x.png", "<script>").second, "文件格式不支持");
+  EXPECT_EQ(chatFileUpload(app, "big.png", "\xFF\xD8" + std::string(5 * 1024 * 1024, 'x')).second, "文件过大");
+
+  auto hello = files.Get("/files/chat/hello.amr");
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(hello->status, 200);
+  EXPECT_EQ(hello->body.rfind("#!AMR\n", 0), 0u);
+  EXPECT_EQ((hello->body.size() - 6) / 32, 200u) << "four seconds of 20 ms frames";
+  auto photo = files.Get("/files/chat/latte-art.png");
+  ASSERT_TRUE(photo);
+  EXPECT_EQ(photo->body.rfind("\x89PNG", 0), 0u) << "the demo log's photo is drawn";
+  for (const char* missing : {"/files/chat/nothing.amr", "/files/chat/..%2Fsecret.png", "/files/chat/a.exe"}) {
+    auto got = files.Get(missing);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 404) << missing;
+  }
+}

@@ -178,6 +178,7 @@ bool isExcludedFromBackup(const Path& path) {
 Path homeDirectory() { return Process::current().containerDirectory(); }
 Path documentsDirectory() { return homeDirectory() / "Documents"; }
 Path cachesDirectory() { return homeDirectory() / "Library" / "Caches"; }
+Path documentationDirectory() { return homeDirectory() / "Library" / "Documentation"; }
 Path preferencesDirectory() { return homeDirectory() / "Library" / "Preferences"; }
 Path temporaryDirectory() { return homeDirectory() / "tmp"; }
 

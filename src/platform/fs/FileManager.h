@@ -55,6 +55,8 @@ bool isExcludedFromBackup(const Path& path);
 Path homeDirectory();
 Path documentsDirectory();
 Path cachesDirectory();
+// Library/Documentation, which the container does not make: its users make what they need in it.
+Path documentationDirectory();
 Path preferencesDirectory();
 Path temporaryDirectory();
 

@@ -1,0 +1,395 @@
+// The chat screen's set-up, history and display: what it shows of the chat store and the messaging session.
+// Sending is ChatBaseViewControllerSending.cpp.
+#include "chat/ChatBaseViewController.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "Utils/DateUtils.h"
+#include "Utils/NotificationNames.h"
+#include "Utils/StringUtils.h"
+#include "accounts/LoginViewController.h"
+#include "chat/EmotionUtils.h"
+#include "chat/ImSessionManager.h"
+#include "chatkit/XHAudioPlayerHelper.h"
+#include "chatkit/XHMessage.h"
+#include "chatkit/XHMessageTableView.h"
+#include "chatkit/XHMessageTableViewCell.h"
+#include "core/chat/ChatConstants.h"
+#include "core/chat/Message.h"
+#include "core/chat/MessageDataHelper.h"
+#include "core/session/AppDataService.h"
+#include "core/session/DeviceHelper.h"
+#include "core/session/UserInfoModel.h"
+#include "core/storage/UserDataHelper.h"
+#include "platform/fs/FileManager.h"
+#include "platform/im/ImConversation.h"
+#include "platform/json/Json.h"
+#include "platform/runtime/Dispatch.h"
+#include "platform/ui/BadgeView.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
+#include "shell/AppDelegate.h"
+#include "views/CustomToastView.h"
+
+namespace {
+
+// What a row shows until its sender's avatar has loaded.
+constexpr const char* kChatBaseDefaultAvatar = "img_head_mr2";
+
+// Two rows further apart than this show the later one's time too.
+constexpr long kChatBaseTimestampGapSeconds = 180;
+
+// What a row may fetch: an address that is not http or https (a file, a data address, anything a peer's
+// envelope may name) is shown as if there were none.
+std::string chatBaseFetchableUrl(const std::optional<std::string>& url) {
+  if (!url) return {};
+  if (url->starts_with("http://") || url->starts_with("https://")) return *url;
+  return {};
+}
+
+std::string chatBaseText(const std::optional<std::string>& text) { return text.value_or(""); }
+
+}  // namespace
+
+ChatBaseViewController::ChatBaseViewController() = default;
+
+ChatBaseViewController::~ChatBaseViewController() {
+  // The observers go first, so no handler runs on a screen being taken apart.
+  observers_.clear();
+}
+
+std::shared_ptr<ChatBaseViewController> ChatBaseViewController::self() {
+  return std::static_pointer_cast<ChatBaseViewController>(shared_from_this());
+}
+
+std::string ChatBaseViewController::conversationId() const {
+  return conversation ? conversation->conversationId() : std::string();
+}
+
+// --- Life cycle.
+
+void ChatBaseViewController::viewDidLoad() {
+  XHMessageTableViewController::viewDidLoad();
+  initSessionStateView();
+  initBottomMenus();
+  currentUser_ = AppDataService::instance().userInfo();
+  if (conversation) ImSessionManager::instance().setConversation(conversation);
+  getUserIdentity();
+  loadMessageData();
+  addNotificatons();
+}
+
+void ChatBaseViewController::viewWillAppear(bool animated) {
+  XHMessageTableViewController::viewWillAppear(animated);
+  if (auto app = AppDelegate::shared()) app->isChatMessageRead = true;
+  auto& manager = ImSessionManager::instance();
+  // Only this screen's conversation is being read: a message arriving in another one stays unread.
+  manager.setVisibleConversationId(conversation ? std::optional<std::string>(conversationId()) : std::nullopt);
+  // Back on screen after another chat lay on top of it: what the user writes here goes out here again.
+  if (conversation && manager.conversation() != conversation) manager.setConversation(conversation);
+  if (!conversation) return;
+  auto& store = MessageDataHelper::instance();
+  store.updateConversationStatus(conversationId());
+  store.updateMessageReadStatus(conversationId());
+}
+
+void ChatBaseViewController::viewWillDisappear(bool animated) {
+  XHMessageTableViewController::viewWillDisappear(animated);
+  if (auto app = AppDelegate::shared()) app->isChatMessageRead = false;
+  auto& manager = ImSessionManager::instance();
+  if (conversation && manager.visibleConversationId() == conversationId())
+    manager.setVisibleConversationId(std::nullopt);
+  XHAudioPlayerHelper::shareInstance().stopAudio();
+}
+
+// --- Set-up.
+
+void ChatBaseViewController::initSessionStateView() {
+  stateView_ = std::make_shared<ImSessionStateView>(ui::Rect(0, 0, view()->frame().width(), 44));
+  stateView_->setDelegate(std::dynamic_pointer_cast<ImSessionStateViewDelegate>(shared_from_this()));
+  isSessionStateViewVisible_ = false;
+  stateView_->observeSessionState();
+}
+
+void ChatBaseViewController::initBottomMenus() {
+  if (auto table = messageTableView()) table->setBackgroundColor(ui::Color::rgb255(245, 245, 245));
+  shareMenuItems_ = {
+      std::make_shared<XHShareMenuItem>(ui::Image::named("icon_chatpanel_photo"), "相册"),
+      std::make_shared<XHShareMenuItem>(ui::Image::named("icon_chatpanel_camere"), "拍照"),
+  };
+  emotionManagers_ = EmotionUtils::getCustomEmotionManagers();
+}
+
+void ChatBaseViewController::getUserIdentity() {
+  long identity = kIdentityOther;
+  const std::string userId = currentUser_ && currentUser_->userId ? *currentUser_->userId : std::string();
+  const platform::Json attributes = conversation ? conversation->attributes() : platform::Json::object();
+  auto text = [&attributes](const char* key) -> std::string {
+    if (!attributes.is_object()) return {};
+    auto it = attributes.find(key);
+    return it != attributes.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  auto assistants = [&attributes, &userId] {
+    if (!attributes.is_object() || userId.empty()) return false;
+    auto it = attributes.find(kConversationAttributeAssistant);
+    if (it == attributes.end() || !it->is_array()) return false;
+    for (const auto& id : *it) {
+      if (id.is_string() && id.get<std::string>() == userId) return true;
+    }
+    return false;
+  };
+  if (!userId.empty() && text(kConversationAttributeCreater) == userId) {
+    identity = kIdentityCreator;
+  } else if (assistants()) {
+    identity = kIdentityAssistant;
+  } else {
+    const std::string bssid = DeviceHelper::currentWifiSSID();
+    const std::string macs = text(kConversationAttributeMac);
+    size_t from = 0;
+    while (!bssid.empty() && from <= macs.size()) {
+      const size_t comma = macs.find(',', from);
+      const size_t end = comma == std::string::npos ? macs.size() : comma;
+      if (macs.compare(from, end - from, bssid) == 0) {
+        identity = kIdentityConnected;
+        break;
+      }
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+  }
+  identity_ = identity;
+  UserDataHelper::instance().updateUserIdentity(identity);
+}
+
+void ChatBaseViewController::addNotificatons() {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  // The tokens end with the screen, before anything else of it: a handler never finds it gone.
+  observers_.push_back(center.addObserver(kMessageSendNotification,
+                                          [this](const platform::Notification& note) { insertNewMessage(note); }));
+  observers_.push_back(center.addObserver(kMessageStatusRefreshNotification,
+                                          [this](const platform::Notification& note) { refreshMessageStatus(note); }));
+  observers_.push_back(
+      center.addObserver(kJoinGroupChatNotification, [this](const platform::Notification& note) { joinTalk(note); }));
+}
+
+// --- History.
+
+void ChatBaseViewController::loadMessageData() {
+  std::weak_ptr<ChatBaseViewController> weak = self();
+  platform::dispatch::background().async([weak, viewer = viewer()] {
+    auto messages = getLocalCachedMessages(viewer);
+    platform::dispatch::main().async([weak, messages = std::move(messages)]() mutable {
+      if (auto shown = weak.lock()) shown->installMessages(std::move(messages));
+    });
+  });
+}
+
+void ChatBaseViewController::loadMessageWithRemote() {
+  std::weak_ptr<ChatBaseViewController> weak = self();
+  platform::dispatch::background().async([weak, viewer = viewer(), conversation = conversation] {
+    auto messages = getRemoteCachedMessages(viewer, conversation);
+    platform::dispatch::main().async([weak, messages = std::move(messages)]() mutable {
+      if (auto shown = weak.lock()) shown->installMessages(std::move(messages));
+    });
+  });
+}
+
+void ChatBaseViewController::installMessages(Messages messages) {
+  // Bundle pictures are read on the main thread: the history's rows get theirs as they are installed.
+  const auto avatar = ui::Image::named(kChatBaseDefaultAvatar);
+  for (const auto& message : messages) {
+    if (auto shown = std::dynamic_pointer_cast<XHMessage>(message)) shown->setAvatar(avatar);
+  }
+  setMessages(std::move(messages));
+  if (auto table = messageTableView()) table->reloadData();
+  scrollToBottomAnimated(false);
+}
+
+ChatBaseViewController::Viewer ChatBaseViewController::viewer() const {
+  Viewer viewer;
+  viewer.conversationId = conversationId();
+  if (currentUser_) viewer.userId = chatBaseText(currentUser_->userId);
+  // The session's profile, which the profile editor keeps up to date, rather than what a record says.
+  if (auto profile = AppDataService::instance().userInfo()) {
+    viewer.nickName = chatBaseText(profile->nickName);
+    viewer.logo = chatBaseText(profile->logo);
+  }
+  return viewer;
+}
+
+XHMessageTableViewController::Messages ChatBaseViewController::getLocalCachedMessages(const Viewer& viewer) {
+  Messages shown;
+  if (viewer.conversationId.empty()) return shown;
+  for (const auto& stored : MessageDataHelper::instance().findMessagesByConvId(viewer.conversationId)) {
+    if (auto message = getXHMessageByMessage(Message::record(*stored), true, viewer)) {
+      shown.push_back(std::move(message));
+    }
+  }
+  return shown;
+}
+
+XHMessageTableViewController::Messages ChatBaseViewController::getRemoteCachedMessages(
+    const Viewer& viewer, const std::shared_ptr<platform::im::ImConversation>& conversation) {
+  Messages shown = getLocalCachedMessages(viewer);
+  if (!shown.empty() || !conversation) return shown;
+  for (const auto& record : MessageDataHelper::instance().findRemoteMessageByConversation(conversation)) {
+    if (auto message = getXHMessageByMessage(record, false, viewer)) shown.push_back(std::move(message));
+  }
+  return shown;
+}
+
+std::shared_ptr<XHMessage> ChatBaseViewController::getXHMessageByMessage(const DBMessageModel& message,
+                                                                         bool fromStore) const {
+  auto shown = getXHMessageByMessage(message, fromStore, viewer());
+  if (shown) shown->setAvatar(ui::Image::named(kChatBaseDefaultAvatar));
+  return shown;
+}
+
+std::shared_ptr<XHMessage> ChatBaseViewController::getXHMessageByMessage(const DBMessageModel& message, bool fromStore,
+                                                                         const Viewer& viewer) {
+  const auto timestamp = message.sendTime ? string_utils::dateFromString(*message.sendTime) : std::nullopt;
+  const std::string sender = chatBaseText(message.senderName);
+  const std::string type = chatBaseText(message.msgType);
+  std::shared_ptr<XHMessage> shown;
+  if (type == kMessageTypeText || type == kMessageTypeCard) {
+    shown = std::make_shared<XHMessage>(XHMessage::initWithText(chatBaseText(message.msgBody), sender, timestamp));
+  } else if (type == kMessageTypeImage) {
+    const std::string imageUrl = chatBaseFetchableUrl(message.imageUrl);
+    ui::ImagePtr local;
+    const std::string fileName = chatBaseText(message.imagePath);
+    // The folder is only looked up here, never made: a name that could leave it is not looked for at all.
+    if (isSafeFileId(fileName) && isSafeFileId(viewer.conversationId)) {
+      const auto file =
+          platform::fs::documentationDirectory() / "files" / viewer.conversationId / kImagesFolder / fileName;
+      if (platform::fs::exists(file)) local = ui::Image::withContentsOfFile(file.string());
+    }
+    shown =
+        std::make_shared<XHMessage>(local ? XHMessage::initWithPhoto(local, "", "", sender, timestamp)
+                                          : XHMessage::initWithPhoto(nullptr, imageUrl, imageUrl, sender, timestamp));
+    shown->setThumbnailUrl(imageUrl);
+  } else if (type == kMessageTypeEmotionImage) {
+    shown =
+        std::make_shared<XHMessage>(XHMessage::initWithEmotionPath(chatBaseText(message.imagePath), sender, timestamp));
+  } else if (type == kMessageTypeVoice) {
+    const bool isRead = message.voiceStatus.value_or(0) != 0;
+    const std::string voiceUrl = chatBaseFetchableUrl(message.voiceUrl);
+    const std::string voicePath = chatBaseText(message.voicePath);
+    const std::string duration = chatBaseText(message.voiceDuration);
+    shown = std::make_shared<XHMessage>(
+        !voiceUrl.empty() ? XHMessage::initWithVoicePath("", voiceUrl, duration, sender, timestamp, isRead)
+                          : XHMessage::initWithVoicePath(voicePath, "", duration, sender, timestamp, isRead));
+    shown->setVoicePath(voicePath);
+    shown->setVoiceUrl(voiceUrl);
+  } else {
+    return nullptr;
+  }
+  shown->setMsgId(chatBaseText(message.msgId));
+  if (fromStore) shown->setSenderId(chatBaseText(message.senderId));
+  if (!viewer.userId.empty() && message.senderId == viewer.userId) {
+    shown->setBubbleMessageType(XHBubbleSide::Sending);
+    shown->setAvatarUrl(chatBaseFetchableUrl(viewer.logo));
+    shown->setSender(viewer.nickName);
+  } else {
+    shown->setBubbleMessageType(XHBubbleSide::Receiving);
+    shown->setAvatarUrl(chatBaseFetchableUrl(message.senderLogo));
+    shown->setSender(sender);
+  }
+  return shown;
+}
+
+// --- Notification handlers.
+
+void ChatBaseViewController::insertNewMessage(const platform::Notification& notification) {
+  if (!conversation) return;
+  auto stored = MessageDataHelper::instance().getMessageByMsgId(notification.textObject(), conversationId());
+  if (!stored) return;
+  const DBMessageModel record = Message::record(*stored);
+  if (record.convId != conversationId()) return;
+  auto shown = getXHMessageByMessage(record, true);
+  if (!shown) return;
+  messages().push_back(std::move(shown));
+  if (auto table = messageTableView()) table->reloadData();
+  scrollToBottomAnimated(true);
+}
+
+void ChatBaseViewController::refreshMessageStatus(const platform::Notification& /*notification*/) {
+  if (!messages().empty()) messages().back()->setIsRead(true);
+  if (auto table = messageTableView()) table->reloadData();
+  scrollToBottomAnimated(false);
+}
+
+void ChatBaseViewController::joinTalk(const platform::Notification& /*notification*/) {
+  currentUser_ = AppDataService::instance().userInfo();
+  loadMessageData();
+  if (!conversation) return;
+  std::weak_ptr<ChatBaseViewController> weak = self();
+  ImSessionManager::instance().fetchConvWithId(
+      conversationId(),
+      [weak](std::shared_ptr<platform::im::ImConversation> fetched, const std::optional<platform::im::ImError>& error) {
+        auto screen = weak.lock();
+        if (!screen || error) return;
+        if (!fetched) {
+          CustomToastView::toast(kServerFailureText);
+          return;
+        }
+        screen->conversation = fetched;
+        ImSessionManager::instance().setConversation(fetched);
+        const std::string userId =
+            screen->currentUser_ && screen->currentUser_->userId ? *screen->currentUser_->userId : std::string();
+        const auto members = fetched->members();
+        if (std::find(members.begin(), members.end(), userId) != members.end()) return;
+        fetched->join([fetched](bool succeeded, const std::optional<platform::im::ImError>&) {
+          if (!succeeded) return;
+          auto& store = MessageDataHelper::instance();
+          if (store.isConversationExists(fetched->conversationId())) return;
+          const platform::Json attributes = fetched->attributes();
+          std::optional<std::string> logo;
+          if (attributes.is_object()) {
+            auto it = attributes.find(kConversationAttributeLogo);
+            if (it != attributes.end() && it->is_string()) logo = it->get<std::string>();
+          }
+          store.createGroupChatConversation(*fetched, fetched->name(), logo);
+        });
+      });
+}
+
+// --- Answers to the kit.
+
+bool ChatBaseViewController::shouldDisplayTimestampForRowAtIndexPath(const ui::IndexPath& indexPath) {
+  if (indexPath.row == 0) return true;
+  const auto& rows = messages();
+  const auto row = static_cast<size_t>(indexPath.row);
+  if (indexPath.row < 0 || row >= rows.size()) return false;
+  const auto previous = rows[row - 1]->timestamp();
+  const auto current = rows[row]->timestamp();
+  if (!previous || !current) return false;
+  const long seconds =
+      static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(*current - *previous).count());
+  return seconds > kChatBaseTimestampGapSeconds;
+}
+
+void ChatBaseViewController::configureCell(XHMessageTableViewCell& cell, const ui::IndexPath& indexPath) {
+  if (!shouldDisplayTimestampForRowAtIndexPath(indexPath)) return;
+  const auto row = static_cast<size_t>(indexPath.row);
+  if (indexPath.row < 0 || row >= messages().size()) return;
+  const auto timestamp = messages()[row]->timestamp();
+  auto label = cell.timestampLabel();
+  if (label && timestamp) label->setText(date_utils::formattedDateDescription(*timestamp));
+}
+
+// --- The banner.
+
+void ChatBaseViewController::sessionBrokenWithStateView(ImSessionStateView& banner) {
+  if (isSessionStateViewVisible_) return;
+  isSessionStateViewVisible_ = true;
+  view()->addSubview(banner.shared_from_this());
+  view()->bringSubviewToFront(banner);
+}
+
+void ChatBaseViewController::sessionFineWithStateView(ImSessionStateView& banner) {
+  if (!isSessionStateViewVisible_) return;
+  isSessionStateViewVisible_ = false;
+  banner.removeFromSuperview();
+}

@@ -1,0 +1,171 @@
+// The base of the chat screens: the kit's message list bound to one conversation of the messaging service and
+// to the chat store. It shows the conversation's stored messages oldest first, appends each one as it is
+// stored, marks the conversation read while it is on screen, works out the user's identity in a room, shows the
+// session banner while the connection is down, and turns what the user sends into chat records: texts go out at
+// once, photos and voice messages are kept in the conversation's attachment folders, uploaded, then sent with
+// their address. The concrete screen is ChatRoomViewController. Main thread, except where a method says
+// otherwise.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chat/ImSessionStateView.h"
+#include "chatkit/XHMessageTableViewController.h"
+#include "chatkit/XHShareMenuItem.h"
+#include "platform/runtime/NotificationCenter.h"
+
+class DBMessageModel;
+class UserInfoModel;
+class XHEmotionManager;
+class XHMessage;
+class XHPhotographyHelper;
+namespace platform::im {
+class ImConversation;
+}
+
+class ChatBaseViewController : public XHMessageTableViewController, public ImSessionStateViewDelegate {
+ public:
+  // The user's standing in a room, as outgoing room records carry it.
+  static constexpr long kIdentityCreator = 1;
+  static constexpr long kIdentityAssistant = 2;
+  static constexpr long kIdentityConnected = 3;
+  static constexpr long kIdentityOther = 4;
+
+  // The attachment sub-folders of a conversation.
+  static constexpr const char* kImagesFolder = "images";
+  static constexpr const char* kAudioFolder = "audio";
+  static constexpr const char* kVideoFolder = "video";
+  static constexpr const char* kTempFolder = "temp";
+
+  static constexpr const char* kVoiceTooShortText = "录音时间过短，请重试";
+  static constexpr const char* kServerFailureText = "服务端异常，请您稍后再试";
+
+  ChatBaseViewController();
+  ~ChatBaseViewController() override;
+
+  // --- Set by the opener before the screen is pushed.
+  std::shared_ptr<platform::im::ImConversation> conversation;
+  std::string name;  // the friend's nickname or the room's name
+  std::string logo;  // the friend's avatar or the room's logo address
+  long memberCount = 0;
+  long chatType = 0;  // kConversationType...: 0 single chat, 1 room
+
+  // --- What the view load set up.
+  // The banner; in the view's tree only while the session is broken.
+  const std::shared_ptr<ImSessionStateView>& sessionStateView() const { return stateView_; }
+  bool isSessionStateViewVisible() const { return isSessionStateViewVisible_; }
+  const std::vector<XHShareMenuItemPtr>& shareMenuItems() const { return shareMenuItems_; }
+  const std::vector<std::shared_ptr<XHEmotionManager>>& emotionManagers() const { return emotionManagers_; }
+  // The logged-in user's profile as it was at the view load or the last rejoin; null for a guest.
+  const std::shared_ptr<UserInfoModel>& currentUser() const { return currentUser_; }
+  long identity() const { return identity_; }
+  // The type of the record the last send hook began, also of the hooks that send nothing.
+  const std::string& sendMsgType() const { return sendMsgType_; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+  // --- Set-up, once from the view load.
+  void initSessionStateView();
+  void initBottomMenus();
+  void getUserIdentity();
+  void loadMessageData();
+  void addNotificatons();
+
+  // --- History and display.
+  // Who looks at the list, taken on the main thread for the work of other threads: the conversation and the
+  // logged-in user as the session's profile has them.
+  struct Viewer {
+    std::string conversationId;
+    std::string userId;
+    std::string nickName;
+    std::string logo;
+  };
+  Viewer viewer() const;
+  // Every stored message of the conversation that is shown, oldest first. Any thread.
+  static Messages getLocalCachedMessages(const Viewer& viewer);
+  // As loadMessageData and getLocalCachedMessages, but an empty local history is replaced by the messaging
+  // service's latest page of the conversation (which the store keeps too). Nothing in the app calls them.
+  void loadMessageWithRemote();
+  // Any thread but the main one.
+  static Messages getRemoteCachedMessages(const Viewer& viewer,
+                                          const std::shared_ptr<platform::im::ImConversation>& conversation);
+  // The display model of a message (`fromStore`: it came from the store, so its sender id is carried), or null
+  // for a type the list does not show. The static one, for any thread, leaves the default avatar to the caller.
+  std::shared_ptr<XHMessage> getXHMessageByMessage(const DBMessageModel& message, bool fromStore) const;
+  static std::shared_ptr<XHMessage> getXHMessageByMessage(const DBMessageModel& message, bool fromStore,
+                                                          const Viewer& viewer);
+
+  // --- Notification handlers.
+  void insertNewMessage(const platform::Notification& notification);
+  void refreshMessageStatus(const platform::Notification& notification);
+  void joinTalk(const platform::Notification& notification);
+
+  // --- Answers to the kit.
+  bool shouldDisplayTimestampForRowAtIndexPath(const ui::IndexPath& indexPath) override;
+  void configureCell(XHMessageTableViewCell& cell, const ui::IndexPath& indexPath) override;
+  bool shouldPreventScrollToBottomWhileUserScrolling() override { return true; }
+
+  void sessionBrokenWithStateView(ImSessionStateView& view) override;
+  void sessionFineWithStateView(ImSessionStateView& view) override;
+
+  // --- Sending.
+  void didSendText(const std::string& text, const std::optional<std::string>& sender, platform::WallTime date) override;
+  void didSendPhoto(const ui::ImagePtr& photo, const std::optional<std::string>& sender,
+                    platform::WallTime date) override;
+  void didSendVoice(const std::string& voicePath, const std::string& voiceDuration,
+                    const std::optional<std::string>& sender, platform::WallTime date) override;
+  void didSendEmotion(const std::string& emotionPath, const std::optional<std::string>& sender,
+                      platform::WallTime date) override;
+  void didSendVideoConverPhoto(const ui::ImagePtr& videoConverPhoto, const std::string& videoPath,
+                               const std::optional<std::string>& sender, platform::WallTime date) override;
+  void didSendGeoLocationsPhoto(const ui::ImagePtr& geoLocationsPhoto, const std::string& geolocations,
+                                const std::optional<platform::GeoCoordinate>& location,
+                                const std::optional<std::string>& sender, platform::WallTime date) override;
+  // The multimedia menu's entry: a guest is sent to log in; a user gets the photo library (0) or the camera
+  // (1), whose picture goes to the photo hook.
+  void didSelecteShareMenuItem(const XHShareMenuItem& item, long index);
+
+  // A new outgoing record of the pending type, in this screen's conversation. For a single chat the store gets
+  // the conversation's row first when it has none.
+  std::shared_ptr<DBMessageModel> configBaseMessageWithDate(platform::WallTime date,
+                                                            const std::optional<std::string>& text);
+
+  // The conversation's attachment folder of that name under Library/Documentation/files, made when missing;
+  // none when the conversation id or the name could leave the folder, or the folder cannot be made.
+  std::optional<std::string> getFilesPath(const std::string& subFolder) const;
+  std::optional<std::string> getImagePath() const;
+  std::optional<std::string> getAudioPath() const;
+  std::optional<std::string> getVideoPath() const;
+  // The temp folder's path with "tmp" appended to it, no separator between.
+  std::optional<std::string> tmpPath() const;
+
+  // Whether an id may name a file or folder: 1 to 64 letters, digits, "-", "_" and ".", and not "." or "..".
+  static bool isSafeFileId(std::string_view id);
+
+ private:
+  std::shared_ptr<ChatBaseViewController> self();
+  std::string conversationId() const;
+  // The record's state after its upload failed: stored, never sent.
+  static void uploadFailed(const std::shared_ptr<DBMessageModel>& message);
+  void uploadAndSend(const std::shared_ptr<DBMessageModel>& message, const std::string& path, const char* contentType,
+                     bool refreshWhateverTheSave);
+  // Pushes the login screen that makes every open chat screen rejoin; true when it did (nobody logged in).
+  bool pushLoginWhenLoggedOut();
+  void installMessages(Messages messages);
+
+  std::shared_ptr<ImSessionStateView> stateView_;
+  bool isSessionStateViewVisible_ = false;
+  std::vector<XHShareMenuItemPtr> shareMenuItems_;
+  std::vector<std::shared_ptr<XHEmotionManager>> emotionManagers_;
+  std::shared_ptr<UserInfoModel> currentUser_;
+  std::string sendMsgType_;
+  long identity_ = kIdentityOther;
+  std::shared_ptr<XHPhotographyHelper> photographyHelper_;
+  std::vector<platform::ObserverToken> observers_;
+};

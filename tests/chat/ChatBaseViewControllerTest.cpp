@@ -1,0 +1,566 @@
+// The base chat screen between two phones on one messaging service and the fake backend: the history it shows,
+// the rows it appends, and texts, photos and voice messages going out with their files, uploads and states.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TwoPhones.h"
+#include "Utils/DateUtils.h"
+#include "Utils/NotificationNames.h"
+#include "Utils/StringUtils.h"
+#include "accounts/LoginViewController.h"
+#include "chat/ChatRoomViewController.h"
+#include "chat/ImSessionManager.h"
+#include "chatkit/XHMessage.h"
+#include "chatkit/XHMessageTableView.h"
+#include "chatkit/XHMessageTableViewCell.h"
+#include "core/chat/ChatConstants.h"
+#include "core/chat/DBMessageModel.h"
+#include "core/chat/Message.h"
+#include "core/chat/MessageDataHelper.h"
+#include "core/chat/VoiceConverter.h"
+#include "core/session/AppDataService.h"
+#include "core/session/UserInfoModel.h"
+#include "core/storage/UserDataHelper.h"
+#include "core/storage/UserInfo.h"
+#include "platform/device/Device.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/fs/FileManager.h"
+#include "platform/im/ImConversation.h"
+#include "platform/json/Json.h"
+#include "platform/ui/BadgeView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "shell/AppDelegate.h"
+#include "support/TestPictures.h"
+#include "views/CustomToastView.h"
+
+using namespace std::chrono_literals;
+using velmo_test::Phone;
+
+namespace {
+
+constexpr const char* kChatBaseUploadPath = "/forward/api/rest/router";
+
+std::optional<DBMessageModel> chatBaseStored(Phone& phone, const std::string& msgId, const std::string& convId) {
+  auto in = phone.enter();
+  auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, convId);
+  if (!record) return std::nullopt;
+  return Message::record(*record);
+}
+
+ui::ImagePtr chatBaseImage(int width, int height) { return ui::Image::withData(velmo_test::solidPng(width, height)); }
+
+// Today's date at that time of day, in the device's zone.
+platform::WallTime chatBaseToday(const std::string& timeOfDay) {
+  const std::string today = date_utils::stringFromDate(platform::currentWallTime()).substr(0, 10);
+  return string_utils::dateFromString(today + " " + timeOfDay).value();
+}
+
+// A PCM WAV file of a 440 Hz tone, 8 kHz 16-bit mono, as the recorder writes it.
+std::string chatBaseToneWav(double seconds) {
+  const auto samples = static_cast<uint32_t>(seconds * 8000);
+  std::string wav = "RIFF";
+  auto put = [&wav](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+  };
+  put(36 + samples * 2, 4);
+  wav += "WAVEfmt ";
+  put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
+  wav += "data";
+  put(samples * 2, 4);
+  for (uint32_t i = 0; i < samples; ++i) {
+    put(static_cast<uint32_t>(static_cast<int16_t>(std::lround(3000 * std::sin(i * 2 * M_PI * 440 / 8000)))), 2);
+  }
+  return wav;
+}
+
+class ChatBaseTest : public velmo_test::TwoPhones {
+ protected:
+  ChatBaseTest() {
+    // The upload answers an address on the backend, numbered by upload; the failing flag refuses it.
+    backend.on("POST", kChatBaseUploadPath, [this](const velmo_test::RecordedRequest& request) {
+      if (!request.part("file")) return velmo_test::Reply::json(R"({"errInfoList":[]})");
+      if (failUploads) {
+        return velmo_test::Reply::json(
+            R"({"successCount":"0","errorCount":"1","errInfoList":[{"errorCode":"E","errorDes":"上传失败"}]})");
+      }
+      const std::string name = request.part("file")->filename.value_or("file");
+      return velmo_test::Reply::json(R"({"successCount":"1","errorCount":"0","errInfoList":[],"url":")" +
+                                     backend.url("/files/chat/" + name) + R"("})");
+    });
+    chat = alice.singleChatWith(bob.user.userId);
+  }
+
+  // The phone's chat screen of the conversation, pushed on a stack of its own with its history installed.
+  std::shared_ptr<ChatRoomViewController> open(Phone& phone, const std::string& convId, long chatType = 0) {
+    auto screen = std::make_shared<ChatRoomViewController>();
+    {
+      auto in = phone.enter();
+      screen->conversation = phone.conversation(convId);
+      screen->chatType = chatType;
+      screen->name = chatType == 0 ? "Friend" : "Room";
+      screen->logo = "http://img.example/room.png";
+      auto navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+      phone.window->setRootViewController(navigation);
+      navigation->pushViewController(screen, false);
+    }
+    settle();
+    return screen;
+  }
+
+  std::vector<std::string> texts(Phone& phone, ChatBaseViewController& screen) {
+    auto in = phone.enter();
+    std::vector<std::string> shown;
+    for (const auto& row : screen.messages()) shown.push_back(row->text());
+    return shown;
+  }
+
+  std::filesystem::path folder(Phone& phone, const std::string& convId, const std::string& sub) {
+    auto in = phone.enter();
+    return platform::fs::documentationDirectory() / "files" / convId / sub;
+  }
+
+  size_t uploads() {
+    size_t count = 0;
+    for (const auto& request : backend.requestsTo(kChatBaseUploadPath)) count += request.part("file") ? 1 : 0;
+    return count;
+  }
+
+  std::string toast(Phone& phone) {
+    auto in = phone.enter();
+    auto toasts = CustomToastView::toastForView(*phone.window);
+    return toasts.empty() ? std::string() : toasts.back()->textLabel()->text();
+  }
+
+  bool failUploads = false;
+  std::shared_ptr<platform::im::ImConversation> chat;
+};
+
+TEST_F(ChatBaseTest, ATextIsShownAtOnceSentAndShownOnTheOtherPhone) {
+  auto mine = open(alice, chat->conversationId());
+  auto theirs = open(bob, chat->conversationId());
+  {
+    auto in = alice.enter();
+    mine->didSendMessageWithText("");
+    EXPECT_TRUE(mine->messages().empty()) << "an empty text sends nothing";
+    EXPECT_EQ(mine->sendMsgType(), kMessageTypeText);
+    mine->didSendMessageWithText("你好 Bob");
+    ASSERT_EQ(mine->messages().size(), 1u) << "the row shows as soon as the record is stored";
+    EXPECT_EQ(mine->messages()[0]->bubbleMessageType(), XHBubbleSide::Sending);
+  }
+  settle();
+  const std::string msgId = [&] {
+    auto in = alice.enter();
+    return mine->messages()[0]->msgId();
+  }();
+  auto sent = chatBaseStored(alice, msgId, chat->conversationId());
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->sendStatus, kMessageSendStatusSent);
+  EXPECT_EQ(sent->msgBody, "你好 Bob");
+  EXPECT_EQ(sent->senderId, alice.user.userId);
+  EXPECT_EQ(sent->convType, kConversationTypeSingleChat);
+  EXPECT_FALSE(sent->groupName) << "a single chat's record carries no room";
+  EXPECT_FALSE(sent->identity);
+  {
+    auto in = alice.enter();
+    EXPECT_TRUE(MessageDataHelper::instance().isConversationExists(chat->conversationId()))
+        << "the first message of a single chat makes its conversation row";
+  }
+  EXPECT_EQ(texts(bob, *theirs), std::vector<std::string>{"你好 Bob"});
+  auto in = bob.enter();
+  EXPECT_EQ(theirs->messages()[0]->bubbleMessageType(), XHBubbleSide::Receiving);
+  EXPECT_EQ(theirs->messages()[0]->sender(), "Alice");
+}
+
+TEST_F(ChatBaseTest, APhotoIsKeptUploadedStoredAgainAndSentWithItsAddress) {
+  ASSERT_TRUE(service->createConversationWithId("room-1", "Cafe", {alice.user.userId, bob.user.userId},
+                                                platform::Json{{"type", 1}, {"creater", bob.user.userId}},
+                                                bob.user.userId));
+  auto mine = open(alice, "room-1", 1);
+  auto theirs = open(bob, "room-1", 1);
+  {
+    auto in = alice.enter();
+    mine->didSendMessageWithPhoto(chatBaseImage(64, 48));
+    ASSERT_EQ(mine->messages().size(), 1u);
+    EXPECT_TRUE(mine->messages()[0]->photo()) << "shown from the file before the upload ends";
+  }
+  const std::string msgId = [&] {
+    auto in = alice.enter();
+    return mine->messages()[0]->msgId();
+  }();
+  const auto file = folder(alice, "room-1", "images") / (msgId + ".png");
+  {
+    auto in = alice.enter();
+    auto bytes = platform::fs::readFile(file);
+    ASSERT_TRUE(bytes) << file;
+    EXPECT_EQ(bytes->substr(0, 2), "\xFF\xD8") << "kept as JPEG under its .png name";
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  auto early = chatBaseStored(alice, msgId, "room-1");
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->imagePath, msgId + ".png");
+  EXPECT_EQ(early->groupName, "Room");
+  EXPECT_EQ(early->groupLogo, "http://img.example/room.png");
+  EXPECT_EQ(early->identity, "4");
+  ASSERT_TRUE(settleUntil(alice, [&] {
+    auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, std::string("room-1"));
+    return record && Message::record(*record).sendStatus == kMessageSendStatusSent;
+  }));
+  auto uploaded = backend.requestsTo(kChatBaseUploadPath);
+  ASSERT_EQ(uploads(), 1u);
+  const auto* part = uploaded.back().part("file");
+  EXPECT_EQ(part->filename, msgId + ".png");
+  EXPECT_EQ(part->contentType, "image/jpeg");
+  const std::string url = backend.url("/files/chat/" + msgId + ".png");
+  auto sent = chatBaseStored(alice, msgId, "room-1");
+  EXPECT_EQ(sent->imageUrl, url);
+  EXPECT_EQ(sent->fileName, msgId);
+  auto received = chatBaseStored(bob, msgId, "room-1");
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->imageUrl, url);
+  auto in = bob.enter();
+  ASSERT_EQ(theirs->messages().size(), 1u);
+  EXPECT_EQ(theirs->messages()[0]->messageMediaType(), XHMessageMediaKind::Photo);
+  EXPECT_EQ(theirs->messages()[0]->thumbnailUrl(), url) << "the other phone has no file: the address";
+  EXPECT_FALSE(theirs->messages()[0]->photo());
+}
+
+TEST_F(ChatBaseTest, AFailedUploadLeavesThePhotoStoredAsFailedAndSendsNothing) {
+  failUploads = true;
+  auto mine = open(alice, chat->conversationId());
+  auto theirs = open(bob, chat->conversationId());
+  {
+    auto in = alice.enter();
+    mine->didSendMessageWithPhoto(chatBaseImage(20, 20));
+  }
+  const std::string msgId = [&] {
+    auto in = alice.enter();
+    return mine->messages().at(0)->msgId();
+  }();
+  ASSERT_TRUE(settleUntil(alice, [&] {
+    auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, chat->conversationId());
+    return record && Message::record(*record).sendStatus == kMessageSendStatusFailed;
+  }));
+  EXPECT_EQ(chatBaseStored(alice, msgId, chat->conversationId())->isSent, 0);
+  EXPECT_TRUE(texts(bob, *theirs).empty()) << "nothing went over the messaging service";
+  EXPECT_FALSE(chatBaseStored(bob, msgId, chat->conversationId()));
+  // Opened again, the conversation shows the photo from its file.
+  auto again = open(alice, chat->conversationId());
+  auto in = alice.enter();
+  ASSERT_EQ(again->messages().size(), 1u);
+  EXPECT_TRUE(again->messages()[0]->photo());
+}
+
+TEST_F(ChatBaseTest, AVoiceMessageMovesIntoTheAudioFolderAndGoesOutWithItsAddress) {
+  auto mine = open(alice, chat->conversationId());
+  auto theirs = open(bob, chat->conversationId());
+  std::string recording;
+  {
+    auto in = alice.enter();
+    const auto wav = platform::fs::cachesDirectory() / "20261213-MySound.wav";
+    ASSERT_TRUE(platform::fs::writeFileAtomically(wav, chatBaseToneWav(2)));
+    recording = (platform::fs::cachesDirectory() / "20261213-MySound.amr").string();
+    ASSERT_EQ(VoiceConverter::wavToAmr(wav.string(), recording), 0);
+
+    mine->didSendMessageWithVoice(recording, "0");
+    EXPECT_EQ(toast(alice), ChatBaseViewController::kVoiceTooShortText);
+    EXPECT_TRUE(mine->messages().empty());
+    EXPECT_TRUE(platform::fs::exists(recording)) << "a recording too short is left where it is";
+
+    mine->didSendMessageWithVoice(recording, "2");
+    ASSERT_EQ(mine->messages().size(), 1u);
+    EXPECT_FALSE(platform::fs::exists(recording));
+  }
+  const std::string msgId = [&] {
+    auto in = alice.enter();
+    return mine->messages()[0]->msgId();
+  }();
+  {
+    auto in = alice.enter();
+    auto moved = platform::fs::readFile(folder(alice, chat->conversationId(), "audio") / (msgId + ".amr"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->substr(0, 6), "#!AMR\n");
+  }
+  ASSERT_TRUE(settleUntil(alice, [&] {
+    auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, chat->conversationId());
+    return record && Message::record(*record).sendStatus == kMessageSendStatusSent;
+  }));
+  const std::string url = backend.url("/files/chat/" + msgId + ".amr");
+  auto sent = chatBaseStored(alice, msgId, chat->conversationId());
+  EXPECT_EQ(sent->voicePath, msgId + ".amr");
+  EXPECT_EQ(sent->voiceStatus, kVoiceStatusOwn);
+  EXPECT_EQ(sent->voiceDuration, "2");
+  EXPECT_EQ(sent->voiceUrl, url);
+  EXPECT_EQ(sent->fileName, msgId);
+  EXPECT_EQ(backend.requestsTo(kChatBaseUploadPath).back().part("file")->contentType, "audio/3gp");
+  auto in = bob.enter();
+  ASSERT_EQ(theirs->messages().size(), 1u);
+  const auto& row = *theirs->messages()[0];
+  EXPECT_EQ(row.messageMediaType(), XHMessageMediaKind::Voice);
+  EXPECT_EQ(row.voiceUrl(), url);
+  EXPECT_EQ(row.voiceDuration(), "2");
+  EXPECT_FALSE(row.isRead()) << "a received voice message shows its unread dot";
+}
+
+TEST_F(ChatBaseTest, HistoryIsOldestFirstWithoutTheKindsTheListDoesNotShow) {
+  const std::string convId = chat->conversationId();
+  {
+    auto in = alice.enter();
+    auto& store = MessageDataHelper::instance();
+    auto save = [&](const std::string& id, const char* type, const std::string& time, const std::string& from) {
+      store.saveMessage(DBMessageModel{.msgId = id,
+                                       .msgType = type,
+                                       .senderId = from,
+                                       .senderLogo = "file:///etc/passwd",
+                                       .convType = 0,
+                                       .sendTime = time,
+                                       .msgBody = id,
+                                       .senderName = from == alice.user.userId ? "old name" : "Bob",
+                                       .voiceUrl = "ftp://files.example/a.amr",
+                                       .voicePath = "a.amr",
+                                       .voiceStatus = 3,
+                                       .convId = convId});
+    };
+    save("c", kMessageTypeText, "2026-12-12 09:10:00", bob.user.userId);
+    save("a", kMessageTypeText, "2026-12-12 09:00:00", alice.user.userId);
+    save("v", kMessageTypeVideo, "2026-12-12 09:01:00", bob.user.userId);
+    save("m", kMessageTypeLocation, "2026-12-12 09:02:00", bob.user.userId);
+    save("f", kMessageTypeFriend, "2026-12-12 09:03:00", bob.user.userId);
+    save("b", kMessageTypeCard, "2026-12-12 09:05:00", bob.user.userId);
+    save("d", kMessageTypeVoice, "2026-12-12 09:11:00", bob.user.userId);
+  }
+  settle();
+  auto screen = open(alice, convId);
+  auto in = alice.enter();
+  std::vector<std::string> ids;
+  for (const auto& row : screen->messages()) ids.push_back(row->msgId());
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d"}));
+  const auto& own = *screen->messages()[0];
+  EXPECT_EQ(own.bubbleMessageType(), XHBubbleSide::Sending);
+  EXPECT_EQ(own.sender(), "Alice") << "the own rows show the session's profile";
+  EXPECT_EQ(own.avatarUrl(), "http://img.example/u-alice.png");
+  EXPECT_EQ(screen->messages()[1]->avatarUrl(), "") << "only http and https addresses are fetched";
+  EXPECT_TRUE(screen->messages()[3]->voiceUrl().empty());
+  EXPECT_EQ(screen->messages()[3]->voicePath(), "a.amr");
+  EXPECT_TRUE(screen->messages()[3]->isRead());
+
+  // An announcement of another conversation's message, or of a kind not shown, adds no row.
+  MessageDataHelper::instance().saveMessage(DBMessageModel{.msgId = "x",
+                                                           .msgType = kMessageTypeText,
+                                                           .senderId = "u-carol",
+                                                           .sendTime = "2026-12-12 10:00:00",
+                                                           .msgBody = "elsewhere",
+                                                           .convId = "other"});
+  MessageDataHelper::instance().saveMessage(DBMessageModel{.msgId = "y",
+                                                           .msgType = kMessageTypeVideo,
+                                                           .senderId = "u-bob",
+                                                           .sendTime = "2026-12-12 10:00:00",
+                                                           .convId = convId});
+  alice.app.runUntilIdle();
+  platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, std::string("x"));
+  platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, std::string("y"));
+  EXPECT_EQ(screen->messages().size(), 4u);
+}
+
+TEST_F(ChatBaseTest, TimestampsShowAfterMoreThan180WholeSecondsInTheDevicesWords) {
+  auto screen = open(alice, chat->conversationId());
+  auto in = alice.enter();
+  const auto now = platform::currentWallTime();
+  struct Case {
+    std::chrono::milliseconds gap;
+    bool shown;
+  } cases[] = {{180s, false}, {181s, true}, {180900ms, false}, {-5s, false}};
+  for (const auto& c : cases) {
+    auto first = std::make_shared<XHMessage>(XHMessage::initWithText("a", "", now - 1h));
+    auto second = std::make_shared<XHMessage>(XHMessage::initWithText("b", "", now - 1h + c.gap));
+    screen->setMessages({first, second});
+    EXPECT_TRUE(screen->shouldDisplayTimestampForRowAtIndexPath({0, 0}));
+    EXPECT_EQ(screen->shouldDisplayTimestampForRowAtIndexPath({0, 1}), c.shown) << c.gap.count();
+  }
+  // The row's badge says when: today's time, yesterday's, or the date.
+  const auto today = chatBaseToday("09:05:00");
+  struct Day {
+    platform::WallTime when;
+    std::string text;
+  } days[] = {{today, "09:05"},
+              {today - 24h, "昨天 09:05"},
+              {string_utils::dateFromString("2014-03-02 09:05:00").value(), "2014-03-02 09:05"}};
+  for (const auto& d : days) {
+    screen->setMessages({std::make_shared<XHMessage>(XHMessage::initWithText("a", "", d.when))});
+    auto& table = *screen->messageTableView();
+    table.reloadData();
+    auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table.cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell && cell->timestampLabel());
+    EXPECT_EQ(cell->timestampLabel()->text(), d.text);
+  }
+}
+
+TEST_F(ChatBaseTest, HostileIdsNeverBecomePaths) {
+  struct Case {
+    std::string id;
+    bool safe;
+  } cases[] = {{"20261213101010123456", true},
+               {"5f1a-b_c.png", true},
+               {"", false},
+               {".", false},
+               {"..", false},
+               {"../x", false},
+               {"a/b", false},
+               {"a\\b", false},
+               {"a b", false},
+               {"%2e%2e", false},
+               {std::string(65, 'a'), false},
+               {std::string(64, 'a'), true}};
+  for (const auto& c : cases) EXPECT_EQ(ChatBaseViewController::isSafeFileId(c.id), c.safe) << c.id;
+
+  ASSERT_TRUE(service->createConversationWithId("../../Documents", "Evil", {alice.user.userId, bob.user.userId},
+                                                platform::Json{{"type", 1}}, bob.user.userId));
+  auto screen = open(alice, "../../Documents", 1);
+  auto in = alice.enter();
+  ASSERT_TRUE(screen->conversation);
+  EXPECT_FALSE(screen->getImagePath());
+  EXPECT_FALSE(screen->tmpPath());
+  screen->didSendMessageWithPhoto(chatBaseImage(8, 8));
+  const auto voice = platform::fs::cachesDirectory() / "x.amr";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(voice, "#!AMR\n"));
+  screen->didSendMessageWithVoice(voice.string(), "3");
+  alice.app.runUntilIdle();
+  EXPECT_TRUE(screen->messages().empty()) << "nothing is stored or shown";
+  EXPECT_TRUE(platform::fs::exists(voice));
+  EXPECT_FALSE(platform::fs::exists(platform::fs::homeDirectory() / "Library" / "Documents"));
+  EXPECT_EQ(uploads(), 0u);
+
+  // A stored photo whose file name climbs out of its folder is not read from disk.
+  ASSERT_TRUE(
+      platform::fs::writeFileAtomically(platform::fs::documentationDirectory() / "files" / "secret.png", "not yours"));
+  auto shown = screen->getXHMessageByMessage(
+      DBMessageModel{
+          .msgType = kMessageTypeImage, .imageUrl = "https://img.example/p.png", .imagePath = "../secret.png"},
+      true);
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->photo());
+  EXPECT_EQ(shown->thumbnailUrl(), "https://img.example/p.png");
+}
+
+TEST_F(ChatBaseTest, AGuestIsSentToLogInAndTheScreenRejoinsAfterwards) {
+  ASSERT_TRUE(service->createConversationWithId("room-2", "Lobby", {bob.user.userId},
+                                                platform::Json{{"type", 1}, {"logo", "http://img.example/l.png"}},
+                                                bob.user.userId));
+  alice.asGuest();
+  std::shared_ptr<ChatRoomViewController> screen;
+  {
+    auto in = alice.enter();
+    ASSERT_FALSE(AppDataService::instance().isLogin());
+    screen = std::make_shared<ChatRoomViewController>();
+    alice.manager().queryConversationWithId("room-2", alice.manager().observeClient(),
+                                            [&](auto found, const auto&) { screen->conversation = found; });
+    alice.app.runUntilIdle();
+  }
+  ASSERT_TRUE(screen->conversation);
+  {
+    auto in = alice.enter();
+    auto navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    alice.window->setRootViewController(navigation);
+    screen->chatType = 1;
+    navigation->pushViewController(screen, false);
+    alice.app.runUntilIdle();
+    const long identity = screen->identity();
+    for (const auto& send :
+         std::vector<std::function<void()>>{[&] { screen->didSendMessageWithText("hi"); },
+                                            [&] { screen->didSelecteShareMenuItem(*screen->shareMenuItems()[0], 0); },
+                                            [&] { screen->didSendEmotionMessageWithEmotionPath("e.gif"); }}) {
+      send();
+      alice.app.runUntilIdle();
+      auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
+      ASSERT_TRUE(login);
+      EXPECT_TRUE(login->shouldJoinGroupChat());
+      navigation->popViewControllerAnimated(false);
+      alice.app.runUntilIdle();
+    }
+    EXPECT_TRUE(screen->messages().empty());
+    EXPECT_FALSE(screen->currentUser());
+
+    alice.logIn();
+    platform::NotificationCenter::defaultCenter().post(kJoinGroupChatNotification);
+    EXPECT_EQ(screen->identity(), identity) << "a later login keeps the identity";
+  }
+  settle();
+  auto in = alice.enter();
+  ASSERT_TRUE(screen->currentUser());
+  auto members = service->conversation("room-2")->members;
+  EXPECT_NE(std::find(members.begin(), members.end(), alice.user.userId), members.end()) << "joined";
+  EXPECT_EQ(alice.manager().conversation(), screen->conversation);
+  EXPECT_TRUE(MessageDataHelper::instance().isConversationExists(std::string("room-2")));
+}
+
+TEST_F(ChatBaseTest, TheIdentityComesFromTheRoomsAttributesAndTheRouter) {
+  {
+    auto in = alice.enter();
+    UserDataHelper::instance().saveUserInfo(*AppDataService::instance().userInfo());
+    platform::Device::current().updateProfile([](platform::DeviceProfile& p) {
+      p.currentNetworks["en0"] = platform::NetworkInfo{"Velmo", "d4:ee:7:5a:10:1"};
+    });
+  }
+  struct Case {
+    const char* id;
+    platform::Json attributes;
+    long identity;
+  } cases[] = {
+      {"r-creator", {{"type", 1}, {"creater", "u-alice"}, {"assistant", {"u-alice"}}}, 1},
+      {"r-assistant", {{"type", 1}, {"creater", "u-bob"}, {"assistant", {"u-carol", "u-alice"}}}, 2},
+      {"r-router", {{"type", 1}, {"mac", "d4:ee:07:5a:10:02,d4:ee:07:5a:10:01"}}, 3},
+      {"r-elsewhere", {{"type", 1}, {"mac", "d4:ee:07:5a:10:02"}, {"assistant", "u-alice"}}, 4},
+      {"r-bare", {{"type", 1}}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(service->createConversationWithId(c.id, c.id, {alice.user.userId}, c.attributes, "u-bob"));
+    auto screen = open(alice, c.id, 1);
+    auto in = alice.enter();
+    EXPECT_EQ(screen->identity(), c.identity);
+    auto user = UserDataHelper::instance().currentUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->get(UserInfo::identity), std::to_string(c.identity));
+  }
+}
+
+TEST_F(ChatBaseTest, OnScreenTheConversationIsReadAndTheKindsThatSendNothingStoreNothing) {
+  auto screen = open(alice, chat->conversationId());
+  auto in = alice.enter();
+  EXPECT_TRUE(alice.delegate->isChatMessageRead);
+  EXPECT_EQ(alice.manager().visibleConversationId(), chat->conversationId());
+  EXPECT_EQ(screen->shareMenuItems().size(), 2u);
+  EXPECT_EQ(screen->shareMenuItems()[0]->title, "相册");
+  EXPECT_EQ(screen->shareMenuItems()[1]->title, "拍照");
+  EXPECT_FALSE(screen->emotionManagers().empty());
+
+  screen->didSendEmotionMessageWithEmotionPath("e.gif");
+  EXPECT_EQ(screen->sendMsgType(), kMessageTypeEmotionImage);
+  screen->didSendMessageWithVideoConverPhoto(chatBaseImage(4, 4), "v.mp4");
+  EXPECT_EQ(screen->sendMsgType(), kMessageTypeVideo);
+  screen->didSendGeolocationsMessageWithGeolocaltions("深圳", std::nullopt);
+  EXPECT_EQ(screen->sendMsgType(), kMessageTypeLocation);
+  alice.app.runUntilIdle();
+  EXPECT_TRUE(screen->messages().empty());
+  EXPECT_TRUE(MessageDataHelper::instance().findMessagesByConvId(chat->conversationId()).empty());
+
+  screen->navigationController()->popViewControllerAnimated(false);
+  alice.app.runUntilIdle();
+  EXPECT_FALSE(alice.delegate->isChatMessageRead);
+  EXPECT_FALSE(alice.manager().visibleConversationId());
+}
+
+}  // namespace
