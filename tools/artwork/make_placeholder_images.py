@@ -526,6 +526,24 @@ IMAGES["MessageVideoPlay"] = ("images", (40, 40), WHITE,
                               ring(20, 20, 17, 0, 360, 15) + [(16, 12, 16, 28), (16, 28, 29, 20), (29, 20, 16, 12)],
                               2.5)
 
+# The multimedia menu's entries (60 x 60 points, the menu's icon buttons) on a white tile: a picture of hills
+# and a sun for the photo library, a camera, a map pin for the current place.
+_TILE = [(4, 4, 56, 4), (56, 4, 56, 56), (56, 56, 4, 56), (4, 56, 4, 4)]
+IMAGES["icon_chatpanel_photo"] = ("images", (60, 60), GREY,
+                                  _TILE + [(16, 18, 44, 18), (44, 18, 44, 42), (44, 42, 16, 42), (16, 42, 16, 18),
+                                           (16, 40, 25, 30), (25, 30, 32, 37), (32, 37, 36, 33), (36, 33, 44, 40)]
+                                  + ring(37, 24, 3), 1.5)
+IMAGES["icon_chatpanel_camere"] = ("images", (60, 60), GREY,
+                                   _TILE + [(14, 22, 46, 22), (46, 22, 46, 42), (46, 42, 14, 42), (14, 42, 14, 22),
+                                            (24, 22, 26, 17), (26, 17, 34, 17), (34, 17, 36, 22)]
+                                   + ring(30, 32, 6), 1.5)
+IMAGES["icon_chatpanel_location"] = ("images", (60, 60), GREY,
+                                     _TILE + [(30, 46, 20, 30), (20, 30, 20, 24), (20, 24, 25, 16), (25, 16, 30, 14),
+                                              (30, 14, 35, 16), (35, 16, 40, 24), (40, 24, 40, 30), (40, 30, 30, 46)]
+                                     + ring(30, 25, 4), 1.5)
+for _name in ("icon_chatpanel_photo", "icon_chatpanel_camere", "icon_chatpanel_location"):
+    FILLS[_name] = (255, 255, 255, 255)
+
 # The chat bubbles (60 x 120 points, stretched between caps of 30, 28, 85 and 28 points): a rounded body with a
 # tail near the top on the sender's side. Solid ones stand behind texts and voices; the plain ones, set but
 # hidden behind emotions, are a lighter outline.
