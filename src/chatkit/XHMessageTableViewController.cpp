@@ -26,8 +26,8 @@ namespace {
 // One axis of a subview as its autoresizing mask moves it when its superview's length changes by `delta`: the
 // flexible parts (leading margin, length, trailing margin) share the change in proportion to their sizes, or
 // equally when they are all empty.
-void resizeAxis(double& origin, double& length, double superLength, double delta, bool flexLead, bool flexLength,
-                bool flexTrail) {
+void msgScreenResizeAxis(double& origin, double& length, double superLength, double delta, bool flexLead,
+                         bool flexLength, bool flexTrail) {
   const int flexible = int{flexLead} + int{flexLength} + int{flexTrail};
   if (flexible == 0 || delta == 0) return;
   const double lead = origin;
@@ -41,7 +41,7 @@ void resizeAxis(double& origin, double& length, double superLength, double delta
   length += share(flexLength, length);
 }
 
-bool hasMask(ui::AutoresizingMask mask, ui::AutoresizingMask flag) {
+bool msgScreenHasMask(ui::AutoresizingMask mask, ui::AutoresizingMask flag) {
   return (static_cast<unsigned>(mask) & static_cast<unsigned>(flag)) != 0;
 }
 
@@ -60,10 +60,12 @@ class XHMessageScreenView : public ui::View {
     for (const auto& child : subviews()) {
       const M mask = child->autoresizingMask();
       ui::Rect f = child->frame();
-      resizeAxis(f.origin.x, f.size.width, old.width, now.width - old.width, hasMask(mask, M::FlexibleLeftMargin),
-                 hasMask(mask, M::FlexibleWidth), hasMask(mask, M::FlexibleRightMargin));
-      resizeAxis(f.origin.y, f.size.height, old.height, now.height - old.height, hasMask(mask, M::FlexibleTopMargin),
-                 hasMask(mask, M::FlexibleHeight), hasMask(mask, M::FlexibleBottomMargin));
+      msgScreenResizeAxis(f.origin.x, f.size.width, old.width, now.width - old.width,
+                          msgScreenHasMask(mask, M::FlexibleLeftMargin), msgScreenHasMask(mask, M::FlexibleWidth),
+                          msgScreenHasMask(mask, M::FlexibleRightMargin));
+      msgScreenResizeAxis(f.origin.y, f.size.height, old.height, now.height - old.height,
+                          msgScreenHasMask(mask, M::FlexibleTopMargin), msgScreenHasMask(mask, M::FlexibleHeight),
+                          msgScreenHasMask(mask, M::FlexibleBottomMargin));
       if (f != child->frame()) child->setFrame(f);
     }
   }
