@@ -43,6 +43,7 @@ const char* const kHelp =
     "  tap TEXT|#ID|[IMAGE]|@X,Y [N]  tap what shows the text, has the id or picture, or lies at the window\n"
     "                              point; N taps at once (a triple tap: 3)\n"
     "  type #ID [TEXT]             replace the field's text (no text: clear it)\n"
+    "  return #ID                  the keyboard's return key in the field (the chat bar's Send)\n"
     "  pick #ID COMPONENT ROW      turn a picker's wheel to a row\n"
     "  pick #ID YYYY-MM-DD         turn a date picker's wheels to the day\n"
     "  pick photo FILE|cancel      choose a picture file in the shown photo library, or cancel it\n"
@@ -72,6 +73,7 @@ const char* const kHelp =
     "  share sending ok|fail       whether the composer's sending works\n"
     "  emotion panel               the chat's emotion panel, which the chat screens keep off\n"
     "  messages                    the chat's message rows, one of each kind and side, in a list of their own\n"
+    "  chatkit                     the chat kit's chat screen: input bar, keyboard, panels and hold-to-talk\n"
     "  peer USER say CONVERSATION|me TEXT   another user writes in a conversation (me: the single chat with\n"
     "                              the logged-in user)\n"
     "  peer USER friend 0|-1|-2|9 [TEXT]    another user asks, accepts, refuses or ends the friendship\n"
@@ -334,6 +336,10 @@ Outcome Program::execute(const std::string& line) {
     emotion(words);
   } else if (command == "messages") {
     messages(words);
+  } else if (command == "chatkit") {
+    chatKit(words);
+  } else if (command == "return") {
+    pressReturnKey(words);
   } else if (command == "mic") {
     microphone(rest(words));
   } else if (command == "proximity") {

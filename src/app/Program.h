@@ -139,6 +139,10 @@ class Program {
   void emotion(std::istringstream& words);
   // The chat kit's message rows, one of each kind, on a screen of their own (ProgramMessages.cpp).
   void messages(std::istringstream& words);
+  // The chat kit's base chat screen with its input bar on a screen of its own, and the keyboard's return key
+  // (ProgramChatKit.cpp).
+  void chatKit(std::istringstream& words);
+  void pressReturnKey(std::istringstream& words);
   // Other users on the messaging service (ProgramPeers.cpp).
   void peer(std::istringstream& words);
   // Sending on the chat screen shown (ProgramChat.cpp).

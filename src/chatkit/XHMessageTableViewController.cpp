@@ -2,24 +2,89 @@
 
 #include <utility>
 
+#include "chatkit/ScrollViewXHkeyboardControl.h"
+#include "chatkit/XHLocationHelper.h"
 #include "chatkit/XHMessageBubbleView.h"
 #include "chatkit/XHMessageTableView.h"
+#include "chatkit/XHPhotographyHelper.h"
+#include "chatkit/XHVoiceRecordHUD.h"
+#include "chatkit/XHVoiceRecordHelper.h"
 #include "platform/device/Device.h"
 #include "platform/runtime/Dispatch.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LayoutGuide.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/View.h"
 
+namespace {
+
+// One axis of a subview as its autoresizing mask moves it when its superview's length changes by `delta`: the
+// flexible parts (leading margin, length, trailing margin) share the change in proportion to their sizes, or
+// equally when they are all empty.
+void msgScreenResizeAxis(double& origin, double& length, double superLength, double delta, bool flexLead,
+                         bool flexLength, bool flexTrail) {
+  const int flexible = int{flexLead} + int{flexLength} + int{flexTrail};
+  if (flexible == 0 || delta == 0) return;
+  const double lead = origin;
+  const double trail = superLength - origin - length;
+  const double total = (flexLead ? lead : 0) + (flexLength ? length : 0) + (flexTrail ? trail : 0);
+  auto share = [&](bool flex, double size) {
+    if (!flex) return 0.0;
+    return total > 0 ? delta * size / total : delta / flexible;
+  };
+  origin += share(flexLead, lead);
+  length += share(flexLength, length);
+}
+
+bool msgScreenHasMask(ui::AutoresizingMask mask, ui::AutoresizingMask flag) {
+  return (static_cast<unsigned>(mask) & static_cast<unsigned>(flag)) != 0;
+}
+
+// The chat screen's view keeps the table, the bar and the panels where their autoresizing masks put them when a
+// container gives it its size: the bar stays on the bottom edge, the table fills the view.
+class XHMessageScreenView : public ui::View {
+ public:
+  using ui::View::View;
+
+  void setFrame(const ui::Rect& frame) override {
+    const ui::Size old = bounds().size;
+    ui::View::setFrame(frame);
+    const ui::Size now = bounds().size;
+    if (old == now) return;
+    using M = ui::AutoresizingMask;
+    for (const auto& child : subviews()) {
+      const M mask = child->autoresizingMask();
+      ui::Rect f = child->frame();
+      msgScreenResizeAxis(f.origin.x, f.size.width, old.width, now.width - old.width,
+                          msgScreenHasMask(mask, M::FlexibleLeftMargin), msgScreenHasMask(mask, M::FlexibleWidth),
+                          msgScreenHasMask(mask, M::FlexibleRightMargin));
+      msgScreenResizeAxis(f.origin.y, f.size.height, old.height, now.height - old.height,
+                          msgScreenHasMask(mask, M::FlexibleTopMargin), msgScreenHasMask(mask, M::FlexibleHeight),
+                          msgScreenHasMask(mask, M::FlexibleBottomMargin));
+      if (f != child->frame()) child->setFrame(f);
+    }
+  }
+};
+
+}  // namespace
+
 XHMessageTableViewController::XHMessageTableViewController() { setup(); }
+
+void XHMessageTableViewController::loadView() {
+  setView(std::make_shared<XHMessageScreenView>(ui::Screen::mainBounds()));
+}
 
 XHMessageTableViewController::~XHMessageTableViewController() {
   if (auto table = messageTableView_.lock()) {
     table->setDataSource(nullptr);
     table->setDelegate(nullptr);
+    if (keyboardTracking_)
+      xh_keyboard_control::disSetupPanGestureControlKeyboardHide(*table, allowsPanToDismissKeyboard_);
   }
 }
 
@@ -132,6 +197,7 @@ void XHMessageTableViewController::initilzer() {
 
   setTableViewInsetsWithBottomValue(inputViewStyle_ == 1 ? 45 : 40);
   setBackgroundColor(ui::Color::whiteColor());
+  setupKeyboardBlocksAndInputBar();
 }
 
 // --- Look.
@@ -148,16 +214,16 @@ void XHMessageTableViewController::setBackgroundImage(const ui::ImagePtr& image)
   table->setBackgroundView(std::make_shared<ui::ImageView>(image));
 }
 
+ui::EdgeInsets XHMessageTableViewController::tableViewInsetsWithBottomValue(double bottom) {
+  return {ui::topLayoutGuideLength(*this), 0, bottom, 0};
+}
+
 void XHMessageTableViewController::setTableViewInsetsWithBottomValue(double bottom) {
   auto table = messageTableView_.lock();
   if (!table) return;
-  const ui::EdgeInsets insets{0, 0, bottom, 0};
+  const ui::EdgeInsets insets = tableViewInsetsWithBottomValue(bottom);
   table->setContentInset(insets);
   table->setScrollIndicatorInsets(insets);
-}
-
-void XHMessageTableViewController::layoutOtherMenuViewHiden(bool hide) {
-  if (hide) textViewInputViewType_ = XHInputViewKindNothing;
 }
 
 // --- Edits.

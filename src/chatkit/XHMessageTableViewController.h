@@ -2,7 +2,14 @@
 // subclass answers through the delegate and data source (the controller is both by default, so a subclass
 // answers by overriding). Older messages are added above the rows without moving what the user reads, new ones
 // below with a scroll to the end unless the user is dragging, and the top edge of the list asks for older
-// messages while none are loading. Main thread, except where a method says otherwise.
+// messages while none are loading.
+//
+// Below the rows sits the input bar, and below the bar one of: nothing, the keyboard, the emotion panel or the
+// multimedia menu (textViewInputViewType). The bar, the space under it and the table's bottom inset move
+// together, so the last message always sits just above the bar; the bar grows with its text up to a cap. The
+// bar's hold-to-talk button records a voice message for a logged-in user. Everything the user sends leaves
+// through the send funnels. The input side lives in XHMessageTableViewControllerInput.cpp, the recording in
+// XHMessageTableViewControllerVoice.cpp. Main thread, except where a method says otherwise.
 #pragma once
 
 #include <deque>
@@ -12,19 +19,33 @@
 #include <string>
 #include <vector>
 
+#include "chatkit/XHAudioPlayerHelper.h"
+#include "chatkit/XHEmotionManagerView.h"
+#include "chatkit/XHMessageInputView.h"
 #include "chatkit/XHMessageModel.h"
 #include "chatkit/XHMessageTableViewCell.h"
 #include "chatkit/XHMessageTableViewControllerProtocols.h"
+#include "chatkit/XHShareMenuView.h"
+#include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/TableView.h"
 #include "views/BaseViewController.h"
+
+namespace platform::location {
+struct ReverseGeoCodeResult;
+}  // namespace platform::location
 
 namespace ui {
 class ActivityIndicator;
 class Color;
 class View;
+struct ImagePickerInfo;
 }  // namespace ui
 
+class XHLocationHelper;
 class XHMessageTableView;
+class XHPhotographyHelper;
+class XHVoiceRecordHelper;
+class XHVoiceRecordHUD;
 
 // What occupies the space below the input bar.
 enum XHInputViewKind : unsigned long {
@@ -40,12 +61,29 @@ class XHMessageTableViewController : public BaseViewController,
                                      public ui::TableViewRowHeights,
                                      public XHMessageTableViewControllerDelegate,
                                      public XHMessageTableViewControllerDataSource,
-                                     public XHMessageTableViewCellDelegate {
+                                     public XHMessageTableViewCellDelegate,
+                                     public XHMessageInputViewDelegate,
+                                     public XHShareMenuViewDelegate,
+                                     public XHShareMenuViewSelecting,
+                                     public XHEmotionManagerViewDelegate,
+                                     public XHEmotionManagerViewDataSource,
+                                     public XHAudioPlayerHelperDelegate {
  public:
   using Messages = std::vector<std::shared_ptr<XHMessageModel>>;
   static constexpr const char* kCellIdentifier = XHMessageTableViewCell::kReuseIdentifier;
   // The height of the loading header, and so of the top window in which the list asks for older messages.
   static constexpr double kLoadMoreHeaderHeight = 44;
+  // Seconds: the panels' rise and fall, the bar's growth with its text.
+  static constexpr double kPanelAnimationDuration = 0.3;
+  static constexpr double kTextGrowthDuration = 0.25;
+  // Seconds after a change of text past the cap before the text scrolls to its end, and after a sent text
+  // before the Send key greys out again for the empty text.
+  static constexpr double kTextScrollDelay = 0.01;
+  static constexpr double kReturnKeyResetDelay = 0.1;
+  // The panels' background: white 0.961.
+  static constexpr double kPanelWhite = 0.961;
+  // The longest voice message, in seconds.
+  static constexpr float kMaxRecordTime = 60;
 
   XHMessageTableViewController();
   ~XHMessageTableViewController() override;
@@ -65,6 +103,25 @@ class XHMessageTableViewController : public BaseViewController,
   void setMessageSender(std::optional<std::string> sender) { messageSender_ = std::move(sender); }
 
   std::shared_ptr<XHMessageTableView> messageTableView() const { return messageTableView_.lock(); }
+  // Made when the view loads; the view keeps it.
+  std::shared_ptr<XHMessageInputView> messageInputView() const { return messageInputView_.lock(); }
+
+  // The multimedia menu's entries, read once, when the menu is made: set them before its first read.
+  const std::vector<XHShareMenuItemPtr>& shareMenuItems() const { return shareMenuItems_; }
+  void setShareMenuItems(std::vector<XHShareMenuItemPtr> items) { shareMenuItems_ = std::move(items); }
+  // The panels below the bar, made (just below the visible area, transparent) on the first read after the view
+  // lost them; every read brings the panel to the front. Loads the view.
+  std::shared_ptr<XHShareMenuView> shareMenuView();
+  std::shared_ptr<XHEmotionManagerView> emotionManagerView();
+  // The helpers behind the multimedia menu and the recorder, made on first use and kept.
+  const std::shared_ptr<XHPhotographyHelper>& photographyHelper();
+  XHLocationHelper& locationHelper();
+  const std::shared_ptr<XHVoiceRecordHelper>& voiceRecordHelper();
+  // One per recording: made on first use, dropped when its recording ended.
+  const std::shared_ptr<XHVoiceRecordHUD>& voiceRecordHUD();
+  bool hasVoiceRecordHUD() const { return static_cast<bool>(voiceRecordHUD_); }
+  // The last recording was ended by the time limit and its release is still to come.
+  bool isMaxTimeStop() const { return isMaxTimeStop_; }
 
   // --- Switches, read while the view is built.
   bool loadingMoreMessage() const { return loadingMoreMessage_; }
@@ -117,11 +174,45 @@ class XHMessageTableViewController : public BaseViewController,
   void setBackgroundColor(const ui::Color& color);
   // A picture behind the rows in place of the table's background view.
   void setBackgroundImage(const ui::ImagePtr& image);
-  // The table's content and indicator insets, the bottom one the given value.
+  // The table's content and indicator insets: the top under the bars the view reaches under, the bottom the
+  // given value.
+  ui::EdgeInsets tableViewInsetsWithBottomValue(double bottom);
   void setTableViewInsetsWithBottomValue(double bottom);
-  // Lowers the keyboard and panels (hide) or shows the current panel; this base only records that nothing
-  // occupies the space below the bar when hiding.
+
+  // --- The space below the bar.
+  // The keyboard goes down; then, over 0.3 s, the current panel falls (hide) with the bar to the bottom, or the
+  // current panel rises (the other one falls) with the bar on top of it; the table's bottom inset follows the
+  // bar. Hiding leaves nothing below the bar when its animation ends.
   virtual void layoutOtherMenuViewHiden(bool hide);
+  // The typed text's content height, rounded up to a whole point.
+  double getTextViewContentH(XHMessageTextView& textView);
+  // Grows or shrinks the bar to its text, up to the bar class's maxHeight; past it the text scrolls.
+  void layoutAndAnimateMessageInputTextView(XHMessageTextView& textView);
+  // After a text message (kind Text) empties the input text; other kinds change nothing.
+  void finishSendMessageWithBubbleMessageType(XHMessageMediaKind mediaType);
+
+  // --- Recording (the bar's hold-to-talk button).
+  void prepareRecordWithCompletion(std::function<bool()> completion);
+  void startRecord();
+  // Stops the recording, converts it to AMR and sends it.
+  void finishRecorded();
+  // Stops the recording and deletes its file; nothing is sent.
+  void cancelRecord();
+  // The HUD's looks: recording (finger on the button) and cancel (finger off it); the recorder goes on.
+  void pauseRecord();
+  void resumeRecord();
+  // New file paths in Caches named by the local time to the millisecond: the recording and its AMR copy.
+  static std::string getRecorderPath();
+  static std::string getAmrVoicePath();
+
+  // --- Orientation: the chat screens stay upright.
+  virtual bool shouldAutorotate() const { return false; }
+  virtual ui::InterfaceOrientationMask supportedInterfaceOrientations() const {
+    return ui::InterfaceOrientationMask::Portrait;
+  }
+  virtual ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const {
+    return ui::InterfaceOrientation::Portrait;
+  }
 
   // The kit's row height: the row's message measured with the timestamp the delegate asks for.
   double calculateCellHeightWithMessage(const XHMessageModel& message, const ui::IndexPath& indexPath);
@@ -140,8 +231,34 @@ class XHMessageTableViewController : public BaseViewController,
   bool shouldPreventScrollToBottomWhileUserScrolling() override { return true; }
   std::shared_ptr<XHMessageModel> messageForRowAtIndexPath(const ui::IndexPath& indexPath) override;
 
-  // --- The screen.
+  // --- The input bar's delegate.
+  void inputTextViewWillBeginEditing(XHMessageTextView& textView) override;
+  void inputTextViewDidBeginEditing(XHMessageTextView& textView) override;
+  void didChangeSendVoiceAction(bool changed) override;
+  void didSendTextAction(const std::string& text) override;
+  void didSelectedMultipleMediaAction() override;
+  void didSendFaceAction(bool sendFace) override;
+  void prepareRecordingVoiceActionWithCompletion(std::function<bool()> completion) override;
+  void didStartRecordingVoiceAction() override;
+  void didCancelRecordingVoiceAction() override;
+  void didFinishRecoingVoiceAction() override;
+  void didDragOutsideAction() override;
+  void didDragInsideAction() override;
+
+  // --- The panels' delegates: 0 the photo library, 1 the camera, 2 the current place; the emotion panel's
+  // picture, and its send button with the typed text. The kit has no emotion groups; a subclass gives them.
+  void didSelecteShareMenuItem(const XHShareMenuItemPtr& shareMenuItem, long index) override;
+  void didSelecteEmotion(const std::shared_ptr<XHEmotion>& emotion, const ui::IndexPath& indexPath) override;
+  void didSelectEmotionStoreButton(ui::Button& storeButton) override;
+  std::shared_ptr<XHEmotionManager> emotionManagerForColumn(long column) override;
+  std::vector<std::shared_ptr<XHEmotionManager>> emotionManagersAtManager() override;
+  long numberOfEmotionManagers() override;
+
+  // --- The screen. Its view moves its subviews by their autoresizing masks when a container resizes it.
+  void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
 
   // --- The table's data source and delegate.
   long numberOfSectionsInTableView(ui::TableView&) override { return 1; }
@@ -156,7 +273,7 @@ class XHMessageTableViewController : public BaseViewController,
  protected:
   // The switches' defaults.
   void setup();
-  // The table, its header, the insets and the background.
+  // The table, its header, the insets, the background, the keyboard blocks and the bar.
   void initilzer();
 
  private:
@@ -170,6 +287,18 @@ class XHMessageTableViewController : public BaseViewController,
   void installBuiltEdits();
   bool displaysTimestamp(const std::shared_ptr<XHMessageTableViewControllerDelegate>& delegate,
                          const ui::IndexPath& indexPath);
+  // The last steps of the view's set-up: the keyboard blocks on the table, then the bar.
+  void setupKeyboardBlocksAndInputBar();
+  void keyboardWillChange(ui::Rect endFrame, ui::AnimationOptions options, double duration, bool showing);
+  void keyboardDidChange(bool showing);
+  void moveInputBarToWindowPoint(ui::Point point);
+  // The panel step and the bar step of layoutOtherMenuViewHiden on the shared panel rectangle.
+  void layoutPanel(ui::View& panel, bool hide, ui::Rect& panelRect);
+  void layoutInputBar(bool hide, const ui::Rect& panelRect);
+  // The answer of the photo picker, and of the place lookup.
+  void didFinishTakeMedia(const ui::ImagePtr& image, const std::optional<ui::ImagePickerInfo>& info);
+  void didGetGeolocations(const std::vector<platform::location::ReverseGeoCodeResult>& places);
+  bool textIsEditing() const;
 
   bool delegateSet_ = false;
   std::weak_ptr<XHMessageTableViewControllerDelegate> delegate_;
@@ -178,6 +307,19 @@ class XHMessageTableViewController : public BaseViewController,
   Messages messages_;
   std::optional<std::string> messageSender_;
   std::weak_ptr<XHMessageTableView> messageTableView_;
+  std::weak_ptr<XHMessageInputView> messageInputView_;
+  std::vector<XHShareMenuItemPtr> shareMenuItems_;
+  std::weak_ptr<XHShareMenuView> shareMenuView_;
+  std::weak_ptr<XHEmotionManagerView> emotionManagerView_;
+  std::shared_ptr<XHPhotographyHelper> photographyHelper_;
+  std::unique_ptr<XHLocationHelper> locationHelper_;
+  std::shared_ptr<XHVoiceRecordHelper> voiceRecordHelper_;
+  std::shared_ptr<XHVoiceRecordHUD> voiceRecordHUD_;
+  bool isMaxTimeStop_ = false;
+  // The observation of the text's content size while the screen is shown.
+  ui::ScrollView::Observation textContentSizeObservation_;
+  // Whether the keyboard tracking is on, so that it is switched off exactly once.
+  bool keyboardTracking_ = false;
   bool loadingMoreMessage_ = false;
   bool allowsPanToDismissKeyboard_ = false;
   bool allowsSendVoice_ = true;

@@ -4,6 +4,7 @@
 // the send funnels.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -307,8 +308,11 @@ TEST_F(XHMessageTableViewControllerTest, DraggingLowersThePanelsAndTheEditMenu) 
   screen->setTextViewInputViewType(XHInputViewKindEmotion);
   ui::MenuController::shared().setMenuVisible(true);
   screen->scrollViewWillBeginDragging(*screen->messageTableView());
-  EXPECT_EQ(screen->textViewInputViewType(), XHInputViewKindNothing);
   EXPECT_FALSE(ui::MenuController::shared().isMenuVisible());
+  // The panel goes down first; the space below the bar is empty once it has.
+  EXPECT_EQ(screen->textViewInputViewType(), XHInputViewKindEmotion);
+  app.advance(std::chrono::seconds(1));
+  EXPECT_EQ(screen->textViewInputViewType(), XHInputViewKindNothing);
 }
 
 TEST_F(XHMessageTableViewControllerTest, TheTopWindowAsksForOlderMessages) {

@@ -116,17 +116,6 @@ IMAGES = {
                      [(50, 88, 30, 52), (30, 52, 30, 36), (30, 36, 40, 22), (40, 22, 50, 18), (50, 18, 60, 22),
                       (60, 22, 70, 36), (70, 36, 70, 52), (70, 52, 50, 88), (44, 36, 56, 36), (56, 36, 56, 46),
                       (56, 46, 44, 46), (44, 46, 44, 36)], 3),
-    # The chat's multimedia menu entries, at the 60 x 60 points of the menu's buttons: a picture frame with a
-    # mountain and sun for the photo library, a camera body with its lens for the camera.
-    "icon_chatpanel_photo": ("images", (60, 60), GREY,
-                             [(12, 14, 48, 14), (48, 14, 48, 46), (48, 46, 12, 46), (12, 46, 12, 14),
-                              (14, 42, 26, 28), (26, 28, 34, 36), (34, 36, 39, 31), (39, 31, 46, 42),
-                              (38, 20, 42, 20), (42, 20, 42, 24), (42, 24, 38, 24), (38, 24, 38, 20)], 2),
-    "icon_chatpanel_camere": ("images", (60, 60), GREY,
-                              [(10, 20, 50, 20), (50, 20, 50, 46), (50, 46, 10, 46), (10, 46, 10, 20),
-                               (22, 20, 25, 14), (25, 14, 35, 14), (35, 14, 38, 20), (30, 26, 36, 29),
-                               (36, 29, 38, 35), (38, 35, 35, 40), (35, 40, 30, 41), (30, 41, 25, 40),
-                               (25, 40, 22, 35), (22, 35, 24, 29), (24, 29, 30, 26)], 2),
     # The empty list: a speech bubble.
     "bg_nomessage": ("images", (42, 42), GREY,
                      [(8, 10, 34, 10), (34, 10, 34, 28), (34, 28, 18, 28), (18, 28, 12, 34), (12, 34, 12, 28),
@@ -536,6 +525,24 @@ FILLS["avatar"] = (214, 222, 230, 255)
 IMAGES["MessageVideoPlay"] = ("images", (40, 40), WHITE,
                               ring(20, 20, 17, 0, 360, 15) + [(16, 12, 16, 28), (16, 28, 29, 20), (29, 20, 16, 12)],
                               2.5)
+
+# The multimedia menu's entries (60 x 60 points, the menu's icon buttons) on a white tile: a picture of hills
+# and a sun for the photo library, a camera, a map pin for the current place.
+_TILE = [(4, 4, 56, 4), (56, 4, 56, 56), (56, 56, 4, 56), (4, 56, 4, 4)]
+IMAGES["icon_chatpanel_photo"] = ("images", (60, 60), GREY,
+                                  _TILE + [(16, 18, 44, 18), (44, 18, 44, 42), (44, 42, 16, 42), (16, 42, 16, 18),
+                                           (16, 40, 25, 30), (25, 30, 32, 37), (32, 37, 36, 33), (36, 33, 44, 40)]
+                                  + ring(37, 24, 3), 1.5)
+IMAGES["icon_chatpanel_camere"] = ("images", (60, 60), GREY,
+                                   _TILE + [(14, 22, 46, 22), (46, 22, 46, 42), (46, 42, 14, 42), (14, 42, 14, 22),
+                                            (24, 22, 26, 17), (26, 17, 34, 17), (34, 17, 36, 22)]
+                                   + ring(30, 32, 6), 1.5)
+IMAGES["icon_chatpanel_location"] = ("images", (60, 60), GREY,
+                                     _TILE + [(30, 46, 20, 30), (20, 30, 20, 24), (20, 24, 25, 16), (25, 16, 30, 14),
+                                              (30, 14, 35, 16), (35, 16, 40, 24), (40, 24, 40, 30), (40, 30, 30, 46)]
+                                     + ring(30, 25, 4), 1.5)
+for _name in ("icon_chatpanel_photo", "icon_chatpanel_camere", "icon_chatpanel_location"):
+    FILLS[_name] = (255, 255, 255, 255)
 
 # The chat bubbles (60 x 120 points, stretched between caps of 30, 28, 85 and 28 points): a rounded body with a
 # tail near the top on the sender's side. Solid ones stand behind texts and voices; the plain ones, set but

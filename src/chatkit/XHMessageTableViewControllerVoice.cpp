@@ -1,0 +1,160 @@
+// The recording side of the chat screens' base: the bar's hold-to-talk button records a voice message into
+// Caches while the HUD shows its level; a release on the button converts it to AMR and sends it, a release off
+// the button deletes it, and the recorder ends a recording at the time limit with the finger still down. Only a
+// logged-in user records: anyone else is sent to the login screen and the recording is dropped.
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "accounts/LoginViewController.h"
+#include "chatkit/XHMessageTableViewController.h"
+#include "chatkit/XHVoiceRecordHUD.h"
+#include "chatkit/XHVoiceRecordHelper.h"
+#include "core/chat/VoiceConverter.h"
+#include "core/session/AppDataService.h"
+#include "platform/fs/FileManager.h"
+#include "platform/intl/DateFormatter.h"
+#include "platform/runtime/Clock.h"
+#include "platform/ui/NavigationController.h"
+
+namespace {
+
+// The local time to the millisecond, in Western digits whatever the device's language: it names files.
+std::string voiceFileStamp() {
+  platform::intl::DateFormatter formatter("yyyyMMddHHmmssSSS");
+  formatter.setLocale("en_US_POSIX");
+  return formatter.stringFromDate(platform::currentWallTime());
+}
+
+std::weak_ptr<XHMessageTableViewController> weakVoiceScreen(XHMessageTableViewController& screen) {
+  return std::static_pointer_cast<XHMessageTableViewController>(screen.shared_from_this());
+}
+
+}  // namespace
+
+std::string XHMessageTableViewController::getRecorderPath() {
+  return platform::fs::cachesDirectory().string() + "/" + voiceFileStamp() + "-MySound.wav";
+}
+
+std::string XHMessageTableViewController::getAmrVoicePath() {
+  return platform::fs::cachesDirectory().string() + "/" + voiceFileStamp() + "-MySound.amr";
+}
+
+const std::shared_ptr<XHVoiceRecordHelper>& XHMessageTableViewController::voiceRecordHelper() {
+  if (!voiceRecordHelper_) {
+    isMaxTimeStop_ = false;
+    voiceRecordHelper_ = XHVoiceRecordHelper::create();
+    auto weak = weakVoiceScreen(*this);
+    voiceRecordHelper_->setMaxTimeStopRecorderCompletion([weak] {
+      auto self = weak.lock();
+      if (!self) return;
+      if (auto bar = self->messageInputView()) {
+        if (auto button = bar->holdDownButton()) {
+          button->setSelected(false);
+          button->setHighlighted(false);
+        }
+      }
+      // Sent now, with the finger still down; the release that follows only clears the flag.
+      self->isMaxTimeStop_ = true;
+      self->finishRecorded();
+    });
+    voiceRecordHelper_->setPeakPowerForChannel([weak](float level) {
+      auto self = weak.lock();
+      // A tick that arrives after its recording ended has no HUD left to show it.
+      if (self && self->voiceRecordHUD_) self->voiceRecordHUD_->setPeakPower(level);
+    });
+    voiceRecordHelper_->setMaxRecordTime(kMaxRecordTime);
+  }
+  return voiceRecordHelper_;
+}
+
+const std::shared_ptr<XHVoiceRecordHUD>& XHMessageTableViewController::voiceRecordHUD() {
+  if (!voiceRecordHUD_) {
+    voiceRecordHUD_ =
+        std::make_shared<XHVoiceRecordHUD>(ui::Rect{0, 0, XHVoiceRecordHUD::kSide, XHVoiceRecordHUD::kSide});
+  }
+  return voiceRecordHUD_;
+}
+
+void XHMessageTableViewController::prepareRecordWithCompletion(std::function<bool()> completion) {
+  voiceRecordHelper()->prepareRecordingWithPath(getRecorderPath(), std::move(completion));
+}
+
+void XHMessageTableViewController::startRecord() {
+  voiceRecordHUD()->startRecordingHUDAtView(view());
+  voiceRecordHelper()->startRecordingWithStartRecorderCompletion({});
+}
+
+void XHMessageTableViewController::finishRecorded() {
+  // The HUD leaves with its recording, so that a press during its fade gets a HUD of its own.
+  if (auto hud = std::move(voiceRecordHUD_)) hud->stopRecordCompled([hud](bool) {});
+  auto helper = voiceRecordHelper();
+  auto weak = weakVoiceScreen(*this);
+  std::weak_ptr<XHVoiceRecordHelper> weakHelper = helper;
+  helper->stopRecordingWithStopRecorderCompletion([weak, weakHelper] {
+    auto self = weak.lock();
+    auto recorder = weakHelper.lock();
+    if (!self || !recorder) return;
+    const std::string amrPath = getAmrVoicePath();
+    // A failed conversion sends nothing; the recording stays in Caches.
+    if (VoiceConverter::wavToAmr(recorder->recordPath(), amrPath) == 0) {
+      self->didSendMessageWithVoice(amrPath, recorder->recordDuration());
+    }
+  });
+}
+
+void XHMessageTableViewController::cancelRecord() {
+  if (auto hud = std::move(voiceRecordHUD_)) hud->cancelRecordCompled([hud](bool) {});
+  voiceRecordHelper()->cancelledDeleteWithCompletion([](std::optional<std::string>) {});
+}
+
+void XHMessageTableViewController::pauseRecord() {
+  if (voiceRecordHUD_) voiceRecordHUD_->pauseRecord();
+}
+
+void XHMessageTableViewController::resumeRecord() {
+  if (voiceRecordHUD_) voiceRecordHUD_->resaueRecord();
+}
+
+// --- The bar's hold-to-talk button.
+
+void XHMessageTableViewController::prepareRecordingVoiceActionWithCompletion(std::function<bool()> completion) {
+  prepareRecordWithCompletion(std::move(completion));
+}
+
+void XHMessageTableViewController::didStartRecordingVoiceAction() {
+  if (AppDataService::instance().isLogin()) {
+    startRecord();
+    return;
+  }
+  // The recorder began while it prepared: it stops and its file goes, so the microphone is not left on behind
+  // the login screen. The bar takes the coming release as that of a touch that never recorded.
+  voiceRecordHelper()->cancelledDeleteWithCompletion([](std::optional<std::string>) {});
+  if (auto bar = messageInputView()) bar->setIsRecording(false);
+  auto login = std::make_shared<LoginViewController>();
+  login->setShouldJoinGroupChat(true);
+  if (auto stack = navigationController()) stack->pushViewController(login, true);
+}
+
+void XHMessageTableViewController::didFinishRecoingVoiceAction() {
+  if (isMaxTimeStop_) {
+    isMaxTimeStop_ = false;
+    return;
+  }
+  finishRecorded();
+}
+
+void XHMessageTableViewController::didCancelRecordingVoiceAction() {
+  // After a stop at the limit the voice has been sent: a release off the button ends that press too, and deletes
+  // nothing.
+  if (isMaxTimeStop_) {
+    isMaxTimeStop_ = false;
+    return;
+  }
+  cancelRecord();
+}
+
+void XHMessageTableViewController::didDragOutsideAction() { resumeRecord(); }
+
+void XHMessageTableViewController::didDragInsideAction() { pauseRecord(); }

@@ -1,0 +1,64 @@
+// The chat kit's chat screen reached in the `velmo` program: typing and the Send key, the multimedia menu's place,
+// and hold-to-talk, each printing what the chat screen would be handed; without a login the login screen comes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/ProgramFixture.h"
+
+namespace {
+
+class ProgramChatKitTest : public velmo_test::ProgramFixture {
+ protected:
+  ProgramChatKitTest() { seenTheGuide(); }
+
+  void chatKitLogIn() {
+    run("open LoginViewController");
+    run("type #login.phone 13800000000");
+    run("type #login.password velmo2026");
+    run("tap #login.submit");
+    run("wait 5");
+  }
+};
+
+TEST_F(ProgramChatKitTest, WhatTheUserSendsIsPrintedAndListed) {
+  start();
+  chatKitLogIn();
+  std::string printed = run("chatkit");
+  EXPECT_TRUE(shows(printed, "\"聊天\"")) << printed;
+  EXPECT_TRUE(shows(printed, "#inputBar.holdToTalk") || shows(printed, "#inputBar.text")) << printed;
+
+  run("type #inputBar.text 周末一起喝咖啡");
+  printed = run("return #inputBar.text");
+  EXPECT_TRUE(shows(printed, "sent text: 周末一起喝咖啡")) << printed;
+  printed = run("screen");
+  EXPECT_TRUE(shows(printed, "周末一起喝咖啡")) << "the sent text is listed: " << printed;
+
+  run("tap #inputBar.multiMedia");
+  printed = run("tap [icon_chatpanel_location]");
+  printed += run("wait 2");
+  EXPECT_TRUE(shows(printed, "sent place: 深圳市南山区科技园科苑路15号")) << printed;
+
+  run("tap #inputBar.voice");
+  run("mic tone");
+  printed = run("hold #inputBar.holdToTalk 3");
+  EXPECT_TRUE(shows(printed, "sent voice: ")) << printed;
+  EXPECT_TRUE(shows(printed, "-MySound.amr")) << printed;
+  printed = run("hold #inputBar.holdToTalk 2 out");
+  EXPECT_FALSE(shows(printed, "sent voice: ")) << "slid off: thrown away: " << printed;
+
+  run("return #nothing.here", velmo_app::Outcome::Failed);
+  EXPECT_TRUE(shows(err.str(), "cannot: no field #nothing.here")) << err.str();
+  run("chatkit now", velmo_app::Outcome::Failed);
+}
+
+TEST_F(ProgramChatKitTest, HoldToTalkWithoutALoginOpensTheLoginScreen) {
+  start();
+  run("chatkit");
+  run("tap #inputBar.voice");
+  const std::string printed = run("hold #inputBar.holdToTalk 1");
+  EXPECT_FALSE(shows(printed, "sent voice: ")) << printed;
+  EXPECT_TRUE(shows(run("screen"), "#login.phone")) << out.str();
+}
+
+}  // namespace
