@@ -29,8 +29,8 @@ TEST_F(ProgramNearbyTest, TheNearbyTabLeadsToTheChainStoresAStorePageAndTheCateg
   ASSERT_TRUE(waitForScreen("\"粤海茶餐厅\"")) << program->screen();
   run("tap 湘味小馆");
   ASSERT_TRUE(waitForScreen("\"湘味小馆门店\"")) << program->screen();
-  std::string printed = run("link 湘味小馆");
-  EXPECT_TRUE(waitForScreen("到店导航")) << printed << program->screen();
+  const std::string printed = run("link 湘味小馆");
+  EXPECT_TRUE(shows(printed, "[到店导航]")) << "the store's page\n" << printed;
   run("back");
   run("back");
   run("back");
