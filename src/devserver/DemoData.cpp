@@ -102,15 +102,24 @@ constexpr const char* kWorld = R"json({
     {"text": "运动", "target": "3"}, {"text": "休闲", "target": "4"}
   ],
   "homeCategories": [
-    {"id": "1", "logo": "{base}/img/cat-food.png", "text": "美食", "value": "1", "color": "FE6600", "target": "", "sort": "1"},
-    {"id": "2", "logo": "{base}/img/cat-coffee.png", "text": "咖啡", "value": "2", "color": "55B700", "target": "", "sort": "2"},
-    {"id": "3", "logo": "{base}/img/cat-sport.png", "text": "运动", "value": "3", "color": "3399FF", "target": "", "sort": "3"},
-    {"id": "4", "logo": "{base}/img/cat-leisure.png", "text": "休闲", "value": "4", "color": "CC66CC", "target": "", "sort": "4"}
+    {"id": "1", "logo": "{base}/img/cat-food.png", "text": "美食", "value": "1", "color": "FE6600", "target": "1", "sort": "1"},
+    {"id": "2", "logo": "{base}/img/cat-chain.png", "text": "连锁", "value": "2", "color": "55B700", "target": "0", "sort": "2"},
+    {"id": "3", "logo": "{base}/img/cat-hotel.png", "text": "酒店", "value": "3", "color": "3399FF", "target": "", "sort": "3"},
+    {"id": "4", "logo": "{base}/img/cat-cinema.png", "text": "电影院", "value": "4", "color": "CC66CC", "target": "", "sort": "4"},
+    {"id": "5", "logo": "{base}/img/cat-ktv.png", "text": "KTV", "value": "5", "color": "#FF9933", "target": "", "sort": "5"},
+    {"id": "6", "logo": "{base}/img/cat-mall.png", "text": "商场", "value": "6", "color": "33AAAA", "target": "", "sort": "6"},
+    {"id": "7", "logo": "{base}/img/cat-market.png", "text": "超市", "value": "7", "color": "", "target": "", "sort": "7"}
   ],
   "brands": [
-    {"id": "b1", "logo": "{base}/img/brand-velmo.png", "text": "Velmo咖啡", "value": "b1", "color": "", "target": "", "sort": "1",
-     "brandlist": [{"id": "1001", "name": "Velmo咖啡(科技园店)", "img": "{base}/img/merchant-1001.png"}]}
+    {"id": "c1", "logo": "", "text": "咖啡", "value": "c1", "color": "", "target": "", "sort": "1",
+     "brandlist": [{"id": "b1", "name": "Velmo咖啡", "img": "{base}/img/brand-velmo.png"}]},
+    {"id": "c2", "logo": "", "text": "美食", "value": "c2", "color": "", "target": "", "sort": "2",
+     "brandlist": [{"id": "b2", "name": "湘味小馆", "img": "{base}/img/brand-xiangwei.png"},
+                   {"id": "b3", "name": "粤海茶餐厅", "img": "{base}/img/brand-yuehai.png"}]},
+    {"id": "c3", "logo": "", "text": "休闲", "value": "c3", "color": "", "target": "", "sort": "3",
+     "brandlist": [{"id": "b4", "name": "书香阁", "img": "{base}/img/brand-shuxiang.png"}]}
   ],
+  "brandStores": {"b1": ["1001"], "b2": ["1002"], "b3": ["1006"], "b4": ["1004"]},
   "filters": {
     "nears": [{"text": "500米", "target": "500"}, {"text": "1千米", "target": "1000"}, {"text": "3千米", "target": "3000"}],
     "sorts": [{"text": "离我最近", "target": "distance"}, {"text": "人气最高", "target": "popular"}]

@@ -161,20 +161,25 @@ void addPageRoutes(httplib::Server& server, ServerState& state) {
     }
     storePage(state, request, response, *store);
   });
-  // A brand's stores, each linked to its page with the asker's position, city and token carried on.
+  // A brand's stores, each linked to its page with the asker's position, city and token carried on. The brands
+  // are those of the chain-store categories; "brandStores" names each one's stores.
   server.Get(R"(/Store/s_list/([A-Za-z0-9_-]+))", [](const httplib::Request& request, httplib::Response& response) {
     const Json& world = DemoData::world();
-    for (const Json& brand : world["brands"]) {
-      if (brand.value("id", "") != request.matches[1]) continue;
-      const std::string title = brand.value("text", "") + "门店";
-      std::string body = "<h1>" + platform::html::escape(title) + "</h1>";
-      for (const Json& member : brand["brandlist"]) {
-        const std::string id = member.value("id", "");
-        if (!nearbyStore(world, id)) continue;
-        body += "<p><a href=\"/Store/Detail2/" + queryEscaped(id) + platform::html::escape(carriedQuery(request)) +
-                "\">" + platform::html::escape(member.value("name", "")) + "</a></p>";
+    const std::string brandId = request.matches[1];
+    for (const Json& category : world["brands"]) {
+      for (const Json& brand : category["brandlist"]) {
+        if (brand.value("id", "") != brandId) continue;
+        const std::string title = brand.value("name", "") + "门店";
+        std::string body = "<h1>" + platform::html::escape(title) + "</h1>";
+        for (const Json& member : world["brandStores"].value(brandId, Json::array())) {
+          const Json* store = nearbyStore(world, member.get<std::string>());
+          if (!store) continue;
+          body += "<p><a href=\"/Store/Detail2/" + queryEscaped(store->value("sid", "")) +
+                  platform::html::escape(carriedQuery(request)) + "\">" +
+                  platform::html::escape(store->value("sname", "")) + "</a></p>";
+        }
+        return replyPage(response, title, body);
       }
-      return replyPage(response, title, body);
     }
     response.status = 404;
   });

@@ -16,6 +16,7 @@
 #include "merchants/NearStoreViewController.h"
 #include "merchants/NearTicketListViewController.h"
 #include "merchants/NearbyHomeViewController.h"
+#include "merchants/NearbySearchController.h"
 #include "merchants/SingleShopMapController.h"
 #include "merchants/TicketInfoViewController.h"
 #include "merchants/WiFiBusineViewController.h"
@@ -43,4 +44,5 @@ void setUpMerchantLibrary() {
               [] { return std::make_shared<AttentionBusinessListViewController>(); });
   screens.add("MainViewController", [] { return std::make_shared<MainViewController>(); });
   screens.add("CouponNotifyViewController", [] { return std::make_shared<CouponNotifyViewController>(); });
+  screens.add("NearbySearchController", [] { return std::make_shared<NearbySearchController>(); });
 }

@@ -351,6 +351,9 @@ BACKGROUNDS = {
     "bg_roll_gray": ("images", (300, 104), (170, 170, 170)),
     "bg_roll_yellow": ("images", (56, 40), (254, 196, 0)),
     "bg_roll_white": ("images", (56, 40), (255, 255, 255)),
+    # A nearby home tile's pressed look (94 x 94 points, stretched over the wide head tile): a dark veil that
+    # leaves the tile's colour, title and icon showing through.
+    "icon_select_background": ("images", (94, 94), (0, 0, 0, 64)),
 }
 
 
@@ -447,6 +450,21 @@ IMAGES.update({
                      (140, 160, 180, 160), (180, 160, 180, 215), (110, 60, 210, 60), (210, 60, 210, 80),
                      (210, 80, 110, 80), (110, 80, 110, 60)] + [(x, 90, x - 5, 120) for x in range(110, 230, 20)],
                     3),
+    # The nearby home's bar button (20 x 20 points): a magnifier; and the refresh button at the end of its
+    # address line (44 x 44 points): a circling arrow.
+    "icon_nearby_search": ("images", (20, 20), WHITE, ring(8.5, 8.5, 6, step=30) + [(13, 13, 18, 18)], 2),
+    "icon_nearby_refresh": ("images", (44, 44), GREY,
+                            ring(22, 22, 9, start=40, end=360, step=20) + [(31, 22, 34, 17), (31, 22, 27, 18)], 2),
+    # The coming-soon list's notice (320 x 124 points, over its text): a shop front with a "coming" sign.
+    "icon_promptview_merchants": ("images", (320, 124), GREY,
+                                  [(120, 40, 200, 40), (120, 40, 112, 58), (200, 40, 208, 58), (112, 58, 208, 58),
+                                   (118, 58, 118, 110), (202, 58, 202, 110), (104, 110, 216, 110),
+                                   (148, 110, 148, 80), (148, 80, 172, 80), (172, 80, 172, 110),
+                                   (130, 12, 190, 12), (190, 12, 190, 30), (190, 30, 130, 30), (130, 30, 130, 12),
+                                   (140, 21, 180, 21)] + [(x, 40, x - 4, 58) for x in range(132, 200, 14)],
+                                  2.5),
+    # The chain stores' marker of the chosen category (4 x 44 points, along the row's left edge).
+    "icon_chain_selected": ("images", (4, 44), ORANGE_FILTER, [(2, 0, 2, 44)], 4),
 })
 
 
@@ -709,7 +727,9 @@ def main():
         os.makedirs(directory, exist_ok=True)
         for scale, suffix in ((1, ""), (2, "@2x")):
             w, h = size[0] * scale, size[1] * scale
-            row = b"\x00" + (bytes(colour) + b"\xff") * w
+            # A fourth component is the colour's opacity; without one it is opaque.
+            rgba = bytes(colour[:3]) + bytes([colour[3] if len(colour) > 3 else 255])
+            row = b"\x00" + rgba * w
             path = os.path.join(directory, name + suffix + ".png")
             with open(path, "wb") as out:
                 out.write(png(w, h, row * h))

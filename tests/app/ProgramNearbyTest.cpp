@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ProgramFixture.h"
+#include "app/Program.h"
+
+namespace {
+
+// The `velmo` program's 周边 tab against its embedded development server: the device's address over the demo
+// tiles, the chain stores down to a store's page, a coming-soon tile and the category list.
+class ProgramNearbyTest : public velmo_test::ProgramFixture {
+ protected:
+  ProgramNearbyTest() { seenTheGuide(); }
+};
+
+TEST_F(ProgramNearbyTest, TheNearbyTabLeadsToTheChainStoresAStorePageAndTheCategoryList) {
+  start();
+  run("tap 周边");
+  ASSERT_TRUE(waitForScreen("\"当前位置：深圳市南山区科技园科苑路15号\"")) << program->screen();
+  std::string screen = program->screen();
+  for (const char* text : {"\"美食\"", "\"连锁\"", "\"酒店\"", "\"超市\"", "#nearby.search", "#nearby.tile.6"}) {
+    EXPECT_TRUE(shows(screen, text)) << text << "\n" << screen;
+  }
+
+  run("tap 连锁");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡\"")) << program->screen();
+  run("tap 美食");
+  ASSERT_TRUE(waitForScreen("\"粤海茶餐厅\"")) << program->screen();
+  run("tap 湘味小馆");
+  ASSERT_TRUE(waitForScreen("\"湘味小馆门店\"")) << program->screen();
+  const std::string printed = run("link 湘味小馆");
+  EXPECT_TRUE(shows(printed, "[到店导航]")) << "the store's page\n" << printed;
+  run("back");
+  run("back");
+  run("back");
+  ASSERT_TRUE(waitForScreen("#nearby.tile.0")) << program->screen();
+
+  run("tap 酒店");
+  EXPECT_TRUE(waitForScreen("\"正在招商中，敬请期待\"")) << program->screen();
+  run("back");
+
+  run("tap 美食");
+  EXPECT_TRUE(waitForScreen("\"湘味小馆\"")) << "the category list's stores\n" << program->screen();
+  run("back");
+  run("tap #nearby.search");
+  EXPECT_TRUE(waitForScreen("\"搜索\"")) << program->screen();
+}
+
+}  // namespace
