@@ -16,6 +16,7 @@
 #include "merchants/NearStoreViewController.h"
 #include "merchants/NearTicketListViewController.h"
 #include "merchants/NearbyHomeViewController.h"
+#include "merchants/NearbySearchController.h"
 #include "merchants/SingleShopMapController.h"
 #include "merchants/TicketInfoViewController.h"
 #include "merchants/WiFiBusineViewController.h"
@@ -39,6 +40,7 @@ void setUpMerchantLibrary() {
   screens.add("IntegralDetailViewController", [] { return std::make_shared<IntegralDetailViewController>(); });
   screens.add("IntegralViewController", [] { return std::make_shared<IntegralViewController>(); });
   screens.add("NearStoreViewController", [] { return std::make_shared<NearStoreViewController>(); });
+  screens.add("NearbySearchController", [] { return std::make_shared<NearbySearchController>(); });
   screens.add("AttentionBusinessListViewController",
               [] { return std::make_shared<AttentionBusinessListViewController>(); });
   screens.add("MainViewController", [] { return std::make_shared<MainViewController>(); });
