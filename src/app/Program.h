@@ -93,6 +93,8 @@ class Program {
   // Taps the segment of that title on a segmented control; false when no segment is meant.
   bool tapSegment(const std::string& title, int taps);
   void typeInto(std::istringstream& words);
+  // The return key of the field's keyboard, the field taking the keyboard first when it has not.
+  void pressReturnKey(const std::string& target);
   void back();
   void swipe(const std::string& direction);
   // "hold #ID SECONDS [out]": a finger kept on a control while the app runs, then lifted, after sliding off.

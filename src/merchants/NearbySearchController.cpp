@@ -80,7 +80,11 @@ void NearbySearchController::createSearchBarView() {
   background->setFrame({0, 7, kSearchBarWidth, 30});
   searchBarView_->addSubview(background);
 
-  searchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 0, kSearchBarWidth, 44));
+  // The platform's field has no left view: the magnifier sits before the bar, whose field starts after it.
+  auto icon = std::make_shared<ui::ImageView>(ui::Image::named("icon_search_small"));
+  icon->setFrame({0, 10, 24, 24});
+  searchBarView_->addSubview(icon);
+  searchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(16, 0, kSearchBarWidth - 16, 44));
   searchBar_->setPlaceholder(kPlaceholder);
   searchBar_->setShowsCancelButton(false);
   searchBar_->setTintColor(ui::Color::whiteColor());
@@ -92,9 +96,6 @@ void NearbySearchController::createSearchBarView() {
   field->setBackgroundColor(ui::Color::clearColor());
   field->setBorderStyle(ui::TextBorderStyle::None);
   field->setKeyboardType(ui::KeyboardType::Default);
-  auto icon = std::make_shared<ui::ImageView>(ui::Image::named("icon_search_small"));
-  icon->setFrame({0, 10, 24, 24});
-  searchBar_->addSubview(icon);
   searchBarView_->addSubview(searchBar_);
 }
 
