@@ -43,7 +43,7 @@ const char* const kHelp =
     "  tap TEXT|#ID|[IMAGE]|@X,Y [N]  tap what shows the text, has the id or picture, or lies at the window\n"
     "                              point; N taps at once (a triple tap: 3)\n"
     "  type #ID [TEXT]             replace the field's text (no text: clear it)\n"
-    "  return #ID                  the keyboard's return key in the field (the chat bar's Send)\n"
+    "  return #ID                  the field's return key (a search field's search, the chat bar's Send)\n"
     "  pick #ID COMPONENT ROW      turn a picker's wheel to a row\n"
     "  pick #ID YYYY-MM-DD         turn a date picker's wheels to the day\n"
     "  pick photo FILE|cancel      choose a picture file in the shown photo library, or cancel it\n"
@@ -287,6 +287,8 @@ Outcome Program::execute(const std::string& line) {
     tap(rest(words));
   } else if (command == "type") {
     typeInto(words);
+  } else if (command == "return") {
+    pressReturnKey(rest(words));
   } else if (command == "pick") {
     pick(words);
   } else if (command == "back") {
@@ -338,8 +340,6 @@ Outcome Program::execute(const std::string& line) {
     messages(words);
   } else if (command == "chatkit") {
     chatKit(words);
-  } else if (command == "return") {
-    pressReturnKey(words);
   } else if (command == "mic") {
     microphone(rest(words));
   } else if (command == "proximity") {

@@ -94,6 +94,8 @@ class Program {
   // Taps the segment of that title on a segmented control; false when no segment is meant.
   bool tapSegment(const std::string& title, int taps);
   void typeInto(std::istringstream& words);
+  // The return key of the field's keyboard, the field taking the keyboard first when it has not.
+  void pressReturnKey(const std::string& target);
   void back();
   void swipe(const std::string& direction);
   // "hold #ID SECONDS [out]": a finger kept on a control while the app runs, then lifted, after sliding off.
@@ -139,10 +141,8 @@ class Program {
   void emotion(std::istringstream& words);
   // The chat kit's message rows, one of each kind, on a screen of their own (ProgramMessages.cpp).
   void messages(std::istringstream& words);
-  // The chat kit's base chat screen with its input bar on a screen of its own, and the keyboard's return key
-  // (ProgramChatKit.cpp).
+  // The chat kit's base chat screen with its input bar on a screen of its own (ProgramChatKit.cpp).
   void chatKit(std::istringstream& words);
-  void pressReturnKey(std::istringstream& words);
   // Other users on the messaging service (ProgramPeers.cpp).
   void peer(std::istringstream& words);
   // Sending on the chat screen shown (ProgramChat.cpp).

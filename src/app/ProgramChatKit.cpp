@@ -100,21 +100,4 @@ void Program::chatKit(std::istringstream& words) {
   push(std::make_shared<ChatKitScreen>(out_));
 }
 
-void Program::pressReturnKey(std::istringstream& words) {
-  std::string target;
-  words >> target;
-  if (!target.starts_with("#") || target.size() < 2 || !rest(words).empty()) {
-    fail() << "cannot: name the field as #ID\n";
-    return;
-  }
-  auto view = ui::findByAccessibilityId(target.substr(1));
-  if (!view) {
-    fail() << "cannot: no field " << target << "\n";
-    return;
-  }
-  if (const auto result = ui::pressReturn(*view); !result.ok) fail() << "cannot: " << result.why << "\n";
-  wait(0.5);
-  printScreen();
-}
-
 }  // namespace velmo_app

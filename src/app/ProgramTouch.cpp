@@ -209,6 +209,28 @@ void Program::typeInto(std::istringstream& words) {
   if (!result.ok) fail() << "cannot: " << result.why << "\n";
 }
 
+void Program::pressReturnKey(const std::string& target) {
+  if (!target.starts_with("#") || target.size() < 2) {
+    fail() << "cannot: name the field as #ID\n";
+    return;
+  }
+  auto view = ui::findByAccessibilityId(target.substr(1));
+  if (!dynamic_cast<ui::TextField*>(view.get()) && !dynamic_cast<ui::TextView*>(view.get())) {
+    fail() << "cannot: no field " << target << "\n";
+    return;
+  }
+  // As a person does: the finger in the field first when its keyboard is down.
+  auto result = ui::type(*view, "");
+  if (result.ok) result = ui::pressReturn(*view);
+  if (!result.ok) {
+    fail() << "cannot: " << result.why << "\n";
+    return;
+  }
+  // What the key sends comes over the network.
+  wait(0.5);
+  printScreen();
+}
+
 namespace {
 
 // The image picker on top of the window's presentations; null when none is shown.

@@ -229,9 +229,9 @@ void addAppServerRoutes(httplib::Server& server, ServerState& state, const Serve
   // The store list. An area ("district") takes the place of the distance: the area's stores wherever they are;
   // otherwise the stores within "range" metres of "geo" (longitude first), and without a readable point every
   // store. An unreadable range is the app's own default of 10 km. "ctype" other than "0" keeps one category;
-  // "sortby" "popular" puts the best-rated first, anything else the nearest. With "page_index" the reply is
-  // that page of kStorePageSize stores (an unreadable index is page 1), without it the whole list, as the map
-  // asks for it; "totalCount" counts every store that matched.
+  // "sortby" "popular" puts the best-rated first, anything else the nearest; "search" keeps the stores whose name
+  // holds the text. With "page_index" the reply is that page of kStorePageSize stores (an unreadable index is
+  // page 1), without it the whole list, as the map asks for it; "totalCount" counts every store that matched.
   server.Post("/api/storelist", [&state, &keys](const httplib::Request& request, httplib::Response& r) {
     constexpr long kStorePageSize = 3;
     constexpr long kLastPage = 1000;
@@ -244,6 +244,7 @@ void addAppServerRoutes(httplib::Server& server, ServerState& state, const Serve
     if (rangeText.empty() || *end != '\0' || !std::isfinite(range) || range <= 0) range = 10000;
     const std::string district = text(fields, "district");
     const std::string category = text(fields, "ctype");
+    const std::string search = text(fields, "search");
     const bool popular = text(fields, "sortby") == "popular";
     struct Found {
       double metres;
@@ -255,6 +256,7 @@ void addAppServerRoutes(httplib::Server& server, ServerState& state, const Serve
       std::lock_guard lock(state.mutex);
       for (const Json& store : state.world["nearbyMerchants"]) {
         if (!category.empty() && category != "0" && store.value("ctype", "") != category) continue;
+        if (!search.empty() && store.value("sname", "").find(search) == std::string::npos) continue;
         const auto at = lngLat(store.value("geo", ""));
         const double metres = around && at ? platform::location::distanceBetween(*around, *at) : 0;
         if (!district.empty()) {

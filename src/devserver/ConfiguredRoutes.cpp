@@ -142,6 +142,93 @@ Json nearTickets(const Json& world, const Json& fields) {
   return page;
 }
 
+// The stores of the nearby stores list: "ctype" other than "0" keeps one category, "brandid" one chain brand's
+// stores, "search" the stores whose name holds the text; an area ("district") takes the place of the distance,
+// otherwise the stores within "range" metres of "geo" (longitude first; without a usable point the device is
+// at the router's merchant, and an unreadable or non-positive range is the list's first 1000 m). "sortby"
+// "popular" puts the best-rated first, anything else the nearest. Pages of kStoresPerPage by "page_index";
+// "Distance" is not read. Each store carries its distance in metres, its recommendations, its coupon count and
+// its offer marks.
+Json nearStores(const Json& world, const Json& fields) {
+  constexpr long kStoresPerPage = 20;
+  auto latitude = std::optional<double>();
+  auto longitude = std::optional<double>();
+  const std::string geo = fields.value("geo", "");
+  if (const size_t comma = geo.find(','); comma != std::string::npos) {
+    const Json point = {{"lng", geo.substr(0, comma)}, {"lat", geo.substr(comma + 1)}};
+    longitude = numberField(point, "lng");
+    latitude = numberField(point, "lat");
+  }
+  if (!latitude || !longitude || (*latitude == 0 && *longitude == 0) || std::fabs(*latitude) > 90 ||
+      std::fabs(*longitude) > 180) {
+    latitude = std::strtod(world["merchant"].value("Latitude", "0").c_str(), nullptr);
+    longitude = std::strtod(world["merchant"].value("Longitude", "0").c_str(), nullptr);
+  }
+  const long range = integerField(fields, "range", 1, 100000000, 1000);
+  const long pageIndex = integerField(fields, "page_index", 1, 1000, 1);
+  const std::string category = fields.value("ctype", "");
+  const std::string district = fields.value("district", "");
+  const std::string search = fields.value("search", "");
+  const bool popular = fields.value("sortby", "") == "popular";
+  std::optional<std::set<std::string>> brandStores;
+  if (const std::string brand = fields.value("brandid", ""); !brand.empty()) {
+    brandStores.emplace();
+    for (const Json& entry : world["brands"]) {
+      if (entry.value("id", "") != brand) continue;
+      for (const Json& store : entry["brandlist"]) brandStores->insert(store.value("id", ""));
+    }
+  }
+
+  struct Row {
+    double metres;
+    long stars;
+    Json store;
+  };
+  std::vector<Row> rows;
+  for (const Json& store : world["nearbyMerchants"]) {
+    const std::string id = store.value("sid", "");
+    if (!category.empty() && category != "0" && store.value("ctype", "") != category) continue;
+    if (brandStores && !brandStores->count(id)) continue;
+    if (!search.empty() && store.value("sname", "").find(search) == std::string::npos) continue;
+    const std::string at = store.value("geo", "");
+    const size_t comma = at.find(',');
+    const double storeLongitude = std::strtod(at.substr(0, comma).c_str(), nullptr);
+    const double storeLatitude = comma == std::string::npos ? 0 : std::strtod(at.substr(comma + 1).c_str(), nullptr);
+    const double metres = kilometresBetween(*latitude, *longitude, storeLatitude, storeLongitude) * 1000;
+    if (!district.empty()) {
+      if (store.value("district", "") != district) continue;
+    } else if (metres > static_cast<double>(range)) {
+      continue;
+    }
+    const Json& tickets = world["businessTickets"].contains(id) ? world["businessTickets"][id] : Json::array();
+    const Json marks = world["storeMarks"].value(id, Json::object());
+    Json row = {{"sid", id},
+                {"sname", store.value("sname", "")},
+                {"businessCircle", store.value("businessCircle", "")},
+                {"logo", store.value("logo", "")},
+                {"promotion", std::to_string(tickets.size())},
+                {"servicestar", store.value("servicestar", "0")},
+                {"categlory", store.value("categlory", "")},
+                {"geo", at},
+                {"valuation", store.value("valuation", "")},
+                {"target", store.value("target", "")},
+                {"distance", metres},
+                {"recommend", marks.value("recommend", 0)},
+                {"haveGif", marks.value("haveGif", 0)},
+                {"haveDis", marks.value("haveDis", 0)},
+                {"haveCoupon", tickets.empty() ? 0 : 1}};
+    rows.push_back({metres, std::strtol(store.value("servicestar", "0").c_str(), nullptr, 10), std::move(row)});
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [popular](const Row& a, const Row& b) { return popular ? a.stars > b.stars : a.metres < b.metres; });
+  Json page = Json::array();
+  const size_t first = static_cast<size_t>((pageIndex - 1) * kStoresPerPage);
+  for (size_t i = first; i < rows.size() && i < first + static_cast<size_t>(kStoresPerPage); ++i) {
+    page.push_back(std::move(rows[i].store));
+  }
+  return page;
+}
+
 // A followed merchant as the followed-merchants list shows it, from the router's merchant or a store's merchant
 // record and the demo world's trade and rating; null for an unknown id.
 Json followedMerchant(const Json& world, const std::string& id) {
@@ -299,6 +386,13 @@ void addConfiguredRoutes(httplib::Server& server, ServerState& state, const Serv
                             {{"nears", world["filters"]["nears"]},
                              {"sorts", world["filters"]["sorts"]},
                              {"category", world["storeCategories"]}}}}));
+  });
+
+  server.Get("/api/store/list", [&state, &keys](const httplib::Request& request, httplib::Response& r) {
+    if (!fromTheApp(request, keys)) return replyJson(r, envelope(403, "非法客户端", nullptr));
+    const Json fields = requestFields(request);
+    std::lock_guard lock(state.mutex);
+    replyJson(r, envelope(200, "成功", {{"Result", nearStores(state.world, fields)}}));
   });
 
   // A claim takes one of each of the merchant's coupons, once per user.

@@ -97,6 +97,14 @@ constexpr const char* kWorld = R"json({
      "promotion": "下午茶两人同行一人半价", "servicestar": "30", "categlory": "美食", "geo": "114.0602,22.5380",
      "valuation": "55", "target": "{base}/Store/Detail2/1006"}
   ],
+  "storeMarks": {
+    "1001": {"recommend": 128, "haveDis": 1, "haveGif": 1},
+    "1002": {"recommend": 56},
+    "1003": {"recommend": 23, "haveGif": 1},
+    "1004": {"recommend": 87, "haveDis": 1},
+    "1005": {"recommend": 64, "haveDis": 1},
+    "1006": {"recommend": 41}
+  },
   "storeCategories": [
     {"text": "美食", "target": "1"}, {"text": "咖啡", "target": "2"}, {"text": "全部", "target": "0"},
     {"text": "运动", "target": "3"}, {"text": "休闲", "target": "4"}

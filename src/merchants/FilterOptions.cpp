@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "Utils/RegionCodeUtil.h"
+#include "core/session/BaiduLocationManager.h"
+
 namespace filter_options {
 
 std::string text(const platform::Json& entry, std::string_view key) {
@@ -83,6 +86,20 @@ std::vector<platform::Json> fromPlist(const std::optional<platform::PlistValue>&
     options.push_back(std::move(option));
   }
   return options;
+}
+
+std::vector<platform::Json> areasOfCurrentCity() {
+  std::vector<platform::Json> areas;
+  const auto& place = BaiduLocationManager::instance().locationModel();
+  if (!place || place->city.empty()) return areas;
+  auto& regions = RegionCodeUtil::instance();
+  const auto city = regions.findRegionByName(place->city);
+  if (!city) return areas;
+  for (const RegionRecord& area : regions.findAllAreasByDict(*city)) {
+    if (areas.size() == kMaxOptions) break;
+    areas.push_back(platform::Json{{"regionName", area.regionName}, {"regionCode", area.regionCode}});
+  }
+  return areas;
 }
 
 }  // namespace filter_options

@@ -29,4 +29,8 @@ platform::PlistValue toPlist(const std::vector<platform::Json>& options);
 // left out.
 std::vector<platform::Json> fromPlist(const std::optional<platform::PlistValue>& value);
 
+// The areas of the device's current city from the region table, as the lists' area column takes them (entries
+// with "regionName" and "regionCode"), at most kMaxOptions; none while the city is unknown or not in the table.
+std::vector<platform::Json> areasOfCurrentCity();
+
 }  // namespace filter_options

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "Utils/RegionCodeUtil.h"
 #include "Utils/UserDefaultsUtils.h"
 #include "core/network/InterfaceManager.h"
 #include "core/network/NeabyPageModel.h"
@@ -110,18 +109,7 @@ void MainViewController::createTipsView() {
   mainTableView_->addSubview(tipsView_);
 }
 
-void MainViewController::loadAreas() {
-  areaArray_.clear();
-  const auto& place = BaiduLocationManager::instance().locationModel();
-  if (!place || place->city.empty()) return;
-  auto& regions = RegionCodeUtil::instance();
-  const auto city = regions.findRegionByName(place->city);
-  if (!city) return;
-  for (const RegionRecord& area : regions.findAllAreasByDict(*city)) {
-    if (areaArray_.size() == filter_options::kMaxOptions) break;
-    areaArray_.push_back(Json{{"regionName", area.regionName}, {"regionCode", area.regionCode}});
-  }
-}
+void MainViewController::loadAreas() { areaArray_ = filter_options::areasOfCurrentCity(); }
 
 void MainViewController::requestFilterConfig() {
   std::weak_ptr<MainViewController> weak = self();

@@ -53,6 +53,8 @@ TEST_F(ProgramCommandsTest, FailuresSayOneLineOnStandardError) {
       {"wifi Velmo-Cafe", "cannot: say wifi SSID BSSID\n"},
       {"tap #no.such.view", "cannot: no view #no.such.view\n"},
       {"type #no.such.field 12", "cannot: no field #no.such.field\n"},
+      {"return #no.such.field", "cannot: no field #no.such.field\n"},
+      {"return search", "cannot: name the field as #ID\n"},
       {"swipe sideways", "cannot: swipe left, right, up or down\n"},
       {"pick #no.picker 0 1", "cannot: no picker #no.picker\n"},
       {"page", "cannot: no web page on screen\n"},

@@ -61,4 +61,44 @@ TEST_F(ProgramDiscoverTest, TheDiscoverTabShowsTheDemoTicketsAndAStorePageFollow
   EXPECT_TRUE(shows(run("help"), "stores BRAND"));
 }
 
+// The nearby stores from the Discover tab and the merchant search from the 周边 tab, with the demo world's stores.
+TEST_F(ProgramDiscoverTest, TheNearbyStoresAndTheMerchantSearchListTheDemoStores) {
+  start();
+  run("tap 发现");
+  run("tap 附近商家");
+  ASSERT_TRUE(waitForScreen("\"128人推荐\"")) << program->screen();
+  std::string screen = program->screen();
+  for (const char* text : {"\"Velmo咖啡(科技...\"", "\"共3张优惠券\"", "\"湘味小馆\"", "\"轻氧健身\"", "\"暂无优惠券\"",
+                           "\"全城\"", "\"全部\"", "\"距离最近\"", "[icon_quan]", "[icon_zeng]"}) {
+    EXPECT_TRUE(shows(screen, text)) << text << "\n" << screen;
+  }
+  EXPECT_FALSE(shows(screen, "\"书香阁\"")) << "2.6 km away\n" << screen;
+  run("tap 全部");
+  run("tap 休闲");
+  ASSERT_TRUE(waitForScreen("附近暂时没有内容哦")) << "no such store within 1 km\n" << program->screen();
+  run("tap 全城");
+  run("tap 南山区");
+  ASSERT_TRUE(waitForScreen("\"87人推荐\"")) << "the whole district\n" << program->screen();
+  EXPECT_TRUE(shows(program->screen(), "\"书香阁\"")) << program->screen();
+  EXPECT_FALSE(shows(program->screen(), "\"湘味小馆\"")) << program->screen();
+  run("back");
+
+  run("tap 周边");
+  run("open NearbySearchController");
+  EXPECT_TRUE(shows(run("return #search.field"), "\"请输入搜索内容\"")) << "nothing typed";
+  run("wait 3");
+  run("type #search.field 咖啡");
+  run("return #search.field");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡(科技园店)\"")) << program->screen();
+  EXPECT_FALSE(shows(program->screen(), "\"Velmo咖啡(福田店)\"")) << program->screen();
+  run("tap 全城");
+  run("tap 福田区");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡(福田店)\"")) << program->screen();
+  run("type #search.field 没有这家店");
+  run("return #search.field");
+  ASSERT_TRUE(waitForScreen("未搜索到相关商户")) << program->screen();
+  run("back");
+  EXPECT_FALSE(shows(program->screen(), "#search.field")) << program->screen();
+}
+
 }  // namespace

@@ -329,3 +329,70 @@ TEST_F(MerchantRoutesTest, TheStoreListPagesAndFiltersByAreaSortAndCategory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The nearby stores list's store request: filters by category, brand, name, area or range, ordered by
+// distance or rating, each store with its distance, recommendations, coupon count and offer marks.
+TEST_F(MerchantRoutesTest, TheNearbyStoresRequestFiltersAndDescribesEachStore) {
+  const Json base = {{"city", "深圳市"}, {"ctype", "0"},         {"district", ""}, {"geo", "113.9432,22.5405"},
+                     {"brandid", ""},    {"sortby", "distance"}, {"range", 1000},  {"page_index", 1},
+                     {"search", ""},     {"Distance", 0}};
+  const auto with = [&base](const Json& more) {
+    Json parameters = base;
+    for (const auto& [key, value] : more.items()) parameters[key] = value;
+    return parameters;
+  };
+  struct Case {
+    Json parameters;
+    std::vector<std::string> ids;
+  };
+  const std::vector<Case> cases = {
+      {base, {"1001", "1002", "1003"}},
+      {with({{"range", 3000}}), {"1001", "1002", "1003", "1004"}},
+      {with({{"range", 0}}), {"1001", "1002", "1003"}},
+      {with({{"district", "福田区"}}), {"1005", "1006"}},
+      {with({{"ctype", "2"}, {"range", 100000}}), {"1001", "1005"}},
+      {with({{"search", "咖啡"}, {"range", 100000}}), {"1001", "1005"}},
+      {with({{"search", "无此店"}, {"range", 100000}}), {}},
+      {with({{"brandid", "b1"}, {"range", 100000}}), {"1001"}},
+      {with({{"sortby", "popular"}, {"range", 3000}}), {"1001", "1002", "1004", "1003"}},
+      {with({{"page_index", 2}}), {}},
+      // No usable point: the device is at the router's merchant.
+      {with({{"geo", "0,0"}}), {"1001", "1002", "1003"}},
+  };
+  for (const auto& c : cases) {
+    const Json reply = send(kRequestTypeGetStoreList, c.parameters);
+    ASSERT_EQ(reply["Code"], 200) << reply.dump();
+    std::vector<std::string> ids;
+    for (const Json& store : reply["Data"]["Result"]) ids.push_back(store.value("sid", ""));
+    EXPECT_EQ(ids, c.ids) << c.parameters.dump();
+  }
+  const Json first = send(kRequestTypeGetStoreList, base)["Data"]["Result"][0];
+  EXPECT_EQ(first["sname"], "Velmo咖啡(科技园店)");
+  EXPECT_EQ(first["promotion"], "3") << "its coupons";
+  EXPECT_EQ(first["haveCoupon"], 1);
+  EXPECT_EQ(first["haveDis"], 1);
+  EXPECT_EQ(first["haveGif"], 1);
+  EXPECT_EQ(first["recommend"], 128);
+  ASSERT_TRUE(first["distance"].is_number());
+  EXPECT_LT(first["distance"].get<double>(), 1);
+  const Json third = send(kRequestTypeGetStoreList, base)["Data"]["Result"][2];
+  EXPECT_EQ(third["promotion"], "0");
+  EXPECT_EQ(third["haveCoupon"], 0);
+  EXPECT_NEAR(third["distance"].get<double>(), 650, 50);
+
+  // The merchant search's text in the category list's request.
+  std::optional<std::vector<std::string>> ids;
+  InterfaceManager::getNearbyMerchantsMessage({{"geo", "113.9432,22.5405"}, {"range", "100000"}, {"search", "咖啡"}},
+                                              [&](bool ok, const auto&, const ReplyObject& reply) {
+                                                ids.emplace();
+                                                if (!ok) return;
+                                                for (const auto& store : reply.as<NearbyMerchantsListModel>()->data)
+                                                  ids->push_back(store.sid.value_or(""));
+                                              });
+  ASSERT_TRUE(app.runUntil([&] { return ids.has_value(); }));
+  EXPECT_EQ(*ids, (std::vector<std::string>{"1001", "1005"}));
+}
+
+}  // namespace

@@ -562,6 +562,14 @@ IMAGES["icon_chatpanel_location"] = ("images", (60, 60), GREY,
 for _name in ("icon_chatpanel_photo", "icon_chatpanel_camere", "icon_chatpanel_location"):
     FILLS[_name] = (255, 255, 255, 255)
 
+# The merchant search's field in the navigation bar (270 x 30 points behind the field): a pale rounded frame,
+# and the magnifier at the field's start (24 x 24 points).
+FILLS["icon_nearby_searchback"] = (255, 255, 255, 60)
+IMAGES["icon_nearby_searchback"] = ("images", (270, 30), WHITE,
+                                    [(6, 1, 264, 1), (264, 1, 269, 6), (269, 6, 269, 24), (269, 24, 264, 29),
+                                     (264, 29, 6, 29), (6, 29, 1, 24), (1, 24, 1, 6), (1, 6, 6, 1)], 1)
+IMAGES["icon_search_small"] = ("images", (24, 24), WHITE, ring(10, 10, 6, 0, 360, 30) + [(14.5, 14.5, 20, 20)], 2)
+
 # The chat bubbles (60 x 120 points, stretched between caps of 30, 28, 85 and 28 points): a rounded body with a
 # tail near the top on the sender's side. Solid ones stand behind texts and voices; the plain ones, set but
 # hidden behind emotions, are a lighter outline.
