@@ -356,8 +356,8 @@ void PhoneContactsViewController::messageComposeDidFinish(platform::sharing::Mes
 
 // --- Search.
 
-bool PhoneContactsViewController::stringContentString(const std::string& text, const std::string& part) {
-  return phoneContactsUpper(text).find(phoneContactsUpper(part)) != std::string::npos;
+bool PhoneContactsViewController::stringContentString(const std::string& text, const std::string& subString) {
+  return phoneContactsUpper(text).find(phoneContactsUpper(subString)) != std::string::npos;
 }
 
 void PhoneContactsViewController::filterContentForSearchText(const std::string& searchText) {
@@ -371,7 +371,12 @@ void PhoneContactsViewController::filterContentForSearchText(const std::string& 
 
 bool PhoneContactsViewController::shouldReloadTableForSearchString(ui::SearchDisplayController&,
                                                                    const std::string& searchString) {
-  isSearching_ = !searchString.empty();
+  const bool searching = !searchString.empty();
+  // The index beside the search bar goes while a search shows, and comes back after.
+  if (searching != isSearching_) {
+    isSearching_ = searching;
+    myTableView_->reloadData();
+  }
   filterContentForSearchText(searchString);
   return true;
 }

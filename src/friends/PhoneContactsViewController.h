@@ -34,8 +34,8 @@ class PhoneContactsViewController : public BaseViewController,
   // The section keys in table order: registered non-friends, the unregistered by initial, friends.
   static constexpr std::string_view kSectionKeys = "1ABCDEFGHIJKLMNOPQRSTUVWXYZ#3";
   static constexpr long kSectionCount = static_cast<long>(kSectionKeys.size());
-  // The section index's first entry, which brings the search bar into view.
-  static constexpr const char* kIndexSearch = "🔍";
+  // The section index's first entry, standing for the search icon: it brings the search bar into view.
+  static constexpr const char* kIndexSearch = "搜";
   static constexpr const char* kMatchFailedText = "查询注册用户失败";
   static constexpr const char* kRequestSentText = "好友请求已发送";
   static constexpr const char* kNotFoundText = "您搜索的好友不存在";
@@ -53,8 +53,8 @@ class PhoneContactsViewController : public BaseViewController,
   static std::string invitationText(const std::string& nickName, const std::string& phone);
   // Opens the text-message composer with the invitation, when the device sends texts.
   void inviteFriend(const AddressBookModel& contact);
-  // Whether `text` contains `part`, letter case ignored.
-  static bool stringContentString(const std::string& text, const std::string& part);
+  // Whether `text` contains `subString`, letter case ignored.
+  static bool stringContentString(const std::string& text, const std::string& subString);
   void filterContentForSearchText(const std::string& searchText);
   AddressBookContacts filteredArrayBySortOrder(long sortOrder) const;
 

@@ -310,7 +310,7 @@ TEST_F(PhoneContactsViewControllerTest, TheSearchFindsNamesAndNumbersWhateverThe
     EXPECT_EQ(names(screen->searchResults()), c.found) << c.text;
   }
   EXPECT_EQ(screen->numberOfSectionsInTableView(*screen->myTableView()), 1) << "one section while searching";
-  EXPECT_TRUE(screen->sectionIndexTitlesForTableView(*screen->myTableView()).empty());
+  EXPECT_TRUE(screen->myTableView()->sectionIndexTitles().empty()) << "no index beside the search bar";
 
   search.setText("");
   ASSERT_ACTS(ui::type(search, "5601"));
