@@ -8,9 +8,11 @@
 #include "accounts/ResetPasswordViewController.h"
 #include "accounts/UserHomePageViewController.h"
 #include "friends/AddFriendViewController.h"
+#include "friends/AddressListViewController.h"
 #include "friends/FriendInfoViewController.h"
 #include "friends/FriendListViewController.h"
 #include "friends/NewFriendMsgViewController.h"
+#include "friends/PhoneContactsViewController.h"
 #include "friends/UploadAddressViewController.h"
 #include "health/HealthHomeViewController.h"
 #include "health/ScanQRViewController.h"
@@ -30,6 +32,9 @@ void setUpAccountLibrary() {
   screens.add("NewFriendMsgViewController", [] { return std::make_shared<NewFriendMsgViewController>(); });
   screens.add(InputFieldScreen::kClassName, [] { return std::make_shared<InputFieldViewController>(); });
   screens.add("UploadAddressViewController", [] { return std::make_shared<UploadAddressViewController>(); });
+  screens.add("PhoneContactsViewController", [] { return std::make_shared<PhoneContactsViewController>(); });
+  // No screen opens the plain address-book list; by name it can still be seen.
+  screens.add("AddressListViewController", [] { return std::make_shared<AddressListViewController>(); });
   // The health screen is a tab root the tab table may name; the scan is opened from it.
   screens.add("HealthHomeViewController", [] { return std::make_shared<HealthHomeViewController>(); });
   screens.add("ScanQRViewController", [] { return std::make_shared<ScanQRViewController>(); });

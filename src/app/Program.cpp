@@ -62,6 +62,7 @@ const char* const kHelp =
     "  background | foreground     the app leaves or comes back to the front\n"
     "  mic FILE|tone|silence       what the microphone hears: a WAV file, a 440 Hz tone or nothing\n"
     "  proximity near|far          the ear at the proximity sensor, or away from it\n"
+    "  contacts allow|deny         answer the app's request for the address book (and later ones)\n"
     "  web URL|/PATH               open a page (a path: on the merchant site) in the web container\n"
     "  link TEXT                   follow a link of the page shown\n"
     "  page                        the page shown: title, text and links\n"
@@ -135,14 +136,17 @@ bool Program::loadDevice() {
     err_ << "bad device file " << file << ": " << why << "\n";
     return false;
   }
-  // The photo library's, the camera's and the microphone's files are named from the device file's folder, so a
-  // profile travels with its pictures and sounds.
+  // The photo library's, the camera's, the microphone's and the contacts' files are named from the device file's
+  // folder, so a profile travels with its pictures and sounds.
   auto fromDeviceFolder = [&](std::string& path) {
     if (std::filesystem::path(path).is_relative()) path = (file.parent_path() / path).lexically_normal().string();
   };
   for (std::string& photo : profile->photos) fromDeviceFolder(photo);
   if (profile->cameraPicture) fromDeviceFolder(*profile->cameraPicture);
   if (profile->microphone.kind == platform::MicrophoneSource::Kind::File) fromDeviceFolder(profile->microphone.file);
+  for (auto& person : profile->addressBook.people) {
+    if (person.photo) fromDeviceFolder(*person.photo);
+  }
   platform::Device::current().setProfile(std::move(*profile));
   return true;
 }
@@ -344,6 +348,8 @@ Outcome Program::execute(const std::string& line) {
     microphone(rest(words));
   } else if (command == "proximity") {
     proximity(rest(words));
+  } else if (command == "contacts") {
+    contacts(rest(words));
   } else if (command == "peer") {
     peer(words);
   } else if (command == "chat") {

@@ -118,6 +118,7 @@ class Program {
   void push(const std::string& payload);
   void microphone(const std::string& source);
   void proximity(const std::string& state);
+  void contacts(const std::string& answer);
   // Holds a picture file up to the camera: as named, else in the device file's folder.
   void scan(const std::string& file);
 

@@ -6,6 +6,7 @@
 #include "chat/ImSessionManager.h"
 #include "devserver/DemoData.h"
 #include "platform/camera/Camera.h"
+#include "platform/contacts/AddressBook.h"
 #include "platform/device/Device.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/InProcessImService.h"
@@ -118,6 +119,18 @@ void Program::proximity(const std::string& state) {
   const bool earpiece =
       platform::media::AudioSession::sharedInstance().outputRoute() == platform::media::AudioOutputRoute::Receiver;
   out_ << "proximity " << state << ": sound from the " << (earpiece ? "earpiece" : "loudspeaker") << "\n";
+}
+
+void Program::contacts(const std::string& answer) {
+  if (answer != "allow" && answer != "deny") {
+    fail() << "cannot: say contacts allow or contacts deny\n";
+    return;
+  }
+  const size_t waiting = platform::contacts::AddressBook::current().answerAccessRequest(answer == "allow");
+  out_ << "contacts " << answer << ": the address book is " << (answer == "allow" ? "open to" : "closed to")
+       << " the app";
+  if (waiting == 0) out_ << " (no request was waiting)";
+  out_ << "\n";
 }
 
 void Program::scan(const std::string& file) {

@@ -1,10 +1,11 @@
 // The friends of the demo world: users beyond the demo account, which of them are whose friends (with the
 // remark the owner gave each), the hot-chat rooms each user collected, and the router methods that answer the
-// friend list, the collected rooms, the searches by phone number and by id, the answer to a friend request
-// and the deletion of a friend. Kept apart from the rest of the world so
+// friend list, the collected rooms, the searches by phone number and by id, the answer to a friend request,
+// the deletion of a friend and the match of an address book's numbers. Kept apart from the rest of the world so
 // other people added for other purposes do not meet these.
 #include <httplib.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -164,6 +165,40 @@ Json findByPhone(ServerState& state, const std::optional<std::string>& asker, co
   return found;
 }
 
+// The contacts match: of the numbers asked (joined by ";"), those of the demo world's people and of the
+// registered accounts, each as the user it belongs to. The server's limit on form bodies bounds the list.
+
+Json matchContacts(ServerState& state, const std::optional<std::string>& asker, const std::string& phoneList) {
+  const Json& world = state.world;
+  Json found = Json::array();
+  std::set<std::string, std::less<>> numbers;
+  size_t start = 0;
+  while (start <= phoneList.size()) {
+    const size_t end = std::min(phoneList.find(';', start), phoneList.size());
+    if (end > start) numbers.insert(phoneList.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const auto& user : world["friendUsers"]) {
+    const std::string phone = friendText(user, "phone");
+    if (!numbers.contains(phone)) continue;
+    found.push_back({{"id", user["userId"]},
+                     {"phone", phone},
+                     {"logo", user["logo"]},
+                     {"nickName", user["nickName"]},
+                     {"remark", friendship(world, asker, friendText(user, "userId")).value_or("")}});
+  }
+  for (const auto& account : world["accounts"]) {
+    const std::string phone = friendText(account, "phone");
+    if (!numbers.contains(phone)) continue;
+    found.push_back({{"id", account["userId"]},
+                     {"phone", phone},
+                     {"logo", ""},
+                     {"nickName", account["nickName"]},
+                     {"remark", friendship(world, asker, friendText(account, "userId")).value_or("")}});
+  }
+  return success("friendInfoByPhoneDtos", std::move(found));
+}
+
 // The remark the app lets a user type is 10 characters, the greeting of a request 20; four bytes each at most.
 constexpr size_t kMaxRemarkBytes = 10 * 4;
 constexpr size_t kMaxGreetingBytes = 20 * 4;
@@ -267,9 +302,11 @@ void addDemoFriends(Json& world) {
 std::optional<Json> answerFriends(ServerState& state, const httplib::Request& request, const std::string& method,
                                   const Json& fields) {
   static const std::set<std::string, std::less<>> kMethods = {
-      "tarka.velmo.friend.list.get",      "tarka.velmo.group.collect.list", "tarka.velmo.friend.find.phone",
-      "tarka.velmo.friend.remark.update", "tarka.velmo.friend.add",         "tarka.velmo.user.find.id",
-      "tarka.velmo.friend.delete",        "tarka.velmo.friend.request.handle"};
+      "tarka.velmo.friend.list.get",      "tarka.velmo.group.collect.list",
+      "tarka.velmo.friend.find.phone",    "tarka.velmo.friend.remark.update",
+      "tarka.velmo.friend.add",           "tarka.velmo.user.find.id",
+      "tarka.velmo.friend.delete",        "tarka.velmo.friend.request.handle",
+      "tarka.velmo.friend.contacts.match"};
   if (!kMethods.contains(method)) return std::nullopt;
   const auto phone = tokenOwner(state, request);
   std::lock_guard lock(state.mutex);
@@ -277,6 +314,8 @@ std::optional<Json> answerFriends(ServerState& state, const httplib::Request& re
   if (method == "tarka.velmo.friend.find.phone") {
     return success("friendInfoDtos", findByPhone(state, asker, friendText(fields, "phone")));
   }
+  if (method == "tarka.velmo.friend.contacts.match")
+    return matchContacts(state, asker, friendText(fields, "phoneList"));
   if (!asker) return failure("TOKEN_INVALID", "请先登录");
   if (method == "tarka.velmo.friend.list.get") return success("userInfoList", friendList(state, *asker));
   if (method == "tarka.velmo.friend.remark.update") return updateRemark(state, *asker, fields);

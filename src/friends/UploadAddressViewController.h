@@ -1,10 +1,10 @@
-// The entry of phone-contact matching ("手机通讯录"). For now it names the phone number the contacts would be
-// matched for; reading and matching the address book come with their own work. Made with std::make_shared.
-// Main thread.
+// The entry of phone-contact matching ("手机通讯录"): names the phone number the contacts are matched for and
+// leads on to the matching. Pushed by the add-friend screen; made with std::make_shared. Main thread.
 #pragma once
 
 #include <memory>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "views/BaseViewController.h"
 
@@ -14,8 +14,13 @@ class UploadAddressViewController : public BaseViewController {
 
   void viewDidLoad() override;
 
+  // Pushes the matching screen; nothing is uploaded from here.
+  void onUploadButtonClicked();
+
   const std::shared_ptr<ui::Label>& bindPhoneLabel() const { return bindPhoneLabel_; }
+  const std::shared_ptr<ui::Button>& uploadButton() const { return uploadButton_; }
 
  private:
   std::shared_ptr<ui::Label> bindPhoneLabel_;
+  std::shared_ptr<ui::Button> uploadButton_;
 };

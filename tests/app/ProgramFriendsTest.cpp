@@ -61,4 +61,38 @@ TEST_F(ProgramFriendsTest, TheDemoAccountsFriendsRoomsAndTheSearchByPhone) {
   EXPECT_TRUE(shows(program->screen(), "\"王芳\"")) << program->screen();
 }
 
+// The default device's address book, matched once the person lets the app read it: registered users, friends and
+// the others by initial; the own number, landlines and numbers with a country code are not listed.
+TEST_F(ProgramFriendsTest, TheAddressBookIsMatchedOnceThePersonAllowsIt) {
+  start();
+  logIn();
+  run("open FriendListViewController");
+  ASSERT_TRUE(waitForScreen("\"李雷\"")) << program->screen();
+  run("open AddFriendViewController");
+  run("tap 添加手机通讯录好友");
+  EXPECT_TRUE(shows(run("screen"), "绑定的手机号：13800000000"));
+  run("tap #uploadAddress.upload");
+  run("wait 2");
+  EXPECT_FALSE(shows(program->screen(), "\"单田\"")) << "nothing is read before the person answers";
+
+  run("contacts maybe", velmo_app::Outcome::Failed);
+  EXPECT_TRUE(shows(err.str(), "contacts allow or contacts deny")) << err.str();
+  EXPECT_TRUE(shows(run("contacts allow"), "the address book is open to the app"));
+  ASSERT_TRUE(waitForScreen("\"未添加\"")) << program->screen();
+  const std::string screen = program->screen();
+  for (const char* text : {"\"王芳\"", "\"添加\"", "\"单田\"", "\"邀请\"", "\"S\"", "\"Tom Smith\"", "\"T\""}) {
+    EXPECT_TRUE(shows(screen, text)) << text << "\n" << screen;
+  }
+  for (const char* text : {"\"前台\"", "\"Anna\"", "\"快递柜\"", "\"我\""}) {
+    EXPECT_FALSE(shows(screen, text)) << text << "\n" << screen;
+  }
+
+  run("tap 单田");
+  EXPECT_TRUE(shows(program->screen(), "找到我，你也来一起玩吧。")) << program->screen();
+  run("tap #sms.cancel");
+  ASSERT_TRUE(waitForScreen("已取消发送")) << program->screen();
+  run("tap 王芳");
+  ASSERT_TRUE(waitForScreen("好友请求已发送")) << program->screen();
+}
+
 }  // namespace

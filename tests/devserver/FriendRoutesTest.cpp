@@ -1,5 +1,6 @@
 // The development server's friends: the demo account's friend list and collected rooms behind its login, and
-// the search by phone number for friends, other users, the asker and nobody.
+// the search by phone number for friends, other users, the asker and nobody, and the match of an address book's
+// numbers.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -191,6 +192,19 @@ TEST_F(FriendRoutesTest, AUserByIdARequestAnsweredAndAFriendDeletedOnBothSides) 
   EXPECT_EQ(column(send(kRequestTypeGetFriendList, Json::object())["userInfoList"], "userId").size(), 6u);
   // Deleting again (as the other phone does on hearing of the removal) still succeeds.
   EXPECT_EQ(send(kRequestTypeDeleteFriend, Json{{"friendId", "u-2002"}}).value("errorCount", ""), "0");
+}
+
+TEST_F(FriendRoutesTest, TheContactsMatchAnswersTheNumbersOfKnownUsers) {
+  logIn();
+  const Json matched = send(kRequestTypeGetFriendByPhone,
+                            Json{{"phoneList", "13712345601;13900000101;13900000107;;13800000000;13900000101"}});
+  ASSERT_TRUE(matched.is_object()) << matched.dump();
+  EXPECT_EQ(matched.value("errorCount", ""), "0");
+  const Json& users = matched["friendInfoByPhoneDtos"];
+  EXPECT_EQ(column(users, "phone"), (std::vector<std::string>{"13900000101", "13900000107", "13800000000"}));
+  EXPECT_EQ(column(users, "id"), (std::vector<std::string>{"u-3001", "u-3007", "u-1001"}));
+  EXPECT_EQ(column(users, "nickName"), (std::vector<std::string>{"李雷", "王芳", "小维"}));
+  EXPECT_TRUE(send(kRequestTypeGetFriendByPhone, Json{{"phoneList", ""}})["friendInfoByPhoneDtos"].empty());
 }
 
 }  // namespace

@@ -295,29 +295,95 @@ class ProfileReader {
     return !value.contains("level") || bounded(value["level"], "microphone.level", -100, -4, source.toneLevel);
   }
 
+  bool optionalText(const Json& value, const std::string& key, std::optional<std::string>& out) {
+    std::string field;
+    if (!text(value, key, field)) return false;
+    out = std::move(field);
+    return true;
+  }
+
+  bool person(const Json& value, AddressBookPerson& person) {
+    const std::string where = "addressBook.people";
+    if (!value.is_object()) return fail(where, "expected an object");
+    if (!onlyKeys(value, where, {"name", "firstName", "lastName", "phones", "photo"})) return false;
+    for (auto [key, slot] : {std::pair{"name", &person.compositeName}, std::pair{"firstName", &person.firstName},
+                             std::pair{"lastName", &person.lastName}, std::pair{"photo", &person.photo}}) {
+      if (value.contains(key) && !optionalText(value[key], where + "." + key, *slot)) return false;
+    }
+    if (value.contains("phones")) {
+      const Json& phones = value["phones"];
+      if (!phones.is_array()) return fail(where + ".phones", "expected a list of phone numbers");
+      for (const Json& entry : phones) {
+        std::string phone;
+        if (!text(entry, where + ".phones", phone)) return false;
+        person.phones.push_back(std::move(phone));
+      }
+    }
+    return true;
+  }
+
+  bool addressBook(const Json& value, AddressBookFacts& facts) {
+    if (!value.is_object()) return fail("addressBook", "expected an object");
+    if (!onlyKeys(value, "addressBook", {"access", "answerDelayMs", "people"})) return false;
+    if (value.contains("access")) {
+      std::string name;
+      if (!text(value["access"], "addressBook.access", name)) return false;
+      static constexpr std::pair<std::string_view, AddressBookAuthorization> kNames[] = {
+          {"notDetermined", AddressBookAuthorization::NotDetermined},
+          {"restricted", AddressBookAuthorization::Restricted},
+          {"denied", AddressBookAuthorization::Denied},
+          {"authorized", AddressBookAuthorization::Authorized}};
+      bool known = false;
+      for (const auto& [word, status] : kNames) {
+        if (word == name) {
+          facts.authorization = status;
+          known = true;
+        }
+      }
+      if (!known) return fail("addressBook.access", "expected notDetermined, restricted, denied or authorized");
+    }
+    if (value.contains("answerDelayMs") &&
+        !delay(value["answerDelayMs"], "addressBook.answerDelayMs", facts.answerDelay)) {
+      return false;
+    }
+    if (value.contains("people")) {
+      const Json& people = value["people"];
+      if (!people.is_array()) return fail("addressBook.people", "expected a list of people");
+      facts.people.clear();
+      for (const Json& entry : people) {
+        AddressBookPerson one;
+        if (!person(entry, one)) return false;
+        facts.people.push_back(std::move(one));
+      }
+    }
+    return true;
+  }
+
   bool profile(const Json& root, DeviceProfile& profile) {
     if (!root.is_object()) return fail("", "a device profile is a JSON object");
-    if (!onlyKeys(root, "", {"machine",
-                             "sysctl",
-                             "model",
-                             "systemName",
-                             "systemVersion",
-                             "wifiInterface",
-                             "identifierForVendor",
-                             "screen",
-                             "interfaceIdiom",
-                             "interfaces",
-                             "networks",
-                             "reachability",
-                             "location",
-                             "pushToken",
-                             "ipv4",
-                             "camera",
-                             "cameraPicture",
-                             "photos",
-                             "microphone",
-                             "proximitySensor",
-                             "proximity"})) {
+    if (!onlyKeys(root, "",
+                  {"machine",
+                   "sysctl",
+                   "model",
+                   "systemName",
+                   "systemVersion",
+                   "wifiInterface",
+                   "identifierForVendor",
+                   "screen",
+                   "interfaceIdiom",
+                   "interfaces",
+                   "networks",
+                   "reachability",
+                   "location",
+                   "pushToken",
+                   "ipv4",
+                   "camera",
+                   "cameraPicture",
+                   "photos",
+                   "microphone",
+                   "proximitySensor",
+                   "proximity",
+                   "addressBook"})) {
       return false;
     }
     for (auto [key, slot] :
@@ -413,6 +479,7 @@ class ProfileReader {
       if (state != "near" && state != "far") return fail("proximity", "expected \"near\" or \"far\"");
       profile.proximityNear = state == "near";
     }
+    if (root.contains("addressBook") && !addressBook(root["addressBook"], profile.addressBook)) return false;
     if (root.contains("pushToken")) {
       const Json& token = root["pushToken"];
       if (token.is_null()) {

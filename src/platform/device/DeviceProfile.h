@@ -80,6 +80,32 @@ struct MicrophoneSource {
   bool operator==(const MicrophoneSource&) const = default;
 };
 
+// One person of the address book, as the phone's contacts app keeps them.
+struct AddressBookPerson {
+  // The name the address book composes for the person; none: it composes none (only first and last names).
+  std::optional<std::string> compositeName;
+  std::optional<std::string> firstName;
+  std::optional<std::string> lastName;
+  // The phone numbers as they were typed in, in the person's order.
+  std::vector<std::string> phones;
+  // A picture file of the person's photo; none: no photo.
+  std::optional<std::string> photo;
+  bool operator==(const AddressBookPerson&) const = default;
+};
+
+// Whether the app may read the address book, with the system's own values. NotDetermined: the next access
+// request waits for the person's answer.
+enum class AddressBookAuthorization { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
+
+// The address book and how the system answers the app's access request: after `answerDelay`, and only once
+// the person has answered when access is not determined yet.
+struct AddressBookFacts {
+  AddressBookAuthorization authorization = AddressBookAuthorization::NotDetermined;
+  std::chrono::milliseconds answerDelay{0};
+  std::vector<AddressBookPerson> people;
+  bool operator==(const AddressBookFacts&) const = default;
+};
+
 struct DeviceProfile {
   // The hardware identifier, the system value "hw.machine".
   std::string machine = "iPhone7,2";
@@ -121,6 +147,7 @@ struct DeviceProfile {
   // Whether the device has a proximity sensor, and whether something (the ear) is near it now.
   bool hasProximitySensor = true;
   bool proximityNear = false;
+  AddressBookFacts addressBook;
 
   // A profile from a JSON object; every key is optional and what is not given keeps its default:
   //   "machine": text                      "sysctl": {name: text, ...} (other than "hw.machine")
@@ -146,6 +173,9 @@ struct DeviceProfile {
   //                 {"file": WAV file path}
   //   "proximitySensor": bool (whether there is one)   "proximity": "near" or "far"
   //   "cameraPicture": picture file path or null (what the camera sees at first)
+  //   "addressBook": {"access": "notDetermined", "restricted", "denied" or "authorized", "answerDelayMs": number,
+  //                   "people": [{"name": text (the composite name), "firstName": text, "lastName": text,
+  //                               "phones": [text, ...], "photo": picture file path}, ...] (all may be left out)}
   // Sizes and the scale are positive. None, with the reason in `why`, for text that is not JSON, an unknown
   // key or a value of the wrong kind. Never throws.
   static std::optional<DeviceProfile> fromJson(std::string_view text, std::string* why = nullptr);

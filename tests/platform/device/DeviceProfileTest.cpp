@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/device/DeviceProfile.h"
@@ -45,6 +46,32 @@ TEST(DeviceProfileJson, EveryKeyIsRead) {
   EXPECT_EQ(profile->microphone, (platform::MicrophoneSource{platform::MicrophoneSource::Kind::Tone, 1000, -6, ""}));
   EXPECT_FALSE(profile->hasProximitySensor);
   EXPECT_TRUE(profile->proximityNear);
+}
+
+TEST(DeviceProfileJson, TheAddressBookKeepsItsPeopleAndHowAccessIsAnswered) {
+  using platform::AddressBookAuthorization;
+  std::string why;
+  const auto profile = DeviceProfile::fromJson(R"({"addressBook": {"access": "denied", "answerDelayMs": 250,
+    "people": [{"name": "曾晓", "phones": ["137 1234 5601", "0755-1234"], "photo": "faces/z.png"},
+               {"firstName": "Tom", "lastName": "Smith"}, {}]}})",
+                                               &why);
+  ASSERT_TRUE(profile) << why;
+  const auto& book = profile->addressBook;
+  EXPECT_EQ(book.authorization, AddressBookAuthorization::Denied);
+  EXPECT_EQ(book.answerDelay, std::chrono::milliseconds(250));
+  ASSERT_EQ(book.people.size(), 3u);
+  EXPECT_EQ(book.people[0],
+            (platform::AddressBookPerson{"曾晓", {}, {}, {"137 1234 5601", "0755-1234"}, "faces/z.png"}));
+  EXPECT_EQ(book.people[1], (platform::AddressBookPerson{{}, "Tom", "Smith", {}, {}}));
+  EXPECT_EQ(book.people[2], platform::AddressBookPerson{});
+
+  const auto plain = DeviceProfile::fromJson("{}");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->addressBook, platform::AddressBookFacts{});
+  EXPECT_EQ(plain->addressBook.authorization, AddressBookAuthorization::NotDetermined);
+  for (const char* access : {"notDetermined", "restricted", "denied", "authorized"}) {
+    EXPECT_TRUE(DeviceProfile::fromJson(std::string(R"({"addressBook": {"access": ")") + access + "\"}}")) << access;
+  }
 }
 
 TEST(DeviceProfileJson, TheMicrophoneHearsSilenceATuneOrAFile) {
@@ -158,6 +185,15 @@ TEST(DeviceProfileJson, DamagedInputFailsWithTheReason) {
       {R"({"proximitySensor": 1})", "\"proximitySensor\": expected true or false"},
       {R"({"proximity": "close"})", "\"proximity\""},
       {R"({"cameraPicture": ["a.png"]})", "\"cameraPicture\""},
+      {R"({"addressBook": []})", "\"addressBook\": expected an object"},
+      {R"({"addressBook": {"access": "granted"}})", "\"addressBook.access\""},
+      {R"({"addressBook": {"answerDelayMs": -1}})", "\"addressBook.answerDelayMs\""},
+      {R"({"addressBook": {"people": {"name": "李雷"}}})", "\"addressBook.people\": expected a list"},
+      {R"({"addressBook": {"people": ["李雷"]}})", "\"addressBook.people\": expected an object"},
+      {R"({"addressBook": {"people": [{"phones": "13900000101"}]}})", "\"addressBook.people.phones\""},
+      {R"({"addressBook": {"people": [{"phones": [13900000101]}]}})", "\"addressBook.people.phones\""},
+      {R"({"addressBook": {"people": [{"name": null}]}})", "\"addressBook.people.name\""},
+      {R"({"addressBook": {"people": [{"email": "a@b.cn"}]}})", "\"addressBook.people.email\": unknown key"},
   };
   for (const auto& c : cases) {
     std::string why;
