@@ -128,6 +128,8 @@ void ChatBaseViewController::initBottomMenus() {
   auto panel = emotionManagerView();
   panel->setIsShowEmotionStoreButton(false);
   panel->reloadData();
+  // Reading the panels brought them to the front: a banner shown already stays in front of them.
+  if (isSessionStateViewVisible_ && stateView_) view()->bringSubviewToFront(*stateView_);
 }
 
 void ChatBaseViewController::getUserIdentity() {
