@@ -79,8 +79,6 @@ const char* const kHelp =
     "                              the logged-in user)\n"
     "  peer USER friend 0|-1|-2|9 [TEXT]    another user asks, accepts, refuses or ends the friendship\n"
     "  peer system logout          the service says the account has logged in on another phone\n"
-    "  chat send TEXT              send a text on the chat screen shown, as its send key does\n"
-    "  chat photo | chat camera    the chat's multimedia menu: the photo library or the camera (then pick)\n"
     "  help | quit\n"
     "options: --home DIR  --device FILE  --server URL  --port N  --script FILE  --keep-going  --fast  --verbose\n";
 
@@ -352,8 +350,6 @@ Outcome Program::execute(const std::string& line) {
     contacts(rest(words));
   } else if (command == "peer") {
     peer(words);
-  } else if (command == "chat") {
-    chat(words);
   } else if (command == "background") {
     ui::Application::shared().enterBackground();
   } else if (command == "foreground") {

@@ -146,8 +146,6 @@ class Program {
   void chatKit(std::istringstream& words);
   // Other users on the messaging service (ProgramPeers.cpp).
   void peer(std::istringstream& words);
-  // Sending on the chat screen shown (ProgramChat.cpp).
-  void chat(std::istringstream& words);
 
   ProgramOptions options_;
   std::ostream& out_;

@@ -115,11 +115,21 @@ void ChatBaseViewController::initSessionStateView() {
 
 void ChatBaseViewController::initBottomMenus() {
   if (auto table = messageTableView()) table->setBackgroundColor(ui::Color::rgb255(245, 245, 245));
-  shareMenuItems_ = {
+  std::vector<XHShareMenuItemPtr> items = {
       std::make_shared<XHShareMenuItem>(ui::Image::named("icon_chatpanel_photo"), "相册"),
       std::make_shared<XHShareMenuItem>(ui::Image::named("icon_chatpanel_camere"), "拍照"),
   };
+  setShareMenuItems(items);
+  // The kit's view load made the menu with its own (empty) entries already: it gets these and redraws.
+  auto menu = shareMenuView();
+  menu->setShareMenuItems(std::move(items));
+  menu->reloadData();
   emotionManagers_ = EmotionUtils::getCustomEmotionManagers();
+  auto panel = emotionManagerView();
+  panel->setIsShowEmotionStoreButton(false);
+  panel->reloadData();
+  // Reading the panels brought them to the front: a banner shown already stays in front of them.
+  if (isSessionStateViewVisible_ && stateView_) view()->bringSubviewToFront(*stateView_);
 }
 
 void ChatBaseViewController::getUserIdentity() {
@@ -377,6 +387,21 @@ void ChatBaseViewController::configureCell(XHMessageTableViewCell& cell, const u
   const auto timestamp = messages()[row]->timestamp();
   auto label = cell.timestampLabel();
   if (label && timestamp) label->setText(date_utils::formattedDateDescription(*timestamp));
+}
+
+void ChatBaseViewController::inputTextViewDidBeginEditing(XHMessageTextView& textView) {
+  XHMessageTableViewController::inputTextViewDidBeginEditing(textView);
+}
+
+long ChatBaseViewController::numberOfEmotionManagers() { return static_cast<long>(emotionManagers_.size()); }
+
+std::shared_ptr<XHEmotionManager> ChatBaseViewController::emotionManagerForColumn(long column) {
+  if (column < 0 || static_cast<size_t>(column) >= emotionManagers_.size()) return nullptr;
+  return emotionManagers_[static_cast<size_t>(column)];
+}
+
+std::vector<std::shared_ptr<XHEmotionManager>> ChatBaseViewController::emotionManagersAtManager() {
+  return emotionManagers_;
 }
 
 // --- The banner.

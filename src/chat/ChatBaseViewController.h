@@ -22,7 +22,6 @@ class DBMessageModel;
 class UserInfoModel;
 class XHEmotionManager;
 class XHMessage;
-class XHPhotographyHelper;
 namespace platform::im {
 class ImConversation;
 }
@@ -58,7 +57,6 @@ class ChatBaseViewController : public XHMessageTableViewController, public ImSes
   // The banner; in the view's tree only while the session is broken.
   const std::shared_ptr<ImSessionStateView>& sessionStateView() const { return stateView_; }
   bool isSessionStateViewVisible() const { return isSessionStateViewVisible_; }
-  const std::vector<XHShareMenuItemPtr>& shareMenuItems() const { return shareMenuItems_; }
   const std::vector<std::shared_ptr<XHEmotionManager>>& emotionManagers() const { return emotionManagers_; }
   // The logged-in user's profile as it was at the view load or the last rejoin; null for a guest.
   const std::shared_ptr<UserInfoModel>& currentUser() const { return currentUser_; }
@@ -110,6 +108,11 @@ class ChatBaseViewController : public XHMessageTableViewController, public ImSes
   bool shouldDisplayTimestampForRowAtIndexPath(const ui::IndexPath& indexPath) override;
   void configureCell(XHMessageTableViewCell& cell, const ui::IndexPath& indexPath) override;
   bool shouldPreventScrollToBottomWhileUserScrolling() override { return true; }
+  void inputTextViewDidBeginEditing(XHMessageTextView& textView) override;
+  // The emotion panel's groups: the ones the view load took.
+  long numberOfEmotionManagers() override;
+  std::shared_ptr<XHEmotionManager> emotionManagerForColumn(long column) override;
+  std::vector<std::shared_ptr<XHEmotionManager>> emotionManagersAtManager() override;
 
   void sessionBrokenWithStateView(ImSessionStateView& view) override;
   void sessionFineWithStateView(ImSessionStateView& view) override;
@@ -127,9 +130,9 @@ class ChatBaseViewController : public XHMessageTableViewController, public ImSes
   void didSendGeoLocationsPhoto(const ui::ImagePtr& geoLocationsPhoto, const std::string& geolocations,
                                 const std::optional<platform::GeoCoordinate>& location,
                                 const std::optional<std::string>& sender, platform::WallTime date) override;
-  // The multimedia menu's entry: a guest is sent to log in; a user gets the photo library (0) or the camera
-  // (1), whose picture goes to the photo hook.
-  void didSelecteShareMenuItem(const XHShareMenuItem& item, long index);
+  // The multimedia menu's entry: a guest is sent to log in; a user gets the kit's own handling (the photo
+  // library or the camera, whose picture goes to the photo hook).
+  void didSelecteShareMenuItem(const XHShareMenuItemPtr& item, long index) override;
 
   // A new outgoing record of the pending type, in this screen's conversation. For a single chat the store gets
   // the conversation's row first when it has none.
@@ -161,11 +164,9 @@ class ChatBaseViewController : public XHMessageTableViewController, public ImSes
 
   std::shared_ptr<ImSessionStateView> stateView_;
   bool isSessionStateViewVisible_ = false;
-  std::vector<XHShareMenuItemPtr> shareMenuItems_;
   std::vector<std::shared_ptr<XHEmotionManager>> emotionManagers_;
   std::shared_ptr<UserInfoModel> currentUser_;
   std::string sendMsgType_;
   long identity_ = kIdentityOther;
-  std::shared_ptr<XHPhotographyHelper> photographyHelper_;
   std::vector<platform::ObserverToken> observers_;
 };

@@ -9,7 +9,6 @@
 #include "chat/ChatBaseViewController.h"
 #include "chat/ImSessionManager.h"
 #include "chat/UploadChatFileModel.h"
-#include "chatkit/XHPhotographyHelper.h"
 #include "core/chat/ChatConstants.h"
 #include "core/chat/DBMessageModel.h"
 #include "core/chat/MessageDataHelper.h"
@@ -52,19 +51,9 @@ bool ChatBaseViewController::pushLoginWhenLoggedOut() {
   return true;
 }
 
-void ChatBaseViewController::didSelecteShareMenuItem(const XHShareMenuItem& /*item*/, long index) {
+void ChatBaseViewController::didSelecteShareMenuItem(const XHShareMenuItemPtr& item, long index) {
   if (pushLoginWhenLoggedOut()) return;
-  if (index != XHPhotographyHelper::kSourcePhotoLibrary && index != XHPhotographyHelper::kSourceCamera) return;
-  if (!photographyHelper_) photographyHelper_ = XHPhotographyHelper::create();
-  std::weak_ptr<ChatBaseViewController> weak = self();
-  photographyHelper_->showOnPickerViewControllerSourceType(
-      index, self(), [weak](const ui::ImagePtr& image, const std::optional<ui::ImagePickerInfo>& info) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        ui::ImagePtr picked = image;
-        if (!picked && info) picked = info->editedImage ? info->editedImage : info->originalImage;
-        if (picked) screen->didSendMessageWithPhoto(picked);
-      });
+  XHMessageTableViewController::didSelecteShareMenuItem(item, index);
 }
 
 // --- The record.
@@ -139,6 +128,7 @@ void ChatBaseViewController::didSendText(const std::string& text, const std::opt
   if (text.empty()) return;
   auto message = configBaseMessageWithDate(date, text);
   ImSessionManager::instance().sendCommonMessage(message);
+  finishSendMessageWithBubbleMessageType(XHMessageMediaKind::Text);
 }
 
 void ChatBaseViewController::didSendPhoto(const ui::ImagePtr& photo, const std::optional<std::string>& /*sender*/,
@@ -155,6 +145,7 @@ void ChatBaseViewController::didSendPhoto(const ui::ImagePtr& photo, const std::
   message->imagePath = fileName;
   ImSessionManager::instance().saveMessageForSend(message);
   uploadAndSend(message, path, kMessageTypeImage, false);
+  finishSendMessageWithBubbleMessageType(XHMessageMediaKind::Photo);
 }
 
 void ChatBaseViewController::didSendVoice(const std::string& voicePath, const std::string& voiceDuration,

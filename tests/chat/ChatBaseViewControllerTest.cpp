@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,11 +40,14 @@
 #include "platform/json/Json.h"
 #include "platform/ui/BadgeView.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "shell/AppDelegate.h"
 #include "support/TestPictures.h"
+#include "support/UiTest.h"
 #include "views/CustomToastView.h"
 
 using namespace std::chrono_literals;
@@ -156,7 +160,11 @@ TEST_F(ChatBaseTest, ATextIsShownAtOnceSentAndShownOnTheOtherPhone) {
     mine->didSendMessageWithText("");
     EXPECT_TRUE(mine->messages().empty()) << "an empty text sends nothing";
     EXPECT_EQ(mine->sendMsgType(), kMessageTypeText);
-    mine->didSendMessageWithText("你好 Bob");
+    // Typed into the input bar and sent with its Send key, as a person does.
+    auto text = mine->messageInputView()->inputTextView();
+    ASSERT_ACTS(ui::type(*text, "你好 Bob"));
+    ASSERT_ACTS(ui::pressReturn(*text));
+    EXPECT_EQ(text->text(), "") << "the bar is emptied once the text is sent";
     ASSERT_EQ(mine->messages().size(), 1u) << "the row shows as soon as the record is stored";
     EXPECT_EQ(mine->messages()[0]->bubbleMessageType(), XHBubbleSide::Sending);
   }
@@ -480,12 +488,13 @@ TEST_F(ChatBaseTest, AGuestIsSentToLogInAndTheScreenRejoinsAfterwards) {
     const long identity = screen->identity();
     for (const auto& send :
          std::vector<std::function<void()>>{[&] { screen->didSendMessageWithText("hi"); },
-                                            [&] { screen->didSelecteShareMenuItem(*screen->shareMenuItems()[0], 0); },
+                                            [&] { screen->didSelecteShareMenuItem(screen->shareMenuItems()[0], 0); },
                                             [&] { screen->didSendEmotionMessageWithEmotionPath("e.gif"); }}) {
       send();
       alice.app.runUntilIdle();
       auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
       ASSERT_TRUE(login);
+      EXPECT_FALSE(navigation->presentedViewController()) << "no picker behind the gate";
       EXPECT_TRUE(login->shouldJoinGroupChat());
       navigation->popViewControllerAnimated(false);
       alice.app.runUntilIdle();
@@ -504,6 +513,90 @@ TEST_F(ChatBaseTest, AGuestIsSentToLogInAndTheScreenRejoinsAfterwards) {
   EXPECT_NE(std::find(members.begin(), members.end(), alice.user.userId), members.end()) << "joined";
   EXPECT_EQ(alice.manager().conversation(), screen->conversation);
   EXPECT_TRUE(MessageDataHelper::instance().isConversationExists(std::string("room-2")));
+}
+
+TEST_F(ChatBaseTest, AUsersMultimediaMenuOpensTheKitsPickerWhosePhotoReachesThePeer) {
+  auto mine = open(alice, chat->conversationId());
+  auto theirs = open(bob, chat->conversationId());
+  {
+    auto in = alice.enter();
+    const std::string photo = (alice.app.container() / "street.png").string();
+    ASSERT_TRUE(platform::fs::writeFileAtomically(photo, velmo_test::solidPng(30, 20)));
+    platform::Device::current().updateProfile([&](platform::DeviceProfile& p) { p.photos = {photo}; });
+    auto navigation = mine->navigationController();
+    mine->didSelecteShareMenuItem(mine->shareMenuItems()[0], 0);
+    alice.app.runUntilIdle();
+    auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(navigation->presentedViewController());
+    ASSERT_TRUE(picker) << "a logged-in user gets the photo library";
+    ASSERT_EQ(picker->pickImageAtPath(photo), ui::ImagePickError::None);
+    alice.app.advance(1s);
+    ASSERT_EQ(mine->messages().size(), 1u);
+    EXPECT_EQ(mine->messages()[0]->messageMediaType(), XHMessageMediaKind::Photo);
+  }
+  const std::string msgId = [&] {
+    auto in = alice.enter();
+    return mine->messages()[0]->msgId();
+  }();
+  ASSERT_TRUE(settleUntil(alice, [&] {
+    auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, chat->conversationId());
+    return record && Message::record(*record).sendStatus == kMessageSendStatusSent;
+  }));
+  settle();
+  auto in = bob.enter();
+  ASSERT_EQ(theirs->messages().size(), 1u);
+  EXPECT_EQ(theirs->messages()[0]->messageMediaType(), XHMessageMediaKind::Photo);
+  EXPECT_EQ(theirs->messages()[0]->thumbnailUrl(), backend.url("/files/chat/" + msgId + ".png"));
+}
+
+TEST_F(ChatBaseTest, AVoiceHeldOnTheBarsButtonArrivesAtThePeer) {
+  auto mine = open(alice, chat->conversationId());
+  auto theirs = open(bob, chat->conversationId());
+  // The clock in the recorder's meter steps, its queue and the main queue settling after each.
+  auto run = [&](std::chrono::milliseconds span) {
+    for (auto passed = 0ms; passed < span; passed += 50ms) {
+      alice.app.advance(50ms);
+      alice.app.process().waitForBackgroundWork();
+      alice.app.runUntilIdle();
+    }
+  };
+  {
+    auto in = alice.enter();
+    platform::Device::current().updateProfile([](platform::DeviceProfile& p) {
+      p.microphone = {platform::MicrophoneSource::Kind::Tone, 440, -20, ""};
+    });
+    ASSERT_ACTS(ui::tap(*mine->messageInputView()->voiceChangeButton()));
+    alice.app.advance(1s);
+    ui::HeldTouch finger;
+    ASSERT_ACTS(finger.press(*mine->messageInputView()->holdDownButton()));
+    run(3s);
+    ASSERT_ACTS(finger.release());
+    run(1s);
+  }
+  std::string msgId;
+  ASSERT_TRUE(settleUntil(alice, [&] {
+    if (mine->messages().size() != 1) return false;
+    msgId = mine->messages()[0]->msgId();
+    auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, chat->conversationId());
+    return record && Message::record(*record).sendStatus == kMessageSendStatusSent;
+  }));
+  auto sent = chatBaseStored(alice, msgId, chat->conversationId());
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->voicePath, msgId + ".amr");
+  ASSERT_TRUE(sent->voiceDuration);
+  EXPECT_GT(std::atol(sent->voiceDuration->c_str()), 0);
+  {
+    auto in = alice.enter();
+    auto kept = platform::fs::readFile(folder(alice, chat->conversationId(), "audio") / (msgId + ".amr"));
+    ASSERT_TRUE(kept) << "the kit's recording moved into the conversation's audio folder";
+    EXPECT_EQ(kept->substr(0, 6), "#!AMR\n");
+  }
+  settle();
+  auto in = bob.enter();
+  ASSERT_EQ(theirs->messages().size(), 1u);
+  const auto& row = *theirs->messages()[0];
+  EXPECT_EQ(row.messageMediaType(), XHMessageMediaKind::Voice);
+  EXPECT_EQ(row.voiceUrl(), backend.url("/files/chat/" + msgId + ".amr"));
+  EXPECT_EQ(row.voiceDuration(), *sent->voiceDuration);
 }
 
 TEST_F(ChatBaseTest, TheIdentityComesFromTheRoomsAttributesAndTheRouter) {
@@ -542,10 +635,18 @@ TEST_F(ChatBaseTest, OnScreenTheConversationIsReadAndTheKindsThatSendNothingStor
   auto in = alice.enter();
   EXPECT_TRUE(alice.delegate->isChatMessageRead);
   EXPECT_EQ(alice.manager().visibleConversationId(), chat->conversationId());
-  EXPECT_EQ(screen->shareMenuItems().size(), 2u);
-  EXPECT_EQ(screen->shareMenuItems()[0]->title, "相册");
-  EXPECT_EQ(screen->shareMenuItems()[1]->title, "拍照");
-  EXPECT_FALSE(screen->emotionManagers().empty());
+  // The kit's panels got the screen's entries and groups, the emotion panel without its store button.
+  const auto& items = screen->shareMenuView()->shareMenuItems();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->title, "相册");
+  EXPECT_EQ(items[1]->title, "拍照");
+  EXPECT_EQ(screen->shareMenuItems(), items);
+  ASSERT_FALSE(screen->emotionManagers().empty());
+  EXPECT_FALSE(screen->emotionManagerView()->isShowEmotionStoreButton());
+  EXPECT_EQ(screen->numberOfEmotionManagers(), static_cast<long>(screen->emotionManagers().size()));
+  EXPECT_EQ(screen->emotionManagerForColumn(0), screen->emotionManagers()[0]);
+  EXPECT_FALSE(screen->emotionManagerForColumn(-1));
+  EXPECT_FALSE(screen->emotionManagerForColumn(screen->numberOfEmotionManagers()));
 
   screen->didSendEmotionMessageWithEmotionPath("e.gif");
   EXPECT_EQ(screen->sendMsgType(), kMessageTypeEmotionImage);
