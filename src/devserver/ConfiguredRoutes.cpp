@@ -173,9 +173,11 @@ Json nearStores(const Json& world, const Json& fields) {
   std::optional<std::set<std::string>> brandStores;
   if (const std::string brand = fields.value("brandid", ""); !brand.empty()) {
     brandStores.emplace();
-    for (const Json& entry : world["brands"]) {
-      if (entry.value("id", "") != brand) continue;
-      for (const Json& store : entry["brandlist"]) brandStores->insert(store.value("id", ""));
+    const Json& members = world["brandStores"];
+    if (members.is_object() && members.contains(brand) && members[brand].is_array()) {
+      for (const Json& store : members[brand]) {
+        if (store.is_string()) brandStores->insert(store.get<std::string>());
+      }
     }
   }
 

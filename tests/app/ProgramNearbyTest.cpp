@@ -44,7 +44,7 @@ TEST_F(ProgramNearbyTest, TheNearbyTabLeadsToTheChainStoresAStorePageAndTheCateg
   EXPECT_TRUE(waitForScreen("\"湘味小馆\"")) << "the category list's stores\n" << program->screen();
   run("back");
   run("tap #nearby.search");
-  EXPECT_TRUE(waitForScreen("\"搜索\"")) << program->screen();
+  EXPECT_TRUE(waitForScreen("#search.field")) << "the merchant search\n" << program->screen();
 }
 
 }  // namespace
