@@ -1,6 +1,6 @@
-// The chat kit's base chat screen on a screen of the program's own, until the chat screens stand on it: the
+// The chat kit's base chat screen on a screen of the program's own, without a conversation behind it: the
 // input bar with its keyboard, multimedia menu and hold-to-talk recording, and what the user sends appended to
-// the list as the chat screens will show it.
+// the list as a chat screen shows it.
 #include <filesystem>
 #include <memory>
 #include <optional>
