@@ -102,4 +102,10 @@ std::vector<platform::Json> areasOfCurrentCity() {
   return areas;
 }
 
+DistanceChoice distanceChoice(const platform::Json& entry, bool isDistance) {
+  if (isDistance) return {text(entry, "text"), text(entry, "target"), std::string()};
+  const std::string area = text(entry, "regionName");
+  return {area, std::string(), area};
+}
+
 }  // namespace filter_options

@@ -33,4 +33,13 @@ std::vector<platform::Json> fromPlist(const std::optional<platform::PlistValue>&
 // with "regionName" and "regionCode"), at most kMaxOptions; none while the city is unknown or not in the table.
 std::vector<platform::Json> areasOfCurrentCity();
 
+// What a choice in the lists' distance column means: a distance shows its text and asks within its "target"
+// (no area); an area shows its name and asks within it (no distance).
+struct DistanceChoice {
+  std::string title;
+  std::string distance;
+  std::string district;
+};
+DistanceChoice distanceChoice(const platform::Json& entry, bool isDistance);
+
 }  // namespace filter_options

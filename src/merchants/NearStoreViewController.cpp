@@ -223,15 +223,11 @@ void NearStoreViewController::selectTableView(DYSelectTableView& list, const ui:
 }
 
 void NearStoreViewController::didFilterDataWithDistance(const Json& entry, bool isDistance) {
-  if (isDistance) {
-    customFilterBar_->changeTitle(filter_options::text(entry, "text"));
-    range_ = platform::number_text::intValue(filter_options::text(entry, "target"));
-    district_.clear();
-  } else {
-    const std::string area = filter_options::text(entry, "regionName");
-    customFilterBar_->changeTitle(area);
-    district_ = area;
-  }
+  // An area keeps the range asked before: the list is asked within the area alone.
+  const auto choice = filter_options::distanceChoice(entry, isDistance);
+  customFilterBar_->changeTitle(choice.title);
+  if (isDistance) range_ = platform::number_text::intValue(choice.distance);
+  district_ = choice.district;
   customFilterBar_->hideExtendedView();
   pageIndex_ = 1;
   getStoreList();

@@ -307,16 +307,10 @@ void NearbySearchController::didFilterDataWithIndex(long index) {
 }
 
 void NearbySearchController::didFilterDataWithDistance(const Json& entry, bool isDistance) {
-  if (isDistance) {
-    customFilterBar_->changeTitle(filter_options::text(entry, "text"));
-    distanceString_ = filter_options::text(entry, "target");
-    districtString_ = std::string();
-  } else {
-    const std::string area = filter_options::text(entry, "regionName");
-    customFilterBar_->changeTitle(area);
-    districtString_ = area;
-    distanceString_ = std::string();
-  }
+  const auto choice = filter_options::distanceChoice(entry, isDistance);
+  customFilterBar_->changeTitle(choice.title);
+  distanceString_ = choice.distance;
+  districtString_ = choice.district;
   rebuildParameters();
   customFilterBar_->hideExtendedView();
   headerRereshing();
