@@ -34,6 +34,11 @@ class CustomFilterTableView : public ui::View {
   long selectedIndex() const { return selectedIndex_; }
   const std::shared_ptr<ui::TableView>& filterTableView() const { return filterTableView_; }
   const std::vector<platform::Json>& dataArray() const { return dataArray_; }
+  // The option of the row; null for an index the rows do not have.
+  const platform::Json* optionAt(long index) const {
+    return index >= 0 && index < static_cast<long>(dataArray_.size()) ? &dataArray_[static_cast<size_t>(index)]
+                                                                       : nullptr;
+  }
   // New options for the rows; the chosen row stays chosen while the list still has it, else the first is.
   void setDataArray(std::vector<platform::Json> options);
   std::shared_ptr<CustomFilterTableDelegate> delegate() const { return delegate_.lock(); }

@@ -266,12 +266,10 @@ void MainViewController::tabBarButtonClicked() {
 }
 
 void MainViewController::didFilterDataWithIndex(long index) {
-  if (!customFilterTable_) return;
-  const auto& options = customFilterTable_->dataArray();
-  if (index < 0 || index >= static_cast<long>(options.size())) return;
-  const Json& option = options[static_cast<size_t>(index)];
-  customFilterBar_->changeTitle(filter_options::text(option, "text"));
-  sortString_ = filter_options::text(option, "target");
+  const Json* option = customFilterTable_ ? customFilterTable_->optionAt(index) : nullptr;
+  if (!option) return;
+  customFilterBar_->changeTitle(filter_options::text(*option, "text"));
+  sortString_ = filter_options::text(*option, "target");
   customFilterBar_->hideExtendedView();
   rebuildParameters();
   startReload();

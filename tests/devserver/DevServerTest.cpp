@@ -26,6 +26,7 @@
 #include "core/session/UserManager.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
+#include "devserver/RoutesTest.h"
 #include "platform/camera/BarcodeReader.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/device/Device.h"
@@ -254,17 +255,8 @@ namespace {
 
 // A configured router request as the app signs and sends it, its reply read in the router envelope.
 ResultModel sendConfigured(velmo_test::TestProcess& app, std::string_view type, const Json& parameters) {
-  auto prepared = HttpServiceWrapper::instance().prepareRequest(type, parameters);
-  if (!prepared) {
-    ADD_FAILURE() << type << " has no entry";
-    return {};
-  }
-  platform::net::HttpClient client;
-  std::optional<std::string> body;
-  client.send(std::move(prepared->request),
-              [&body](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
-  EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
-  return HttpServiceWrapper::getResultWithString(body.value_or(""), &JavaBasicRespondModel::classInfo(), type, true);
+  return HttpServiceWrapper::getResultWithString(velmo_test::configuredReplyBody(app, type, parameters),
+                                                 &JavaBasicRespondModel::classInfo(), type, true);
 }
 
 TEST_F(DevServerTest, VerificationCodesAreSentPerNumberAndFlowAndChecked) {
@@ -404,15 +396,7 @@ Json askStores(velmo_test::TestProcess& app, int methodId, double longitude, dou
                            {"longitude", std::to_string(longitude)},
                            {"latitude", std::to_string(latitude)},
                            {"pageNo", pageNo}};
-  auto prepared = HttpServiceWrapper::instance().prepareRequest(kRequestTypeGetMerchantHotChat, parameters);
-  EXPECT_TRUE(prepared);
-  if (!prepared) return {};
-  platform::net::HttpClient client;
-  std::optional<std::string> body;
-  client.send(std::move(prepared->request),
-              [&](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
-  EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
-  return Json::parse(body.value_or(""), nullptr, false);
+  return velmo_test::configuredReplyJson(app, kRequestTypeGetMerchantHotChat, parameters);
 }
 
 std::vector<std::string> rooms(const Json& reply) {
@@ -560,21 +544,8 @@ TEST_F(DevServerTest, ASecondLoginTellsThePhonesOfTheFirstThatTheyWereLoggedInEl
 
 namespace {
 
-// A configured request's reply as JSON, with the session token the app holds.
-Json ownProfileReply(velmo_test::TestProcess& app, std::string_view type, const Json& parameters) {
-  auto prepared = HttpServiceWrapper::instance().prepareRequest(type, parameters);
-  EXPECT_TRUE(prepared);
-  if (!prepared) return {};
-  platform::net::HttpClient client;
-  std::optional<std::string> body;
-  client.send(std::move(prepared->request),
-              [&](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
-  EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
-  return Json::parse(body.value_or(""), nullptr, false);
-}
-
 std::string ownProfileLogin(velmo_test::TestProcess& app) {
-  const Json reply = ownProfileReply(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
+  const Json reply = velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
   const std::string token = reply.value("token", "");
   AppDataService::instance().saveToken(token);
   return token;
@@ -593,12 +564,12 @@ TEST_F(DevServerTest, TheOwnProfileIsAnsweredEditedAndKeptForTheNextServer) {
            {{{"nickName", std::string(33, 'n')}}, "昵称不合法"},
            {{{"introduction", std::string(121, 's')}}, "签名过长"},
        }) {
-    const Json refused = ownProfileReply(app, kRequestTypeUpdateUserInfo, fields);
+    const Json refused = velmo_test::configuredReplyJson(app, kRequestTypeUpdateUserInfo, fields);
     EXPECT_EQ(refused.value("errorCount", ""), "1") << fields.dump();
     EXPECT_EQ(refused["errInfoList"][0].value("errorDes", ""), refusal);
   }
-  EXPECT_EQ(ownProfileReply(app, kRequestTypeUpdateUserInfo, {{"nickName", "新名字"}}).value("errorCount", ""), "0");
-  EXPECT_EQ(ownProfileReply(app, kRequestTypeUpdateUserInfo, {{"introduction", "周末见"}}).value("errorCount", ""),
+  EXPECT_EQ(velmo_test::configuredReplyJson(app, kRequestTypeUpdateUserInfo, {{"nickName", "新名字"}}).value("errorCount", ""), "0");
+  EXPECT_EQ(velmo_test::configuredReplyJson(app, kRequestTypeUpdateUserInfo, {{"introduction", "周末见"}}).value("errorCount", ""),
             "0");
 
   const auto file = app.container() / "tempHeadImage.png";
@@ -609,7 +580,7 @@ TEST_F(DevServerTest, TheOwnProfileIsAnsweredEditedAndKeptForTheNextServer) {
   ASSERT_TRUE(app.runUntil([&] { return uploaded.has_value(); }));
   EXPECT_EQ(uploaded->code, 0);
 
-  const Json info = ownProfileReply(app, kRequestTypeGetUserInfo, Json::object());
+  const Json info = velmo_test::configuredReplyJson(app, kRequestTypeGetUserInfo, Json::object());
   const Json& profile = info["userInfo"];
   EXPECT_EQ(profile.value("nickName", ""), "新名字");
   EXPECT_EQ(profile.value("introduction", ""), "周末见");
@@ -630,7 +601,7 @@ TEST_F(DevServerTest, TheOwnProfileIsAnsweredEditedAndKeptForTheNextServer) {
   second.setDataDirectory(data);
   ASSERT_TRUE(second.start());
   for (const auto& [name, value] : second.hostSettings()) platform::Settings::shared().override(name, value);
-  const Json again = ownProfileReply(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
+  const Json again = velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
   EXPECT_EQ(again["dbUserInfo"].value("nickName", ""), "新名字");
   EXPECT_EQ(again["dbUserInfo"].value("introduction", ""), "周末见");
   EXPECT_EQ(again["dbUserInfo"].value("logo", "").rfind(second.baseUrl() + "/avatar/u-1001/", 0), 0u);
@@ -642,7 +613,7 @@ TEST_F(DevServerTest, TheOwnProfileIsAnsweredEditedAndKeptForTheNextServer) {
   third.setDataDirectory(data);
   ASSERT_TRUE(third.start());
   for (const auto& [name, value] : third.hostSettings()) platform::Settings::shared().override(name, value);
-  const Json fresh = ownProfileReply(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
+  const Json fresh = velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
   EXPECT_EQ(fresh["dbUserInfo"].value("nickName", ""), "小维");
 }
 

@@ -13,7 +13,7 @@
 #include "core/network/RequestTypes.h"
 #include "core/network/SessionReplyModels.h"
 #include "core/session/AppDataService.h"
-#include "devserver/DevServer.h"
+#include "devserver/RoutesTest.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
 #include "platform/net/HttpClient.h"
@@ -25,50 +25,13 @@ using platform::Json;
 
 namespace {
 
-class FriendRoutesTest : public velmo_test::ProcessTest {
+class FriendRoutesTest : public velmo_test::DevServerRoutesTest {
  protected:
-  FriendRoutesTest() {
-    registerCoreReplyModels();
-    EXPECT_TRUE(server.start());
-    for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
-    NetworkStatus::set(NetworkStatus::kWiFi);
-  }
-  ~FriendRoutesTest() override { AppDataService::instance().setToken(std::nullopt); }
-
-  void logIn() {
-    std::optional<std::string> token;
-    HttpServiceWrapper::instance().sendBlockRequest(Json{{"phone", "13800000000"}, {"password", "velmo2026"}},
-                                                    kRequestTypeLogin,
-                                                    [&token](bool success, const ResultModel& result) {
-                                                      auto reply = result.response.as<LoginInfoModel>();
-                                                      token = success && reply ? reply->token.value_or("") : "";
-                                                    });
-    ASSERT_TRUE(app.runUntil([&] { return token.has_value(); }));
-    ASSERT_FALSE(token->empty());
-    AppDataService::instance().setToken(*token);
-  }
-  // The router reply to a configured request, as the server wrote it.
-  Json send(std::string_view type, const Json& parameters) {
-    auto prepared = HttpServiceWrapper::instance().prepareRequest(type, parameters);
-    if (!prepared) {
-      ADD_FAILURE() << type << " has no entry";
-      return nullptr;
-    }
-    platform::net::HttpClient client;
-    std::optional<std::string> body;
-    client.send(std::move(prepared->request),
-                [&body](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
-    EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
-    auto parsed = platform::parseJson(body.value_or(""));
-    return parsed ? *parsed : Json();
-  }
   static std::vector<std::string> column(const Json& list, const char* field) {
     std::vector<std::string> values;
     for (const auto& item : list) values.push_back(item.value(field, "?"));
     return values;
   }
-
-  devserver::DevServer server;
 };
 
 TEST_F(FriendRoutesTest, TheFriendsAndRoomsOfTheLoggedInAccount) {

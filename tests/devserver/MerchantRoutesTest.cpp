@@ -12,7 +12,7 @@
 #include "core/network/RequestTypes.h"
 #include "core/network/SessionReplyModels.h"
 #include "core/session/AppDataService.h"
-#include "devserver/DevServer.h"
+#include "devserver/RoutesTest.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
 #include "platform/net/HttpClient.h"
@@ -27,46 +27,12 @@ using platform::Json;
 namespace {
 
 // The development server's marks, coupons, claims and coupon pages, as the WiFi-business tab asks for them.
-class MerchantRoutesTest : public velmo_test::ProcessTest {
+class MerchantRoutesTest : public velmo_test::DevServerRoutesTest {
  protected:
-  MerchantRoutesTest() {
-    registerCoreReplyModels();
-    EXPECT_TRUE(server.start());
-    for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
-    NetworkStatus::set(NetworkStatus::kWiFi);
-  }
-  ~MerchantRoutesTest() override { AppDataService::instance().setToken(std::nullopt); }
-
-  void logIn(const char* phone = "13800000000", const char* password = "velmo2026") {
-    std::optional<std::string> token;
-    InterfaceManager::userLoginWith(phone, password, [&](bool ok, const auto&, const ReplyObject& reply) {
-      token = ok ? reply.as<TokenInfoModel>()->access_token.value_or("") : "";
-    });
-    ASSERT_TRUE(app.runUntil([&] { return token.has_value(); }));
-    ASSERT_FALSE(token->empty());
-    AppDataService::instance().setToken(*token);
-  }
-  // A configured request as the app prepares it, and the reply's `Code` envelope as the server wrote it.
-  Json send(std::string_view type, const Json& parameters) {
-    auto prepared = HttpServiceWrapper::instance().prepareRequest(type, parameters);
-    if (!prepared) {
-      ADD_FAILURE() << type << " has no entry";
-      return nullptr;
-    }
-    platform::net::HttpClient client;
-    std::optional<std::string> body;
-    client.send(std::move(prepared->request),
-                [&body](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
-    EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
-    auto parsed = platform::parseJson(body.value_or(""));
-    return parsed ? *parsed : Json();
-  }
   static std::string text(const Json& envelope, const char* field) {
     const Json& data = envelope.value("Data", Json());
     return data.is_object() ? data.value(field, "") : "";
   }
-
-  devserver::DevServer server;
 };
 
 TEST_F(MerchantRoutesTest, EachUsersMarksChangeTheCountOnceAndAreListedForThatUser) {

@@ -32,6 +32,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
+#include "merchants/PagingGate.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/CustomToastView.h"
@@ -168,15 +169,13 @@ class CategoryMerchantListTest : public velmo_test::UiTest {
     BaiduLocationManager::instance().didUpdateUserLocation({kCategoryListFix, {}});
     BaiduLocationManager::instance().takeCityFromLookup("深圳市");
     backend.on("POST", "/api/category/config", [this](const RecordedRequest&) {
-      std::unique_lock lock(mutex_);
-      holdUntilReleased(lock, "config");
+      auto lock = gate.enter("config");
       return config_;
     });
     backend.on("POST", "/api/storelist", [this](const RecordedRequest& request) {
-      std::unique_lock lock(mutex_);
       const std::string page = request.formValue("page_index").value_or("?");
-      holdUntilReleased(lock, page);
-      if (failing_) return Reply::text("busy", 503);
+      auto lock = gate.enter(page);
+      if (gate.failing()) return Reply::text("busy", 503);
       // The merchants of the page are named after the filter they were asked with, so a test can tell which
       // request's reply it shows.
       const std::string filter = request.formValue("district").value_or("") + request.formValue("range").value_or("");
@@ -195,40 +194,16 @@ class CategoryMerchantListTest : public velmo_test::UiTest {
   }
   ~CategoryMerchantListTest() override { release(); }
 
-  // Called with the lock held: keeps the reply to the held request until release().
-  void holdUntilReleased(std::unique_lock<std::mutex>& lock, const std::string& what) {
-    if (held_ != what) return;
-    ++waiting_;
-    changed_.notify_all();
-    // Bounded only so that a broken test cannot hang the run; the test lets the reply go.
-    changed_.wait_for(lock, 20s, [this, &what] { return held_ != what; });
-    --waiting_;
-  }
-  void hold(const std::string& what) {
-    std::lock_guard lock(mutex_);
-    held_ = what;
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      held_.clear();
-    }
-    changed_.notify_all();
-  }
-  bool waitForHeld() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 20s, [this] { return waiting_ > 0; });
-  }
+  void hold(const std::string& key) { gate.hold(key); }
+  void release() { gate.release(); }
+  bool waitForHeld() { return gate.waitForHeld(); }
+  void fail(bool failing) { gate.fail(failing); }
   void serve(long count) {
-    std::lock_guard lock(mutex_);
+    auto lock = gate.lock();
     count_ = count;
   }
-  void fail(bool failing) {
-    std::lock_guard lock(mutex_);
-    failing_ = failing;
-  }
   void configure(Reply reply) {
-    std::lock_guard lock(mutex_);
+    auto lock = gate.lock();
     config_ = std::move(reply);
   }
 
@@ -275,28 +250,14 @@ class CategoryMerchantListTest : public velmo_test::UiTest {
     auto toasts = CustomToastView::toastForView(*window);
     return toasts.empty() ? "" : toasts.back()->textLabel()->text();
   }
-  void tapBar(long index) {
-    auto button = screen->customFilterBar()->viewWithTag(CustomFilterBar::kFirstButtonTag + index);
-    ASSERT_TRUE(button);
-    EXPECT_ACTS(ui::tap(*button));
-    app.advance(1s);
-    app.runUntilIdle();
-  }
-  std::string barTitle(long index) const {
-    auto label = std::dynamic_pointer_cast<ui::Label>(
-        screen->customFilterBar()->viewWithTag(CustomFilterBar::kFirstLabelTag + index));
-    return label ? label->text() : "(none)";
-  }
+  void tapBar(long index) { velmo_test::tapFilterBar(app, *screen->customFilterBar(), index); }
+  std::string barTitle(long index) const { return velmo_test::filterBarTitle(*screen->customFilterBar(), index); }
   static void saveOptions(const char* key, const Json& options) {
     user_defaults_utils::setObject(filter_options::toPlist(filter_options::fromJson(options)), key);
   }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string held_;
-  int waiting_ = 0;
+  velmo_test::ReplyGate gate;
   long count_ = 25;
-  bool failing_ = false;
   Reply config_ = Reply::json(
       R"({"nears":[{"text":"500米","target":"500"},{"text":"1千米","target":"1000"},{"text":"3千米","target":"3000"}],)"
       R"("sorts":[{"text":"离我最近","target":"distance"},{"text":"人气最高","target":"popular"}]})");

@@ -27,6 +27,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "merchants/PagingGate.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/ScreenRegistry.h"
@@ -158,20 +159,13 @@ class NearStoreListTest : public velmo_test::UiTest {
     place.latitude = 22.5405;
     place.longitude = 113.9432;
     backend.on("GET", "/api/store/config", [this](const RecordedRequest&) {
-      std::lock_guard lock(mutex_);
+      auto lock = gate.lock();
       return config_;
     });
     backend.on("GET", "/api/store/list", [this](const RecordedRequest& request) {
-      std::unique_lock lock(mutex_);
       const std::string ctype = request.queryValue("ctype").value_or("");
-      if (held_ == ctype) {
-        ++waiting_;
-        changed_.notify_all();
-        // Bounded only so that a broken test cannot hang the run; the test lets the reply go.
-        changed_.wait_for(lock, 20s, [this, &ctype] { return held_ != ctype; });
-        --waiting_;
-      }
-      if (failing_) return Reply::text("busy", 503);
+      auto lock = gate.enter(ctype);
+      if (gate.failing()) return Reply::text("busy", 503);
       // The stores are named after the category they were asked for, so a test can tell which reply it shows.
       Json stores = Json::array();
       for (long i = 0; i < count_; ++i) {
@@ -203,32 +197,17 @@ class NearStoreListTest : public velmo_test::UiTest {
                    {"text": "运动", "target": "3"}]})");
   }
   void configure(Reply reply) {
-    std::lock_guard lock(mutex_);
+    auto lock = gate.lock();
     config_ = std::move(reply);
   }
   void serve(long count) {
-    std::lock_guard lock(mutex_);
+    auto lock = gate.lock();
     count_ = count;
   }
-  void fail(bool failing) {
-    std::lock_guard lock(mutex_);
-    failing_ = failing;
-  }
-  void hold(const std::string& ctype) {
-    std::lock_guard lock(mutex_);
-    held_ = ctype;
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      held_ = "(none)";
-    }
-    changed_.notify_all();
-  }
-  bool waitForHeld() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 20s, [this] { return waiting_ > 0; });
-  }
+  void hold(const std::string& key) { gate.hold(key); }
+  void release() { gate.release(); }
+  bool waitForHeld() { return gate.waitForHeld(); }
+  void fail(bool failing) { gate.fail(failing); }
 
   void settle() {
     app.runUntilIdle();
@@ -276,25 +255,11 @@ class NearStoreListTest : public velmo_test::UiTest {
     for (const auto& store : screen->storeListArray()) names.push_back(store.sname.value_or(""));
     return names;
   }
-  void tapBar(long index) {
-    auto button = screen->customFilterBar()->viewWithTag(CustomFilterBar::kFirstButtonTag + index);
-    ASSERT_TRUE(button);
-    EXPECT_ACTS(ui::tap(*button));
-    app.advance(1s);
-    app.runUntilIdle();
-  }
-  std::string barTitle(long index) const {
-    auto label = std::dynamic_pointer_cast<ui::Label>(
-        screen->customFilterBar()->viewWithTag(CustomFilterBar::kFirstLabelTag + index));
-    return label ? label->text() : "(none)";
-  }
+  void tapBar(long index) { velmo_test::tapFilterBar(app, *screen->customFilterBar(), index); }
+  std::string barTitle(long index) const { return velmo_test::filterBarTitle(*screen->customFilterBar(), index); }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string held_ = "(none)";
-  int waiting_ = 0;
+  velmo_test::ReplyGate gate;
   long count_ = 3;
-  bool failing_ = false;
   Reply config_ = configReply(standardResult());
   velmo_test::FakeBackend backend;
   std::shared_ptr<ui::NavigationController> navigation;

@@ -27,6 +27,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewQuery.h"
+#include "merchants/PagingGate.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/CustomToastView.h"
@@ -62,20 +63,13 @@ class NearbySearchTest : public velmo_test::UiTest {
     BaiduLocationManager::instance().didUpdateUserLocation({{22.5405, 113.9432}, {}});
     BaiduLocationManager::instance().takeCityFromLookup("深圳市");
     backend.on("POST", "/api/category/config", [this](const RecordedRequest&) {
-      std::lock_guard lock(mutex_);
+      auto lock = gate.lock();
       return config_;
     });
     backend.on("POST", "/api/storelist", [this](const RecordedRequest& request) {
-      std::unique_lock lock(mutex_);
       const std::string search = request.formValue("search").value_or("");
-      if (held_ == search) {
-        ++waiting_;
-        changed_.notify_all();
-        // Bounded only so that a broken test cannot hang the run; the test lets the reply go.
-        changed_.wait_for(lock, 20s, [this, &search] { return held_ != search; });
-        --waiting_;
-      }
-      if (failing_) return Reply::json(R"({"msg":"服务忙"})", 500);
+      auto lock = gate.enter(search);
+      if (gate.failing()) return Reply::json(R"({"msg":"服务忙"})", 500);
       // The merchants are named after the text they were searched by; "无" finds nothing.
       Json list = Json::array();
       for (long i = 0; search != "无" && i < 3; ++i) {
@@ -91,28 +85,13 @@ class NearbySearchTest : public velmo_test::UiTest {
   ~NearbySearchTest() override { release(); }
 
   void configure(Reply reply) {
-    std::lock_guard lock(mutex_);
+    auto lock = gate.lock();
     config_ = std::move(reply);
   }
-  void fail(bool failing) {
-    std::lock_guard lock(mutex_);
-    failing_ = failing;
-  }
-  void hold(const std::string& search) {
-    std::lock_guard lock(mutex_);
-    held_ = search;
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      held_ = "(none)";
-    }
-    changed_.notify_all();
-  }
-  bool waitForHeld() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 20s, [this] { return waiting_ > 0; });
-  }
+  void hold(const std::string& key) { gate.hold(key); }
+  void release() { gate.release(); }
+  bool waitForHeld() { return gate.waitForHeld(); }
+  void fail(bool failing) { gate.fail(failing); }
 
   void settle() {
     app.runUntilIdle();
@@ -162,19 +141,9 @@ class NearbySearchTest : public velmo_test::UiTest {
     auto toasts = CustomToastView::toastForView(*window);
     return toasts.empty() ? nullptr : toasts.back();
   }
-  void tapBar(long index) {
-    auto button = screen->customFilterBar()->viewWithTag(CustomFilterBar::kFirstButtonTag + index);
-    ASSERT_TRUE(button);
-    EXPECT_ACTS(ui::tap(*button));
-    app.advance(1s);
-    app.runUntilIdle();
-  }
+  void tapBar(long index) { velmo_test::tapFilterBar(app, *screen->customFilterBar(), index); }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string held_ = "(none)";
-  int waiting_ = 0;
-  bool failing_ = false;
+  velmo_test::ReplyGate gate;
   Reply config_ = Reply::json(
       R"({"nears":[{"text":"500米","target":"500"},{"text":"1千米","target":"1000"},{"text":"3千米","target":"3000"}],)"
       R"("sorts":[{"text":"离我最近","target":"distance"},{"text":"人气最高","target":"popular"}]})");

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/net/HttpClient.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewQuery.h"
+#include "support/UiTest.h"
+#include "views/CustomFilterBar.h"
 
 using namespace std::chrono_literals;
 
@@ -45,6 +49,40 @@ void PagingGate::fail(bool failing) {
   failing_ = failing;
 }
 
+std::unique_lock<std::mutex> ReplyGate::enter(const std::string& key) {
+  std::unique_lock locked(mutex_);
+  if (held_ == key) {
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait_for(locked, 20s, [&] { return held_ != key; });
+    --waiting_;
+  }
+  return locked;
+}
+
+void ReplyGate::hold(std::string key) {
+  std::lock_guard locked(mutex_);
+  held_ = std::move(key);
+}
+
+void ReplyGate::release() {
+  {
+    std::lock_guard locked(mutex_);
+    held_.reset();
+  }
+  changed_.notify_all();
+}
+
+bool ReplyGate::waitForHeld(int count) {
+  std::unique_lock locked(mutex_);
+  return changed_.wait_for(locked, 20s, [&] { return waiting_ >= count; });
+}
+
+void ReplyGate::fail(bool failing) {
+  std::lock_guard locked(mutex_);
+  failing_ = failing;
+}
+
 void settlePages(TestProcess& app) {
   app.advance(1s);
   app.runUntilIdle();
@@ -62,6 +100,19 @@ std::vector<std::string> pagesAsked(const FakeBackend& backend, std::string_view
     pages.push_back(field("pageindex") + "/" + field("pagesize"));
   }
   return pages;
+}
+
+void tapFilterBar(TestProcess& app, CustomFilterBar& bar, long index) {
+  auto button = bar.viewWithTag(CustomFilterBar::kFirstButtonTag + index);
+  ASSERT_TRUE(button);
+  EXPECT_ACTS(ui::tap(*button));
+  app.advance(1s);
+  app.runUntilIdle();
+}
+
+std::string filterBarTitle(CustomFilterBar& bar, long index) {
+  auto label = std::dynamic_pointer_cast<ui::Label>(bar.viewWithTag(CustomFilterBar::kFirstLabelTag + index));
+  return label ? label->text() : "(none)";
 }
 
 }  // namespace velmo_test

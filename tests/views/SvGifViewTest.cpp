@@ -1,4 +1,3 @@
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,40 +9,13 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/fs/FileManager.h"
+#include "support/TestPictures.h"
 #include "support/TestProcess.h"
 #include "views/SvGifView.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-int appendGif(GifFileType* gif, const GifByteType* data, int length) {
-  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
-  return length;
-}
-
-// A 4 × 2 GIF with one frame per delay (hundredths of a second), each frame a colour of its own.
-std::string gifWithDelays(const std::vector<int>& delays) {
-  std::string out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, appendGif, &error);
-  GifColorType colors[4] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 0, 0}};
-  ColorMapObject* map = GifMakeMapObject(4, colors);
-  EGifPutScreenDesc(gif, 4, 2, 2, 0, map);
-  EGifSetGifVersion(gif, true);
-  for (size_t i = 0; i < delays.size(); ++i) {
-    GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, delays[i], NO_TRANSPARENT_COLOR};
-    GifByteType ext[4];
-    size_t n = EGifGCBToExtension(&gcb, ext);
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
-    EGifPutImageDesc(gif, 0, 0, 4, 2, false, nullptr);
-    std::vector<GifPixelType> pixels(8, static_cast<GifPixelType>(i % 4));
-    EGifPutLine(gif, pixels.data(), 8);
-  }
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  return out;
-}
 
 // Records how each animation ended.
 struct RecordingGifView : SvGifView {
@@ -86,7 +58,7 @@ TEST_F(SvGifViewTest, TheBundledDemonstrationDecodesFrameByFrameWithItsDelays) {
 
 TEST_F(SvGifViewTest, FramesStartAtTheirShareOfTheDelaysAndEachPassLastsTwentySeconds) {
   auto view =
-      std::make_shared<RecordingGifView>(ui::Rect(0, 0, 4, 2), writeGif("three.gif", gifWithDelays({10, 10, 20})));
+      std::make_shared<RecordingGifView>(ui::Rect(0, 0, 4, 2), writeGif("three.gif", velmo_test::gifMovie({10, 10, 20})));
   ASSERT_EQ(view->frames().size(), 3u);
   EXPECT_FALSE(view->currentFrameIndex()) << "nothing shows before the animation";
 
@@ -116,7 +88,7 @@ TEST_F(SvGifViewTest, FramesStartAtTheirShareOfTheDelaysAndEachPassLastsTwentySe
 }
 
 TEST_F(SvGifViewTest, StoppingOrRestartingEndsTheRunningAnimationEarly) {
-  auto view = std::make_shared<RecordingGifView>(ui::Rect(0, 0, 4, 2), writeGif("two.gif", gifWithDelays({50, 50})));
+  auto view = std::make_shared<RecordingGifView>(ui::Rect(0, 0, 4, 2), writeGif("two.gif", velmo_test::gifMovie({50, 50})));
   view->startGif();
   advanceSeconds(12);
   EXPECT_EQ(view->visibleImageName(), "two.gif 2/2");
@@ -134,7 +106,7 @@ TEST_F(SvGifViewTest, StoppingOrRestartingEndsTheRunningAnimationEarly) {
 }
 
 TEST_F(SvGifViewTest, WithoutAReadableGifTheViewIsEmptyAndPlaysNothing) {
-  const auto damaged = writeGif("damaged.gif", gifWithDelays({10, 10}).substr(0, 40));
+  const auto damaged = writeGif("damaged.gif", velmo_test::gifMovie({10, 10}).substr(0, 40));
   const auto notGif = writeGif("note.gif", "GIF? no");
   for (const std::optional<std::filesystem::path>& file :
        {std::optional<std::filesystem::path>(), std::optional(app.container() / "missing.gif"), std::optional(damaged),

@@ -1,0 +1,60 @@
+#include "devserver/RoutesTest.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+
+#include "core/network/CoreReplyModels.h"
+#include "core/network/HttpServiceWrapper.h"
+#include "core/network/InterfaceManager.h"
+#include "core/network/NetworkStatus.h"
+#include "core/network/SessionReplyModels.h"
+#include "core/session/AppDataService.h"
+#include "platform/json/JsonParse.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpResult.h"
+#include "platform/settings/Settings.h"
+
+namespace velmo_test {
+
+std::string configuredReplyBody(TestProcess& app, std::string_view type, const platform::Json& parameters) {
+  auto prepared = HttpServiceWrapper::instance().prepareRequest(type, parameters);
+  if (!prepared) {
+    ADD_FAILURE() << type << " has no entry";
+    return {};
+  }
+  platform::net::HttpClient client;
+  std::optional<std::string> body;
+  client.send(std::move(prepared->request),
+              [&body](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
+  EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
+  return body.value_or("");
+}
+
+platform::Json configuredReplyJson(TestProcess& app, std::string_view type, const platform::Json& parameters) {
+  auto parsed = platform::parseJson(configuredReplyBody(app, type, parameters));
+  return parsed ? *parsed : platform::Json();
+}
+
+DevServerRoutesTest::DevServerRoutesTest() {
+  registerCoreReplyModels();
+  EXPECT_TRUE(server.start());
+  for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
+  NetworkStatus::set(NetworkStatus::kWiFi);
+}
+
+DevServerRoutesTest::~DevServerRoutesTest() { AppDataService::instance().setToken(std::nullopt); }
+
+void DevServerRoutesTest::logIn(const char* phone, const char* password) {
+  std::optional<std::string> token;
+  InterfaceManager::userLoginWith(phone, password, [&](bool ok, const auto&, const ReplyObject& reply) {
+    auto model = reply.as<TokenInfoModel>();
+    token = ok && model ? model->access_token.value_or("") : "";
+  });
+  ASSERT_TRUE(app.runUntil([&] { return token.has_value(); }));
+  ASSERT_FALSE(token->empty());
+  AppDataService::instance().setToken(*token);
+}
+
+}  // namespace velmo_test

@@ -1,0 +1,34 @@
+// What the development server's route tests share: the server on a loopback port with the app's hosts pointed at
+// it, the demo account's login, and configured requests sent as the app prepares them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "devserver/DevServer.h"
+#include "platform/json/Json.h"
+#include "support/TestProcess.h"
+
+namespace velmo_test {
+
+// The reply body to a configured request as the app prepares (and, for the router, signs) it; empty when the
+// request has no entry (a test failure) or no reply came.
+std::string configuredReplyBody(TestProcess& app, std::string_view type, const platform::Json& parameters);
+// The same reply read as JSON; null when it is not JSON.
+platform::Json configuredReplyJson(TestProcess& app, std::string_view type, const platform::Json& parameters);
+
+class DevServerRoutesTest : public ProcessTest {
+ protected:
+  DevServerRoutesTest();
+  ~DevServerRoutesTest() override;
+
+  // Logs the account in through the app's login call and keeps its token.
+  void logIn(const char* phone = "13800000000", const char* password = "velmo2026");
+  platform::Json send(std::string_view type, const platform::Json& parameters) {
+    return configuredReplyJson(app, type, parameters);
+  }
+
+  devserver::DevServer server;
+};
+
+}  // namespace velmo_test
