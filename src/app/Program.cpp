@@ -14,6 +14,7 @@
 
 #include "app/ProgramParts.h"
 #include "chat/ChatLibrary.h"
+#include "core/storage/VelmoChatModel.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
 #include "platform/device/Device.h"
@@ -251,7 +252,9 @@ void Program::wait(double seconds) {
   constexpr auto kLongestReply = std::chrono::seconds(10);
   const auto settled = [this, &loop] {
     // Asked in this order, so that what a thread hands on just before it ends (a transfer, a post) is seen.
-    return !process_->hasBackgroundWork() && platform::net::HttpClient::transfersInFlight() == 0 && !loop.hasDueWork();
+    // The chat store writes on a thread of its own: a received message is shown once its save has reported back.
+    return !process_->hasBackgroundWork() && platform::net::HttpClient::transfersInFlight() == 0 &&
+           !VelmoChatModel::mainContext().hasSavesInFlight() && !loop.hasDueWork();
   };
   double left = seconds;
   do {

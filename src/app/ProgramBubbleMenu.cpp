@@ -6,6 +6,7 @@
 #include "app/ProgramParts.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/View.h"
 
 namespace velmo_app {
 
@@ -20,7 +21,12 @@ void Program::longPress(const std::string& target) {
     fail() << "cannot: " << target << " is blocked by the HUD\n";
     return;
   }
-  if (const auto result = ui::longPress(*view); !result.ok) {
+  // A press on a text that takes no touches of its own (a chat bubble's) is a press on what holds it.
+  auto result = ui::longPress(*view);
+  for (auto holder = view->superview(); !result.ok && holder; holder = holder->superview()) {
+    if (ui::longPress(*holder).ok) result = ui::ActionResult::success();
+  }
+  if (!result.ok) {
     fail() << "cannot: " << result.why << "\n";
     return;
   }
