@@ -30,6 +30,7 @@
 #include "core/chat/VoiceConverter.h"
 #include "core/network/DBUserInfoModel.h"
 #include "core/storage/UserDataHelper.h"
+#include "core/storage/VelmoChatModel.h"
 #include "friends/FriendInfoViewController.h"
 #include "platform/fs/FileManager.h"
 #include "platform/im/ImConversation.h"
@@ -110,6 +111,8 @@ class ChatMediaTest : public velmo_test::TwoPhones {
     });
     chat = alice.singleChatWith(bob.user.userId);
   }
+  // An upload still on its way when a test ends must not reach the files after they are gone.
+  ~ChatMediaTest() override { backend.stop(); }
 
   // The phone's chat screen of the conversation, pushed on a stack of its own with its history installed.
   std::shared_ptr<ChatRoomViewController> open(Phone& phone, const std::string& convId, long chatType = 0) {
@@ -419,6 +422,29 @@ TEST_F(ChatMediaTest, TheMenuCopiesAndDeletesTheMessageItWasOpenedOnAndTellsAGue
     EXPECT_EQ(again->messages().size(), 1u);
     EXPECT_FALSE(navigation->presentedViewController());
   }
+}
+
+TEST_F(ChatMediaTest, AMessageAppendedWhileTheHistoryIsReadIsShownOnce) {
+  auto mine = open(alice, chat->conversationId());
+  auto in = alice.enter();
+  // The read ends before the message is stored, and its result is installed after the message was appended.
+  mine->loadMessageData();
+  alice.app.process().waitForBackgroundWork();
+  mine->didSendMessageWithText("刚写的");
+  ASSERT_EQ(mine->messages().size(), 1u);
+  alice.app.runUntilIdle();
+  ASSERT_EQ(mine->messages().size(), 1u) << "the older read does not take it away";
+  // A read that already has it does not show it twice. (A message id is the sender's clock.)
+  alice.app.advance(1s);
+  VelmoChatModel::mainContext().saveAndWait();
+  mine->loadMessageData();
+  mine->didSendMessageWithText("又一条");
+  alice.app.process().waitForBackgroundWork();
+  VelmoChatModel::mainContext().saveAndWait();
+  alice.app.runUntilIdle();
+  std::vector<std::string> texts;
+  for (const auto& row : mine->messages()) texts.push_back(row->text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"刚写的", "又一条"}));
 }
 
 class ChatForwardTest : public ChatMediaTest {
