@@ -14,6 +14,7 @@
 
 #include "app/ProgramParts.h"
 #include "chat/ChatLibrary.h"
+#include "core/storage/VelmoChatModel.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
 #include "platform/device/Device.h"
@@ -50,6 +51,9 @@ const char* const kHelp =
     "  pick camera FILE|cancel     take the picture in a file with the shown camera, or cancel it\n"
     "  back                        the screen's own back button\n"
     "  swipe left|right|up|down    a flick over the first scrolling view (a paged one turns one page)\n"
+    "  longpress TEXT|#ID          a long press on what shows the text or has the id (a chat row: #message.N),\n"
+    "                              which prints the edit menu it opened\n"
+    "  menu ITEM                   choose the command of the shown edit menu (转发, 复制, 删除)\n"
     "  hold #ID SECONDS [out]      keep a finger on a control while the app runs SECONDS (0 to 3600), then\n"
     "                              lift it; with out it slides off the control first (a hold-to-talk cancel)\n"
     "  pan #ID DX DY               drag the view (a map) by DX, DY points\n"
@@ -77,6 +81,7 @@ const char* const kHelp =
     "  chatkit                     the chat kit's chat screen: input bar, keyboard, panels and hold-to-talk\n"
     "  peer USER say CONVERSATION|me TEXT   another user writes in a conversation (me: the single chat with\n"
     "                              the logged-in user)\n"
+    "  peer USER voice CONVERSATION|me   another user sends a voice message (the server's hello.amr)\n"
     "  peer USER friend 0|-1|-2|9 [TEXT]    another user asks, accepts, refuses or ends the friendship\n"
     "  peer system logout          the service says the account has logged in on another phone\n"
     "  help | quit\n"
@@ -247,7 +252,9 @@ void Program::wait(double seconds) {
   constexpr auto kLongestReply = std::chrono::seconds(10);
   const auto settled = [this, &loop] {
     // Asked in this order, so that what a thread hands on just before it ends (a transfer, a post) is seen.
-    return !process_->hasBackgroundWork() && platform::net::HttpClient::transfersInFlight() == 0 && !loop.hasDueWork();
+    // The chat store writes on a thread of its own: a received message is shown once its save has reported back.
+    return !process_->hasBackgroundWork() && platform::net::HttpClient::transfersInFlight() == 0 &&
+           !VelmoChatModel::mainContext().hasSavesInFlight() && !loop.hasDueWork();
   };
   double left = seconds;
   do {
@@ -350,6 +357,10 @@ Outcome Program::execute(const std::string& line) {
     contacts(rest(words));
   } else if (command == "peer") {
     peer(words);
+  } else if (command == "longpress") {
+    longPress(rest(words));
+  } else if (command == "menu") {
+    chooseMenuItem(rest(words));
   } else if (command == "background") {
     ui::Application::shared().enterBackground();
   } else if (command == "foreground") {

@@ -146,6 +146,9 @@ class Program {
   void chatKit(std::istringstream& words);
   // Other users on the messaging service (ProgramPeers.cpp).
   void peer(std::istringstream& words);
+  // A long press, and the command of the edit menu it opened (ProgramBubbleMenu.cpp).
+  void longPress(const std::string& target);
+  void chooseMenuItem(const std::string& title);
 
   ProgramOptions options_;
   std::ostream& out_;

@@ -17,6 +17,7 @@
 #include "core/session/AppDataService.h"
 #include "core/session/UserInfoModel.h"
 #include "devserver/DemoData.h"
+#include "devserver/DevServer.h"
 #include "devserver/Notices.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
@@ -27,7 +28,8 @@ namespace velmo_app {
 namespace {
 
 constexpr const char* kPeerUsage =
-    "cannot: say peer USER say CONVERSATION|me TEXT, peer USER friend 0|-1|-2|9 [TEXT] or peer system logout\n";
+    "cannot: say peer USER say CONVERSATION|me TEXT, peer USER voice CONVERSATION|me, peer USER friend 0|-1|-2|9 "
+    "[TEXT] or peer system logout\n";
 // Ids and texts typed at the terminal go into envelopes as they are; past these they are not a person's typing.
 constexpr size_t kMaxPeerId = 64;
 constexpr size_t kMaxPeerText = 2000;
@@ -126,6 +128,19 @@ void Program::peer(std::istringstream& words) {
       if (conversation == "me") conversation = singleChat(*messaging_, who, me);
       message.msgType = kMessageTypeText;
       message.msgBody = text;
+    } else if (verb == "voice") {
+      // The development server's own voice message, "hello.amr", as the peer's phone would have uploaded it.
+      words >> conversation;
+      const std::string server = server_ ? server_->baseUrl() : options_.serverUrl.value_or("");
+      if (conversation.empty() || !rest(words).empty() || server.empty()) {
+        fail() << kPeerUsage;
+        return;
+      }
+      if (conversation == "me") conversation = singleChat(*messaging_, who, me);
+      message.msgType = kMessageTypeVoice;
+      message.voiceUrl = server + "/files/chat/hello.amr";
+      message.voiceDuration = "4";
+      message.fileName = message.msgId;
     } else if (verb == "friend") {
       std::string state;
       words >> state;

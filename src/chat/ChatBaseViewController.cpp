@@ -13,7 +13,9 @@
 #include "chat/EmotionUtils.h"
 #include "chat/ImSessionManager.h"
 #include "chatkit/XHAudioPlayerHelper.h"
+#include "chatkit/XHBubblePhotoImageView.h"
 #include "chatkit/XHMessage.h"
+#include "chatkit/XHMessageBubbleView.h"
 #include "chatkit/XHMessageTableView.h"
 #include "chatkit/XHMessageTableViewCell.h"
 #include "core/chat/ChatConstants.h"
@@ -187,6 +189,7 @@ void ChatBaseViewController::addNotificatons() {
 // --- History.
 
 void ChatBaseViewController::loadMessageData() {
+  ++historyLoads_;
   std::weak_ptr<ChatBaseViewController> weak = self();
   platform::dispatch::background().async([weak, viewer = viewer()] {
     auto messages = getLocalCachedMessages(viewer);
@@ -197,6 +200,7 @@ void ChatBaseViewController::loadMessageData() {
 }
 
 void ChatBaseViewController::loadMessageWithRemote() {
+  ++historyLoads_;
   std::weak_ptr<ChatBaseViewController> weak = self();
   platform::dispatch::background().async([weak, viewer = viewer(), conversation = conversation] {
     auto messages = getRemoteCachedMessages(viewer, conversation);
@@ -212,6 +216,16 @@ void ChatBaseViewController::installMessages(Messages messages) {
   for (const auto& message : messages) {
     if (auto shown = std::dynamic_pointer_cast<XHMessage>(message)) shown->setAvatar(avatar);
   }
+  // A message stored and appended while the history was read (one forwarded into a chat as it opens) stays,
+  // once, whether the read saw it or not.
+  for (const auto& appended : appendedDuringLoad_) {
+    const bool loaded = std::any_of(messages.begin(), messages.end(), [&appended](const auto& message) {
+      return message->msgId() == appended->msgId() && message->senderId() == appended->senderId();
+    });
+    if (!loaded) messages.push_back(appended);
+  }
+  if (historyLoads_ > 0) --historyLoads_;
+  if (historyLoads_ == 0) appendedDuringLoad_.clear();
   setMessages(std::move(messages));
   if (auto table = messageTableView()) table->reloadData();
   scrollToBottomAnimated(false);
@@ -319,6 +333,7 @@ void ChatBaseViewController::insertNewMessage(const platform::Notification& noti
   if (record.convId != conversationId()) return;
   auto shown = getXHMessageByMessage(record, true);
   if (!shown) return;
+  if (historyLoads_ > 0) appendedDuringLoad_.push_back(shown);
   messages().push_back(std::move(shown));
   if (auto table = messageTableView()) table->reloadData();
   scrollToBottomAnimated(true);
@@ -381,9 +396,22 @@ bool ChatBaseViewController::shouldDisplayTimestampForRowAtIndexPath(const ui::I
 }
 
 void ChatBaseViewController::configureCell(XHMessageTableViewCell& cell, const ui::IndexPath& indexPath) {
-  if (!shouldDisplayTimestampForRowAtIndexPath(indexPath)) return;
   const auto row = static_cast<size_t>(indexPath.row);
   if (indexPath.row < 0 || row >= messages().size()) return;
+  // Each row is named by its place in the list ("message.N" on what takes its taps, "message.N.avatar"), so
+  // that a person at `velmo` can tap, play and long-press it; a reused row loses its last names first.
+  const std::string id = "message." + std::to_string(indexPath.row);
+  if (auto bubble = cell.messageBubbleView()) {
+    auto photo = bubble->bubblePhotoImageView();
+    auto image = bubble->bubbleImageView();
+    if (photo) photo->setAccessibilityIdentifier("");
+    if (image) image->setAccessibilityIdentifier("");
+    std::shared_ptr<ui::View> target = image;
+    if (messages()[row]->messageMediaType() == XHMessageMediaKind::Photo) target = photo;
+    if (target) target->setAccessibilityIdentifier(id);
+  }
+  if (auto avatar = cell.avatarButton()) avatar->setAccessibilityIdentifier(id + ".avatar");
+  if (!shouldDisplayTimestampForRowAtIndexPath(indexPath)) return;
   const auto timestamp = messages()[row]->timestamp();
   auto label = cell.timestampLabel();
   if (label && timestamp) label->setText(date_utils::formattedDateDescription(*timestamp));

@@ -3,8 +3,10 @@
 // stored, marks the conversation read while it is on screen, works out the user's identity in a room, shows the
 // session banner while the connection is down, and turns what the user sends into chat records: texts go out at
 // once, photos and voice messages are kept in the conversation's attachment folders, uploaded, then sent with
-// their address. The concrete screen is ChatRoomViewController. Main thread, except where a method says
-// otherwise.
+// their address. A tap on a voice bubble plays it (fetched first when the phone has no file of it), on a photo
+// opens the conversation's pictures in the image browser, on an avatar opens the user card; a bubble's menu
+// deletes its message or forwards it to a friend's single chat, chosen in the friend picker. The concrete screen
+// is ChatRoomViewController. Main thread, except where a method says otherwise.
 #pragma once
 
 #include <memory>
@@ -20,13 +22,16 @@
 
 class DBMessageModel;
 class UserInfoModel;
+class XHMessageTableViewCell;
 class XHEmotionManager;
 class XHMessage;
 namespace platform::im {
 class ImConversation;
 }
 
-class ChatBaseViewController : public XHMessageTableViewController, public ImSessionStateViewDelegate {
+class ChatBaseViewController : public XHMessageTableViewController,
+                               public XHMessageTableViewControllerLoadMore,
+                               public ImSessionStateViewDelegate {
  public:
   // The user's standing in a room, as outgoing room records carry it.
   static constexpr long kIdentityCreator = 1;
@@ -42,6 +47,11 @@ class ChatBaseViewController : public XHMessageTableViewController, public ImSes
 
   static constexpr const char* kVoiceTooShortText = "录音时间过短，请重试";
   static constexpr const char* kServerFailureText = "服务端异常，请您稍后再试";
+  static constexpr const char* kInvalidVoiceUrlText = "语音文件地址无效";
+  static constexpr const char* kLoginToSendText = "请登录后再发送消息";
+  static constexpr const char* kVoiceStillSendingText = "语音正在发送中，请稍后再试";
+  static constexpr const char* kPhotoStillSendingText = "图片正在发送中，请稍后再试";
+  static constexpr const char* kPhotoBrowserTitleFormat = "共%@张图片";
 
   ChatBaseViewController();
   ~ChatBaseViewController() override;
@@ -63,6 +73,8 @@ class ChatBaseViewController : public XHMessageTableViewController, public ImSes
   long identity() const { return identity_; }
   // The type of the record the last send hook began, also of the hooks that send nothing.
   const std::string& sendMsgType() const { return sendMsgType_; }
+  // The row whose voice message is playing or being fetched; its bubble animates meanwhile.
+  const std::shared_ptr<XHMessageTableViewCell>& currentSelectedCell() const { return currentSelectedCell_; }
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -117,6 +129,38 @@ class ChatBaseViewController : public XHMessageTableViewController, public ImSes
   void sessionBrokenWithStateView(ImSessionStateView& view) override;
   void sessionFineWithStateView(ImSessionStateView& view) override;
 
+  // --- Rows, menus and the player (ChatBaseViewControllerTaps.cpp).
+  // A voice bubble plays or stops its message, a photo bubble opens the browser; other kinds do nothing.
+  void multiMediaMessageDidSelectedOnMessage(const std::shared_ptr<XHMessageModel>& message,
+                                             const ui::IndexPath& indexPath, XHMessageTableViewCell& cell) override;
+  void didDoubleSelectedOnTextMessage(const std::shared_ptr<XHMessageModel>& message,
+                                      const ui::IndexPath& indexPath) override;
+  // The user's own card at once; anyone else's after the server's lookup.
+  void didSelectedAvatarOnMessage(const std::shared_ptr<XHMessageModel>& message,
+                                  const ui::IndexPath& indexPath) override;
+  // A guest is told to log in; otherwise delete removes the message from the list and the store, forward opens
+  // the friend picker. The row's message now, when the kit names only the row.
+  void didSelectMenuItemWithBubbleMessageMediaType(XHMessageMediaKind mediaType, XHMenuActionKind actionType,
+                                                   const ui::IndexPath& indexPath) override;
+  // As above, on the message the menu was opened on, wherever a reload has moved it since.
+  void didSelectMenuItemOnMessage(const std::shared_ptr<XHMessageModel>& message, XHMessageMediaKind mediaType,
+                                  XHMenuActionKind actionType, const ui::IndexPath& indexPath) override;
+  // Fetches the voice message's file into the audio folder, records it as fetched and plays it.
+  void downloadAudioAndPlay(const std::shared_ptr<XHMessageModel>& message,
+                            const std::shared_ptr<XHMessageTableViewCell>& cell);
+  void didAudioPlayerBeginPlay(const std::shared_ptr<platform::media::AudioPlayer>& audioPlayer) override;
+  void didAudioPlayerStopPlay(const std::shared_ptr<platform::media::AudioPlayer>& audioPlayer) override;
+  void didAudioPlayerPausePlay(const std::shared_ptr<platform::media::AudioPlayer>& audioPlayer) override;
+  // The list has the load-more header, though the whole conversation is already loaded.
+  bool shouldLoadMoreMessagesScrollToTop() override { return true; }
+  void loadMoreMessagesScrollTotop() override {}
+
+  // --- Forwarding, on the screen of the chat the message goes to: a copy of the shown message, by its address
+  // for a photo or voice message, sent from the logged-in user; nothing for other kinds, and a toast for a
+  // photo or voice message whose upload has not ended yet.
+  void transpondMessage(const std::shared_ptr<XHMessageModel>& message, XHMessageMediaKind mediaType);
+  std::shared_ptr<DBMessageModel> configBaseMessageForTranspond();
+
   // --- Sending.
   void didSendText(const std::string& text, const std::optional<std::string>& sender, platform::WallTime date) override;
   void didSendPhoto(const ui::ImagePtr& photo, const std::optional<std::string>& sender,
@@ -161,6 +205,13 @@ class ChatBaseViewController : public XHMessageTableViewController, public ImSes
   // Pushes the login screen that makes every open chat screen rejoin; true when it did (nobody logged in).
   bool pushLoginWhenLoggedOut();
   void installMessages(Messages messages);
+  // The voice bubble tap, and the photo bubble tap.
+  void playVoiceOfCell(const std::shared_ptr<XHMessageModel>& message,
+                       const std::shared_ptr<XHMessageTableViewCell>& cell);
+  void browsePhotos(const std::shared_ptr<XHMessageModel>& message);
+  void stopSelectedCellAnimation();
+  void deleteShownMessage(const std::shared_ptr<XHMessageModel>& message);
+  void forwardShownMessage(const std::shared_ptr<XHMessageModel>& message, XHMessageMediaKind mediaType);
 
   std::shared_ptr<ImSessionStateView> stateView_;
   bool isSessionStateViewVisible_ = false;
@@ -168,5 +219,10 @@ class ChatBaseViewController : public XHMessageTableViewController, public ImSes
   std::shared_ptr<UserInfoModel> currentUser_;
   std::string sendMsgType_;
   long identity_ = kIdentityOther;
+  std::shared_ptr<XHMessageTableViewCell> currentSelectedCell_;
+  // While a history read runs, the rows appended meanwhile: its result may have been read before they were
+  // stored, and must not drop them when it is installed.
+  int historyLoads_ = 0;
+  Messages appendedDuringLoad_;
   std::vector<platform::ObserverToken> observers_;
 };

@@ -242,33 +242,42 @@ void XHMessageTableViewCell::performAction(const std::string& action) {
 }
 
 void XHMessageTableViewCell::copyed() {
-  switch (messageMediaType()) {
+  auto message = menuMessage_;
+  auto bubble = messageBubbleView();
+  if (!message && bubble) message = bubble->message();
+  if (!message) return;
+  switch (message->messageMediaType()) {
     case XHMessageMediaKind::Text:
-      if (auto bubble = messageBubbleView()) {
-        if (auto text = bubble->displayTextView()) ui::Pasteboard::general().setString(text->text());
+      // The text as the bubble shows it while the row still shows that message, else the message's own.
+      if (bubble && bubble->message() == message) {
+        if (auto text = bubble->displayTextView()) {
+          ui::Pasteboard::general().setString(text->text());
+          break;
+        }
       }
+      ui::Pasteboard::general().setString(message->text());
       break;
     case XHMessageMediaKind::Emotion:
-      if (auto delegate = delegate_.lock()) {
-        delegate->didSelectMenuItemWithBubbleMessageMediaType(XHMessageMediaKind::Emotion, XHMenuActionKindCopy,
-                                                              indexPath_);
-      }
+      reportMenuAction(XHMenuActionKindCopy);
       break;
     default:
       break;
   }
 }
 
-void XHMessageTableViewCell::transpond() {
-  if (auto delegate = delegate_.lock()) {
-    delegate->didSelectMenuItemWithBubbleMessageMediaType(messageMediaType(), XHMenuActionKindTranspond, indexPath_);
-  }
-}
+void XHMessageTableViewCell::transpond() { reportMenuAction(XHMenuActionKindTranspond); }
 
-void XHMessageTableViewCell::deleteMessage() {
-  if (auto delegate = delegate_.lock()) {
-    delegate->didSelectMenuItemWithBubbleMessageMediaType(messageMediaType(), XHMenuActionKindDelete, indexPath_);
+void XHMessageTableViewCell::deleteMessage() { reportMenuAction(XHMenuActionKindDelete); }
+
+void XHMessageTableViewCell::reportMenuAction(XHMenuActionKind action) {
+  auto delegate = delegate_.lock();
+  if (!delegate) return;
+  if (menuMessage_) {
+    delegate->didSelectMenuItemOnMessage(menuMessage_, menuMessage_->messageMediaType(), action, menuIndexPath_);
+    return;
   }
+  auto bubble = messageBubbleView();
+  delegate->didSelectMenuItemOnMessage(bubble ? bubble->message() : nullptr, messageMediaType(), action, indexPath_);
 }
 
 void XHMessageTableViewCell::longPressGestureRecognizerHandle(ui::GestureRecognizer& recognizer) {
@@ -290,6 +299,8 @@ void XHMessageTableViewCell::longPressGestureRecognizerHandle(ui::GestureRecogni
   }
   auto bubble = messageBubbleView();
   if (!bubble) return;
+  menuMessage_ = bubble->message();
+  menuIndexPath_ = indexPath_;
   const ui::Rect target = bubble->convertRect(bubble->bubbleFrame(), this).insetBy(ui::EdgeInsets{4, 0, 4, 0});
   menu.setTargetRect(target, *this);
   std::weak_ptr<XHMessageTableViewCell> weak = self();

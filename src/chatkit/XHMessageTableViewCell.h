@@ -49,6 +49,14 @@ class XHMessageTableViewCellDelegate {
   virtual void didSelectMenuItemWithBubbleMessageMediaType(XHMessageMediaKind /*mediaType*/,
                                                            XHMenuActionKind /*actionType*/,
                                                            const ui::IndexPath& /*indexPath*/) {}
+  // The same choice with the message the menu was opened on, and that message's kind and row as they were
+  // then: the list may have reloaded while the menu showed, and the row moved or been reused for another
+  // message. Reported as the choice above unless overridden.
+  virtual void didSelectMenuItemOnMessage(const std::shared_ptr<XHMessageModel>& /*message*/,
+                                          XHMessageMediaKind mediaType, XHMenuActionKind actionType,
+                                          const ui::IndexPath& indexPath) {
+    didSelectMenuItemWithBubbleMessageMediaType(mediaType, actionType, indexPath);
+  }
 };
 
 class XHMessageTableViewCell : public XHBaseTableViewCell, public ui::EditMenuResponder {
@@ -83,6 +91,9 @@ class XHMessageTableViewCell : public XHBaseTableViewCell, public ui::EditMenuRe
   const ui::IndexPath& indexPath() const { return indexPath_; }
   void setIndexPath(const ui::IndexPath& indexPath) { indexPath_ = indexPath; }
   bool displayTimestamp() const { return displayTimestamp_; }
+  // The message the last long press opened the edit menu on; kept until the next one, also when the row is
+  // reused meanwhile.
+  const std::shared_ptr<XHMessageModel>& menuMessage() const { return menuMessage_; }
 
   // The cell's own settings and its long-press and tap recognisers.
   void setup();
@@ -139,6 +150,10 @@ class XHMessageTableViewCell : public XHBaseTableViewCell, public ui::EditMenuRe
   std::weak_ptr<ui::BadgeView> timestampLabel_;
   ui::IndexPath indexPath_;
   bool displayTimestamp_ = false;
+  std::shared_ptr<XHMessageModel> menuMessage_;
+  ui::IndexPath menuIndexPath_;
+  // Reports an edit-menu choice about the message the menu was opened on.
+  void reportMenuAction(XHMenuActionKind action);
   platform::ObserverToken menuWillShowObserver_;
   platform::ObserverToken menuWillHideObserver_;
 };

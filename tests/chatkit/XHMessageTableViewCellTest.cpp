@@ -75,6 +75,11 @@ struct RowTestDelegate : XHMessageTableViewCellDelegate {
                                                    const ui::IndexPath& indexPath) override {
     events.push_back({"menu", static_cast<long>(kind), static_cast<long>(action), indexPath, nullptr});
   }
+  void didSelectMenuItemOnMessage(const std::shared_ptr<XHMessageModel>& message, XHMessageMediaKind kind,
+                                  XHMenuActionKind action, const ui::IndexPath& indexPath) override {
+    XHMessageTableViewCellDelegate::didSelectMenuItemOnMessage(message, kind, action, indexPath);
+    events.back().message = message;
+  }
 };
 
 std::string rowTestKitString(const char* key) {
@@ -324,6 +329,34 @@ TEST_F(XHMessageTableViewCellTest, TheEditMenuByKind) {
   EXPECT_EQ((std::vector<long>{delegate->events[1].kind, delegate->events[1].action}), (std::vector<long>{1, 1}));
   EXPECT_EQ((std::vector<long>{delegate->events[2].kind, delegate->events[2].action}), (std::vector<long>{1, 2}));
   EXPECT_EQ(delegate->events[2].indexPath.row, 3);
+}
+
+TEST_F(XHMessageTableViewCellTest, TheMenuActsOnTheMessageItWasOpenedOnAfterTheRowWasReused) {
+  auto& menu = ui::MenuController::shared();
+  auto photo = rowTestOfKind(XHMessageMediaKind::Photo);
+  auto text = rowTestMessage(XHMessage::initWithText("第一条", "ann", std::nullopt), XHBubbleSide::Receiving);
+  auto other = rowTestMessage(XHMessage::initWithText("第二条", "ann", std::nullopt), XHBubbleSide::Receiving);
+  for (const std::string& choice : {rowTestKitString("transpond"), std::string("删除")}) {
+    auto cell = row(photo);
+    EXPECT_ACTS(ui::longPress(*cell->messageBubbleView()));
+    ASSERT_TRUE(menu.isMenuVisible());
+    // The list reloads while the menu shows: the row now shows another message at another row.
+    cell->setIndexPath({0, 7});
+    cell->configureCellWithMessage(other, false);
+    delegate->events.clear();
+    EXPECT_ACTS(ui::tapMenuItem(choice));
+    ASSERT_EQ(delegate->events.size(), 1u) << choice;
+    EXPECT_EQ(delegate->events[0].message, photo) << choice;
+    EXPECT_EQ(delegate->events[0].kind, static_cast<long>(XHMessageMediaKind::Photo)) << choice;
+    EXPECT_EQ(delegate->events[0].indexPath.row, 3) << "the row the menu was opened on";
+    cell->removeFromSuperview();
+  }
+  // A text's copy copies the text the menu was opened on, not what the reused row shows now.
+  auto cell = row(text);
+  EXPECT_ACTS(ui::longPress(*cell->messageBubbleView()));
+  cell->configureCellWithMessage(other, false);
+  EXPECT_ACTS(ui::tapMenuItem(rowTestKitString("copy")));
+  EXPECT_EQ(ui::Pasteboard::general().string(), "第一条");
 }
 
 TEST_F(XHMessageTableViewCellTest, ReuseClearsWhatTheLastMessageShowed) {

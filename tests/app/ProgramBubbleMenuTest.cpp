@@ -1,0 +1,92 @@
+// The long press, the edit menu's commands and a peer's voice message in `velmo`: a chat row's menu forwards a
+// text to a friend, whose single chat then shows it, and a received voice message plays once fetched.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ProgramFixture.h"
+#include "app/ProgramParts.h"
+#include "chat/ChatBaseViewController.h"
+#include "chatkit/XHMessageModel.h"
+#include "core/chat/ChatConstants.h"
+#include "core/chat/Message.h"
+#include "core/chat/MessageDataHelper.h"
+#include "core/session/AppDataService.h"
+#include "core/storage/VelmoChatModel.h"
+#include "platform/runtime/Process.h"
+#include "platform/ui/NavigationController.h"
+
+namespace {
+
+using velmo_app::Outcome;
+
+class ProgramBubbleMenuTest : public velmo_test::ProgramFixture {
+ protected:
+  void logInAndKnowTheFriends() {
+    seenTheGuide();
+    start();
+    run("tap 我的");
+    run("open LoginViewController");
+    run("type #login.phone 13800000000");
+    run("type #login.password velmo2026");
+    run("tap #login.submit");
+    run("wait 5");
+    // The friends list stores the friends the picker offers.
+    run("open FriendListViewController");
+    run("wait 2");
+    run("back");
+    platform::Process::Scope in(program->process());
+    ASSERT_TRUE(AppDataService::instance().isLogin());
+  }
+};
+
+TEST_F(ProgramBubbleMenuTest, WhatCannotBePressedOrChosenSaysSo) {
+  seenTheGuide();
+  start();
+  run("longpress", Outcome::Failed);
+  EXPECT_TRUE(shows(err.str(), "cannot: say what to press"));
+  run("longpress 没有这行字", Outcome::Failed);
+  run("menu 转发", Outcome::Failed);
+  run("menu", Outcome::Failed);
+}
+
+TEST_F(ProgramBubbleMenuTest, APeersVoicePlaysOnceFetchedAndAForwardedTextShowsInTheFriendsChat) {
+  logInAndKnowTheFriends();
+  run("tap 商家");
+  run("tap #business.chat");
+  run("wait 2");
+  run("peer u-2002 voice", Outcome::Failed);
+  EXPECT_TRUE(shows(run("peer u-2002 say g-1001 来一杯拿铁"), "u-2002 sent in g-1001"));
+  EXPECT_TRUE(shows(run("peer u-2002 voice g-1001"), "u-2002 sent in g-1001"));
+  std::string voiceRow;
+  {
+    platform::Process::Scope in(program->process());
+    auto room = std::dynamic_pointer_cast<ChatBaseViewController>(velmo_app::currentStack()->topViewController());
+    ASSERT_TRUE(room);
+    ASSERT_FALSE(room->messages().empty());
+    EXPECT_EQ(room->messages().back()->messageMediaType(), XHMessageMediaKind::Voice);
+    voiceRow = "#message." + std::to_string(room->messages().size() - 1);
+  }
+  run("tap " + voiceRow);
+  run("wait 2");
+  {
+    platform::Process::Scope in(program->process());
+    VelmoChatModel::mainContext().saveAndWait();
+    bool fetched = false;
+    for (const auto& stored : MessageDataHelper::instance().findMessagesByConvId(std::string("g-1001"))) {
+      if (stored->get(Message::msgType) != kMessageTypeVoice || stored->get(Message::senderId) != "u-2002") continue;
+      EXPECT_TRUE(stored->get(Message::voiceUrl).value_or("").ends_with("/files/chat/hello.amr"));
+      fetched = stored->get(Message::voiceStatus) == kVoiceStatusPlayed;
+    }
+    EXPECT_TRUE(fetched) << "the voice was fetched from the development server and recorded as played";
+  }
+
+  const std::string menu = run("longpress 来一杯拿铁");
+  EXPECT_TRUE(shows(menu, "menu: 删除 转发 复制")) << menu;
+  EXPECT_TRUE(shows(run("menu 转发"), "选择联系人"));
+  const std::string single = run("tap 李雷");
+  EXPECT_TRUE(shows(single, "\"李雷\"")) << single;
+  EXPECT_TRUE(shows(single, "来一杯拿铁")) << single;
+}
+
+}  // namespace

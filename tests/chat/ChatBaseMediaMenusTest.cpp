@@ -1,0 +1,601 @@
+// The chat screen's rows between two phones: a received voice message fetched, stored as fetched and played,
+// the photo browser, avatars to user cards, and the bubble menu's copy, delete and forward through the friend
+// picker to a friend who receives the message.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TwoPhones.h"
+#include "chat/ChatRoomViewController.h"
+#include "chat/ImSessionManager.h"
+#include "chat/SelectSingleFriendViewController.h"
+#include "chatkit/XHAudioPlayerHelper.h"
+#include "chatkit/XHBubblePhotoImageView.h"
+#include "chatkit/XHMessage.h"
+#include "chatkit/XHMessageBubbleView.h"
+#include "chatkit/XHMessageTableView.h"
+#include "chatkit/XHMessageTableViewCell.h"
+#include "core/chat/ChatConstants.h"
+#include "core/chat/DBMessageModel.h"
+#include "core/chat/Message.h"
+#include "core/chat/MessageDataHelper.h"
+#include "core/chat/VoiceConverter.h"
+#include "core/network/DBUserInfoModel.h"
+#include "core/storage/UserDataHelper.h"
+#include "core/storage/VelmoChatModel.h"
+#include "friends/FriendInfoViewController.h"
+#include "platform/fs/FileManager.h"
+#include "platform/im/ImConversation.h"
+#include "platform/json/Json.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/TableView.h"
+#include "support/TestPictures.h"
+#include "support/UiTest.h"
+#include "views/CustomToastView.h"
+#include "views/YMViewImagesViewController.h"
+
+using namespace std::chrono_literals;
+using velmo_test::Phone;
+
+namespace {
+
+constexpr const char* kChatMediaRouterPath = "/forward/api/rest/router";
+constexpr const char* kChatMediaFindUser = "tarka.velmo.user.find.id";
+
+// A PCM WAV file of a 440 Hz tone, 8 kHz 16-bit mono, as the recorder writes it.
+std::string chatMediaToneWav(double seconds) {
+  const auto samples = static_cast<uint32_t>(seconds * 8000);
+  std::string wav = "RIFF";
+  auto put = [&wav](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+  };
+  put(36 + samples * 2, 4);
+  wav += "WAVEfmt ";
+  put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
+  wav += "data";
+  put(samples * 2, 4);
+  for (uint32_t i = 0; i < samples; ++i) {
+    put(static_cast<uint32_t>(static_cast<int16_t>(std::lround(3000 * std::sin(i * 2 * M_PI * 440 / 8000)))), 2);
+  }
+  return wav;
+}
+
+DBUserInfoModel chatMediaFriend(const std::string& userId, const std::string& nickName, const std::string& logo) {
+  DBUserInfoModel friendInfo;
+  friendInfo.userId = userId;
+  friendInfo.nickName = nickName;
+  friendInfo.logo = logo;
+  return friendInfo;
+}
+
+class ChatMediaTest : public velmo_test::TwoPhones {
+ protected:
+  ChatMediaTest() {
+    // Uploads are kept and served back at their address; the user lookup knows Bob.
+    backend.on("POST", kChatMediaRouterPath, [this](const velmo_test::RecordedRequest& request) {
+      if (const auto* file = request.part("file")) {
+        const std::string name = file->filename.value_or("file");
+        std::lock_guard lock(filesMutex);
+        files["/files/chat/" + name] = file->bytes;
+        return velmo_test::Reply::json(R"({"successCount":"1","errorCount":"0","errInfoList":[],"url":")" +
+                                       backend.url("/files/chat/" + name) + R"("})");
+      }
+      if (request.formValue("method") == kChatMediaFindUser) {
+        return velmo_test::Reply::json(
+            R"({"successCount":"1","errorCount":"0","errInfoList":[],"friendInfoDto":{"id":"u-bob","nickName":"Bob",)"
+            R"("area":"深圳"}})");
+      }
+      return velmo_test::Reply::json(R"({"errInfoList":[]})");
+    });
+    backend.onPrefix("GET", "/files/chat/", [this](const velmo_test::RecordedRequest& request) {
+      std::lock_guard lock(filesMutex);
+      auto found = files.find(request.path);
+      if (found == files.end()) return velmo_test::Reply::text("missing", 404);
+      auto reply = velmo_test::Reply::text(found->second);
+      reply.contentType = "audio/amr";
+      return reply;
+    });
+    chat = alice.singleChatWith(bob.user.userId);
+  }
+  // An upload still on its way when a test ends must not reach the files after they are gone.
+  ~ChatMediaTest() override { backend.stop(); }
+
+  // The phone's chat screen of the conversation, pushed on a stack of its own with its history installed.
+  std::shared_ptr<ChatRoomViewController> open(Phone& phone, const std::string& convId, long chatType = 0) {
+    auto screen = std::make_shared<ChatRoomViewController>();
+    {
+      auto in = phone.enter();
+      screen->conversation = phone.conversation(convId);
+      screen->chatType = chatType;
+      screen->name = chatType == 0 ? "Friend" : "Room";
+      navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+      phone.window->setRootViewController(navigation);
+      navigation->pushViewController(screen, false);
+    }
+    settle();
+    return screen;
+  }
+
+  static std::shared_ptr<XHMessageTableViewCell> rowOf(ChatBaseViewController& screen, long row) {
+    return std::dynamic_pointer_cast<XHMessageTableViewCell>(
+        screen.messageTableView()->cellForRowAtIndexPath({0, row}));
+  }
+
+  std::string toast(Phone& phone) {
+    auto in = phone.enter();
+    auto toasts = CustomToastView::toastForView(*phone.window);
+    return toasts.empty() ? std::string() : toasts.back()->textLabel()->text();
+  }
+
+  // A voice message sent by Bob in the single chat, as Bob's screen sends it; its message id.
+  std::string bobSendsVoice(ChatBaseViewController& bobs) {
+    auto in = bob.enter();
+    const auto wav = platform::fs::cachesDirectory() / "20261213-MySound.wav";
+    EXPECT_TRUE(platform::fs::writeFileAtomically(wav, chatMediaToneWav(3)));
+    const auto amr = (platform::fs::cachesDirectory() / "20261213-MySound.amr").string();
+    EXPECT_EQ(VoiceConverter::wavToAmr(wav.string(), amr), 0);
+    bobs.didSendMessageWithVoice(amr, "3");
+    return bobs.messages().back()->msgId();
+  }
+
+  std::optional<DBMessageModel> stored(Phone& phone, const std::string& msgId, const std::string& convId) {
+    auto in = phone.enter();
+    auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, convId);
+    if (!record) return std::nullopt;
+    return Message::record(*record);
+  }
+
+  size_t fetchesOf(const std::string& path) { return backend.requestsTo(path).size(); }
+
+  std::vector<velmo_test::RecordedRequest> lookups() {
+    std::vector<velmo_test::RecordedRequest> found;
+    for (const auto& request : backend.requestsTo(kChatMediaRouterPath)) {
+      if (request.formValue("method") == kChatMediaFindUser) found.push_back(request);
+    }
+    return found;
+  }
+
+  size_t uploads() {
+    size_t count = 0;
+    for (const auto& request : backend.requestsTo(kChatMediaRouterPath)) count += request.part("file") ? 1 : 0;
+    return count;
+  }
+
+  std::mutex filesMutex;
+  std::map<std::string, std::string> files;
+  std::shared_ptr<platform::im::ImConversation> chat;
+  std::shared_ptr<ui::NavigationController> navigation;
+};
+
+TEST_F(ChatMediaTest, AReceivedVoiceIsFetchedStoredAsPlayedAndThenPlaysFromItsFile) {
+  auto bobs = open(bob, chat->conversationId());
+  const std::string msgId = bobSendsVoice(*bobs);
+  ASSERT_TRUE(settleUntil(bob, [&] {
+    auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, chat->conversationId());
+    return record && Message::record(*record).sendStatus == kMessageSendStatusSent;
+  }));
+  const std::string path = "/files/chat/" + msgId + ".amr";
+  auto mine = open(alice, chat->conversationId());
+  {
+    auto in = alice.enter();
+    ASSERT_EQ(mine->messages().size(), 1u);
+    auto cell = rowOf(*mine, 0);
+    ASSERT_TRUE(cell);
+    auto bubble = cell->messageBubbleView();
+    EXPECT_FALSE(bubble->voiceUnreadDotView()->isHidden());
+    EXPECT_ACTS(ui::tap(*bubble->bubbleImageView()));
+    EXPECT_TRUE(bubble->voiceUnreadDotView()->isHidden());
+    EXPECT_EQ(mine->currentSelectedCell(), cell);
+    EXPECT_TRUE(bubble->animationVoiceImageView()->isAnimating()) << "animates while it is fetched";
+  }
+  ASSERT_TRUE(settleUntil(alice, [] { return XHAudioPlayerHelper::shareInstance().isPlaying(); }));
+  EXPECT_EQ(fetchesOf(path), 1u);
+  auto fetched = stored(alice, msgId, chat->conversationId());
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(fetched->voiceStatus, kVoiceStatusPlayed);
+  EXPECT_EQ(fetched->voicePath, msgId + ".amr");
+  {
+    auto in = alice.enter();
+    const auto file =
+        platform::fs::documentationDirectory() / "files" / chat->conversationId() / "audio" / (msgId + ".amr");
+    EXPECT_EQ(platform::fs::readFile(file).value_or("").substr(0, 6), "#!AMR\n");
+    // A second tap stops it.
+    auto cell = rowOf(*mine, 0);
+    EXPECT_ACTS(ui::tap(*cell->messageBubbleView()->bubbleImageView()));
+    EXPECT_FALSE(XHAudioPlayerHelper::shareInstance().isPlaying());
+    EXPECT_FALSE(mine->currentSelectedCell());
+    EXPECT_FALSE(cell->messageBubbleView()->animationVoiceImageView()->isAnimating());
+  }
+  // Opened again: played, no dot, and the file plays without a fetch.
+  auto again = open(alice, chat->conversationId());
+  auto in = alice.enter();
+  auto cell = rowOf(*again, 0);
+  EXPECT_TRUE(cell->messageBubbleView()->voiceUnreadDotView()->isHidden());
+  EXPECT_ACTS(ui::tap(*cell->messageBubbleView()->bubbleImageView()));
+  EXPECT_TRUE(XHAudioPlayerHelper::shareInstance().isPlaying());
+  EXPECT_EQ(fetchesOf(path), 1u);
+  // Leaving the chat stops the voice and its animation.
+  navigation->popViewControllerAnimated(false);
+  EXPECT_FALSE(XHAudioPlayerHelper::shareInstance().isPlaying());
+  EXPECT_FALSE(again->currentSelectedCell());
+}
+
+TEST_F(ChatMediaTest, AVoiceWithoutAFileOrAnAddressToastsAndKeepsItsDot) {
+  const std::string convId = chat->conversationId();
+  {
+    auto in = alice.enter();
+    auto& store = MessageDataHelper::instance();
+    for (const auto& [id, url] : std::vector<std::pair<std::string, std::string>>{
+             {"v-gone", backend.url("/files/chat/nothing.amr")}, {"v-none", ""}}) {
+      store.saveMessage(DBMessageModel{.msgId = id,
+                                       .msgType = kMessageTypeVoice,
+                                       .senderId = bob.user.userId,
+                                       .sendTime = "2026-12-12 09:00:00",
+                                       .senderName = "Bob",
+                                       .voiceUrl = url,
+                                       .voiceStatus = kVoiceStatusUnplayed,
+                                       .voiceDuration = "3",
+                                       .convId = convId});
+    }
+  }
+  settle();
+  auto mine = open(alice, convId);
+  {
+    auto in = alice.enter();
+    ASSERT_EQ(mine->messages().size(), 2u);
+    EXPECT_ACTS(ui::tap(*rowOf(*mine, 1)->messageBubbleView()->bubbleImageView()));
+    EXPECT_EQ(toast(alice), ChatBaseViewController::kInvalidVoiceUrlText);
+    EXPECT_FALSE(mine->currentSelectedCell());
+    EXPECT_ACTS(ui::tap(*rowOf(*mine, 0)->messageBubbleView()->bubbleImageView()));
+  }
+  ASSERT_TRUE(settleUntil(alice, [&] { return !mine->currentSelectedCell(); }));
+  EXPECT_FALSE(toast(alice).empty());
+  EXPECT_NE(toast(alice), ChatBaseViewController::kInvalidVoiceUrlText) << "the failure's own description";
+  EXPECT_EQ(stored(alice, "v-gone", convId)->voiceStatus, kVoiceStatusUnplayed);
+  auto again = open(alice, convId);
+  auto in = alice.enter();
+  EXPECT_FALSE(rowOf(*again, 0)->messageBubbleView()->voiceUnreadDotView()->isHidden());
+  EXPECT_FALSE(rowOf(*again, 0)->messageBubbleView()->animationVoiceImageView()->isAnimating());
+}
+
+TEST_F(ChatMediaTest, APhotoOpensTheBrowserAtItsPlaceAndOneWithoutAnAddressOpensNothing) {
+  const std::string convId = chat->conversationId();
+  {
+    auto in = alice.enter();
+    auto& store = MessageDataHelper::instance();
+    for (const std::string id : {"p1", "p2"}) {
+      store.saveMessage(DBMessageModel{.msgId = id,
+                                       .msgType = kMessageTypeImage,
+                                       .senderId = bob.user.userId,
+                                       .sendTime = "2026-12-12 09:0" + std::string(id == "p1" ? "1" : "2") + ":00",
+                                       .imageUrl = "http://img.example/" + id + ".png",
+                                       .convId = convId});
+    }
+  }
+  settle();
+  auto mine = open(alice, convId);
+  auto in = alice.enter();
+  // The third was just sent: it shows from its file and has no address yet.
+  mine->didSendMessageWithPhoto(ui::Image::withData(velmo_test::solidPng(20, 20)));
+  ASSERT_EQ(mine->messages().size(), 3u);
+  EXPECT_ACTS(ui::tap(*rowOf(*mine, 2)->messageBubbleView()->bubblePhotoImageView()));
+  alice.app.advance(1s);
+  EXPECT_EQ(navigation->topViewController(), mine) << "nothing opens for a photo without an address";
+
+  EXPECT_ACTS(ui::tap(*rowOf(*mine, 1)->messageBubbleView()->bubblePhotoImageView()));
+  alice.app.advance(1s);
+  auto browser = std::dynamic_pointer_cast<YMViewImagesViewController>(navigation->topViewController());
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(browser->navTitle, "共2张图片");
+  ASSERT_TRUE(browser->imagesArray);
+  ASSERT_EQ(browser->imagesArray->size(), 2u);
+  EXPECT_EQ(browser->selectedImageIndex, 1u);
+}
+
+TEST_F(ChatMediaTest, AvatarsOpenTheOwnCardAtOnceAndAPeersAfterTheLookup) {
+  auto bobs = open(bob, chat->conversationId());
+  {
+    auto in = bob.enter();
+    bobs->didSendMessageWithText("hi Alice");
+  }
+  settle();
+  auto mine = open(alice, chat->conversationId());
+  {
+    auto in = alice.enter();
+    mine->didSendMessageWithText("hi Bob");
+  }
+  settle();
+  {
+    auto in = alice.enter();
+    ASSERT_EQ(mine->messages().size(), 2u);
+    EXPECT_ACTS(ui::tap(*rowOf(*mine, 1)->avatarButton()));
+    alice.app.advance(1s);
+    auto own = std::dynamic_pointer_cast<FriendInfoViewController>(navigation->topViewController());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->friendInfo().userId, alice.user.userId);
+    EXPECT_TRUE(lookups().empty()) << "the own card asks nobody";
+    navigation->popViewControllerAnimated(false);
+    UserDataHelper::instance().saveFriends(chatMediaFriend(bob.user.userId, "Bob", ""));
+    EXPECT_ACTS(ui::tap(*rowOf(*mine, 0)->avatarButton()));
+  }
+  ASSERT_TRUE(settleUntil(alice, [&] {
+    return std::dynamic_pointer_cast<FriendInfoViewController>(navigation->topViewController()) != nullptr;
+  }));
+  auto in = alice.enter();
+  auto card = std::dynamic_pointer_cast<FriendInfoViewController>(navigation->topViewController());
+  EXPECT_EQ(card->friendInfo().userId, bob.user.userId);
+  EXPECT_EQ(card->friendInfo().area, "深圳");
+  EXPECT_TRUE(card->isFriend()) << "the local friend store says so";
+  ASSERT_EQ(lookups().size(), 1u);
+  EXPECT_EQ(lookups()[0].formValue("queryUserId"), bob.user.userId);
+}
+
+TEST_F(ChatMediaTest, TheMenuCopiesAndDeletesTheMessageItWasOpenedOnAndTellsAGuestToLogIn) {
+  const std::string convId = chat->conversationId();
+  {
+    auto in = alice.enter();
+    auto& store = MessageDataHelper::instance();
+    for (const std::string id : {"a", "b", "c"}) {
+      store.saveMessage(DBMessageModel{.msgId = id,
+                                       .msgType = kMessageTypeText,
+                                       .senderId = bob.user.userId,
+                                       .sendTime = "2026-12-12 09:00:0" + std::to_string(id[0] - 'a'),
+                                       .msgBody = "text " + id,
+                                       .senderName = "Bob",
+                                       .convId = convId});
+    }
+    store.saveCommonConversation(DBMessageModel{.msgId = "c",
+                                                .msgType = kMessageTypeText,
+                                                .senderId = bob.user.userId,
+                                                .convType = 0,
+                                                .sendTime = "2026-12-12 09:00:02",
+                                                .msgBody = "text c",
+                                                .senderName = "Bob",
+                                                .convId = convId});
+  }
+  settle();
+  auto mine = open(alice, convId);
+  auto& menu = ui::MenuController::shared();
+  {
+    auto in = alice.enter();
+    // Copy: the text on the pasteboard.
+    EXPECT_ACTS(ui::longPress(*rowOf(*mine, 0)));
+    EXPECT_ACTS(ui::tapMenuItem("复制"));
+    EXPECT_EQ(ui::Pasteboard::general().string(), "text a");
+
+    // The menu opened on "b"; while it shows, "a" goes and the list is loaded anew, so "b" moves up a row.
+    EXPECT_ACTS(ui::longPress(*rowOf(*mine, 1)));
+    ASSERT_TRUE(menu.isMenuVisible());
+    MessageDataHelper::instance().deleteMessageByMsgId(std::string("a"), convId);
+    mine->loadMessageData();
+  }
+  settle();
+  {
+    auto in = alice.enter();
+    ASSERT_EQ(mine->messages().size(), 2u);
+    EXPECT_ACTS(ui::tapMenuItem("删除"));
+    ASSERT_EQ(mine->messages().size(), 1u);
+    EXPECT_EQ(mine->messages()[0]->msgId(), "c") << "the message the menu was opened on went, not the row's";
+    EXPECT_FALSE(MessageDataHelper::instance().getMessageByMsgId(std::string("b"), convId));
+    EXPECT_TRUE(MessageDataHelper::instance().getMessageByMsgId(std::string("c"), convId));
+
+    // Deleting the last one leaves an empty list; the conversation keeps its last message.
+    EXPECT_ACTS(ui::longPress(*rowOf(*mine, 0)));
+    EXPECT_ACTS(ui::tapMenuItem("删除"));
+    EXPECT_TRUE(mine->messages().empty());
+    auto row = MessageDataHelper::instance().findConversationById(convId);
+    ASSERT_TRUE(row);
+  }
+  // A guest is told to log in, and nothing goes.
+  {
+    auto in = alice.enter();
+    MessageDataHelper::instance().saveMessage(DBMessageModel{.msgId = "d",
+                                                             .msgType = kMessageTypeText,
+                                                             .senderId = bob.user.userId,
+                                                             .sendTime = "2026-12-12 09:01:00",
+                                                             .msgBody = "text d",
+                                                             .convId = convId});
+  }
+  settle();
+  auto again = open(alice, convId);
+  alice.asGuest();
+  auto in = alice.enter();
+  ASSERT_EQ(again->messages().size(), 1u);
+  for (const char* item : {"转发", "删除"}) {
+    EXPECT_ACTS(ui::longPress(*rowOf(*again, 0)));
+    EXPECT_ACTS(ui::tapMenuItem(item));
+    EXPECT_EQ(toast(alice), ChatBaseViewController::kLoginToSendText);
+    EXPECT_EQ(again->messages().size(), 1u);
+    EXPECT_FALSE(navigation->presentedViewController());
+  }
+}
+
+TEST_F(ChatMediaTest, AMessageAppendedWhileTheHistoryIsReadIsShownOnce) {
+  auto mine = open(alice, chat->conversationId());
+  auto in = alice.enter();
+  // The read ends before the message is stored, and its result is installed after the message was appended.
+  mine->loadMessageData();
+  alice.app.process().waitForBackgroundWork();
+  mine->didSendMessageWithText("刚写的");
+  ASSERT_EQ(mine->messages().size(), 1u);
+  alice.app.runUntilIdle();
+  ASSERT_EQ(mine->messages().size(), 1u) << "the older read does not take it away";
+  // A read that already has it does not show it twice. (A message id is the sender's clock.)
+  alice.app.advance(1s);
+  VelmoChatModel::mainContext().saveAndWait();
+  mine->loadMessageData();
+  mine->didSendMessageWithText("又一条");
+  alice.app.process().waitForBackgroundWork();
+  VelmoChatModel::mainContext().saveAndWait();
+  alice.app.runUntilIdle();
+  std::vector<std::string> texts;
+  for (const auto& row : mine->messages()) texts.push_back(row->text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"刚写的", "又一条"}));
+}
+
+class ChatForwardTest : public ChatMediaTest {
+ protected:
+  ChatForwardTest() {
+    EXPECT_TRUE(service->createConversationWithId("room-f", "Cafe", {alice.user.userId, "u-carol"},
+                                                  platform::Json{{"type", 1}}, "u-carol"));
+    auto in = alice.enter();
+    UserDataHelper::instance().saveFriends(chatMediaFriend(bob.user.userId, "Bob", "http://img.example/bob.png"));
+  }
+
+  // Alice forwards the room's row through the menu and the picker to Bob; the chat it lands in.
+  std::shared_ptr<ChatRoomViewController> forwardToBob(ChatBaseViewController& room, long row) {
+    {
+      auto in = alice.enter();
+      EXPECT_ACTS(ui::longPress(*rowOf(room, row)));
+      EXPECT_ACTS(ui::tapMenuItem("转发"));
+      alice.app.advance(1s);
+      auto presented = std::dynamic_pointer_cast<ui::NavigationController>(navigation->presentedViewController());
+      EXPECT_TRUE(presented);
+      if (!presented) return nullptr;
+      auto picker = std::dynamic_pointer_cast<SelectSingleFriendViewController>(presented->topViewController());
+      EXPECT_TRUE(picker);
+      if (!picker) return nullptr;
+      EXPECT_ACTS(ui::selectRow(*picker->friendsTableView(), {0, 0}));
+    }
+    settleUntil(alice, [&] {
+      auto top = navigation->topViewController();
+      return std::dynamic_pointer_cast<ChatRoomViewController>(top) && top.get() != &room;
+    });
+    auto in = alice.enter();
+    alice.app.advance(1s);
+    EXPECT_FALSE(navigation->presentedViewController()) << "the picker closed";
+    return std::dynamic_pointer_cast<ChatRoomViewController>(navigation->topViewController());
+  }
+};
+
+TEST_F(ChatForwardTest, AForwardedTextOpensTheFriendsChatAndReachesTheFriend) {
+  auto bobs = open(bob, chat->conversationId());
+  auto room = open(alice, "room-f", 1);
+  {
+    auto in = alice.enter();
+    MessageDataHelper::instance().saveMessage(DBMessageModel{.msgId = "r1",
+                                                             .msgType = kMessageTypeText,
+                                                             .senderId = "u-carol",
+                                                             .sendTime = "2026-12-12 09:00:00",
+                                                             .msgBody = "周末一起喝咖啡",
+                                                             .senderName = "Carol",
+                                                             .convId = std::string("room-f")});
+    room->loadMessageData();
+  }
+  settle();
+  auto single = forwardToBob(*room, 0);
+  ASSERT_TRUE(single);
+  ASSERT_TRUE(settleUntil(alice, [&] {
+    return !single->messages().empty() &&
+           MessageDataHelper::instance().getMessageByMsgId(single->messages().back()->msgId(),
+                                                           chat->conversationId()) &&
+           Message::record(*MessageDataHelper::instance().getMessageByMsgId(single->messages().back()->msgId(),
+                                                                            chat->conversationId()))
+                   .sendStatus == kMessageSendStatusSent;
+  }));
+  std::string msgId;
+  {
+    auto in = alice.enter();
+    EXPECT_EQ(single->conversation->conversationId(), chat->conversationId()) << "the existing single chat";
+    EXPECT_EQ(single->chatType, kConversationTypeSingleChat);
+    EXPECT_EQ(single->name, "Bob");
+    EXPECT_EQ(single->logo, "http://img.example/bob.png");
+    ASSERT_EQ(single->messages().size(), 1u) << "shown once, whichever came first: the history or the message";
+    EXPECT_EQ(single->messages()[0]->text(), "周末一起喝咖啡");
+    EXPECT_EQ(single->messages()[0]->bubbleMessageType(), XHBubbleSide::Sending);
+    msgId = single->messages()[0]->msgId();
+    EXPECT_EQ(navigation->viewControllers().size(), 3u) << "the room stays under the friend's chat";
+  }
+  auto sent = stored(alice, msgId, chat->conversationId());
+  EXPECT_EQ(sent->senderId, alice.user.userId);
+  EXPECT_EQ(sent->senderName, "Alice");
+  EXPECT_EQ(sent->convType, kConversationTypeSingleChat);
+  EXPECT_FALSE(sent->groupName);
+  auto received = stored(bob, msgId, chat->conversationId());
+  ASSERT_TRUE(received) << "Bob receives it";
+  EXPECT_EQ(received->msgBody, "周末一起喝咖啡");
+  auto in = bob.enter();
+  ASSERT_EQ(bobs->messages().size(), 1u);
+  EXPECT_EQ(bobs->messages()[0]->text(), "周末一起喝咖啡");
+}
+
+TEST_F(ChatForwardTest, PhotosAndVoicesGoOnByTheirAddressesAndOnesStillSendingToast) {
+  const std::string room = "room-f";
+  {
+    auto in = alice.enter();
+    auto& store = MessageDataHelper::instance();
+    store.saveMessage(DBMessageModel{.msgId = "p",
+                                     .msgType = kMessageTypeImage,
+                                     .senderId = "u-carol",
+                                     .sendTime = "2026-12-12 09:00:00",
+                                     .imageUrl = "http://img.example/latte.png",
+                                     .convId = room});
+    store.saveMessage(DBMessageModel{.msgId = "v",
+                                     .msgType = kMessageTypeVoice,
+                                     .senderId = "u-carol",
+                                     .sendTime = "2026-12-12 09:00:01",
+                                     .voiceUrl = "http://files.example/v.amr",
+                                     .voiceStatus = kVoiceStatusUnplayed,
+                                     .voiceDuration = "4",
+                                     .convId = room});
+  }
+  settle();
+  auto roomScreen = open(alice, room, 1);
+  auto photo = forwardToBob(*roomScreen, 0);
+  ASSERT_TRUE(photo);
+  {
+    auto in = alice.enter();
+    navigation->popToViewController(*roomScreen, false);
+  }
+  auto voice = forwardToBob(*roomScreen, 1);
+  ASSERT_TRUE(voice);
+  settle();
+  std::optional<platform::Process::Scope> in;
+  in.emplace(alice.app.process());
+  std::vector<DBMessageModel> forwarded;
+  for (const auto& row : voice->messages()) {
+    forwarded.push_back(
+        Message::record(*MessageDataHelper::instance().getMessageByMsgId(row->msgId(), chat->conversationId())));
+  }
+  ASSERT_EQ(forwarded.size(), 2u);
+  EXPECT_EQ(forwarded[0].msgType, kMessageTypeImage);
+  EXPECT_EQ(forwarded[0].imageUrl, "http://img.example/latte.png");
+  EXPECT_EQ(forwarded[0].fileName, forwarded[0].msgId);
+  EXPECT_FALSE(forwarded[0].imagePath);
+  EXPECT_EQ(forwarded[1].msgType, kMessageTypeVoice);
+  EXPECT_EQ(forwarded[1].voiceUrl, "http://files.example/v.amr");
+  EXPECT_EQ(forwarded[1].voiceDuration, "4");
+  EXPECT_EQ(forwarded[1].voiceStatus, kVoiceStatusOwn);
+  EXPECT_FALSE(forwarded[1].voicePath);
+  EXPECT_EQ(uploads(), 0u) << "nothing is uploaded again";
+
+  // A photo still being sent shows no address until the chat is opened again: the friend's chat opens and says
+  // so, and nothing more is sent.
+  navigation->popToViewController(*roomScreen, false);
+  roomScreen->didSendMessageWithPhoto(ui::Image::withData(velmo_test::solidPng(10, 10)));
+  const long sentPhoto = static_cast<long>(roomScreen->messages().size()) - 1;
+  in.reset();
+  auto third = forwardToBob(*roomScreen, sentPhoto);
+  ASSERT_TRUE(third);
+  settle();
+  EXPECT_EQ(toast(alice), ChatBaseViewController::kPhotoStillSendingText);
+  auto after = alice.enter();
+  EXPECT_EQ(third->messages().size(), 2u);
+  EXPECT_EQ(MessageDataHelper::instance().findMessagesByConvId(chat->conversationId()).size(), 2u);
+}
+
+}  // namespace
