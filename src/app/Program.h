@@ -147,6 +147,9 @@ class Program {
   // Other users on the messaging service (ProgramPeers.cpp).
   void peer(std::istringstream& words);
 
+  // The demo stores' hot-chat rooms on the program's messaging service, with their members.
+  static void createDemoRooms(platform::im::InProcessImService& messaging);
+
   ProgramOptions options_;
   std::ostream& out_;
   std::ostream& err_;
