@@ -32,8 +32,8 @@ bool activeMemberFlag(const std::optional<std::string>& text) {
 
 ActiveMemberCell::ActiveMemberCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kIdentifier) {
   const double width = ui::Screen::mainBounds().width();
-  photoImageView_ = std::make_shared<RoundImageView>(
-      ui::Rect(15, 15, kActiveMemberAvatarSide, kActiveMemberAvatarSide));
+  photoImageView_ =
+      std::make_shared<RoundImageView>(ui::Rect(15, 15, kActiveMemberAvatarSide, kActiveMemberAvatarSide));
   photoImageView_->setImage(ui::Image::named(kPlaceholderAvatar));
   contentView()->addSubview(photoImageView_);
   nameLabel_ = std::make_shared<ui::Label>(ui::Rect(77, 18, width - 77 - 60, 22));
@@ -44,9 +44,9 @@ ActiveMemberCell::ActiveMemberCell() : ui::TableViewCell(ui::TableViewCellStyle:
   distanceLabel_->setFont(ui::Font::systemFont(13));
   distanceLabel_->setTextColor(color::colorFromHexRGB("999999"));
   contentView()->addSubview(distanceLabel_);
-  identityImageView_ = std::make_shared<ui::ImageView>(
-      ui::Rect(width - 15 - kActiveMemberBadgeWidth, (80 - kActiveMemberBadgeHeight) / 2, kActiveMemberBadgeWidth,
-               kActiveMemberBadgeHeight));
+  identityImageView_ = std::make_shared<ui::ImageView>(ui::Rect(width - 15 - kActiveMemberBadgeWidth,
+                                                                (80 - kActiveMemberBadgeHeight) / 2,
+                                                                kActiveMemberBadgeWidth, kActiveMemberBadgeHeight));
   contentView()->addSubview(identityImageView_);
 }
 
@@ -58,8 +58,7 @@ const char* ActiveMemberCell::badgeFor(const DBActiveMemberModel& member) {
 }
 
 void ActiveMemberCell::configCellWithData(const DBActiveMemberModel& member) {
-  platform::imaging::setImageWithURL(*photoImageView_, member.logo.value_or(""),
-                                     ui::Image::named(kPlaceholderAvatar));
+  platform::imaging::setImageWithURL(*photoImageView_, member.logo.value_or(""), ui::Image::named(kPlaceholderAvatar));
   nameLabel_->setText(member.nickName.value_or(""));
   // The server's own text, unit and all.
   distanceLabel_->setText(member.dis.value_or(""));

@@ -86,8 +86,8 @@ long ActiveMembersViewController::numberOfRowsInSection(ui::TableView&, long) {
   return static_cast<long>(membersArray_.size());
 }
 
-std::shared_ptr<ui::TableViewCell> ActiveMembersViewController::cellForRowAtIndexPath(
-    ui::TableView& tableView, const ui::IndexPath& indexPath) {
+std::shared_ptr<ui::TableViewCell> ActiveMembersViewController::cellForRowAtIndexPath(ui::TableView& tableView,
+                                                                                      const ui::IndexPath& indexPath) {
   auto cell = std::dynamic_pointer_cast<ActiveMemberCell>(
       tableView.dequeueReusableCellWithIdentifier(ActiveMemberCell::kIdentifier));
   if (!cell) cell = table_view_cell_utils::cellFromNib<ActiveMemberCell>();
@@ -97,9 +97,7 @@ std::shared_ptr<ui::TableViewCell> ActiveMembersViewController::cellForRowAtInde
   return cell;
 }
 
-double ActiveMembersViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-  return kRowHeight;
-}
+double ActiveMembersViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) { return kRowHeight; }
 
 void ActiveMembersViewController::willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell,
                                                   const ui::IndexPath&) {
@@ -114,8 +112,8 @@ void ActiveMembersViewController::didSelectRowAtIndexPath(ui::TableView& tableVi
   const std::optional<std::string> userId = membersArray_[static_cast<size_t>(indexPath.row)].userId;
   // The card is pushed whenever the answer comes, as long as the screen's stack is still there.
   InterfaceManager::findUserById(
-      userId, [screen = self(), userId](bool success, const std::optional<std::string>& message,
-                                        const ReplyObject& reply) {
+      userId,
+      [screen = self(), userId](bool success, const std::optional<std::string>& message, const ReplyObject& reply) {
         auto found = reply.as<FindFriendByIdModel>();
         if (!success || !found || !found->friendInfoDto) {
           activeMembersToast(message);

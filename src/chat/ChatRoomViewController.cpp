@@ -184,56 +184,54 @@ void ChatRoomViewController::markSaved() {
 void ChatRoomViewController::saveChat() {
   startLoading();
   // The answer is kept even when it comes after the user left the room: the screen lives until then.
-  InterfaceManager::addUserGroup(roomId(), [screen = roomSelf()](bool success, const std::optional<std::string>& message,
-                                                                 const ReplyObject&) {
-    screen->stopLoading();
-    if (success) {
-      CustomToastView::toast(kSavedText);
-      screen->markSaved();
-      return;
-    }
-    if (message == kAlreadySavedMessage) {
-      // The server kept it already: only a local copy may be missing.
-      CustomToastView::toast(kSavedText);
-      if (!UserDataHelper::instance().isChatGroupExists(screen->roomId())) screen->markSaved();
-      return;
-    }
-    if (message && !message->empty()) CustomToastView::toast(*message);
-  });
+  InterfaceManager::addUserGroup(
+      roomId(), [screen = roomSelf()](bool success, const std::optional<std::string>& message, const ReplyObject&) {
+        screen->stopLoading();
+        if (success) {
+          CustomToastView::toast(kSavedText);
+          screen->markSaved();
+          return;
+        }
+        if (message == kAlreadySavedMessage) {
+          // The server kept it already: only a local copy may be missing.
+          CustomToastView::toast(kSavedText);
+          if (!UserDataHelper::instance().isChatGroupExists(screen->roomId())) screen->markSaved();
+          return;
+        }
+        if (message && !message->empty()) CustomToastView::toast(*message);
+      });
 }
 
 void ChatRoomViewController::removeChat() {
   startLoading();
-  InterfaceManager::deleteUserGroup(roomId(), [screen = roomSelf()](bool success,
-                                                                    const std::optional<std::string>& message,
-                                                                    const ReplyObject&) {
-    screen->stopLoading();
-    if (!success) {
-      if (message && !message->empty()) CustomToastView::toast(*message);
-      return;
-    }
-    CustomToastView::toast(kRemovedText);
-    UserDataHelper::instance().deleteChatGroupById(screen->roomId());
-    platform::NotificationCenter::defaultCenter().post(kReloadHotChatListNotification);
-    screen->isGroupExistsInLocal_ = false;
-    screen->resetOptions(false);
-  });
+  InterfaceManager::deleteUserGroup(
+      roomId(), [screen = roomSelf()](bool success, const std::optional<std::string>& message, const ReplyObject&) {
+        screen->stopLoading();
+        if (!success) {
+          if (message && !message->empty()) CustomToastView::toast(*message);
+          return;
+        }
+        CustomToastView::toast(kRemovedText);
+        UserDataHelper::instance().deleteChatGroupById(screen->roomId());
+        platform::NotificationCenter::defaultCenter().post(kReloadHotChatListNotification);
+        screen->isGroupExistsInLocal_ = false;
+        screen->resetOptions(false);
+      });
 }
 
 void ChatRoomViewController::deleteChat() {
   startLoading();
-  InterfaceManager::deleteUserGroup(roomId(), [screen = roomSelf()](bool success,
-                                                                    const std::optional<std::string>& message,
-                                                                    const ReplyObject&) {
-    screen->stopLoading();
-    if (!success) {
-      if (message && !message->empty()) CustomToastView::toast(*message);
-      return;
-    }
-    screen->quitConversation();
-    UserDataHelper::instance().deleteChatGroupById(screen->roomId());
-    platform::NotificationCenter::defaultCenter().post(kReloadHotChatListNotification);
-  });
+  InterfaceManager::deleteUserGroup(
+      roomId(), [screen = roomSelf()](bool success, const std::optional<std::string>& message, const ReplyObject&) {
+        screen->stopLoading();
+        if (!success) {
+          if (message && !message->empty()) CustomToastView::toast(*message);
+          return;
+        }
+        screen->quitConversation();
+        UserDataHelper::instance().deleteChatGroupById(screen->roomId());
+        platform::NotificationCenter::defaultCenter().post(kReloadHotChatListNotification);
+      });
 }
 
 void ChatRoomViewController::quitConversation() {

@@ -116,7 +116,8 @@ void addDemoRooms(Json& world) {
 
 std::optional<Json> answerRooms(ServerState& state, const httplib::Request& request, const std::string& method,
                                 const Json& fields) {
-  static const std::set<std::string, std::less<>> kMethods = {kRoomActiveMethod, kRoomCollectMethod, kRoomUncollectMethod};
+  static const std::set<std::string, std::less<>> kMethods = {kRoomActiveMethod, kRoomCollectMethod,
+                                                              kRoomUncollectMethod};
   if (!kMethods.contains(method)) return std::nullopt;
   const auto phone = tokenOwner(state, request);
   std::lock_guard lock(state.mutex);

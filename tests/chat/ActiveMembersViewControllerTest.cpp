@@ -53,10 +53,9 @@ class ActiveMembersTest : public velmo_test::TwoPhones {
     backend.on("POST", "/forward/api/rest/router", [this](const velmo_test::RecordedRequest& request) {
       const std::string method = request.formValue("method").value_or("");
       std::lock_guard lock(mutex_);
-      sent_.push_back({method, request.formValue("groupId").value_or("(none)"),
-                       request.formValue("longitude").value_or("(none)"),
-                       request.formValue("latitude").value_or("(none)"),
-                       request.formValue("queryUserId").value_or("(none)")});
+      sent_.push_back(
+          {method, request.formValue("groupId").value_or("(none)"), request.formValue("longitude").value_or("(none)"),
+           request.formValue("latitude").value_or("(none)"), request.formValue("queryUserId").value_or("(none)")});
       auto found = replies_.find(method);
       return found != replies_.end() ? found->second : activeMembersFailure("未知的接口");
     });
@@ -119,8 +118,7 @@ class ActiveMembersTest : public velmo_test::TwoPhones {
   }
   std::shared_ptr<ActiveMemberCell> row(long index) {
     auto in = alice.enter();
-    return std::dynamic_pointer_cast<ActiveMemberCell>(
-        screen->cellForRowAtIndexPath(*screen->tableView(), {0, index}));
+    return std::dynamic_pointer_cast<ActiveMemberCell>(screen->cellForRowAtIndexPath(*screen->tableView(), {0, index}));
   }
   std::string toast() {
     auto in = alice.enter();
@@ -164,8 +162,10 @@ TEST_F(ActiveMembersTest, TheListAsksForTheRoomWithThePlaceAndWithoutOneBeforeTh
 }
 
 TEST_F(ActiveMembersTest, EachRowShowsTheFirstBadgeThatAppliesAndTheDistanceAsSent) {
-  answer(kActiveMembersMethod, activeMembersReply(
-                                   R"({"userId":"u-1","isOwners":"1","isAdmin":"1","inShop":"0","nickName":"店长","dis":"350m","distance":"350","logo":""},
+  answer(
+      kActiveMembersMethod,
+      activeMembersReply(
+          R"({"userId":"u-1","isOwners":"1","isAdmin":"1","inShop":"0","nickName":"店长","dis":"350m","distance":"350","logo":""},
                                       {"userId":"u-2","isOwners":"0","isAdmin":"1","inShop":"1","nickName":"管理员","dis":"1.2km"},
                                       {"userId":"u-3","isOwners":"0","isAdmin":"0","inShop":"1","nickName":"店里","dis":"12"},
                                       {"userId":"u-4","isOwners":"0","isAdmin":"0","inShop":"0","nickName":"店外"},
@@ -197,7 +197,8 @@ TEST_F(ActiveMembersTest, EachRowShowsTheFirstBadgeThatAppliesAndTheDistanceAsSe
 }
 
 TEST_F(ActiveMembersTest, AFailedRequestKeepsTheRowsAndAReplyReplacesThem) {
-  answer(kActiveMembersMethod, activeMembersReply(R"({"userId":"u-1","nickName":"甲"},{"userId":"u-2","nickName":"乙"})"));
+  answer(kActiveMembersMethod,
+         activeMembersReply(R"({"userId":"u-1","nickName":"甲"},{"userId":"u-2","nickName":"乙"})"));
   open();
   ASSERT_EQ(screen->membersArray().size(), 2u);
 
@@ -217,10 +218,10 @@ TEST_F(ActiveMembersTest, AFailedRequestKeepsTheRowsAndAReplyReplacesThem) {
 
 TEST_F(ActiveMembersTest, AMemberOpensTheirCard) {
   answer(kActiveMembersMethod,
-         activeMembersReply(R"({"userId":"u-7","nickName":"王芳"},{"nickName":"无名"},{"userId":"u-8","nickName":"走了"})"));
-  answer(kActiveMembersFindUser,
-         Reply::json(R"({"successCount":"1","errorCount":"0","errInfoList":[],)"
-                     R"("friendInfoDto":{"id":"u-7","nickName":"王芳","area":"深圳 南山"}})"));
+         activeMembersReply(
+             R"({"userId":"u-7","nickName":"王芳"},{"nickName":"无名"},{"userId":"u-8","nickName":"走了"})"));
+  answer(kActiveMembersFindUser, Reply::json(R"({"successCount":"1","errorCount":"0","errInfoList":[],)"
+                                             R"("friendInfoDto":{"id":"u-7","nickName":"王芳","area":"深圳 南山"}})"));
   {
     auto in = alice.enter();
     DBUserInfoModel known;

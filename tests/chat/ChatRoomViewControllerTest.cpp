@@ -17,7 +17,6 @@
 #include "chat/ChatRoomViewController.h"
 #include "chat/ImSessionManager.h"
 #include "chat/SingleChatConfigViewController.h"
-#include "friends/DBUserGroupModel.h"
 #include "core/chat/ChatConstants.h"
 #include "core/chat/Conversation.h"
 #include "core/chat/DBMessageModel.h"
@@ -25,6 +24,7 @@
 #include "core/session/AppDataService.h"
 #include "core/storage/ChatGroup.h"
 #include "core/storage/UserDataHelper.h"
+#include "friends/DBUserGroupModel.h"
 #include "platform/im/ImConversation.h"
 #include "platform/json/Json.h"
 #include "platform/ui/Button.h"
@@ -229,7 +229,8 @@ TEST_F(ChatRoomScreenTest, TheBellMutesAndUnmutesAtOnce) {
     const char* toast;
     bool muted;
   };
-  for (const Step& step : {Step{"icon_shut_down", "仅接收消息但不提醒", true}, Step{"icon_bell", "取消免打扰", false}}) {
+  for (const Step& step :
+       {Step{"icon_shut_down", "仅接收消息但不提醒", true}, Step{"icon_bell", "取消免打扰", false}}) {
     SCOPED_TRACE(step.image);
     {
       auto in = alice.enter();
@@ -297,10 +298,9 @@ TEST_F(ChatRoomScreenTest, SavingAndRemovingTheRoomFollowTheServer) {
   EXPECT_FALSE(saved());
   EXPECT_EQ(alice.posted, std::vector<std::string>{kReloadHotChatListNotification});
   EXPECT_EQ(menuItems(*screen)[1], "保存到通讯录");
-  EXPECT_EQ(calls(), (std::vector<std::string>{std::string(kChatRoomCollect) + " " + room,
-                                               std::string(kChatRoomCollect) + " " + room,
-                                               std::string(kChatRoomUncollect) + " " + room,
-                                               std::string(kChatRoomUncollect) + " " + room}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{
+                         std::string(kChatRoomCollect) + " " + room, std::string(kChatRoomCollect) + " " + room,
+                         std::string(kChatRoomUncollect) + " " + room, std::string(kChatRoomUncollect) + " " + room}));
 }
 
 TEST_F(ChatRoomScreenTest, ARoomTheServerHasAlreadyCountsAsSaved) {

@@ -179,8 +179,7 @@ TEST_F(SingleChatConfigTest, NotificationsOffMuteTheServiceAndTheStoredChat) {
 
   // A new message leaves the flag alone, and the screen opened again shows it.
   deliver(withBob->conversationId(), bob.user.userId,
-          "<message><id>20261212093000000000</id><from>" + bob.user.userId + "</from><to>" +
-              withBob->conversationId() +
+          "<message><id>20261212093000000000</id><from>" + bob.user.userId + "</from><to>" + withBob->conversationId() +
               "</to><type>text/plain</type><logo></logo><name>Bob</name><time>2026-12-12 09:30:00</time>"
               "<identity></identity><friendstatus></friendstatus><body><![CDATA[再来一条]]></body></message>");
   ASSERT_EQ(storedMessages(withBob), 2u);
