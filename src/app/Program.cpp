@@ -211,16 +211,12 @@ bool Program::start() {
     return false;
   }
 
-  // The hosted messaging service runs in the program, with the demo merchant's hot-chat room.
+  // The hosted messaging service runs in the program, with the demo stores' hot-chat rooms.
   auto messaging = platform::im::InProcessImService::create();
   messaging_ = messaging;
   // A second login of an account tells the phones still holding the first that it was logged in elsewhere.
   if (server_) server_->setMessagingService(messaging);
-  const auto& merchant = devserver::DemoData::world()["merchant"];
-  // Under the room id that the server's data and pages give it, so the tab and the page's link open it.
-  messaging->createConversationWithId(merchant["GroupID"].get<std::string>(),
-                                      merchant["BusinessName"].get<std::string>(), {},
-                                      platform::Json{{"type", 1}, {"mac", devserver::DemoData::kRouterBssid}});
+  createDemoRooms(*messaging);
   platform::im::ImService::setCurrent(messaging);
 
   setUpChatLibrary();
@@ -232,6 +228,29 @@ bool Program::start() {
   process_->mainLoop().runUntilIdle();
   if (options_.printFirstScreen) printScreen();
   return true;
+}
+
+void Program::createDemoRooms(platform::im::InProcessImService& messaging) {
+  const auto& world = devserver::DemoData::world();
+  const auto& merchant = world["merchant"];
+  const std::string merchantRoom = merchant["GroupID"].get<std::string>();
+  // Each store's room under the id that the server's data and pages give it, so the tab, the page's link and the
+  // lists open it; its members are the people who wrote in it, and the merchant's room knows the router it
+  // stands behind.
+  for (const auto& store : world["hotChatStores"]) {
+    const std::string room = store["groupId"].get<std::string>();
+    std::vector<std::string> members;
+    const auto log = world["chatLogs"].find(room);
+    if (log != world["chatLogs"].end()) {
+      for (const auto& entry : *log) {
+        const std::string sender = entry["from"].get<std::string>();
+        if (std::find(members.begin(), members.end(), sender) == members.end()) members.push_back(sender);
+      }
+    }
+    platform::Json attributes{{"type", 1}};
+    if (room == merchantRoom) attributes["mac"] = devserver::DemoData::kRouterBssid;
+    messaging.createConversationWithId(room, store["groupName"].get<std::string>(), members, attributes);
+  }
 }
 
 void Program::wait(double seconds) {

@@ -150,6 +150,9 @@ class Program {
   void longPress(const std::string& target);
   void chooseMenuItem(const std::string& title);
 
+  // The demo stores' hot-chat rooms on the program's messaging service, with their members.
+  static void createDemoRooms(platform::im::InProcessImService& messaging);
+
   ProgramOptions options_;
   std::ostream& out_;
   std::ostream& err_;

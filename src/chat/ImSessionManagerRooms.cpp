@@ -4,6 +4,7 @@
 #include "chat/ChatRoomViewController.h"
 #include "chat/ImSessionManager.h"
 #include "core/chat/ChatConstants.h"
+#include "core/chat/MessageDataHelper.h"
 #include "core/session/AppDataService.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImConversation.h"
@@ -28,18 +29,28 @@ void stopLoading() {
   if (auto delegate = AppDelegate::shared()) delegate->stopLoading();
 }
 
+std::string roomLogo(const ImConversation& conversation) {
+  const platform::Json attributes = conversation.attributes();
+  if (!attributes.is_object()) return {};
+  auto logo = attributes.find(kConversationAttributeLogo);
+  return logo != attributes.end() && logo->is_string() ? logo->get<std::string>() : std::string();
+}
+
 std::shared_ptr<ChatRoomViewController> roomScreen(const std::shared_ptr<ImConversation>& conversation) {
   auto room = std::make_shared<ChatRoomViewController>();
   room->conversation = conversation;
-  room->chatType = 1;
+  room->chatType = kConversationTypeGroup;
   room->name = conversation->name();
-  const platform::Json attributes = conversation->attributes();
-  if (attributes.is_object()) {
-    auto logo = attributes.find(kConversationAttributeLogo);
-    if (logo != attributes.end() && logo->is_string()) room->logo = logo->get<std::string>();
-  }
+  room->logo = roomLogo(*conversation);
   room->memberCount = static_cast<long>(conversation->members().size());
   return room;
+}
+
+// A member's room is on the conversation list from the moment it opens.
+void keepRoomRow(const ImConversation& conversation) {
+  auto& store = MessageDataHelper::instance();
+  if (store.isConversationExists(conversation.conversationId())) return;
+  store.createGroupChatConversation(conversation, conversation.name(), roomLogo(conversation));
 }
 
 void push(const std::weak_ptr<ui::NavigationController>& navigation,
@@ -88,13 +99,16 @@ void ImSessionManager::joinGroupTalk(const std::string& conversationId, const st
     if (!found(conversation, error)) return;
     const auto members = conversation->members();
     if (std::find(members.begin(), members.end(), selfId) != members.end()) {
+      keepRoomRow(*conversation);
       push(weak, conversation);
       return;
     }
     startLoading();
     conversation->join([weak, conversation](bool succeeded, const std::optional<ImError>&) {
       stopLoading();
-      if (succeeded) push(weak, conversation);
+      if (!succeeded) return;
+      keepRoomRow(*conversation);
+      push(weak, conversation);
     });
   });
 }

@@ -94,6 +94,12 @@ void addDemoFriends(platform::Json& world);
 // The router methods of friends and collected rooms; none for any other method.
 std::optional<platform::Json> answerFriends(ServerState& state, const httplib::Request& request,
                                             const std::string& method, const platform::Json& fields);
+// The demo world's room members and the people behind them, added after the friends.
+void addDemoRooms(platform::Json& world);
+// The router methods of a room's active members and of saving and removing a collected room; none for any other
+// method.
+std::optional<platform::Json> answerRooms(ServerState& state, const httplib::Request& request,
+                                          const std::string& method, const platform::Json& fields);
 // The merchant web site's pages.
 void addPageRoutes(httplib::Server& server, ServerState& state);
 // The demo data's pictures.

@@ -54,8 +54,7 @@ TEST_F(ProgramBusinessTabTest, TheDemoMerchantIsFollowedOpenedClaimedAndLeftForA
   EXPECT_FALSE(shows(printed, "服务端异常")) << printed;
   EXPECT_TRUE(shows(printed, "NavigationBar")) << printed;
   EXPECT_FALSE(shows(printed, "商家详情")) << "the room covers the page\n" << printed;
-  run("back");
-  ASSERT_TRUE(waitForScreen("商家详情")) << program->screen();
+  // The room's back button returns to the tab's first screen, past the page.
   run("back");
   ASSERT_TRUE(waitForScreen("#business.favorite")) << program->screen();
   EXPECT_TRUE(shows(program->screen(), "\"已收藏\"")) << program->screen();
@@ -74,7 +73,8 @@ TEST_F(ProgramBusinessTabTest, TheDemoMerchantIsFollowedOpenedClaimedAndLeftForA
   EXPECT_FALSE(shows(printed, "服务端异常")) << printed;
   EXPECT_FALSE(shows(printed, "网络连接失败")) << printed;
   EXPECT_FALSE(shows(printed, "#business.chat")) << printed;
-  EXPECT_TRUE(shows(printed, "\"Velmo咖啡(科技园店)\"")) << "the room's title\n" << printed;
+  // The user joined at the page's link: the four who wrote in the room and the user.
+  EXPECT_TRUE(shows(printed, "\"Velmo咖啡(科技园店)(5)\"")) << "the room's title\n" << printed;
   run("back");
 
   // Another store from the other shops: the tab shows it with its own coupon.

@@ -210,7 +210,8 @@ TEST_F(ProgramCommandsTest, HoldKeepsAFingerOnAControlWhileTheAppRunsAndLiftsItW
   // Lifted on it, it does.
   printed = run("hold #business.chat 1");
   EXPECT_FALSE(shows(printed, "#business.chat")) << printed;
-  EXPECT_TRUE(shows(printed, "\"Velmo咖啡(科技园店)\"")) << printed;
+  // A guest's room: its four members, the guest not among them.
+  EXPECT_TRUE(shows(printed, "\"Velmo咖啡(科技园店)(4)\"")) << printed;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "chat/ChatRoomViewController.h"
 #include "chat/ImSessionManager.h"
+#include "core/chat/Conversation.h"
+#include "core/chat/MessageDataHelper.h"
 #include "core/network/SessionReplyModels.h"
 #include "core/session/AppDataService.h"
 #include "core/session/DeviceUDID.h"
@@ -71,10 +73,11 @@ TEST_F(OpeningRoomsTest, AGuestSeesTheRoomWithoutJoiningIt) {
   EXPECT_EQ(screen->conversation->conversationId(), room);
   EXPECT_EQ(screen->chatType, 1);
   EXPECT_EQ(screen->name, "Velmo咖啡(科技园店)");
-  EXPECT_EQ(screen->title(), "Velmo咖啡(科技园店)");
+  EXPECT_EQ(screen->title(), "Velmo咖啡(科技园店)(2)");
   EXPECT_EQ(screen->logo, "http://m.example/logo.png");
   EXPECT_EQ(screen->memberCount, 2);
   EXPECT_EQ(members(), (std::vector<std::string>{"u-2", "u-3"}));
+  EXPECT_TRUE(MessageDataHelper::instance().findAllConversation().empty()) << "a guest's room is on no list";
 }
 
 TEST_F(OpeningRoomsTest, AUserJoinsARoomOnlyWhenNotYetAMember) {
@@ -88,6 +91,32 @@ TEST_F(OpeningRoomsTest, AUserJoinsARoomOnlyWhenNotYetAMember) {
   ASSERT_TRUE(again) << "a member opens the room at once";
   EXPECT_EQ(again->memberCount, 3);
   EXPECT_EQ(members().size(), 3u);
+}
+
+TEST_F(OpeningRoomsTest, AUsersRoomIsOnTheConversationListOnceWhetherJoinedNowOrBefore) {
+  auto& store = MessageDataHelper::instance();
+  auto roomRows = [&] {
+    size_t rows = 0;
+    for (const auto& row : store.findAllConversation()) rows += row->get(Conversation::convId) == room;
+    return rows;
+  };
+  logIn("u-1");
+  ASSERT_TRUE(open(room));
+  ASSERT_EQ(roomRows(), 1u) << "made with the join";
+  auto row = store.findConversationById(room);
+  EXPECT_EQ(row->get(Conversation::convName), "Velmo咖啡(科技园店)");
+  EXPECT_EQ(row->get(Conversation::logo), "http://m.example/logo.png");
+
+  // Opened again as a member, and again after the row was deleted from the list.
+  navigation->popToRootViewControllerAnimated(false);
+  ASSERT_TRUE(open(room));
+  EXPECT_EQ(roomRows(), 1u) << "not made twice";
+  store.deleteCommonConversation(room);
+  app.runUntilIdle();
+  ASSERT_EQ(roomRows(), 0u);
+  navigation->popToRootViewControllerAnimated(false);
+  ASSERT_TRUE(open(room));
+  EXPECT_EQ(roomRows(), 1u) << "a member's room comes back when it is opened";
 }
 
 TEST_F(OpeningRoomsTest, FailedLookupsToastWhyAndAFailedJoinOpensNothing) {
@@ -119,6 +148,7 @@ TEST_F(OpeningRoomsTest, FailedLookupsToastWhyAndAFailedJoinOpensNothing) {
   EXPECT_EQ(navigation->viewControllers().size(), 1u) << "no room screen";
   EXPECT_EQ(toast(), "") << "and no message";
   EXPECT_EQ(members().size(), 2u);
+  EXPECT_FALSE(MessageDataHelper::instance().isConversationExists(room)) << "nor a row on the list";
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(WebBridgeScreensTest, EachActionOpensTheAppsOwnScreen) {
   auto chat = std::dynamic_pointer_cast<ChatRoomViewController>(
       call(R"({"action":"enterChatRoom","groupId":")" + room + "\"}"));
   ASSERT_TRUE(chat);
-  EXPECT_EQ(chat->title(), "Velmo咖啡(科技园店)");
+  EXPECT_EQ(chat->title(), "Velmo咖啡(科技园店)(0)");
   EXPECT_EQ(chat->conversation->conversationId(), room);
 }
 

@@ -330,6 +330,31 @@ for _level in range(1, 9):
     IMAGES["RecordingSignal00%d" % _level] = (
         "images", (18, 61), WHITE, [(2, 57 - 7 * k, 4 + 1.6 * k, 57 - 7 * k) for k in range(_level)], 3)
 
+# The chat room's bar buttons (32 x 32 points, the picture 20 x 20 inside, white on the green bar): a bell, the
+# bell struck through while the room is muted, and three dots for the option menu. The single-chat settings'
+# clear row shows a bin (24 x 24). The active members' badges (30 x 16, right of each row): a crown for the
+# room's owner, a shield for an administrator, a house for a member in the shop ("icon_outside") and an arrow
+# leaving a wall for a member outside it ("icon_inside").
+CHAT_ROOM_BELL = [(5, 15, 15, 15), (6, 15, 6, 9), (14, 15, 14, 9), (6, 9, 8, 5.5), (8, 5.5, 12, 5.5),
+                  (12, 5.5, 14, 9), (9, 17.5, 11, 17.5), (10, 3, 10, 5.5)]
+IMAGES.update({
+    "icon_bell": ("images", (20, 20), WHITE, CHAT_ROOM_BELL, 1.8),
+    "icon_shut_down": ("images", (20, 20), WHITE, CHAT_ROOM_BELL + [(3, 3, 17, 17)], 1.8),
+    "icon_more": ("images", (20, 20), WHITE, [(4, 10, 4.5, 10), (10, 10, 10.5, 10), (16, 10, 16.5, 10)], 3),
+    "icon_trash": ("images", (24, 24), GREY, [(4, 6, 20, 6), (9, 6, 9, 3), (9, 3, 15, 3), (15, 3, 15, 6),
+                                               (6, 6, 7, 21), (7, 21, 17, 21), (17, 21, 18, 6), (10, 9, 10, 18),
+                                               (14, 9, 14, 18)], 1.8),
+    "icon_boss": ("images", (30, 16), ORANGE, [(8, 13, 22, 13), (8, 13, 7, 4), (7, 4, 11.5, 9), (11.5, 9, 15, 3),
+                                               (15, 3, 18.5, 9), (18.5, 9, 23, 4), (23, 4, 22, 13)], 1.5),
+    "icon_adminstrator": ("images", (30, 16), GREEN, [(10, 3, 20, 3), (20, 3, 20, 9), (20, 9, 15, 14),
+                                                      (15, 14, 10, 9), (10, 9, 10, 3)], 1.5),
+    "icon_outside": ("images", (30, 16), GREEN, [(8, 8, 15, 2), (15, 2, 22, 8), (10, 7, 10, 14), (20, 7, 20, 14),
+                                                 (10, 14, 20, 14), (14, 14, 14, 10), (14, 10, 16, 10),
+                                                 (16, 10, 16, 14)], 1.5),
+    "icon_inside": ("images", (30, 16), GREY, [(6, 8, 20, 8), (16, 4, 20, 8), (20, 8, 16, 12), (24, 2, 24, 14)],
+                    1.5),
+})
+
 # Full-screen backgrounds: name -> (folder, size in points, colour); filled without shapes.
 BACKGROUNDS = {
     "img_bg_waiting": ("images", (320, 480), (31, 41, 42)),

@@ -1,0 +1,136 @@
+// The demo world's hot-chat rooms as their members see them: who was active in a room lately and near which
+// shop, the people behind those members (so their cards open), and the router methods that answer a room's
+// active members and save a room to, or remove it from, the asker's collected rooms.
+#include <httplib.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "devserver/DevServerState.h"
+#include "platform/json/Json.h"
+
+namespace devserver {
+
+using platform::Json;
+
+namespace {
+
+constexpr const char* kRoomActiveMethod = "tarka.velmo.group.member.active";
+constexpr const char* kRoomCollectMethod = "tarka.velmo.group.collect.add";
+constexpr const char* kRoomUncollectMethod = "tarka.velmo.group.collect.delete";
+
+// The demo room's owner, an administrator, members in the shop and outside it, near and far; the second room
+// has one member, the third none. The people not among the friends world's users are added to it.
+constexpr const char* kRoomsWorld = R"json({
+  "activeMembers": {
+    "g-1001": [
+      {"id": "m-1", "userId": "u-1002", "groupId": "g-1001", "isAdmin": "1", "isBlackList": "0", "isOwners": "1",
+       "stopSayTime": "", "distance": "5", "dis": "5m", "nickName": "王店长", "logo": "{base}/img/user-1002.png",
+       "inShop": "1"},
+      {"id": "m-2", "userId": "u-2001", "groupId": "g-1001", "isAdmin": "1", "isBlackList": "0", "isOwners": "0",
+       "stopSayTime": "", "distance": "20", "dis": "20m", "nickName": "阿杰", "logo": "{base}/img/user-2001.png",
+       "inShop": "1"},
+      {"id": "m-3", "userId": "u-2002", "groupId": "g-1001", "isAdmin": "0", "isBlackList": "0", "isOwners": "0",
+       "stopSayTime": "", "distance": "12", "dis": "12m", "nickName": "Mia", "logo": "", "inShop": "1"},
+      {"id": "m-4", "userId": "u-2003", "groupId": "g-1001", "isAdmin": "0", "isBlackList": "0", "isOwners": "0",
+       "stopSayTime": "", "distance": "350", "dis": "350m", "nickName": "小林", "logo": "{base}/img/user-2003.png",
+       "inShop": "0"},
+      {"id": "m-5", "userId": "u-3001", "groupId": "g-1001", "isAdmin": "0", "isBlackList": "0", "isOwners": "0",
+       "stopSayTime": "", "distance": "1200", "dis": "1.2km", "nickName": "李雷", "logo": "{base}/img/user-3001.png"}
+    ],
+    "g-1002": [
+      {"id": "m-6", "userId": "u-2004", "groupId": "g-1002", "isAdmin": "0", "isOwners": "0", "dis": "80m",
+       "nickName": "吃货小王", "logo": "", "inShop": "1"}
+    ],
+    "g-1003": []
+  },
+  "roomUsers": [
+    {"userId": "u-1002", "phone": "13900000201", "nickName": "王店长", "gender": "1", "area": "深圳 南山",
+     "introduction": "Velmo咖啡店长", "logo": "{base}/img/user-1002.png", "distance": "0.0km",
+     "disUpdateTime": "2026-12-12 09:45:02"},
+    {"userId": "u-2001", "phone": "13900000202", "nickName": "阿杰", "gender": "1", "area": "深圳 南山",
+     "introduction": "每天一杯手冲", "logo": "{base}/img/user-2001.png", "distance": "0.0km",
+     "disUpdateTime": "2026-12-12 08:30:05"},
+    {"userId": "u-2003", "phone": "13900000203", "nickName": "小林", "gender": "0", "area": "深圳 福田",
+     "introduction": "", "logo": "{base}/img/user-2003.png", "distance": "0.4km",
+     "disUpdateTime": "2026-12-12 09:33:18"},
+    {"userId": "u-2004", "phone": "13900000204", "nickName": "吃货小王", "gender": "1", "area": "深圳 南山",
+     "introduction": "", "logo": "", "distance": "0.1km", "disUpdateTime": "2026-12-12 11:30:00"}
+  ]
+})json";
+
+std::string roomText(const Json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The user id of the account a login token belongs to; none without a valid token. Holds the state's lock.
+std::optional<std::string> roomAskerId(ServerState& state, const std::string& phone) {
+  for (const auto& account : state.world["accounts"]) {
+    if (roomText(account, "phone") == phone) return roomText(account, "userId");
+  }
+  return std::nullopt;
+}
+
+bool roomExists(const Json& world, const std::string& groupId) {
+  for (const auto& store : world["hotChatStores"]) {
+    if (roomText(store, "groupId") == groupId) return true;
+  }
+  return false;
+}
+
+Json roomCollect(ServerState& state, const std::string& asker, const std::string& groupId) {
+  if (!roomExists(state.world, groupId)) return routerFailure("GROUP_NOT_FOUND", "热聊不存在");
+  Json& collected = state.world["collectedGroups"][asker];
+  if (!collected.is_array()) collected = Json::array();
+  for (const auto& id : collected) {
+    // What the app counts as saved already.
+    if (id == groupId) return routerFailure("GROUP_COLLECTED", "已添加");
+  }
+  collected.push_back(groupId);
+  return routerSuccess();
+}
+
+Json roomUncollect(ServerState& state, const std::string& asker, const std::string& groupId) {
+  if (!roomExists(state.world, groupId)) return routerFailure("GROUP_NOT_FOUND", "热聊不存在");
+  Json& collected = state.world["collectedGroups"][asker];
+  if (!collected.is_array()) collected = Json::array();
+  Json kept = Json::array();
+  for (const auto& id : collected) {
+    if (id != groupId) kept.push_back(id);
+  }
+  collected = std::move(kept);
+  return routerSuccess();
+}
+
+}  // namespace
+
+void addDemoRooms(Json& world) {
+  const Json rooms = Json::parse(kRoomsWorld);
+  world["activeMembers"] = rooms["activeMembers"];
+  if (!world["friendUsers"].is_array()) world["friendUsers"] = Json::array();
+  for (const auto& user : rooms["roomUsers"]) world["friendUsers"].push_back(user);
+}
+
+std::optional<Json> answerRooms(ServerState& state, const httplib::Request& request, const std::string& method,
+                                const Json& fields) {
+  static const std::set<std::string, std::less<>> kMethods = {kRoomActiveMethod, kRoomCollectMethod,
+                                                              kRoomUncollectMethod};
+  if (!kMethods.contains(method)) return std::nullopt;
+  const auto phone = tokenOwner(state, request);
+  std::lock_guard lock(state.mutex);
+  const std::string groupId = roomText(fields, "groupId");
+  if (method == kRoomActiveMethod) {
+    // Guests may look, as they may read the room; the place sent only orders the real service's answer.
+    const Json& active = state.world["activeMembers"];
+    auto members = active.find(groupId);
+    return routerSuccess({{"memberList", members != active.end() ? *members : Json::array()}});
+  }
+  const auto asker = phone ? roomAskerId(state, *phone) : std::nullopt;
+  if (!asker) return routerFailure("TOKEN_INVALID", "请先登录");
+  return method == kRoomCollectMethod ? roomCollect(state, *asker, groupId) : roomUncollect(state, *asker, groupId);
+}
+
+}  // namespace devserver

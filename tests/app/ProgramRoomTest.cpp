@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "ProgramFixture.h"
+#include "app/Program.h"
+
+namespace {
+
+// The `velmo` program's hot-chat room for the logged-in demo account: its title and bar buttons, the mute
+// bell, the option menu's active members, a member's card and the single chat's settings.
+class ProgramRoomTest : public velmo_test::ProgramFixture {
+ protected:
+  ProgramRoomTest() { seenTheGuide(); }
+
+  // The printed line that shows the view of that accessibility id.
+  static std::string roomLine(const std::string& screen, const std::string& id) {
+    std::istringstream lines(screen);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("#" + id) != std::string::npos) return line;
+    }
+    return {};
+  }
+};
+
+TEST_F(ProgramRoomTest, TheRoomsMenuLeadsToItsMembersAndAMembersChatSettings) {
+  start();
+  run("tap 我的");
+  run("open LoginViewController");
+  run("type #login.phone 13800000000");
+  run("type #login.password velmo2026");
+  run("tap #login.submit");
+  run("wait 5");
+  // The friends list keeps the account's friends on the phone, so a friend's card offers the chat.
+  run("open FriendListViewController");
+  ASSERT_TRUE(waitForScreen("\"李雷\"")) << program->screen();
+  run("back");
+  run("tap 商家");
+
+  std::string printed = run("tap #business.chat");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡(科技园店)(5)\"")) << printed << program->screen();
+  std::string screen = program->screen();
+  EXPECT_TRUE(shows(screen, "[icon_bell]")) << screen;
+  EXPECT_TRUE(shows(screen, "[icon_more]")) << screen;
+
+  printed = run("tap #chatRoom.mute");
+  EXPECT_TRUE(shows(printed, "仅接收消息但不提醒")) << printed;
+  EXPECT_TRUE(shows(printed, "[icon_shut_down]")) << printed;
+
+  // The friends list stored the account's collected rooms, this one among them.
+  printed = run("tap #chatRoom.option");
+  for (const char* item : {"\"最近活跃成员\"", "\"从通讯录移除\"", "\"退出热聊\""}) {
+    EXPECT_TRUE(shows(printed, item)) << item << "\n" << printed;
+  }
+  run("tap 最近活跃成员");
+  ASSERT_TRUE(waitForScreen("\"王店长\"")) << program->screen();
+  screen = program->screen();
+  for (const char* text : {"\"最近活跃成员\"", "\"350m\"", "\"1.2km\"", "[icon_boss]", "[icon_adminstrator]",
+                           "[icon_outside]", "[icon_inside]"}) {
+    EXPECT_TRUE(shows(screen, text)) << text << "\n" << screen;
+  }
+
+  run("tap 李雷");
+  ASSERT_TRUE(waitForScreen("\"详细资料\"")) << program->screen();
+  run("tap #friendInfo.send");
+  ASSERT_TRUE(waitForScreen("#chatRoom.settings")) << program->screen();
+  printed = run("tap #chatRoom.settings");
+  ASSERT_TRUE(waitForScreen("\"聊天设置\"")) << printed << program->screen();
+  screen = program->screen();
+  EXPECT_TRUE(shows(roomLine(screen, "chatConfig.pin"), "\"off\"")) << screen;
+  EXPECT_TRUE(shows(roomLine(screen, "chatConfig.notify"), "\"on\"")) << screen;
+  printed = run("tap #chatConfig.pin");
+  EXPECT_TRUE(shows(roomLine(printed, "chatConfig.pin"), "\"on\"")) << printed;
+  printed = run("tap #chatConfig.notify");
+  EXPECT_TRUE(shows(roomLine(printed, "chatConfig.notify"), "\"off\"")) << printed;
+
+  // Back to the chat, then back past the card and the members to the tab.
+  run("back");
+  run("back");
+  ASSERT_TRUE(waitForScreen("#business.chat")) << program->screen();
+}
+
+}  // namespace
