@@ -50,6 +50,7 @@ const char* const kHelp =
     "  pick camera FILE|cancel     take the picture in a file with the shown camera, or cancel it\n"
     "  back                        the screen's own back button\n"
     "  swipe left|right|up|down    a flick over the first scrolling view (a paged one turns one page)\n"
+    "  delete TEXT                 swipe the list row that shows the text and tap its delete button\n"
     "  hold #ID SECONDS [out]      keep a finger on a control while the app runs SECONDS (0 to 3600), then\n"
     "                              lift it; with out it slides off the control first (a hold-to-talk cancel)\n"
     "  pan #ID DX DY               drag the view (a map) by DX, DY points\n"
@@ -350,6 +351,8 @@ Outcome Program::execute(const std::string& line) {
     contacts(rest(words));
   } else if (command == "peer") {
     peer(words);
+  } else if (command == "delete") {
+    deleteRow(rest(words));
   } else if (command == "background") {
     ui::Application::shared().enterBackground();
   } else if (command == "foreground") {

@@ -146,6 +146,9 @@ class Program {
   void chatKit(std::istringstream& words);
   // Other users on the messaging service (ProgramPeers.cpp).
   void peer(std::istringstream& words);
+  // Swipes the row that shows the text (a part of it, when no view shows all of it) and taps its delete
+  // button (ProgramRows.cpp).
+  void deleteRow(const std::string& text);
 
   ProgramOptions options_;
   std::ostream& out_;

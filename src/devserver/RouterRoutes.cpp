@@ -288,6 +288,7 @@ void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKe
                 if (auto reply = answerProfile(state, request, method, fields)) return replyJson(response, *reply);
                 if (auto reply = answerFriends(state, request, method, fields)) return replyJson(response, *reply);
                 if (auto reply = answerChatFiles(state, request, method)) return replyJson(response, *reply);
+                if (auto reply = answerHotChats(state, method, fields)) return replyJson(response, *reply);
                 replyJson(response, answer(state, method, fields));
               });
 }
