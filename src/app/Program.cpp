@@ -54,6 +54,7 @@ const char* const kHelp =
     "  longpress TEXT|#ID          a long press on what shows the text or has the id (a chat row: #message.N),\n"
     "                              which prints the edit menu it opened\n"
     "  menu ITEM                   choose the command of the shown edit menu (转发, 复制, 删除)\n"
+    "  delete TEXT                 swipe the list row that shows the text and tap its delete button\n"
     "  hold #ID SECONDS [out]      keep a finger on a control while the app runs SECONDS (0 to 3600), then\n"
     "                              lift it; with out it slides off the control first (a hold-to-talk cancel)\n"
     "  pan #ID DX DY               drag the view (a map) by DX, DY points\n"
@@ -380,6 +381,8 @@ Outcome Program::execute(const std::string& line) {
     longPress(rest(words));
   } else if (command == "menu") {
     chooseMenuItem(rest(words));
+  } else if (command == "delete") {
+    deleteRow(rest(words));
   } else if (command == "background") {
     ui::Application::shared().enterBackground();
   } else if (command == "foreground") {

@@ -153,6 +153,10 @@ class Program {
   // The demo stores' hot-chat rooms on the program's messaging service, with their members.
   static void createDemoRooms(platform::im::InProcessImService& messaging);
 
+  // Swipes the row that shows the text (a part of it, when no view shows all of it) and taps its delete
+  // button (ProgramRows.cpp).
+  void deleteRow(const std::string& text);
+
   ProgramOptions options_;
   std::ostream& out_;
   std::ostream& err_;

@@ -113,6 +113,7 @@ bool DevServer::start(int port) {
   Json demo = DemoData::world();
   addDemoFriends(demo);
   addDemoRooms(demo);
+  addDemoHotChatTypes(demo);
   std::string world = demo.dump();
   replaceAll(world, "{base}", baseUrl());
   impl_->state.world = Json::parse(world);

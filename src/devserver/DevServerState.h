@@ -113,4 +113,10 @@ std::optional<platform::Json> answerChatFiles(ServerState& state, const httplib:
 // The uploaded chat files, the demo voice message and the demo chat photos, under "/files/chat/".
 void addChatFileRoutes(httplib::Server& server, ServerState& state);
 
+// The hot-chat room categories and the category each demo room is filed under, added to the world.
+void addDemoHotChatTypes(platform::Json& world);
+// The router methods of hot-chat discovery (the categories, a category's rooms); none for any other method.
+std::optional<platform::Json> answerHotChats(ServerState& state, const std::string& method,
+                                             const platform::Json& fields);
+
 }  // namespace devserver

@@ -289,6 +289,7 @@ void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKe
                 if (auto reply = answerFriends(state, request, method, fields)) return replyJson(response, *reply);
                 if (auto reply = answerChatFiles(state, request, method)) return replyJson(response, *reply);
                 if (auto reply = answerRooms(state, request, method, fields)) return replyJson(response, *reply);
+                if (auto reply = answerHotChats(state, method, fields)) return replyJson(response, *reply);
                 replyJson(response, answer(state, method, fields));
               });
 }

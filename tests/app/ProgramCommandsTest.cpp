@@ -107,9 +107,9 @@ TEST_F(ProgramCommandsTest, TypeReplacesTheTextOfAField) {
 
 TEST_F(ProgramCommandsTest, TapsSayWhichOfSeveralTheyTookAndReachPicturesPointsAndRepeats) {
   // The tab's title shows in the bar above and on the tab's own button.
-  run("tap 消息");
-  std::string printed = run("tap 消息");
-  EXPECT_TRUE(shows(printed, "2 views show \"消息\"; tapping TabBarButton")) << "the one a finger reaches\n" << printed;
+  run("tap 发现");
+  std::string printed = run("tap 发现");
+  EXPECT_TRUE(shows(printed, "2 views show \"发现\"; tapping TabBarButton")) << "the one a finger reaches\n" << printed;
 
   // The back button has a picture and no text.
   run("tap 我的");

@@ -25,7 +25,7 @@ TEST_F(ProgramDiscoverTest, TheDiscoverTabShowsTheDemoTicketsAndAStorePageFollow
     EXPECT_TRUE(shows(screen, text)) << text << "\n" << screen;
   }
   EXPECT_LT(screen.find("\"全场8折券\""), screen.find("\"会员日满100减20\"")) << "nearest first\n" << screen;
-  EXPECT_TRUE(shows(run("tap 附近热聊"), "\"附近热聊\""));
+  EXPECT_TRUE(shows(run("tap 附近热聊"), "\"发现热聊\"")) << "hot-chat discovery";
   run("back");
   EXPECT_TRUE(shows(run("tap 附近商家"), "\"附近商家\""));
   run("back");

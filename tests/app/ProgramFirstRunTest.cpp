@@ -60,7 +60,8 @@ TEST_F(ProgramFirstRunTest, TheReadmeTourWorksAsWrittenOnAFreshContainer) {
   for (const char* seen :
        {"\"Velmo咖啡(科技...\"", "\"周末咖啡买一送一\"", "\"消息详情\"", "links: [阅读领墨币]", "\"清除缓存\"",
         "\"V2.3.0\"", "\"正在退出...\"", "\"完善资料\"", "\"找回密码\"",
-        "\"找到MAC值为:8CDE521A037F\"", "weight = 65.5; bodyFat = 18.2", "目标 63\" #health.chart"}) {
+        "\"找到MAC值为:8CDE521A037F\"", "weight = 65.5; bodyFat = 18.2", "目标 63\" #health.chart", "\"新的朋友\"",
+        "\"发现热聊\"", "\"轻氧健身\""}) {
     EXPECT_TRUE(shows(log, seen)) << seen << "\n" << log;
   }
 }
@@ -115,13 +116,14 @@ TEST_F(ProgramFirstRunTest, ASecondRunOnTheSameContainerLoadsTheStoredNoticePage
   o.port.reset();
   start(o);
   EXPECT_EQ(program->serverPort(), std::stoi(port));
-  for (const char* command : {"swipe left", "swipe left", "tap #guide.start", "tap 消息"}) run(command);
+  for (const char* command : {"swipe left", "swipe left", "tap #guide.start", "tap 消息", "tap 通知"}) run(command);
   ASSERT_TRUE(waitForScreen("周末咖啡买一送一")) << program->screen();
   program.reset();
 
   start(o);
   ::unsetenv("VELMO_DEV_SERVER_PORT");
   run("tap 消息");
+  run("tap 通知");
   ASSERT_TRUE(waitForScreen("周末咖啡买一送一")) << program->screen();
   const std::string printed = run("tap 周末咖啡买一送一");
   EXPECT_TRUE(shows(printed, "links: [登录领墨币] [分享] [商户位置]")) << printed;

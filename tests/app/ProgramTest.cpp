@@ -156,7 +156,8 @@ TEST_F(ProgramTest, ADeliveredPushShowsInTheInboxOfTheMessagesTab) {
       "tap #guide.start\n"
       "push {\"ID\":\"90\",\"LogoUrl\":\"logo\",\"MessageTitle\":\"新店开业\","
       "\"aps\":{\"alert\":\"开业三天全场八折\"},\"Coord\":\"22.54,113.94\"}\n"
-      "tap 消息\n");
+      "tap 消息\n"
+      "tap 通知\n");
   out.str("");
   program.run(script);
   EXPECT_NE(out.str().find("\"新店开业\""), std::string::npos) << "shown as the tab opens\n" << out.str();
@@ -237,6 +238,7 @@ TEST_F(ProgramTest, ANoticeOfTheInboxCountsDownToItsReadingAwardAndSubscribes) {
   ASSERT_TRUE(AppDataService::instance().isLogin()) << out.str();
   program.wait(1);
   run("tap 消息");
+  run("tap 通知");
   ASSERT_TRUE(waitFor("周末咖啡买一送一")) << program.screen();
   std::string printed = run("tap 周末咖啡买一送一");
   EXPECT_TRUE(shows(printed, "\"消息详情\"")) << printed;

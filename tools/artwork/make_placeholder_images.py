@@ -324,6 +324,22 @@ IMAGES = {
                           (72, 36, 66, 36), (66, 36, 66, 30)], 3),
 }
 
+# The message centre and hot-chat discovery.
+IMAGES.update({
+    # The messages tab's friends button in the navigation bar (22 x 22 points): two heads and shoulders.
+    "icon_friend_list": ("images", (22, 22), WHITE,
+                         [(5, 4, 10, 4), (10, 4, 10, 9), (10, 9, 5, 9), (5, 9, 5, 4), (1, 18, 4, 12), (4, 12, 11, 12),
+                          (11, 12, 14, 18), (13, 6, 18, 6), (18, 6, 18, 11), (18, 11, 13, 11), (15, 14, 19, 14),
+                          (19, 14, 21, 20)], 1.6),
+    # The "新的朋友" row's avatar (48 x 48 points, drawn round): a head and shoulders with a plus beside it.
+    "icon_new_friend": ("images", (48, 48), GREEN,
+                        [(14, 10, 24, 10), (24, 10, 24, 22), (24, 22, 14, 22), (14, 22, 14, 10), (6, 40, 11, 29),
+                         (11, 29, 27, 29), (27, 29, 32, 40), (37, 14, 37, 26), (31, 20, 43, 20)], 2.5),
+    # The selection line under the chosen tab of hot-chat discovery (120 x 2 points, stretched after its left
+    # 59 points to the tab's width).
+    "img_fxrl_line_xz": ("images", (120, 2), ORANGE_FILTER, [(0, 1, 120, 1)], 2),
+})
+
 # The recording HUD's level indicator (18 x 61 points): "RecordingSignal001" shows one bar, "...008" all eight,
 # from the bottom up, each bar wider than the one below.
 for _level in range(1, 9):
