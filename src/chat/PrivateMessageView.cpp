@@ -7,7 +7,7 @@
 #include "Utils/NotificationNames.h"
 #include "chat/ChatRoomViewController.h"
 #include "chat/ImSessionManager.h"
-#include "chat/PrivateMessageCell.h"
+#include "views/PrivateMessageCell.h"
 #include "core/chat/ChatConstants.h"
 #include "core/chat/Conversation.h"
 #include "core/chat/MessageDataHelper.h"

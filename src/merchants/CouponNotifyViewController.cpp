@@ -1,6 +1,8 @@
 #include "merchants/CouponNotifyViewController.h"
 
 #include "platform/ui/Screen.h"
+#include "views/PrivateMessageCell.h"
+#include "views/TableViewCellUtils.h"
 
 void CouponNotifyViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
@@ -13,11 +15,7 @@ void CouponNotifyViewController::viewDidLoad() {
   tableView_->setAccessibilityIdentifier("couponNotify.list");
   tableView_->setDataSource(me);
   tableView_->setDelegate(me);
-  // The private-message row belongs to the chat screens, above this library; an empty row of that row's
-  // height is what it shows without a message.
-  tableView_->registerClass(kCellIdentifier, [] {
-    return std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, kCellIdentifier);
-  });
+  tableView_->registerClass(kCellIdentifier, [] { return table_view_cell_utils::cellFromNib<PrivateMessageCell>(); });
   view()->addSubview(tableView_);
 }
 

@@ -1,5 +1,5 @@
-// The message box of offers ("消息盒子"): ten empty message rows that can be swiped, and whose deletion keeps
-// them. Nothing in the app opens it; it stays as the place its rows are meant to fill. Made with
+// The message box of offers ("消息盒子"): ten empty conversation rows that can be swiped, and whose deletion
+// keeps them. Nothing in the app opens it; it stays as the place its rows are meant to fill. Made with
 // std::make_shared. Main thread.
 #pragma once
 
@@ -7,6 +7,7 @@
 
 #include "platform/ui/TableView.h"
 #include "views/BaseViewController.h"
+#include "views/PrivateMessageCell.h"
 
 class CouponNotifyViewController : public BaseViewController,
                                    public ui::TableViewDataSource,
@@ -15,7 +16,7 @@ class CouponNotifyViewController : public BaseViewController,
                                    public ui::TableViewRowHeights {
  public:
   static constexpr const char* kTitle = "消息盒子";
-  static constexpr const char* kCellIdentifier = "cellIdentifier";
+  static constexpr const char* kCellIdentifier = PrivateMessageCell::kIdentifier;
   static constexpr long kRows = 10;
   static constexpr double kRowHeight = 84;
 

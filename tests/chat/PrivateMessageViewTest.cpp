@@ -14,7 +14,7 @@
 #include "Utils/StringUtils.h"
 #include "chat/ChatRoomViewController.h"
 #include "chat/ImSessionManager.h"
-#include "chat/PrivateMessageCell.h"
+#include "views/PrivateMessageCell.h"
 #include "chat/PrivateMessageView.h"
 #include "core/chat/Conversation.h"
 #include "core/chat/DBMessageModel.h"

@@ -11,6 +11,7 @@
 #include "core/network/NetworkStatus.h"
 #include "core/session/AppDataService.h"
 #include "merchants/CouponNotifyViewController.h"
+#include "views/PrivateMessageCell.h"
 #include "merchants/MerchantLibrary.h"
 #include "merchants/MyTicketCell.h"
 #include "merchants/MyVoucherCell.h"
@@ -428,6 +429,10 @@ TEST_F(VouchersTest, TheMessageBoxShowsTenRowsThatASwipeDoesNotDelete) {
   auto& table = *box->tableView();
   EXPECT_EQ(table.numberOfRowsInSection(0), 10);
   EXPECT_EQ(table.rectForRowAtIndexPath({0, 1}).height(), 84);
+  auto row = std::dynamic_pointer_cast<PrivateMessageCell>(table.cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(row) << "a conversation row";
+  EXPECT_EQ(row->nameLabel()->text(), "");
+  EXPECT_EQ(row->msgLabel()->text(), "");
   ASSERT_ACTS(ui::swipeToDelete(table, {0, 0}));
   EXPECT_EQ(table.numberOfRowsInSection(0), 10);
 }

@@ -1,4 +1,4 @@
-#include "chat/PrivateMessageCell.h"
+#include "views/PrivateMessageCell.h"
 
 #include <array>
 
