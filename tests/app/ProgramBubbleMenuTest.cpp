@@ -25,12 +25,7 @@ class ProgramBubbleMenuTest : public velmo_test::ProgramFixture {
   void logInAndKnowTheFriends() {
     seenTheGuide();
     start();
-    run("tap 我的");
-    run("open LoginViewController");
-    run("type #login.phone 13800000000");
-    run("type #login.password velmo2026");
-    run("tap #login.submit");
-    run("wait 5");
+    logInAsDemo();
     // The friends list stores the friends the picker offers.
     run("open FriendListViewController");
     run("wait 2");

@@ -68,6 +68,16 @@ class ProgramFixture : public ::testing::Test {
     return out.str();
   }
 
+  // Logs the demo account in from the 我的 tab's login screen and lets the app run the seconds after it.
+  void logInAsDemo(int seconds = 5) {
+    run("tap 我的");
+    run("open LoginViewController");
+    run("type #login.phone 13800000000");
+    run("type #login.password velmo2026");
+    run("tap #login.submit");
+    run("wait " + std::to_string(seconds));
+  }
+
   // Runs the program a little at a time until the screen shows the text.
   bool waitForScreen(const std::string& text) {
     for (int turn = 0; turn < 100; ++turn) {

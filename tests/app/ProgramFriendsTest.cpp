@@ -14,20 +14,11 @@ namespace {
 class ProgramFriendsTest : public velmo_test::ProgramFixture {
  protected:
   ProgramFriendsTest() { seenTheGuide(); }
-
-  void logIn() {
-    run("tap 我的");
-    run("open LoginViewController");
-    run("type #login.phone 13800000000");
-    run("type #login.password velmo2026");
-    run("tap #login.submit");
-    run("wait 5");
-  }
 };
 
 TEST_F(ProgramFriendsTest, TheDemoAccountsFriendsRoomsAndTheSearchByPhone) {
   start();
-  logIn();
+  logInAsDemo();
   run("open FriendListViewController");
   ASSERT_TRUE(waitForScreen("\"李雷\"")) << program->screen();
   std::string screen = program->screen();
@@ -65,7 +56,7 @@ TEST_F(ProgramFriendsTest, TheDemoAccountsFriendsRoomsAndTheSearchByPhone) {
 // the others by initial; the own number, landlines and numbers with a country code are not listed.
 TEST_F(ProgramFriendsTest, TheAddressBookIsMatchedOnceThePersonAllowsIt) {
   start();
-  logIn();
+  logInAsDemo();
   run("open FriendListViewController");
   ASSERT_TRUE(waitForScreen("\"李雷\"")) << program->screen();
   run("open AddFriendViewController");

@@ -22,12 +22,7 @@ class ProgramPeersTest : public velmo_test::ProgramFixture {
   void logIn() {
     seenTheGuide();
     start();
-    run("tap 我的");
-    run("open LoginViewController");
-    run("type #login.phone 13800000000");
-    run("type #login.password velmo2026");
-    run("tap #login.submit");
-    run("wait 5");
+    logInAsDemo();
     platform::Process::Scope in(program->process());
     ASSERT_TRUE(AppDataService::instance().isLogin());
   }

@@ -26,12 +26,7 @@ class ProgramRoomTest : public velmo_test::ProgramFixture {
 
 TEST_F(ProgramRoomTest, TheRoomsMenuLeadsToItsMembersAndAMembersChatSettings) {
   start();
-  run("tap 我的");
-  run("open LoginViewController");
-  run("type #login.phone 13800000000");
-  run("type #login.password velmo2026");
-  run("tap #login.submit");
-  run("wait 5");
+  logInAsDemo();
   // The friends list keeps the account's friends on the phone, so a friend's card offers the chat.
   run("open FriendListViewController");
   ASSERT_TRUE(waitForScreen("\"李雷\"")) << program->screen();

@@ -17,12 +17,7 @@ class ProgramVouchersTest : public velmo_test::ProgramFixture {
 
 TEST_F(ProgramVouchersTest, TheDemoAccountsVouchersAndTheMerchantItFollows) {
   start();
-  run("tap 我的");
-  run("open LoginViewController");
-  run("type #login.phone 13800000000");
-  run("type #login.password velmo2026");
-  run("tap #login.submit");
-  run("wait 3");
+  logInAsDemo(3);
   ASSERT_FALSE(shows(program->screen(), "用户登录")) << program->screen();
 
   run("web /Store/Detail2?bid=1001");

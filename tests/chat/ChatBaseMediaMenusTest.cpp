@@ -28,6 +28,7 @@
 #include "core/chat/Message.h"
 #include "core/chat/MessageDataHelper.h"
 #include "core/chat/VoiceConverter.h"
+#include "support/TestSounds.h"
 #include "core/network/DBUserInfoModel.h"
 #include "core/storage/UserDataHelper.h"
 #include "core/storage/VelmoChatModel.h"
@@ -55,24 +56,6 @@ namespace {
 
 constexpr const char* kChatMediaRouterPath = "/forward/api/rest/router";
 constexpr const char* kChatMediaFindUser = "tarka.velmo.user.find.id";
-
-// A PCM WAV file of a 440 Hz tone, 8 kHz 16-bit mono, as the recorder writes it.
-std::string chatMediaToneWav(double seconds) {
-  const auto samples = static_cast<uint32_t>(seconds * 8000);
-  std::string wav = "RIFF";
-  auto put = [&wav](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-  };
-  put(36 + samples * 2, 4);
-  wav += "WAVEfmt ";
-  put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
-  wav += "data";
-  put(samples * 2, 4);
-  for (uint32_t i = 0; i < samples; ++i) {
-    put(static_cast<uint32_t>(static_cast<int16_t>(std::lround(3000 * std::sin(i * 2 * M_PI * 440 / 8000)))), 2);
-  }
-  return wav;
-}
 
 DBUserInfoModel chatMediaFriend(const std::string& userId, const std::string& nickName, const std::string& logo) {
   DBUserInfoModel friendInfo;
@@ -145,7 +128,7 @@ class ChatMediaTest : public velmo_test::TwoPhones {
   std::string bobSendsVoice(ChatBaseViewController& bobs) {
     auto in = bob.enter();
     const auto wav = platform::fs::cachesDirectory() / "20261213-MySound.wav";
-    EXPECT_TRUE(platform::fs::writeFileAtomically(wav, chatMediaToneWav(3)));
+    EXPECT_TRUE(platform::fs::writeFileAtomically(wav, velmo_test::toneWav(3, 3000)));
     const auto amr = (platform::fs::cachesDirectory() / "20261213-MySound.amr").string();
     EXPECT_EQ(VoiceConverter::wavToAmr(wav.string(), amr), 0);
     bobs.didSendMessageWithVoice(amr, "3");

@@ -47,6 +47,7 @@
 #include "platform/ui/TableView.h"
 #include "shell/AppDelegate.h"
 #include "support/TestPictures.h"
+#include "support/TestSounds.h"
 #include "support/UiTest.h"
 #include "views/CustomToastView.h"
 
@@ -70,24 +71,6 @@ ui::ImagePtr chatBaseImage(int width, int height) { return ui::Image::withData(v
 platform::WallTime chatBaseToday(const std::string& timeOfDay) {
   const std::string today = date_utils::stringFromDate(platform::currentWallTime()).substr(0, 10);
   return string_utils::dateFromString(today + " " + timeOfDay).value();
-}
-
-// A PCM WAV file of a 440 Hz tone, 8 kHz 16-bit mono, as the recorder writes it.
-std::string chatBaseToneWav(double seconds) {
-  const auto samples = static_cast<uint32_t>(seconds * 8000);
-  std::string wav = "RIFF";
-  auto put = [&wav](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-  };
-  put(36 + samples * 2, 4);
-  wav += "WAVEfmt ";
-  put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
-  wav += "data";
-  put(samples * 2, 4);
-  for (uint32_t i = 0; i < samples; ++i) {
-    put(static_cast<uint32_t>(static_cast<int16_t>(std::lround(3000 * std::sin(i * 2 * M_PI * 440 / 8000)))), 2);
-  }
-  return wav;
 }
 
 class ChatBaseTest : public velmo_test::TwoPhones {
@@ -279,7 +262,7 @@ TEST_F(ChatBaseTest, AVoiceMessageMovesIntoTheAudioFolderAndGoesOutWithItsAddres
   {
     auto in = alice.enter();
     const auto wav = platform::fs::cachesDirectory() / "20261213-MySound.wav";
-    ASSERT_TRUE(platform::fs::writeFileAtomically(wav, chatBaseToneWav(2)));
+    ASSERT_TRUE(platform::fs::writeFileAtomically(wav, velmo_test::toneWav(2, 3000)));
     recording = (platform::fs::cachesDirectory() / "20261213-MySound.amr").string();
     ASSERT_EQ(VoiceConverter::wavToAmr(wav.string(), recording), 0);
 

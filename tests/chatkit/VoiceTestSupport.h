@@ -1,4 +1,4 @@
-// What the voice tests share: sound files made on the spot, and a way to let the recorder's queue and the main
+// What the voice tests share: files written on the spot, and a way to let the recorder's queue and the main
 // queue settle between steps of the manual clock.
 #pragma once
 
@@ -9,8 +9,6 @@
 
 namespace voice_test {
 
-// A PCM WAV file of `seconds` of a 440 Hz tone at 8 kHz, 16-bit mono.
-std::string toneWav(double seconds);
 // Writes `bytes` to `name` in the container and answers the path.
 std::string writeFile(velmo_test::TestProcess& app, const std::string& name, const std::string& bytes);
 // Runs the main queue and the background work it and they start until neither has anything left.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chatkit/VoiceTestSupport.h"
+#include "support/TestSounds.h"
 #include "chatkit/XHAudioPlayerHelper.h"
 #include "core/chat/VoiceConverter.h"
 #include "platform/device/Device.h"
@@ -37,8 +38,8 @@ class XHAudioPlayerHelperTest : public velmo_test::ProcessTest {
   void SetUp() override {
     listener = std::make_shared<Listener>();
     helper().setPlayDelegate(listener);
-    wav2s = voice_test::writeFile(app, "two.wav", voice_test::toneWav(2));
-    const auto wav1s = voice_test::writeFile(app, "one.wav", voice_test::toneWav(1));
+    wav2s = voice_test::writeFile(app, "two.wav", velmo_test::toneWav(2));
+    const auto wav1s = voice_test::writeFile(app, "one.wav", velmo_test::toneWav(1));
     amr1s = (app.container() / "one.amr").string();
     ASSERT_EQ(VoiceConverter::wavToAmr(wav1s, amr1s), 0);
   }
@@ -130,8 +131,8 @@ TEST_F(XHAudioPlayerHelperTest, TheExtensionAloneDecidesWhetherAFileIsConverted)
     std::string bytes;
     size_t copiesWhilePlaying;
   } cases[] = {
-      {"caps.WAV", voice_test::toneWav(1), 0},
-      {"mixed.wAv", voice_test::toneWav(1), 0},
+      {"caps.WAV", velmo_test::toneWav(1), 0},
+      {"mixed.wAv", velmo_test::toneWav(1), 0},
       {"voice.amr", *platform::fs::readFile(amr1s), 1},
       {"noextension", *platform::fs::readFile(amr1s), 1},
   };
@@ -208,7 +209,7 @@ TEST(XHAudioPlayerHelperSensor, ADeviceWithoutTheSensorPlaysOnTheSpeaker) {
     p.proximityNear = true;
   });
   auto& helper = XHAudioPlayerHelper::shareInstance();
-  helper.playAudioWithFileName(voice_test::writeFile(app, "a.wav", voice_test::toneWav(1)));
+  helper.playAudioWithFileName(voice_test::writeFile(app, "a.wav", velmo_test::toneWav(1)));
   app.runUntilIdle();
   EXPECT_FALSE(platform::Device::current().isProximityMonitoringEnabled());
   EXPECT_EQ(media::AudioSession::sharedInstance().category(), media::AudioSessionCategory::Playback);

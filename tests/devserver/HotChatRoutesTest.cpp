@@ -8,7 +8,7 @@
 
 #include "core/network/HttpServiceWrapper.h"
 #include "core/network/RequestTypes.h"
-#include "devserver/DevServer.h"
+#include "devserver/RoutesTest.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpResult.h"
@@ -19,29 +19,10 @@ using platform::Json;
 
 namespace {
 
-class HotChatRoutesTest : public velmo_test::ProcessTest {
+class HotChatRoutesTest : public velmo_test::DevServerRoutesTest {
  protected:
-  HotChatRoutesTest() {
-    EXPECT_TRUE(server.start());
-    for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
-  }
-
-  // The request as the app prepares it, and the reply as the server wrote it.
-  Json ask(std::string_view type, const Json& parameters) {
-    auto prepared = HttpServiceWrapper::instance().prepareRequest(type, parameters);
-    if (!prepared) {
-      ADD_FAILURE() << type << " has no entry";
-      return nullptr;
-    }
-    platform::net::HttpClient client;
-    std::optional<std::string> body;
-    client.send(std::move(prepared->request),
-                [&body](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
-    EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
-    return Json::parse(body.value_or(""), nullptr, false);
-  }
   Json rooms(const std::string& category, int pageNo, int pageSize) {
-    return ask(kRequestTypeGetHotChatList, {{"type", category},
+    return send(kRequestTypeGetHotChatList, {{"type", category},
                                             {"pageNo", pageNo},
                                             {"pageSize", pageSize},
                                             {"longitude", "113.9380"},
@@ -52,12 +33,10 @@ class HotChatRoutesTest : public velmo_test::ProcessTest {
     for (const auto& room : reply.value("dtoList", Json::array())) found.push_back(room.value("groupName", ""));
     return found;
   }
-
-  devserver::DevServer server;
 };
 
 TEST_F(HotChatRoutesTest, TheCategoriesAndEachCategorysRoomsNearestFirstInPages) {
-  const Json types = ask(kRequestTypeGetHotChatType, Json::object());
+  const Json types = send(kRequestTypeGetHotChatType, Json::object());
   EXPECT_EQ(types["errorCount"], "0");
   EXPECT_EQ(types["list"],
             Json::parse(R"([{"id":"1","name":"美食"},{"id":"2","name":"咖啡"},{"id":"3","name":"运动"}])"));
