@@ -202,36 +202,32 @@ void ChatRoomViewController::saveChat() {
       });
 }
 
-void ChatRoomViewController::removeChat() {
+void ChatRoomViewController::removeFromSavedGroups(std::function<void(ChatRoomViewController&)> removed) {
   startLoading();
   InterfaceManager::deleteUserGroup(
-      roomId(), [screen = roomSelf()](bool success, const std::optional<std::string>& message, const ReplyObject&) {
+      roomId(), [screen = roomSelf(), removed = std::move(removed)](
+                    bool success, const std::optional<std::string>& message, const ReplyObject&) {
         screen->stopLoading();
         if (!success) {
           if (message && !message->empty()) CustomToastView::toast(*message);
           return;
         }
-        CustomToastView::toast(kRemovedText);
+        removed(*screen);
         UserDataHelper::instance().deleteChatGroupById(screen->roomId());
         platform::NotificationCenter::defaultCenter().post(kReloadHotChatListNotification);
-        screen->isGroupExistsInLocal_ = false;
-        screen->resetOptions(false);
       });
 }
 
+void ChatRoomViewController::removeChat() {
+  removeFromSavedGroups([](ChatRoomViewController& screen) {
+    CustomToastView::toast(kRemovedText);
+    screen.isGroupExistsInLocal_ = false;
+    screen.resetOptions(false);
+  });
+}
+
 void ChatRoomViewController::deleteChat() {
-  startLoading();
-  InterfaceManager::deleteUserGroup(
-      roomId(), [screen = roomSelf()](bool success, const std::optional<std::string>& message, const ReplyObject&) {
-        screen->stopLoading();
-        if (!success) {
-          if (message && !message->empty()) CustomToastView::toast(*message);
-          return;
-        }
-        screen->quitConversation();
-        UserDataHelper::instance().deleteChatGroupById(screen->roomId());
-        platform::NotificationCenter::defaultCenter().post(kReloadHotChatListNotification);
-      });
+  removeFromSavedGroups([](ChatRoomViewController& screen) { screen.quitConversation(); });
 }
 
 void ChatRoomViewController::quitConversation() {

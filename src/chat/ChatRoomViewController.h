@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,9 @@ class ChatRoomViewController : public ChatBaseViewController, public CustomPopMe
   std::string roomId() const;
   // The room is saved locally from now on, and the menu says so.
   void markSaved();
+  // Takes the room out of the account's saved rooms at the server; on success runs `removed`, then forgets the
+  // room locally and has the room lists reload. A failure toasts the server's text.
+  void removeFromSavedGroups(std::function<void(ChatRoomViewController&)> removed);
 
   std::shared_ptr<ui::Button> btnMute_;
   std::shared_ptr<ui::Button> btnOption_;

@@ -64,6 +64,20 @@ std::string privateMessageTime(const std::string& timeOfDay, int daysBack = 0) {
   return date_utils::stringFromDate(at);
 }
 
+// 韩梅梅's "你好" in her single chat "c-2", sent at ten today.
+DBMessageModel privateMessageHello() {
+  DBMessageModel said;
+  said.msgId = "m-1";
+  said.convId = "c-2";
+  said.convType = 0;
+  said.msgType = "text/plain";
+  said.msgBody = "你好";
+  said.senderId = "u-2";
+  said.senderName = "韩梅梅";
+  said.sendTime = privateMessageTime("10:00:00");
+  return said;
+}
+
 class PrivateMessageViewTest : public velmo_test::UiTest {
  protected:
   PrivateMessageViewTest() {
@@ -227,15 +241,7 @@ TEST_F(PrivateMessageViewTest, TheListFollowsTheStoreAndTheLoginState) {
   EXPECT_TRUE(names().empty());
   EXPECT_FALSE(list->privateMsgTableView()->noResultImageView()->isHidden()) << "the empty list's picture";
 
-  DBMessageModel said;
-  said.msgId = "m-1";
-  said.convId = "c-2";
-  said.convType = 0;
-  said.msgType = "text/plain";
-  said.msgBody = "你好";
-  said.senderId = "u-2";
-  said.senderName = "韩梅梅";
-  said.sendTime = privateMessageTime("10:00:00");
+  DBMessageModel said = privateMessageHello();
   MessageDataHelper::instance().saveCommonConversation(said);
   EXPECT_TRUE(app.runUntil([&] { return names() == std::vector<std::string>{"韩梅梅"}; }))
       << "the store's refresh notification, after the save, reloads the list";
@@ -316,15 +322,7 @@ TEST_F(PrivateMessageViewTest, FailedLookupsToastWhyAndAFailedJoinOpensNothing) 
 }
 
 TEST_F(PrivateMessageViewTest, ASwipeDeletesTheRowFromTheStoreAndItsMessagesStay) {
-  DBMessageModel said;
-  said.msgId = "m-1";
-  said.convId = "c-2";
-  said.convType = 0;
-  said.msgType = "text/plain";
-  said.msgBody = "你好";
-  said.senderId = "u-2";
-  said.senderName = "韩梅梅";
-  said.sendTime = privateMessageTime("10:00:00");
+  DBMessageModel said = privateMessageHello();
   MessageDataHelper::instance().saveMessage(said);
   MessageDataHelper::instance().saveCommonConversation(said);
   store({"", 2, "新的朋友", "Mia请求添加您为好友", "Mia", privateMessageTime("07:00:00"), 0, 0, ""});
