@@ -7,7 +7,6 @@
 #include "Utils/NotificationNames.h"
 #include "chat/ChatRoomViewController.h"
 #include "chat/ImSessionManager.h"
-#include "views/PrivateMessageCell.h"
 #include "core/chat/ChatConstants.h"
 #include "core/chat/Conversation.h"
 #include "core/chat/MessageDataHelper.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/NavigationController.h"
 #include "shell/AppDelegate.h"
 #include "views/CustomToastView.h"
+#include "views/PrivateMessageCell.h"
 #include "views/ScrollViewPullKit.h"
 #include "views/TableViewCellUtils.h"
 

@@ -37,7 +37,7 @@ class CustomFilterTableView : public ui::View {
   // The option of the row; null for an index the rows do not have.
   const platform::Json* optionAt(long index) const {
     return index >= 0 && index < static_cast<long>(dataArray_.size()) ? &dataArray_[static_cast<size_t>(index)]
-                                                                       : nullptr;
+                                                                      : nullptr;
   }
   // New options for the rows; the chosen row stays chosen while the list still has it, else the first is.
   void setDataArray(std::vector<platform::Json> options);

@@ -59,9 +59,8 @@ TEST_F(ProgramFirstRunTest, TheReadmeTourWorksAsWrittenOnAFreshContainer) {
   // looked for: it shows only until the reply, which a loaded machine may let in before the screen is printed.
   for (const char* seen :
        {"\"Velmo咖啡(科技...\"", "\"周末咖啡买一送一\"", "\"消息详情\"", "links: [阅读领墨币]", "\"清除缓存\"",
-        "\"V2.3.0\"", "\"正在退出...\"", "\"完善资料\"", "\"找回密码\"",
-        "\"找到MAC值为:8CDE521A037F\"", "weight = 65.5; bodyFat = 18.2", "目标 63\" #health.chart", "\"新的朋友\"",
-        "\"发现热聊\"", "\"轻氧健身\""}) {
+        "\"V2.3.0\"", "\"正在退出...\"", "\"完善资料\"", "\"找回密码\"", "\"找到MAC值为:8CDE521A037F\"",
+        "weight = 65.5; bodyFat = 18.2", "目标 63\" #health.chart", "\"新的朋友\"", "\"发现热聊\"", "\"轻氧健身\""}) {
     EXPECT_TRUE(shows(log, seen)) << seen << "\n" << log;
   }
 }

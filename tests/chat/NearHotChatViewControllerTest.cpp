@@ -3,6 +3,7 @@
 // failures leave, and a room opened through the messaging manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -173,11 +174,17 @@ TEST_F(NearHotChatViewControllerTest, TheTabsAreAllFirstThenTheServersCategories
   settle(6);
   const auto asked = roomRequests();
   ASSERT_EQ(asked.size(), 6u);
-  EXPECT_EQ(asked[0].formValue("type"), "0");
-  EXPECT_EQ(asked[0].formValue("pageNo"), "1");
-  EXPECT_EQ(asked[0].formValue("pageSize"), "20");
-  EXPECT_TRUE(asked[0].formValue("longitude"));
-  EXPECT_TRUE(asked[0].formValue("latitude"));
+  // The lists ask at once, so the server may take their requests in any order.
+  std::vector<std::string> types;
+  for (const auto& request : asked) types.push_back(request.formValue("type").value_or("-"));
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types, (std::vector<std::string>{"0", "0", "3", "3", "7", "7"}));
+  const auto all0 = std::find_if(asked.begin(), asked.end(), [](const auto& r) { return r.formValue("type") == "0"; });
+  ASSERT_NE(all0, asked.end());
+  EXPECT_EQ(all0->formValue("pageNo"), "1");
+  EXPECT_EQ(all0->formValue("pageSize"), "20");
+  EXPECT_TRUE(all0->formValue("longitude"));
+  EXPECT_TRUE(all0->formValue("latitude"));
 
   auto& all = *screen->hotChatListVCs()[0];
   EXPECT_EQ(names(all), (std::vector<std::string>{"房间1", "房间2"}));

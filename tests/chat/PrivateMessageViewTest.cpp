@@ -14,7 +14,6 @@
 #include "Utils/StringUtils.h"
 #include "chat/ChatRoomViewController.h"
 #include "chat/ImSessionManager.h"
-#include "views/PrivateMessageCell.h"
 #include "chat/PrivateMessageView.h"
 #include "core/chat/Conversation.h"
 #include "core/chat/DBMessageModel.h"
@@ -37,6 +36,7 @@
 #include "support/UiTest.h"
 #include "views/ColorHexRGB.h"
 #include "views/CustomToastView.h"
+#include "views/PrivateMessageCell.h"
 
 namespace im = platform::im;
 using namespace std::chrono_literals;

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "chatkit/VoiceTestSupport.h"
-#include "support/TestSounds.h"
 #include "chatkit/XHAudioPlayerHelper.h"
 #include "core/chat/VoiceConverter.h"
 #include "platform/device/Device.h"
 #include "platform/fs/FileManager.h"
 #include "platform/media/AudioSession.h"
 #include "support/TestProcess.h"
+#include "support/TestSounds.h"
 
 using namespace std::chrono_literals;
 namespace media = platform::media;

@@ -545,7 +545,8 @@ TEST_F(DevServerTest, ASecondLoginTellsThePhonesOfTheFirstThatTheyWereLoggedInEl
 namespace {
 
 std::string ownProfileLogin(velmo_test::TestProcess& app) {
-  const Json reply = velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
+  const Json reply =
+      velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
   const std::string token = reply.value("token", "");
   AppDataService::instance().saveToken(token);
   return token;
@@ -568,8 +569,11 @@ TEST_F(DevServerTest, TheOwnProfileIsAnsweredEditedAndKeptForTheNextServer) {
     EXPECT_EQ(refused.value("errorCount", ""), "1") << fields.dump();
     EXPECT_EQ(refused["errInfoList"][0].value("errorDes", ""), refusal);
   }
-  EXPECT_EQ(velmo_test::configuredReplyJson(app, kRequestTypeUpdateUserInfo, {{"nickName", "新名字"}}).value("errorCount", ""), "0");
-  EXPECT_EQ(velmo_test::configuredReplyJson(app, kRequestTypeUpdateUserInfo, {{"introduction", "周末见"}}).value("errorCount", ""),
+  EXPECT_EQ(velmo_test::configuredReplyJson(app, kRequestTypeUpdateUserInfo, {{"nickName", "新名字"}})
+                .value("errorCount", ""),
+            "0");
+  EXPECT_EQ(velmo_test::configuredReplyJson(app, kRequestTypeUpdateUserInfo, {{"introduction", "周末见"}})
+                .value("errorCount", ""),
             "0");
 
   const auto file = app.container() / "tempHeadImage.png";
@@ -601,7 +605,8 @@ TEST_F(DevServerTest, TheOwnProfileIsAnsweredEditedAndKeptForTheNextServer) {
   second.setDataDirectory(data);
   ASSERT_TRUE(second.start());
   for (const auto& [name, value] : second.hostSettings()) platform::Settings::shared().override(name, value);
-  const Json again = velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
+  const Json again =
+      velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
   EXPECT_EQ(again["dbUserInfo"].value("nickName", ""), "新名字");
   EXPECT_EQ(again["dbUserInfo"].value("introduction", ""), "周末见");
   EXPECT_EQ(again["dbUserInfo"].value("logo", "").rfind(second.baseUrl() + "/avatar/u-1001/", 0), 0u);
@@ -613,7 +618,8 @@ TEST_F(DevServerTest, TheOwnProfileIsAnsweredEditedAndKeptForTheNextServer) {
   third.setDataDirectory(data);
   ASSERT_TRUE(third.start());
   for (const auto& [name, value] : third.hostSettings()) platform::Settings::shared().override(name, value);
-  const Json fresh = velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
+  const Json fresh =
+      velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", "13800000000"}, {"password", "velmo2026"}});
   EXPECT_EQ(fresh["dbUserInfo"].value("nickName", ""), "小维");
 }
 

@@ -23,10 +23,10 @@ class HotChatRoutesTest : public velmo_test::DevServerRoutesTest {
  protected:
   Json rooms(const std::string& category, int pageNo, int pageSize) {
     return send(kRequestTypeGetHotChatList, {{"type", category},
-                                            {"pageNo", pageNo},
-                                            {"pageSize", pageSize},
-                                            {"longitude", "113.9380"},
-                                            {"latitude", "22.5370"}});
+                                             {"pageNo", pageNo},
+                                             {"pageSize", pageSize},
+                                             {"longitude", "113.9380"},
+                                             {"latitude", "22.5370"}});
   }
   static std::vector<std::string> names(const Json& reply) {
     std::vector<std::string> found;

@@ -24,6 +24,7 @@
 #include "merchants/FilterOptions.h"
 #include "merchants/MainViewController.h"
 #include "merchants/MerchantLibrary.h"
+#include "merchants/PagingGate.h"
 #include "merchants/StroesListController.h"
 #include "platform/json/Json.h"
 #include "platform/location/GeoDistance.h"
@@ -32,7 +33,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
-#include "merchants/PagingGate.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/CustomToastView.h"
@@ -207,16 +207,7 @@ class CategoryMerchantListTest : public velmo_test::UiTest {
     config_ = std::move(reply);
   }
 
-  // Lets the header start what it starts a moment later, waits for every reply and lets the refreshing end.
-  void settle() {
-    app.runUntilIdle();
-    app.advance(1s);
-    app.runUntilIdle();
-    ASSERT_TRUE(app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }));
-    app.runUntilIdle();
-    app.advance(1s);
-    app.runUntilIdle();
-  }
+  void settle() { velmo_test::settleRequests(app); }
   void show(bool waitForReplies = true) {
     auto root = std::make_shared<ui::ViewController>();
     navigation = std::make_shared<ui::NavigationController>(root);
@@ -229,17 +220,7 @@ class CategoryMerchantListTest : public velmo_test::UiTest {
   }
   // The filters of every merchant request so far, as "page range district sortby" ("-" for one not sent).
   std::vector<std::string> asked() const {
-    std::vector<std::string> requests;
-    for (const auto& r : backend.requestsTo("/api/storelist")) {
-      std::string line;
-      for (const char* field : {"page_index", "range", "district", "sortby"}) {
-        if (!line.empty()) line += " ";
-        const auto value = r.formValue(field);
-        line += !value ? "-" : value->empty() ? "''" : *value;
-      }
-      requests.push_back(line);
-    }
-    return requests;
+    return velmo_test::formFieldsAsked(backend, "/api/storelist", {"page_index", "range", "district", "sortby"});
   }
   std::vector<std::string> rows() const {
     std::vector<std::string> names;

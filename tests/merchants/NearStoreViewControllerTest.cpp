@@ -21,13 +21,13 @@
 #include "merchants/NearStoreCell.h"
 #include "merchants/NearStoreViewController.h"
 #include "merchants/NearbySearchController.h"
+#include "merchants/PagingGate.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "merchants/PagingGate.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/ScreenRegistry.h"
@@ -209,15 +209,7 @@ class NearStoreListTest : public velmo_test::UiTest {
   bool waitForHeld() { return gate.waitForHeld(); }
   void fail(bool failing) { gate.fail(failing); }
 
-  void settle() {
-    app.runUntilIdle();
-    app.advance(1s);
-    app.runUntilIdle();
-    ASSERT_TRUE(app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }));
-    app.runUntilIdle();
-    app.advance(1s);
-    app.runUntilIdle();
-  }
+  void settle() { velmo_test::settleRequests(app); }
   void show() {
     navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
     window->setRootViewController(navigation);

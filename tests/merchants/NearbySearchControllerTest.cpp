@@ -17,6 +17,7 @@
 #include "merchants/FilterOptions.h"
 #include "merchants/MerchantLibrary.h"
 #include "merchants/NearbySearchController.h"
+#include "merchants/PagingGate.h"
 #include "merchants/StroesListController.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
@@ -27,7 +28,6 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewQuery.h"
-#include "merchants/PagingGate.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/CustomToastView.h"
@@ -93,15 +93,7 @@ class NearbySearchTest : public velmo_test::UiTest {
   bool waitForHeld() { return gate.waitForHeld(); }
   void fail(bool failing) { gate.fail(failing); }
 
-  void settle() {
-    app.runUntilIdle();
-    app.advance(1s);
-    app.runUntilIdle();
-    ASSERT_TRUE(app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }));
-    app.runUntilIdle();
-    app.advance(2s);
-    app.runUntilIdle();
-  }
+  void settle() { velmo_test::settleRequests(app, 2s); }
   void show() {
     navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
     window->setRootViewController(navigation);
@@ -120,17 +112,8 @@ class NearbySearchTest : public velmo_test::UiTest {
   }
   // The filters of every merchant request, "page range district sortby search" ("-" for one not sent).
   std::vector<std::string> asked() const {
-    std::vector<std::string> requests;
-    for (const auto& r : backend.requestsTo("/api/storelist")) {
-      std::string line;
-      for (const char* field : {"page_index", "range", "district", "sortby", "search"}) {
-        if (!line.empty()) line += " ";
-        const auto value = r.formValue(field);
-        line += !value ? "-" : value->empty() ? "''" : *value;
-      }
-      requests.push_back(line);
-    }
-    return requests;
+    return velmo_test::formFieldsAsked(backend, "/api/storelist",
+                                       {"page_index", "range", "district", "sortby", "search"});
   }
   std::vector<std::string> rows() const {
     std::vector<std::string> names;

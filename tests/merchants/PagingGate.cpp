@@ -83,6 +83,16 @@ void ReplyGate::fail(bool failing) {
   failing_ = failing;
 }
 
+void settleRequests(TestProcess& app, platform::Duration after) {
+  app.runUntilIdle();
+  app.advance(1s);
+  app.runUntilIdle();
+  ASSERT_TRUE(app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }));
+  app.runUntilIdle();
+  app.advance(after);
+  app.runUntilIdle();
+}
+
 void settlePages(TestProcess& app) {
   app.advance(1s);
   app.runUntilIdle();
@@ -100,6 +110,21 @@ std::vector<std::string> pagesAsked(const FakeBackend& backend, std::string_view
     pages.push_back(field("pageindex") + "/" + field("pagesize"));
   }
   return pages;
+}
+
+std::vector<std::string> formFieldsAsked(const FakeBackend& backend, std::string_view path,
+                                         std::initializer_list<const char*> fields) {
+  std::vector<std::string> requests;
+  for (const auto& request : backend.requestsTo(path)) {
+    std::string line;
+    for (const char* field : fields) {
+      if (!line.empty()) line += " ";
+      const auto value = request.formValue(field);
+      line += !value ? "-" : value->empty() ? "''" : *value;
+    }
+    requests.push_back(line);
+  }
+  return requests;
 }
 
 void tapFilterBar(TestProcess& app, CustomFilterBar& bar, long index) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -77,11 +78,20 @@ class ReplyGate {
   bool failing_ = false;
 };
 
+// Lets what the screen starts a moment later start, waits for every request on its way to come back and land,
+// then lets the time after run (a refresh header's end).
+void settleRequests(TestProcess& app, platform::Duration after = std::chrono::seconds(1));
+
 // Lets the pull-to-refresh views run their actions, then the requests on their way come back and land.
 void settlePages(TestProcess& app);
 
 // "pageindex/pagesize" of each request to the path, from its query (from its form when `form`).
 std::vector<std::string> pagesAsked(const FakeBackend& backend, std::string_view path, bool form = false);
+
+// The form fields of each request to the path, joined by blanks in the order given: "-" for a field not sent,
+// "''" for an empty one.
+std::vector<std::string> formFieldsAsked(const FakeBackend& backend, std::string_view path,
+                                         std::initializer_list<const char*> fields);
 
 // Taps the filter bar's button at the index and lets its drop-down open or close.
 void tapFilterBar(TestProcess& app, CustomFilterBar& bar, long index);

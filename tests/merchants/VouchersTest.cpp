@@ -11,7 +11,6 @@
 #include "core/network/NetworkStatus.h"
 #include "core/session/AppDataService.h"
 #include "merchants/CouponNotifyViewController.h"
-#include "views/PrivateMessageCell.h"
 #include "merchants/MerchantLibrary.h"
 #include "merchants/MyTicketCell.h"
 #include "merchants/MyVoucherCell.h"
@@ -28,6 +27,7 @@
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/CustomToastView.h"
+#include "views/PrivateMessageCell.h"
 #include "views/ScrollViewPullKit.h"
 
 using namespace std::chrono_literals;

@@ -217,7 +217,8 @@ TEST_F(AppContainerTest, EverythingTheAppWritesIsItsOwnersAlone) {
   const auto configFile = UserManager::documentFilePath(UserManager::kConfigArchiveName);
   NetworkStatus::set(NetworkStatus::kWiFi);  // requests go out only on a network
   UserManager::instance().getConfig();
-  EXPECT_TRUE(app.runUntil([&] { return fs::exists(configFile); }));
+  EXPECT_TRUE(app.runUntil([&] { return fs::exists(configFile); }))
+      << backend.requestsTo("/app/config").size() << " configuration requests reached the server";
   BaiduLocationManager::instance().takeCityFromLookup("上海");
   DBHelper::instance().upgradeDB();
   EXPECT_TRUE(platform::imaging::ImageCache::shared().storeDataToDisk("http://img/1.png", "picture bytes"));

@@ -18,8 +18,7 @@ std::string toneWav(double seconds, int amplitude) {
   wav += "data";
   put(uint64_t{frames} * 2, 4);
   for (uint32_t n = 0; n < frames; ++n) {
-    put(static_cast<uint16_t>(static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * 440 * n / 8000.0)))),
-        2);
+    put(static_cast<uint16_t>(static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * 440 * n / 8000.0)))), 2);
   }
   return wav;
 }

@@ -57,8 +57,8 @@ TEST_F(SvGifViewTest, TheBundledDemonstrationDecodesFrameByFrameWithItsDelays) {
 }
 
 TEST_F(SvGifViewTest, FramesStartAtTheirShareOfTheDelaysAndEachPassLastsTwentySeconds) {
-  auto view =
-      std::make_shared<RecordingGifView>(ui::Rect(0, 0, 4, 2), writeGif("three.gif", velmo_test::gifMovie({10, 10, 20})));
+  auto view = std::make_shared<RecordingGifView>(ui::Rect(0, 0, 4, 2),
+                                                 writeGif("three.gif", velmo_test::gifMovie({10, 10, 20})));
   ASSERT_EQ(view->frames().size(), 3u);
   EXPECT_FALSE(view->currentFrameIndex()) << "nothing shows before the animation";
 
@@ -88,7 +88,8 @@ TEST_F(SvGifViewTest, FramesStartAtTheirShareOfTheDelaysAndEachPassLastsTwentySe
 }
 
 TEST_F(SvGifViewTest, StoppingOrRestartingEndsTheRunningAnimationEarly) {
-  auto view = std::make_shared<RecordingGifView>(ui::Rect(0, 0, 4, 2), writeGif("two.gif", velmo_test::gifMovie({50, 50})));
+  auto view =
+      std::make_shared<RecordingGifView>(ui::Rect(0, 0, 4, 2), writeGif("two.gif", velmo_test::gifMovie({50, 50})));
   view->startGif();
   advanceSeconds(12);
   EXPECT_EQ(view->visibleImageName(), "two.gif 2/2");
