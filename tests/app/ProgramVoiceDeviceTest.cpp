@@ -67,6 +67,8 @@ TEST_F(ProgramVoiceDeviceTest, MicSetsWhatTheNextRecordingHears) {
     recorder->startRecordingWithStartRecorderCompletion(nullptr);
     return true;
   });
+  // The recorder's queue starts the recording at the clock's time: let it before time moves on.
+  program->wait(0);
   program->wait(0.25);
   bool stopped = false;
   recorder->stopRecordingWithStopRecorderCompletion([&] { stopped = true; });
