@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh >&2
 
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMO_TESTS=OFF -DVELMO_BENCH=OFF > /dev/null
+# Sources compiled in batches, as the test build does: a fresh clone's build reads each header once per batch.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMO_TESTS=OFF -DVELMO_BENCH=OFF -DVELMO_UNITY=ON > /dev/null
 cmake --build "$build" -j "$(nproc)" --target velmo >&2
 exec "$build/velmo" "$@"

@@ -8,7 +8,9 @@ scripts/setup.sh
 
 jobs=$(nproc)
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DVELMO_SANITIZE=ON -DVELMO_PCH=ON -DVELMO_UNITY=ON
+# No test runs the benchmarks: they are built optimised by scripts/bench.sh, not here.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DVELMO_SANITIZE=ON -DVELMO_PCH=ON -DVELMO_UNITY=ON \
+  -DVELMO_BENCH=OFF
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
