@@ -42,20 +42,27 @@ struct TableSchema {
   const char* name;
   const char* create;
   std::vector<const char*> columns;
+  // Every stored notice or merchant is first looked up by its key: without an index each look-up reads the
+  // whole table, so a page of 20 into an inbox of thousands is mostly scanning. An index holds no data of its
+  // own and goes with its table when the table is dropped.
+  const char* index;
 };
 
 const std::vector<TableSchema>& schemas() {
   static const std::vector<TableSchema> tables = {
       {kMessageInfo,
        kCreateMessageInfo,
-       {"serial", "ID", "LogoUrl", "MessageTitle", "date", "alert", "geo", "mid", "isDelete", "Reading"}},
+       {"serial", "ID", "LogoUrl", "MessageTitle", "date", "alert", "geo", "mid", "isDelete", "Reading"},
+       "CREATE INDEX IF NOT EXISTS messageInfo_ID ON messageInfo(ID)"},
       {kNearbyDiscountInfo,
        kCreateNearbyDiscountInfo,
-       {"serial", "ID", "LogoUrl", "MessageTitle", "date", "alert", "geo", "isDelete", "Reading"}},
+       {"serial", "ID", "LogoUrl", "MessageTitle", "date", "alert", "geo", "isDelete", "Reading"},
+       "CREATE INDEX IF NOT EXISTS nearbyDiscountInfo_ID ON nearbyDiscountInfo(ID)"},
       {kNearbyInfo,
        kCreateNearbyInfo,
        {"serial", "sid", "logo", "sname", "businessCircle", "promotion", "servicestar", "categlory", "geo", "valuation",
-        "target"}},
+        "target"},
+       "CREATE INDEX IF NOT EXISTS nearbyInfo_sid ON nearbyInfo(sid)"},
   };
   return tables;
 }
@@ -218,7 +225,9 @@ bool DBHelper::open() {
   if (report.damagedCopy) {
     damagedCopy_ = report.damagedCopy;
     // The fresh file gets its tables now: the next rebuild of them may be a whole app update away.
-    for (const auto& table : schemas()) db_->execute(table.create);
+    for (const auto& table : schemas()) {
+      if (db_->execute(table.create)) db_->execute(table.index);
+    }
   }
   return true;
 }
@@ -243,7 +252,11 @@ std::optional<long> DBHelper::countOf(const std::string& sql, std::initializer_l
 bool DBHelper::createTable(std::string_view statement) {
   std::lock_guard lock(mutex_);
   for (const auto& table : schemas()) {
-    if (statement == table.create) return runChange(table.create, {});
+    if (statement != table.create) continue;
+    if (!open()) return false;
+    const bool ran = db_->execute(table.create) && db_->execute(table.index);
+    close();
+    return ran;
   }
   return false;
 }
@@ -326,7 +339,7 @@ void DBHelper::upgradeDB() {
     Transaction transaction(*db_, TransactionKind::Immediate);
     bool ran = transaction.isActive();
     for (const auto& table : schemas()) ran = ran && db_->execute(std::string("DROP TABLE IF EXISTS ") + table.name);
-    for (const auto& table : schemas()) ran = ran && db_->execute(table.create);
+    for (const auto& table : schemas()) ran = ran && db_->execute(table.create) && db_->execute(table.index);
     if (ran) transaction.commit();
   }
   close();

@@ -347,6 +347,44 @@ TEST_F(DBHelperTest, UpgradeEmptiesEveryTableAndGeneralOperationsWork) {
   EXPECT_TRUE(db().isExistTable("nearbyInfo"));
 }
 
+// Each stored notice or merchant is looked up by its key first; on a large inbox a full scan per look-up is most
+// of storing a page. The tables' own definitions stay as they are.
+TEST_F(DBHelperTest, KeyLookUpsUseAnIndexWhateverMadeTheTables) {
+  const auto planOf = [](const std::string& sql) {
+    platform::storage::OpenOptions options;
+    auto file = platform::storage::Database::open(db().filePath(), options);
+    std::string plan;
+    if (!file) return plan;
+    if (auto rows = file->query("EXPLAIN QUERY PLAN " + sql, {std::string("1")})) {
+      for (const auto& row : *rows) plan += row.text("detail").value_or("") + "\n";
+    }
+    return plan;
+  };
+  const auto expectIndexed = [&](const char* when) {
+    EXPECT_NE(planOf("SELECT * FROM messageInfo WHERE ID = ?").find("USING INDEX"), std::string::npos) << when;
+    EXPECT_NE(planOf("SELECT * FROM nearbyDiscountInfo WHERE ID = ?").find("USING INDEX"), std::string::npos) << when;
+    EXPECT_NE(planOf("SELECT * FROM nearbyInfo WHERE sid = ?").find("USING INDEX"), std::string::npos) << when;
+  };
+  expectIndexed("after the first-launch rebuild");
+  ASSERT_TRUE(db().dropTable("messageInfo"));
+  ASSERT_TRUE(db().dropTable("nearbyDiscountInfo"));
+  ASSERT_TRUE(db().dropTable("nearbyInfo"));
+  ASSERT_TRUE(db().createPushInfoTable());
+  ASSERT_TRUE(db().createPromotionTable());
+  ASSERT_TRUE(db().createNearbyTable());
+  expectIndexed("after the tables were created one by one");
+
+  platform::storage::OpenOptions options;
+  auto file = platform::storage::Database::open(db().filePath(), options);
+  ASSERT_TRUE(file);
+  auto schema = file->query("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'messageInfo'");
+  ASSERT_TRUE(schema && schema->size() == 1);
+  EXPECT_EQ(schema->front().text("sql"),
+            "CREATE TABLE messageInfo(serial integer PRIMARY KEY AUTOINCREMENT, ID TEXT DEFAULT NULL, LogoUrl TEXT "
+            "DEFAULT NULL, MessageTitle TEXT DEFAULT NULL, date TEXT, alert TEXT, geo TEXT, mid TEXT, isDelete Boolean "
+            "DEFAULT 0, Reading Boolean DEFAULT 0)");
+}
+
 TEST_F(DBHelperTest, AnUpgradeThatFailsMidwayLeavesEveryTableAsItWas) {
   db().insertOrUpdatePushInfo(notice("a"), "messageInfo");
   db().insertOrUpdatePushInfo(notice("b"), "nearbyDiscountInfo");
