@@ -1,8 +1,10 @@
 #include "platform/intl/DateFormatter.h"
 
+#include <unicode/basictz.h>
 #include <unicode/datefmt.h>
 #include <unicode/fpositer.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/tztrans.h>
 #include <unicode/uchar.h>
 
 #include <chrono>
@@ -16,7 +18,8 @@
 namespace platform::intl {
 
 struct DateFormatter::Engine {
-  // A pattern of numbers only in a locale of Latin digits is written here, in its zone, without ICU's formatter.
+  // A pattern of numbers only in a locale of Latin digits is written and read here, in its zone, without ICU's
+  // formatter.
   std::optional<numeric_date::Pattern> numeric;
   std::unique_ptr<icu::TimeZone> zone;
 
@@ -73,6 +76,27 @@ void writeMicroseconds(icu::UnicodeString& text, icu::FieldPositionIterator& fie
       i += width;
     }
   }
+}
+
+// The moment of a local wall time in the zone, when the zone's offset is the same for two days around it: then
+// the wall time happens exactly once, as ICU's calendar would find. Near a change of offset (a clock that goes
+// forward or back) ICU's own rules decide.
+std::optional<WallTime> momentOfSteadyLocalTime(const icu::TimeZone& zone, int64_t localMillis) {
+  const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(&zone);
+  if (!basic) return std::nullopt;
+  int32_t raw = 0;
+  int32_t daylight = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  zone.getOffset(static_cast<UDate>(localMillis), false, raw, daylight, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  const int64_t moment = localMillis - raw - daylight;
+  constexpr int64_t kTwoDays = 2 * 86'400'000;
+  icu::TimeZoneTransition change;
+  if (basic->getNextTransition(static_cast<UDate>(moment - kTwoDays), false, change) &&
+      change.getTime() <= static_cast<UDate>(moment + kTwoDays)) {
+    return std::nullopt;
+  }
+  return icu_support::fromUDate(static_cast<UDate>(moment));
 }
 
 }  // namespace
@@ -196,7 +220,13 @@ std::string DateFormatter::stringFromDate(WallTime date) const {
 
 std::optional<WallTime> DateFormatter::dateFromString(std::string_view text) const {
   std::lock_guard lock(mutex_);
-  icu::SimpleDateFormat* format = engineLocked().formatter(pattern_, locale_, timeZone_);
+  Engine& engine = engineLocked();
+  if (engine.numeric && engine.zone) {
+    if (auto local = numeric_date::readLocal(*engine.numeric, text)) {
+      if (auto moment = momentOfSteadyLocalTime(*engine.zone, *local)) return moment;
+    }
+  }
+  icu::SimpleDateFormat* format = engine.formatter(pattern_, locale_, timeZone_);
   if (!format || !icu_support::fitsIcuLength(text.size())) return std::nullopt;
   const icu::UnicodeString input = icu_support::unicode(text);
   icu::ParsePosition position(0);

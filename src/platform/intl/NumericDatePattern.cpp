@@ -184,4 +184,76 @@ std::optional<std::string> write(const Pattern& pattern, WallTime date, int64_t 
   return out;
 }
 
+std::optional<int64_t> readLocal(const Pattern& pattern, std::string_view text) {
+  using namespace std::chrono;
+  // year, month, day, hour, minute, second, millisecond; -1 while unread.
+  int64_t value[7] = {-1, 1, -1, 0, 0, 0, 0};
+  bool seen[7] = {};
+  size_t at = 0;
+  bool afterNumber = false;
+  for (const Piece& piece : pattern) {
+    if (piece.field == 0) {
+      // A literal that starts with a digit would let ICU read the number before it differently.
+      if (piece.literal.empty() || (piece.literal[0] >= '0' && piece.literal[0] <= '9')) return std::nullopt;
+      if (text.substr(at, piece.literal.size()) != piece.literal) return std::nullopt;
+      at += piece.literal.size();
+      afterNumber = false;
+      continue;
+    }
+    // ICU reads abutting numbers by widths of its own.
+    if (afterNumber) return std::nullopt;
+    afterNumber = true;
+    int slot = 0;
+    switch (piece.field) {
+      case 'y':
+        if (piece.width != 4) return std::nullopt;
+        slot = 0;
+        break;
+      case 'M':
+        slot = 1;
+        break;
+      case 'd':
+        slot = 2;
+        break;
+      case 'H':
+        slot = 3;
+        break;
+      case 'm':
+        slot = 4;
+        break;
+      case 's':
+        slot = 5;
+        break;
+      case 'S':
+        slot = 6;
+        break;
+      default:
+        return std::nullopt;
+    }
+    if (seen[slot]) return std::nullopt;
+    seen[slot] = true;
+    const size_t width = static_cast<size_t>(piece.width);
+    if (!isDigits(text.substr(at, width), width)) return std::nullopt;
+    // The number must end where the field does: ICU would go on reading digits.
+    if (at + width < text.size() && text[at + width] >= '0' && text[at + width] <= '9') return std::nullopt;
+    int64_t number = 0;
+    for (size_t i = 0; i < width; ++i) number = number * 10 + (text[at + i] - '0');
+    if (slot == 6) {
+      // ICU keeps fractions to the millisecond, cut.
+      for (size_t i = width; i < 3; ++i) number *= 10;
+      for (size_t i = 3; i < width; ++i) number /= 10;
+    }
+    value[slot] = number;
+    at += width;
+  }
+  if (at != text.size() || !seen[0] || !seen[1] || !seen[2]) return std::nullopt;
+  // ICU's calendar is Gregorian from 1583 on.
+  if (value[0] < 1583 || value[0] > 9999 || value[3] > 23 || value[4] > 59 || value[5] > 59) return std::nullopt;
+  const year_month_day ymd{year{static_cast<int>(value[0])}, month{static_cast<unsigned>(value[1])},
+                           day{static_cast<unsigned>(value[2])}};
+  if (!ymd.ok()) return std::nullopt;
+  const int64_t dayNumber = sys_days{ymd}.time_since_epoch().count();
+  return ((dayNumber * 24 + value[3]) * 60 + value[4]) * 60'000 + value[5] * 1000 + value[6];
+}
+
 }  // namespace platform::intl::numeric_date

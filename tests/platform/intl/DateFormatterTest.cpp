@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/intl/DateFormatter.h"
@@ -166,6 +167,63 @@ TEST(DateFormatter, ReadsBackWhatItWrites) {
   for (const WallTime moment : {utc(2024, 3, 10, 6, 59, 59) + milliseconds(250), utc(2024, 11, 3, 7, 30),
                                 utc(1901, 1, 1), utc(2199, 12, 31, 23, 59, 59)}) {
     EXPECT_EQ(formatter.dateFromString(formatter.stringFromDate(moment)), moment) << formatter.stringFromDate(moment);
+  }
+}
+
+// English and Chinese number patterns are read without ICU's formatter when the text gives the date plainly;
+// German always goes through ICU, so the two must read every text alike.
+TEST(DateFormatter, NumberPatternsAreReadAsIcuReadsThem) {
+  const struct {
+    const char* pattern;
+    std::vector<const char*> texts;
+  } cases[] = {
+      {"yyyy-MM-dd HH:mm:ss",
+       {"2024-01-06 03:04:05", "1900-01-01 00:00:00", "1583-01-01 00:00:00", "1582-12-31 23:59:59",
+        "2024-03-10 02:30:00", "2024-11-03 01:30:00", "2024-03-09 02:30:00", "2024-02-29 23:59:59",
+        "2023-02-29 00:00:00", "2024-1-6 3:04:05", "2024-01-06  03:04:05", "2024-01-06\t03:04:05",
+        "02024-01-06 03:04:05", "2024-01-06 03:04:059", "2024-01-06 24:00:00", "+2024-01-06 03:04:05",
+        "9999-12-31 23:59:59", "1987-04-12 02:30:00", "1987-09-13 01:30:00"}},
+      {"yyyy-MM-dd", {"2024-01-06", "1900-01-01", "2024-00-10", "2024-01-32", "2024-1-06"}},
+      {"yyyy-MM-dd HH:mm:ss.SSS", {"2024-01-06 03:04:05.123", "2024-01-06 03:04:05.12", "2024-01-06 03:04:05.1234"}},
+      {"yyyy-MM-dd HH:mm:ss.SSSSSS", {"2024-01-06 03:04:05.123456", "1969-12-31 23:59:59.999001"}},
+      {"dd.MM.yyyy 'um' HH:mm", {"06.01.2024 um 03:04", "06.01.2024 um 3:04", "06.01.2024 am 03:04"}},
+      {"y/M/d", {"2024/1/6", "2024/12/6", "24/1/6"}},
+      {"yy-MM-dd", {"24-01-06", "99-01-06"}},
+      {"yyyyMMdd", {"20240106"}},
+      {"HH:mm", {"03:04", "23:59"}},
+      {"MM/dd", {"01/06"}},
+  };
+  const char* zones[] = {
+      "UTC", "Asia/Shanghai", "America/New_York", "Asia/Kathmandu", "America/St_Johns", "Nowhere/Unknown"};
+  for (const auto& c : cases) {
+    for (const char* zone : zones) {
+      const DateFormatter ours(c.pattern, "zh_CN", zone);
+      const DateFormatter icu(c.pattern, "de_DE", zone);
+      for (const char* text : c.texts) {
+        EXPECT_EQ(ours.dateFromString(text), icu.dateFromString(text)) << c.pattern << " " << zone << " " << text;
+      }
+    }
+  }
+
+  // Which texts are read plainly; the rest go to ICU.
+  namespace numeric = platform::intl::numeric_date;
+  const auto plain = [](const char* pattern, const char* text) {
+    return numeric::readLocal(*numeric::compile(pattern), text);
+  };
+  const int64_t day = 86'400'000;
+  EXPECT_EQ(plain("yyyy-MM-dd HH:mm:ss", "1970-01-02 03:04:05"), day + 3'600'000 * 3 + 60'000 * 4 + 5000);
+  EXPECT_EQ(plain("yyyy-MM-dd HH:mm:ss.SSSSSS", "1970-01-01 00:00:00.123999"), 123);
+  EXPECT_EQ(plain("yyyy-MM-dd", "2000-03-01"), int64_t{11'017} * day);
+  for (const auto& [pattern, text] :
+       std::vector<std::pair<const char*, const char*>>{{"yyyy-MM-dd", "2000-3-01"},
+                                                        {"yyyy-MM-dd", "2000-02-30"},
+                                                        {"yy-MM-dd", "00-03-01"},
+                                                        {"yyyyMMdd", "20000301"},
+                                                        {"HH:mm", "03:04"},
+                                                        {"yyyy-MM-dd", "2000-03-01 "},
+                                                        {"yyyy-MM-dd", "1500-03-01"},
+                                                        {"yyyy-MM-dd", "２０００-03-01"}}) {
+    EXPECT_EQ(plain(pattern, text), std::nullopt) << pattern << " " << text;
   }
 }
 
