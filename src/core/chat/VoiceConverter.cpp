@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/fs/FileManager.h"
 #include "platform/media/WavChunks.h"
@@ -60,8 +63,7 @@ File openInput(const char* path, int64_t maxSize) {
   return File(file);
 }
 
-// A WAV file grows by 320 bytes a frame; a buffer of many frames keeps the writes from costing as much as the
-// decoding (a 60 s voice is 9.6 MB).
+// Frames come a few dozen bytes at a time; a buffer of many keeps the writes few.
 constexpr size_t kOutputBuffer = 64 * 1024;
 
 File createOutput(const char* path) {
@@ -85,15 +87,104 @@ void putLittleEndian(unsigned char* at, uint32_t value, int width) {
   for (int i = 0; i < width; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-bool writeSamples(const int16_t (&samples)[kBlockSamples], std::FILE* wav) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return std::fwrite(samples, sizeof samples[0], kBlockSamples, wav) == kBlockSamples;
-  } else {
-    unsigned char bytes[kBlockSamples * 2];
-    for (int i = 0; i < kBlockSamples; ++i) putLittleEndian(bytes + 2 * i, static_cast<uint16_t>(samples[i]), 2);
-    return std::fwrite(bytes, 1, sizeof bytes, wav) == sizeof bytes;
-  }
+// A regular file whose size the caller has bounded, read in one go (a file that grew meanwhile is read to the
+// size it had when opened).
+std::string readAll(std::FILE* file) {
+  struct stat info {};
+  if (::fstat(::fileno(file), &info) != 0 || info.st_size <= 0) return {};
+  std::string content(static_cast<size_t>(info.st_size), '\0');
+  content.resize(std::fread(content.data(), 1, content.size(), file));
+  return content;
 }
+
+// The frames of an AMR file in memory, after its magic, found as FirstAmrFrame and NextAmrFrame find them in a
+// stream.
+class AmrFrames {
+ public:
+  explicit AmrFrames(std::string_view file) : bytes_(file), at_(kAmrMagicLength) {}
+
+  // As FirstAmrFrame: `frame` gets the header byte and what follows of the frame; later frames take its size.
+  void first(unsigned char (&frame)[kMaxFrameBytes]) {
+    if (at_ >= bytes_.size()) return;
+    header_ = static_cast<unsigned char>(bytes_[at_++]);
+    frame[0] = header_;
+    size_ = amrFrameSize(amrMode(header_));
+    if (size_ == 0) return;
+    copyRest(frame);
+  }
+
+  // As NextAmrFrame: the next whole frame that starts with the first one's header byte.
+  bool next(unsigned char (&frame)[kMaxFrameBytes]) {
+    if (size_ < 1 || size_ > kMaxFrameBytes) return false;
+    const size_t found = bytes_.find(static_cast<char>(header_), at_);
+    if (found == std::string_view::npos) return false;
+    at_ = found + 1;
+    frame[0] = header_;
+    return copyRest(frame);
+  }
+
+ private:
+  // The frame's bytes after its header, as many as there are; true when the whole frame was there.
+  bool copyRest(unsigned char (&frame)[kMaxFrameBytes]) {
+    const size_t rest = static_cast<size_t>(size_ - 1);
+    const size_t available = std::min(rest, bytes_.size() - at_);
+    std::memcpy(frame + 1, bytes_.data() + at_, available);
+    at_ += available;
+    return available == rest;
+  }
+
+  std::string_view bytes_;
+  size_t at_;
+  unsigned char header_ = 0;
+  int size_ = 0;
+};
+
+// Decoded frames gathered into blocks of a few hundred and written a block at a time: a 60 s voice is 9.6 MB
+// of WAV, and a write per 320-byte frame costs about as much as the decoding.
+class BlockWriter {
+ public:
+  explicit BlockWriter(std::FILE* file) : file_(file) {}
+
+  // Room for the next frame's samples; null once a block could not be written.
+  int16_t* next() {
+    if (failed_) return nullptr;
+    if (used_ == kFramesPerBlock && !flush()) return nullptr;
+    int16_t* samples = block_.data() + used_ * kBlockSamples;
+    std::fill_n(samples, kBlockSamples, int16_t{0});
+    ++used_;
+    return samples;
+  }
+
+  // Writes what is left; the number of frames that reached the file.
+  int finish() {
+    flush();
+    return written_;
+  }
+
+ private:
+  static constexpr size_t kFramesPerBlock = 256;
+
+  bool flush() {
+    if (failed_ || used_ == 0) return !failed_;
+    const size_t count = used_ * kBlockSamples;
+    if constexpr (std::endian::native != std::endian::little) {
+      for (size_t i = 0; i < count; ++i) {
+        const auto sample = static_cast<uint16_t>(block_[i]);
+        block_[i] = static_cast<int16_t>(static_cast<uint16_t>((sample >> 8) | (sample << 8)));
+      }
+    }
+    failed_ = std::fwrite(block_.data(), sizeof block_[0], count, file_) != count;
+    if (!failed_) written_ += static_cast<int>(used_);
+    used_ = 0;
+    return !failed_;
+  }
+
+  std::FILE* file_;
+  std::vector<int16_t> block_ = std::vector<int16_t>(kFramesPerBlock * kBlockSamples);
+  size_t used_ = 0;
+  int written_ = 0;
+  bool failed_ = false;
+};
 
 }  // namespace
 
@@ -134,36 +225,36 @@ int ConvertAmrNbToWav(const char* amrPath, const char* wavPath) {
   if (!amrPath || !wavPath) return 0;
   File amr = openInput(amrPath, VoiceConverter::kMaxAmrFileSize);
   if (!amr) return 0;
-  char magic[kAmrMagicLength];
-  if (std::fread(magic, 1, sizeof magic, amr.get()) != sizeof magic || std::memcmp(magic, kAmrMagic, sizeof magic)) {
-    return 0;
-  }
+  // The whole file at once (it is bounded): frames are then found in memory rather than a byte at a time
+  // through the stream's lock.
+  const std::string input = readAll(amr.get());
+  if (input.size() < kAmrMagicLength || std::memcmp(input.data(), kAmrMagic, kAmrMagicLength) != 0) return 0;
   File wav = createOutput(wavPath);
   if (!wav || !PutWavHeader(wav.get(), 0)) return 0;
   const std::unique_ptr<void, void (*)(void*)> decoder(Decoder_Interface_init(), Decoder_Interface_exit);
   if (!decoder) return 0;
 
+  AmrFrames source(input);
+  BlockWriter output(wav.get());
   unsigned char frame[kMaxFrameBytes] = {};
-  int16_t samples[kBlockSamples] = {};
-  int size = 0;
-  unsigned char header = 0;
   int frames = 0;
   // The first frame is decoded whatever the read found, so that a file of the magic alone still plays as a
   // moment of silence; only a reserved mode stops it, as the decoder has no frame layout for one.
-  FirstAmrFrame(amr.get(), frame, &size, &header);
-  const bool decodable = amrFrameSize(amrMode(frame[0])) > 0;
-  if (decodable) {
-    Decoder_Interface_Decode(decoder.get(), frame, samples, 0);
-    if (writeSamples(samples, wav.get())) frames = 1;
+  source.first(frame);
+  if (amrFrameSize(amrMode(frame[0])) > 0) {
+    Decoder_Interface_Decode(decoder.get(), frame, output.next(), 0);
+    frames = 1;
   }
   while (frames > 0 && frames < VoiceConverter::kMaxFrames) {
     std::memset(frame, 0, sizeof frame);
-    std::memset(samples, 0, sizeof samples);
-    if (!NextAmrFrame(amr.get(), frame, size, header)) break;
+    if (!source.next(frame)) break;
+    int16_t* samples = output.next();
+    if (!samples) break;
     Decoder_Interface_Decode(decoder.get(), frame, samples, 0);
-    if (!writeSamples(samples, wav.get())) break;
     ++frames;
   }
+  // A block that could not be written ends the file at the frames before it.
+  frames = std::min(frames, output.finish());
   platform::consoleLog("frame = %d", frames);
   // The header is written again in the same open file rather than through the path once more, which by now
   // could name another file.

@@ -1,7 +1,8 @@
 // Voice messages between the WAV files the recorder makes and the player plays (8 kHz, 16-bit, mono) and the
 // AMR-NB storage files ("#!AMR\n", then 12.2 kbit/s frames of 32 bytes, 20 ms each) that are sent and kept. The
 // codec is opencore-amrnb's; what is ours is the file handling around it, in the plain functions below. Both
-// conversions run on the calling thread, a frame at a time through fixed buffers, so any thread may call them.
+// conversions run on the calling thread with buffers of their own (the AMR file is read whole, the WAV file
+// written in blocks of frames), so any thread may call them.
 // Failures are answers, never exceptions.
 #pragma once
 
