@@ -100,7 +100,7 @@ void AppDataService::commitLocked() {
     platform::PlistValue file = platform::PlistValue::dictionary();
     file.set(kEncodedDict, platform::PlistValue::data(std::move(*archive)));
     auto bytes = platform::property_list::write(file, platform::property_list::Format::Xml);
-    if (bytes) platform::fs::writeFileAtomically(filePath_, *bytes);
+    if (bytes) platform::fs::writeFileAtomicallyIfChanged(filePath_, *bytes);
   }
   keychain().setPassword(password_.value_or(""), kKeychainService, kLoginPassword);
 }

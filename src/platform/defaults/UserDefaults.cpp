@@ -140,7 +140,7 @@ void UserDefaults::registerDefaults(const PlistValue& dictionary) {
 
 bool UserDefaults::writeLocked() {
   auto bytes = property_list::write(values_, property_list::Format::Binary);
-  if (!bytes || !fs::writeFileAtomically(file_, *bytes)) return false;
+  if (!bytes || !fs::writeFileAtomicallyIfChanged(file_, *bytes)) return false;
   dirty_ = false;
   return true;
 }

@@ -68,6 +68,15 @@ bool writeFileAtomically(const Path& path, std::string_view bytes) {
   return ok;
 }
 
+bool writeFileAtomicallyIfChanged(const Path& path, std::string_view bytes) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) == kFileMode &&
+      static_cast<size_t>(info.st_size) == bytes.size()) {
+    if (auto held = readFile(path); held && *held == bytes) return true;
+  }
+  return writeFileAtomically(path, bytes);
+}
+
 bool createOwnerOnlyFile(const Path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
   if (fd < 0) return false;

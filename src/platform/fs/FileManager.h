@@ -25,6 +25,10 @@ std::optional<std::string> readFile(const Path& path);
 // Writes through a temporary file beside the target and renames it over, so a reader never sees half a file
 // and the file is owner-only from its first byte. Makes missing parent folders.
 bool writeFileAtomically(const Path& path, std::string_view bytes);
+// The same, unless the file already holds exactly these bytes (and is a regular owner-only file): then nothing
+// is written. Saving a store that did not change costs a read instead of a flush to the disk, which on a first
+// launch, when each store is saved at every step of the set-up, is most of the wait.
+bool writeFileAtomicallyIfChanged(const Path& path, std::string_view bytes);
 
 // Makes an empty owner-only file when nothing is at `path`, and makes an existing file owner-only; false when
 // neither could be done. For files that another library then opens and fills (SQLite's).

@@ -87,7 +87,7 @@ bool Keychain::storeLocked(const std::vector<KeychainItem>& items) {
     list.append(std::move(entry));
   }
   auto bytes = property_list::write(list);
-  return bytes && fs::writeFileAtomically(file_, *bytes);
+  return bytes && fs::writeFileAtomicallyIfChanged(file_, *bytes);
 }
 
 std::optional<KeychainItem> Keychain::find(const KeychainQuery& query) const {

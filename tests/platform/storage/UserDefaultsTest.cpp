@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/defaults/UserDefaults.h"
@@ -58,6 +59,36 @@ TEST_F(UserDefaultsTest, PlainSetsAreWrittenLaterAndSynchronizeWritesAtOnce) {
   defaults().removeObjectForKey("a");
   defaults().synchronize();
   EXPECT_EQ(onDisk()->find("a"), nullptr);
+}
+
+// A save that changes nothing leaves the file alone (no new file renamed over it, no flush to the disk); a
+// change, or a file that is not owner-only, is written.
+TEST_F(UserDefaultsTest, ASaveThatChangesNothingLeavesTheFileAlone) {
+  const auto inode = [this] {
+    struct stat info {};
+    return ::stat(defaults().file().c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+  };
+  defaults().setString("one", "key");
+  ASSERT_TRUE(defaults().synchronize());
+  const ino_t first = inode();
+  ASSERT_NE(first, ino_t{0});
+  defaults().setString("one", "key");
+  ASSERT_TRUE(defaults().synchronize());
+  EXPECT_EQ(inode(), first) << "the same values";
+
+  defaults().setString("two", "key");
+  ASSERT_TRUE(defaults().synchronize());
+  EXPECT_NE(inode(), first) << "a changed value";
+  EXPECT_EQ(onDisk()->stringForKey("key"), "two");
+
+  const ino_t second = inode();
+  ASSERT_EQ(::chmod(defaults().file().c_str(), 0644), 0);
+  ASSERT_TRUE(
+      platform::fs::writeFileAtomicallyIfChanged(defaults().file(), *platform::fs::readFile(defaults().file())));
+  EXPECT_NE(inode(), second) << "the same bytes in a file others may read";
+  struct stat info {};
+  ASSERT_EQ(::stat(defaults().file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST(UserDefaultsAcrossLaunches, ValuesSurviveTheProcessAndRegisteredOnesAreNeverWritten) {
