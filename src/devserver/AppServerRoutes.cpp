@@ -84,7 +84,7 @@ long pointsFor(long type) {
 using Handler = std::function<void(const Json& fields, const httplib::Request&, httplib::Response&)>;
 
 // A device-session call: the portal fields and the version must be there.
-void portal(httplib::Server& server, const std::string& path, const ServerKeys& keys, Handler handler) {
+void portal(RouteTable& server, const std::string& path, const ServerKeys& keys, Handler handler) {
   server.Post(path,
               [&keys, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
                 const Json fields = requestFields(request);
@@ -105,7 +105,7 @@ std::string newSessionToken() {
   return token;
 }
 
-void addAppServerRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys) {
+void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys) {
   auto ok = [](const Json&, const httplib::Request&, httplib::Response& response) {
     replyJson(response, {{"msg", "ok"}});
   };

@@ -104,7 +104,7 @@ std::optional<platform::Json> answerChatFiles(ServerState& state, const httplib:
   return routerSuccess({{"url", state.baseUrl + "/files/chat/" + name}});
 }
 
-void addChatFileRoutes(httplib::Server& server, ServerState& state) {
+void addChatFileRoutes(RouteTable& server, ServerState& state) {
   server.Get(kChatFileNamePattern, [&state](const httplib::Request& request, httplib::Response& response) {
     const std::string stem = request.matches[1].str();
     const std::string extension = request.matches[2].str();

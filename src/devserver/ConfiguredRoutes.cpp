@@ -275,7 +275,7 @@ Json followedMerchant(const Json& world, const std::string& id) {
 
 }  // namespace
 
-void addConfiguredRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys) {
+void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys) {
   server.Get("/api/business/info", [&state, &keys](const httplib::Request& request, httplib::Response& r) {
     if (!fromTheApp(request, keys)) return replyJson(r, envelope(403, "非法客户端", nullptr));
     const std::string router = lowerHexDigits(request.get_param_value("RMac"));

@@ -13,6 +13,8 @@ namespace devserver {
 using platform::Json;
 
 struct DevServer::Impl {
+  // Declared before the server, which serves from it until the server is gone.
+  RouteTable routes;
   httplib::Server server;
   std::thread thread;
   int port = 0;
@@ -121,13 +123,15 @@ bool DevServer::start(int port) {
   seedPointsHistory(impl_->state);
   loadSavedProfiles(impl_->state);
 
-  addRouterRoutes(server, impl_->state, impl_->keys);
-  addAppServerRoutes(server, impl_->state, impl_->keys);
-  addConfiguredRoutes(server, impl_->state, impl_->keys);
-  addPageRoutes(server, impl_->state);
-  addPictureRoutes(server);
-  addChatFileRoutes(server, impl_->state);
-  addAvatarRoutes(server, impl_->state);
+  auto& routes = impl_->routes;
+  addRouterRoutes(routes, impl_->state, impl_->keys);
+  addAppServerRoutes(routes, impl_->state, impl_->keys);
+  addConfiguredRoutes(routes, impl_->state, impl_->keys);
+  addPageRoutes(routes, impl_->state);
+  addPictureRoutes(routes);
+  addChatFileRoutes(routes, impl_->state);
+  addAvatarRoutes(routes, impl_->state);
+  routes.serveOn(server);
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
   return true;
 }

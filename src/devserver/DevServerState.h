@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "devserver/RouteTable.h"
 #include "platform/json/Json.h"
 
 namespace platform::im {
@@ -83,12 +84,12 @@ std::optional<platform::Json> answerProfile(ServerState& state, const httplib::R
 // The accounts' kept profile edits and avatars from the data directory, into the world. Before serving.
 void loadSavedProfiles(ServerState& state);
 // The uploaded avatars.
-void addAvatarRoutes(httplib::Server& server, ServerState& state);
+void addAvatarRoutes(RouteTable& server, ServerState& state);
 
 // The route tables, one per server kind.
-void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
-void addAppServerRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
-void addConfiguredRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys);
+void addRouterRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
+void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
+void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
 // The demo world's friends, added to the world before its addresses are filled in.
 void addDemoFriends(platform::Json& world);
 // The router methods of friends and collected rooms; none for any other method.
@@ -101,9 +102,9 @@ void addDemoRooms(platform::Json& world);
 std::optional<platform::Json> answerRooms(ServerState& state, const httplib::Request& request,
                                           const std::string& method, const platform::Json& fields);
 // The merchant web site's pages.
-void addPageRoutes(httplib::Server& server, ServerState& state);
+void addPageRoutes(RouteTable& server, ServerState& state);
 // The demo data's pictures.
-void addPictureRoutes(httplib::Server& server);
+void addPictureRoutes(RouteTable& server);
 // The PNG drawn for a demo picture's name: the same picture for the same name every time; empty when it could
 // not be coded.
 std::string drawnPicture(const std::string& name);
@@ -111,7 +112,7 @@ std::string drawnPicture(const std::string& name);
 std::optional<platform::Json> answerChatFiles(ServerState& state, const httplib::Request& request,
                                               const std::string& method);
 // The uploaded chat files, the demo voice message and the demo chat photos, under "/files/chat/".
-void addChatFileRoutes(httplib::Server& server, ServerState& state);
+void addChatFileRoutes(RouteTable& server, ServerState& state);
 
 // The hot-chat room categories and the category each demo room is filed under, added to the world.
 void addDemoHotChatTypes(platform::Json& world);

@@ -142,7 +142,7 @@ void merchantPage(ServerState& state, const httplib::Request& request, httplib::
 // picture is told apart from the others.
 }  // namespace
 
-void addPageRoutes(httplib::Server& server, ServerState& state) {
+void addPageRoutes(RouteTable& server, ServerState& state) {
   server.Get("/Store/Detail2", [&state](const httplib::Request& request, httplib::Response& response) {
     if (request.get_param_value("bid") != DemoData::world()["merchant"]["BusinessID"].get<std::string>()) {
       response.status = 404;

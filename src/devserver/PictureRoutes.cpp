@@ -39,7 +39,7 @@ std::string drawnPicture(const std::string& name) {
   return ui::pngRepresentation(ui::Image(bitmap, 1)).value_or("");
 }
 
-void addPictureRoutes(httplib::Server& server) {
+void addPictureRoutes(RouteTable& server) {
   server.Get(R"(/img/([A-Za-z0-9_-]{1,64})\.png)", [](const httplib::Request& request, httplib::Response& response) {
     const std::string picture = drawnPicture(request.matches[1].str());
     if (picture.empty()) {

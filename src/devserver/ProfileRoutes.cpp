@@ -175,7 +175,7 @@ void loadSavedProfiles(ServerState& state) {
   }
 }
 
-void addAvatarRoutes(httplib::Server& server, ServerState& state) {
+void addAvatarRoutes(RouteTable& server, ServerState& state) {
   server.Get(R"(/avatar/([A-Za-z0-9_-]{1,64})/[0-9]{1,9}\.jpg)",
              [&state](const httplib::Request& request, httplib::Response& response) {
                std::lock_guard lock(state.mutex);

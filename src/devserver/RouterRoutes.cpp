@@ -277,7 +277,7 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
 
 }  // namespace
 
-void addRouterRoutes(httplib::Server& server, ServerState& state, const ServerKeys& keys) {
+void addRouterRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys) {
   server.Post("/forward/api/rest/router",
               [&state, &keys](const httplib::Request& request, httplib::Response& response) {
                 const Json fields = requestFields(request);
