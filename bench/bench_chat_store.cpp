@@ -1,6 +1,8 @@
 // The chat store beside SQLite doing the same work directly, on the same table, indexes, journal mode and
 // durability setting, so that the ratio is the store's own cost: saving a burst of messages one by one as the
-// messaging manager stores them, and reading the newest page of a long conversation. Every figure is wall time
+// messaging manager stores them, saving one message into a full store (what a person waits on when sending),
+// reading the newest page of a long conversation, and reading the whole history of a long conversation as the
+// chat screen does when it opens (every message of it, oldest first, each as a record). Every figure is wall time
 // up to the moment the work is complete (for saves: committed, as durable as the store's setting makes it),
 // since the store writes on its own thread. The two sides of each ratio take turns at going first in one run
 // and the ratio is that of their medians, so both meet the same machine load.
@@ -106,6 +108,7 @@ struct RawStore {
   sqlite3_stmt* insert = nullptr;
   sqlite3_stmt* update = nullptr;
   sqlite3_stmt* page = nullptr;
+  sqlite3_stmt* history = nullptr;
   int64_t nextId = 1;
   // Bound without copies, so they must outlive each statement's run.
   const std::string user = kUser;
@@ -132,9 +135,11 @@ struct RawStore {
     sqlite3_prepare_v2(db,
                        "SELECT * FROM Message WHERE userId = ? AND convId = ? ORDER BY sendTime DESC, _pk DESC LIMIT ?",
                        -1, &page, nullptr);
+    sqlite3_prepare_v2(db, "SELECT * FROM Message WHERE userId = ? AND convId = ? ORDER BY sendTime ASC", -1, &history,
+                       nullptr);
   }
   ~RawStore() {
-    for (auto* statement : {find, insert, update, page}) sqlite3_finalize(statement);
+    for (auto* statement : {find, insert, update, page, history}) sqlite3_finalize(statement);
     sqlite3_close(db);
   }
 
@@ -225,6 +230,59 @@ struct RawStore {
     sqlite3_reset(page);
     return rows == kPage && newest == timeOf(kLongConversation - 1);
   }
+
+  // The whole conversation oldest first, each row into a message record as a plain program would fill it.
+  bool readHistory() {
+    text(history, 1, user);
+    text(history, 2, longChat);
+    std::vector<DBMessageModel> messages;
+    const int columns = sqlite3_column_count(history);
+    std::vector<std::string> names;
+    for (int column = 0; column < columns; ++column) names.emplace_back(sqlite3_column_name(history, column));
+    while (sqlite3_step(history) == SQLITE_ROW) {
+      DBMessageModel& m = messages.emplace_back();
+      for (int column = 1; column < columns; ++column) {
+        if (sqlite3_column_type(history, column) == SQLITE_NULL) continue;
+        const std::string& name = names[static_cast<size_t>(column)];
+        const auto textAt = [&] {
+          return std::string(reinterpret_cast<const char*>(sqlite3_column_text(history, column)));
+        };
+        if (name == "msgId")
+          m.msgId = textAt();
+        else if (name == "msgType")
+          m.msgType = textAt();
+        else if (name == "senderId")
+          m.senderId = textAt();
+        else if (name == "senderName")
+          m.senderName = textAt();
+        else if (name == "senderLogo")
+          m.senderLogo = textAt();
+        else if (name == "receiverId")
+          m.receiverId = textAt();
+        else if (name == "convId")
+          m.convId = textAt();
+        else if (name == "sendTime")
+          m.sendTime = textAt();
+        else if (name == "msgBody")
+          m.msgBody = textAt();
+        else if (name == "sendStatus")
+          m.sendStatus = textAt();
+        else if (name == "convType")
+          m.convType = sqlite3_column_int64(history, column);
+        else if (name == "isSent")
+          m.isSent = sqlite3_column_int64(history, column);
+        else if (name == "isRead")
+          m.isRead = sqlite3_column_int64(history, column);
+        else if (sqlite3_column_type(history, column) == SQLITE_TEXT)
+          benchmark::DoNotOptimize(textAt());
+        else
+          benchmark::DoNotOptimize(sqlite3_column_int64(history, column));
+      }
+    }
+    sqlite3_reset(history);
+    benchmark::DoNotOptimize(messages);
+    return messages.size() == kLongConversation && messages.back().sendTime == timeOf(kLongConversation - 1);
+  }
 };
 
 // ---- The store's side. ----
@@ -283,6 +341,16 @@ struct LongConversation {
     sqlite3_exec(raw->db, "COMMIT", nullptr, nullptr, nullptr);
     context.saveAndWait();
     process.mainLoop().runUntilIdle();
+  }
+
+  // What the chat screen reads when it opens: the whole history, oldest first, each stored message as a record.
+  bool readHistory() {
+    std::vector<DBMessageModel> messages;
+    for (const auto& stored : MessageDataHelper::instance().findMessagesByConvId(std::string(kLongChat))) {
+      messages.push_back(Message::record(*stored));
+    }
+    benchmark::DoNotOptimize(messages);
+    return messages.size() == kLongConversation && messages.back().sendTime == timeOf(kLongConversation - 1);
   }
 
   bool readPage() {
@@ -384,6 +452,40 @@ int printRatios() {
     std::printf("save 10000 messages: MessageDataHelper %.1f ms, raw SQLite %.1f ms\n", store * 1e3, rawSeconds * 1e3);
     if (failed) std::printf("(a side failed; the figure below is not a measurement)\n");
     std::printf("RATIO chat store save 10000 messages / raw SQLite: %.2f (target <= 2)\n", ratio);
+    ran = ran && !failed;
+  }
+  {
+    // One message sent into a store that already holds a long conversation: from the save to its report that
+    // it is committed, as the chat screen waits for it before it shows the message as stored.
+    LongConversation conversation;
+    bool failed = false;
+    int next = kLongConversation + 1000;
+    Side storeSide{[&] {
+      bool reported = false;
+      bool ok = false;
+      MessageDataHelper::instance().saveMessage(messageOf(next++, kLongChat), [&](bool saved, const auto&) {
+        reported = true;
+        ok = saved;
+      });
+      conversation.process.mainLoop().runUntil([&] { return reported; }, std::chrono::seconds(30));
+      return reported && ok;
+    }};
+    Side rawSide{[&] { return conversation.raw->save(messageOf(next++, kLongChat)); }};
+    auto [store, rawSeconds] = interleaved(401, storeSide, rawSide, failed);
+    std::printf("save one message: MessageDataHelper %.1f us, raw SQLite %.1f us\n", store * 1e6, rawSeconds * 1e6);
+    if (failed) std::printf("(a side failed; the figure below is not a measurement)\n");
+    std::printf("RATIO chat store save one message / raw SQLite: %.2f (target <= 1.5)\n", store / rawSeconds);
+    ran = ran && !failed;
+  }
+  {
+    LongConversation conversation;
+    bool failed = false;
+    auto [store, rawSeconds] = interleaved(7, Side{[&] { return conversation.readHistory(); }},
+                                           Side{[&] { return conversation.raw->readHistory(); }}, failed);
+    std::printf("whole history of 100000 as the chat screen reads it: MessageDataHelper %.1f ms, raw SQLite %.1f ms\n",
+                store * 1e3, rawSeconds * 1e3);
+    if (failed) std::printf("(a side failed; the figures above are not a measurement)\n");
+    std::printf("RATIO chat screen history of 100000 / raw SQLite: %.2f (target <= none)\n", store / rawSeconds);
     ran = ran && !failed;
   }
   {

@@ -1,7 +1,8 @@
-// Mapping a large reply onto records, against the JSON library alone doing the same work: plain nlohmann::json
-// parsing the same bytes and filling the same records by hand. The nearby-merchants page is the largest reply
-// the app maps routinely, so mapping should cost little beyond the parse it cannot avoid. The baseline is the
-// library's plain type, not the app's ordered one, so that what the ordered type costs counts as the mapper's.
+// Mapping a reply onto records, against the JSON library's plain parse of the same bytes, which any reading of
+// the reply must pay: a normal page of nearby merchants (20, about 5 KB, what the list asks for) and a large one
+// (5,000). Mapping should run at 0.9 of the plain parse's rate or better on both. The baseline is the library's
+// plain type, not the app's ordered one, so that what the ordered type costs counts as the mapper's. Filling the
+// records by hand after a plain parse is shown beside, for reference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,41 +20,48 @@
 namespace {
 
 constexpr int kMerchants = 5000;
+constexpr int kNormalPage = 20;
 
-// A page of merchants as the server sends it: mostly texts, some ids and ratings as numbers, some nulls.
-const std::string& merchantsReply() {
-  static const std::string text = [] {
-    static const char* const kNames[] = {"老北京炸酱面", "Starbucks 星巴克", "海底捞火锅", "7-Eleven", "全聚德烤鸭店"};
-    static const char* const kCircles[] = {"王府井", "三里屯", "中关村", "西单", "望京"};
-    static const char* const kCategories[] = {"美食", "咖啡", "火锅", "便利店", "烤鸭"};
-    platform::Json page = platform::Json::object();
-    page["totalCount"] = std::to_string(kMerchants);
-    platform::Json& data = page["data"] = platform::Json::array();
-    for (int i = 0; i < kMerchants; ++i) {
-      platform::Json m = platform::Json::object();
-      if (i % 3 == 0) {
-        m["sid"] = 100000 + i;
-      } else {
-        m["sid"] = std::to_string(100000 + i);
-      }
-      m["logo"] = "http://img.velmo.cn/s/" + std::to_string(100000 + i) + ".png";
-      m["sname"] =
-          i % 2 == 0 ? std::string(kNames[i % 5]) : std::string(kNames[i % 5]) + std::to_string(i % 90) + "号店";
-      m["businessCircle"] = kCircles[i % 5];
-      if (i % 4 == 0) {
-        m["promotion"] = nullptr;
-      } else {
-        m["promotion"] = "满" + std::to_string(50 + i % 100) + "减" + std::to_string(5 + i % 20) + "元";
-      }
-      m["servicestar"] = i % 2 == 0 ? platform::Json(i % 6) : platform::Json(std::to_string(i % 6));
-      m["categlory"] = kCategories[i % 5];
-      m["geo"] = std::to_string(116.3 + (i % 1000) * 0.0001) + "," + std::to_string(39.9 + (i % 700) * 0.0001);
-      m["valuation"] = "人均" + std::to_string(20 + i % 180) + "元";
-      m["target"] = i % 7 == 0 ? platform::Json(0.5 + i % 10) : platform::Json("shop");
-      data.push_back(std::move(m));
+// A page of `count` merchants as the server sends it: mostly texts, some ids and ratings as numbers, some nulls.
+std::string merchantsPage(int count) {
+  static const char* const kNames[] = {"老北京炸酱面", "Starbucks 星巴克", "海底捞火锅", "7-Eleven", "全聚德烤鸭店"};
+  static const char* const kCircles[] = {"王府井", "三里屯", "中关村", "西单", "望京"};
+  static const char* const kCategories[] = {"美食", "咖啡", "火锅", "便利店", "烤鸭"};
+  platform::Json page = platform::Json::object();
+  page["totalCount"] = std::to_string(count);
+  platform::Json& data = page["data"] = platform::Json::array();
+  for (int i = 0; i < count; ++i) {
+    platform::Json m = platform::Json::object();
+    if (i % 3 == 0) {
+      m["sid"] = 100000 + i;
+    } else {
+      m["sid"] = std::to_string(100000 + i);
     }
-    return page.dump();
-  }();
+    m["logo"] = "http://img.velmo.cn/s/" + std::to_string(100000 + i) + ".png";
+    m["sname"] = i % 2 == 0 ? std::string(kNames[i % 5]) : std::string(kNames[i % 5]) + std::to_string(i % 90) + "号店";
+    m["businessCircle"] = kCircles[i % 5];
+    if (i % 4 == 0) {
+      m["promotion"] = nullptr;
+    } else {
+      m["promotion"] = "满" + std::to_string(50 + i % 100) + "减" + std::to_string(5 + i % 20) + "元";
+    }
+    m["servicestar"] = i % 2 == 0 ? platform::Json(i % 6) : platform::Json(std::to_string(i % 6));
+    m["categlory"] = kCategories[i % 5];
+    m["geo"] = std::to_string(116.3 + (i % 1000) * 0.0001) + "," + std::to_string(39.9 + (i % 700) * 0.0001);
+    m["valuation"] = "人均" + std::to_string(20 + i % 180) + "元";
+    m["target"] = i % 7 == 0 ? platform::Json(0.5 + i % 10) : platform::Json("shop");
+    data.push_back(std::move(m));
+  }
+  return page.dump();
+}
+
+const std::string& merchantsReply() {
+  static const std::string text = merchantsPage(kMerchants);
+  return text;
+}
+
+const std::string& normalReply() {
+  static const std::string text = merchantsPage(kNormalPage);
   return text;
 }
 
@@ -144,34 +152,52 @@ std::pair<double, double> bestSeconds(A&& first, B&& second) {
   return best;
 }
 
-void printRatio() {
-  const std::string& text = merchantsReply();
-  // Both sides check their result, so neither can be optimised into less work than the other.
+// The mapper's rate beside the plain parse's on one reply (1 or more: as fast), and whether every mapping was
+// whole.
+bool printRatio(const char* label, const std::string& text, int merchants) {
+  // Both sides check their result, so neither can be optimised into less work than the other; a small reply is
+  // timed over many runs a round.
   bool mapped = true;
-  const auto [mapSeconds, plainSeconds] = bestSeconds(
-      [&] {
-        auto page = NearbyMerchantsListModel::fromText(text);
-        mapped = mapped && page && page->data.size() == kMerchants;
-        benchmark::DoNotOptimize(page);
-      },
-      [&] {
-        auto page = mapByHand(text);
-        mapped = mapped && page && page->data.size() == kMerchants;
-        benchmark::DoNotOptimize(page);
-      });
-  const double mb = static_cast<double>(text.size()) / 1e6;
-  std::printf("reply: %zu bytes, %d merchants\n", text.size(), kMerchants);
-  std::printf("mapper: %.1f MB/s, plain nlohmann::json by hand: %.1f MB/s\n", mb / mapSeconds, mb / plainSeconds);
-  if (!mapped) std::printf("(a side did not map the reply; the figure below is not a measurement)\n");
-  // The issue sets no target for this one.
-  std::printf("RATIO json mapper / plain nlohmann::json: %.2f (target <= none)\n", mapSeconds / plainSeconds);
+  const int runs = std::max(1, 200'000 / static_cast<int>(text.size()));
+  const auto repeat = [runs](auto work) {
+    return [runs, work] {
+      for (int i = 0; i < runs; ++i) work();
+    };
+  };
+  const auto [mapSeconds, parseSeconds] =
+      bestSeconds(repeat([&] {
+                    auto page = NearbyMerchantsListModel::fromText(text);
+                    mapped = mapped && page && page->data.size() == static_cast<size_t>(merchants);
+                    benchmark::DoNotOptimize(page);
+                  }),
+                  repeat([&] {
+                    auto value = nlohmann::json::parse(text, nullptr, false);
+                    mapped = mapped && value.is_object();
+                    benchmark::DoNotOptimize(value);
+                  }));
+  const double byHandSeconds = bestSeconds(repeat([&] {
+                                             auto page = mapByHand(text);
+                                             mapped = mapped && page;
+                                             benchmark::DoNotOptimize(page);
+                                           }),
+                                           [] {})
+                                   .first;
+  const double mb = static_cast<double>(text.size()) * runs / 1e6;
+  std::printf("%s reply: %zu bytes, %d merchants\n", label, text.size(), merchants);
+  std::printf("mapper: %.1f MB/s, plain nlohmann::json parse: %.1f MB/s, parse and records by hand: %.1f MB/s\n",
+              mb / mapSeconds, mb / parseSeconds, mb / byHandSeconds);
+  if (!mapped) std::printf("(a side did not read the reply; the figure below is not a measurement)\n");
+  std::printf("RATIO json mapper rate / plain parse rate, %s page: %.2f (target >= 0.9)\n", label,
+              parseSeconds / mapSeconds);
+  return mapped;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return runBenchmarksThenReport(argc, argv, [] {
-    printRatio();
-    return 0;
+    const bool normal = printRatio("normal", normalReply(), kNormalPage);
+    const bool large = printRatio("large", merchantsReply(), kMerchants);
+    return normal && large ? 0 : 1;
   });
 }

@@ -33,8 +33,9 @@ using Clock = std::chrono::steady_clock;
 // ---- Pushed notices: a pulled page through PushManager, against raw inserts of the same rows. ----
 
 constexpr int kNoticePage = 20;
-// The inbox already holds this many notices when a page arrives, as it does after a few pulls.
-constexpr int kEarlierNotices = 200;
+// The inbox already holds this many notices when a page arrives, as it does after months of pulls: each notice
+// of the page is looked up among them.
+constexpr int kEarlierNotices = 5000;
 
 // The pushed-notice table exactly as the app's database makes it.
 constexpr const char* kRawNoticeSchema =
@@ -329,7 +330,10 @@ double interleavedRatio(int rounds, const Side& store, const Side& raw, bool& fa
   return s / r;
 }
 
+bool gAnySideFailed = false;
+
 void printRatio(const char* name, double ratio, bool failed, const char* target) {
+  gAnySideFailed = gAnySideFailed || failed;
   if (failed) std::printf("(%s: a side failed; the figure below is not a measurement)\n", name);
   std::printf("RATIO %s: %.2f (target <= %s)\n", name, ratio, target);
 }
@@ -340,7 +344,7 @@ void printRatios() {
     bool failed = false;
     double ratio = interleavedRatio(201, Side{[&] { return sides.store(); }, [] {}, [&] { sides.resetStore(); }},
                                     Side{[&] { return sides.storeRaw(); }, [] {}, [&] { sides.resetRaw(); }}, failed);
-    printRatio("store 20 pushed notices / raw SQLite", ratio, failed, "2");
+    printRatio("store 20 pushed notices into an inbox of 5000 / raw SQLite", ratio, failed, "1.3");
   }
   {
     platform::Process process;
@@ -380,6 +384,6 @@ void printRatios() {
 int main(int argc, char** argv) {
   return runBenchmarksThenReport(argc, argv, [] {
     printRatios();
-    return 0;
+    return gAnySideFailed ? 1 : 0;
   });
 }

@@ -1,10 +1,13 @@
 // Start-up of `velmo --fast` as a person meets it: a whole process, from exec to exit, that prints the first
-// screen and quits, beside a program that only links the same libraries and exits (the floor), the two run in
-// turn. The first launch starts on an empty container; the second on one whose guide was seen, where the
+// screen and quits, beside a program that only links the same libraries and exits (the floor), run in turn. The
+// command timed is the one a user runs, whose development server starts inside it; the app alone, talking to a
+// development server in this program (`--server`), is timed beside it, so that what the embedded server costs
+// shows. The first launch starts on an empty container; the second on one whose guide was seen, where the
 // business tab comes first. Peak resident memory is the second launch's, from the kernel's account of the
-// child, and that of a launch that goes on to walk the business tab's pages and the inbox. Idle wake-ups are
-// counted over the threads of an interactive `velmo` with nothing due. Every launch talks to a development
-// server in this program (`--server`).
+// child, and that of a walk through what a person does on a first day: the guide, logging in, every tab, the
+// merchant's room, a text and a photo sent there and a voice message played. The walk runs as a script that
+// stops at the first command that cannot be done, and a walk that stops is a failure, not a figure. Idle
+// wake-ups are counted over the threads of an interactive `velmo` with nothing due.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -84,10 +88,10 @@ struct Setup {
   fs::path home;       // the container a launch runs on
   fs::path prepared;   // the container after a first launch through the guide
   fs::path quitInput;  // "quit": the first screen, then the end
-  fs::path walkInput;  // the business tab's pages, then the inbox and a notice's page
+  fs::path walkInput;  // a first day's walk, as a script
   fs::path output;
-  // The development server runs here, not in the app, so that the app's figures are the app's own: on a
-  // phone the servers are elsewhere.
+  // The app-alone side's development server runs here, so that those figures are the app's own: on a phone the
+  // servers are elsewhere.
   std::unique_ptr<platform::Process> serverProcess;
   std::unique_ptr<devserver::DevServer> server;
   std::string serverUrl;
@@ -111,23 +115,28 @@ Setup& setup() {
     if (made.server->start(0)) made.serverUrl = made.server->baseUrl();
     std::ofstream(made.quitInput) << "quit\n";
     made.walkInput = made.work / "walk.txt";
-    std::ofstream(made.walkInput) << "wait 5\n"
-                                     "tap #business.head\nwait 2\nback\n"
-                                     "tap #business.chat\nwait 2\nback\n"
-                                     "tap #business.otherShops\nwait 2\nback\n"
-                                     "tap 消息\nwait 5\ntap 周末咖啡买一送一\nwait 2\npage\nback\n"
-                                     "quit\n";
+    std::ofstream(made.walkInput)
+        << "swipe left\nswipe left\ntap #guide.start\nwait 5\n"
+           "tap 我的\nopen LoginViewController\ntype #login.phone 13800000000\n"
+           "type #login.password velmo2026\ntap #login.submit\nwait 5\n"
+           "tap 周边\nwait 2\ntap 发现\nwait 2\ntap 消息\nwait 2\ntap 通知\nwait 5\n"
+           "tap 周末咖啡买一送一\nwait 2\nback\ntap 我的\nwait 2\n"
+           "tap 商家\nwait 2\ntap #business.chat\nwait 2\n"
+           "type #inputBar.text 今天有什么推荐？\nreturn #inputBar.text\n"
+           "tap #inputBar.multiMedia\ntap [icon_chatpanel_photo]\npick photo street.png\nwait 2\n"
+           "peer u-2002 voice g-1001\nwait 2\ntap #message.2\nwait 2\n"
+           "back\nquit\n";
     const fs::path guide = made.work / "guide.txt";
     std::ofstream(guide) << "swipe left\nswipe left\ntap #guide.start\nquit\n";
-    runProcess({VELMO_PROGRAM, "--fast", "--home", made.prepared.string(), "--server", made.serverUrl}, guide,
-               made.output);
+    runProcess({VELMO_PROGRAM, "--fast", "--home", made.prepared.string()}, guide, made.output);
     return made;
   }();
   return s;
 }
 
 struct Samples {
-  std::vector<double> app;
+  std::vector<double> app;    // the command a user runs, its server inside
+  std::vector<double> alone;  // the app alone, its server in this program
   std::vector<double> floor;
   std::vector<double> peak;
 };
@@ -135,38 +144,47 @@ Samples gFirst;
 Samples gSecond;
 std::vector<double> gWalkPeak;
 
-// One launch of each, in turn (which goes first alternates); the app's own time is the benchmark's.
+// One launch of each of the three, in turn (which goes first rotates); the user's command's time is the
+// benchmark's.
 void launchBesideFloor(benchmark::State& state, bool second, Samples& samples, const char* firstScreenShows) {
   Setup& s = setup();
-  bool floorFirst = true;
+  int turn = 0;
   for (auto _ : state) {
-    fs::remove_all(s.home);
-    if (second) fs::copy(s.prepared, s.home, fs::copy_options::recursive);
     Ran app;
+    Ran alone;
     Ran floor;
+    const auto fresh = [&] {
+      fs::remove_all(s.home);
+      if (second) fs::copy(s.prepared, s.home, fs::copy_options::recursive);
+    };
+    bool shown = true;
     const auto launchApp = [&] {
-      app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--server", s.serverUrl}, s.quitInput,
-                       s.output);
+      fresh();
+      app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string()}, s.quitInput, s.output);
+      shown = shown && readAll(s.output).find(firstScreenShows) != std::string::npos;
+    };
+    const auto launchAlone = [&] {
+      fresh();
+      alone = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--server", s.serverUrl}, s.quitInput,
+                         s.output);
+      shown = shown && readAll(s.output).find(firstScreenShows) != std::string::npos;
     };
     const auto launchFloor = [&] { floor = runProcess({VELMO_FLOOR_PROGRAM}, s.quitInput, s.work / "floor.txt"); };
-    if (floorFirst) {
-      launchFloor();
-      launchApp();
-    } else {
-      launchApp();
-      launchFloor();
-    }
-    floorFirst = !floorFirst;
-    if (!app.exitedWell || !floor.exitedWell || readAll(s.output).find(firstScreenShows) == std::string::npos) {
+    const std::function<void()> order[3] = {launchApp, launchAlone, launchFloor};
+    for (int i = 0; i < 3; ++i) order[(turn + i) % 3]();
+    ++turn;
+    if (!app.exitedWell || !alone.exitedWell || !floor.exitedWell || !shown) {
       state.SkipWithError(("velmo did not show its first screen:\n" + readAll(s.output)).c_str());
       break;
     }
     state.SetIterationTime(app.milliseconds / 1000.0);
     samples.app.push_back(app.milliseconds);
+    samples.alone.push_back(alone.milliseconds);
     samples.floor.push_back(floor.milliseconds);
     samples.peak.push_back(app.peakMiB);
   }
   state.counters["floor_ms"] = median(samples.floor);
+  state.counters["alone_ms"] = median(samples.alone);
   state.counters["ratio"] = median(samples.floor) > 0 ? median(samples.app) / median(samples.floor) : 0;
   state.counters["peak_MiB"] = median(samples.peak);
 }
@@ -174,16 +192,18 @@ void launchBesideFloor(benchmark::State& state, bool second, Samples& samples, c
 void BM_FirstLaunch(benchmark::State& state) { launchBesideFloor(state, false, gFirst, "[guide568_1]"); }
 void BM_SecondLaunch(benchmark::State& state) { launchBesideFloor(state, true, gSecond, "TabBarButton"); }
 
+bool gWalkFailed = false;
+
 // Only its peak memory counts: the walk's time is mostly the screens' own simulated waits.
 void BM_WalkedLaunch(benchmark::State& state) {
   Setup& s = setup();
   for (auto _ : state) {
     fs::remove_all(s.home);
-    fs::copy(s.prepared, s.home, fs::copy_options::recursive);
-    const Ran app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--server", s.serverUrl},
-                               s.walkInput, s.output);
-    // The notice's page is the walk's last screen.
-    if (!app.exitedWell || readAll(s.output).find("消息详情") == std::string::npos) {
+    // A script stops at the first command that cannot be done and velmo then exits with a failure.
+    const Ran app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--script", s.walkInput.string()},
+                               s.quitInput, s.output);
+    if (!app.exitedWell) {
+      gWalkFailed = true;
       state.SkipWithError(("velmo did not finish the walk:\n" + readAll(s.output)).c_str());
       break;
     }
@@ -193,9 +213,10 @@ void BM_WalkedLaunch(benchmark::State& state) {
   state.counters["peak_MiB"] = median(gWalkPeak);
 }
 
-BENCHMARK(BM_FirstLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_SecondLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_WalkedLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// Enough rounds that a median on a busy machine does not move across a target from one run to the next.
+BENCHMARK(BM_FirstLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
+BENCHMARK(BM_SecondLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
+BENCHMARK(BM_WalkedLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The context switches of every thread of `pid` so far, by thread.
 std::vector<std::pair<std::string, long>> contextSwitches(pid_t pid) {
@@ -294,19 +315,34 @@ static int report() {
   std::error_code ec;
   fs::remove_all(s.work, ec);
 
-  std::printf("floor: %.2f ms; first launch %.2f ms (peak %.1f MiB); second launch %.2f ms\n", median(gFirst.floor),
-              median(gFirst.app), median(gFirst.peak), median(gSecond.app));
+  std::printf(
+      "floor: %.2f ms; first launch %.2f ms (app alone %.2f ms, peak %.1f MiB); second launch %.2f ms (app "
+      "alone %.2f ms)\n",
+      median(gFirst.floor), median(gFirst.app), median(gFirst.alone), median(gFirst.peak), median(gSecond.app),
+      median(gSecond.alone));
   std::printf("idle wake-ups a second on the business tab (messages roll every 3 s): %.1f\n", idleBusiness);
-  const auto ratio = [](const Samples& samples) {
-    return median(samples.floor) > 0 ? median(samples.app) / median(samples.floor) : 0.0;
+  const auto ratio = [](const Samples& samples, const std::vector<double>& side) {
+    return median(samples.floor) > 0 ? median(side) / median(samples.floor) : 0.0;
   };
-  std::printf("RATIO velmo --fast first launch / floor: %.2f (target <= 2)\n", ratio(gFirst));
-  std::printf("RATIO velmo --fast second launch / floor: %.2f (target <= 2.5)\n", ratio(gSecond));
+  std::printf("RATIO velmo --fast first launch, server inside / floor: %.2f (target <= 2)\n",
+              ratio(gFirst, gFirst.app));
+  std::printf("RATIO velmo --fast first launch, app alone / floor: %.2f (target <= none)\n",
+              ratio(gFirst, gFirst.alone));
+  std::printf("RATIO velmo --fast second launch, server inside / floor: %.2f (target <= 1.5)\n",
+              ratio(gSecond, gSecond.app));
+  std::printf("RATIO velmo --fast second launch, app alone / floor: %.2f (target <= none)\n",
+              ratio(gSecond, gSecond.alone));
   std::printf("RATIO peak RSS second launch MiB: %.1f (target <= 30)\n", median(gSecond.peak));
-  std::printf("RATIO peak RSS after walking the business tab, its pages and the inbox MiB: %.1f (target <= 30)\n",
-              median(gWalkPeak));
+  if (!gWalkPeak.empty()) {
+    std::printf(
+        "RATIO peak RSS after a first day's walk (guide, login, every tab, room, text, photo, voice) MiB: "
+        "%.1f (target <= 25)\n",
+        median(gWalkPeak));
+  }
   std::printf("RATIO idle wake-ups per s: %.1f (target <= 0)\n", idleGuide);
-  return 0;
+  // A side that did not run has no figure: the run fails rather than print one.
+  const bool ran = !gWalkFailed && !gWalkPeak.empty() && !gFirst.app.empty() && !gSecond.app.empty() && idleGuide >= 0;
+  return ran ? 0 : 1;
 }
 
 int main(int argc, char** argv) { return runBenchmarksThenReport(argc, argv, report); }
