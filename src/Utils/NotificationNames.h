@@ -2,6 +2,9 @@
 // message id.
 #pragma once
 
+#include <optional>
+#include <string>
+
 // Object: YES after a login, NO (or none) after a logout.
 inline constexpr const char* kAccountStatusChangedNotification = "kAccountStatusChangedNotification";
 
@@ -15,8 +18,13 @@ inline constexpr const char* kNotificationRefreshWifi = "kNotificationRefreshWif
 inline constexpr const char* kNotificationGetCurrentLocation = "kNotificationGetCurrentLocation";
 inline constexpr const char* kNotificationGetCurrentLocationFail = "kNotificationGetCurrentLocationFail";
 
-// Chat. Object: the id of a message that was just stored, sent or received; an open chat screen loads it.
+// Chat. Object: the id of a message that was just stored, sent or received; an open chat screen loads it. Its
+// userInfo is a MessageSendInfo: a message id is only its sender's clock, so the screen needs the whole key.
 inline constexpr const char* kMessageSendNotification = "kMessageSendNotification";
+struct MessageSendInfo {
+  std::optional<std::string> convId;
+  std::optional<std::string> senderId;
+};
 // After a stored message's send state changed; no object. Chat screens reload their bubbles' states.
 inline constexpr const char* kMessageStatusRefreshNotification = "kMessageStatusRefreshNotification";
 // After a conversation row was made, changed or deleted, or a conversation was read; no object. The

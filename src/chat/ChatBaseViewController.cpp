@@ -3,6 +3,7 @@
 #include "chat/ChatBaseViewController.h"
 
 #include <algorithm>
+#include <any>
 #include <chrono>
 #include <utility>
 
@@ -327,7 +328,11 @@ std::shared_ptr<XHMessage> ChatBaseViewController::getXHMessageByMessage(const D
 
 void ChatBaseViewController::insertNewMessage(const platform::Notification& notification) {
   if (!conversation) return;
-  auto stored = MessageDataHelper::instance().getMessageByMsgId(notification.textObject(), conversationId());
+  // By the store's whole key: a peer's message may carry the id of one of the user's own.
+  const auto* key = std::any_cast<MessageSendInfo>(&notification.userInfo);
+  if (!key || key->convId != conversationId()) return;
+  auto stored =
+      MessageDataHelper::instance().getMessageByMsgId(notification.textObject(), conversationId(), key->senderId);
   if (!stored) return;
   const DBMessageModel record = Message::record(*stored);
   if (record.convId != conversationId()) return;

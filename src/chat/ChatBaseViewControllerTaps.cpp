@@ -117,24 +117,48 @@ void ChatBaseViewController::playVoiceOfCell(const std::shared_ptr<XHMessageMode
   downloadAudioAndPlay(message, cell);
 }
 
+std::optional<std::string> ChatBaseViewController::fetchedVoiceFileName(const std::string& senderId,
+                                                                        const std::string& msgId) {
+  // The sender is everything before the first "_", so no two messages of the store's key share a name; and the
+  // user's own recordings, named by their id alone, carry no "_".
+  if (!isSafeFileId(senderId) || senderId.find('_') != std::string::npos || !isSafeFileId(msgId)) return std::nullopt;
+  std::string name = senderId + "_" + msgId + ".amr";
+  if (!isSafeFileId(name)) return std::nullopt;
+  return name;
+}
+
 void ChatBaseViewController::downloadAudioAndPlay(const std::shared_ptr<XHMessageModel>& message,
                                                   const std::shared_ptr<XHMessageTableViewCell>& cell) {
   auto& player = XHAudioPlayerHelper::shareInstance();
   const std::string msgId = message->msgId();
+  const std::string senderId = message->senderId();
+  const std::string convId = conversationId();
   const auto folder = getAudioPath();
-  // The file is named by the sender's message id: one that is no plain name never becomes a path.
-  if (message->voiceUrl().empty() || !folder || !isSafeFileId(msgId + ".amr")) {
-    CustomToastView::toast(kInvalidVoiceUrlText);
+  // A message id is only its sender's clock: the file is named by sender and id, and one that is no plain
+  // name never becomes a path.
+  const auto fileName = fetchedVoiceFileName(senderId, msgId);
+  auto refuse = [this, &player, &cell](const std::string& text) {
+    CustomToastView::toast(text);
     player.stopAudio();
     chatTapsAnimate(*cell, false);
     currentSelectedCell_.reset();
+  };
+  if (message->voiceUrl().empty() || !folder || !fileName) {
+    refuse(kInvalidVoiceUrlText);
     return;
   }
-  const std::string path = *folder + "/" + msgId + ".amr";
-  const std::string convId = conversationId();
+  // Nothing another stored message plays is replaced, whatever names a peer chose.
+  for (const auto& stored : MessageDataHelper::instance().findMessagesByConvId(convId)) {
+    if (stored->get(Message::voicePath) != *fileName) continue;
+    if (stored->get(Message::msgId) == msgId && stored->get(Message::senderId) == senderId) continue;
+    refuse(kInvalidVoiceUrlText);
+    return;
+  }
+  const std::string path = *folder + "/" + *fileName;
   std::weak_ptr<ChatBaseViewController> weak = self();
   HttpServiceWrapper::instance().downloadFile(
-      path, message->voiceUrl(), [weak, message, cell, msgId, convId, path](bool success, const ResultModel& result) {
+      path, message->voiceUrl(),
+      [weak, message, cell, msgId, senderId, convId, path, name = *fileName](bool success, const ResultModel& result) {
         auto screen = weak.lock();
         if (!success) {
           CustomToastView::toast(result.message);
@@ -143,9 +167,9 @@ void ChatBaseViewController::downloadAudioAndPlay(const std::shared_ptr<XHMessag
           if (screen && screen->currentSelectedCell_ == cell) screen->currentSelectedCell_.reset();
           return;
         }
-        if (auto stored = MessageDataHelper::instance().getMessageByMsgId(msgId, convId)) {
+        if (auto stored = MessageDataHelper::instance().getMessageByMsgId(msgId, convId, senderId)) {
           stored->set(Message::voiceStatus, kVoiceStatusPlayed);
-          stored->set(Message::voicePath, msgId + ".amr");
+          stored->set(Message::voicePath, name);
           VelmoChatModel::mainContext().saveAndWait();
         }
         // Stopped by a second tap, or another bubble taken up, while the file came: it is kept, not played.

@@ -235,7 +235,8 @@ void ImSessionManager::store(const std::shared_ptr<DBMessageModel>& record) {
           post(kReloadFriendRequestNotification);
           return;
         }
-        platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, record->msgId.value_or(""));
+        platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, record->msgId.value_or(""),
+                                                           MessageSendInfo{record->convId, record->senderId});
         store.saveCommonConversation(*record);
       });
 }

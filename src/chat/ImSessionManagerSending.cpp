@@ -31,7 +31,8 @@ void ImSessionManager::saveMessageForSend(const std::shared_ptr<DBMessageModel>&
   if (!message || isFriendAction(*message)) return;
   auto& store = MessageDataHelper::instance();
   store.saveMessage(*message);
-  platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, message->msgId.value_or(""));
+  platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, message->msgId.value_or(""),
+                                                     MessageSendInfo{message->convId, message->senderId});
   store.saveCommonConversation(*message);
 }
 

@@ -9,7 +9,9 @@
 #include "platform/device/Device.h"
 #include "platform/fs/FileManager.h"
 #include "platform/media/AudioSession.h"
+#include "platform/runtime/Dispatch.h"
 #include "platform/runtime/Process.h"
+#include "platform/runtime/SerialQueue.h"
 
 namespace {
 
@@ -34,7 +36,9 @@ XHAudioPlayerHelper& XHAudioPlayerHelper::shareInstance() {
   return platform::Process::current().singleton<XHAudioPlayerHelper>();
 }
 
-XHAudioPlayerHelper::XHAudioPlayerHelper() : device_(platform::Device::current()) {
+XHAudioPlayerHelper::XHAudioPlayerHelper()
+    : device_(platform::Device::current()),
+      voiceQueue_(std::make_unique<platform::dispatch::SerialQueue>("XHAudioPlayerHelper")) {
   changeProximityMonitorEnableState(true);
   // Watching from now on, but the sensor only comes on when something plays.
   device_.setProximityMonitoringEnabled(false);
@@ -47,6 +51,8 @@ XHAudioPlayerHelper::~XHAudioPlayerHelper() {
   device_.setProximityMonitoringEnabled(false);
   if (player_) player_->setDidFinishPlaying(nullptr);
   removePlaybackCopy();
+  // A copy still being made is removed by its own answer, which finds the helper gone.
+  alive_.reset();
 }
 
 template <class Event>
@@ -74,6 +80,7 @@ void XHAudioPlayerHelper::playAudioWithFileName(const std::string& path) {
   if (path.empty()) return;
   setCategory(media::AudioSessionCategory::Playback);
   if (!playingFileName_.empty() && playingFileName_ == path) {
+    // While its copy is still being made there is no player yet: the copy starts it when it is ready.
     if (player_) {
       player_->play();
       device_.setProximityMonitoringEnabled(true);
@@ -82,25 +89,58 @@ void XHAudioPlayerHelper::playAudioWithFileName(const std::string& path) {
     return;
   }
 
+  ++requests_;
+  pendingCopy_.clear();
   if (player_) {
     player_->setDidFinishPlaying(nullptr);
     player_->stop();
     player_.reset();
   }
   removePlaybackCopy();
-  std::string playable = path;
-  if (!isWav(path)) {
-    playable = XHVoiceCommonHelper::getCacheDirectoryForPlaying();
-    if (VoiceConverter::amrToWav(path, playable) != 0) {
-      platform::fs::removeItem(playable);
-      // Forgotten as well, so that asking for this file or the last one again tries afresh instead of
-      // "resuming" a player that is gone.
-      playingFileName_.clear();
-      tell(&XHAudioPlayerHelperDelegate::didAudioPlayerStopPlay);
-      return;
-    }
-    playbackCopy_ = playable;
+  playingFileName_ = path;
+  if (isWav(path)) {
+    startPlaying(path);
+    return;
   }
+  const std::string copy = XHVoiceCommonHelper::getCacheDirectoryForPlaying();
+  pendingCopy_ = copy;
+  ++converting_;
+  std::weak_ptr<int> alive = alive_;
+  voiceQueue_->async([this, alive, request = requests_, path, copy] {
+    const bool converted = VoiceConverter::amrToWav(path, copy) == 0;
+    platform::dispatch::main().async([this, alive, request, copy, converted] {
+      // The helper and its answers live on the main thread: it cannot end while this runs.
+      if (alive.lock()) {
+        convertedForPlaying(request, copy, converted);
+      } else {
+        platform::fs::removeItem(copy);
+      }
+    });
+  });
+}
+
+void XHAudioPlayerHelper::convertedForPlaying(uint64_t request, const std::string& copy, bool converted) {
+  --converting_;
+  if (request != requests_) {
+    // Stopped, or another file asked for, while it was converted. Copies are named to the millisecond, so the
+    // newer request's copy may have the same name: that one stays.
+    if (copy != pendingCopy_ && copy != playbackCopy_) platform::fs::removeItem(copy);
+    return;
+  }
+  pendingCopy_.clear();
+  if (!converted) {
+    platform::fs::removeItem(copy);
+    // Forgotten as well, so that asking for this file or the last one again tries afresh instead of
+    // "resuming" a player that is gone.
+    playingFileName_.clear();
+    tell(&XHAudioPlayerHelperDelegate::didAudioPlayerStopPlay);
+    return;
+  }
+  playbackCopy_ = copy;
+  startPlaying(copy);
+}
+
+void XHAudioPlayerHelper::startPlaying(const std::string& playable) {
   player_ = media::AudioPlayer::withContentsOfFile(playable);
   if (!player_) {
     // Nothing will sound, and nothing would ever end it: the delegate hears a stop rather than a beginning.
@@ -114,16 +154,25 @@ void XHAudioPlayerHelper::playAudioWithFileName(const std::string& path) {
   player_->play();
   device_.setProximityMonitoringEnabled(true);
   tell(&XHAudioPlayerHelperDelegate::didAudioPlayerBeginPlay);
-  playingFileName_ = path;
 }
 
 void XHAudioPlayerHelper::pausePlayingAudio() {
-  if (!player_) return;
+  if (!player_) {
+    // A file whose copy is still being made does not begin when it is ready; asked for again, it starts afresh.
+    if (converting_ > 0 && !pendingCopy_.empty()) {
+      ++requests_;
+      pendingCopy_.clear();
+      playingFileName_.clear();
+    }
+    return;
+  }
   player_->pause();
   tell(&XHAudioPlayerHelperDelegate::didAudioPlayerPausePlay);
 }
 
 void XHAudioPlayerHelper::stopAudio() {
+  ++requests_;
+  pendingCopy_.clear();
   playingFileName_.clear();
   playingIndexPath_.reset();
   if (player_ && player_->isPlaying()) player_->stop();

@@ -2,9 +2,11 @@
 // voice files are AMR-NB) is first converted into a new WAV copy in Caches, and that copy is played and removed
 // once its playback is over. While it plays it watches the proximity sensor, so that holding the phone to the
 // ear moves the sound to the earpiece, and it tells one delegate when playback begins, pauses and stops.
-// Main thread.
+// Main thread. The conversion runs on the helper's voice queue, so that a long voice message never holds the
+// screen: playback begins on the main thread once its copy is ready, unless a stop or another file came first.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,9 @@
 namespace platform {
 class Device;
 class Process;
+namespace dispatch {
+class SerialQueue;
+}
 }  // namespace platform
 
 // Each method does nothing unless overridden, and each is given the helper's player, which may be none.
@@ -54,12 +59,15 @@ class XHAudioPlayerHelper {
 
   // true: playAudioWithFileName; false: pausePlayingAudio.
   void managerAudioWithFileName(const std::string& path, bool toPlay);
-  // The same path as last asked for resumes; another path stops the current playback without telling the
-  // delegate and plays the new file from its start. Nothing for an empty path.
+  // The same path as last asked for resumes (or, while its copy is being made, goes on waiting for it); another
+  // path stops the current playback without telling the delegate and plays the new file from its start, at once
+  // for a WAV file and otherwise once its copy is made. Nothing for an empty path.
   void playAudioWithFileName(const std::string& path);
   void pausePlayingAudio();
   void stopAudio();
   bool isPlaying() const;
+  // Whether a file's copy is being made for playback.
+  bool isConverting() const { return converting_ > 0; }
 
   // The player's end: a stop, which the delegate hears twice.
   void audioPlayerDidFinishPlaying(platform::media::AudioPlayer& player, bool successfully);
@@ -74,6 +82,10 @@ class XHAudioPlayerHelper {
   XHAudioPlayerHelper();
 
   void removePlaybackCopy();
+  // Makes a player of the file, starts it and tells the delegate.
+  void startPlaying(const std::string& playable);
+  // The converted copy of a request (`request` as counted by requests_) has come back to the main thread.
+  void convertedForPlaying(uint64_t request, const std::string& copy, bool converted);
   template <class Event>
   void tell(Event event);
 
@@ -84,4 +96,13 @@ class XHAudioPlayerHelper {
   std::optional<ui::IndexPath> playingIndexPath_;
   std::string playbackCopy_;
   platform::ObserverToken proximityObserver_;
+  // Counts what ends a waiting conversion: each request, stop and pause; a copy made for an older count is
+  // thrown away.
+  uint64_t requests_ = 0;
+  int converting_ = 0;
+  // The copy the newest request waits for.
+  std::string pendingCopy_;
+  // Lets the voice queue's answer find the helper only while it lives.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::unique_ptr<platform::dispatch::SerialQueue> voiceQueue_;
 };

@@ -89,19 +89,19 @@ void XHMessageTableViewController::startRecord() {
 void XHMessageTableViewController::finishRecorded() {
   // The HUD leaves with its recording, so that a press during its fade gets a HUD of its own.
   if (auto hud = std::move(voiceRecordHUD_)) hud->stopRecordCompled([hud](bool) {});
-  auto helper = voiceRecordHelper();
   auto weak = weakVoiceScreen(*this);
-  std::weak_ptr<XHVoiceRecordHelper> weakHelper = helper;
-  helper->stopRecordingWithStopRecorderCompletion([weak, weakHelper] {
-    auto self = weak.lock();
-    auto recorder = weakHelper.lock();
-    if (!self || !recorder) return;
-    const std::string amrPath = getAmrVoicePath();
-    // A failed conversion sends nothing; the recording stays in Caches.
-    if (VoiceConverter::wavToAmr(recorder->recordPath(), amrPath) == 0) {
-      self->didSendMessageWithVoice(amrPath, recorder->recordDuration());
-    }
-  });
+  // The file and length come as they were at the stop: a press in the same turn of the main loop has the
+  // recorder on its own new file before this block runs.
+  voiceRecordHelper()->stopRecordingWithStopRecorderCompletion(
+      [weak](const XHVoiceRecordHelper::StoppedRecording& recording) {
+        auto self = weak.lock();
+        if (!self || recording.recordPath.empty()) return;
+        const std::string amrPath = getAmrVoicePath();
+        // A failed conversion sends nothing; the recording stays in Caches.
+        if (VoiceConverter::wavToAmr(recording.recordPath, amrPath) == 0) {
+          self->didSendMessageWithVoice(amrPath, recording.recordDuration);
+        }
+      });
 }
 
 void XHMessageTableViewController::cancelRecord() {

@@ -164,12 +164,22 @@ void XHVoiceRecordHelper::resumeRecordingWithResumeRecorderCompletion(std::funct
 }
 
 void XHVoiceRecordHelper::stopRecordingWithStopRecorderCompletion(std::function<void()> stopRecorderCompletion) {
+  stopRecordingWithStopRecorderCompletion([completion = std::move(stopRecorderCompletion)](const StoppedRecording&) {
+    if (completion) completion();
+  });
+}
+
+void XHVoiceRecordHelper::stopRecordingWithStopRecorderCompletion(
+    std::function<void(const StoppedRecording&)> stopRecorderCompletion) {
   enqueue([completion = std::move(stopRecorderCompletion)](XHVoiceRecordHelper& self) {
     self.paused_ = false;
     self.stopBackgroundTaskOnQueue();
     self.stopRecordOnQueue();
-    self.getVoiceDurationOnQueue(self.recordPath());
-    onMain(completion);
+    StoppedRecording stopped;
+    stopped.recordPath = self.recordPath();
+    self.getVoiceDurationOnQueue(stopped.recordPath);
+    stopped.recordDuration = self.recordDuration();
+    if (completion) onMain([completion, stopped = std::move(stopped)] { completion(stopped); });
   });
 }
 

@@ -22,6 +22,12 @@
 
 class XHVoiceRecordHelper : public std::enable_shared_from_this<XHVoiceRecordHelper> {
  public:
+  // A recording as it was when it stopped: its file and its length in whole seconds (empty when unreadable).
+  struct StoppedRecording {
+    std::string recordPath;
+    std::string recordDuration;
+  };
+
   // How long the recorder itself goes on when nothing stops it.
   static constexpr double kRecorderLimit = 160;
   // The meter's period.
@@ -62,6 +68,10 @@ class XHVoiceRecordHelper : public std::enable_shared_from_this<XHVoiceRecordHel
   void resumeRecordingWithResumeRecorderCompletion(std::function<void()> resumeRecorderCompletion);
   // Ends the background task, stops the recording, works out recordDuration, then runs the block.
   void stopRecordingWithStopRecorderCompletion(std::function<void()> stopRecorderCompletion);
+  // As above, the block given the stopped recording's file and length as they were at the stop: by the time the
+  // block runs, a new press may have prepared the next recording and changed recordPath and recordDuration.
+  void stopRecordingWithStopRecorderCompletion(
+      std::function<void(const StoppedRecording& recording)> stopRecorderCompletion);
   // As a stop, then deletes the file; the block hears the deletion's error, none when there was nothing to
   // delete or it was deleted.
   void cancelledDeleteWithCompletion(std::function<void(std::optional<std::string> error)> cancelledDeleteCompletion);

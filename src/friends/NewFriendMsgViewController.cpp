@@ -65,16 +65,23 @@ void NewFriendMsgViewController::viewDidLoad() {
 void NewFriendMsgViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   if (auto app = AppDelegate::shared()) app->isFriendMessageRead = true;
+  onScreen_ = true;
+  // The friend messages are shown now, so read: the "新的朋友" row of the message list loses its count.
+  MessageDataHelper::instance().updateFriendRequestReadStatus();
 }
 
 void NewFriendMsgViewController::viewWillDisappear(bool animated) {
   BaseViewController::viewWillDisappear(animated);
   if (auto app = AppDelegate::shared()) app->isFriendMessageRead = false;
+  onScreen_ = false;
 }
 
 void NewFriendMsgViewController::loadMessageData() {
-  messages_ = MessageDataHelper::instance().findMessagesByConversationType(kMessageTypeFriend);
+  auto& store = MessageDataHelper::instance();
+  messages_ = store.findMessagesByConversationType(kMessageTypeFriend);
   friendMsgTableView_->reloadTableView();
+  // A message that came while a user card covers the inbox stays unread until the inbox shows it.
+  if (onScreen_) store.updateFriendRequestReadStatus();
 }
 
 void NewFriendMsgViewController::reloadMessagesData() {

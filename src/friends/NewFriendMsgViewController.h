@@ -31,7 +31,7 @@ class NewFriendMsgViewController : public BaseViewController,
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
-  // The stored friend messages anew, then the rows.
+  // The stored friend messages anew, then the rows; on screen, they are read from then on.
   void loadMessageData();
   // Saves the changed messages and, once saved, loads them again.
   void reloadMessagesData();
@@ -58,4 +58,6 @@ class NewFriendMsgViewController : public BaseViewController,
   std::shared_ptr<RefreshTableView> friendMsgTableView_;
   std::vector<platform::storage::ObjectPtr> messages_;
   platform::ObserverToken reloadObserver_;
+  // Between the appearing and the disappearing: what the list shows is what the user sees.
+  bool onScreen_ = false;
 };

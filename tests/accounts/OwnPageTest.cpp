@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -213,6 +214,35 @@ TEST_F(OwnPageTest, AFailedOrEmptyRefreshClosesTheHeaderAndKeepsTheProfile) {
     EXPECT_EQ(AppDataService::instance().userInfo()->integral, "1234");
     EXPECT_FALSE(toastText()) << "a failed refresh says nothing";
   }
+}
+
+TEST_F(OwnPageTest, AProfileReplyThatArrivesAfterALogoutIsNotWrittenIntoTheSession) {
+  logIn();
+  // The reply waits at the backend until the user has logged out.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  backend.on("POST", "/forward/api/rest/router", [released](const velmo_test::RecordedRequest&) {
+    released.wait();
+    return routerSuccess(R"("userInfo":{"id":"7","userId":"u-9","nickName":"新名字","integral":"88"},"bizInfo":[])");
+  });
+  pull_kit::headerBeginRefreshing(*page->menuTableView());
+  app.advance(std::chrono::milliseconds(200));
+  settle();
+  platform::NotificationCenter::defaultCenter().post(kAccountStatusChangedNotification, false);
+  release.set_value();
+  ASSERT_TRUE(app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }));
+  settle();
+  app.advance(std::chrono::milliseconds(500));
+  settle();
+
+  ASSERT_EQ(routerCalls(kGetMethod).size(), 1u);
+  EXPECT_FALSE(AppDataService::instance().isLogin());
+  const auto profile = AppDataService::instance().userInfo();
+  EXPECT_FALSE(profile && profile->nickName == "新名字") << "no profile comes back into the ended session";
+  const auto stored = UserDataHelper::instance().findUserById("u-9");
+  EXPECT_FALSE(stored && stored->get(UserInfo::nickName) == "新名字");
+  EXPECT_FALSE(pull_kit::header(*page->menuTableView())->isRefreshing());
+  EXPECT_NE(header()->nickNameLabel()->text(), "新名字");
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // picker to a friend who receives the message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,7 @@
 #include "chatkit/XHMessageTableView.h"
 #include "chatkit/XHMessageTableViewCell.h"
 #include "core/chat/ChatConstants.h"
+#include "core/chat/ChatMessageEnvelope.h"
 #include "core/chat/DBMessageModel.h"
 #include "core/chat/Message.h"
 #include "core/chat/MessageDataHelper.h"
@@ -190,11 +193,11 @@ TEST_F(ChatMediaTest, AReceivedVoiceIsFetchedStoredAsPlayedAndThenPlaysFromItsFi
   auto fetched = stored(alice, msgId, chat->conversationId());
   ASSERT_TRUE(fetched);
   EXPECT_EQ(fetched->voiceStatus, kVoiceStatusPlayed);
-  EXPECT_EQ(fetched->voicePath, msgId + ".amr");
+  EXPECT_EQ(fetched->voicePath, "u-bob_" + msgId + ".amr") << "named by its sender and id";
   {
     auto in = alice.enter();
-    const auto file =
-        platform::fs::documentationDirectory() / "files" / chat->conversationId() / "audio" / (msgId + ".amr");
+    const auto file = platform::fs::documentationDirectory() / "files" / chat->conversationId() / "audio" /
+                      ("u-bob_" + msgId + ".amr");
     EXPECT_EQ(platform::fs::readFile(file).value_or("").substr(0, 6), "#!AMR\n");
     // A second tap stops it.
     auto cell = rowOf(*mine, 0);
@@ -209,12 +212,166 @@ TEST_F(ChatMediaTest, AReceivedVoiceIsFetchedStoredAsPlayedAndThenPlaysFromItsFi
   auto cell = rowOf(*again, 0);
   EXPECT_TRUE(cell->messageBubbleView()->voiceUnreadDotView()->isHidden());
   EXPECT_ACTS(ui::tap(*cell->messageBubbleView()->bubbleImageView()));
+  EXPECT_FALSE(XHAudioPlayerHelper::shareInstance().isPlaying()) << "its copy is made off the main thread first";
+  EXPECT_TRUE(cell->messageBubbleView()->animationVoiceImageView()->isAnimating());
+  alice.app.process().waitForBackgroundWork();
+  alice.app.runUntilIdle();
   EXPECT_TRUE(XHAudioPlayerHelper::shareInstance().isPlaying());
   EXPECT_EQ(fetchesOf(path), 1u);
   // Leaving the chat stops the voice and its animation.
   navigation->popViewControllerAnimated(false);
   EXPECT_FALSE(XHAudioPlayerHelper::shareInstance().isPlaying());
   EXPECT_FALSE(again->currentSelectedCell());
+}
+
+// A message id is only its sender's clock: Bob's voice may carry the id of Alice's own, sent earlier. Each row
+// stays its own message and plays its own sound, also after the chat is opened again.
+TEST_F(ChatMediaTest, VoicesOfTwoMembersWithOneIdEachPlayTheirOwnAudio) {
+  const std::string convId = chat->conversationId();
+  auto mine = open(alice, convId);
+  std::string id;
+  std::string ownBytes;
+  {
+    auto in = alice.enter();
+    const auto wav = platform::fs::cachesDirectory() / "20261213-MySound.wav";
+    ASSERT_TRUE(platform::fs::writeFileAtomically(wav, velmo_test::toneWav(3, 3000)));
+    const auto amr = (platform::fs::cachesDirectory() / "20261213-MySound.amr").string();
+    ASSERT_EQ(VoiceConverter::wavToAmr(wav.string(), amr), 0);
+    mine->didSendMessageWithVoice(amr, "3");
+    id = mine->messages().back()->msgId();
+  }
+  ASSERT_TRUE(settleUntil(alice, [&] {
+    auto record = MessageDataHelper::instance().getMessageByMsgId(id, convId);
+    return record && Message::record(*record).sendStatus == kMessageSendStatusSent;
+  }));
+  const auto audio = [&] {
+    auto in = alice.enter();
+    return platform::fs::documentationDirectory() / "files" / convId / "audio";
+  }();
+  {
+    auto in = alice.enter();
+    ownBytes = platform::fs::readFile(audio / (id + ".amr")).value_or("");
+    ASSERT_FALSE(ownBytes.empty());
+  }
+  // Bob's five seconds, at an address of its own, under Alice's id and an older time.
+  std::string bobsBytes;
+  {
+    auto in = bob.enter();
+    const auto wav = platform::fs::cachesDirectory() / "bob-MySound.wav";
+    ASSERT_TRUE(platform::fs::writeFileAtomically(wav, velmo_test::toneWav(5, 6000)));
+    const auto amr = (platform::fs::cachesDirectory() / "bob-MySound.amr").string();
+    ASSERT_EQ(VoiceConverter::wavToAmr(wav.string(), amr), 0);
+    bobsBytes = platform::fs::readFile(amr).value_or("");
+  }
+  {
+    std::lock_guard lock(filesMutex);
+    files["/files/chat/bob.amr"] = bobsBytes;
+  }
+  deliver(convId, bob.user.userId,
+          ChatMessageEnvelope::getFinalMessage(DBMessageModel{.msgId = id,
+                                                              .msgType = kMessageTypeVoice,
+                                                              .senderId = bob.user.userId,
+                                                              .sendTime = "2015-03-12 10:15:30",
+                                                              .senderName = "Bob",
+                                                              .voiceUrl = backend.url("/files/chat/bob.amr"),
+                                                              .voiceDuration = "5",
+                                                              .fileName = id}));
+  settle();
+
+  auto play = [&](ChatBaseViewController& screen, const std::string& sender) {
+    SCOPED_TRACE("the voice of " + sender);
+    {
+      auto in = alice.enter();
+      XHAudioPlayerHelper::shareInstance().stopAudio();
+      long row = -1;
+      for (size_t i = 0; i < screen.messages().size(); ++i) {
+        if (screen.messages()[i]->senderId() == sender) row = static_cast<long>(i);
+      }
+      ASSERT_GE(row, 0);
+      EXPECT_ACTS(ui::tap(*rowOf(screen, row)->messageBubbleView()->bubbleImageView()));
+    }
+    ASSERT_TRUE(settleUntil(alice, [] { return XHAudioPlayerHelper::shareInstance().isPlaying(); }));
+    auto in = alice.enter();
+    EXPECT_NEAR(XHAudioPlayerHelper::shareInstance().player()->duration(), sender == bob.user.userId ? 5 : 3, 0.1);
+  };
+  {
+    auto in = alice.enter();
+    ASSERT_EQ(mine->messages().size(), 2u) << "Bob's message is shown, not a second copy of Alice's";
+    EXPECT_EQ(mine->messages()[0]->senderId(), alice.user.userId);
+    EXPECT_EQ(mine->messages()[1]->senderId(), bob.user.userId);
+    EXPECT_EQ(mine->messages()[1]->bubbleMessageType(), XHBubbleSide::Receiving);
+  }
+  play(*mine, bob.user.userId);
+  play(*mine, alice.user.userId);
+  {
+    auto in = alice.enter();
+    EXPECT_EQ(platform::fs::readFile(audio / (id + ".amr")).value_or(""), ownBytes) << "Alice's file is untouched";
+    EXPECT_EQ(platform::fs::readFile(audio / ("u-bob_" + id + ".amr")).value_or(""), bobsBytes);
+    auto bobs = MessageDataHelper::instance().getMessageByMsgId(id, convId, bob.user.userId);
+    auto own = MessageDataHelper::instance().getMessageByMsgId(id, convId, alice.user.userId);
+    ASSERT_TRUE(bobs && own);
+    EXPECT_EQ(bobs->get(Message::voicePath), "u-bob_" + id + ".amr");
+    EXPECT_EQ(own->get(Message::voicePath), id + ".amr");
+  }
+  auto again = open(alice, convId);
+  play(*again, bob.user.userId);
+  play(*again, alice.user.userId);
+  EXPECT_EQ(fetchesOf("/files/chat/bob.amr"), 1u) << "the second time from its own file";
+}
+
+// Wherever a peer's id becomes a file name: an id that is no plain name, or a sender id that could make two
+// messages' names meet, is never fetched and leaves no file.
+TEST_F(ChatMediaTest, AVoiceWhoseIdsCannotNameAFileIsNotFetched) {
+  const std::string convId = chat->conversationId();
+  struct Case {
+    const char* what;
+    std::string msgId;
+  };
+  const std::vector<Case> cases = {
+      {"a path out of the folder", "../../../Library/escaped"},
+      {"a folder inside it", "sub/voice"},
+      {"the folder itself", ".."},
+      {"an id too long for a name", std::string(70, '7')},
+  };
+  {
+    std::lock_guard lock(filesMutex);
+    files["/files/chat/any.amr"] = velmo_test::toneWav(1);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    deliver(convId, bob.user.userId,
+            ChatMessageEnvelope::getFinalMessage(DBMessageModel{.msgId = c.msgId,
+                                                                .msgType = kMessageTypeVoice,
+                                                                .senderId = bob.user.userId,
+                                                                .sendTime = "2026-12-12 09:00:00",
+                                                                .senderName = "Bob",
+                                                                .voiceUrl = backend.url("/files/chat/any.amr"),
+                                                                .voiceDuration = "1",
+                                                                .fileName = "x"}));
+    auto screen = open(alice, convId);
+    {
+      auto in = alice.enter();
+      ASSERT_FALSE(screen->messages().empty());
+      auto found = std::find_if(screen->messages().begin(), screen->messages().end(),
+                                [&](const auto& row) { return row->msgId() == c.msgId; });
+      ASSERT_NE(found, screen->messages().end());
+      EXPECT_ACTS(ui::tap(*rowOf(*screen, found - screen->messages().begin())->messageBubbleView()->bubbleImageView()));
+      EXPECT_EQ(toast(alice), ChatBaseViewController::kInvalidVoiceUrlText);
+      EXPECT_FALSE(screen->currentSelectedCell());
+    }
+    settle();
+    EXPECT_EQ(fetchesOf("/files/chat/any.amr"), 0u);
+  }
+  auto in = alice.enter();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::fs::homeDirectory())) {
+    EXPECT_EQ(entry.path().filename().string().find("escaped"), std::string::npos) << entry.path();
+  }
+  // Names made of sender and id: unique as long as the sender has no "_", which ends it.
+  EXPECT_EQ(ChatBaseViewController::fetchedVoiceFileName("u-bob", "20150312101530123000"),
+            "u-bob_20150312101530123000.amr");
+  EXPECT_EQ(ChatBaseViewController::fetchedVoiceFileName("u_b", "c"), std::nullopt) << "u_b_c is also u + b_c";
+  EXPECT_EQ(ChatBaseViewController::fetchedVoiceFileName("", "c"), std::nullopt);
+  EXPECT_EQ(ChatBaseViewController::fetchedVoiceFileName("u-bob", "a/b"), std::nullopt);
 }
 
 TEST_F(ChatMediaTest, AVoiceWithoutAFileOrAnAddressToastsAndKeepsItsDot) {

@@ -25,6 +25,8 @@
 #include "chatkit/XHMessageTableView.h"
 #include "chatkit/XHMessageTableViewCell.h"
 #include "core/chat/ChatConstants.h"
+#include "core/chat/ChatMessageEnvelope.h"
+#include "core/chat/Conversation.h"
 #include "core/chat/DBMessageModel.h"
 #include "core/chat/Message.h"
 #include "core/chat/MessageDataHelper.h"
@@ -84,8 +86,9 @@ class ChatBaseTest : public velmo_test::TwoPhones {
             R"({"successCount":"0","errorCount":"1","errInfoList":[{"errorCode":"E","errorDes":"上传失败"}]})");
       }
       const std::string name = request.part("file")->filename.value_or("file");
-      return velmo_test::Reply::json(R"({"successCount":"1","errorCount":"0","errInfoList":[],"url":")" +
-                                     backend.url("/files/chat/" + name) + R"("})");
+      const std::string address = uploadAddress.empty() ? backend.url("/files/chat/" + name) : uploadAddress;
+      return velmo_test::Reply::json(R"({"successCount":"1","errorCount":"0","errInfoList":[],"url":")" + address +
+                                     R"("})");
     });
     chat = alice.singleChatWith(bob.user.userId);
   }
@@ -131,7 +134,15 @@ class ChatBaseTest : public velmo_test::TwoPhones {
     return toasts.empty() ? std::string() : toasts.back()->textLabel()->text();
   }
 
+  // How many rows the phone's store holds for the conversation: each message once, however often it was saved.
+  size_t storedRows(Phone& phone, const std::string& convId) {
+    auto in = phone.enter();
+    return MessageDataHelper::instance().findMessagesByConvId(convId).size();
+  }
+
   bool failUploads = false;
+  // An upload's successful reply names this address instead of the backend's, when set.
+  std::string uploadAddress;
   std::shared_ptr<platform::im::ImConversation> chat;
 };
 
@@ -170,6 +181,8 @@ TEST_F(ChatBaseTest, ATextIsShownAtOnceSentAndShownOnTheOtherPhone) {
         << "the first message of a single chat makes its conversation row";
   }
   EXPECT_EQ(texts(bob, *theirs), std::vector<std::string>{"你好 Bob"});
+  EXPECT_EQ(storedRows(alice, chat->conversationId()), 1u) << "stored once, its send state saved over it";
+  EXPECT_EQ(storedRows(bob, chat->conversationId()), 1u);
   auto in = bob.enter();
   EXPECT_EQ(theirs->messages()[0]->bubbleMessageType(), XHBubbleSide::Receiving);
   EXPECT_EQ(theirs->messages()[0]->sender(), "Alice");
@@ -222,6 +235,8 @@ TEST_F(ChatBaseTest, APhotoIsKeptUploadedStoredAgainAndSentWithItsAddress) {
   auto received = chatBaseStored(bob, msgId, "room-1");
   ASSERT_TRUE(received);
   EXPECT_EQ(received->imageUrl, url);
+  EXPECT_EQ(storedRows(alice, "room-1"), 1u) << "saved again after the upload, over the same row";
+  EXPECT_EQ(storedRows(bob, "room-1"), 1u);
   auto in = bob.enter();
   ASSERT_EQ(theirs->messages().size(), 1u);
   EXPECT_EQ(theirs->messages()[0]->messageMediaType(), XHMessageMediaKind::Photo);
@@ -230,29 +245,50 @@ TEST_F(ChatBaseTest, APhotoIsKeptUploadedStoredAgainAndSentWithItsAddress) {
 }
 
 TEST_F(ChatBaseTest, AFailedUploadLeavesThePhotoStoredAsFailedAndSendsNothing) {
-  failUploads = true;
+  struct Case {
+    const char* what;
+    bool refused;
+    std::string address;
+  };
+  // A reply that names no http(s) address is no upload: the receiver could never fetch what it names.
+  const std::vector<Case> cases = {
+      {"the server refuses the upload", true, ""},
+      {"a file address", false, "file:///etc/passwd"},
+      {"an ftp address", false, "ftp://files.example/a.png"},
+      {"a script", false, "javascript:alert(1)"},
+  };
   auto mine = open(alice, chat->conversationId());
   auto theirs = open(bob, chat->conversationId());
-  {
-    auto in = alice.enter();
-    mine->didSendMessageWithPhoto(chatBaseImage(20, 20));
+  std::vector<std::string> ids;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    failUploads = c.refused;
+    uploadAddress = c.address;
+    {
+      auto in = alice.enter();
+      alice.app.advance(1s);  // each message its own id
+      mine->didSendMessageWithPhoto(chatBaseImage(20, 20));
+    }
+    const std::string msgId = [&] {
+      auto in = alice.enter();
+      return mine->messages().back()->msgId();
+    }();
+    ids.push_back(msgId);
+    ASSERT_TRUE(settleUntil(alice, [&] {
+      auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, chat->conversationId());
+      return record && Message::record(*record).sendStatus == kMessageSendStatusFailed;
+    }));
+    auto stored = chatBaseStored(alice, msgId, chat->conversationId());
+    EXPECT_EQ(stored->isSent, 0);
+    EXPECT_EQ(stored->imageUrl.value_or(""), "") << "no address is kept";
+    EXPECT_TRUE(texts(bob, *theirs).empty()) << "nothing went over the messaging service";
+    EXPECT_FALSE(chatBaseStored(bob, msgId, chat->conversationId()));
   }
-  const std::string msgId = [&] {
-    auto in = alice.enter();
-    return mine->messages().at(0)->msgId();
-  }();
-  ASSERT_TRUE(settleUntil(alice, [&] {
-    auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, chat->conversationId());
-    return record && Message::record(*record).sendStatus == kMessageSendStatusFailed;
-  }));
-  EXPECT_EQ(chatBaseStored(alice, msgId, chat->conversationId())->isSent, 0);
-  EXPECT_TRUE(texts(bob, *theirs).empty()) << "nothing went over the messaging service";
-  EXPECT_FALSE(chatBaseStored(bob, msgId, chat->conversationId()));
-  // Opened again, the conversation shows the photo from its file.
+  // Opened again, the conversation shows the photos from their files.
   auto again = open(alice, chat->conversationId());
   auto in = alice.enter();
-  ASSERT_EQ(again->messages().size(), 1u);
-  EXPECT_TRUE(again->messages()[0]->photo());
+  ASSERT_EQ(again->messages().size(), cases.size());
+  for (const auto& row : again->messages()) EXPECT_TRUE(row->photo());
 }
 
 TEST_F(ChatBaseTest, AVoiceMessageMovesIntoTheAudioFolderAndGoesOutWithItsAddress) {
@@ -297,6 +333,8 @@ TEST_F(ChatBaseTest, AVoiceMessageMovesIntoTheAudioFolderAndGoesOutWithItsAddres
   EXPECT_EQ(sent->voiceUrl, url);
   EXPECT_EQ(sent->fileName, msgId);
   EXPECT_EQ(backend.requestsTo(kChatBaseUploadPath).back().part("file")->contentType, "audio/3gp");
+  EXPECT_EQ(storedRows(alice, chat->conversationId()), 1u) << "saved again after the upload, over the same row";
+  EXPECT_EQ(storedRows(bob, chat->conversationId()), 1u);
   auto in = bob.enter();
   ASSERT_EQ(theirs->messages().size(), 1u);
   const auto& row = *theirs->messages()[0];
@@ -361,8 +399,10 @@ TEST_F(ChatBaseTest, HistoryIsOldestFirstWithoutTheKindsTheListDoesNotShow) {
                                                            .sendTime = "2026-12-12 10:00:00",
                                                            .convId = convId});
   alice.app.runUntilIdle();
-  platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, std::string("x"));
-  platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, std::string("y"));
+  platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, std::string("x"),
+                                                     MessageSendInfo{std::string("other"), std::string("u-carol")});
+  platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, std::string("y"),
+                                                     MessageSendInfo{convId, std::string("u-bob")});
   EXPECT_EQ(screen->messages().size(), 4u);
 }
 
@@ -645,6 +685,83 @@ TEST_F(ChatBaseTest, OnScreenTheConversationIsReadAndTheKindsThatSendNothingStor
   alice.app.runUntilIdle();
   EXPECT_FALSE(alice.delegate->isChatMessageRead);
   EXPECT_FALSE(alice.manager().visibleConversationId());
+}
+
+TEST_F(ChatBaseTest, OpeningAChatMarksItsUnreadMessagesReadAndItsRowsCountGoesToZero) {
+  const std::string convId = chat->conversationId();
+  auto theirs = open(bob, convId);
+  for (const char* text : {"在吗", "晚上见"}) {
+    auto in = bob.enter();
+    bob.app.advance(1s);
+    theirs->didSendMessageWithText(text);
+  }
+  settle();
+  auto row = [&] {
+    auto in = alice.enter();
+    auto found = MessageDataHelper::instance().findConversationById(convId);
+    return found ? found->get(Conversation::unreadCount).value_or(-1) : -1;
+  };
+  auto unread = [&] {
+    auto in = alice.enter();
+    size_t count = 0;
+    for (const auto& stored : MessageDataHelper::instance().findMessagesByConvId(convId)) {
+      count += stored->get(Message::isRead).value_or(false) ? 0 : 1;
+    }
+    return count;
+  };
+  ASSERT_EQ(unread(), 2u) << "received with the chat closed";
+  ASSERT_EQ(row(), 2);
+
+  auto mine = open(alice, convId);
+  EXPECT_EQ(texts(alice, *mine), (std::vector<std::string>{"在吗", "晚上见"}));
+  EXPECT_EQ(unread(), 0u);
+  EXPECT_EQ(row(), 0);
+}
+
+TEST_F(ChatBaseTest, OutgoingMessagesUpdateTheirConversationRow) {
+  const std::string convId = chat->conversationId();
+  auto mine = open(alice, convId);
+  for (const char* text : {"第一句", "第二句"}) {
+    auto in = alice.enter();
+    alice.app.advance(1s);
+    mine->didSendMessageWithText(text);
+  }
+  settle();
+  auto in = alice.enter();
+  auto row = MessageDataHelper::instance().findConversationById(convId);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->get(Conversation::lastMsg), "第二句");
+  EXPECT_EQ(row->get(Conversation::lastMsgTime),
+            Message::record(*MessageDataHelper::instance().getMessageByMsgId(mine->messages().back()->msgId(), convId))
+                .sendTime);
+  EXPECT_EQ(MessageDataHelper::instance().findMessagesByConvId(convId).size(), 2u);
+}
+
+// A message id is only its sender's clock: Bob's message may carry the id of Alice's own, with an older time.
+// Alice's open chat shows Bob's message, not her own a second time.
+TEST_F(ChatBaseTest, APeersMessageWithTheIdOfOnesOwnIsShownAsItself) {
+  const std::string convId = chat->conversationId();
+  auto mine = open(alice, convId);
+  {
+    auto in = alice.enter();
+    mine->didSendMessageWithText("我的");
+  }
+  settle();
+  const std::string id = [&] {
+    auto in = alice.enter();
+    return mine->messages().back()->msgId();
+  }();
+  deliver(convId, bob.user.userId,
+          ChatMessageEnvelope::getFinalMessage(DBMessageModel{.msgId = id,
+                                                              .msgType = kMessageTypeText,
+                                                              .senderId = bob.user.userId,
+                                                              .sendTime = "2015-03-12 10:15:30",
+                                                              .msgBody = "他的",
+                                                              .senderName = "Bob"}));
+  EXPECT_EQ(texts(alice, *mine), (std::vector<std::string>{"我的", "他的"}));
+  auto in = alice.enter();
+  EXPECT_EQ(mine->messages()[1]->senderId(), bob.user.userId);
+  EXPECT_EQ(mine->messages()[1]->bubbleMessageType(), XHBubbleSide::Receiving);
 }
 
 }  // namespace

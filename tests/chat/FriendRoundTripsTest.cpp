@@ -12,13 +12,15 @@
 
 #include "TwoPhones.h"
 #include "Utils/NotificationNames.h"
+#include "chat/ImSessionManager.h"
+#include "chat/PrivateMessageView.h"
 #include "core/chat/ChatConstants.h"
+#include "core/chat/Conversation.h"
 #include "core/chat/DBMessageModel.h"
 #include "core/chat/Message.h"
 #include "core/chat/MessageDataHelper.h"
 #include "core/network/DBUserInfoModel.h"
 #include "core/storage/UserDataHelper.h"
-#include "chat/ImSessionManager.h"
 #include "friends/FriendInfoViewController.h"
 #include "friends/FriendsManager.h"
 #include "friends/NewFriendCell.h"
@@ -27,8 +29,10 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
 #include "support/UiTest.h"
 #include "views/MessagingManager.h"
+#include "views/PrivateMessageCell.h"
 
 using velmo_test::Phone;
 
@@ -148,6 +152,66 @@ TEST_F(FriendRoundTripsTest, ARequestArrivingWhileTheInboxIsOpenIsReadAndOnTop) 
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept.front().isRead, 1);
   EXPECT_EQ(firstRow(*inbox)->msgLabel()->text(), NewFriendCell::kDefaultRequestText);
+}
+
+TEST_F(FriendRoundTripsTest, TheNewFriendsRowLosesItsUnreadMarkOnceTheInboxShowedTheRequest) {
+  // Bob's 消息 tab: the conversation list in the screen under the inbox.
+  std::shared_ptr<PrivateMessageView> list;
+  {
+    auto in = bob.enter();
+    auto root = navigation->topViewController();
+    // Under the navigation bar, as the message centre lays it out.
+    list = PrivateMessageView::initWithFrame({0, 64, 320, 455});
+    list->setMessageViewController(root);
+    root->view()->addSubview(list);
+  }
+  askBob("我是Alice");
+  auto newFriends = [&]() -> std::shared_ptr<PrivateMessageCell> {
+    auto in = bob.enter();
+    auto table = list->privateMsgTableView();
+    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
+      auto cell = std::dynamic_pointer_cast<PrivateMessageCell>(table->cellForRowAtIndexPath(ui::IndexPath{0, row}));
+      if (cell && cell->nameLabel()->text() == "新的朋友") return cell;
+    }
+    return nullptr;
+  };
+  auto rowCount = [&]() -> int64_t {
+    auto in = bob.enter();
+    auto& store = MessageDataHelper::instance();
+    for (const auto& row : store.findAllConversation()) {
+      if (row->get(Conversation::convType) == kConversationTypeNewFriends) {
+        return row->get(Conversation::unreadCount).value_or(-1);
+      }
+    }
+    return -1;
+  };
+  ASSERT_TRUE(settleUntil(bob, [&] { return newFriends() != nullptr; }));
+  EXPECT_FALSE(newFriends()->maskView()->isHidden()) << "unread";
+  EXPECT_EQ(rowCount(), 1);
+
+  {
+    auto in = bob.enter();
+    auto table = list->privateMsgTableView();
+    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
+      auto cell = std::dynamic_pointer_cast<PrivateMessageCell>(table->cellForRowAtIndexPath(ui::IndexPath{0, row}));
+      if (cell && cell->nameLabel()->text() == "新的朋友") ASSERT_ACTS(ui::selectRow(*table, ui::IndexPath{0, row}));
+    }
+    bob.app.runUntilIdle();
+    bob.app.advance(std::chrono::seconds(1));
+    auto inbox = std::dynamic_pointer_cast<NewFriendMsgViewController>(navigation->topViewController());
+    ASSERT_TRUE(inbox) << "the row opens the inbox";
+    EXPECT_EQ(inbox->messages().size(), 1u);
+    navigation->popViewControllerAnimated(false);
+  }
+  settle();
+  ASSERT_TRUE(newFriends());
+  EXPECT_TRUE(newFriends()->maskView()->isHidden()) << "read once the inbox showed it";
+  EXPECT_EQ(rowCount(), 0);
+  auto kept = friendRoundTripInbox(bob);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept.front().isRead, 1);
+  auto in = bob.enter();
+  EXPECT_EQ(MessageDataHelper::instance().getUnreadCountForFriendRquest(), 0);
 }
 
 TEST_F(FriendRoundTripsTest, AFriendDeletedFromTheCardIsGoneOnBothSides) {

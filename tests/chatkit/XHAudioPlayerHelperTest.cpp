@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,13 @@ TEST_F(XHAudioPlayerHelperTest, AWavFilePlaysToItsEndAndTheStopIsHeardTwice) {
 
 TEST_F(XHAudioPlayerHelperTest, AnAmrFileIsPlayedFromAWavCopyThatGoesWhenPlaybackIsOver) {
   helper().playAudioWithFileName(amr1s);
+  // The copy is made on the voice queue: nothing plays, and nothing is heard, until it is ready.
+  EXPECT_TRUE(helper().isConverting());
+  EXPECT_FALSE(helper().isPlaying());
+  EXPECT_TRUE(listener->heard.empty());
+  voice_test::settle(app);
+  EXPECT_FALSE(helper().isConverting());
+  EXPECT_TRUE(helper().isPlaying());
   EXPECT_EQ(copies(), 1u);
   const std::string copy = helper().playbackCopyPath();
   EXPECT_TRUE(platform::fs::exists(copy));
@@ -92,6 +100,7 @@ TEST_F(XHAudioPlayerHelperTest, AnAmrFileIsPlayedFromAWavCopyThatGoesWhenPlaybac
   // Played again after its end: converted again, into a copy of its own.
   app.advance(5ms);
   helper().playAudioWithFileName(amr1s);
+  voice_test::settle(app);
   EXPECT_NE(helper().playbackCopyPath(), copy);
   helper().stopAudio();
   EXPECT_EQ(copies(), 0u);
@@ -99,6 +108,7 @@ TEST_F(XHAudioPlayerHelperTest, AnAmrFileIsPlayedFromAWavCopyThatGoesWhenPlaybac
 
 TEST_F(XHAudioPlayerHelperTest, TheSamePathResumesWithoutASecondConversion) {
   helper().playAudioWithFileName(amr1s);
+  voice_test::settle(app);
   app.advance(300ms);
   helper().playAudioWithFileName(amr1s);  // a second tap while it plays
   EXPECT_EQ(copies(), 1u);
@@ -114,6 +124,7 @@ TEST_F(XHAudioPlayerHelperTest, TheSamePathResumesWithoutASecondConversion) {
 
 TEST_F(XHAudioPlayerHelperTest, AnotherFileStopsTheFirstWithoutAStopReport) {
   helper().playAudioWithFileName(amr1s);
+  voice_test::settle(app);
   const std::string firstCopy = helper().playbackCopyPath();
   auto first = helper().player();
   app.advance(200ms);
@@ -139,6 +150,7 @@ TEST_F(XHAudioPlayerHelperTest, TheExtensionAloneDecidesWhetherAFileIsConverted)
   for (const auto& c : cases) {
     const std::string path = voice_test::writeFile(app, c.name, c.bytes);
     helper().playAudioWithFileName(path);
+    voice_test::settle(app);
     EXPECT_TRUE(helper().isPlaying()) << c.name;
     EXPECT_EQ(copies(), c.copiesWhilePlaying) << c.name;
     helper().stopAudio();
@@ -150,6 +162,7 @@ TEST_F(XHAudioPlayerHelperTest, WhatCannotBePlayedIsReportedAsAStopAndForgotten)
   app.advance(100ms);
   const std::string notAmr = voice_test::writeFile(app, "bad.amr", "#!AMX\nnothing");
   helper().playAudioWithFileName(notAmr);
+  voice_test::settle(app);
   EXPECT_EQ(listener->heard, (std::vector<std::string>{"begin", "stop(none)"}));
   EXPECT_FALSE(helper().player());
   EXPECT_EQ(copies(), 0u);
@@ -163,6 +176,59 @@ TEST_F(XHAudioPlayerHelperTest, WhatCannotBePlayedIsReportedAsAStopAndForgotten)
   EXPECT_EQ(helper().playingFileName(), "");
   helper().playAudioWithFileName("");
   EXPECT_EQ(listener->heard.size(), 4u);
+}
+
+// A tap that comes while a copy is being made decides what plays: a stop, a pause or another file wins over the
+// copy, which is thrown away; the same file asked for again waits for the copy already on its way.
+TEST_F(XHAudioPlayerHelperTest, WhatIsAskedWhileTheCopyIsMadeWins) {
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::vector<std::string> heard;
+    bool playing;
+    double duration;  // of what plays
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, {"begin"}, true, 1.0},
+      {"a stop", [this] { helper().stopAudio(); }, {"stop(none)"}, false, 0},
+      {"a pause", [this] { helper().managerAudioWithFileName(amr1s, false); }, {}, false, 0},
+      {"another file", [this] { helper().playAudioWithFileName(wav2s); }, {"begin"}, true, 2.0},
+      {"the same file again", [this] { helper().playAudioWithFileName(amr1s); }, {"begin"}, true, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    listener->heard.clear();
+    helper().playAudioWithFileName(amr1s);
+    c.meanwhile();
+    voice_test::settle(app);
+    EXPECT_EQ(listener->heard, c.heard);
+    EXPECT_EQ(helper().isPlaying(), c.playing);
+    if (c.playing) {
+      EXPECT_DOUBLE_EQ(helper().player()->duration(), c.duration);
+    }
+    EXPECT_EQ(copies(), c.playing && c.duration == 1.0 ? 1u : 0u) << "no copy is left behind";
+    EXPECT_FALSE(helper().isConverting());
+    helper().setPlayDelegate(nullptr);
+    helper().setPlayDelegate(listener);
+    app.advance(5ms);  // the next copy gets a name of its own
+  }
+  // After a pause that came first, the file plays afresh when asked again.
+  listener->heard.clear();
+  helper().playAudioWithFileName(amr1s);
+  helper().managerAudioWithFileName(amr1s, false);
+  helper().playAudioWithFileName(amr1s);
+  voice_test::settle(app);
+  EXPECT_EQ(listener->heard, std::vector<std::string>{"begin"});
+  EXPECT_TRUE(helper().isPlaying());
+}
+
+TEST(XHAudioPlayerHelperEnd, AProcessThatEndsWhileACopyIsMadeLeavesQuietly) {
+  auto app = std::make_unique<velmo_test::TestProcess>();
+  const auto wav = voice_test::writeFile(*app, "one.wav", velmo_test::toneWav(1));
+  const auto amr = (app->container() / "one.amr").string();
+  ASSERT_EQ(VoiceConverter::wavToAmr(wav, amr), 0);
+  XHAudioPlayerHelper::shareInstance().playAudioWithFileName(amr);
+  app.reset();
 }
 
 TEST_F(XHAudioPlayerHelperTest, LettingGoOfTheDelegateStopsPlaybackUnheard) {

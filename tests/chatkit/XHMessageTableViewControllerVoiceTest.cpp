@@ -185,6 +185,42 @@ TEST_F(XHMessageTableViewControllerVoiceTest, TheLimitSendsWithTheFingerDownAndS
   }
 }
 
+TEST_F(XHMessageTableViewControllerVoiceTest, AReleaseAndAPressInOneTurnSendBothVoicesEachWithItsOwnAudio) {
+  ui::HeldTouch first;
+  ASSERT_ACTS(first.press(*hold));
+  voice_test::settle(app);
+  run(3s);
+  // Lifted and pressed again before the main loop turns: the first recording's stop is queued behind the second
+  // press's preparation of a new file.
+  ASSERT_ACTS(first.release());
+  ui::HeldTouch second;
+  ASSERT_ACTS(second.press(*hold));
+  voice_test::settle(app);
+  ASSERT_EQ(screen->voices.size(), 1u) << "the first voice is sent while the second records";
+  run(2s);
+  ASSERT_ACTS(second.release());
+  voice_test::settle(app);
+  app.advance(1s);
+  voice_test::settle(app);
+
+  ASSERT_EQ(screen->voices.size(), 2u);
+  std::vector<std::string> paths;
+  for (const auto& [voice, seconds] : {std::pair{screen->voices[0], 3}, std::pair{screen->voices[1], 2}}) {
+    SCOPED_TRACE(voice);
+    const std::string path = voice.substr(0, voice.find(' '));
+    EXPECT_EQ(voice.substr(voice.find(' ') + 1), std::to_string(seconds));
+    // 50 frames of 32 bytes a second after the 6-byte header: the file holds this press's sound, give or take
+    // the meter's steps at its ends.
+    std::error_code error;
+    const auto size = static_cast<long>(std::filesystem::file_size(path, error));
+    ASSERT_FALSE(error);
+    EXPECT_NEAR(size - 6, seconds * 50 * 32, 10 * 32);
+    paths.push_back(path);
+  }
+  EXPECT_NE(paths[0], paths[1]);
+  EXPECT_EQ(cached("-MySound.wav").size(), 2u) << "each press recorded into a file of its own";
+}
+
 TEST_F(XHMessageTableViewControllerVoiceTest, WithoutALoginTheLoginScreenOpensAndTheRecordingIsDropped) {
   AppDataService::instance().setIsLogin(false);
   ui::HeldTouch finger;

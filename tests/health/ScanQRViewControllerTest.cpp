@@ -77,7 +77,9 @@ TEST_F(ScanQRViewControllerTest, EveryOtherCodeIsRefusedAndScanningGoesOn) {
       {"authcode:x&rmac=8CDE521A037G", "解析出错"},         // not hexadecimal
       {"authcode:x&rmac=", "解析出错"},
       {"authcode:no marker here", "解析出错"},
-      {"AUTHCODE:x&rmac=8CDE521A037F", "二维码扫描有误，请重新扫描！"},  // the prefix is case-sensitive
+      {"AUTHCODE:x&rmac=8CDE521A037F", "二维码扫描有误，请重新扫描！"},        // the prefix is case-sensitive
+      {"scale:authcode:x&rmac=8CDE521A037F", "二维码扫描有误，请重新扫描！"},  // only at the start
+      {" authcode:x&rmac=8CDE521A037F", "二维码扫描有误，请重新扫描！"},
       {"https://velmo.example/scale?rmac=8CDE521A037F", "二维码扫描有误，请重新扫描！"},
   };
   open();

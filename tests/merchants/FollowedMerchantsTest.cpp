@@ -150,6 +150,20 @@ TEST_F(FollowedMerchantsTest, PagesOfTenUntilTheCountThenAllLoaded) {
   EXPECT_EQ(screen->pageIndex(), 1);
 }
 
+TEST_F(FollowedMerchantsTest, ACountThatFillsItsLastPageAsksForNoPageBeyondIt) {
+  serve(20);
+  show();
+  auto& table = *screen->listTableView();
+  screen->dragRefresh();
+  settle();
+  EXPECT_EQ(table.numberOfRowsInSection(0), 20);
+  screen->dragRefresh();
+  settle();
+  EXPECT_EQ(lastToast(), "已全部加载完");
+  EXPECT_EQ(table.numberOfRowsInSection(0), 20);
+  EXPECT_EQ(asked(), (std::vector<std::string>{"1/10", "2/10"}));
+}
+
 TEST_F(FollowedMerchantsTest, AClosedMerchantPageRefetchesTheLoadedRangeAndNeverLessThanAPage) {
   serve(30);
   show();

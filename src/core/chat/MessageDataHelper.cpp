@@ -164,8 +164,9 @@ void MessageDataHelper::updateFriendRequestReadStatus() {
 }
 
 MessageDataHelper::Record MessageDataHelper::getMessageByMsgId(const std::optional<std::string>& msgId,
-                                                               const std::optional<std::string>& convId) {
-  return findById(msgId, convId);
+                                                               const std::optional<std::string>& convId,
+                                                               const std::optional<std::string>& senderId) {
+  return findById(msgId, convId, senderId);
 }
 
 std::vector<MessageDataHelper::Record> MessageDataHelper::findMessagesByConvId(

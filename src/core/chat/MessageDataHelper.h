@@ -62,8 +62,10 @@ class MessageDataHelper {
   // count, then posts "kConversationRefreshNotification". Nothing when none is unread.
   void updateFriendRequestReadStatus();
 
+  // With a sender named too, exactly the message the store keys by conversation, sender and id.
   Record getMessageByMsgId(const std::optional<std::string>& msgId,
-                           const std::optional<std::string>& convId = std::nullopt);
+                           const std::optional<std::string>& convId = std::nullopt,
+                           const std::optional<std::string>& senderId = std::nullopt);
   // Oldest first. Any thread: off the main thread it reads through that thread's own context, and the
   // messages are copies that may be handed to the main thread to be shown.
   std::vector<Record> findMessagesByConvId(const std::optional<std::string>& convId);
@@ -99,7 +101,8 @@ class MessageDataHelper {
   std::optional<std::vector<platform::im::ImMessage>> findRemoteMessageByConversation(
       const std::shared_ptr<platform::im::ImConversation>& conversation, int pageSize);
   // A page of 20 read into records, each stored on the main loop, in the order received. Every record belongs
-  // to the conversation that delivered it, whatever its envelope says. Any thread but the main one.
+  // to the conversation that delivered it, whatever its envelope says; one whose envelope names another sender
+  // than the service does is left out. Any thread but the main one.
   std::vector<DBMessageModel> findRemoteMessageByConversation(
       const std::shared_ptr<platform::im::ImConversation>& conversation);
 

@@ -81,7 +81,9 @@ std::vector<DBMessageModel> MessageDataHelper::findRemoteMessageByConversation(
   if (!messages) return records;
   for (const auto& message : *messages) {
     DBMessageModel record = ChatMessageEnvelope::messageWithEnvelope(message.content);
-    // As the receive path does: the conversation is the one the service delivered it through.
+    // As the receive path does: anyone can write any "from" into an envelope, the service names the client that
+    // really sent it, and the conversation is the one the service delivered it through.
+    if (message.clientId.empty() || record.senderId != message.clientId) continue;
     record.convId = conversation->conversationId();
     records.push_back(record);
     platform::dispatch::main().async([record] { MessageDataHelper::instance().saveMessage(record); });

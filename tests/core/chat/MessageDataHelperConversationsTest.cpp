@@ -184,6 +184,19 @@ TEST_F(MessageDataHelperConversationsTest, TheNewFriendsRowFollowsFriendMessages
     EXPECT_EQ(rows[0]->get(Conversation::lastMsgTime), *message.sendTime);
     EXPECT_EQ(rows[0]->get(Conversation::unreadCount), n) << "friend messages count toward the row";
   }
+  // Another user's request comes in a conversation of its own: the row counts every unread friend message,
+  // not those of the conversation it came in.
+  DBMessageModel fromBob = friendMessage("5", "c-bob", "bob", "0", std::nullopt, "2015-03-05 10:00:00");
+  store().saveMessage(fromBob);
+  store().saveAddFriendConversation(fromBob);
+  settle();
+  ASSERT_EQ(store().findAllConversation().size(), 1u);
+  EXPECT_EQ(store().findAllConversation()[0]->get(Conversation::unreadCount), 5);
+  // The inbox showed them.
+  store().updateFriendRequestReadStatus();
+  settle();
+  EXPECT_EQ(store().findAllConversation()[0]->get(Conversation::unreadCount), 0);
+  EXPECT_EQ(store().getUnreadCountForFriendRquest(), 0);
 
   posted.clear();
   store().deleteAddFriendConversation();
@@ -191,7 +204,7 @@ TEST_F(MessageDataHelperConversationsTest, TheNewFriendsRowFollowsFriendMessages
   settle();
   EXPECT_TRUE(store().findAllConversation().empty());
   EXPECT_EQ(posted.size(), 1u) << "the second found nothing";
-  EXPECT_EQ(store().findMessagesByConversationType(kMessageTypeFriend).size(), 4u) << "the messages stay";
+  EXPECT_EQ(store().findMessagesByConversationType(kMessageTypeFriend).size(), 5u) << "the messages stay";
 }
 
 TEST_F(MessageDataHelperConversationsTest, JoiningARoomMakesItsRowWithTheJoiningUsersName) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,11 @@ class MessageDataHelperRemoteTest : public ChatStoreTest {
     ASSERT_TRUE(app.runUntil([&] { return done.load(); }));
   }
 
-  static ImMessage envelope(const DBMessageModel& record) {
+  // As the service hands it out: sent by the client `sentBy`, by default the one the envelope names.
+  static ImMessage envelope(const DBMessageModel& record, std::optional<std::string> sentBy = std::nullopt) {
     ImMessage message = ImMessage::messageWithContent(ChatMessageEnvelope::getFinalMessage(record));
     message.conversationId = "room-1";
+    message.clientId = sentBy.value_or(record.senderId.value_or(""));
     return message;
   }
 };
@@ -68,8 +71,11 @@ TEST_F(MessageDataHelperRemoteTest, OlderMessagesAreAskedBeforeTheOldestStoredAn
   settle();
   DBMessageModel card = text("20150228080000000000", "elsewhere", "bob", "2015-02-28 08:00:00", "Bob's card");
   card.msgType = kMessageTypeCard;
+  // Anyone can write any "from": what the service says another client sent is no message of the one named.
+  const DBMessageModel forged = text("20150228060000000000", "room-1", "ann", "2015-02-28 06:00:00", "forged");
   answerWith(Answer::Messages,
-             {envelope(text("20150228070000000000", "room-1", "cat", "2015-02-28 07:00:00", "older")), envelope(card)});
+             {envelope(forged, "mallory"), envelope(forged, ""),
+              envelope(text("20150228070000000000", "room-1", "cat", "2015-02-28 07:00:00", "older")), envelope(card)});
 
   std::vector<DBMessageModel> records;
   offTheMainThread([&] { records = store().findRemoteMessageByConversation(room); });

@@ -234,6 +234,16 @@ TEST_F(VoiceConverterTest, HostileModeBytesNeverReachPastTheSizeTable) {
       EXPECT_EQ(back.console, std::vector<std::string>{"frame = " + std::to_string(c.frames)}) << "mode " << c.mode;
     }
   }
+  // A comfort-noise frame is 6 bytes, header included: in headers only 5 bytes apart each frame takes the next
+  // header as its last byte, and the reading goes on at the header after that.
+  for (const unsigned char quality : {0x04, 0x00}) {
+    const char header = static_cast<char>((8 << 3) | quality);
+    std::string frames;
+    for (int i = 0; i < 20; ++i) frames += header + std::string(4, static_cast<char>(0x80 | (i & 3)));
+    const Decoded back = decoded(amrFile(frames));
+    EXPECT_EQ(back.console, std::vector<std::string>{"frame = 10"}) << "quality " << int{quality};
+    EXPECT_EQ(back.wav.size(), 48u + 320u * 10);
+  }
   // A frame of a larger mode than the first one's is read in the first one's size: its remainder is skipped
   // up to the next header byte of the first mode.
   const std::string big = "\x3C" + std::string(31, '\x55');

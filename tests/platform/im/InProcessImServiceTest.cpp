@@ -477,6 +477,17 @@ TEST_F(SharedImServiceTest, MessagesArriveOnTheReceiversLoopWithTheSendersServic
   EXPECT_EQ(all.contents(), (std::vector<std::string>{"<from>carol</from>", "hello"}));
   EXPECT_EQ(before.contents(), (std::vector<std::string>{"<from>carol</from>"}));
   EXPECT_EQ(newest.contents(), (std::vector<std::string>{"hello"}));
+
+  // By time, when the id is not one of the conversation's: strictly before it, so that the next page never
+  // repeats the message the last one began with.
+  const int64_t helloTime = aliceHears.messages[0].sendTimestamp;
+  Answer atHello, pastHello;
+  made.conversation->queryMessagesBeforeId("unknown", helloTime, 10, atHello.history());
+  made.conversation->queryMessagesBeforeId("unknown", helloTime + 1, 10, pastHello.history());
+  alicePhone.runUntilIdle();
+  for (const auto& content : atHello.contents()) EXPECT_NE(content, "hello") << "the message at the boundary";
+  ASSERT_FALSE(pastHello.contents().empty());
+  EXPECT_EQ(pastHello.contents().back(), "hello");
 }
 
 TEST_F(SharedImServiceTest, AServiceMessageAsAnotherClientCarriesThatId) {

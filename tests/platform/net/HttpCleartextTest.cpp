@@ -35,6 +35,10 @@ TEST(CleartextPolicy, HttpGoesOnlyToLoopbackAndListedHosts) {
       {"http", "ROUTER.velmo.example.", "m.velmo.example\trouter.velmo.example", true},
       {"http", "velmo.example", "router.velmo.example", false},
       {"http", "router.velmo.example", "router.velmo.example.evil", false},
+      // A listed name is the whole host, never the end of a longer one.
+      {"http", "evilrouter.velmo.example", "router.velmo.example", false},
+      {"http", "evil.router.velmo.example", "router.velmo.example", false},
+      {"http", "xrouter.velmo.example.", "router.velmo.example", false},
       {"HTTP", "router.velmo.example", "", false},
       {"http", "", ",, ", false},
   };
