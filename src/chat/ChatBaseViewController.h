@@ -23,7 +23,7 @@
 class DBMessageModel;
 class UserInfoModel;
 class XHMessageTableViewCell;
-class XHEmotionManager;
+struct XHEmotionManager;
 class XHMessage;
 namespace platform::im {
 class ImConversation;

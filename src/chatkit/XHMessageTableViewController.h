@@ -36,7 +36,7 @@ struct ReverseGeoCodeResult;
 
 namespace ui {
 class ActivityIndicator;
-class Color;
+struct Color;
 class View;
 struct ImagePickerInfo;
 }  // namespace ui

@@ -239,11 +239,15 @@ TEST_F(NearbySearchTest, NoMatchShowsTheTipUntilTheNextSearchAndAFailureEmptiesT
 
   fail(true);
   search("面");
+  // The failure's toast shows for 2.5 s from the moment the reply lands, which may be before or after settle()
+  // first moves the clock: it is read as the reply lands.
+  ASSERT_TRUE(app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; }));
+  app.runUntilIdle();
+  ASSERT_TRUE(lastToast());
+  EXPECT_EQ(lastToast()->textLabel()->text(), "获取周边商户失败");
   settle();
   EXPECT_TRUE(screen->appArray().empty());
   EXPECT_FALSE(screen->tipsLabel()->isHidden());
-  ASSERT_TRUE(lastToast());
-  EXPECT_EQ(lastToast()->textLabel()->text(), "获取周边商户失败");
   EXPECT_EQ(screen->appModel()->data.size(), 3u) << "the last successful reply stays";
 }
 

@@ -58,4 +58,27 @@ TEST(Console, LinesGoToAnOwnerOnlyFileAndStandardErrorOnlyWhenAsked) {
   EXPECT_FALSE(console.setFile(app.container() / "no-such-folder" / "console.log"));
 }
 
+// What servers and peers sent reaches the log inside its lines (addresses, replies, names): in the file and on
+// standard error its control characters are escaped, so a line stays one line and cannot act on the terminal
+// that shows it. Captured lines stay as the app wrote them.
+TEST(Console, ControlCharactersOfALineAreWrittenEscaped) {
+  velmo_test::TestProcess app;
+  const auto file = app.container() / "console.log";
+  platform::Console console;
+  ASSERT_TRUE(console.setFile(file));
+  const std::string hostile = std::string("reply: \x1b[2J\x1b[Hfake\nGET /next\0end", 32);
+  ::testing::internal::CaptureStderr();
+  console.write(hostile);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "reply: \\x1b[2J\\x1b[Hfake\\nGET /next\\0end\n");
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "reply: \\x1b[2J\\x1b[Hfake\\nGET /next\\0end\n");
+
+  console.startCapture();
+  console.write(hostile);
+  console.stopCapture();
+  EXPECT_EQ(console.captured(), std::vector<std::string>{hostile});
+}
+
 }  // namespace

@@ -158,7 +158,9 @@ TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromOtherThreads) {
 }
 
 // The app's waits sleep until work or a wake(): a change another thread makes without either is seen only
-// when the time is up (the loop does not poll), and a wake() has `done` asked again at once.
+// when the time is up (the loop does not poll), and a wake() has `done` asked again at once. The first answer is
+// read before the thread that makes the change starts, so the change always comes after the first ask, however
+// the threads are scheduled.
 TEST_F(RunLoopTest, RunUntilWokenAsksAgainOnlyAfterWorkOrAWake) {
   std::atomic<bool> changed{false};
   std::atomic<int> asked{0};
@@ -167,9 +169,10 @@ TEST_F(RunLoopTest, RunUntilWokenAsksAgainOnlyAfterWorkOrAWake) {
   std::chrono::steady_clock::time_point askedAgainAt;
   loop().runUntilWoken(
       [&] {
+        const bool answer = changed.load();
         if (++asked == 1) quiet = std::thread([&] { changed = true; });
         if (asked == 2) askedAgainAt = std::chrono::steady_clock::now();
-        return changed.load();
+        return answer;
       },
       300ms);
   quiet.join();
@@ -179,20 +182,23 @@ TEST_F(RunLoopTest, RunUntilWokenAsksAgainOnlyAfterWorkOrAWake) {
   changed = false;
   asked = 0;
   std::thread waking;
+  const auto waited = std::chrono::steady_clock::now();
   EXPECT_TRUE(loop().runUntilWoken(
       [&] {
+        const bool answer = changed.load();
         if (++asked == 1) {
           waking = std::thread([&] {
             changed = true;
             loop().wake();
           });
         }
-        return changed.load();
+        return answer;
       },
-      10s));
+      60s));
   waking.join();
-  // Twice when the wake comes during the wait; once when the thread was quicker than the first answer.
-  EXPECT_LE(asked, 2);
+  // Whether the wake comes while the first answer is given or during the sleep after it, it is not lost.
+  EXPECT_EQ(asked, 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - waited, 60s) << "the wake, not the time, ended the wait";
 }
 
 // A wait for the app's threads to be done: the end of a spawned thread and the pool running out of work each

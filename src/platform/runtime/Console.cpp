@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/runtime/Process.h"
+#include "platform/text/TerminalText.h"
 
 namespace platform {
 
@@ -20,14 +21,17 @@ void Console::write(std::string_view line) {
     lines_.emplace_back(line);
     return;
   }
+  // Lines carry what servers and peers sent (addresses, replies, names): written out, their control characters
+  // are escaped, so a message cannot act on the terminal that shows the log or split a line in two.
+  const std::string shown = terminal::printable(line);
   if (fd_ >= 0) {
-    std::string record(line);
+    std::string record = shown;
     record += '\n';
     // One write per line keeps lines whole; a full disk loses diagnostics, never the app's work.
     const ssize_t written = ::write(fd_, record.data(), record.size());
     (void)written;
   }
-  if (echo_) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  if (echo_) std::fprintf(stderr, "%s\n", shown.c_str());
 }
 
 bool Console::setFile(const std::filesystem::path& path) {
@@ -71,7 +75,7 @@ void consoleLogV(const char* format, va_list args) {
   if (Process* process = Process::currentOrNull()) {
     process->console().write(line);
   } else {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", terminal::printable(line).c_str());
   }
 }
 

@@ -10,7 +10,8 @@
 namespace platform {
 
 // The system console of the app's diagnostics: one line per message, with no levels, to standard error and,
-// once given one, to a log file. Tests capture the lines instead. Any thread.
+// once given one, to a log file, control characters escaped (terminal::printable). Tests capture the lines, as
+// written, instead. Any thread.
 class Console {
  public:
   Console() = default;

@@ -1,5 +1,6 @@
 #include "platform/ui/ViewQuery.h"
 
+#include "platform/text/TerminalText.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -45,8 +46,14 @@ bool matches(const View& v, std::string_view text, TextMatch match) {
 
 std::string describeLine(const View& view) {
   std::string line = view.className() + " " + toString(view.frame());
-  if (std::string text = view.visibleText(); !text.empty()) line += " \"" + text + "\"";
-  if (std::string image = view.visibleImageName(); !image.empty()) line += " [" + image + "]";
+  // A view's text and image name may come from a server, a peer or a scanned code: printed, their control
+  // characters would act on the terminal, and a newline would break the one line per view.
+  if (std::string text = view.visibleText(); !text.empty()) {
+    line += " \"" + platform::terminal::printable(text) + "\"";
+  }
+  if (std::string image = view.visibleImageName(); !image.empty()) {
+    line += " [" + platform::terminal::printable(image) + "]";
+  }
   if (!view.accessibilityIdentifier().empty()) line += " #" + view.accessibilityIdentifier();
   return line;
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::terminal {
+
+// Text from outside (a server, a peer, a scanned code, a contact) made safe to print on a terminal: control
+// characters, which a terminal takes as commands (a newline, an escape sequence that moves the cursor, rewrites
+// earlier lines or changes the terminal's state), are written as C escapes instead: "\n", "\r", "\t", "\0",
+// "\x1b" and so on for the C0 controls and DEL, "\u009b" for the C1 controls, and "\xNN" for each byte that is
+// not part of valid UTF-8 (an 8-bit terminal takes some of those as C1 controls too). Everything else, any
+// other language's letters included, stays as it is. Any thread.
+std::string printable(std::string_view text);
+
+}  // namespace platform::terminal

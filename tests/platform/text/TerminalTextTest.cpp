@@ -1,0 +1,42 @@
+#include "platform/text/TerminalText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+// What a hostile server, peer or code could put in a text, and how it is printed: every control a terminal acts on
+// becomes a visible escape, and text in any language stays as it is.
+TEST(TerminalTextTest, ControlCharactersAreEscapedAndTheRestStays) {
+  struct Case {
+    std::string text;
+    std::string printed;
+  } cases[] = {
+      {"周末一起喝咖啡 ok! ~", "周末一起喝咖啡 ok! ~"},
+      {"😀 é", "😀 é"},
+      {"", ""},
+      {"第一行\n第二行\r\n", "第一行\\n第二行\\r\\n"},
+      {"\x1b[2J\x1b[H你的密码已过期", "\\x1b[2J\\x1b[H你的密码已过期"},
+      {"\x1b]0;owned\x07title", "\\x1b]0;owned\\x07title"},
+      {"张\0三"s, "张\\0三"},
+      {"a\tb\x7f\x01", "a\\tb\\x7f\\x01"},
+      {"\xc2\x9b" "31m red", "\\u009b31m red"},
+      {"\xc2\x85next line", "\\u0085next line"},
+      {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},
+      {"\x9b" "31m", "\\x9b31m"},
+      {"bad \xff\xfe end", "bad \\xff\\xfe end"},
+      {"cut \xe4\xb8", "cut \\xe4\\xb8"},
+      {"\xc0\x8a overlong", "\\xc0\\x8a overlong"},
+      {"\xed\xa0\x80 surrogate", "\\xed\\xa0\\x80 surrogate"},
+      {"\xf4\x90\x80\x80 past", "\\xf4\\x90\\x80\\x80 past"},
+      {"back\\slash \"quoted\"", "back\\slash \"quoted\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::terminal::printable(c.text), c.printed) << ::testing::PrintToString(c.text);
+  }
+}
+
+}  // namespace
