@@ -143,9 +143,13 @@ void MessageDataHelper::saveChanges(Callback callback) {
 }
 
 void MessageDataHelper::updateMessageReadStatus(const std::optional<std::string>& convId) {
-  std::vector<Record> messages = findMessagesByConvId(convId);
-  if (messages.empty()) return;
-  for (const auto& message : messages) message->set(Message::isRead, true);
+  // Only the unread ones are read in: a long chat opened again has few, and its whole history would block the
+  // main thread each time the chat shows.
+  const Predicate conversation = ownMessages().where(Message::convId, convId);
+  Predicate unreadOnes = conversation;
+  std::vector<Record> unread = context().findAll(Message::entity(), unreadOnes.where(Message::isRead, false));
+  if (unread.empty() && context().count(Message::entity(), conversation) == 0) return;
+  for (const auto& message : unread) message->set(Message::isRead, true);
   saveAndRefreshConversations();
 }
 
@@ -175,6 +179,53 @@ std::vector<MessageDataHelper::Record> MessageDataHelper::findMessagesByConvId(
   ObjectContext& own = VelmoChatModel::setupStore().store().contextForCurrentThread();
   return own.findAll(Message::entity(), ownMessages().where(Message::convId, convId),
                      SortDescriptor(Message::sendTime, SortOrder::Ascending));
+}
+
+std::vector<MessageDataHelper::Record> MessageDataHelper::findOlderMessagesByConvId(
+    const std::optional<std::string>& convId, HistoryCursor& cursor, size_t pageSize) {
+  std::vector<Record> page;
+  if (cursor.exhausted || pageSize == 0) return page;
+  ObjectContext& own = VelmoChatModel::setupStore().store().contextForCurrentThread();
+  const Predicate conversation = ownMessages().where(Message::convId, convId);
+  // Newest first, the stored order breaking ties, as the history's own order runs backwards.
+  auto take = [&own, &page](const Predicate& predicate, size_t limit, const std::vector<int64_t>& skipping) {
+    FetchRequest request(Message::entity());
+    request.predicate = predicate;
+    request.sort = SortDescriptor(Message::sendTime, SortOrder::Descending);
+    request.fetchLimit = limit + skipping.size();
+    for (auto& row : own.execute(request).value_or(std::vector<Record>{})) {
+      if (limit == 0) break;
+      if (std::find(skipping.begin(), skipping.end(), row->objectId()) != skipping.end()) continue;
+      page.push_back(std::move(row));
+      --limit;
+    }
+  };
+  if (!cursor.started) {
+    take(conversation, pageSize, {});
+  } else {
+    // The rest of the oldest time read so far, then what is older; messages without a time are the oldest of all.
+    Predicate sameTime = conversation;
+    take(sameTime.where(Message::sendTime, cursor.oldestTime), pageSize, cursor.readAtOldestTime);
+    if (cursor.oldestTime && page.size() < pageSize) {
+      Predicate older = conversation;
+      take(older.whereLess(Message::sendTime, cursor.oldestTime), pageSize - page.size(), {});
+    }
+    if (cursor.oldestTime && page.size() < pageSize) {
+      Predicate untimed = conversation;
+      take(untimed.where(Message::sendTime, std::nullopt), pageSize - page.size(), {});
+    }
+  }
+  cursor.started = true;
+  for (const auto& row : page) {
+    auto time = row->get(Message::sendTime);
+    if (time != cursor.oldestTime) {
+      cursor.oldestTime = std::move(time);
+      cursor.readAtOldestTime.clear();
+    }
+    cursor.readAtOldestTime.push_back(row->objectId());
+  }
+  if (page.size() < pageSize) cursor.exhausted = true;
+  return page;
 }
 
 std::vector<MessageDataHelper::Record> MessageDataHelper::findMessagesByConversationType(const std::string& msgType) {

@@ -69,6 +69,19 @@ class MessageDataHelper {
   // Oldest first. Any thread: off the main thread it reads through that thread's own context, and the
   // messages are copies that may be handed to the main thread to be shown.
   std::vector<Record> findMessagesByConvId(const std::optional<std::string>& convId);
+  // How far a list that shows a conversation from its newest message has read back: the oldest time it has
+  // and the messages of that time it has (a page may end inside a second that holds several messages).
+  struct HistoryCursor {
+    bool started = false;
+    bool exhausted = false;  // the oldest message has been read
+    std::optional<std::string> oldestTime;
+    std::vector<int64_t> readAtOldestTime;
+  };
+  // The next `pageSize` messages of the conversation older than the cursor, newest first (findMessagesByConvId's
+  // order backwards), and the cursor moved past them; none once it is exhausted. Each page is a few indexed
+  // reads whatever the history's length. Any thread, as findMessagesByConvId.
+  std::vector<Record> findOlderMessagesByConvId(const std::optional<std::string>& convId, HistoryCursor& cursor,
+                                                size_t pageSize);
   // The current user's messages of that type, newest first.
   std::vector<Record> findMessagesByConversationType(const std::string& msgType);
   // Saves what callers changed on stored messages of the main context; the callback as for saveMessage.

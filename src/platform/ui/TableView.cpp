@@ -38,6 +38,12 @@ class TableIndexView : public View {
   }
 };
 
+// While an update rebuilds the sections: per section, the heights of the rows it leaves alone (none where a
+// row is inserted or reloaded). Only those rows are asked, so one row added to a long list costs one row. The
+// table lives on the main thread, one rebuild at a time.
+const std::vector<std::vector<std::optional<double>>>* heightsKeptByUpdate = nullptr;
+const void* tableBeingUpdated = nullptr;
+
 std::shared_ptr<View> titleView(const std::string& title, TableViewStyle style) {
   auto view = std::make_shared<TableViewHeaderFooterView>();
   view->textLabel()->setText(title);
@@ -130,8 +136,15 @@ void TableView::loadSections() {
       section.footer = sectionHeights ? sectionHeights->heightForFooterInSection(*this, s)
                                       : (section.footerView ? sectionFooterHeight_ : bare);
       section.rows.reserve(static_cast<size_t>(rows));
+      const auto* kept = tableBeingUpdated == this && static_cast<size_t>(s) < heightsKeptByUpdate->size()
+                             ? &(*heightsKeptByUpdate)[static_cast<size_t>(s)]
+                             : nullptr;
       for (long r = 0; r < rows; ++r) {
-        section.rows.push_back(rowHeights ? rowHeights->heightForRowAtIndexPath(*this, {s, r}) : rowHeight_);
+        const std::optional<double> height =
+            kept && static_cast<size_t>(r) < kept->size() ? (*kept)[static_cast<size_t>(r)] : std::nullopt;
+        section.rows.push_back(height       ? *height
+                               : rowHeights ? rowHeights->heightForRowAtIndexPath(*this, {s, r})
+                                            : rowHeight_);
       }
       sections_.push_back(std::move(section));
     }
@@ -286,7 +299,28 @@ void TableView::applyUpdates(const std::vector<Pending>& pending) {
       return p;
     });
   }
+  // The heights the update leaves alone move with their rows; reloaded and inserted rows are measured anew.
+  std::vector<std::vector<std::optional<double>>> known(sections_.size());
+  for (size_t s = 0; s < sections_.size(); ++s) {
+    const auto section = static_cast<long>(s);
+    auto& heights = known[s];
+    heights.assign(sections_[s].rows.begin(), sections_[s].rows.end());
+    for (const auto& r : reloads) {
+      if (r.section == section) heights[static_cast<size_t>(r.row)] = std::nullopt;
+    }
+    for (auto it = deletes.rbegin(); it != deletes.rend(); ++it) {
+      if (it->section == section) heights.erase(heights.begin() + it->row);
+    }
+    for (const auto& i : inserts) {
+      if (i.section != section) continue;
+      heights.insert(heights.begin() + std::min<long>(i.row, static_cast<long>(heights.size())), std::nullopt);
+    }
+  }
+  heightsKeptByUpdate = &known;
+  tableBeingUpdated = this;
   loadSections();
+  heightsKeptByUpdate = nullptr;
+  tableBeingUpdated = nullptr;
 }
 
 // --- Cells ------------------------------------------------------------------------------------------------------

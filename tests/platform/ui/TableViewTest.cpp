@@ -339,4 +339,34 @@ TEST_F(TableViewTest, CellStylesPlaceTheirTextsImageAndAccessory) {
   EXPECT_EQ(plain->detailTextLabel(), nullptr);
 }
 
+TEST_F(TableViewTest, AnUpdateMeasuresOnlyTheRowsItInsertsOrReloads) {
+  auto rows = attach<TallRows>({numbered("行", 500)});
+  table->layoutIfNeeded();
+  auto heights = [&rows] {
+    std::vector<std::string> asked;
+    for (const auto& call : rows->calls) {
+      if (call.rfind("height ", 0) == 0) asked.push_back(call);
+    }
+    rows->calls.clear();
+    return asked;
+  };
+  heights();
+  rows->sections[0].push_back("新");
+  table->insertRowsAtIndexPaths({{0, 500}}, ui::TableViewRowAnimation::None);
+  EXPECT_EQ(heights(), std::vector<std::string>{"height [0,500]"}) << "a long list grows by one row's cost";
+  rows->sections[0].insert(rows->sections[0].begin(), {"旧0", "旧1"});
+  table->beginUpdates();
+  table->insertRowsAtIndexPaths({{0, 0}, {0, 1}}, ui::TableViewRowAnimation::None);
+  table->reloadRowsAtIndexPaths({{0, 0}}, ui::TableViewRowAnimation::None);  // the former first row, now third
+  table->endUpdates();
+  EXPECT_EQ(heights(), (std::vector<std::string>{"height [0,0]", "height [0,1]", "height [0,2]"}));
+  rows->sections[0].erase(rows->sections[0].begin() + 5);
+  table->deleteRowsAtIndexPaths({{0, 5}}, ui::TableViewRowAnimation::None);
+  EXPECT_TRUE(heights().empty());
+  EXPECT_EQ(table->contentSize().height, 502 * 50);
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 501}), Rect(0, 501 * 50, 320, 50));
+  table->reloadData();
+  EXPECT_EQ(heights().size(), 502u) << "a reload measures every row again";
+}
+
 }  // namespace
