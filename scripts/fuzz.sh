@@ -15,14 +15,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 targets=(json_reply_fuzzer plist_fuzzer archive_fuzzer chat_envelope_fuzzer push_payload_fuzzer web_address_fuzzer
-         image_fuzzer device_profile_fuzzer voice_fuzzer)
+         image_fuzzer device_profile_fuzzer voice_fuzzer video_fuzzer)
 build=build/fuzz
 jobs=${FUZZ_JOBS:-3}
 
 # The longest input each target is given: past what its source sends, long inputs only slow the search.
 max_len() {
   case "$1" in
-    image_fuzzer) echo 65536 ;;
+    image_fuzzer | video_fuzzer) echo 65536 ;;
     json_reply_fuzzer | plist_fuzzer | archive_fuzzer) echo 16384 ;;
     web_address_fuzzer) echo 4096 ;;
     *) echo 8192 ;;
@@ -68,6 +68,7 @@ seed() {
   cp resources/*.plist "$corpus/plist_fuzzer/"
   cp devices/*.json "$corpus/device_profile_fuzzer/"
   cp resources/images/*.png resources/*.gif "$corpus/image_fuzzer/"
+  cp devices/movies/* "$corpus/video_fuzzer/"
   for t in fuzz/seeds/*/; do cp "$t"* "$corpus/$(basename "$t")/"; done
   "$build/fuzz/velmo_fuzz_seeds" "$corpus"
 }

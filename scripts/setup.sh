@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libicu-dev libplist-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   libsqlite3-dev libpugixml-dev libopencore-amrnb-dev libzxing-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libcairo2-dev libpango1.0-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev fonts-wqy-microhei
   libgtest-dev libgmock-dev libbenchmark-dev
 )

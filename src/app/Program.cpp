@@ -48,7 +48,7 @@ const char* const kHelp =
     "  pick #ID COMPONENT ROW      turn a picker's wheel to a row\n"
     "  pick #ID YYYY-MM-DD         turn a date picker's wheels to the day\n"
     "  pick photo FILE|cancel      choose a picture file in the shown photo library, or cancel it\n"
-    "  pick camera FILE|cancel     take the picture in a file with the shown camera, or cancel it\n"
+    "  pick camera FILE|cancel     take the picture or movie in a file with the shown camera, or cancel it\n"
     "  back                        the screen's own back button\n"
     "  swipe left|right|up|down    a flick over the first scrolling view (a paged one turns one page)\n"
     "  longpress TEXT|#ID          a long press on what shows the text or has the id (a chat row: #message.N),\n"
@@ -147,6 +147,7 @@ bool Program::loadDevice() {
   };
   for (std::string& photo : profile->photos) fromDeviceFolder(photo);
   if (profile->cameraPicture) fromDeviceFolder(*profile->cameraPicture);
+  if (profile->cameraMovie) fromDeviceFolder(*profile->cameraMovie);
   if (profile->microphone.kind == platform::MicrophoneSource::Kind::File) fromDeviceFolder(profile->microphone.file);
   for (auto& person : profile->addressBook.people) {
     if (person.photo) fromDeviceFolder(*person.photo);

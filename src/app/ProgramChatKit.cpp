@@ -10,6 +10,7 @@
 
 #include "app/Program.h"
 #include "app/ProgramParts.h"
+#include "chatkit/XHDisplayMediaViewController.h"
 #include "chatkit/XHMessage.h"
 #include "chatkit/XHMessageTableView.h"
 #include "chatkit/XHMessageTableViewController.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewQuery.h"
 
@@ -61,7 +63,12 @@ class ChatKitScreen : public XHMessageTableViewController {
   }
   void didSendVideoConverPhoto(const ui::ImagePtr& cover, const std::string& videoPath,
                                const std::optional<std::string>&, platform::WallTime date) override {
-    out_ << "sent video: " << std::filesystem::path(videoPath).filename().string() << "\n";
+    out_ << "sent video: " << std::filesystem::path(videoPath).filename().string();
+    if (cover) {
+      out_ << " with a " << cover->pixelWidth() << " x " << cover->pixelHeight() << " pixel cover\n";
+    } else {
+      out_ << " without a cover\n";
+    }
     append(XHMessage::initWithVideoConverPhoto(cover, videoPath, "", "我", date));
   }
   void didSendVoice(const std::string& voicePath, const std::string& voiceDuration, const std::optional<std::string>&,
@@ -80,6 +87,22 @@ class ChatKitScreen : public XHMessageTableViewController {
                                 const std::optional<std::string>&, platform::WallTime date) override {
     out_ << "sent place: " << geolocations << "\n";
     append(XHMessage::initWithLocalPositionPhoto(photo, geolocations, location, "我", date));
+  }
+
+  // A photo or a video opens on a screen of its own, where a video plays.
+  void multiMediaMessageDidSelectedOnMessage(const std::shared_ptr<XHMessageModel>& message, const ui::IndexPath&,
+                                             XHMessageTableViewCell&) override {
+    if (!message) return;
+    const auto kind = message->messageMediaType();
+    if (kind != XHMessageMediaKind::Video && kind != XHMessageMediaKind::Photo) return;
+    out_ << "opened "
+         << (kind == XHMessageMediaKind::Video
+                 ? "video: " + std::filesystem::path(message->videoPath()).filename().string()
+                 : std::string("photo"))
+         << "\n";
+    auto detail = std::make_shared<XHDisplayMediaViewController>();
+    detail->setMessage(message);
+    if (auto navigation = navigationController()) navigation->pushViewController(detail, true);
   }
 
  private:

@@ -261,12 +261,17 @@ const char* pickRefusal(ui::ImagePickError error) {
   return "";
 }
 
-// A file as given, or, when there is none there, the library photo of that file name ("portrait.png").
+// A file as given, or, when there is none there, the library photo or the camera's movie of that file name
+// ("portrait.png", "demo.mp4").
 std::string libraryFile(const std::string& file) {
   std::error_code error;
   if (std::filesystem::exists(file, error)) return file;
   for (const std::string& photo : ui::ImagePickerController::libraryPhotos()) {
     if (std::filesystem::path(photo).filename() == file) return photo;
+  }
+  if (auto movie = ui::ImagePickerController::cameraMovie();
+      movie && std::filesystem::path(*movie).filename() == file) {
+    return *movie;
   }
   return file;
 }
@@ -289,7 +294,7 @@ void Program::pickImage(const std::string& source, const std::string& what) {
   } else if (what.empty()) {
     fail() << "cannot: say pick photo FILE|cancel or pick camera FILE|cancel\n";
     return;
-  } else if (const auto error = picker->pickImageAtPath(libraryFile(what)); error != ui::ImagePickError::None) {
+  } else if (const auto error = picker->pickMediaAtPath(libraryFile(what)); error != ui::ImagePickError::None) {
     fail() << "cannot: " << pickRefusal(error) << "\n";
     return;
   }

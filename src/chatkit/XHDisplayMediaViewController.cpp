@@ -21,6 +21,7 @@ const std::shared_ptr<platform::media::MoviePlayerController>& XHDisplayMediaVie
     moviePlayerController_->setRepeatMode(platform::media::MovieRepeatMode::One);
     moviePlayerController_->setScalingMode(platform::media::MovieScalingMode::AspectFill);
     moviePlayerController_->view()->setFrame(view()->frame());
+    moviePlayerController_->view()->setAccessibilityIdentifier(kMovieViewIdentifier);
     view()->addSubview(moviePlayerController_->view());
   }
   return moviePlayerController_;

@@ -1,6 +1,7 @@
 // A photo or video message on a screen of its own. A photo shows its picture, and when the message has a
 // thumbnail address the bundle picture "placeholderImage" until that download arrives; a video plays its file
-// over the screen in a loop until the screen goes. Messages of other kinds show nothing. Main thread.
+// over the screen in a loop until the screen goes (the player opens and decodes it off the main thread). Messages of
+// other kinds show nothing. Main thread.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,8 @@
 class XHDisplayMediaViewController : public ui::ViewController {
  public:
   static constexpr const char* kPlaceholderImageName = "placeholderImage";
+  // The movie player's view, as tests and the program find it.
+  static constexpr const char* kMovieViewIdentifier = "media.movie";
 
   ~XHDisplayMediaViewController() override;
 

@@ -12,6 +12,7 @@
 #include "chatkit/XHLocationHelper.h"
 #include "chatkit/XHMessageTableView.h"
 #include "chatkit/XHMessageTableViewController.h"
+#include "chatkit/XHMessageVideoConverPhotoFactory.h"
 #include "chatkit/XHPhotographyHelper.h"
 #include "platform/location/ReverseGeocoder.h"
 #include "platform/runtime/Dispatch.h"
@@ -357,8 +358,16 @@ void XHMessageTableViewController::didFinishTakeMedia(const ui::ImagePtr& image,
     if (info->originalImage) didSendMessageWithPhoto(info->originalImage);
     return;
   }
-  // The platform decodes no video, so a movie goes without a cover picture.
-  if (info->mediaURL && !info->mediaURL->empty()) didSendMessageWithVideoConverPhoto(nullptr, *info->mediaURL);
+  if (!info->mediaURL || info->mediaURL->empty()) return;
+  // The cover is the movie's first picture: decoding it would hold the screen, so a worker thread does, and the
+  // send goes on on the main thread, unless the screen has gone by then.
+  std::weak_ptr<XHMessageTableViewController> weak = weakInputScreen(*this);
+  platform::dispatch::background().async([weak, path = *info->mediaURL] {
+    auto cover = XHMessageVideoConverPhotoFactory::videoConverPhotoWithVideoPath(path);
+    platform::dispatch::main().async([weak, cover = std::move(cover), path] {
+      if (auto self = weak.lock()) self->didSendMessageWithVideoConverPhoto(cover, path);
+    });
+  });
 }
 
 void XHMessageTableViewController::didGetGeolocations(const XHLocationHelper::Places& places) {

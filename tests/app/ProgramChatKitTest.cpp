@@ -1,10 +1,15 @@
 // The chat kit's chat screen reached in the `velmo` program: typing and the Send key, the multimedia menu's place,
-// and hold-to-talk, each printing what the chat screen would be handed; without a login the login screen comes.
+// a movie filmed with the camera and played on its own screen, and hold-to-talk, each printing what the chat screen
+// would be handed; without a login the login screen comes.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/ProgramFixture.h"
+#include "app/ProgramParts.h"
+#include "chatkit/XHDisplayMediaViewController.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/ui/NavigationController.h"
 
 namespace {
 
@@ -50,6 +55,41 @@ TEST_F(ProgramChatKitTest, WhatTheUserSendsIsPrintedAndListed) {
   run("return #nothing.here", velmo_app::Outcome::Failed);
   EXPECT_TRUE(shows(err.str(), "cannot: no field #nothing.here")) << err.str();
   run("chatkit now", velmo_app::Outcome::Failed);
+}
+
+TEST_F(ProgramChatKitTest, AMovieFilmedWithTheCameraBecomesAVideoBubbleThatPlaysOnItsScreen) {
+  start();
+  run("chatkit");
+  run("tap #inputBar.multiMedia");
+  std::string printed = run("tap [icon_chatpanel_camere]");
+  EXPECT_TRUE(shows(printed, "\"相机\"")) << printed;
+  // The default device's camera films devices/movies/demo.mp4; the cover is its first picture.
+  printed = run("pick camera demo.mp4");
+  printed += run("wait 1");
+  EXPECT_TRUE(shows(printed, "sent video: demo.mp4 with a 320 x 240 pixel cover")) << printed;
+  EXPECT_TRUE(shows(printed, "[MessageVideoPlay]")) << "the bubble's play mark: " << printed;
+
+  printed = run("tap [MessageVideoPlay]");
+  EXPECT_TRUE(shows(printed, "opened video: demo.mp4")) << printed;
+  run("wait 1");
+  printed = run("screen");
+  EXPECT_TRUE(shows(printed, "\"视频\"")) << printed;
+  EXPECT_TRUE(shows(printed, "#media.movie")) << printed;
+  auto screen = std::dynamic_pointer_cast<XHDisplayMediaViewController>(velmo_app::currentStack()->topViewController());
+  ASSERT_TRUE(screen) << printed;
+  const auto player = screen->moviePlayerController();
+  EXPECT_EQ(player->playbackState(), platform::media::MoviePlaybackState::Playing) << player->loadError();
+  const size_t before = player->currentFrameIndex() + player->completedPasses() * 30;
+  run("wait 1");
+  EXPECT_GT(player->currentFrameIndex() + player->completedPasses() * 30, before) << "the pictures move on";
+  run("back");
+  EXPECT_EQ(player->playbackState(), platform::media::MoviePlaybackState::Stopped);
+
+  // A picture file taken with the camera is still a photo.
+  run("tap #inputBar.multiMedia");
+  run("tap [icon_chatpanel_camere]");
+  printed = run("pick camera portrait.png");
+  EXPECT_TRUE(shows(printed, "sent photo: ")) << printed;
 }
 
 TEST_F(ProgramChatKitTest, HoldToTalkWithoutALoginOpensTheLoginScreen) {

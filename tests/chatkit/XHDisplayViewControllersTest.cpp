@@ -15,12 +15,14 @@
 #include "chatkit/XHDisplayMediaViewController.h"
 #include "chatkit/XHDisplayTextViewController.h"
 #include "chatkit/XHMessage.h"
+#include "chatkit/XHMessageVideoConverPhotoFactory.h"
 #include "platform/fs/FileManager.h"
 #include "platform/location/GeoDistance.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
 #include "support/FakeBackend.h"
+#include "support/TestMovies.h"
 #include "support/TestPictures.h"
 #include "support/UiTest.h"
 
@@ -144,6 +146,34 @@ TEST_F(XHDisplayViewControllersTest, TheVideoLoopsWhileTheScreenShowsAndStopsWhe
   EXPECT_EQ(player->playbackState(), platform::media::MoviePlaybackState::Stopped);
   app.advance(1s);
   EXPECT_EQ(player->completedPasses(), 5u);
+}
+
+TEST_F(XHDisplayViewControllersTest, AFilmedMovieIsDecodedAndPlaysPictureByPicture) {
+  auto screen = std::make_shared<XHDisplayMediaViewController>();
+  show(screen);
+  const auto cover = XHMessageVideoConverPhotoFactory::videoConverPhotoWithVideoPath(velmo_test::demoMoviePath());
+  screen->setMessage(std::make_shared<XHMessage>(
+      XHMessage::initWithVideoConverPhoto(cover, velmo_test::demoMoviePath(), "", "a", std::nullopt)));
+  const auto player = screen->moviePlayerController();
+  EXPECT_EQ(player->view()->accessibilityIdentifier(), XHDisplayMediaViewController::kMovieViewIdentifier);
+  auto settled = [&] { return app.runUntil([&] { return !player->isDecoding(); }); };
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(player->playbackState(), platform::media::MoviePlaybackState::Playing) << player->loadError();
+  EXPECT_EQ(player->view()->image(), player->currentFrame());
+  EXPECT_EQ(player->currentFrame()->bitmap().colorAt(4, 4), cover->bitmap().colorAt(4, 4)) << "the cover first";
+  for (size_t picture = 1; picture <= 12; ++picture) {
+    ASSERT_TRUE(settled());
+    app.advance(100ms);
+    ASSERT_EQ(player->currentFrameIndex(), picture);
+  }
+  EXPECT_NE(player->currentFrame()->bitmap().colorAt(4, 4), cover->bitmap().colorAt(4, 4)) << "the street by now";
+
+  leave();
+  EXPECT_EQ(player->playbackState(), platform::media::MoviePlaybackState::Stopped);
+  EXPECT_EQ(player->currentFrameIndex(), 0u);
+  ASSERT_TRUE(settled());
+  app.advance(1s);
+  EXPECT_EQ(player->currentFrameIndex(), 0u);
 }
 
 TEST_F(XHDisplayViewControllersTest, EveryAppearanceOfTheMapAddsAPinAtTheMessagesPlace) {

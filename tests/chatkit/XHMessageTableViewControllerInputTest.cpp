@@ -17,12 +17,14 @@
 #include "platform/device/Device.h"
 #include "platform/fs/FileManager.h"
 #include "platform/location/MapEngine.h"
+#include "platform/runtime/Dispatch.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "support/TestMovies.h"
 #include "support/UiTest.h"
 
 using namespace std::chrono_literals;
@@ -35,6 +37,8 @@ class ChatInputScreen : public XHMessageTableViewController {
  public:
   std::vector<std::string> sent;
   ui::ImagePtr lastPhoto;
+  ui::ImagePtr lastCover;
+  bool coverOnMainThread = false;
   std::optional<platform::GeoCoordinate> lastPlace;
 
   void didSendText(const std::string& text, const std::optional<std::string>&, platform::WallTime) override {
@@ -45,9 +49,11 @@ class ChatInputScreen : public XHMessageTableViewController {
     sent.push_back("photo");
     lastPhoto = photo;
   }
-  void didSendVideoConverPhoto(const ui::ImagePtr&, const std::string& videoPath, const std::optional<std::string>&,
-                               platform::WallTime) override {
+  void didSendVideoConverPhoto(const ui::ImagePtr& cover, const std::string& videoPath,
+                               const std::optional<std::string>&, platform::WallTime) override {
     sent.push_back("video:" + videoPath);
+    lastCover = cover;
+    coverOnMainThread = platform::dispatch::isMainThread();
   }
   void didSendEmotion(const std::string& emotionPath, const std::optional<std::string>&, platform::WallTime) override {
     sent.push_back("emotion:" + emotionPath);
@@ -343,8 +349,26 @@ TEST_F(XHMessageTableViewControllerInputTest, MultimediaChoicesBecomeMessages) {
   app.runUntilIdle();
   ASSERT_TRUE(picker());
   ASSERT_EQ(picker()->pickMovieAtPath(movie), ui::ImagePickError::None);
-  app.advance(1s);
+  // A file that is no movie goes without a cover; the cover is made off the main thread and handed back to it.
+  ASSERT_TRUE(app.runUntil([&] { return screen->sent.size() == 2; }));
   EXPECT_EQ(screen->sent.back(), "video:" + movie);
+  EXPECT_FALSE(screen->lastCover);
+  EXPECT_TRUE(screen->coverOnMainThread);
+  app.advance(1s);
+
+  // A movie from the camera goes with its first picture as the cover.
+  screen->didSelecteShareMenuItem(screen->shareMenuItems()[1], 1);
+  app.runUntilIdle();
+  ASSERT_TRUE(picker());
+  ASSERT_EQ(picker()->pickMovieAtPath(velmo_test::demoMoviePath()), ui::ImagePickError::None);
+  ASSERT_TRUE(app.runUntil([&] { return screen->sent.size() == 3; }));
+  EXPECT_EQ(screen->sent.back(), "video:" + velmo_test::demoMoviePath());
+  ASSERT_TRUE(screen->lastCover);
+  EXPECT_EQ(screen->lastCover->pixelWidth(), 320);
+  EXPECT_TRUE(velmo_test::colourNear(screen->lastCover->bitmap().colorAt(4, 4), velmo_test::kDemoCardRed,
+                                     velmo_test::kDemoCardGreen, velmo_test::kDemoCardBlue, 8));
+  app.advance(1s);
+  screen->sent.pop_back();
 
   // A cancelled picker sends nothing.
   screen->didSelecteShareMenuItem(screen->shareMenuItems()[0], 0);

@@ -361,29 +361,29 @@ class ProfileReader {
 
   bool profile(const Json& root, DeviceProfile& profile) {
     if (!root.is_object()) return fail("", "a device profile is a JSON object");
-    if (!onlyKeys(root, "",
-                  {"machine",
-                   "sysctl",
-                   "model",
-                   "systemName",
-                   "systemVersion",
-                   "wifiInterface",
-                   "identifierForVendor",
-                   "screen",
-                   "interfaceIdiom",
-                   "interfaces",
-                   "networks",
-                   "reachability",
-                   "location",
-                   "pushToken",
-                   "ipv4",
-                   "camera",
-                   "cameraPicture",
-                   "photos",
-                   "microphone",
-                   "proximitySensor",
-                   "proximity",
-                   "addressBook"})) {
+    if (!onlyKeys(root, "", {"machine",
+                             "sysctl",
+                             "model",
+                             "systemName",
+                             "systemVersion",
+                             "wifiInterface",
+                             "identifierForVendor",
+                             "screen",
+                             "interfaceIdiom",
+                             "interfaces",
+                             "networks",
+                             "reachability",
+                             "location",
+                             "pushToken",
+                             "ipv4",
+                             "camera",
+                             "cameraPicture",
+                             "cameraMovie",
+                             "photos",
+                             "microphone",
+                             "proximitySensor",
+                             "proximity",
+                             "addressBook"})) {
       return false;
     }
     for (auto [key, slot] :
@@ -458,9 +458,19 @@ class ProfileReader {
         profile.cameraPicture = std::move(path);
       }
     }
+    if (root.contains("cameraMovie")) {
+      const Json& movie = root["cameraMovie"];
+      if (movie.is_null()) {
+        profile.cameraMovie.reset();
+      } else {
+        std::string path;
+        if (!text(movie, "cameraMovie", path)) return false;
+        profile.cameraMovie = std::move(path);
+      }
+    }
     if (root.contains("photos")) {
       const Json& photos = root["photos"];
-      if (!photos.is_array()) return fail("photos", "expected a list of picture file paths");
+      if (!photos.is_array()) return fail("photos", "expected a list of picture and movie file paths");
       profile.photos.clear();
       for (const Json& entry : photos) {
         std::string path;

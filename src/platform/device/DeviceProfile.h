@@ -141,7 +141,9 @@ struct DeviceProfile {
   bool hasCamera = true;
   // The picture file the rear camera sees when a capture starts; none: it sees nothing a decoder can read.
   std::optional<std::string> cameraPicture;
-  // The photo library's pictures, as paths of picture files, in the library's order.
+  // The movie file the camera records when it films; none: the camera takes pictures only.
+  std::optional<std::string> cameraMovie;
+  // The photo library's pictures and movies, as paths of picture or movie files, in the library's order.
   std::vector<std::string> photos;
   MicrophoneSource microphone;
   // Whether the device has a proximity sensor, and whether something (the ear) is near it now.
@@ -167,12 +169,13 @@ struct DeviceProfile {
   //                "geocodeError": integer or null}
   //   "pushToken": hex text (the token's bytes) or null for none
   //   "ipv4": {interface: ["a.b.c.d", ...], ...}
-  //   "camera": bool (whether there is one)  "photos": [picture file path, ...] (the photo library)
+  //   "camera": bool (whether there is one)  "photos": [picture or movie file path, ...] (the photo library)
   //   "microphone": "silence" or null, "tone" (440 Hz at -20 dB), {"tone": Hz, "level": dB} (Hz above 0 and
   //                 below 4000, the average power from -100 to -4 dB of full scale; either may be left out), or
   //                 {"file": WAV file path}
   //   "proximitySensor": bool (whether there is one)   "proximity": "near" or "far"
   //   "cameraPicture": picture file path or null (what the camera sees at first)
+  //   "cameraMovie": movie file path or null (what the camera records when it films)
   //   "addressBook": {"access": "notDetermined", "restricted", "denied" or "authorized", "answerDelayMs": number,
   //                   "people": [{"name": text (the composite name), "firstName": text, "lastName": text,
   //                               "phones": [text, ...], "photo": picture file path}, ...] (all may be left out)}

@@ -22,6 +22,20 @@ bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
 
 std::vector<std::string> ImagePickerController::libraryPhotos() { return platform::Device::current().profile().photos; }
 
+std::optional<std::string> ImagePickerController::cameraMovie() {
+  return platform::Device::current().profile().cameraMovie;
+}
+
+bool ImagePickerController::isMovieFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  char head[8] = {};
+  in.read(head, sizeof head);
+  const std::string_view bytes(head, static_cast<size_t>(in.gcount()));
+  const bool picture = bytes.starts_with("\x89PNG") || bytes.starts_with("\xFF\xD8\xFF") || bytes.starts_with("GIF8");
+  return !bytes.empty() && !picture;
+}
+
 std::vector<std::string> ImagePickerController::availableMediaTypesForSourceType(ImagePickerSourceType type) {
   if (!isSourceTypeAvailable(type)) return {};
   return {kMediaTypeImage, kMediaTypeMovie};
@@ -72,7 +86,11 @@ ImagePickError ImagePickerController::pickImageAtPath(const std::string& path) {
 ImagePickError ImagePickerController::pickLibraryPhoto(size_t index) {
   const auto photos = libraryPhotos();
   if (sourceType_ != ImagePickerSourceType::PhotoLibrary || index >= photos.size()) return ImagePickError::Unreadable;
-  return pickImageAtPath(photos[index]);
+  return pickMediaAtPath(photos[index]);
+}
+
+ImagePickError ImagePickerController::pickMediaAtPath(const std::string& path) {
+  return isMovieFile(path) ? pickMovieAtPath(path) : pickImageAtPath(path);
 }
 
 ImagePickError ImagePickerController::pickMovieAtPath(const std::string& path) {

@@ -53,8 +53,13 @@ class ImagePickerController : public ViewController {
 
   // The library is always there; the camera when the device profile says the device has one.
   static bool isSourceTypeAvailable(ImagePickerSourceType type);
-  // The photo library's pictures, as the device profile lists them.
+  // The photo library's pictures and movies, as the device profile lists them.
   static std::vector<std::string> libraryPhotos();
+  // The movie the camera records when it films (the device profile names it); none when it names none.
+  static std::optional<std::string> cameraMovie();
+  // Whether the file at that path is taken as a movie: a file that does not begin as a PNG, JPEG or GIF picture
+  // does. Only its first bytes are read; whether it plays is the video reader's to say.
+  static bool isMovieFile(const std::string& path);
   // Pictures and movies from either source; nothing from a camera the device does not have.
   static std::vector<std::string> availableMediaTypesForSourceType(ImagePickerSourceType type);
 
@@ -74,8 +79,10 @@ class ImagePickerController : public ViewController {
   // Takes (camera) or chooses (library) the picture in that file and hands it to the delegate. A picker whose
   // source is the camera on a device without one shows no picture and picks nothing.
   ImagePickError pickImageAtPath(const std::string& path);
-  // Chooses the library's picture at that position.
+  // Chooses the library's picture or movie at that position.
   ImagePickError pickLibraryPhoto(size_t index);
+  // The picture or the movie in that file, as isMovieFile tells them apart.
+  ImagePickError pickMediaAtPath(const std::string& path);
   // Records (camera) or chooses (library) the movie in that file and hands its path to the delegate, with no
   // picture. Refused with NotAllowed unless the picker's media types include movies.
   ImagePickError pickMovieAtPath(const std::string& path);

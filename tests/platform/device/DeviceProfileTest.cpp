@@ -21,7 +21,8 @@ TEST(DeviceProfileJson, EveryKeyIsRead) {
     "screen": {"width": 375, "height": 667, "scale": 2, "mode": {"width": 750, "height": 1334}},
     "interfaceIdiom": "pad", "interfaces": ["en1", "en0"],
     "networks": {"en0": {"SSID": "Velmo-Cafe", "BSSID": "0:1e:8:a2:3:f"}, "en1": {}},
-    "camera": false, "photos": ["/photos/a.jpg", "b.png"], "cameraPicture": "codes/scale.png",
+    "camera": false, "photos": ["/photos/a.jpg", "b.png", "c.mp4"], "cameraPicture": "codes/scale.png",
+    "cameraMovie": "movies/demo.mp4",
     "microphone": {"tone": 1000, "level": -6}, "proximitySensor": false, "proximity": "near"
   })",
                                                &why);
@@ -41,8 +42,9 @@ TEST(DeviceProfileJson, EveryKeyIsRead) {
   EXPECT_EQ(profile->currentNetworks.at("en0"), (NetworkInfo{"Velmo-Cafe", "0:1e:8:a2:3:f"}));
   EXPECT_TRUE(profile->currentNetworks.at("en1").empty());
   EXPECT_FALSE(profile->hasCamera);
-  EXPECT_EQ(profile->photos, (std::vector<std::string>{"/photos/a.jpg", "b.png"}));
+  EXPECT_EQ(profile->photos, (std::vector<std::string>{"/photos/a.jpg", "b.png", "c.mp4"}));
   EXPECT_EQ(profile->cameraPicture, "codes/scale.png");
+  EXPECT_EQ(profile->cameraMovie, "movies/demo.mp4");
   EXPECT_EQ(profile->microphone, (platform::MicrophoneSource{platform::MicrophoneSource::Kind::Tone, 1000, -6, ""}));
   EXPECT_FALSE(profile->hasProximitySensor);
   EXPECT_TRUE(profile->proximityNear);
@@ -116,6 +118,8 @@ TEST(DeviceProfileJson, WhatIsNotGivenKeepsThePhoneDefaults) {
   EXPECT_FALSE(profile->proximityNear);
   EXPECT_FALSE(profile->cameraPicture);
   EXPECT_FALSE(DeviceProfile::fromJson(R"({"cameraPicture": null})")->cameraPicture);
+  EXPECT_FALSE(profile->cameraMovie);
+  EXPECT_FALSE(DeviceProfile::fromJson(R"({"cameraMovie": null})")->cameraMovie);
 }
 
 TEST(DeviceProfileJson, ScreenModeFollowsThePointsUnlessGivenOrRemoved) {
@@ -185,6 +189,7 @@ TEST(DeviceProfileJson, DamagedInputFailsWithTheReason) {
       {R"({"proximitySensor": 1})", "\"proximitySensor\": expected true or false"},
       {R"({"proximity": "close"})", "\"proximity\""},
       {R"({"cameraPicture": ["a.png"]})", "\"cameraPicture\""},
+      {R"({"cameraMovie": 3})", "\"cameraMovie\""},
       {R"({"addressBook": []})", "\"addressBook\": expected an object"},
       {R"({"addressBook": {"access": "granted"}})", "\"addressBook.access\""},
       {R"({"addressBook": {"answerDelayMs": -1}})", "\"addressBook.answerDelayMs\""},

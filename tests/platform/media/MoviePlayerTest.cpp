@@ -1,5 +1,6 @@
 // The movie player on the manual clock: each frame for its own delay, a loop that goes round with repeat mode
-// One and ends at the start without it, stop and pause, and files that are no movie.
+// One and ends at the start without it, stop and pause, and files that are no movie; a movie file decoded off
+// the main thread, stepped through picture by picture.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 
 #include "platform/fs/FileManager.h"
 #include "platform/media/MoviePlayer.h"
+#include "support/TestMovies.h"
 #include "support/TestPictures.h"
 #include "support/TestProcess.h"
 
@@ -93,11 +95,16 @@ TEST_F(MoviePlayerTest, AFileThatIsNoMovieLeavesNothingToPlay) {
       {"a still picture", writeMovie("still.png", velmo_test::solidPng(4, 4))},
       {"cut short", writeMovie("cut.gif", velmo_test::gifMovie({10, 10}).substr(0, 30))},
       {"empty", writeMovie("empty.gif", "")},
+      {"a damaged movie",
+       writeMovie("damaged.mp4", velmo_test::y4mMovie(16, 8, {ui::Color::redColor()}).substr(0, 60))},
+      {"a movie of pictures past 4096 wide", writeMovie("wide.y4m", velmo_test::y4mMovie(5000, 2, {}))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MoviePlayerController player;
     player.setContentURL(c.path);
+    // A file that is not a GIF is opened off the main thread.
+    ASSERT_TRUE(app.runUntil([&] { return player.loadState() != MovieLoadState::Unknown; }));
     EXPECT_EQ(player.loadState(), MovieLoadState::Failed);
     EXPECT_FALSE(player.loadError().empty());
     player.play();
@@ -105,6 +112,89 @@ TEST_F(MoviePlayerTest, AFileThatIsNoMovieLeavesNothingToPlay) {
     EXPECT_EQ(player.currentFrame(), nullptr);
     app.advance(1s);
   }
+}
+
+TEST_F(MoviePlayerTest, AMovieFileStepsThroughItsPicturesOnTheClock) {
+  MoviePlayerController player;
+  player.setRepeatMode(MovieRepeatMode::One);
+  const std::vector<ui::Color> colours{ui::Color::redColor(), ui::Color::greenColor(), ui::Color::blueColor()};
+  player.setContentURL(writeMovie("colours.y4m", velmo_test::y4mMovie(8, 8, colours)));
+  // Opened off the main thread: nothing shows until the first picture is handed over, and a play asked for
+  // meanwhile starts then.
+  EXPECT_EQ(player.loadState(), MovieLoadState::Unknown);
+  EXPECT_EQ(player.currentFrame(), nullptr);
+  player.play();
+  EXPECT_EQ(player.playbackState(), MoviePlaybackState::Stopped);
+  auto settle = [&] { ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); })); };
+  settle();
+  ASSERT_EQ(player.loadState(), MovieLoadState::Playable) << player.loadError();
+  EXPECT_EQ(player.playbackState(), MoviePlaybackState::Playing);
+  EXPECT_NEAR(player.duration(), 0.3, 1e-6);
+  EXPECT_EQ(player.naturalWidth(), 8);
+  EXPECT_EQ(player.naturalHeight(), 8);
+
+  auto shows = [&](size_t index) {
+    const ui::Color& want = colours[index];
+    return player.currentFrameIndex() == index && player.view()->image() == player.currentFrame() &&
+           velmo_test::colourNear(moviePlayerTestShown(player), static_cast<int>(want.red * 255),
+                                  static_cast<int>(want.green * 255), static_cast<int>(want.blue * 255), 6);
+  };
+  EXPECT_TRUE(shows(0));
+  app.advance(99ms);
+  EXPECT_TRUE(shows(0));
+  app.advance(1ms);
+  EXPECT_TRUE(shows(1));
+  settle();
+  app.advance(100ms);
+  EXPECT_TRUE(shows(2));
+  settle();
+  app.advance(100ms);  // the pass ends and the first picture comes round again
+  EXPECT_TRUE(shows(0));
+  EXPECT_EQ(player.completedPasses(), 1u);
+
+  // Paused, the clock moves on and the picture stays; stopped, it goes back to the first.
+  settle();
+  app.advance(150ms);
+  EXPECT_TRUE(shows(1));
+  player.pause();
+  EXPECT_NEAR(player.currentPlaybackTime(), 0.15, 1e-6);
+  app.advance(5s);
+  settle();
+  EXPECT_TRUE(shows(1));
+  player.play();
+  app.advance(50ms);
+  EXPECT_TRUE(shows(2));
+  player.stop();
+  EXPECT_TRUE(shows(0));
+  EXPECT_EQ(player.currentPlaybackTime(), 0);
+  settle();
+  app.advance(1s);
+  EXPECT_TRUE(shows(0));
+}
+
+TEST_F(MoviePlayerTest, TheDemoMoviePlaysOncePictureByPictureWithoutRepeat) {
+  MoviePlayerController player;
+  player.setContentURL(velmo_test::demoMoviePath());
+  ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
+  ASSERT_EQ(player.loadState(), MovieLoadState::Playable) << player.loadError();
+  EXPECT_NEAR(player.duration(), 3.0, 0.05);
+  EXPECT_EQ(player.naturalWidth(), 320);
+  EXPECT_TRUE(velmo_test::colourNear(moviePlayerTestShown(player), velmo_test::kDemoCardRed, velmo_test::kDemoCardGreen,
+                                     velmo_test::kDemoCardBlue, 8));
+  player.play();
+  for (size_t picture = 1; picture < 30; ++picture) {
+    ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
+    app.advance(100ms);
+    ASSERT_EQ(player.currentFrameIndex(), picture);
+  }
+  EXPECT_FALSE(velmo_test::colourNear(moviePlayerTestShown(player), velmo_test::kDemoCardRed,
+                                      velmo_test::kDemoCardGreen, velmo_test::kDemoCardBlue, 8))
+      << "the street by now";
+  ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
+  app.advance(100ms);
+  EXPECT_EQ(player.playbackState(), MoviePlaybackState::Stopped);
+  EXPECT_EQ(player.completedPasses(), 1u);
+  EXPECT_EQ(player.currentFrameIndex(), 0u);
 }
 
 }  // namespace

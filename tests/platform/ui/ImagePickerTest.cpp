@@ -193,4 +193,42 @@ TEST_F(ImagePickerTest, AMovieIsHandedOverByPathOnlyWhenThePickerTakesMovies) {
   EXPECT_EQ(delegate->picks, 1);
 }
 
+TEST_F(ImagePickerTest, TheLibraryAndTheCameraHoldMoviesBesidePictures) {
+  const auto photo = pictureFile("photo.png", 4, 4);
+  const auto movie = (app.container() / "clip.mp4").string();
+  ASSERT_TRUE(platform::fs::writeFileAtomically(movie, "....ftypisom and the rest of a movie"));
+  platform::Device::current().updateProfile([&](platform::DeviceProfile& p) {
+    p.photos = {photo, movie};
+    p.cameraMovie = movie;
+  });
+  EXPECT_EQ(ui::ImagePickerController::cameraMovie(), movie);
+  EXPECT_FALSE(ui::ImagePickerController::isMovieFile(photo));
+  EXPECT_TRUE(ui::ImagePickerController::isMovieFile(movie));
+  EXPECT_FALSE(ui::ImagePickerController::isMovieFile((app.container() / "none.mp4").string()));
+
+  // A library picker that shows pictures only does not hand a movie over; one that takes movies does.
+  auto picker = present(ImagePickerSourceType::PhotoLibrary, false);
+  EXPECT_EQ(picker->pickLibraryPhoto(1), ImagePickError::NotAllowed);
+  picker->setMediaTypes({"public.image", "public.movie"});
+  ASSERT_EQ(picker->pickLibraryPhoto(1), ImagePickError::None);
+  app.runUntilIdle();
+  ASSERT_EQ(delegate->picks, 1);
+  EXPECT_EQ(delegate->info.mediaType, "public.movie");
+  EXPECT_EQ(delegate->info.mediaURL, movie);
+
+  // Either file through the one call that tells them apart.
+  picker = present(ImagePickerSourceType::Camera, false);
+  picker->setMediaTypes({"public.image", "public.movie"});
+  ASSERT_EQ(picker->pickMediaAtPath(photo), ImagePickError::None);
+  app.runUntilIdle();
+  EXPECT_EQ(delegate->info.mediaType, "public.image");
+  ASSERT_TRUE(delegate->image);
+  picker = present(ImagePickerSourceType::Camera, false);
+  picker->setMediaTypes({"public.image", "public.movie"});
+  ASSERT_EQ(picker->pickMediaAtPath(*ui::ImagePickerController::cameraMovie()), ImagePickError::None);
+  app.runUntilIdle();
+  EXPECT_EQ(delegate->picks, 3);
+  EXPECT_EQ(delegate->info.mediaURL, movie);
+}
+
 }  // namespace
