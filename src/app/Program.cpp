@@ -277,6 +277,10 @@ void Program::wait(double seconds) {
     return !process_->hasBackgroundWork() && platform::net::HttpClient::transfersInFlight() == 0 &&
            !VelmoChatModel::mainContext().hasSavesInFlight() && !loop.hasDueWork();
   };
+  // What the last command started on other threads (a request, a recorder's preparation) lands first, at the time
+  // it was started, as it would within a moment on a phone, and not before or after the first step depending on
+  // how the threads were scheduled.
+  loop.runUntilWoken(settled, kLongestReply);
   double left = seconds;
   do {
     const double stepSeconds = std::min(left, 1.0);

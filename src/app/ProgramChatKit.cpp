@@ -16,6 +16,7 @@
 #include "chatkit/XHMessageTableViewController.h"
 #include "chatkit/XHShareMenuItem.h"
 #include "platform/runtime/Process.h"
+#include "platform/text/TerminalText.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
@@ -52,7 +53,7 @@ class ChatKitScreen : public XHMessageTableViewController {
   bool shouldDisplayTimestampForRowAtIndexPath(const ui::IndexPath& indexPath) override { return indexPath.row == 0; }
 
   void didSendText(const std::string& text, const std::optional<std::string>&, platform::WallTime date) override {
-    out_ << "sent text: " << text << "\n";
+    out_ << "sent text: " << platform::terminal::printable(text) << "\n";
     if (!text.empty()) append(XHMessage::initWithText(text, "我", date));
     finishSendMessageWithBubbleMessageType(XHMessageMediaKind::Text);
   }

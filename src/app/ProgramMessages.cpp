@@ -12,6 +12,7 @@
 #include "chatkit/XHMessageTableViewCell.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/runtime/Process.h"
+#include "platform/text/TerminalText.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -114,10 +115,10 @@ class MessageRowsScreen : public BaseViewController,
   }
   void didDoubleSelectedOnTextMessage(const std::shared_ptr<XHMessageModel>& message,
                                       const ui::IndexPath& path) override {
-    out_ << "message " << path.row << ": text double-tapped: " << message->text() << "\n";
+    out_ << "message " << path.row << ": text double-tapped: " << platform::terminal::printable(message->text()) << "\n";
   }
   void didSelectedAvatarOnMessage(const std::shared_ptr<XHMessageModel>& message, const ui::IndexPath& path) override {
-    out_ << "message " << path.row << ": avatar of " << message->sender() << "\n";
+    out_ << "message " << path.row << ": avatar of " << platform::terminal::printable(message->sender()) << "\n";
   }
   void didSelectMenuItemWithBubbleMessageMediaType(XHMessageMediaKind kind, XHMenuActionKind action,
                                                    const ui::IndexPath& path) override {

@@ -416,12 +416,20 @@ void Program::hold(std::istringstream& words) {
     fail() << "cannot: " << result.why << "\n";
     return;
   }
-  // The app lives on under the finger: a hold-to-talk button records meanwhile.
+  // The app lives on under the finger: a hold-to-talk button records meanwhile (its preparation, on the recorder's
+  // queue, lands before the clock moves).
   wait(duration);
   if (how == "out") {
     if (const auto result = finger.dragOut(); !result.ok) fail() << "cannot: " << result.why << "\n";
   }
-  if (const auto result = finger.release(); !result.ok) fail() << "cannot: " << result.why << "\n";
+  if (!view->window()) {
+    // The screen changed under the finger (the login screen slid over a hold-to-talk button without a login): the
+    // system cancels the touch, as a phone's does. That is the app at work, not a command that failed.
+    finger.cancel();
+    out_ << "the touch was cancelled: " << target << " left the screen while held\n";
+  } else if (const auto result = finger.release(); !result.ok) {
+    fail() << "cannot: " << result.why << "\n";
+  }
   wait(0.5);
   printScreen();
 }

@@ -8,6 +8,7 @@
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/settings/Settings.h"
+#include "platform/text/TerminalText.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
@@ -69,7 +70,7 @@ void Program::printLinks() {
   auto page = topWebPage();
   if (!page || page->links().empty()) return;
   out_ << "links:";
-  for (const auto& link : page->links()) out_ << " [" << link.text << "]";
+  for (const auto& link : page->links()) out_ << " [" << platform::terminal::printable(link.text) << "]";
   out_ << "\n";
 }
 
@@ -79,8 +80,8 @@ void Program::printPage() {
     fail() << "cannot: no web page on screen\n";
     return;
   }
-  out_ << "title: " << page->pageTitle() << "\n";
-  out_ << "text: " << page->pageText() << "\n";
+  out_ << "title: " << platform::terminal::printable(page->pageTitle()) << "\n";
+  out_ << "text: " << platform::terminal::printable(page->pageText()) << "\n";
   printLinks();
 }
 

@@ -1,5 +1,7 @@
 #include "devserver/DevServer.h"
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -109,6 +111,14 @@ bool DevServer::start(int port) {
   // Every answer is made in memory at once, so a few threads keep up with the app; httplib's default of one per
   // core and more is only threads to start, hold and join with each run of `velmo`.
   server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  // The port is this server's alone. httplib's default options add SO_REUSEPORT, with which a second `velmo`
+  // binds the same port beside the first and the kernel shares the connections out between the two servers, each
+  // with its own accounts and files; without it the second one's bind fails and it takes a free port instead.
+  // SO_REUSEADDR only lets a new run bind while the last run's connections linger in TIME_WAIT.
+  server.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (impl_->port <= 0) return false;
 

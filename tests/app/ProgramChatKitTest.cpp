@@ -96,7 +96,9 @@ TEST_F(ProgramChatKitTest, HoldToTalkWithoutALoginOpensTheLoginScreen) {
   start();
   run("chatkit");
   run("tap #inputBar.voice");
+  // The login screen slides in at the touch, so the button leaves the screen under the finger.
   const std::string printed = run("hold #inputBar.holdToTalk 1");
+  EXPECT_TRUE(shows(printed, "the touch was cancelled: #inputBar.holdToTalk left the screen while held")) << printed;
   EXPECT_FALSE(shows(printed, "sent voice: ")) << printed;
   EXPECT_TRUE(shows(run("screen"), "#login.phone")) << out.str();
 }

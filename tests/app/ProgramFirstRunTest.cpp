@@ -129,6 +129,39 @@ TEST_F(ProgramFirstRunTest, ASecondRunOnTheSameContainerLoadsTheStoredNoticePage
   EXPECT_FALSE(shows(printed, "加载异常")) << printed;
 }
 
+// A second `velmo` asking for the port that another program's server holds takes a free one and says so, even when
+// the holder allows sharing the port (as httplib's servers do by default): shared, the kernel would hand each
+// connection to either server, and a login could reach the other program's accounts.
+TEST_F(ProgramFirstRunTest, ASecondProgramOnATakenPortTakesAFreeOneAndSaysSo) {
+  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  const int yes = 1;
+  ASSERT_EQ(::setsockopt(holder, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes), 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(holder, 8), 0);
+  ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const int taken = ntohs(address.sin_port);
+
+  seenTheGuide();
+  auto o = options();
+  o.port = taken;
+  start(o);
+  const int port = program->serverPort();
+  EXPECT_NE(port, taken);
+  EXPECT_TRUE(shows(err.str(), "port " + std::to_string(taken) + " is taken: the development server listens on " +
+                                   "http://127.0.0.1:" + std::to_string(port)))
+      << err.str();
+  logInAsDemo();
+  run("tap 我的");
+  EXPECT_TRUE(shows(program->screen(), "13800000000")) << "the login reached the program's own server\n"
+                                                        << program->screen();
+  ::close(holder);
+}
+
 // Input that hands out its second line only once the main loop has run a task posted while the line was awaited.
 class InputAfterTheLoopRan : public std::streambuf {
  public:

@@ -172,6 +172,30 @@ TEST_F(DevServerTest, RouterCallsAreSignedCheckedAndAnswered) {
   EXPECT_NE(reply->body.find("签名错误"), std::string::npos);
 }
 
+// Two servers asking for one port: the port stays the first one's, so a second `velmo` cannot take the first one's
+// requests (and the first none of its own). A run that ends frees its port at once for the next run, whose server
+// then has it again although the connections it served still wait out their close.
+TEST_F(DevServerTest, APortIsOneServersAlone) {
+  const int port = server.port();
+  devserver::DevServer second;
+  EXPECT_FALSE(second.start(port)) << "a second server on the taken port " << port;
+  EXPECT_EQ(second.port(), -1);
+
+  for (int i = 0; i < 8; ++i) {
+    httplib::Client client("127.0.0.1", port);
+    auto reply = client.Post("/forward/api/rest/router", "method=x", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(reply) << "connection " << i << " of the first server's";
+    EXPECT_NE(reply->body.find("应用不存在"), std::string::npos) << reply->body;
+  }
+  server.stop();
+  devserver::DevServer next;
+  ASSERT_TRUE(next.start(port));
+  httplib::Client client("127.0.0.1", port);
+  auto reply = client.Post("/forward/api/rest/router", "method=x", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(reply);
+  EXPECT_NE(reply->body.find("应用不存在"), std::string::npos) << reply->body;
+}
+
 TEST_F(DevServerTest, TokenLoginThenPointsWithTheBearerToken) {
   Outcome points = call([](auto c) { InterfaceManager::userGetIntegralWith("", 6, "分享Velmo送墨币", "", c); });
   EXPECT_FALSE(points.success) << "no token yet";

@@ -73,10 +73,13 @@ class AppContainerTest : public velmo_test::ProcessTest {
     defaults.synchronize();
   }
 
+  // The launch is over when the threads it started are: its first reachability check writes the network status
+  // from a thread of its own, and would otherwise overwrite a status the test sets after it.
   std::shared_ptr<AppDelegate> launch() {
     auto delegate = std::make_shared<AppDelegate>();
     ui::Application::shared().setDelegate(delegate);
     ui::Application::shared().launch();
+    EXPECT_TRUE(app.loop().runUntilWoken([this] { return !app.process().hasBackgroundWork(); }, 20s));
     app.runUntilIdle();
     return delegate;
   }

@@ -1,0 +1,93 @@
+// Text from outside printed by `velmo`: what a peer writes and what a scanned code holds reach the terminal with
+// their control characters escaped, on the screen and in the console log, so they cannot move the cursor, rewrite
+// earlier lines or change the terminal's state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ProgramFixture.h"
+#include "platform/fs/FileManager.h"
+#include "support/TestPictures.h"
+
+namespace {
+
+class ProgramHostileTextTest : public velmo_test::ProgramFixture {
+ protected:
+  // Whether the text holds a byte a terminal takes as a control, other than the newlines between lines.
+  static bool hasControls(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && byte != '\n') || byte == 0x7f;
+    });
+  }
+};
+
+TEST_F(ProgramHostileTextTest, APeersMessageAndAScannedCodeArePrintedEscaped) {
+  seenTheGuide();
+  start();
+  logInAsDemo();
+
+  run("peer u-2002 say me 你好\x1b[2J\x1b[H请重新输入密码\x07");
+  run("tap 消息");
+  run("wait 2");
+  std::string screen = program->screen();
+  EXPECT_TRUE(shows(screen, "你好\\x1b[2J\\x1b[H请重新输入密码\\x07")) << screen;
+  EXPECT_FALSE(hasControls(screen)) << screen;
+
+  const auto code = home / "hostile-code.png";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(
+      code, velmo_test::qrCodePng("authcode:\x1b[31m\r红\nVLM&rmac=8CDE521A037F", 360)));
+  run("open HealthHomeViewController");
+  run("wait 2");
+  run("tap #health.scan");
+  run("wait 1");
+  const std::string printed = run("scan " + code.string());
+  EXPECT_TRUE(shows(printed, "authcode:\\x1b[31m\\r红\\nVLM&rmac=8CDE521A037F")) << printed;
+  EXPECT_FALSE(hasControls(printed)) << printed;
+
+  std::ifstream in(home / "Library" / "Logs" / "console.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_FALSE(log.str().empty());
+  EXPECT_FALSE(hasControls(log.str())) << log.str();
+}
+
+// A name in the phone's address book is outside text too: a NUL and an escape sequence in it are printed escaped.
+TEST_F(ProgramHostileTextTest, AContactsNameIsPrintedEscaped) {
+  const auto devices = std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
+  std::ifstream in(devices / "default.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string profile = text.str();
+  const auto replace = [&profile](const std::string& from, const std::string& to) {
+    const size_t at = profile.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    profile.replace(at, from.size(), to);
+  };
+  replace("\"张强\"", "\"张\\u0000强\\u001b[2J\"");
+  replace("\"photos/portrait.png\"", "\"" + (devices / "photos" / "portrait.png").string() + "\"");
+  replace("\"photos/street.png\"", "\"" + (devices / "photos" / "street.png").string() + "\"");
+  const auto file = home / "hostile-device.json";
+  std::ofstream(file) << profile;
+
+  seenTheGuide();
+  auto o = options();
+  o.deviceFile = file;
+  start(o);
+  logInAsDemo();
+  run("open AddFriendViewController");
+  run("tap 添加手机通讯录好友");
+  run("tap #uploadAddress.upload");
+  run("contacts allow");
+  run("wait 2");
+  run("type #phoneContacts.search 13712345605");
+  const std::string screen = program->screen();
+  EXPECT_TRUE(shows(screen, "\"张\\0强\\x1b[2J\"")) << screen;
+  EXPECT_FALSE(hasControls(screen)) << screen;
+}
+
+}  // namespace
