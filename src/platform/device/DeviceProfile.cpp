@@ -383,13 +383,21 @@ class ProfileReader {
                    "microphone",
                    "proximitySensor",
                    "proximity",
-                   "addressBook"})) {
+                   "addressBook",
+                   "locale",
+                   "timeZone"})) {
       return false;
     }
     for (auto [key, slot] :
          {std::pair{"machine", &profile.machine}, std::pair{"systemName", &profile.systemName},
           std::pair{"systemVersion", &profile.systemVersion}, std::pair{"wifiInterface", &profile.wifiInterface}}) {
       if (root.contains(key) && !text(root[key], key, *slot)) return false;
+    }
+    for (auto [key, slot] : {std::pair{"locale", &profile.locale}, std::pair{"timeZone", &profile.timeZone}}) {
+      if (!root.contains(key)) continue;
+      std::string value;
+      if (!text(root[key], key, value)) return false;
+      *slot = std::move(value);
     }
     if (root.contains("model")) {
       std::string model;
