@@ -25,8 +25,12 @@ struct MessageSendInfo {
   std::optional<std::string> convId;
   std::optional<std::string> senderId;
 };
-// After a stored message's send state changed; no object. Chat screens reload their bubbles' states.
+// After a stored message's send state changed; the object is the message's id. Chat screens reload their
+// bubbles' states.
 inline constexpr const char* kMessageStatusRefreshNotification = "kMessageStatusRefreshNotification";
+// After a conversation's stored messages were all deleted ("清空聊天记录"); the object is the conversation id. The
+// open chat of that conversation empties its list at once.
+inline constexpr const char* kChatHistoryClearedNotification = "kChatHistoryClearedNotification";
 // After a conversation row was made, changed or deleted, or a conversation was read; no object. The
 // conversation list reloads.
 inline constexpr const char* kConversationRefreshNotification = "kConversationRefreshNotification";

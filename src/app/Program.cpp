@@ -20,6 +20,7 @@
 #include "platform/device/Device.h"
 #include "platform/fs/FileManager.h"
 #include "platform/im/InProcessImService.h"
+#include "platform/intl/DeviceLocale.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
 #include "platform/runtime/Console.h"
@@ -33,6 +34,7 @@
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/ViewRenderer.h"
 #include "shell/AppDelegate.h"
+#include "views/ScreenRegistry.h"
 #include "views/WebPageAddress.h"
 
 namespace velmo_app {
@@ -60,6 +62,7 @@ const char* const kHelp =
     "  pan #ID DX DY               drag the view (a map) by DX, DY points\n"
     "  wait SECONDS                let the app run (0 to 3600 seconds)\n"
     "  open SCREEN_CLASS           push a screen by its class name on the shown navigation stack\n"
+    "  screens                     the class names open takes\n"
     "  push {JSON payload}         deliver a remote notification\n"
     "  scan FILE                   hold a picture file up to the camera (the demo scale's code: scale-code.png)\n"
     "  network wifi|cellular|none  the device's network\n"
@@ -152,6 +155,16 @@ bool Program::loadDevice() {
   for (auto& person : profile->addressBook.people) {
     if (person.photo) fromDeviceFolder(*person.photo);
   }
+  // Dates and times are written in the phone's own language and zone, not the host's.
+  auto& region = platform::intl::DeviceLocale::current();
+  if (profile->locale && !region.setLocale(*profile->locale)) {
+    err_ << "bad device file " << file << ": unknown locale " << *profile->locale << "\n";
+    return false;
+  }
+  if (profile->timeZone && !region.setTimeZone(*profile->timeZone)) {
+    err_ << "bad device file " << file << ": unknown time zone " << *profile->timeZone << "\n";
+    return false;
+  }
   platform::Device::current().setProfile(std::move(*profile));
   return true;
 }
@@ -223,6 +236,9 @@ bool Program::start() {
 
   setUpChatLibrary();
   auto& application = ui::Application::shared();
+  // The phone has a maps app besides the system's own: a store page's "到店导航" ("geo:" with the place) opens
+  // there, and the program says so.
+  application.addOpenableScheme("geo");
   application.setDelegate(std::make_shared<AppDelegate>());
   application.launch();
   // The first screen is what the launch has shown once the loop has nothing left to do now; replies and the
@@ -304,6 +320,7 @@ Outcome Program::execute(const std::string& line) {
   if (command.empty() || command[0] == '#') return Outcome::Done;
   failed_ = false;
   if (command == "quit" || command == "exit") return Outcome::Quit;
+  const size_t handedBefore = ui::Application::shared().openedURLs().size();
   if (command == "help") {
     out_ << kHelp;
   } else if (command == "screen") {
@@ -341,6 +358,7 @@ Outcome Program::execute(const std::string& line) {
       fail() << "cannot: wait takes a number of seconds from 0 to " << kLongestWaitSeconds << "\n";
     } else {
       wait(seconds);
+      printScreen();
     }
   } else if (command == "network") {
     network(rest(words));
@@ -358,6 +376,12 @@ Outcome Program::execute(const std::string& line) {
     scan(rest(words));
   } else if (command == "open") {
     open(rest(words));
+  } else if (command == "screens") {
+    if (!rest(words).empty()) {
+      fail() << "cannot: screens takes nothing after it\n";
+    } else {
+      for (const auto& name : ScreenRegistry::shared().classNames()) out_ << name << "\n";
+    }
   } else if (command == "web") {
     openWebPage(rest(words));
   } else if (command == "link") {
@@ -397,6 +421,7 @@ Outcome Program::execute(const std::string& line) {
   } else {
     fail() << "unknown command " << command << "; `help` lists them\n";
   }
+  printHandedAddresses(handedBefore);
   err_ << std::flush;
   out_ << std::flush;
   return failed_ ? Outcome::Failed : Outcome::Done;

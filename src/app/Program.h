@@ -130,6 +130,8 @@ class Program {
   void printPage();
   // The links of the web page on screen, which "link" follows.
   void printLinks();
+  // One line for each address the app has handed to another app since `from` of them were (a call, a map).
+  void printHandedAddresses(size_t from);
   // Runs the app until the page has loaded (or failed).
   void settleWebPage(ui::WebView& page);
   // The page of the screen on top of the current stack, if it shows one.
@@ -169,5 +171,9 @@ class Program {
 
 // The program's command line (see kUsage in CommandLine.cpp); the exit status.
 int runVelmo(int argc, char** argv);
+
+// Ends the process with `status` after the app has ended, its output written out, without the shared libraries'
+// finalisers (ProcessEnd.cpp). A reader thread may still be waiting on standard input.
+[[noreturn]] void endProcessAtOnce(int status);
 
 }  // namespace velmo_app

@@ -80,6 +80,27 @@ void Program::push(const std::string& text) {
     fail() << "cannot: a push payload is a JSON object\n";
     return;
   }
+  // The app keeps only a notice that has all of these (each a text or a number) and drops any other without a
+  // word: say which are missing instead of delivering what would come to nothing.
+  std::string missing;
+  auto given = [](const platform::Json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && (it->is_string() || it->is_number());
+  };
+  for (const char* key : {"ID", "LogoUrl", "MessageTitle"}) {
+    if (!given(*payload, key)) missing += std::string(missing.empty() ? "" : ", ") + key;
+  }
+  const auto aps = payload->find("aps");
+  if (aps == payload->end() || !aps->is_object() || !given(*aps, "alert")) {
+    missing += std::string(missing.empty() ? "" : ", ") + "aps.alert";
+  }
+  if (!given(*payload, "Coord")) missing += std::string(missing.empty() ? "" : ", ") + "Coord";
+  if (!missing.empty()) {
+    fail() << "cannot: a notice needs " << missing
+           << " (each a text or a number), e.g. push {\"ID\":\"9\",\"LogoUrl\":\"\",\"MessageTitle\":\"新店开业\","
+              "\"aps\":{\"alert\":\"到店有礼\"},\"Coord\":\"22.5405,113.9432\"}\n";
+    return;
+  }
   ui::Application::shared().receiveRemoteNotification(*payload);
   wait(0.5);
   printScreen();

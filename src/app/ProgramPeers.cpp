@@ -16,7 +16,6 @@
 #include "core/chat/DBMessageModel.h"
 #include "core/session/AppDataService.h"
 #include "core/session/UserInfoModel.h"
-#include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
 #include "devserver/Notices.h"
 #include "platform/im/InProcessImService.h"
@@ -41,12 +40,13 @@ std::string loggedInUser() {
   return profile && profile->userId ? *profile->userId : std::string();
 }
 
-// A demo account's nickname, or the id itself for a user the demo world does not know.
-std::string nickNameOf(const std::string& userId) {
-  for (const auto& account : devserver::DemoData::world()["accounts"]) {
-    if (account.value("userId", "") == userId) return account.value("nickName", userId);
+// How the demo world names a user and pictures them, as that user's own client fills in its messages; the id
+// itself for a user it does not know (or with another server than the embedded one, which knows nobody here).
+devserver::DevServer::UserFace faceOf(const devserver::DevServer* server, const std::string& userId) {
+  if (server) {
+    if (auto face = server->userFace(userId)) return *face;
   }
-  return userId;
+  return {userId, ""};
 }
 
 std::string freshToken() {
@@ -117,7 +117,8 @@ void Program::peer(std::istringstream& words) {
       fail() << "cannot: a peer is another user than the one logged in\n";
       return;
     }
-    DBMessageModel message{.msgId = messageId(), .senderId = who, .senderLogo = "", .senderName = nickNameOf(who)};
+    const auto face = faceOf(server_.get(), who);
+    DBMessageModel message{.msgId = messageId(), .senderId = who, .senderLogo = face.logo, .senderName = face.name};
     if (verb == "say") {
       words >> conversation;
       const std::string text = rest(words);

@@ -10,6 +10,8 @@
 #include "Utils/DateFormatterUtils.h"
 #include "app/Program.h"
 #include "app/ProgramParts.h"
+#include "platform/runtime/Process.h"
+#include "platform/runtime/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ImagePickerController.h"
@@ -55,7 +57,7 @@ size_t codePoints(const std::string& text) {
 bool Program::blockedByHud(ui::View& view) {
   auto window = ui::Application::shared().keyWindow();
   if (!window) return false;
-  const ui::Point centre = view.convertPoint({view.bounds().width() / 2, view.bounds().height() / 2}, nullptr);
+  const ui::Point centre = view.convertPoint(view.bounds().center(), nullptr);
   for (auto hit = window->hitTest(centre); hit; hit = hit->superview()) {
     if (dynamic_cast<ui::ProgressHUD*>(hit.get()) != nullptr) return !view.isDescendantOf(*hit);
   }
@@ -109,7 +111,7 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
   // Of several, the first that a finger reaches (a tab's button rather than the bar's title above it).
   auto chosen = found[0];
   for (const auto& view : found) {
-    if (ui::reachable(*view, {view->bounds().width() / 2, view->bounds().height() / 2})) {
+    if (ui::reachable(*view, view->bounds().center())) {
       chosen = view;
       break;
     }
@@ -167,7 +169,8 @@ void Program::tap(const std::string& words) {
     fail() << "cannot: " << target << " is blocked by the HUD\n";
     return;
   }
-  const ui::Point centre{view->bounds().width() / 2, view->bounds().height() / 2};
+  // The middle of what the view shows: a scrolled view's own coordinates start at its offset.
+  const ui::Point centre = view->bounds().center();
   if (target.starts_with("@")) {
     double x = 0, y = 0;
     char comma = 0;
@@ -206,7 +209,13 @@ void Program::typeInto(std::istringstream& words) {
   auto result = ui::type(*view, "");
   if (result.ok && !before.empty()) result = ui::deleteBackward(*view, static_cast<int>(codePoints(before)));
   if (result.ok && !text.empty()) result = ui::type(*view, text);
-  if (!result.ok) fail() << "cannot: " << result.why << "\n";
+  if (!result.ok) {
+    fail() << "cannot: " << result.why << "\n";
+    return;
+  }
+  // What the typing shows at once: a search as the text changes, the chat bar grown to its lines.
+  process_->mainLoop().runUntilIdle();
+  printScreen();
 }
 
 void Program::pressReturnKey(const std::string& target) {

@@ -1,6 +1,7 @@
 // The in-app web container: pages opened by address, their links followed and their text read.
 #include <chrono>
 #include <ostream>
+#include <string>
 
 #include "app/Program.h"
 #include "app/ProgramParts.h"
@@ -9,6 +10,7 @@
 #include "platform/runtime/RunLoop.h"
 #include "platform/settings/Settings.h"
 #include "platform/text/TerminalText.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
@@ -72,6 +74,21 @@ void Program::printLinks() {
   out_ << "links:";
   for (const auto& link : page->links()) out_ << " [" << platform::terminal::printable(link.text) << "]";
   out_ << "\n";
+}
+
+void Program::printHandedAddresses(size_t from) {
+  const auto& handed = ui::Application::shared().openedURLs();
+  for (size_t i = from; i < handed.size(); ++i) {
+    const std::string& url = handed[i];
+    const std::string scheme = url.substr(0, url.find(':'));
+    // What the phone would do with it: here no other app runs, so the person is told instead.
+    const char* what = scheme == "tel"      ? "the phone app calls"
+                       : scheme == "sms"    ? "the messages app writes to"
+                       : scheme == "mailto" ? "the mail app writes to"
+                       : scheme == "geo"    ? "the maps app shows the way to"
+                                            : "another app opens";
+    out_ << what << " " << url << "\n";
+  }
 }
 
 void Program::printPage() {

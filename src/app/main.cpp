@@ -1,9 +1,5 @@
 #include <malloc.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-
 #include "app/Program.h"
 
 int main(int argc, char** argv) {
@@ -20,10 +16,7 @@ int main(int argc, char** argv) {
   // libraries' finalisers, which only free memory of a process that is going away, and fault in pages of each
   // library to do so (about a megabyte, the largest the process ever is). A phone ends an app the same way.
   // Sanitizer builds end normally, so that the leak check runs.
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  std::_Exit(status);
+  velmo_app::endProcessAtOnce(status);
 #else
   return status;
 #endif

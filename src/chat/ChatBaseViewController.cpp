@@ -185,6 +185,8 @@ void ChatBaseViewController::addNotificatons() {
                                           [this](const platform::Notification& note) { refreshMessageStatus(note); }));
   observers_.push_back(
       center.addObserver(kJoinGroupChatNotification, [this](const platform::Notification& note) { joinTalk(note); }));
+  observers_.push_back(center.addObserver(
+      kChatHistoryClearedNotification, [this](const platform::Notification& note) { clearShownHistory(note); }));
 }
 
 // --- History.
@@ -314,6 +316,7 @@ std::shared_ptr<XHMessage> ChatBaseViewController::getXHMessageByMessage(const D
   if (fromStore) shown->setSenderId(chatBaseText(message.senderId));
   if (!viewer.userId.empty() && message.senderId == viewer.userId) {
     shown->setBubbleMessageType(XHBubbleSide::Sending);
+    shown->setSendFailed(message.sendStatus == kMessageSendStatusFailed);
     shown->setAvatarUrl(chatBaseFetchableUrl(viewer.logo));
     shown->setSender(viewer.nickName);
   } else {
@@ -344,10 +347,31 @@ void ChatBaseViewController::insertNewMessage(const platform::Notification& noti
   scrollToBottomAnimated(true);
 }
 
-void ChatBaseViewController::refreshMessageStatus(const platform::Notification& /*notification*/) {
+void ChatBaseViewController::refreshMessageStatus(const platform::Notification& notification) {
   if (!messages().empty()) messages().back()->setIsRead(true);
+  // A message whose send state changed shows it: one that could not go out gets the failed mark.
+  const std::string changed = notification.textObject();
+  if (!changed.empty() && conversation) {
+    if (auto stored = MessageDataHelper::instance().getMessageByMsgId(changed, conversationId())) {
+      const DBMessageModel record = Message::record(*stored);
+      for (auto& shown : messages()) {
+        auto* message = dynamic_cast<XHMessage*>(shown.get());
+        if (message && message->msgId() == changed) {
+          message->setSendFailed(record.sendStatus == kMessageSendStatusFailed);
+        }
+      }
+    }
+  }
   if (auto table = messageTableView()) table->reloadData();
   scrollToBottomAnimated(false);
+}
+
+void ChatBaseViewController::clearShownHistory(const platform::Notification& notification) {
+  if (!conversation || notification.textObject() != conversationId()) return;
+  // What was deleted leaves the screen behind the settings at once, as it would be gone on reopening.
+  messages().clear();
+  appendedDuringLoad_.clear();
+  if (auto table = messageTableView()) table->reloadData();
 }
 
 void ChatBaseViewController::joinTalk(const platform::Notification& /*notification*/) {

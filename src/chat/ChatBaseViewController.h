@@ -114,6 +114,7 @@ class ChatBaseViewController : public XHMessageTableViewController,
   // --- Notification handlers.
   void insertNewMessage(const platform::Notification& notification);
   void refreshMessageStatus(const platform::Notification& notification);
+  void clearShownHistory(const platform::Notification& notification);
   void joinTalk(const platform::Notification& notification);
 
   // --- Answers to the kit.

@@ -150,7 +150,11 @@ void SingleChatConfigViewController::changeConversationMuteStatus(ui::Switch& se
 void SingleChatConfigViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
   if (indexPath.row != kClearRow) return;
-  MessageDataHelper::instance().deleteAllMessageFromConversation(conversationId(), [](bool succeeded, const auto&) {
-    if (succeeded) CustomToastView::toast(kClearedText);
+  const std::string cleared = conversationId();
+  MessageDataHelper::instance().deleteAllMessageFromConversation(conversationId(), [cleared](bool succeeded,
+                                                                                           const auto&) {
+    if (!succeeded) return;
+    platform::NotificationCenter::defaultCenter().post(kChatHistoryClearedNotification, cleared);
+    CustomToastView::toast(kClearedText);
   });
 }

@@ -109,6 +109,8 @@ class XHMessage : public XHMessageModel, public platform::Codable {
   // For a voice message: it has been played.
   bool isRead() const override { return isRead_; }
   void setIsRead(bool isRead) override { isRead_ = isRead; }
+  bool sendFailed() const override { return sendFailed_; }
+  void setSendFailed(bool failed) { sendFailed_ = failed; }
 
  private:
   std::string text_;
@@ -135,4 +137,5 @@ class XHMessage : public XHMessageModel, public platform::Codable {
   XHMessageMediaKind messageMediaType_ = XHMessageMediaKind::Text;
   XHBubbleSide bubbleMessageType_ = XHBubbleSide::Sending;
   bool isRead_ = false;
+  bool sendFailed_ = false;
 };

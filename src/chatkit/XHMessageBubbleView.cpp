@@ -19,6 +19,10 @@
 
 namespace {
 
+// The failed-send mark: its side, and the room between it and the bubble.
+constexpr double kSendFailedSide = 20;
+constexpr double kSendFailedGap = 4;
+
 // What the class's appearance proxy holds, one per Process.
 struct BubbleAppearance {
   std::mutex mutex;
@@ -131,6 +135,12 @@ void XHMessageBubbleView::setup() {
   addSubview(dot);
   voiceUnreadDotView_ = dot;
 
+  auto failed = std::make_shared<ui::ImageView>(ui::Image::named("icon_send_fail"));
+  failed->setFrame({0, 0, kSendFailedSide, kSendFailedSide});
+  failed->setHidden(true);
+  addSubview(failed);
+  sendFailedImageView_ = failed;
+
   if (message_) configureCellWithMessage(message_);
 }
 
@@ -224,6 +234,8 @@ void XHMessageBubbleView::configureCellWithMessage(std::shared_ptr<XHMessageMode
   if (!message_) return;
   configureBubbleImageView(*message_);
   configureMessageDisplayMediaWithMessage(*message_);
+  // The failed mark follows the bubble of the new message.
+  setNeedsLayout();
 }
 
 void XHMessageBubbleView::configureBubbleImageView(const XHMessageModel& message) {
@@ -237,6 +249,9 @@ void XHMessageBubbleView::configureBubbleImageView(const XHMessageModel& message
   auto address = geolocationsLabel();
   if (durationLabel) durationLabel->setHidden(true);
   if (dot) dot->setHidden(true);
+  if (auto failed = sendFailedImageView()) {
+    failed->setHidden(!(message.sendFailed() && message.bubbleMessageType() == XHBubbleSide::Sending));
+  }
 
   const XHMessageMediaKind kind = message.messageMediaType();
   if (isPhotoKind(kind)) {
@@ -374,5 +389,11 @@ void XHMessageBubbleView::layoutSubviews() {
     if (auto photo = bubblePhotoImageView()) photo->setFrame({b.x(), 0, b.width(), b.height()});
     if (auto play = videoPlayImageView()) play->setCenter({b.width() * 0.5, b.height() * 0.5});
     if (auto address = geolocationsLabel()) address->setFrame({11, b.height() - 47, b.width() - 20, 40});
+  }
+  if (auto failed = sendFailedImageView()) {
+    // Left of the bubble, and of a voice message's length, which stands there too.
+    const double beside = kind == XHMessageMediaKind::Voice ? kSendFailedGap + 30 : kSendFailedGap;
+    failed->setFrame({b.minX() - beside - kSendFailedSide, b.minY() + (b.height() - kSendFailedSide) / 2,
+                      kSendFailedSide, kSendFailedSide});
   }
 }

@@ -68,6 +68,8 @@ class XHMessageBubbleView : public ui::View {
   std::shared_ptr<XHBubblePhotoImageView> bubblePhotoImageView() const { return bubblePhotoImageView_.lock(); }
   std::shared_ptr<ui::ImageView> videoPlayImageView() const { return videoPlayImageView_.lock(); }
   std::shared_ptr<ui::Label> geolocationsLabel() const { return geolocationsLabel_.lock(); }
+  // The mark beside an own message that could not go out; hidden otherwise.
+  std::shared_ptr<ui::ImageView> sendFailedImageView() const { return sendFailedImageView_.lock(); }
 
   // The stored font, else the appearance font (then stored), else the system font of 16.
   ui::Font font();
@@ -99,6 +101,7 @@ class XHMessageBubbleView : public ui::View {
   std::weak_ptr<XHBubblePhotoImageView> bubblePhotoImageView_;
   std::weak_ptr<ui::ImageView> videoPlayImageView_;
   std::weak_ptr<ui::Label> geolocationsLabel_;
+  std::weak_ptr<ui::ImageView> sendFailedImageView_;
   std::optional<ui::Font> font_;
 };
 

@@ -59,4 +59,6 @@ class XHMessageModel {
   virtual std::optional<platform::WallTime> timestamp() const { return std::nullopt; }
   virtual bool isRead() const { return true; }
   virtual void setIsRead(bool /*isRead*/) {}
+  // Whether the person's own message could not go out (send state "4"); a model that leaves it out never failed.
+  virtual bool sendFailed() const { return false; }
 };

@@ -233,11 +233,12 @@ Json nearStores(const Json& world, const Json& fields) {
 
 // A followed merchant as the followed-merchants list shows it, from the router's merchant or a store's merchant
 // record and the demo world's trade and rating; null for an unknown id.
-Json followedMerchant(const Json& world, const std::string& id) {
+Json followedMerchant(const ServerState& state, const std::string& id) {
+  const Json& world = state.world;
   const Json facts = world["merchantFacts"].value(id, Json::object());
-  auto hotChat = [&world](const std::string& merchantId) {
+  auto hotChat = [&state, &world](const std::string& merchantId) {
     for (const Json& store : world["hotChatStores"]) {
-      if (store.value("bussinessId", "") == merchantId) return store.value("peopleNum", "0");
+      if (store.value("bussinessId", "") == merchantId) return roomMemberCount(state, store);
     }
     return std::string("0");
   };
@@ -266,7 +267,7 @@ Json followedMerchant(const Json& world, const std::string& id) {
             {"LogoUrl", record.value("logoUrl", "")},
             {"FavCount", record.value("attention", "0")},
             {"StoreStar", facts.value("StoreStar", "")},
-            {"HotChatNum", store.value("peopleNum", "0")},
+            {"HotChatNum", roomMemberCount(state, store)},
             {"TradeTypeName", facts.value("TradeTypeName", "")},
             {"Recommend", record.value("praise", "0")}};
   }
@@ -343,7 +344,7 @@ void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKey
     std::lock_guard lock(state.mutex);
     std::vector<Json> followed;
     for (const std::string& id : state.marks[*phone]["GuanZhu"]) {
-      Json merchant = followedMerchant(state.world, id);
+      Json merchant = followedMerchant(state, id);
       if (!merchant.is_null()) followed.push_back(std::move(merchant));
     }
     // Ids are compared as numbers where both are, as the service's id column is numeric.

@@ -168,6 +168,21 @@ int DevServer::port() const { return impl_->port; }
 
 std::string DevServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
 
+std::optional<DevServer::UserFace> DevServer::userFace(const std::string& userId) const {
+  std::lock_guard lock(impl_->state.mutex);
+  const Json& world = impl_->state.world;
+  for (const char* people : {"accounts", "friendUsers"}) {
+    auto list = world.find(people);
+    if (list == world.end() || !list->is_array()) continue;
+    for (const auto& user : *list) {
+      if (!user.is_object() || user.value("userId", "") != userId) continue;
+      const std::string name = user.value("nickName", "");
+      return UserFace{name.empty() ? userId : name, user.value("logo", "")};
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<std::pair<std::string, std::string>> DevServer::hostSettings() const {
   const std::string base = baseUrl();
   return {{"ROUTER_BASE_URL", base},         {"ROUTER_UPLOAD_URL", base + "/forward/api/rest/router"},

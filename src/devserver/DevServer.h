@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,14 @@ class DevServer {
   // Where the accounts' profile edits and avatars are kept, so a later server started on the same directory
   // answers with them; none by default (kept in memory only). Before start().
   void setDataDirectory(std::filesystem::path directory);
+
+  // Who a user of the demo world is, as other phones see them: the name shown (an account's nickname with its
+  // edits) and the avatar's address. None for a user the world does not know. Any thread, after start().
+  struct UserFace {
+    std::string name;
+    std::string logo;
+  };
+  std::optional<UserFace> userFace(const std::string& userId) const;
 
   // The host settings that send every request of the app here, as (setting name, value).
   std::vector<std::pair<std::string, std::string>> hostSettings() const;

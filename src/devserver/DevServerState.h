@@ -114,6 +114,11 @@ std::optional<platform::Json> answerChatFiles(ServerState& state, const httplib:
 // The uploaded chat files, the demo voice message and the demo chat photos, under "/files/chat/".
 void addChatFileRoutes(RouteTable& server, ServerState& state);
 
+// How many members a store's hot-chat room has, as text: the members its room has on the messaging service, so
+// every list and the room's own title agree; the world's "peopleNum" for a room the service does not hold (or a
+// server without one). Call with the state's lock held.
+std::string roomMemberCount(const ServerState& state, const platform::Json& store);
+
 // The hot-chat room categories and the category each demo room is filed under, added to the world.
 void addDemoHotChatTypes(platform::Json& world);
 // The router methods of hot-chat discovery (the categories, a category's rooms); none for any other method.

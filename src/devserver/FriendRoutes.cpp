@@ -125,7 +125,7 @@ Json collectedGroups(ServerState& state, const std::string& owner) {
       groups.push_back({{"groupId", store["groupId"]},
                         {"groupName", store["groupName"]},
                         {"groupLogo", store["groupLogo"]},
-                        {"groupMemberCount", store["peopleNum"]}});
+                        {"groupMemberCount", roomMemberCount(state, store)}});
     }
   }
   return groups;

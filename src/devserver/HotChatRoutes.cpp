@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devserver/DevServerState.h"
+#include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
 #include "platform/location/GeoDistance.h"
 
@@ -67,6 +68,19 @@ std::string hotChatTypeName(const Json& world, const std::string& id) {
   return {};
 }
 
+}  // namespace
+
+std::string roomMemberCount(const ServerState& state, const Json& store) {
+  if (state.messaging) {
+    if (auto room = state.messaging->conversation(hotChatText(store, "groupId"))) {
+      return std::to_string(room->members.size());
+    }
+  }
+  return hotChatText(store, "peopleNum");
+}
+
+namespace {
+
 Json hotChatRooms(ServerState& state, const Json& fields) {
   const std::string type = hotChatText(fields, "type");
   if (type.empty()) return routerFailure("PARAM_MISSING", "缺少参数type");
@@ -97,7 +111,7 @@ Json hotChatRooms(ServerState& state, const Json& fields) {
                                     {"lat", hotChatText(store, "lat")},
                                     {"phone", hotChatText(store, "phone")},
                                     {"bussinessId", hotChatText(store, "bussinessId")},
-                                    {"peopleNum", hotChatText(store, "peopleNum")},
+                                    {"peopleNum", roomMemberCount(state, store)},
                                     {"distance", hotChatDistanceText(metres)},
                                     {"haveCoupon", std::to_string(haveCoupon)},
                                     {"chatType", roomType},

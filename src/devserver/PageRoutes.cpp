@@ -241,6 +241,12 @@ void addPageRoutes(RouteTable& server, ServerState& state) {
                body += bridgeLink({{"action", "openMyVouchers"}}, "我的礼券");
                replyPage(response, title, body);
              });
+  // The official web site, which the About screen's "官方网站" opens (its address is the server's own).
+  server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+    replyPage(response, "维墨Velmo官方网站",
+              "<h1>维墨Velmo</h1><p>连上商户的Velmo WiFi，就能看到商户的优惠券和热聊，好友、墨币和积分商城都在一个App里。</p>"
+              "<a href=\"/wifi/portal\">免费WiFi</a>");
+  });
   server.Get("/wifi/portal", [](const httplib::Request&, httplib::Response& response) {
     replyPage(response, "维墨智能免费Wifi", "<h1>维墨智能免费Wifi</h1><p>连上商户的Velmo WiFi，优惠自动送到。</p>");
   });

@@ -188,6 +188,7 @@ Json hotChatStores(ServerState& state, const Json& fields) {
                                      std::strtod(store["lon"].get<std::string>().c_str(), nullptr)};
     const double metres = platform::location::distanceBetween(from, at);
     store["distance"] = distanceText(metres);
+    store["peopleNum"] = roomMemberCount(state, store);
     // The router's merchant keeps one count of recommendations and followers, whichever way it is reached.
     if (store["bussinessId"] == merchant["BusinessID"]) {
       store["businessModel"]["praise"] = merchant["Praise"];

@@ -74,7 +74,13 @@ void AllShopsMapViewController::passLocationValue() {
   startLocation();
 }
 
-void AllShopsMapViewController::beginLocation() { startLocation(); }
+void AllShopsMapViewController::beginLocation() {
+  // The query goes around the device's place first, so that bringing the map back there asks nothing more.
+  startLocation();
+  // The tracking mode this screen sets does not follow the user: after a pan the pins of the place would land
+  // out of sight. The button brings the map back to the place, where they and the user's marker show.
+  mapView_->setCenterCoordinate(lastFix(), true);
+}
 
 void AllShopsMapViewController::startLocation() {
   locService_->startUserLocationService();

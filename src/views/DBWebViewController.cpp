@@ -7,6 +7,7 @@
 #include "platform/net/UrlEscape.h"
 #include "platform/runtime/Console.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "views/CustomToastView.h"
@@ -90,6 +91,12 @@ bool DBWebViewController::shouldStartLoadWithRequest(ui::WebView&, const ui::URL
   // Only the scheme makes a phone link: a page whose query or path holds "tel:" ("hotel:5") is a page.
   if (web_page_address::schemeOf(request.url) == "tel") {
     makePhoneCall(*unescaped);
+    return false;
+  }
+  // A place ("到店导航" on a store's page) goes to the phone's maps app, as a phone link goes to the phone app;
+  // left to the page it would end in nothing the person could see.
+  if (web_page_address::schemeOf(request.url) == "geo") {
+    ui::Application::shared().openURL(request.url);
     return false;
   }
   if (request.url.rfind("http", 0) != 0) return false;

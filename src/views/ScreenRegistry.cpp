@@ -15,3 +15,12 @@ std::shared_ptr<ui::ViewController> ScreenRegistry::make(std::string_view classN
 }
 
 bool ScreenRegistry::knows(std::string_view className) const { return factories_.count(className) != 0; }
+
+std::vector<std::string> ScreenRegistry::classNames() const {
+  std::vector<std::string> names;
+  names.reserve(factories_.size());
+  for (const auto& entry : factories_) {
+    if (entry.second) names.push_back(entry.first);
+  }
+  return names;
+}

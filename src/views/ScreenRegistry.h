@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/ViewController.h"
 
@@ -24,6 +25,8 @@ class ScreenRegistry {
   // A new screen of that class; null for a name nobody registered.
   std::shared_ptr<ui::ViewController> make(std::string_view className) const;
   bool knows(std::string_view className) const;
+  // Every registered class name, in alphabetical order.
+  std::vector<std::string> classNames() const;
 
  private:
   friend class platform::Process;

@@ -81,7 +81,8 @@ TEST_F(ProgramBusinessTabTest, TheDemoMerchantIsFollowedOpenedClaimedAndLeftForA
   ASSERT_TRUE(waitForScreen("#business.otherShops")) << program->screen();
   run("tap #business.otherShops");
   ASSERT_TRUE(waitForScreen("\"湘味小馆\"")) << program->screen();
-  EXPECT_TRUE(shows(program->screen(), "\"成员:12人\"")) << program->screen();
+  // Its room's members as the messaging service holds them: the one who wrote in it.
+  EXPECT_TRUE(shows(program->screen(), "\"成员:1人\"")) << program->screen();
   run("tap 湘味小馆");
   ASSERT_TRUE(waitForScreen("\"午市套餐立减5元\"")) << program->screen();
   EXPECT_TRUE(shows(program->screen(), "\"64\"")) << program->screen();

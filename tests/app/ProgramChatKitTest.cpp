@@ -32,6 +32,9 @@ TEST_F(ProgramChatKitTest, WhatTheUserSendsIsPrintedAndListed) {
   std::string printed = run("chatkit");
   EXPECT_TRUE(shows(printed, "\"聊天\"")) << printed;
   EXPECT_TRUE(shows(printed, "#inputBar.holdToTalk") || shows(printed, "#inputBar.text")) << printed;
+  // The time over the first message reads as on the device's Chinese locale: "今天 21:34", never "今天 9:34 PM".
+  EXPECT_TRUE(shows(printed, "\"今天 ")) << printed;
+  EXPECT_FALSE(shows(printed, " AM\"") || shows(printed, " PM\"")) << printed;
 
   run("type #inputBar.text 周末一起喝咖啡");
   printed = run("return #inputBar.text");
@@ -90,6 +93,28 @@ TEST_F(ProgramChatKitTest, AMovieFilmedWithTheCameraBecomesAVideoBubbleThatPlays
   run("tap [icon_chatpanel_camere]");
   printed = run("pick camera portrait.png");
   EXPECT_TRUE(shows(printed, "sent photo: ")) << printed;
+}
+
+// A text longer than the bar's three lines: the bar grows with its text view to the cap, the text scrolls to its
+// end inside it, and the bar still takes the Send key and the next text.
+TEST_F(ProgramChatKitTest, ALongTextGrowsTheBarToItsCapAndTheBarStaysUsable) {
+  start();
+  run("chatkit");
+  const std::string longText(300, 'a');
+  std::string printed = run("type #inputBar.text " + longText);
+  EXPECT_TRUE(shows(printed, "XHMessageInputView (0,135,320,153)")) << printed;
+  EXPECT_TRUE(shows(printed, "XHMessageTextView (47,4.5,228,144)")) << printed;
+  printed = run("return #inputBar.text");
+  EXPECT_TRUE(shows(printed, "sent text: " + longText)) << printed;
+  EXPECT_TRUE(shows(printed, "XHMessageTextView (47,4.5,228,36) #inputBar.text")) << "emptied\n" << printed;
+  printed = run("type #inputBar.text 再来一杯");
+  EXPECT_TRUE(shows(printed, "XHMessageTextView (47,4.5,228,36) \"再来一杯\" #inputBar.text")) << printed;
+  printed = run("return #inputBar.text");
+  EXPECT_TRUE(shows(printed, "sent text: 再来一杯")) << printed;
+  // Past the cap and scrolled to its end, the text view still takes the finger and the Send key where it shows.
+  run("type #inputBar.text " + longText + "b");
+  printed = run("return #inputBar.text");
+  EXPECT_TRUE(shows(printed, "sent text: " + longText + "b")) << printed;
 }
 
 TEST_F(ProgramChatKitTest, HoldToTalkWithoutALoginOpensTheLoginScreen) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -103,6 +104,61 @@ TEST_F(ProgramCommandsTest, TypeReplacesTheTextOfAField) {
   EXPECT_EQ(field()->text(), "12");
   run("type #login.phone");
   EXPECT_EQ(field()->text(), "");
+}
+
+// `wait` and `type` answer with the screen they lead to, as every other command does: what loaded meanwhile, the
+// field's new text.
+TEST_F(ProgramCommandsTest, WaitAndTypeAnswerWithTheScreen) {
+  std::string printed = run("wait 1");
+  EXPECT_TRUE(shows(printed, "TabBarButton")) << printed;
+  run("tap 我的");
+  run("open LoginViewController");
+  printed = run("type #login.phone 13800000000");
+  EXPECT_TRUE(shows(printed, "\"13800000000\" #login.phone")) << printed;
+  printed = run("type #login.phone");
+  EXPECT_TRUE(shows(printed, "#login.phone")) << printed;
+  EXPECT_FALSE(shows(printed, "13800000000")) << printed;
+}
+
+// `screens` names the classes `open` takes, one a line, in order; each one it names opens.
+TEST_F(ProgramCommandsTest, ScreensListsTheClassNamesOpenTakes) {
+  const std::string printed = run("screens");
+  std::vector<std::string> names;
+  std::istringstream lines(printed);
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  ASSERT_FALSE(names.empty());
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  for (const char* expected : {"LoginViewController", "AllShopsMapViewController", "IntegralViewController",
+                               "AttentionBusinessListViewController", "HealthHomeViewController"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected << "\n" << printed;
+  }
+  for (const char* name : {"LoginViewController", "AllShopsMapViewController"}) {
+    EXPECT_TRUE(shows(run(std::string("open ") + name), "Window")) << name;
+    run("back");
+  }
+  run("screens now", Outcome::Failed);
+  EXPECT_EQ(err.str(), "cannot: screens takes nothing after it\n");
+}
+
+// A payload the app would drop without a word is refused with what it lacks, and nothing is delivered.
+TEST_F(ProgramCommandsTest, APushThatTheAppWouldDropSaysWhatItLacks) {
+  struct Case {
+    const char* line;
+    const char* lacks;
+  };
+  const std::vector<Case> cases = {
+      {"push {}", "cannot: a notice needs ID, LogoUrl, MessageTitle, aps.alert, Coord (each a text or a number)"},
+      {"push {\"ID\":9,\"LogoUrl\":\"\",\"MessageTitle\":\"t\",\"aps\":{},\"Coord\":\"1,2\"}",
+       "cannot: a notice needs aps.alert ("},
+      {"push {\"ID\":[9],\"LogoUrl\":\"\",\"MessageTitle\":\"t\",\"aps\":{\"alert\":\"a\"}}",
+       "cannot: a notice needs ID, Coord ("},
+      {"push [1]", "cannot: a push payload is a JSON object\n"},
+  };
+  for (const auto& c : cases) {
+    run(c.line, Outcome::Failed);
+    EXPECT_TRUE(err.str().starts_with(c.lacks)) << c.line << ": " << err.str();
+    EXPECT_EQ(out.str(), "") << c.line;
+  }
 }
 
 TEST_F(ProgramCommandsTest, TapsSayWhichOfSeveralTheyTookAndReachPicturesPointsAndRepeats) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <condition_variable>
 #include <filesystem>
@@ -227,6 +231,38 @@ TEST_F(ProgramFirstRunTest, TheAppLivesWhileTheNextLineIsAwaited) {
   EXPECT_TRUE(owned->buffer.loopRan());
   EXPECT_TRUE(shows(out.str(), "TabBarButton")) << "the first line ran\n" << out.str();
   EXPECT_TRUE(owned->buffer.waitUntilReadToTheEnd());
+}
+
+// `velmo` at a terminal that stays open, as `scripts/run.sh` starts it, with "quit" typed; then the release
+// program's ending. Runs in a process of its own: it ends that process.
+[[noreturn]] void quitAtATerminalThatStaysOpen(std::string home) {
+  int input[2];
+  if (::pipe(input) != 0 || ::dup2(input[0], STDIN_FILENO) < 0) std::_Exit(3);
+  // The terminal's end stays open: no end of input ever comes.
+  if (::write(input[1], "quit\n", 5) != 5) std::_Exit(3);
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0) std::_Exit(3);
+  // A program that does not end is stopped, and the test sees the signal instead of the exit.
+  ::alarm(60);
+  std::vector<std::string> args = {"velmo", "--home", std::move(home), "--port", "0"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  const int status = velmo_app::runVelmo(static_cast<int>(argv.size()), argv.data());
+  // The reader has gone back to the terminal for the next line: it holds standard input's lock.
+  while (::ftrylockfile(stdin) == 0) {
+    ::funlockfile(stdin);
+    ::sched_yield();
+  }
+  velmo_app::endProcessAtOnce(status);
+}
+
+// `quit` typed at a terminal that stays open, in the program as `scripts/run.sh` builds it: the app ends and the
+// process ends with it, though the reader thread still waits on standard input, holding its lock. (The
+// sanitized build's main() returns instead, so the test takes the release program's ending itself.)
+TEST_F(ProgramFirstRunTest, QuitEndsTheProgramWhileTheTerminalStaysOpen) {
+  seenTheGuide();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(quitAtATerminalThatStaysOpen(home.string()), ::testing::ExitedWithCode(0), "");
 }
 
 // runVelmo as a shell calls it; its exit status, standard output and standard error.

@@ -46,6 +46,16 @@ TEST_F(ProgramMapTest, TheAllShopsMapPinsTheNearStoresAndADragFarEnoughAsksAgain
   EXPECT_FALSE(shows(program->screen(), "#map.pin.2")) << program->screen();
   printed = run("tap #map.pin.0");
   EXPECT_TRUE(shows(printed, "\"Velmo咖啡(福田店)\"")) << printed;
+  EXPECT_FALSE(shows(printed, "#map.userLocation")) << "the device is 12 km west, out of sight\n" << printed;
+
+  // Locate brings the map back to the device's place, with its stores' pins and the user's marker.
+  run("tap #map.locate");
+  run("wait 2");
+  screen = program->screen();
+  EXPECT_TRUE(shows(screen, "#map.pin.2")) << screen;
+  EXPECT_TRUE(shows(screen, "#map.userLocation")) << screen;
+  printed = run("tap #map.pin.0");
+  EXPECT_TRUE(shows(printed, "\"Velmo咖啡(科技园店)\"")) << printed;
 
   for (const char* wrong : {"pan map 10 10", "pan #map 10", "pan #map ten 10", "pan #map 10 10 10", "pan #map 90000 0",
                             "pan #nothing 10 10"}) {

@@ -61,6 +61,52 @@ TEST_F(ProgramPeersTest, AnotherUserWritesAndAsksToBeFriends) {
   EXPECT_EQ(Message::record(*requests.front()).senderId, "u-2002");
 }
 
+// The demo world names every user it has: a peer's messages carry that name (and picture) as the peer's own client
+// would fill them in, so the lists show Mia where the user card does. A user the world does not know keeps the id.
+TEST_F(ProgramPeersTest, OtherUsersShowByTheNamesTheDemoWorldGivesThem) {
+  logIn();
+  run("peer u-2002 say me 你好");
+  run("peer u-2002 friend 0 我是小王");
+  run("peer u-9999 say me 在吗");
+  run("tap 消息");
+  std::string printed = run("tap 私信");
+  printed += run("wait 1");
+  EXPECT_TRUE(shows(printed, "\"Mia\"")) << printed;
+  EXPECT_FALSE(shows(printed, "\"u-2002\"")) << printed;
+  EXPECT_TRUE(shows(printed, "u-9999")) << "nobody of the demo world\n" << printed;
+  EXPECT_TRUE(shows(printed, "Mia请求添加您为好友")) << printed;
+  printed = run("tap 新的朋友");
+  EXPECT_TRUE(shows(printed, "\"Mia\"")) << printed;
+  EXPECT_FALSE(shows(printed, "u-2002")) << printed;
+
+  platform::Process::Scope in(program->process());
+  VelmoChatModel::mainContext().saveAndWait();
+  auto requests = MessageDataHelper::instance().findRequestMessageByMsgType(kMessageTypeFriend);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(Message::record(*requests.front()).senderName, "Mia");
+}
+
+// "清空聊天记录" in a chat's settings: the chat behind them shows the cleared history at once, not on reopening.
+TEST_F(ProgramPeersTest, ClearingAChatEmptiesItOnScreenAtOnce) {
+  logIn();
+  run("peer u-2002 say me 拉花做好了");
+  run("tap 消息");
+  run("tap 私信");
+  run("wait 1");
+  std::string printed = run("tap Mia");
+  printed += run("wait 2");
+  ASSERT_TRUE(shows(printed, "拉花做好了")) << printed;
+  run("tap #chatRoom.settings");
+  printed = run("tap 清空聊天记录");
+  printed += run("wait 1");
+  EXPECT_TRUE(shows(printed, "已清空聊天记录")) << printed;
+  printed = run("back");
+  EXPECT_FALSE(shows(printed, "拉花做好了")) << printed;
+  printed = run("peer u-2002 say me 再来一杯");
+  EXPECT_TRUE(shows(printed, "再来一杯")) << printed;
+  EXPECT_FALSE(shows(printed, "拉花做好了")) << printed;
+}
+
 TEST_F(ProgramPeersTest, TheServiceSaysTheAccountLoggedInElsewhere) {
   logIn();
   const std::string shown = run("peer system logout");

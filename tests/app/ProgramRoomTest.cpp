@@ -76,4 +76,53 @@ TEST_F(ProgramRoomTest, TheRoomsMenuLeadsToItsMembersAndAMembersChatSettings) {
   ASSERT_TRUE(waitForScreen("#business.chat")) << program->screen();
 }
 
+// The room's member count is the one the service holds, in the room's title and in hot-chat discovery alike.
+TEST_F(ProgramRoomTest, TheRoomCountsItsMembersAlikeEverywhere) {
+  start();
+  logInAsDemo();
+  run("tap 商家");
+  run("tap #business.chat");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡(科技园店)(5)\"")) << program->screen();
+  run("back");
+  run("tap 发现");
+  run("tap 附近热聊");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡(科技园店)\"")) << program->screen();
+  const std::string screen = program->screen();
+  EXPECT_TRUE(shows(screen, "\"5\"")) << screen;
+  EXPECT_FALSE(shows(screen, "\"36\"")) << screen;
+}
+
+// A message that could not go out while the phone was offline shows its failed mark beside its bubble; the ones
+// that went out do not.
+TEST_F(ProgramRoomTest, AMessageThatCouldNotGoOutShowsItsFailedMark) {
+  start();
+  logInAsDemo();
+  run("tap 商家");
+  run("tap #business.chat");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡(科技园店)(5)\"")) << program->screen();
+  run("type #inputBar.text 在线的消息");
+  std::string printed = run("return #inputBar.text");
+  printed += run("wait 1");
+  EXPECT_TRUE(shows(printed, "在线的消息")) << printed;
+  EXPECT_FALSE(shows(printed, "[icon_send_fail]")) << printed;
+  EXPECT_FALSE(shows(printed, " AM\"") || shows(printed, " PM\"")) << "times read as on a Chinese phone\n"
+                                                                    << printed;
+  // The session banner that going offline brings shows the same picture: only the marks it does not account for
+  // are counted.
+  const auto marks = [](const std::string& screen) {
+    int count = 0;
+    for (size_t at = screen.find("[icon_send_fail]"); at != std::string::npos;
+         at = screen.find("[icon_send_fail]", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const int before = marks(run("network none"));
+  run("type #inputBar.text 离线的消息");
+  run("return #inputBar.text");
+  printed = run("wait 2");
+  EXPECT_TRUE(shows(printed, "离线的消息")) << printed;
+  EXPECT_EQ(marks(printed), before + 1) << printed;
+}
+
 }  // namespace

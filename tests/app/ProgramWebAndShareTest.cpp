@@ -44,6 +44,10 @@ TEST_F(ProgramWebAndShareTest, AMerchantPageCallsTheAppAndTheSharePanelReportsIt
   printed = run("link 电话");
   ASSERT_FALSE(ui::Application::shared().openedURLs().empty()) << printed;
   EXPECT_EQ(ui::Application::shared().openedURLs().back(), "tel://0755-86000001");
+  // No other app runs here: what the phone would hand over is said in one line.
+  EXPECT_TRUE(shows(printed, "the phone app calls tel://0755-86000001\n")) << printed;
+  printed = run("link 到店导航");
+  EXPECT_TRUE(shows(printed, "the maps app shows the way to geo:22.5405,113.9432?q=")) << printed;
   EXPECT_TRUE(shows(run("link 登录"), "\"登录\"")) << "the login screen is on top";
   run("back");
   EXPECT_TRUE(shows(runFailing("link 没有的链接"), "cannot:"));
@@ -77,6 +81,19 @@ TEST_F(ProgramWebAndShareTest, AMerchantPageCallsTheAppAndTheSharePanelReportsIt
   EXPECT_TRUE(shows(runFailing("share next maybe"), "cannot:"));
   EXPECT_TRUE(shows(runFailing("share apps telegram"), "cannot: no app telegram"));
   EXPECT_TRUE(shows(run("help"), "share next success|fail|cancel|begin"));
+}
+
+// The About screen's "官方网站" opens the official site, which the development server serves as its front page.
+TEST_F(ProgramWebAndShareTest, TheOfficialSiteOpensFromTheAboutScreen) {
+  start();
+  run("tap 我的");
+  run("tap #me.settings");
+  run("tap 关于维墨");
+  run("tap 官方网站");
+  run("wait 1");
+  const std::string printed = run("page");
+  EXPECT_TRUE(shows(printed, "维墨Velmo官方网站")) << printed;
+  EXPECT_TRUE(shows(printed, "免费WiFi")) << printed;
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(SendingMessagesTest, ATextIsStoredAndAnnouncedWhileSendingThenSentAndRece
   EXPECT_EQ(own->sendStatus, kMessageSendStatusSent);
   EXPECT_EQ(own->isSent, 1);
   EXPECT_EQ(alice.posted, (std::vector<std::string>{"kMessageSendNotification:20150312101530123000",
-                                                    "kMessageStatusRefreshNotification"}));
+                                                    "kMessageStatusRefreshNotification:20150312101530123000"}));
 
   auto received = stored(bob, "20150312101530123000");
   ASSERT_TRUE(received);
@@ -141,7 +141,7 @@ TEST_F(SendingMessagesTest, SendStatesEndAtFailedWhenTheMessageCannotGoOut) {
     ASSERT_TRUE(stored(alice, id));
     EXPECT_EQ(stored(alice, id)->sendStatus, kMessageSendStatusFailed) << "never left at sending";
     EXPECT_EQ(alice.posted,
-              (std::vector<std::string>{"kMessageSendNotification:" + id, "kMessageStatusRefreshNotification"}));
+              (std::vector<std::string>{"kMessageSendNotification:" + id, "kMessageStatusRefreshNotification:" + id}));
     EXPECT_FALSE(stored(bob, id));
   }
 }

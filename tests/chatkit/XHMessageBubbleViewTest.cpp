@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,41 @@ TEST_F(XHMessageBubbleViewTest, GeometryOfEachKindOnEitherSide) {
                         XHBubbleSide::Sending));
   EXPECT_EQ(location->geolocationsLabel()->frame(), (Rect{11, 72, 99, 40}));
   EXPECT_EQ(location->geolocationsLabel()->text(), "某街 1 号");
+}
+
+// An own message that could not go out carries the failed mark just left of its bubble (and of a voice's length);
+// a received one never does, nor one that went out.
+TEST_F(XHMessageBubbleViewTest, AnOwnMessageThatFailedShowsItsMarkBesideTheBubble) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<XHMessage> message;
+    bool failed;
+    std::optional<Rect> mark;
+  };
+  const std::vector<Case> cases = {
+      {"failed text", bubbleTestText("你好", XHBubbleSide::Sending), true, Rect{152, 24, 20, 20}},
+      {"failed voice", bubbleTestVoice("2", XHBubbleSide::Sending), true, Rect{97, 23, 20, 20}},
+      {"sent text", bubbleTestText("你好", XHBubbleSide::Sending), false, std::nullopt},
+      {"received text marked failed", bubbleTestText("你好", XHBubbleSide::Receiving), true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    c.message->setSendFailed(c.failed);
+    auto view = laidOut(c.message);
+    auto mark = view->sendFailedImageView();
+    ASSERT_TRUE(mark) << c.name;
+    EXPECT_EQ(mark->isHidden(), !c.mark.has_value()) << c.name;
+    if (c.mark) {
+      EXPECT_EQ(mark->frame(), *c.mark) << c.name;
+    }
+    EXPECT_EQ(mark->image()->name(), "icon_send_fail") << c.name;
+  }
+  // Reused for a message that went out, the view hides the mark again.
+  auto failed = bubbleTestText("你好", XHBubbleSide::Sending);
+  failed->setSendFailed(true);
+  auto view = laidOut(failed);
+  view->configureCellWithMessage(bubbleTestText("再见", XHBubbleSide::Sending));
+  view->layoutIfNeeded();
+  EXPECT_TRUE(view->sendFailedImageView()->isHidden());
 }
 
 TEST_F(XHMessageBubbleViewTest, AReconfiguredViewShowsOnlyThePartsOfItsNewKind) {

@@ -272,9 +272,12 @@ TEST_F(AllShopsMapTest, ZoomStaysWithinItsLimitsAndLocateAsksAroundTheFixAgain) 
   EXPECT_NE(sent("geo")[1], "113.943200,22.540500");
   ASSERT_ACTS(ui::tap(*ui::findByAccessibilityId("map.locate")));
   settle();
-  ASSERT_EQ(sent("geo").size(), 3u);
+  ASSERT_EQ(sent("geo").size(), 3u) << "the map brought back around the query point asks nothing more";
   EXPECT_EQ(sent("geo")[2], "113.943200,22.540500");
   EXPECT_EQ(screen->centrePoint(), kFix);
+  // The map is back on the fix, where the reply's pins stand.
+  EXPECT_NEAR(map.centerCoordinate().latitude, kFix.latitude, 1e-9);
+  EXPECT_NEAR(map.centerCoordinate().longitude, kFix.longitude, 1e-9);
 }
 
 TEST_F(AllShopsMapTest, InNoticeModeTheFirstFifteenNoticesArePinnedAndNothingIsAsked) {

@@ -135,7 +135,10 @@ void MessageDataHelper::updateMessageSendStatus(const DBMessageModel& message) {
   if (!stored) return;
   stored->set(Message::sendStatus, message.sendStatus);
   stored->set(Message::isSent, message.isSent ? std::optional<bool>(*message.isSent != 0) : std::nullopt);
-  saveThen([] { post(kMessageStatusRefreshNotification); });
+  // The id tells an open chat which of its rows to draw again (a failed one gets its mark).
+  saveThen([id = message.msgId.value_or("")] {
+    platform::Process::current().notificationCenter().post(kMessageStatusRefreshNotification, id);
+  });
 }
 
 void MessageDataHelper::saveChanges(Callback callback) {

@@ -361,35 +361,44 @@ class ProfileReader {
 
   bool profile(const Json& root, DeviceProfile& profile) {
     if (!root.is_object()) return fail("", "a device profile is a JSON object");
-    if (!onlyKeys(root, "", {"machine",
-                             "sysctl",
-                             "model",
-                             "systemName",
-                             "systemVersion",
-                             "wifiInterface",
-                             "identifierForVendor",
-                             "screen",
-                             "interfaceIdiom",
-                             "interfaces",
-                             "networks",
-                             "reachability",
-                             "location",
-                             "pushToken",
-                             "ipv4",
-                             "camera",
-                             "cameraPicture",
-                             "cameraMovie",
-                             "photos",
-                             "microphone",
-                             "proximitySensor",
-                             "proximity",
-                             "addressBook"})) {
+    if (!onlyKeys(root, "",
+                  {"machine",
+                   "sysctl",
+                   "model",
+                   "systemName",
+                   "systemVersion",
+                   "wifiInterface",
+                   "identifierForVendor",
+                   "screen",
+                   "interfaceIdiom",
+                   "interfaces",
+                   "networks",
+                   "reachability",
+                   "location",
+                   "pushToken",
+                   "ipv4",
+                   "camera",
+                   "cameraPicture",
+                   "cameraMovie",
+                   "photos",
+                   "microphone",
+                   "proximitySensor",
+                   "proximity",
+                   "addressBook",
+                   "locale",
+                   "timeZone"})) {
       return false;
     }
     for (auto [key, slot] :
          {std::pair{"machine", &profile.machine}, std::pair{"systemName", &profile.systemName},
           std::pair{"systemVersion", &profile.systemVersion}, std::pair{"wifiInterface", &profile.wifiInterface}}) {
       if (root.contains(key) && !text(root[key], key, *slot)) return false;
+    }
+    for (auto [key, slot] : {std::pair{"locale", &profile.locale}, std::pair{"timeZone", &profile.timeZone}}) {
+      if (!root.contains(key)) continue;
+      std::string value;
+      if (!text(root[key], key, value)) return false;
+      *slot = std::move(value);
     }
     if (root.contains("model")) {
       std::string model;

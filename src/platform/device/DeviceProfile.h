@@ -150,6 +150,10 @@ struct DeviceProfile {
   bool hasProximitySensor = true;
   bool proximityNear = false;
   AddressBookFacts addressBook;
+  // The language and region and the time zone the person set (ICU identifiers, "zh_CN", "Asia/Shanghai"); none:
+  // the host's. The program that runs the device applies them to DeviceLocale.
+  std::optional<std::string> locale;
+  std::optional<std::string> timeZone;
 
   // A profile from a JSON object; every key is optional and what is not given keeps its default:
   //   "machine": text                      "sysctl": {name: text, ...} (other than "hw.machine")
@@ -176,6 +180,7 @@ struct DeviceProfile {
   //   "proximitySensor": bool (whether there is one)   "proximity": "near" or "far"
   //   "cameraPicture": picture file path or null (what the camera sees at first)
   //   "cameraMovie": movie file path or null (what the camera records when it films)
+  //   "locale": text (a language and region, "zh_CN")   "timeZone": text (a zone, "Asia/Shanghai")
   //   "addressBook": {"access": "notDetermined", "restricted", "denied" or "authorized", "answerDelayMs": number,
   //                   "people": [{"name": text (the composite name), "firstName": text, "lastName": text,
   //                               "phones": [text, ...], "photo": picture file path}, ...] (all may be left out)}

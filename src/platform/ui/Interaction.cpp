@@ -62,7 +62,8 @@ ActionResult reachable(View& view, Point location) {
 }
 
 ActionResult tap(View& view, int taps) {
-  return tapAt(view, {view.bounds().width() / 2, view.bounds().height() / 2}, taps);
+  // The middle of what the view shows: a scrolled view's own coordinates start at its offset.
+  return tapAt(view, view.bounds().center(), taps);
 }
 
 ActionResult tapAt(View& view, Point location, int taps) {
@@ -128,7 +129,7 @@ ActionResult tapText(std::string_view text, View* root) {
 
 ActionResult longPress(View& view, double seconds) {
   auto keep = view.weak_from_this().lock();
-  Point centre{view.bounds().width() / 2, view.bounds().height() / 2};
+  Point centre = view.bounds().center();
   if (ActionResult r = reachable(view, centre); !r) return r;
   auto recognizer = recognizerFor<LongPressGestureRecognizer>(
       view, [&](const LongPressGestureRecognizer& l) { return l.minimumPressDuration() <= seconds; });
@@ -141,7 +142,7 @@ ActionResult longPress(View& view, double seconds) {
 
 ActionResult pan(View& view, Point translation, Point velocity) {
   auto keep = view.weak_from_this().lock();
-  Point centre{view.bounds().width() / 2, view.bounds().height() / 2};
+  Point centre = view.bounds().center();
   if (ActionResult r = reachable(view, centre); !r) return r;
   auto recognizer = recognizerFor<PanGestureRecognizer>(view, [](const PanGestureRecognizer&) { return true; });
   if (!recognizer) return ActionResult::failure("nothing answers a drag on " + named(view));
@@ -244,7 +245,8 @@ ActionResult type(View& view, std::string_view text) {
   auto keep = view.weak_from_this().lock();
   auto* input = dynamic_cast<TextInput*>(&view);
   if (input == nullptr) return ActionResult::failure(named(view) + " does not take text");
-  if (ActionResult r = reachable(view, {view.bounds().width() / 2, view.bounds().height() / 2}); !r) return r;
+  // A text view scrolled to its last lines is reached where it shows them.
+  if (ActionResult r = reachable(view, view.bounds().center()); !r) return r;
   if (!input->becomeFirstResponder()) return ActionResult::failure(named(view) + " refused the keyboard");
   input->insertText(text);
   return ActionResult::success();
