@@ -49,10 +49,9 @@ std::optional<platform::WallTime> stringToDate(std::string_view text) {
   if (length <= 9) return platform::currentWallTime();
   std::string full(text);
   if (length == 10) full += " 00:00:00";
-  platform::intl::DateFormatter formatter =
-      date_formatter_utils::dateFormatterWithFormat(std::string(kStoredTimeFormat));
-  formatter.setTimeZone("Asia/Shanghai");
-  return formatter.dateFromString(full);
+  // Read in the device's zone, the one the picker's wheels show and its chosen day is written in: a day read in
+  // another zone would show on the wheels as the day before or after the one sent back.
+  return date_formatter_utils::dateFormatterWithFormat(std::string(kStoredTimeFormat)).dateFromString(full);
 }
 
 bool stringContainsEmoji(std::string_view text) {

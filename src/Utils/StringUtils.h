@@ -30,8 +30,8 @@ requires std::same_as<JsonValue, platform::Json> JsonValue replaceEmpty(const Js
 std::optional<platform::WallTime> dateFromString(std::string_view text);
 
 // The date picker's lenient reading: a bare day of 10 characters is read at 00:00:00; a text of 9 characters
-// or fewer gives the current moment without being read; anything else is read as "yyyy-MM-dd HH:mm:ss" in
-// Asia/Shanghai (calendar year), none when it does not match.
+// or fewer gives the current moment without being read; anything else is read as "yyyy-MM-dd HH:mm:ss" in the
+// device's time zone (calendar year), none when it does not match.
 std::optional<platform::WallTime> stringToDate(std::string_view text);
 
 // True when a composed character sequence of the text is an emoji by the app's fixed code ranges.

@@ -5,6 +5,7 @@
 #include "accounts/AccountReplyModels.h"
 #include "accounts/InputFieldViewController.h"
 #include "accounts/LoginViewController.h"
+#include "accounts/RegisterSelectCityController.h"
 #include "accounts/ResetPasswordViewController.h"
 #include "accounts/UserHomePageViewController.h"
 #include "friends/AddFriendViewController.h"
@@ -35,6 +36,8 @@ void setUpAccountLibrary() {
   screens.add("PhoneContactsViewController", [] { return std::make_shared<PhoneContactsViewController>(); });
   // No screen opens the plain address-book list; by name it can still be seen.
   screens.add("AddressListViewController", [] { return std::make_shared<AddressListViewController>(); });
+  // Nor the city chooser: the profile's area is picked on the area sheet instead.
+  screens.add("RegisterSelectCityController", [] { return std::make_shared<RegisterSelectCityController>(); });
   // The health screen is a tab root the tab table may name; the scan is opened from it.
   screens.add("HealthHomeViewController", [] { return std::make_shared<HealthHomeViewController>(); });
   screens.add("ScanQRViewController", [] { return std::make_shared<ScanQRViewController>(); });

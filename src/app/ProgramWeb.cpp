@@ -43,12 +43,6 @@ void Program::openStoreList(const std::string& brandId) {
   }
   auto screen = std::make_shared<StroesListController>();
   screen->loadWebViewData(brandId);
-  // The program stands in for the page's scripts: the title and the address of the page shown.
-  screen->mainWebView()->setScriptAnswerer([](ui::WebView& page, const std::string& script) {
-    if (script == "document.title") return page.pageTitle();
-    if (script == "document.URL") return page.request() ? page.request()->url : std::string();
-    return std::string();
-  });
   stack->pushViewController(screen, false);
   settleWebPage(*screen->mainWebView());
   wait(1.0);

@@ -322,7 +322,11 @@ void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKey
     const auto phone = tokenOwner(state, request);
     if (!phone) return replyJson(r, envelope(401, "请先登录", nullptr));
     std::lock_guard lock(state.mutex);
-    Json info = {{"userid", *phone}, {"integral", "0"}, {"money", "0"}, {"Geili", Json::array()}};
+    auto points = state.points.find(*phone);
+    Json info = {{"userid", *phone},
+                 {"integral", std::to_string(points == state.points.end() ? 0 : points->second)},
+                 {"money", "0"},
+                 {"Geili", Json::array()}};
     for (const char* list : {"Zan", "GuanZhu"}) {
       Json ids = Json::array();
       for (const std::string& id : state.marks[*phone][list]) ids.push_back(id);

@@ -74,6 +74,9 @@ Json login(ServerState& state, const Json& fields) {
       for (const char* key : {"introduction", "birth", "logo"}) {
         if (account.contains(key)) profile[key] = account[key];
       }
+      // The points the history adds up to, as the profile request reports them: the own page shows this figure.
+      auto points = state.points.find(phone);
+      profile["integral"] = std::to_string(points == state.points.end() ? 0 : points->second);
       reply = success({{"token", token}, {"userId", account["userId"]}, {"dbUserInfo", profile}});
       break;
     }

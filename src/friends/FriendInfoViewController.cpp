@@ -174,6 +174,12 @@ void FriendInfoViewController::configHeadView() {
 
 void FriendInfoViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
+  // The card holds its own copy of the opener's record: a remark the editor wrote into it since the card last
+  // showed goes on to the friends cache (and through it the list and the user store).
+  if (shownRemark_ && *shownRemark_ != friendInfo_->remark && isFriend_) {
+    FriendsManager::shareInstance().setRemark(friendInfo_->userId, friendInfo_->remark);
+  }
+  shownRemark_ = friendInfo_->remark;
   isMarked_ = friendInfo_->remark && !friendInfo_->remark->empty();
   nickNameLabel_->setText(isMarked_ ? *friendInfo_->remark : friendInfo_->nickName.value_or(""));
   infoTableView_->reloadData();

@@ -92,6 +92,8 @@ class FriendInfoViewController : public BaseViewController,
   std::shared_ptr<DBUserInfoModel> friendInfo_;
   bool isFriend_ = false;
   bool isMarked_ = false;
+  // The remark shown when the card last came on screen; none before its first appearance.
+  std::optional<std::optional<std::string>> shownRemark_;
   platform::intl::DateFormatter dateFormatter_;
   std::shared_ptr<ui::TableView> infoTableView_;
   std::shared_ptr<ui::View> infoHeadView_;

@@ -78,6 +78,15 @@ void FriendsManager::initNewStructureFriendsDataWithFriendsArray(const std::vect
                    [](const std::string& a, const std::string& b) { return firstUnit(a) < firstUnit(b); });
 }
 
+void FriendsManager::setRemark(const std::optional<std::string>& userId, const std::optional<std::string>& remark) {
+  auto found = std::find_if(friendsArray_.begin(), friendsArray_.end(),
+                            [&](const DBUserInfoModel& record) { return userId && record.userId == userId; });
+  if (found == friendsArray_.end()) return;
+  found->remark = remark;
+  UserDataHelper::instance().saveFriends(*found);
+  friendsArrayHasChanged();
+}
+
 void FriendsManager::deleteFriendById(const std::optional<std::string>& userId) {
   auto found = std::find_if(friendsArray_.begin(), friendsArray_.end(),
                             [&](const DBUserInfoModel& record) { return userId && record.userId == userId; });

@@ -34,6 +34,9 @@ class FriendsManager {
   // Rebuilds the letter groups from friendsArray.
   void friendsArrayHasChanged();
   void initNewStructureFriendsDataWithFriendsArray(const std::vector<DBUserInfoModel>& list);
+  // A remark the user gave a cached friend: the friend is filed again under the remark's letter and stored with
+  // it. Nothing for someone the cache does not hold.
+  void setRemark(const std::optional<std::string>& userId, const std::optional<std::string>& remark);
   // Removes that friend from the cache and from the user store (from the store also when the cache lacks it).
   void deleteFriendById(const std::optional<std::string>& userId);
   // Forgets every friend; the user store keeps them for their owner.

@@ -1,5 +1,6 @@
 #include "health/ScanQRViewController.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "health/HealthManager.h"
@@ -64,12 +65,21 @@ void ScanQRViewController::viewDidLoad() {
   scanRectView_->addSubview(imgviewScanBar_);
 
   const double width = view()->bounds().width();
-  decodedLabel_ = std::make_shared<ui::Label>(ui::Rect(20, 370, width - 40, 110));
+  // The view is made at the screen's size and then fitted under the navigation bar, which this screen always
+  // shows: lay out for the height it will have.
+  const double height = ui::Screen::mainBounds().height() - kNavigationBarBottom;
+  // The buttons sit at the foot of the view whatever the screen's height; the hint goes above the scan window
+  // and the album's result fills the room between the window and the buttons.
+  const ui::Rect albumFrame(30, height - kButtonHeight - kButtonMargin, 120, kButtonHeight);
+  const ui::Rect windowFrame = scanWindowFrame();
+  const double resultY = windowFrame.maxY() + (tallScreen() ? kWindowShiftOnTallScreen : 0) + 4;
+  decodedLabel_ =
+      std::make_shared<ui::Label>(ui::Rect(20, resultY, width - 40, std::max(0.0, albumFrame.y() - 4 - resultY)));
   decodedLabel_->setNumberOfLines(0);
   decodedLabel_->setTextColor(ui::Color::whiteColor());
   decodedLabel_->setFont(ui::Font::systemFont(13));
   decodedLabel_->setAccessibilityIdentifier("scan.decoded");
-  decodedLabel2_ = std::make_shared<ui::Label>(ui::Rect(20, 350, width - 40, 20));
+  decodedLabel2_ = std::make_shared<ui::Label>(ui::Rect(20, std::max(0.0, windowFrame.y() - 28), width - 40, 20));
   decodedLabel2_->setTextColor(ui::Color::whiteColor());
   decodedLabel2_->setTextAlignment(ui::TextAlignment::Center);
   decodedLabel2_->setFont(ui::Font::systemFont(13));
@@ -89,8 +99,9 @@ void ScanQRViewController::viewDidLoad() {
     made->addTarget(self(), action, ui::ControlEvents::TouchUpInside);
     view()->addSubview(made);
   };
-  button(ui::Rect(30, 500, 120, 36), "从相册选取", "scan.album", &ScanQRViewController::selectPicture);
-  button(ui::Rect(width - 150, 500, 120, 36), "关闭相机", "scan.stop", &ScanQRViewController::backAction);
+  button(albumFrame, "从相册选取", "scan.album", &ScanQRViewController::selectPicture);
+  button(ui::Rect(width - 150, albumFrame.y(), 120, kButtonHeight), "关闭相机", "scan.stop",
+         &ScanQRViewController::backAction);
 }
 
 void ScanQRViewController::buildFrame() {
@@ -107,6 +118,12 @@ void ScanQRViewController::buildFrame() {
     dim->setBackgroundColor(ui::Color::blackColor());
     dim->setAlpha(0.5);
     view()->addSubview(dim);
+  }
+  // The frame above is reckoned from the window's place in the layout; on the taller screen the layout lets the
+  // window down by the same amount the frame's clear part moves, so the clear part sits 10 points inside the
+  // window's top and bottom edges on either screen, where the window's corner marks end.
+  if (tall) {
+    scanRectView_->setFrame({window.x(), window.y() + kWindowShiftOnTallScreen, window.width(), window.height()});
   }
   // The labels stay readable over the dimmed frame.
   view()->bringSubviewToFront(*decodedLabel_);

@@ -36,8 +36,13 @@ class ScanQRViewController : public BaseViewController,
   static constexpr long kMacFoundTag = 1003;
   static constexpr double kScanBarInterval = 0.1;
   static constexpr double kScanBarStep = 6;
-  // The scan window's frame in the screen's layout.
+  // The scan window's frame in the screen's layout; on a 640 × 1136 pixel screen the window sits this much lower
+  // (scanRectView()'s frame is where it is shown).
   static ui::Rect scanWindowFrame() { return {40, 80, 240, 250}; }
+  static constexpr double kWindowShiftOnTallScreen = 31;
+  static constexpr double kButtonHeight = 36;
+  static constexpr double kButtonMargin = 16;
+  static constexpr double kNavigationBarBottom = 64;
 
   ~ScanQRViewController() override;
 

@@ -58,6 +58,8 @@ void ChainStoresViewController::requestBrands() {
 }
 
 void ChainStoresViewController::chainStoresFilterConditions(const std::string& brandId) {
+  // A brand the server sent without an id has no store list: the site would answer the address of none.
+  if (brandId.empty()) return;
   auto stores = std::make_shared<StroesListController>();
   stores->loadWebViewData(brandId);
   if (auto navigation = navigationController()) navigation->pushViewController(stores, true);

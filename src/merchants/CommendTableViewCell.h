@@ -16,7 +16,7 @@
 class CommendTableViewCell : public ui::TableViewCell {
  public:
   static constexpr const char* kIdentifier = "CommendTableViewCell";
-  static constexpr double kRowHeight = 80;
+  static constexpr double kRowHeight = 74;
   static constexpr const char* kPlaceholderLogo = "icon_failed_to_load";
   static constexpr const char* kFullStar = "icon_xingxing_01";
   static constexpr const char* kHalfStar = "icon_xingxing_02";

@@ -204,6 +204,7 @@ std::shared_ptr<ui::View> IntegralViewController::viewForFooterInSection(ui::Tab
     guideButton_ = std::make_shared<ui::Button>(ui::Rect(0, 0, 108, 40));
     guideButton_->setTitle("如何赚取墨币", ui::ControlState::Normal);
     guideButton_->setTitleColor(ui::Color::rgb255(239, 150, 73), ui::ControlState::Normal);
+    guideButton_->titleLabel()->setFont(ui::Font::systemFont(13));
     guideButton_->setAccessibilityIdentifier("points.guide");
     guideButton_->addTarget(self(), &IntegralViewController::openGuide, ui::ControlEvents::TouchUpInside);
   }

@@ -303,6 +303,12 @@ double MainViewController::heightForRowAtIndexPath(ui::TableView&, const ui::Ind
   return CommendTableViewCell::kRowHeight;
 }
 
+// Separators run the whole width of the list, under the logo as well.
+void MainViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) {
+  cell.setSeparatorInset(ui::EdgeInsets{});
+  cell.setLayoutMargins(ui::EdgeInsets{});
+}
+
 void MainViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
   const auto row = static_cast<size_t>(indexPath.row);

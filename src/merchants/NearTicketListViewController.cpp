@@ -202,7 +202,10 @@ std::shared_ptr<ui::TableViewCell> NearTicketListViewController::cellForRowAtInd
   auto cell =
       std::dynamic_pointer_cast<TicketCell>(tableView.dequeueReusableCellWithIdentifier(TicketCell::kIdentifier));
   if (!cell) cell = std::make_shared<TicketCell>();
-  cell->setTicketModel(ticketArray_.at(static_cast<size_t>(indexPath.row)));
+  // A row the list no longer holds (asked for before the table took a shorter reply) is left blank rather than
+  // read past the list's end.
+  const auto row = static_cast<size_t>(indexPath.row);
+  cell->setTicketModel(indexPath.row >= 0 && row < ticketArray_.size() ? ticketArray_[row] : NearTicketModel{});
   return cell;
 }
 

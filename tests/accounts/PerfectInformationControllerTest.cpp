@@ -13,15 +13,18 @@
 #include "core/session/AppDataService.h"
 #include "platform/device/Device.h"
 #include "platform/fs/FileManager.h"
+#include "platform/intl/DeviceLocale.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ViewQuery.h"
+#include "views/CustomDatePicker.h"
 #include "views/RoundImageView.h"
 
 namespace {
@@ -190,6 +193,37 @@ TEST_F(PerfectInformationControllerTest, WithoutAnAvatarTheChoicesGoAsAPlainUpda
     EXPECT_EQ(routerCalls(kPerfectLoginMethod).size(), 1u);
     EXPECT_EQ(heard, std::vector<bool>{true});
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    push(login);
+  }
+}
+
+// The wheels start on the day the birthday is sent as, in whatever zone the device is set to: on either side
+// of the date line, "完成" untouched shows and sends the day the wheels showed.
+TEST_F(PerfectInformationControllerTest, TheBirthdayWheelsShowTheDaySentInAnyZone) {
+  for (const char* zone : {"Asia/Shanghai", "America/New_York", "Pacific/Kiritimati"}) {
+    SCOPED_TRACE(zone);
+    ASSERT_TRUE(platform::intl::DeviceLocale::current().setTimeZone(zone));
+    backend.clear();
+    answer(routerSuccess(), routerSuccess(kPerfectProfile));
+    screen = std::make_shared<PerfectInformationController>();
+    screen->setPhoneNumber("13900000000");
+    screen->setPassword("secret1");
+    push(screen);
+    tapTag(PerfectInformationController::kTagBirthday);
+    ASSERT_TRUE(screen->dataPicker());
+    const std::string wheels = screen->dataPicker()->datePicker()->visibleText();
+    EXPECT_EQ(wheels, "2000-01-01");
+    ASSERT_ACTS(ui::tapText("完成"));
+    EXPECT_EQ(screen->birthLable()->text(), wheels);
+    // Opened again, the wheels start on the chosen day.
+    tapTag(PerfectInformationController::kTagBirthday);
+    EXPECT_EQ(screen->dataPicker()->datePicker()->visibleText(), wheels);
+    ASSERT_ACTS(ui::tapText("完成"));
+    submit();
+    landed();
+    const auto updates = routerCalls(kPerfectUpdateMethod);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].formValue("birth"), wheels);
     push(login);
   }
 }

@@ -634,6 +634,7 @@ TEST_F(DevServerTest, TheOwnProfileIsAnsweredEditedAndKeptForTheNextServer) {
   EXPECT_EQ(again["dbUserInfo"].value("nickName", ""), "新名字");
   EXPECT_EQ(again["dbUserInfo"].value("introduction", ""), "周末见");
   EXPECT_EQ(again["dbUserInfo"].value("logo", "").rfind(second.baseUrl() + "/avatar/u-1001/", 0), 0u);
+  EXPECT_EQ(again["dbUserInfo"].value("integral", ""), "60") << "the login's profile agrees with the points history";
 
   // A damaged file of kept edits gives the world as it ships.
   second.stop();

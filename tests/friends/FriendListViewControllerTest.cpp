@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Utils/NotificationNames.h"
+#include "accounts/InputFieldViewController.h"
+#include "core/storage/Friend.h"
 #include "core/storage/UserDataHelper.h"
 #include "friends/AddFriendViewController.h"
 #include "friends/FriendCell.h"
@@ -13,6 +15,7 @@
 #include "friends/FriendListViewController.h"
 #include "friends/FriendScreenTest.h"
 #include "friends/HotChatCell.h"
+#include "friends/InputFieldScreen.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Label.h"
@@ -140,6 +143,43 @@ TEST_F(FriendListViewControllerTest, AFriendOpensTheUserCardAsAFriendAndTheAddBu
   ASSERT_ACTS(ui::tap(*screen->rightButton()));
   app.runUntil([&] { return navigation->viewControllers().size() == 3; });
   EXPECT_TRUE(std::dynamic_pointer_cast<AddFriendViewController>(navigation->topViewController()));
+}
+
+// A remark set on a friend's card shows in the list on the way back, filed under its own letter, and the
+// friends cache and the user store keep it.
+TEST_F(FriendListViewControllerTest, ARemarkSetOnTheCardShowsInTheListOnReturn) {
+  ScreenRegistry::shared().add(InputFieldScreen::kClassName,
+                               [] { return std::make_shared<InputFieldViewController>(); });
+  answerFriends(kFourFriends);
+  answerGroups("");
+  answer("tarka.velmo.friend.remark.update", routerSuccess());
+  open(4, 0);
+  ASSERT_EQ(rowTexts(table(), 1), (std::vector<std::string>{"李雷", "Lucy"}));
+  ASSERT_ACTS(ui::selectRow(table(), IndexPath{1, 0}));
+  ASSERT_TRUE(app.runUntil([&] { return navigation->viewControllers().size() == 3; }));
+  auto card = std::dynamic_pointer_cast<FriendInfoViewController>(navigation->topViewController());
+  ASSERT_TRUE(card);
+  app.advance(std::chrono::seconds(1));
+  ASSERT_ACTS(ui::tap(*card->rightButton()));
+  ASSERT_ACTS(ui::tapText("备注信息"));
+  ASSERT_TRUE(app.runUntil([&] { return navigation->viewControllers().size() == 4; }));
+  app.advance(std::chrono::seconds(1));
+  auto editor = std::dynamic_pointer_cast<InputFieldViewController>(navigation->topViewController());
+  ASSERT_TRUE(editor);
+  ASSERT_ACTS(ui::type(*editor->inputField(), "阿雷"));
+  ASSERT_ACTS(ui::tap(*editor->rightButton()));
+  ASSERT_TRUE(app.runUntil([&] { return navigation->topViewController() == card; }));
+  app.advance(std::chrono::seconds(1));
+  EXPECT_EQ(card->nickNameLabel()->text(), "阿雷");
+
+  navigation->popViewControllerAnimated(false);
+  app.runUntilIdle();
+  ASSERT_EQ(navigation->topViewController(), screen);
+  EXPECT_EQ(table().sectionIndexTitles(), (std::vector<std::string>{"#", "A", "L", "M"}));
+  EXPECT_EQ(rowTexts(table(), 1), (std::vector<std::string>{"阿雷"}));
+  EXPECT_EQ(rowTexts(table(), 2), (std::vector<std::string>{"Lucy"}));
+  EXPECT_EQ(cache.friendsArray()[0].remark, "阿雷");
+  EXPECT_EQ(UserDataHelper::instance().findFriendById(std::string("u-2"))->get(Friend::remarkName), "阿雷");
 }
 
 TEST_F(FriendListViewControllerTest, WithoutFriendsOrRoomsTheBarHidesAndTheEmptyViewsShow) {

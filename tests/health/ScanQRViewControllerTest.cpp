@@ -12,6 +12,7 @@
 #include "health/HealthManager.h"
 #include "health/HealthScreenTest.h"
 #include "health/ScanQRViewController.h"
+#include "platform/camera/BarcodeReader.h"
 #include "platform/camera/Camera.h"
 #include "platform/device/Device.h"
 #include "platform/fs/FileManager.h"
@@ -45,7 +46,7 @@ TEST_F(ScanQRViewControllerTest, BindingCodeStoresTheMacAndLeaves) {
   open();
   ASSERT_TRUE(screen->capture()->isRunning());
   ASSERT_TRUE(screen->timerScan());
-  EXPECT_EQ(screen->capture()->scanRect(), ScanQRViewController::scanWindowFrame());
+  EXPECT_EQ(screen->capture()->scanRect(), screen->scanRectView()->frame());
 
   show("authcode:7f3a9c&rmac=8CDE521A037F");
   EXPECT_EQ(alertMessages(), (std::vector<std::string>{"authcode:7f3a9c&rmac=8CDE521A037F"}));
@@ -198,13 +199,69 @@ TEST_F(ScanQRViewControllerTest, AlbumPictureIsDecodedAndShownWithoutBinding) {
 
 TEST_F(ScanQRViewControllerTest, DimmedFrameSurroundsTheScanWindow) {
   open();
-  // The default screen is 640 × 1136 pixels, whose layout puts the window's clear part lower.
-  const ui::Rect window = ScanQRViewController::scanWindowFrame();
-  EXPECT_EQ(screen->upView()->frame(), ui::Rect(0, 0, 320, window.y() + 41));
-  EXPECT_EQ(screen->downView()->frame(), ui::Rect(0, window.maxY() + 21, 320, 568 + 10 - window.maxY()));
-  EXPECT_EQ(screen->leftView()->frame(), ui::Rect(0, window.y() + 41, 40, 230));
-  EXPECT_EQ(screen->rightView()->frame(), ui::Rect(280, window.y() + 41, 40, 230));
+  // The default screen is 640 × 1136 pixels, whose layout puts the window and the frame's clear part lower.
+  const ui::Rect layout = ScanQRViewController::scanWindowFrame();
+  EXPECT_EQ(screen->upView()->frame(), ui::Rect(0, 0, 320, layout.y() + 41));
+  EXPECT_EQ(screen->downView()->frame(), ui::Rect(0, layout.maxY() + 21, 320, 568 + 10 - layout.maxY()));
+  EXPECT_EQ(screen->leftView()->frame(), ui::Rect(0, layout.y() + 41, 40, 230));
+  EXPECT_EQ(screen->rightView()->frame(), ui::Rect(280, layout.y() + 41, 40, 230));
   EXPECT_EQ(screen->upView()->alpha(), 0.5);
+
+  // The clear part left between the four dimmed views is the scan window, less the 10-point bands of its corner
+  // marks at top and bottom, and the camera reads exactly the window.
+  const ui::Rect window = screen->scanRectView()->frame();
+  const ui::Rect clear(screen->leftView()->frame().maxX(), screen->upView()->frame().maxY(),
+                       screen->rightView()->frame().x() - screen->leftView()->frame().maxX(),
+                       screen->downView()->frame().y() - screen->upView()->frame().maxY());
+  EXPECT_EQ(clear, ui::Rect(window.x(), window.y() + 10, window.width(), window.height() - 20));
+  EXPECT_EQ(screen->leftView()->frame().maxY(), clear.maxY());
+  EXPECT_EQ(screen->capture()->scanRect(), window);
+}
+
+// The album and camera-off buttons lie inside the screen's view, and a person taps them by their text.
+TEST_F(ScanQRViewControllerTest, AlbumAndCameraOffButtonsAreTappableByTheirText) {
+  open();
+  for (const char* text : {"从相册选取", "关闭相机"}) {
+    auto button = ui::findByText(text, screen->view().get());
+    ASSERT_TRUE(button) << text;
+    const ui::Rect frame = button->convertRect(button->bounds(), screen->view().get());
+    const ui::Rect inside = screen->view()->bounds();
+    EXPECT_TRUE(frame.x() >= inside.x() && frame.y() >= inside.y() && frame.maxX() <= inside.maxX() &&
+                frame.maxY() <= inside.maxY())
+        << text << " lies outside the view";
+    EXPECT_GE(frame.y(), screen->scanRectView()->frame().maxY()) << text << " lies under the scan window";
+  }
+  ASSERT_ACTS(ui::tapText("从相册选取"));
+  app.advance(std::chrono::seconds(1));
+  auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(navigation->presentedViewController());
+  ASSERT_TRUE(picker) << "the album opens";
+  picker->dismissViewController(false);
+  app.advance(std::chrono::seconds(1));
+  ASSERT_FALSE(navigation->presentedViewController());
+  ASSERT_ACTS(ui::tapText("关闭相机"));
+  EXPECT_FALSE(screen->capture()->isRunning());
+  EXPECT_FALSE(screen->timerScan());
+  EXPECT_EQ(navigation->topViewController(), screen) << "the screen stays";
+}
+
+// A binding code long enough to fill the screen as the alert's message still leaves its "确定" in reach.
+TEST_F(ScanQRViewControllerTest, ALongCodeShowsAnAlertThatCanBeAnswered) {
+  open();
+  std::string code = "authcode:";
+  while (code.size() < 950) code += "0123456789abcdef";
+  // A code this long has many small modules: a larger picture keeps them readable.
+  auto picture = platform::camera::makeQRCode(code, 720);
+  ASSERT_TRUE(picture);
+  platform::camera::Camera::current().showImage(std::make_shared<const ui::Image>(std::move(*picture), 1));
+  app.runUntilIdle();
+  ASSERT_EQ(alertMessages(), (std::vector<std::string>{code}));
+  ASSERT_ACTS(ui::tapText("确定"));
+  app.runUntilIdle();
+  EXPECT_EQ(alertMessages(), (std::vector<std::string>{"解析出错"}));
+  ASSERT_ACTS(ui::tapText("确定"));
+  app.runUntilIdle();
+  EXPECT_FALSE(screen->isResultGot()) << "scanning resumes";
+  EXPECT_TRUE(screen->timerScan());
 }
 
 TEST_F(ScanQRViewControllerTest, FormatNames) {

@@ -127,7 +127,7 @@ TEST(CommendTableViewCellTest, ARowShowsItsMerchantAndNothingOfTheOneBefore) {
   first.categlory = "咖啡";
   first.geo = categoryListGeoNorth(1500);
   row.nearbyCellData(first);
-  row.setFrame({0, 0, 320, CommendTableViewCell::kRowHeight});
+  row.setFrame({0, 0, 320, 74});
   row.layoutIfNeeded();
   EXPECT_EQ(row.appName()->text(), "Velmo咖啡(科技园店)");
   EXPECT_EQ(row.appDescripion()->text(), "科技园   咖啡");
@@ -465,6 +465,24 @@ TEST_F(CategoryMerchantListTest, TheMapButtonOpensTheAllShopsMapAndARowTheMercha
   ASSERT_TRUE(page);
   ASSERT_TRUE(page->nearbyInfo());
   EXPECT_EQ(page->nearbyInfo()->sid, "3004");
+  // The store's page is one the user may share: the page itself tells the screen its address.
+  ASSERT_TRUE(app.runUntil([&] { return !page->mainWebView()->isLoading(); }));
+  app.runUntilIdle();
+  EXPECT_FALSE(page->shareButton()->isHidden());
+}
+
+// Rows are 74 points high and their separators run across the whole width.
+TEST_F(CategoryMerchantListTest, RowsAre74PointsHighWithSeparatorsAcrossTheWidth) {
+  show();
+  auto& table = *screen->mainTableView();
+  ASSERT_GE(table.numberOfRowsInSection(0), 3);
+  for (long row = 0; row < 3; ++row) EXPECT_EQ(table.rectForRowAtIndexPath({0, row}).height(), 74);
+  const auto cells = table.visibleCells();
+  ASSERT_FALSE(cells.empty());
+  for (const auto& cell : cells) {
+    EXPECT_EQ(cell->separatorInset(), ui::EdgeInsets{});
+    EXPECT_EQ(cell->layoutMargins(), ui::EdgeInsets{});
+  }
 }
 
 }  // namespace

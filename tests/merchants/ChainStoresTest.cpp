@@ -165,6 +165,18 @@ TEST_F(ChainStoresTest, EveryTapOnABrandOpensItsStoreList) {
   auto stores = std::dynamic_pointer_cast<StroesListController>(navigation->topViewController());
   ASSERT_TRUE(stores);
   EXPECT_EQ(backend.requestsTo("/Store/s_list/4").size(), 1u);
+
+  // A brand without an id, and an entry that is no brand at all, open nothing.
+  navigation->popViewControllerAnimated(false);
+  app.runUntilIdle();
+  const size_t pagesAsked = backend.requests().size();
+  for (long row : {1, 2}) {
+    ASSERT_ACTS(ui::selectRow(*chooser->rightTableView(), {0, row}));
+    app.advance(1s);
+    settle();
+    EXPECT_EQ(navigation->topViewController(), screen) << "row " << row;
+  }
+  EXPECT_EQ(backend.requests().size(), pagesAsked) << "no store list is asked for";
 }
 
 TEST_F(ChainStoresTest, AFailureOffersTheRetryAndASuccessfulRetryShowsOneChooser) {

@@ -285,6 +285,8 @@ TEST_F(PointsTest, ThePointsScreenShowsTheTotalOrTheLoginAndOpensTheHistoryTheLo
   auto link = ui::findByAccessibilityId("points.guide");
   ASSERT_TRUE(link);
   EXPECT_EQ(link, screen->guideButton());
+  EXPECT_EQ(screen->guideButton()->titleLabel()->font().pointSize, 13);
+  EXPECT_EQ(screen->guideButton()->frame(), ui::Rect(0, 0, 108, 40));
   EXPECT_ACTS(ui::tap(*link));
   settle();
   auto guide = std::dynamic_pointer_cast<IntegralDescriptionViewController>(navigation->topViewController());

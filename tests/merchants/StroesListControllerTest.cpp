@@ -103,16 +103,8 @@ class StroesListControllerTest : public velmo_test::UiTest {
     auto screen = std::make_shared<StoresScreen>();
     return screen;
   }
-  // Scripts of the page answered as the page would: its title and its address.
-  static void answerScripts(StroesListController& screen) {
-    screen.mainWebView()->setScriptAnswerer([](ui::WebView& page, const std::string& script) {
-      if (script == "document.title") return page.pageTitle();
-      if (script == "document.URL") return page.request() ? page.request()->url : std::string();
-      return std::string();
-    });
-  }
+  // No script answerer is installed: the web view itself tells the screen the page's address.
   void push(const std::shared_ptr<StroesListController>& screen) {
-    answerScripts(*screen);
     navigation->pushViewController(screen, false);
     settle(*screen);
   }

@@ -1,6 +1,9 @@
 #include "platform/ui/AlertView.h"
 
+#include <algorithm>
+
 #include "platform/ui/Application.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -8,6 +11,8 @@ namespace {
 
 constexpr double kAlertMargin = 16;
 constexpr double kAlertButtonHeight = 44;
+// The panel keeps this far from the window's top and bottom edges, as the phone's alert does.
+constexpr double kWindowMargin = 20;
 const Color kButtonColor = Color::rgba(0, 122 / 255.0, 1, 1);
 
 }  // namespace
@@ -18,6 +23,7 @@ AlertView::AlertView(std::string title, std::string message, const std::shared_p
       message_(std::move(message)),
       delegate_(delegate),
       panel_(std::make_shared<View>()),
+      textScroll_(std::make_shared<ScrollView>()),
       titleLabel_(std::make_shared<Label>()),
       messageLabel_(std::make_shared<Label>()) {
   setBackgroundColor(Color::blackColor().withAlpha(0.4));
@@ -33,8 +39,11 @@ AlertView::AlertView(std::string title, std::string message, const std::shared_p
   messageLabel_->setTextAlignment(TextAlignment::Center);
   messageLabel_->setNumberOfLines(0);
   messageLabel_->setText(message_);
-  panel_->addSubview(titleLabel_);
-  panel_->addSubview(messageLabel_);
+  textScroll_->setShowsHorizontalScrollIndicator(false);
+  textScroll_->setBackgroundColor(Color::clearColor());
+  panel_->addSubview(textScroll_);
+  textScroll_->addSubview(titleLabel_);
+  textScroll_->addSubview(messageLabel_);
   if (cancelButtonTitle) {
     cancelIndex_ = 0;
     addButtonWithTitle(std::move(*cancelButtonTitle));
@@ -97,12 +106,15 @@ void AlertView::layoutSubviews() {
   Size messageSize = message_.empty() ? Size{} : messageLabel_->sizeThatFits({inner, 0});
   if (!message_.empty()) y += 4;
   messageLabel_->setFrame({kAlertMargin, y, inner, messageSize.height});
-  y += messageSize.height + kAlertMargin + 4;
+  const double textHeight = y + messageSize.height + kAlertMargin + 4;
+
   // Two buttons share a row; otherwise each has its own.
+  std::vector<std::pair<size_t, Rect>> rows;
+  double buttonsHeight = 0;
   if (buttons_.size() == 2) {
-    buttons_[0]->setFrame({0, y, kPanelWidth / 2, kAlertButtonHeight});
-    buttons_[1]->setFrame({kPanelWidth / 2, y, kPanelWidth / 2, kAlertButtonHeight});
-    y += kAlertButtonHeight;
+    rows.push_back({0, {0, 0, kPanelWidth / 2, kAlertButtonHeight}});
+    rows.push_back({1, {kPanelWidth / 2, 0, kPanelWidth / 2, kAlertButtonHeight}});
+    buttonsHeight = kAlertButtonHeight;
   } else {
     // The cancel button goes last when the buttons are stacked.
     std::vector<size_t> order;
@@ -111,12 +123,23 @@ void AlertView::layoutSubviews() {
     }
     if (cancelIndex_ >= 0 && cancelIndex_ < numberOfButtons()) order.push_back(static_cast<size_t>(cancelIndex_));
     for (size_t i : order) {
-      buttons_[i]->setFrame({0, y, kPanelWidth, kAlertButtonHeight});
-      y += kAlertButtonHeight;
+      rows.push_back({i, {0, buttonsHeight, kPanelWidth, kAlertButtonHeight}});
+      buttonsHeight += kAlertButtonHeight;
     }
   }
+
+  // A long title or message must not push the buttons off the window: the text scrolls within what the window
+  // leaves above the buttons, so the alert can always be answered.
   const Rect b = bounds();
-  panel_->setFrame({b.midX() - kPanelWidth / 2, b.midY() - y / 2, kPanelWidth, y});
+  double shownText = textHeight;
+  if (b.height() > 0) shownText = std::min(textHeight, std::max(0.0, b.height() - 2 * kWindowMargin - buttonsHeight));
+  textScroll_->setFrame({0, 0, kPanelWidth, shownText});
+  textScroll_->setContentSize({kPanelWidth, textHeight});
+  for (const auto& [i, frame] : rows) {
+    buttons_[i]->setFrame({frame.x(), shownText + frame.y(), frame.width(), frame.height()});
+  }
+  const double panelHeight = shownText + buttonsHeight;
+  panel_->setFrame({b.midX() - kPanelWidth / 2, b.midY() - panelHeight / 2, kPanelWidth, panelHeight});
 }
 
 }  // namespace ui

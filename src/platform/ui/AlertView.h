@@ -1,7 +1,8 @@
-// The system alert: a title, a message and buttons in a panel over a dimmed window. The cancel button, when
-// there is one, has index 0 and the others follow in order. show() puts it above everything on the key window;
-// a tap on a button tells the delegate its index and takes the alert away. Made with std::make_shared. An
-// alert may be made on any thread; show it on the main thread.
+// The system alert: a title, a message and buttons in a panel over a dimmed window. The panel stays inside the
+// window: a title and message taller than the room above the buttons scroll, and the buttons stay in view. The
+// cancel button, when there is one, has index 0 and the others follow in order. show() puts it above everything
+// on the key window; a tap on a button tells the delegate its index and takes the alert away. Made with
+// std::make_shared. An alert may be made on any thread; show it on the main thread.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,7 @@
 namespace ui {
 
 class AlertView;
+class ScrollView;
 
 // Every method has a default that does nothing.
 class AlertViewDelegate {
@@ -46,6 +48,8 @@ class AlertView : public View {
   long cancelButtonIndex() const { return cancelIndex_; }
   // The button of that index; null when there is none.
   std::shared_ptr<Button> buttonAtIndex(long index) const;
+  // The scrolling part of the panel that holds the title and the message.
+  std::shared_ptr<ScrollView> textScrollView() const { return textScroll_; }
 
   // On the key window, above everything; nothing when there is no key window.
   void show();
@@ -64,6 +68,7 @@ class AlertView : public View {
   std::vector<std::string> titles_;
   long cancelIndex_ = -1;
   std::shared_ptr<View> panel_;
+  std::shared_ptr<ScrollView> textScroll_;  // the title and the message, scrolling when they are too tall
   std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<Label> messageLabel_;
   std::vector<std::shared_ptr<Button>> buttons_;

@@ -14,8 +14,27 @@
 namespace ui {
 namespace {
 
-// The font every text is drawn with: it has the CJK ideographs as well as Latin letters.
-constexpr const char* kFontFamily = "WenQuanYi Micro Hei";
+// The fonts every text is drawn with, in order of preference: the CJK font has the ideographs as well as Latin
+// letters, and the colour emoji font the emoji that chat texts carry (the phone draws them in colour, not as the
+// CJK font's empty boxes). Anything neither has falls back to whatever else is installed.
+constexpr const char* kFontFamily = "WenQuanYi Micro Hei,Noto Color Emoji";
+
+PangoFontDescription* fontDescription(const Font& font) {
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, kFontFamily);
+  pango_font_description_set_weight(description,
+                                    font.weight == FontWeight::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_absolute_size(description, font.pointSize * PANGO_SCALE);
+  return description;
+}
+
+// The length of the UTF-8 sequence that starts with `lead`; 1 for a byte that starts none.
+size_t sequenceLength(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
 
 cairo_surface_t* surfaceOf(const Bitmap& bitmap) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
@@ -202,11 +221,7 @@ void GraphicsContext::drawText(const platform::AttributedString& text, const Tex
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   pango_cairo_context_set_font_options(pango_layout_get_context(pango), options);
   cairo_font_options_destroy(options);
-  PangoFontDescription* description = pango_font_description_new();
-  pango_font_description_set_family(description, kFontFamily);
-  pango_font_description_set_weight(description,
-                                    font.weight == FontWeight::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_absolute_size(description, font.pointSize * PANGO_SCALE);
+  PangoFontDescription* description = fontDescription(font);
   pango_layout_set_font_description(pango, description);
   pango_font_description_free(description);
 
@@ -256,6 +271,30 @@ void GraphicsContext::drawText(const platform::AttributedString& text, const Tex
     top += line.height + layout.lineSpacing;
   }
   g_object_unref(pango);
+}
+
+std::vector<std::string> GraphicsContext::charactersWithoutGlyph(std::string_view text, const Font& font) {
+  std::vector<std::string> missing;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  PangoLayout* pango = pango_cairo_create_layout(cr);
+  PangoFontDescription* description = fontDescription(font);
+  pango_layout_set_font_description(pango, description);
+  pango_font_description_free(description);
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = std::min(sequenceLength(static_cast<unsigned char>(text[at])), text.size() - at);
+    const std::string character(text.substr(at, length));
+    at += length;
+    pango_layout_set_text(pango, character.c_str(), static_cast<int>(character.size()));
+    if (pango_layout_get_unknown_glyphs_count(pango) > 0 &&
+        std::find(missing.begin(), missing.end(), character) == missing.end()) {
+      missing.push_back(character);
+    }
+  }
+  g_object_unref(pango);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return missing;
 }
 
 void GraphicsContext::beginTransparencyLayer() { cairo_push_group(impl_->cr); }

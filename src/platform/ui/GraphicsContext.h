@@ -6,6 +6,9 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/text/AttributedString.h"
 #include "platform/ui/Color.h"
@@ -63,6 +66,10 @@ class GraphicsContext {
   // `alignment`; characters whose run sets no colour are drawn in `color`.
   void drawText(const platform::AttributedString& text, const TextLayout& layout, const Rect& box,
                 TextAlignment alignment, const Font& font, const Color& color);
+
+  // The characters of `text` that drawing in `font` shows as an empty box, because no installed font has a glyph
+  // for them; each once, in the order they come.
+  static std::vector<std::string> charactersWithoutGlyph(std::string_view text, const Font& font);
 
   // Everything drawn until the matching end is composed at once with `alpha`.
   void beginTransparencyLayer();

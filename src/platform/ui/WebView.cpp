@@ -372,8 +372,15 @@ void WebView::fail(uint64_t id, const platform::net::HttpError& error) {
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+  // A page always knows its own address and title, as in a browser; only the rest of a page's script needs a
+  // stand-in.
+  if (script == "document.URL" || script == "location.href" || script == "window.location.href") {
+    auto shown = request();
+    return shown ? shown->url : std::string();
+  }
+  if (script == "document.title") return title_;
   if (answerer_) return answerer_(*this, script);
-  return script == "document.title" ? title_ : std::string();
+  return std::string();
 }
 
 namespace {

@@ -82,8 +82,8 @@ class WebView : public View {
   const std::string& pageHTML() const { return html_; }
   const std::vector<WebLink>& links() const { return links_; }
 
-  // The answer of the installed answerer; without one, the page's title for "document.title" and the empty
-  // text for anything else.
+  // The address of the page shown for "document.URL" and "location.href" (empty before the first page), its
+  // title for "document.title"; any other script gets the installed answerer's answer, or the empty text.
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
   void setScriptAnswerer(ScriptAnswerer answerer) { answerer_ = std::move(answerer); }
 

@@ -108,8 +108,8 @@ TEST_F(StringUtilsTest, DateFromStringReadsOnlyFullStoredTimes) {
   EXPECT_EQ(string_utils::dateFromString("2024-01-05 03:04:05"), utc(2024, 1, 5, 3, 4, 5));
 }
 
-TEST_F(StringUtilsTest, StringToDateIsLenientAndAlwaysInShanghai) {
-  // The device is elsewhere; the picker's texts are Shanghai times all the same.
+TEST_F(StringUtilsTest, StringToDateIsLenientAndInTheDevicesZone) {
+  // The device is in New York (5 hours behind UTC in winter, 4 in summer): the picker's texts are its times.
   ASSERT_TRUE(platform::intl::DeviceLocale::current().setTimeZone("America/New_York"));
   const WallTime now = utc(2024, 6, 15, 6, 7, 8) + milliseconds(9);
   app.process().manualClock().setWallTime(now);
@@ -117,12 +117,13 @@ TEST_F(StringUtilsTest, StringToDateIsLenientAndAlwaysInShanghai) {
     std::string text;
     std::optional<WallTime> date;
   } cases[] = {
-      {"2024-01-05", utc(2024, 1, 4, 16)},
-      {"2024-01-05 03:04:05", utc(2024, 1, 4, 19, 4, 5)},
+      {"2024-01-05", utc(2024, 1, 5, 5)},
+      {"2024-01-05 03:04:05", utc(2024, 1, 5, 8, 4, 5)},
+      {"2024-07-05", utc(2024, 7, 5, 4)},
       // The last days of December stay in their calendar year.
-      {"2024-12-30", utc(2024, 12, 29, 16)},
-      {"2024-12-31 23:59:59", utc(2024, 12, 31, 15, 59, 59)},
-      {"2025-12-29 08:00:00", utc(2025, 12, 29)},
+      {"2024-12-30", utc(2024, 12, 30, 5)},
+      {"2024-12-31 23:59:59", utc(2025, 1, 1, 4, 59, 59)},
+      {"2025-12-29 08:00:00", utc(2025, 12, 29, 13)},
       {"", now},
       {"123456789", now},
       {"2024-1-5", now},

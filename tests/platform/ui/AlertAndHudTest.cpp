@@ -3,7 +3,9 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewQuery.h"
 #include "support/UiTest.h"
 
@@ -50,6 +52,47 @@ TEST_F(AlertAndHudTest, AlertButtonsReportTheirIndexWithTheTag) {
   EXPECT_FALSE(ui::tap(*under).ok);
   ASSERT_ACTS(ui::tapText("好"));
   EXPECT_ACTS(ui::tap(*under));
+}
+
+// However long the text, the panel keeps inside the window with its buttons tappable; the text scrolls.
+TEST_F(AlertAndHudTest, ALongMessageScrollsInsideTheWindowAndTheButtonsStayTappable) {
+  const ui::Rect screen = window->bounds();
+  struct Case {
+    const char* title;
+    size_t repeats;  // of the message's unit
+    std::vector<std::string> others;
+  };
+  const Case cases[] = {
+      {"", 120, {}},                    // a scanned code of about 900 characters, one button
+      {"提示", 400, {"重试", "删除"}},  // stacked buttons under a title
+      {"", 1, {}},                      // a short text is not squeezed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.repeats);
+    std::string message;
+    for (size_t i = 0; i < c.repeats; ++i) message += "authcode:";
+    auto clicks = std::make_shared<Clicks>();
+    auto alert = std::make_shared<ui::AlertView>(c.title, message, clicks, "确定", c.others);
+    alert->show();
+    window->layoutIfNeeded();
+    auto scroll = alert->textScrollView();
+    const ui::Rect text = scroll->convertRect(scroll->bounds(), window.get());
+    const ui::Rect ok = alert->buttonAtIndex(0)->convertRect(alert->buttonAtIndex(0)->bounds(), window.get());
+    EXPECT_GE(text.y(), screen.y());
+    EXPECT_LE(ok.maxY(), screen.maxY());
+    EXPECT_GE(ok.y(), text.maxY());
+    if (c.repeats > 1) {
+      EXPECT_GT(scroll->contentSize().height, scroll->bounds().height());
+      // The end of the message can be brought into view.
+      ASSERT_ACTS(ui::drag(*scroll, scroll->maximumContentOffset()));
+      EXPECT_GT(scroll->contentOffset().y, 0);
+      EXPECT_EQ(scroll->contentOffset(), scroll->maximumContentOffset());
+    } else {
+      EXPECT_EQ(scroll->contentSize().height, scroll->bounds().height());
+    }
+    ASSERT_ACTS(ui::tapText("确定"));
+    EXPECT_EQ(clicks->seen, (std::vector<std::string>{"alert 0 clicked 0", "alert dismissed 0"}));
+  }
 }
 
 TEST_F(AlertAndHudTest, ActionSheetIndicesPutTheDestructiveButtonFirstAndCancelLast) {

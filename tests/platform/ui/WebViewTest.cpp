@@ -160,11 +160,15 @@ TEST_F(WebViewTest, BackForwardAndReloadAreNavigationsOfTheirOwnKind) {
   EXPECT_FALSE(web->canGoForward());
   EXPECT_EQ(backend.requestsTo("/a").size(), 3u);
 
-  // Tests and the program answer for the page's scripts.
-  web->setScriptAnswerer([](ui::WebView& w, const std::string& script) {
-    return script == "location.href" ? w.request()->url : std::string("?");
-  });
+  // The page tells its own address and title, as in a browser, with no stand-in for its scripts.
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.URL"), backend.url("/b"));
   EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("location.href"), backend.url("/b"));
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title"), web->pageTitle());
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight"), "");
+  // Tests and the program stand in for the rest of a page's scripts; the page's address stays its own.
+  web->setScriptAnswerer([](ui::WebView&, const std::string&) { return std::string("?"); });
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight"), "?");
+  EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.URL"), backend.url("/b"));
 }
 
 }  // namespace

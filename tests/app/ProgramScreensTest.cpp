@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ProgramFixture.h"
+#include "app/Program.h"
+
+namespace {
+
+// Screens of the `velmo` program as a person walks them against the embedded development server: a store page
+// reached from the category list offers sharing, the points agree between the own page and the history, the
+// city chooser and the scale scan's album and camera buttons answer taps by their text.
+class ProgramScreensTest : public velmo_test::ProgramFixture {
+ protected:
+  ProgramScreensTest() { seenTheGuide(); }
+};
+
+TEST_F(ProgramScreensTest, AStorePageFromTheCategoryListOffersSharing) {
+  start();
+  run("tap 周边");
+  ASSERT_TRUE(waitForScreen("\"美食\"")) << program->screen();
+  run("tap 美食");
+  ASSERT_TRUE(waitForScreen("\"湘味小馆\"")) << program->screen();
+  run("tap 湘味小馆");
+  EXPECT_TRUE(waitForScreen("ic_actionbar_share_normal")) << "the share button\n" << program->screen();
+}
+
+TEST_F(ProgramScreensTest, TheOwnPageShowsThePointsTheHistoryAddsUpTo) {
+  start();
+  logInAsDemo();
+  run("tap 我的");
+  ASSERT_TRUE(waitForScreen("\"小维\"")) << program->screen();
+  EXPECT_TRUE(shows(program->screen(), "\"60\" #me.points")) << program->screen();
+  run("open IntegralDetailViewController");
+  ASSERT_TRUE(waitForScreen("\"每日签到送墨币\"")) << program->screen();
+  EXPECT_TRUE(shows(program->screen(), "\"60\"")) << "the newest record's balance\n" << program->screen();
+  run("back");
+  EXPECT_TRUE(shows(program->screen(), "\"60\" #me.points")) << program->screen();
+}
+
+TEST_F(ProgramScreensTest, TheCityChooserOpensByNameAndGoesBackWithAChoice) {
+  start();
+  std::string printed = run("open RegisterSelectCityController");
+  EXPECT_TRUE(shows(printed, "\"选择城市\"")) << printed;
+  EXPECT_FALSE(shows(printed, "\"广州\"")) << printed;
+  printed = run("tap 广东");
+  EXPECT_TRUE(shows(printed, "\"广州\"")) << "the province's cities\n" << printed;
+  run("tap 广州");
+  run("wait 1");
+  EXPECT_FALSE(shows(program->screen(), "\"选择城市\"")) << program->screen();
+}
+
+TEST_F(ProgramScreensTest, TheScanScreensAlbumAndCameraButtonsAnswerTheirText) {
+  start();
+  run("open ScanQRViewController");
+  ASSERT_TRUE(waitForScreen("\"扫一扫\"")) << program->screen();
+  run("tap 从相册选取");
+  run("wait 1");
+  run("pick photo " + (std::filesystem::path(VELMO_SOURCE_DIR) / "devices" / "scale-code.png").string());
+  run("wait 1");
+  EXPECT_TRUE(waitForScreen("QR Code")) << "the album's code is shown\n" << program->screen();
+  run("tap 关闭相机");
+  EXPECT_TRUE(shows(program->screen(), "\"扫一扫\"")) << "the screen stays\n" << program->screen();
+}
+
+}  // namespace
