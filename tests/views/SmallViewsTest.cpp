@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "platform/fs/FileManager.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/ViewRenderer.h"
 #include "support/UiTest.h"
@@ -115,6 +121,50 @@ TEST_F(SmallViewsTest, ABlurImageViewShowsABlurredCopyAndIgnoresANullImage) {
   view->setTintColor(Color::clearColor());
   view->setImage(halves());
   EXPECT_EQ(view->image()->colorAtPoint({9, 5}), Color::redColor());  // nothing left to blur or tint
+}
+
+// The blur of a bundle picture is made once and kept in Caches: the next launch shows the same pixels without
+// making it again, and a kept file that is damaged, or a blur with other settings, is made anew.
+TEST_F(SmallViewsTest, ABundlePicturesBlurIsKeptInCachesForTheNextLaunch) {
+  const auto kept = [] {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(platform::fs::cachesDirectory() / "BlurredImages", ec)) {
+      files.push_back(entry.path());
+    }
+    return files;
+  };
+  const auto shown = [](Color tint) {
+    auto view = std::make_shared<BlurImageView>(Rect(0, 0, 320, 215));
+    view->setTintColor(tint);
+    view->setImage(ui::Image::named("icon_busine_bg"));
+    return view->image();
+  };
+  const auto pixelsOf = [](const ui::ImagePtr& image) { return std::make_pair(image->size(), image->bitmap().pixels); };
+
+  shown(Color::redColor());  // another blur of the same picture, kept apart
+  std::make_shared<BlurImageView>(Rect(0, 0, 20, 10))->setImage(halves());  // not a bundle picture: not kept
+  ASSERT_EQ(kept().size(), 1u);
+  const auto made = shown(Color::withWhite(1, 0.1));
+  ASSERT_TRUE(made);
+  ASSERT_EQ(kept().size(), 2u);
+
+  app.relaunch();
+  const auto again = shown(Color::withWhite(1, 0.1));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(pixelsOf(again), pixelsOf(made));
+  EXPECT_EQ(kept().size(), 2u);
+
+  for (const auto& file : kept()) std::filesystem::resize_file(file, 20);
+  app.relaunch();
+  const auto remade = shown(Color::withWhite(1, 0.1));
+  ASSERT_TRUE(remade);
+  EXPECT_EQ(pixelsOf(remade), pixelsOf(made));
+  const auto files = kept();
+  const auto whole =
+      std::count_if(files.begin(), files.end(), [](const auto& file) { return std::filesystem::file_size(file) > 20; });
+  EXPECT_EQ(whole, 1) << "only the blur shown was made again";
 }
 
 TEST_F(SmallViewsTest, ARoundImageViewIsACircleOfItsFramesWidth) {
