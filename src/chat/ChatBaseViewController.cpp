@@ -192,14 +192,58 @@ void ChatBaseViewController::addNotificatons() {
 // --- History.
 
 void ChatBaseViewController::loadMessageData() {
+  // The newest page only: a long chat shows at once and costs no more than a short one; the older pages come
+  // as the user scrolls up to them (loadMoreMessagesScrollTotop).
   ++historyLoads_;
+  const int generation = ++historyGeneration_;
+  historyCursor_ = {};
+  appendedKeys_.clear();
+  setLoadingMoreMessage(false);
   std::weak_ptr<ChatBaseViewController> weak = self();
-  platform::dispatch::background().async([weak, viewer = viewer()] {
-    auto messages = getLocalCachedMessages(viewer);
-    platform::dispatch::main().async([weak, messages = std::move(messages)]() mutable {
-      if (auto shown = weak.lock()) shown->installMessages(std::move(messages));
-    });
+  platform::dispatch::background().async([weak, viewer = viewer(), generation] {
+    MessageDataHelper::HistoryCursor cursor;
+    auto messages = getOlderCachedMessages(viewer, cursor);
+    platform::dispatch::main().async(
+        [weak, messages = std::move(messages), cursor = std::move(cursor), generation]() mutable {
+          auto shown = weak.lock();
+          if (!shown) return;
+          if (generation == shown->historyGeneration_) shown->historyCursor_ = std::move(cursor);
+          shown->installMessages(std::move(messages));
+        });
   });
+}
+
+void ChatBaseViewController::loadMoreMessagesScrollTotop() {
+  // Not before the newest page is in, nor while a page is on its way.
+  if (loadingMoreMessage() || historyLoads_ > 0 || !historyCursor_.started || historyCursor_.exhausted) return;
+  setLoadingMoreMessage(true);
+  std::weak_ptr<ChatBaseViewController> weak = self();
+  platform::dispatch::background().async(
+      [weak, viewer = viewer(), cursor = historyCursor_, generation = historyGeneration_]() mutable {
+        auto older = getOlderCachedMessages(viewer, cursor);
+        platform::dispatch::main().async(
+            [weak, older = std::move(older), cursor = std::move(cursor), generation]() mutable {
+              auto shown = weak.lock();
+              if (!shown || generation != shown->historyGeneration_) return;
+              shown->historyCursor_ = std::move(cursor);
+              const auto avatar = ui::Image::named(kChatBaseDefaultAvatar);
+              std::erase_if(older, [&shown](const auto& message) {
+                return shown->appendedKeys_.count(message->msgId() + "\n" + message->senderId()) > 0;
+              });
+              for (const auto& message : older) {
+                if (auto row = std::dynamic_pointer_cast<XHMessage>(message)) row->setAvatar(avatar);
+              }
+              if (older.empty()) {
+                shown->setLoadingMoreMessage(false);
+                return;
+              }
+              std::weak_ptr<ChatBaseViewController> again = shown;
+              shown->insertOldMessages(std::move(older), [again, generation] {
+                auto screen = again.lock();
+                if (screen && generation == screen->historyGeneration_) screen->setLoadingMoreMessage(false);
+              });
+            });
+      });
 }
 
 void ChatBaseViewController::loadMessageWithRemote() {
@@ -253,6 +297,30 @@ XHMessageTableViewController::Messages ChatBaseViewController::getLocalCachedMes
     if (auto message = getXHMessageByMessage(Message::record(*stored), true, viewer)) {
       shown.push_back(std::move(message));
     }
+  }
+  return shown;
+}
+
+XHMessageTableViewController::Messages ChatBaseViewController::getOlderCachedMessages(
+    const Viewer& viewer, MessageDataHelper::HistoryCursor& cursor) {
+  Messages shown;
+  if (viewer.conversationId.empty()) {
+    cursor.started = cursor.exhausted = true;
+    return shown;
+  }
+  // A page of kinds the list does not show (a run of friend notices) reads on, so that every page gives the
+  // user something to scroll through.
+  while (shown.size() < kHistoryPageSize && !cursor.exhausted) {
+    const auto page =
+        MessageDataHelper::instance().findOlderMessagesByConvId(viewer.conversationId, cursor, kHistoryPageSize);
+    Messages chunk;
+    for (auto stored = page.rbegin(); stored != page.rend(); ++stored) {
+      if (auto message = getXHMessageByMessage(Message::record(**stored), true, viewer)) {
+        chunk.push_back(std::move(message));
+      }
+    }
+    // Older than everything read before it: in front.
+    shown.insert(shown.begin(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
   }
   return shown;
 }
@@ -342,27 +410,39 @@ void ChatBaseViewController::insertNewMessage(const platform::Notification& noti
   auto shown = getXHMessageByMessage(record, true);
   if (!shown) return;
   if (historyLoads_ > 0) appendedDuringLoad_.push_back(shown);
+  appendedKeys_.insert(shown->msgId() + "\n" + shown->senderId());
   messages().push_back(std::move(shown));
-  if (auto table = messageTableView()) table->reloadData();
+  // One row more, measured alone: the rows above keep their places and heights (a row's time stamp depends
+  // only on the row before it).
+  if (auto table = messageTableView()) {
+    table->insertRowsAtIndexPaths({{0, static_cast<long>(messages().size()) - 1}}, ui::TableViewRowAnimation::None);
+  }
   scrollToBottomAnimated(true);
 }
 
 void ChatBaseViewController::refreshMessageStatus(const platform::Notification& notification) {
-  if (!messages().empty()) messages().back()->setIsRead(true);
-  // A message whose send state changed shows it: one that could not go out gets the failed mark.
+  if (messages().empty()) {
+    scrollToBottomAnimated(false);
+    return;
+  }
+  messages().back()->setIsRead(true);
+  // Only the last row and the message whose send state changed are drawn again: a long chat must not lay out
+  // its whole history for one state. One that could not go out gets the failed mark.
+  std::vector<ui::IndexPath> rows{{0, static_cast<long>(messages().size()) - 1}};
   const std::string changed = notification.textObject();
   if (!changed.empty() && conversation) {
     if (auto stored = MessageDataHelper::instance().getMessageByMsgId(changed, conversationId())) {
       const DBMessageModel record = Message::record(*stored);
-      for (auto& shown : messages()) {
-        auto* message = dynamic_cast<XHMessage*>(shown.get());
+      for (size_t i = 0; i < messages().size(); ++i) {
+        auto* message = dynamic_cast<XHMessage*>(messages()[i].get());
         if (message && message->msgId() == changed) {
           message->setSendFailed(record.sendStatus == kMessageSendStatusFailed);
+          if (i + 1 != messages().size()) rows.push_back({0, static_cast<long>(i)});
         }
       }
     }
   }
-  if (auto table = messageTableView()) table->reloadData();
+  if (auto table = messageTableView()) table->reloadRowsAtIndexPaths(rows, ui::TableViewRowAnimation::None);
   scrollToBottomAnimated(false);
 }
 

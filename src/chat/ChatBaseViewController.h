@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "chat/ImSessionStateView.h"
 #include "chatkit/XHMessageTableViewController.h"
 #include "chatkit/XHShareMenuItem.h"
+#include "core/chat/MessageDataHelper.h"
 #include "platform/runtime/NotificationCenter.h"
 
 class DBMessageModel;
@@ -99,6 +101,11 @@ class ChatBaseViewController : public XHMessageTableViewController,
   Viewer viewer() const;
   // Every stored message of the conversation that is shown, oldest first. Any thread.
   static Messages getLocalCachedMessages(const Viewer& viewer);
+  // How many messages that the list shows a page of history brings at least (fewer only at the oldest end).
+  static constexpr size_t kHistoryPageSize = 50;
+  // The next page of history older than the cursor that holds shown messages, oldest first, the cursor moved
+  // past it. Any thread.
+  static Messages getOlderCachedMessages(const Viewer& viewer, MessageDataHelper::HistoryCursor& cursor);
   // As loadMessageData and getLocalCachedMessages, but an empty local history is replaced by the messaging
   // service's latest page of the conversation (which the store keeps too). Nothing in the app calls them.
   void loadMessageWithRemote();
@@ -155,9 +162,10 @@ class ChatBaseViewController : public XHMessageTableViewController,
   void didAudioPlayerBeginPlay(const std::shared_ptr<platform::media::AudioPlayer>& audioPlayer) override;
   void didAudioPlayerStopPlay(const std::shared_ptr<platform::media::AudioPlayer>& audioPlayer) override;
   void didAudioPlayerPausePlay(const std::shared_ptr<platform::media::AudioPlayer>& audioPlayer) override;
-  // The list has the load-more header, though the whole conversation is already loaded.
-  bool shouldLoadMoreMessagesScrollToTop() override { return true; }
-  void loadMoreMessagesScrollTotop() override {}
+  // The history is read from the newest message back, a page at a time: the list asks for the next older page
+  // when the user reaches its top, until the oldest message is shown.
+  bool shouldLoadMoreMessagesScrollToTop() override { return !historyCursor_.exhausted; }
+  void loadMoreMessagesScrollTotop() override;
 
   // --- Forwarding, on the screen of the chat the message goes to: a copy of the shown message, by its address
   // for a photo or voice message, sent from the logged-in user; nothing for other kinds, and a toast for a
@@ -228,5 +236,12 @@ class ChatBaseViewController : public XHMessageTableViewController,
   // stored, and must not drop them when it is installed.
   int historyLoads_ = 0;
   Messages appendedDuringLoad_;
+  // How far back the history shown has been read; each load of the newest page starts a new generation, and an
+  // older page read for an earlier one is dropped.
+  MessageDataHelper::HistoryCursor historyCursor_;
+  int historyGeneration_ = 0;
+  // The messages appended since the newest page was read ("msgId\nsenderId"): an older page never shows them
+  // a second time, whatever time their sender's clock gave them.
+  std::set<std::string> appendedKeys_;
   std::vector<platform::ObserverToken> observers_;
 };

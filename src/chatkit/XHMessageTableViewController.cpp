@@ -269,9 +269,12 @@ void XHMessageTableViewController::addMessage(std::shared_ptr<XHMessageModel> me
   });
 }
 
-void XHMessageTableViewController::insertOldMessages(Messages oldMessages) {
+void XHMessageTableViewController::insertOldMessages(Messages oldMessages, std::function<void()> installed) {
   std::erase(oldMessages, nullptr);
-  if (oldMessages.empty()) return;
+  if (oldMessages.empty()) {
+    if (installed) installed();
+    return;
+  }
   // The delegate answers on the main thread, which every other reader of the chat screen's state is on; the
   // heights themselves are measured from the messages alone, off it.
   auto policy = delegate();
@@ -285,7 +288,8 @@ void XHMessageTableViewController::insertOldMessages(Messages oldMessages) {
   std::weak_ptr<ui::ViewController> weak = weak_from_this();
   platform::dispatch::Queue& mainQueue = platform::dispatch::main();
   exChangeMessageDataSourceQueue(
-      [weak, edit, oldMessages = std::move(oldMessages), timestamps = std::move(timestamps), &mainQueue]() mutable {
+      [weak, edit, oldMessages = std::move(oldMessages), timestamps = std::move(timestamps), &mainQueue,
+       installed = std::move(installed)]() mutable {
         if (weak.expired()) return;
         std::vector<ui::IndexPath> indexPaths;
         indexPaths.reserve(oldMessages.size());
@@ -295,28 +299,51 @@ void XHMessageTableViewController::insertOldMessages(Messages oldMessages) {
           heightTotal += XHMessageTableViewCell::calculateCellHeightWithMessage(*oldMessages[i], timestamps[i]);
         }
         mainQueue.async([weak, edit, oldMessages = std::move(oldMessages), indexPaths = std::move(indexPaths),
-                         heightTotal]() mutable {
+                         heightTotal, installed = std::move(installed)]() mutable {
           auto strong = std::static_pointer_cast<XHMessageTableViewController>(weak.lock());
           if (!strong) return;
-          edit->install = [oldMessages = std::move(oldMessages), indexPaths = std::move(indexPaths),
-                           heightTotal](XHMessageTableViewController& controller) {
+          edit->install = [oldMessages = std::move(oldMessages), indexPaths = std::move(indexPaths), heightTotal,
+                           installed = std::move(installed)](XHMessageTableViewController& controller) {
             Messages rows = oldMessages;
             rows.insert(rows.end(), controller.messages_.begin(), controller.messages_.end());
             auto table = controller.messageTableView();
             if (!table) {
               controller.messages_ = std::move(rows);
+              if (installed) installed();
               return;
             }
             const bool animations = ui::View::areAnimationsEnabled();
             ui::View::setAnimationsEnabled(false);
             // The offset as it is now, not when the edit began: the user may have scrolled meanwhile.
             const ui::Point offset = table->contentOffset();
+            const long formerFirst = table->numberOfRowsInSection(0) > 0 ? 0 : -1;
+            const double formerFirstHeight = formerFirst == 0 ? table->rectForRowAtIndexPath({0, 0}).height() : 0;
             table->beginUpdates();
             controller.messages_ = std::move(rows);
             table->insertRowsAtIndexPaths(indexPaths, ui::TableViewRowAnimation::None);
+            if (formerFirst == 0) table->reloadRowsAtIndexPaths({{0, 0}}, ui::TableViewRowAnimation::None);
             table->setContentOffset({offset.x, offset.y + heightTotal}, false);
             table->endUpdates();
+            // The former first row may have lost its time stamp: the rows below it stay put all the same.
+            if (formerFirst == 0) {
+              const double change =
+                  table->rectForRowAtIndexPath({0, static_cast<long>(indexPaths.size())}).height() - formerFirstHeight;
+              if (change != 0) {
+                const ui::Point now = table->contentOffset();
+                table->setContentOffset({now.x, now.y + change}, false);
+              }
+            }
             ui::View::setAnimationsEnabled(animations);
+            // The rows kept on screen moved down the list: their cells answer for their new rows from now on (a
+            // menu or tap on them names the row it shows).
+            auto policy = controller.delegate();
+            for (const auto& path : table->indexPathsForVisibleRows()) {
+              auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath(path));
+              if (!cell || cell->indexPath() == path) continue;
+              cell->setIndexPath(path);
+              if (policy) policy->configureCell(*cell, path);
+            }
+            if (installed) installed();
           };
           edit->built = true;
           strong->installBuiltEdits();

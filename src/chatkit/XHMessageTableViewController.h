@@ -155,8 +155,9 @@ class XHMessageTableViewController : public BaseViewController,
   // Every edit lands, in the order the edits were made: each builds on the rows the one before it left.
   void addMessage(std::shared_ptr<XHMessageModel> message);
   // Older messages, oldest first, above the rows; the content moves down by their heights, so the rows on
-  // screen stay where they were.
-  void insertOldMessages(Messages oldMessages);
+  // screen stay where they were. The row that was first is measured again (it may lose its time stamp to the
+  // row now above it). `installed`, when given, runs once the rows are in (not when the edit is dropped).
+  void insertOldMessages(Messages oldMessages, std::function<void()> installed = nullptr);
   // In place; a row at or past the end changes nothing.
   void removeMessageAtIndexPath(const ui::IndexPath& indexPath);
   // The two steps of an edit: the background queue and the main queue. Any thread.

@@ -201,10 +201,16 @@ TEST_F(XHMessageTableViewControllerTest, InsertingOlderMessagesKeepsTheReadRowsI
   EXPECT_EQ(screen->messages().front(), older.front());
   const ui::IndexPath moved{0, readRow.row + 3};
   EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath(moved).origin.y - table.contentOffset().y, readRowOnScreen);
-  ASSERT_FALSE(table.updates().empty());
-  EXPECT_EQ(table.updates().back().kind, ui::TableView::Update::Kind::InsertRows);
+  // One update: the three rows inserted, and the row that was first measured again (its time stamp depends on
+  // the row now above it).
+  ASSERT_GE(table.updates().size(), 2u);
+  const auto& inserted = table.updates()[table.updates().size() - 2];
+  EXPECT_EQ(inserted.kind, ui::TableView::Update::Kind::InsertRows);
+  EXPECT_EQ(inserted.animation, ui::TableViewRowAnimation::None);
+  EXPECT_EQ(inserted.indexPaths, (std::vector<ui::IndexPath>{{0, 0}, {0, 1}, {0, 2}}));
+  EXPECT_EQ(table.updates().back().kind, ui::TableView::Update::Kind::ReloadRows);
+  EXPECT_EQ(table.updates().back().indexPaths, (std::vector<ui::IndexPath>{{0, 0}}));
   EXPECT_EQ(table.updates().back().animation, ui::TableViewRowAnimation::None);
-  EXPECT_EQ(table.updates().back().indexPaths, (std::vector<ui::IndexPath>{{0, 0}, {0, 1}, {0, 2}}));
   EXPECT_TRUE(ui::View::areAnimationsEnabled());
 }
 
