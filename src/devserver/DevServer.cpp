@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "devserver/ConnectionBounds.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
 #include "platform/settings/Settings.h"
@@ -18,11 +19,18 @@ struct DevServer::Impl {
   int port = 0;
   ServerKeys keys;
   ServerState state;
+  std::chrono::milliseconds connectionDeadline = DevServer::kConnectionDeadline;
 };
 
 namespace {
 
 constexpr size_t kServerThreads = 4;
+// Bounds on what a client can make the server hold: the largest body a request may bring (an avatar or a chat
+// file is far smaller), the longest wait for a byte, and the longest a connection may last, whatever its client
+// sends; more threads are started when every one is taken, up to a bound.
+constexpr size_t kMaxBodyBytes = size_t{16} << 20;
+constexpr auto kReadTimeout = std::chrono::seconds(5);
+constexpr size_t kMostServerThreads = 32;
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -106,7 +114,12 @@ bool DevServer::start(int port) {
   server.set_keep_alive_max_count(1);
   // Every answer is made in memory at once, so a few threads keep up with the app; httplib's default of one per
   // core and more is only threads to start, hold and join with each run of `velmo`.
-  server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server.new_task_queue = [this] {
+    return new ConnectionBounds(impl_->port, kServerThreads, kMostServerThreads, impl_->connectionDeadline);
+  };
+  server.set_payload_max_length(kMaxBodyBytes);
+  server.set_read_timeout(kReadTimeout);
+  server.set_write_timeout(kReadTimeout);
   impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (impl_->port <= 0) return false;
 
@@ -144,6 +157,8 @@ void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImSer
   impl_->state.messaging = std::move(messaging);
   impl_->state.systemSender = sender;
 }
+
+void DevServer::setConnectionDeadline(std::chrono::milliseconds deadline) { impl_->connectionDeadline = deadline; }
 
 void DevServer::setDataDirectory(std::filesystem::path directory) {
   std::lock_guard lock(impl_->state.mutex);
