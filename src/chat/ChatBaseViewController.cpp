@@ -61,6 +61,7 @@ ChatBaseViewController::ChatBaseViewController() = default;
 ChatBaseViewController::~ChatBaseViewController() {
   // The observers go first, so no handler runs on a screen being taken apart.
   observers_.clear();
+  cancelDownloads();
 }
 
 std::shared_ptr<ChatBaseViewController> ChatBaseViewController::self() {
@@ -105,6 +106,7 @@ void ChatBaseViewController::viewWillDisappear(bool animated) {
   if (conversation && manager.visibleConversationId() == conversationId())
     manager.setVisibleConversationId(std::nullopt);
   XHAudioPlayerHelper::shareInstance().stopAudio();
+  cancelDownloads();
 }
 
 // --- Set-up.

@@ -222,6 +222,8 @@ class ChatBaseViewController : public XHMessageTableViewController,
                        const std::shared_ptr<XHMessageTableViewCell>& cell);
   void browsePhotos(const std::shared_ptr<XHMessageModel>& message);
   void stopSelectedCellAnimation();
+  // Ends the voice downloads this screen started: a closed chat plays nothing, so nothing more is fetched.
+  void cancelDownloads();
   void deleteShownMessage(const std::shared_ptr<XHMessageModel>& message);
   void forwardShownMessage(const std::shared_ptr<XHMessageModel>& message, XHMessageMediaKind mediaType);
 
@@ -232,6 +234,7 @@ class ChatBaseViewController : public XHMessageTableViewController,
   std::string sendMsgType_;
   long identity_ = kIdentityOther;
   std::shared_ptr<XHMessageTableViewCell> currentSelectedCell_;
+  std::vector<uint64_t> downloads_;  // voice downloads under way (HttpServiceWrapper::DownloadId)
   // While a history read runs, the rows appended meanwhile: its result may have been read before they were
   // stored, and must not drop them when it is installed.
   int historyLoads_ = 0;

@@ -19,6 +19,7 @@
 #include "core/chat/DBMessageModel.h"
 #include "core/chat/Message.h"
 #include "core/chat/MessageDataHelper.h"
+#include "core/chat/VoiceConverter.h"
 #include "core/network/DBUserInfoModel.h"
 #include "core/network/HttpServiceWrapper.h"
 #include "core/network/InterfaceManager.h"
@@ -156,12 +157,18 @@ void ChatBaseViewController::downloadAudioAndPlay(const std::shared_ptr<XHMessag
   }
   const std::string path = *folder + "/" + *fileName;
   std::weak_ptr<ChatBaseViewController> weak = self();
-  HttpServiceWrapper::instance().downloadFile(
+  auto id = std::make_shared<HttpServiceWrapper::DownloadId>(0);
+  // No voice message is longer than the converter plays, so a file past that is no voice message: a server
+  // cannot fill the phone through one tap.
+  *id = HttpServiceWrapper::instance().downloadFile(
       path, message->voiceUrl(),
-      [weak, message, cell, msgId, senderId, convId, path, name = *fileName](bool success, const ResultModel& result) {
+      [weak, message, cell, msgId, senderId, convId, path, name = *fileName, id](bool success,
+                                                                                   const ResultModel& result) {
         auto screen = weak.lock();
+        if (screen) std::erase(screen->downloads_, *id);
         if (!success) {
-          CustomToastView::toast(result.message);
+          // Cancelled as the chat closed: nobody is there to tell.
+          if (result.code != platform::net::http_error::kCancelled) CustomToastView::toast(result.message);
           XHAudioPlayerHelper::shareInstance().stopAudio();
           chatTapsAnimate(*cell, false);
           if (screen && screen->currentSelectedCell_ == cell) screen->currentSelectedCell_.reset();
@@ -175,7 +182,15 @@ void ChatBaseViewController::downloadAudioAndPlay(const std::shared_ptr<XHMessag
         // Stopped by a second tap, or another bubble taken up, while the file came: it is kept, not played.
         if (!screen || screen->currentSelectedCell_ != cell) return;
         XHAudioPlayerHelper::shareInstance().managerAudioWithFileName(path, true);
-      });
+      },
+      static_cast<size_t>(VoiceConverter::kMaxAmrFileSize));
+  if (*id != 0) downloads_.push_back(*id);
+}
+
+void ChatBaseViewController::cancelDownloads() {
+  auto under = std::move(downloads_);
+  downloads_.clear();
+  for (const auto download : under) HttpServiceWrapper::instance().cancelDownload(download);
 }
 
 void ChatBaseViewController::didAudioPlayerBeginPlay(

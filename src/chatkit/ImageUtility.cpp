@@ -1,7 +1,7 @@
 #include "chatkit/ImageUtility.h"
 
 #include "platform/fs/FileManager.h"
-#include "platform/imaging/ImageDownloader.h"
+#include "platform/imaging/SharedDecoder.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageCodec.h"
 
@@ -19,9 +19,8 @@ ui::ImagePtr decode(const ui::ImagePtr& image) {
 ui::ImagePtr fastImageWithData(std::string_view data) {
   // The platform decoder hands back pixels already in memory at scale 1, which is what a drawing pass would
   // make of them; drawing them again would only copy them.
-  auto bitmap = ui::decodeImage(data, platform::imaging::ImageDownloaderOptions{}.decodeLimits);
-  if (!bitmap || bitmap->empty()) return nullptr;
-  return std::make_shared<const ui::Image>(std::move(*bitmap), 1);
+  // A photo reaches its bubble, both caches and the browser: one set of pixels serves them all.
+  return platform::imaging::decodeShared(data);
 }
 
 ui::ImagePtr fastImageWithContentsOfFile(const std::string& path) {

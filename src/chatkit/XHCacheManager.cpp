@@ -173,8 +173,7 @@ std::optional<std::string> XHCacheManager::localCachedDataWithURL(const std::str
   if (url.empty()) return std::nullopt;
   const stdfs::path file = filePathForURL(url);
   touch(file);
-  if (platform::fs::isDirectory(file)) return std::nullopt;
-  return platform::fs::readFile(file);
+  return platform::fs::readOwnFile(file);
 }
 
 std::optional<XHCacheObject> XHCacheManager::dataWithURL(const std::string& url, bool storeMemoryCache) {

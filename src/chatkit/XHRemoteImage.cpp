@@ -10,6 +10,7 @@
 #include "chatkit/XHMessageAvatarFactory.h"
 #include "platform/imaging/ImageDownloader.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/PeerAddressPolicy.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -148,6 +149,7 @@ ui::ImagePtr didFinishDownload(const std::weak_ptr<ui::View>& weak, const std::s
                                const std::optional<std::string>& data, const std::string& url,
                                const std::optional<HttpError>& error) {
   if (data) cachingImageData(data, url);
+  // The same pixels as the cached copy (the decode is shared), not a second set.
   ui::ImagePtr image = data ? image_utility::fastImageWithData(*data) : nullptr;
   if (const long type = state->currentAvatarType(); type != XHMessageAvatarTypeSquare) {
     image = XHMessageAvatarFactory::avatarImageNamed(image, type);
@@ -181,6 +183,10 @@ void dataWithContentsOfURL(const std::string& url, DownloadCompletion completion
     platform::net::HttpRequest request(platform::net::HttpMethod::Get, url);
     request.timeout = kDownloadTimeout;
     request.maxReplyBytes = downloadBounds().maxBytes;
+    // Avatars and photos are named by the peers who sent them: fetched from the service's hosts and public
+    // addresses only, never from this phone's loopback or its local network.
+    request.publicAddressesOnly = true;
+    request.allowedOrigins = platform::net::peer_address_policy::serviceOrigins();
     // The outcome comes on the main thread; the caller's block runs back on this queue, in this operation's
     // place, so the place is held from the request until the block is done.
     owner.client.send(std::move(request), [url, completion = std::move(completion),

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "devserver/ConnectionBounds.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
 #include "platform/settings/Settings.h"
@@ -22,11 +23,18 @@ struct DevServer::Impl {
   int port = 0;
   ServerKeys keys;
   ServerState state;
+  std::chrono::milliseconds connectionDeadline = DevServer::kConnectionDeadline;
 };
 
 namespace {
 
 constexpr size_t kServerThreads = 4;
+// Bounds on what a client can make the server hold: the largest body a request may bring (an avatar or a chat
+// file is far smaller), the longest wait for a byte, and the longest a connection may last, whatever its client
+// sends; more threads are started when every one is taken, up to a bound.
+constexpr size_t kMaxBodyBytes = size_t{16} << 20;
+constexpr auto kReadTimeout = std::chrono::seconds(5);
+constexpr size_t kMostServerThreads = 32;
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -110,7 +118,12 @@ bool DevServer::start(int port) {
   server.set_keep_alive_max_count(1);
   // Every answer is made in memory at once, so a few threads keep up with the app; httplib's default of one per
   // core and more is only threads to start, hold and join with each run of `velmo`.
-  server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server.new_task_queue = [this] {
+    return new ConnectionBounds(impl_->port, kServerThreads, kMostServerThreads, impl_->connectionDeadline);
+  };
+  server.set_payload_max_length(kMaxBodyBytes);
+  server.set_read_timeout(kReadTimeout);
+  server.set_write_timeout(kReadTimeout);
   // The port is this server's alone. httplib's default options add SO_REUSEPORT, with which a second `velmo`
   // binds the same port beside the first and the kernel shares the connections out between the two servers, each
   // with its own accounts and files; without it the second one's bind fails and it takes a free port instead.
@@ -158,6 +171,8 @@ void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImSer
   impl_->state.messaging = std::move(messaging);
   impl_->state.systemSender = sender;
 }
+
+void DevServer::setConnectionDeadline(std::chrono::milliseconds deadline) { impl_->connectionDeadline = deadline; }
 
 void DevServer::setDataDirectory(std::filesystem::path directory) {
   std::lock_guard lock(impl_->state.mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -37,6 +38,11 @@ class DevServer {
   // The messaging service that the server's notices go out on: a second login of an account tells the first
   // that it has been logged in elsewhere. Any thread.
   void setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging);
+
+  // A connection still open this long after it was accepted is shut down, whatever its client is sending, so
+  // that clients dripping their requests cannot hold the server's threads. Before start().
+  static constexpr std::chrono::milliseconds kConnectionDeadline{30000};
+  void setConnectionDeadline(std::chrono::milliseconds deadline);
 
   // Where the accounts' profile edits and avatars are kept, so a later server started on the same directory
   // answers with them; none by default (kept in memory only). Before start().

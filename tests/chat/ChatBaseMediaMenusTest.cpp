@@ -37,7 +37,9 @@
 #include "friends/FriendInfoViewController.h"
 #include "platform/fs/FileManager.h"
 #include "platform/im/ImConversation.h"
+#include "platform/imaging/SharedDecoder.h"
 #include "platform/json/Json.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Interaction.h"
@@ -410,6 +412,129 @@ TEST_F(ChatMediaTest, AVoiceWithoutAFileOrAnAddressToastsAndKeepsItsDot) {
   auto in = alice.enter();
   EXPECT_FALSE(rowOf(*again, 0)->messageBubbleView()->voiceUnreadDotView()->isHidden());
   EXPECT_FALSE(rowOf(*again, 0)->messageBubbleView()->animationVoiceImageView()->isAnimating());
+}
+
+// A peer's voice message at a server that sends without end fills no disk: the fetch stops at the longest voice
+// the player plays, and nothing of it stays; one that drips its bytes is dropped when the chat closes.
+TEST_F(ChatMediaTest, AVoiceFetchIsBoundByTheLongestVoiceAndEndsWhenTheChatCloses) {
+  const std::string convId = chat->conversationId();
+  backend.on("GET", "/files/endless.amr", velmo_test::Reply::streamed(uint64_t{300} << 20));
+  backend.on("GET", "/files/drips.amr", velmo_test::Reply::dripped(100'000, 50ms));
+  {
+    auto in = alice.enter();
+    auto& store = MessageDataHelper::instance();
+    for (const auto& [id, path] : std::vector<std::pair<std::string, std::string>>{{"v-endless", "/files/endless.amr"},
+                                                                                   {"v-drips", "/files/drips.amr"}}) {
+      store.saveMessage(DBMessageModel{.msgId = id,
+                                       .msgType = kMessageTypeVoice,
+                                       .senderId = bob.user.userId,
+                                       .sendTime = "2026-12-12 09:00:00",
+                                       .senderName = "Bob",
+                                       .voiceUrl = backend.url(path),
+                                       .voiceStatus = kVoiceStatusUnplayed,
+                                       .voiceDuration = "3",
+                                       .convId = convId});
+    }
+  }
+  settle();
+  auto leftovers = [&] {
+    auto in = alice.enter();
+    std::vector<std::string> found;
+    const auto audio = platform::fs::documentationDirectory() / "files" / convId / "audio";
+    for (const auto& folder : {platform::fs::cachesDirectory(), audio}) {
+      for (const auto& name : platform::fs::contentsOfDirectory(folder).value_or(std::vector<std::string>{})) {
+        if (name.find("amr") != std::string::npos || name.find("download") != std::string::npos) found.push_back(name);
+      }
+    }
+    return found;
+  };
+
+  auto mine = open(alice, convId);
+  {
+    auto in = alice.enter();
+    ASSERT_EQ(mine->messages().size(), 2u);
+    EXPECT_ACTS(ui::tap(*rowOf(*mine, 0)->messageBubbleView()->bubbleImageView()));
+  }
+  ASSERT_TRUE(settleUntil(alice, [&] { return !mine->currentSelectedCell(); }));
+  EXPECT_FALSE(toast(alice).empty()) << "the failure is told";
+  EXPECT_EQ(stored(alice, "v-endless", convId)->voiceStatus, kVoiceStatusUnplayed);
+  EXPECT_TRUE(leftovers().empty()) << ::testing::PrintToString(leftovers());
+
+  {
+    auto in = alice.enter();
+    EXPECT_ACTS(ui::tap(*rowOf(*mine, 1)->messageBubbleView()->bubbleImageView()));
+  }
+  ASSERT_TRUE(settleUntil(alice, [&] { return !backend.requestsTo("/files/drips.amr").empty(); }));
+  size_t toasts = 0;
+  {
+    auto in = alice.enter();
+    toasts = CustomToastView::toastForView(*alice.window).size();
+    EXPECT_GE(platform::net::HttpClient::transfersInFlight(), 1u) << "the dripping fetch runs";
+    navigation->popViewControllerAnimated(false);
+  }
+  ASSERT_TRUE(settleUntil(alice, [] { return platform::net::HttpClient::transfersInFlight() == 0; }))
+      << "closing the chat ends its fetch";
+  EXPECT_EQ(stored(alice, "v-drips", convId)->voiceStatus, kVoiceStatusUnplayed);
+  EXPECT_TRUE(leftovers().empty()) << ::testing::PrintToString(leftovers());
+  auto in = alice.enter();
+  EXPECT_LE(CustomToastView::toastForView(*alice.window).size(), toasts) << "no toast for a chat that has closed";
+}
+
+// A chat names its peers' avatars and photos by address: one at this phone's own loopback (another service of
+// the phone, not the service's host) is never fetched; a picture that would decode to 128 MB is refused from
+// its header; and a photo is decoded once for its bubble, both caches and the browser.
+TEST_F(ChatMediaTest, PeersPicturesComeFromTheServiceOrThePublicAndAreDecodedOnceWithinBounds) {
+  velmo_test::FakeBackend phonesOwn;  // on this phone's loopback, and none of the service's hosts
+  phonesOwn.onPrefix("GET", "/", velmo_test::pngReply(velmo_test::solidPng(8, 8)));
+  backend.on("GET", "/pictures/bomb.png", velmo_test::pngReply(velmo_test::pngBomb(8192, 4096)));
+  backend.on("GET", "/pictures/photo.png", velmo_test::pngReply(velmo_test::solidPng(48, 32)));
+  const std::string convId = chat->conversationId();
+  {
+    auto in = alice.enter();
+    auto& store = MessageDataHelper::instance();
+    const std::pair<std::string, std::string> photos[] = {{"p-own", phonesOwn.url("/photo.png")},
+                                                          {"p-bomb", backend.url("/pictures/bomb.png")},
+                                                          {"p-photo", backend.url("/pictures/photo.png")}};
+    int minute = 0;
+    for (const auto& [id, url] : photos) {
+      store.saveMessage(DBMessageModel{.msgId = id,
+                                       .msgType = kMessageTypeImage,
+                                       .senderId = bob.user.userId,
+                                       .senderLogo = phonesOwn.url("/avatar.png"),
+                                       .sendTime = "2026-12-12 09:0" + std::to_string(++minute) + ":00",
+                                       .senderName = "Bob",
+                                       .imageUrl = url,
+                                       .convId = convId});
+    }
+  }
+  settle();
+  const size_t decodedBefore = platform::imaging::sharedDecodeCount();
+  auto mine = open(alice, convId);
+  ASSERT_TRUE(settleUntil(alice, [&] {
+    auto cell = rowOf(*mine, 2);
+    return cell && cell->messageBubbleView()->bubblePhotoImageView()->messagePhoto() &&
+           backend.requestsTo("/pictures/bomb.png").size() == 1;
+  }));
+  std::shared_ptr<YMViewImagesViewController> browser;
+  {
+    auto in = alice.enter();
+    EXPECT_ACTS(ui::tap(*rowOf(*mine, 2)->messageBubbleView()->bubblePhotoImageView()));
+    alice.app.advance(1s);
+    browser = std::dynamic_pointer_cast<YMViewImagesViewController>(navigation->topViewController());
+    ASSERT_TRUE(browser);
+    ASSERT_EQ(browser->imagesArray->size(), 3u);
+  }
+  ASSERT_TRUE(settleUntil(alice, [&] { return browser->pageAt(2)->imageView()->image() != nullptr; }));
+  ASSERT_TRUE(settleUntil(alice, [&] { return platform::net::HttpClient::transfersInFlight() == 0; }));
+  auto in = alice.enter();
+  alice.app.process().waitForBackgroundWork();
+  alice.app.runUntilIdle();
+  EXPECT_EQ(phonesOwn.requestCount(), 0u) << "nothing reaches the phone's own loopback";
+  EXPECT_EQ(platform::imaging::sharedDecodeCount() - decodedBefore, 1u) << "the photo once, the bomb never";
+  const auto shown = browser->pageAt(2)->imageView()->image();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->pixelWidth(), 48);
+  EXPECT_FALSE(browser->pageAt(1)->imageView()->image()) << "no picture for the bomb";
 }
 
 TEST_F(ChatMediaTest, APhotoOpensTheBrowserAtItsPlaceAndOneWithoutAnAddressOpensNothing) {

@@ -117,6 +117,7 @@ TEST_F(XHBubblePhotoImageViewTest, AThumbnailIsASquareCutFromTheMiddle) {
 
 TEST_F(XHBubblePhotoImageViewTest, TheThumbnailReplacesTheLocalPictureAtTwiceTheViewsWidth) {
   velmo_test::FakeBackend backend;
+  backend.serveTheServiceHosts();
   backend.on("GET", "/thumb.png", velmo_test::pngReply(velmo_test::solidPng(60, 30, Color::blueColor())));
   backend.on("GET", "/broken.png", velmo_test::Reply::text("no picture", 404));
 
@@ -144,6 +145,7 @@ TEST_F(XHBubblePhotoImageViewTest, TheThumbnailReplacesTheLocalPictureAtTwiceThe
 
 TEST_F(XHBubblePhotoImageViewTest, APictureBeforeTheFirstLayoutWaitsForTheFrameWithoutHoldingAThread) {
   velmo_test::FakeBackend backend;
+  backend.serveTheServiceHosts();
   backend.on("GET", "/early.png", velmo_test::pngReply(velmo_test::solidPng(8, 8, Color::greenColor())));
   backend.on("GET", "/other.png", velmo_test::pngReply(velmo_test::solidPng(8, 8, Color::blueColor())));
 
@@ -165,6 +167,7 @@ TEST_F(XHBubblePhotoImageViewTest, APictureBeforeTheFirstLayoutWaitsForTheFrameW
 
 TEST_F(XHBubblePhotoImageViewTest, AResultForAnEarlierAddressIsIgnored) {
   velmo_test::FakeBackend backend;
+  backend.serveTheServiceHosts();
   PhotoBubbleGate gate;
   backend.on("GET", "/old.png", gate.hold(velmo_test::solidPng(8, 8, Color::redColor())));
   backend.on("GET", "/new.png", velmo_test::pngReply(velmo_test::solidPng(8, 8, Color::blueColor())));

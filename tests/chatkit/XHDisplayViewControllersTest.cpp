@@ -116,6 +116,7 @@ TEST_F(XHDisplayViewControllersTest, APhotoShowsItselfOrThePlaceholderUntilItsDo
   leave();
 
   velmo_test::FakeBackend backend;
+  backend.serveTheServiceHosts();
   backend.on("GET", "/thumb.png", velmo_test::pngReply(velmo_test::solidPng(5, 5, ui::Color::blueColor())));
   auto remote = std::make_shared<XHDisplayMediaViewController>();
   show(remote);

@@ -97,6 +97,9 @@ struct Answer {
 
 class XHRemoteImageTest : public velmo_test::ProcessTest {
  protected:
+  // The backend is the service, one of whose hosts the pictures come from.
+  XHRemoteImageTest() { backend.serveTheServiceHosts(); }
+
   void TearDown() override { gate.open(); }
 
   // Runs the main loop until the block has answered and everything it set off on the main thread has run.

@@ -126,7 +126,7 @@ std::string truncatedBinary() {
   return whole.substr(0, whole.size() - 9);
 }
 
-enum class Where { SessionFile, ConfigArchive, LocationArchive, UserDefaults, Keychain };
+enum class Where { SessionFile, ConfigArchive, LocationArchive, UserDefaults, Keychain, Database };
 
 fs::Path pathOf(Where where) {
   switch (where) {
@@ -140,6 +140,8 @@ fs::Path pathOf(Where where) {
       return platform::UserDefaults::standard().file();
     case Where::Keychain:
       return platform::Keychain::standard().file();
+    case Where::Database:
+      return fs::documentsDirectory() / "dataBase.sqlite";
   }
   return {};
 }
@@ -202,6 +204,114 @@ const HostileFile kHostileFiles[] = {
 
 INSTANTIATE_TEST_SUITE_P(DamagedFiles, HostileContainerFileTest, ::testing::ValuesIn(kHostileFiles),
                          [](const ::testing::TestParamInfo<HostileFile>& info) { return info.param.name; });
+
+// Something that is no file where the app keeps one: a FIFO (whose read would wait for ever), a link out of the
+// container (through which the app would write elsewhere, with that file's modes), a folder. Each is damage.
+enum class Foreign { Fifo, LinkOut, Folder };
+
+struct ForeignEntry {
+  const char* name;
+  Where where;
+  Foreign kind;
+};
+
+class ForeignContainerEntryTest : public AppContainerTest, public ::testing::WithParamInterface<ForeignEntry> {};
+
+bool isKind(const fs::Path& path, Foreign kind) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return false;
+  switch (kind) {
+    case Foreign::Fifo:
+      return S_ISFIFO(info.st_mode);
+    case Foreign::LinkOut:
+      return S_ISLNK(info.st_mode);
+    case Foreign::Folder:
+      return S_ISDIR(info.st_mode);
+  }
+  return false;
+}
+
+// The app starts and writes what it writes, a console line names the file, the entry is kept aside as it was,
+// and nothing outside the container is read or written through it.
+TEST_P(ForeignContainerEntryTest, IsKeptAsideWithAConsoleLineAndTheAppStarts) {
+  const ForeignEntry& foreign = GetParam();
+  // Remembering the version would read the user defaults before the launch does.
+  if (foreign.where != Where::UserDefaults) rememberThisVersion();
+  const fs::Path file = pathOf(foreign.where);
+  const fs::Path outside = app.container().parent_path() / (app.container().filename().string() + "-outside");
+  ASSERT_TRUE(fs::writeFileAtomically(outside, "someone else's file"));
+  ::chmod(outside.c_str(), 0644);
+  std::filesystem::create_directories(file.parent_path());
+  std::filesystem::remove(file);
+  switch (foreign.kind) {
+    case Foreign::Fifo:
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+      break;
+    case Foreign::LinkOut:
+      std::filesystem::create_symlink(outside, file);
+      break;
+    case Foreign::Folder:
+      std::filesystem::create_directory(file);
+      break;
+  }
+  app.process().console().startCapture();
+
+  auto delegate = launch();
+  ASSERT_TRUE(delegate->window());
+  EXPECT_TRUE(delegate->window()->rootViewController()) << "a first screen";
+  // What a run writes to each of these files.
+  AppDataService::instance().saveLoginUser(
+      *LoginInfoModel::fromText(R"({"errInfoList": [], "token": "t", "dbUserInfo": {"nickName": "n"}})"), "138", "pw");
+  platform::UserDefaults::standard().setString("written", "foreignEntryTest");
+  platform::UserDefaults::standard().synchronize();
+  BaiduLocationManager::instance().takeCityFromLookup("上海");
+  DBHelper::instance().upgradeDB();
+  backend.on("POST", "/app/config", Reply::json(R"({"msg":"ok","interval":90})"));
+  NetworkStatus::set(NetworkStatus::kWiFi);
+  UserManager::instance().getConfig();
+  const auto configFile = UserManager::documentFilePath(UserManager::kConfigArchiveName);
+  EXPECT_TRUE(app.runUntil([&] { return fs::entryKind(configFile) == fs::EntryKind::File; }));
+  app.process().waitForBackgroundWork();
+
+  EXPECT_NE(fs::entryKind(file), fs::EntryKind::Other) << "nothing but a file where the file belongs";
+  fs::Path kept = file;
+  kept += ".damaged";
+  EXPECT_TRUE(isKind(kept, foreign.kind)) << "kept aside as it was";
+  EXPECT_EQ(fs::readFile(outside), "someone else's file");
+  struct stat info {};
+  ASSERT_EQ(::stat(outside.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  const auto lines = app.process().console().captured();
+  EXPECT_TRUE(
+      std::any_of(lines.begin(), lines.end(),
+                  [&](const std::string& line) { return line.find(file.filename().string()) != std::string::npos; }))
+      << "a console line names the file: " << ::testing::PrintToString(lines);
+  std::filesystem::remove(outside);
+}
+
+const ForeignEntry kForeignEntries[] = {
+    {"SessionFileFifo", Where::SessionFile, Foreign::Fifo},
+    {"SessionFileLinkOut", Where::SessionFile, Foreign::LinkOut},
+    {"SessionFileFolder", Where::SessionFile, Foreign::Folder},
+    {"UserDefaultsFifo", Where::UserDefaults, Foreign::Fifo},
+    {"UserDefaultsLinkOut", Where::UserDefaults, Foreign::LinkOut},
+    {"UserDefaultsFolder", Where::UserDefaults, Foreign::Folder},
+    {"KeychainFifo", Where::Keychain, Foreign::Fifo},
+    {"KeychainLinkOut", Where::Keychain, Foreign::LinkOut},
+    {"KeychainFolder", Where::Keychain, Foreign::Folder},
+    {"ConfigArchiveFifo", Where::ConfigArchive, Foreign::Fifo},
+    {"ConfigArchiveLinkOut", Where::ConfigArchive, Foreign::LinkOut},
+    {"ConfigArchiveFolder", Where::ConfigArchive, Foreign::Folder},
+    {"LocationArchiveFifo", Where::LocationArchive, Foreign::Fifo},
+    {"LocationArchiveLinkOut", Where::LocationArchive, Foreign::LinkOut},
+    {"LocationArchiveFolder", Where::LocationArchive, Foreign::Folder},
+    {"DatabaseFifo", Where::Database, Foreign::Fifo},
+    {"DatabaseLinkOut", Where::Database, Foreign::LinkOut},
+    {"DatabaseFolder", Where::Database, Foreign::Folder},
+};
+
+INSTANTIATE_TEST_SUITE_P(NotAFile, ForeignContainerEntryTest, ::testing::ValuesIn(kForeignEntries),
+                         [](const ::testing::TestParamInfo<ForeignEntry>& info) { return info.param.name; });
 
 // A run that writes every kind of file the container holds: the session file and the keychain, user
 // defaults, both archives, the databases with their journals and a damaged one's kept copy, and the picture

@@ -111,6 +111,15 @@ Reply Reply::dropped() {
   return r;
 }
 
+Reply Reply::streamed(uint64_t bytes, size_t pieceBytes, std::chrono::milliseconds pieceEvery) {
+  Reply r;
+  r.contentType = "application/octet-stream";
+  r.streamBytes = bytes;
+  r.pieceBytes = std::max<size_t>(1, pieceBytes);
+  r.pieceEvery = pieceEvery;
+  return r;
+}
+
 FakeBackend::FakeBackend(Transport transport) : transport_(transport) {
   // A client that gives up while a reply is being written would otherwise end the test process with SIGPIPE.
   static std::once_flag ignoreSigpipe;
@@ -311,11 +320,46 @@ void FakeBackend::handle(const httplib::Request& req, httplib::Response& res) {
   }
   res.status = reply.status;
   for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+  if (reply.streamBytes > 0) {
+    stream(reply, res);
+    return;
+  }
   if (reply.contentType.empty()) {
     res.body = std::move(reply.body);
   } else {
     res.set_content(reply.body, reply.contentType);
   }
+}
+
+void FakeBackend::stream(const Reply& reply, httplib::Response& res) {
+  const auto began = std::chrono::steady_clock::now();
+  const uint64_t total = reply.streamBytes;
+  const size_t pieceBytes = reply.pieceBytes;
+  const auto every = reply.pieceEvery;
+  // The next piece, after its pause; false ends the reply.
+  auto piece = [this, began, total, pieceBytes, every](uint64_t offset, httplib::DataSink& sink) {
+    if (offset > 0 && every > std::chrono::milliseconds::zero()) {
+      std::unique_lock lock(mutex_);
+      if (changed_.wait_for(lock, every, [this] { return stopping_; })) return false;
+    }
+    if (std::chrono::steady_clock::now() - began > kMaxDelay) return false;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(pieceBytes, total - offset));
+    const std::string bytes(length, 'v');
+    return sink.write(bytes.data(), bytes.size());
+  };
+  const std::string type = reply.contentType.empty() ? "application/octet-stream" : reply.contentType;
+  if (reply.announceLength) {
+    res.set_content_provider(total, type,
+                             [piece](size_t offset, size_t, httplib::DataSink& sink) { return piece(offset, sink); });
+    return;
+  }
+  res.set_chunked_content_provider(type, [piece, total](size_t offset, httplib::DataSink& sink) {
+    if (offset >= total) {
+      sink.done();
+      return true;
+    }
+    return piece(offset, sink);
+  });
 }
 
 std::vector<RecordedRequest> FakeBackend::requests() const {

@@ -37,10 +37,22 @@ struct Reply {
   std::chrono::milliseconds delay{0};
   // Close the connection without sending anything.
   bool drop = false;
+  // A body made as it goes out rather than held: `streamBytes` bytes in pieces of `pieceBytes`, `pieceEvery`
+  // apart, announced with a Content-Length when `announceLength` and chunked otherwise. So a test can serve
+  // a reply larger than it would hold, or drip one. Ends early when the client goes, when the backend stops
+  // and at the latest FakeBackend::kMaxDelay after it began.
+  uint64_t streamBytes = 0;
+  size_t pieceBytes = 64 * 1024;
+  std::chrono::milliseconds pieceEvery{0};
+  bool announceLength = false;
 
   static Reply json(std::string body, int status = 200);
   static Reply text(std::string body, int status = 200);
   static Reply dropped();
+  static Reply streamed(uint64_t bytes, size_t pieceBytes = 64 * 1024,
+                        std::chrono::milliseconds pieceEvery = std::chrono::milliseconds(0));
+  // A byte every `every`, `bytes` of them.
+  static Reply dripped(uint64_t bytes, std::chrono::milliseconds every) { return streamed(bytes, 1, every); }
   Reply& after(std::chrono::milliseconds d) {
     delay = d;
     return *this;
@@ -120,6 +132,7 @@ class FakeBackend {
   void addRoute(std::string method, std::string path, bool prefix, std::vector<Responder> responders);
   Route* findRoute(const RecordedRequest& request);
   void handle(const httplib::Request& req, httplib::Response& res);
+  void stream(const Reply& reply, httplib::Response& res);
   void log(const httplib::Request& req, const httplib::Response& res);
   void add(RecordedRequest request);
 

@@ -37,6 +37,7 @@ struct Deleter : YMViewImagesViewControllerDelegate {
 class ImageBrowserTest : public velmo_test::UiTest {
  protected:
   ImageBrowserTest() {
+    backend.serveTheServiceHosts();  // the pictures come from the service
     navigation = std::make_shared<ui::NavigationController>(std::make_shared<Home>());
     window->setRootViewController(navigation);
   }

@@ -21,6 +21,7 @@
 #include "platform/net/HttpErrorCodes.h"
 #include "platform/net/JsonReplyReader.h"
 #include "platform/net/MultipartBody.h"
+#include "platform/net/PeerAddressPolicy.h"
 #include "platform/net/RawReplyReader.h"
 #include "platform/net/UrlEscape.h"
 #include "platform/runtime/Dispatch.h"
@@ -347,8 +348,9 @@ void HttpServiceWrapper::uploadFile(const std::string& fieldName, const std::str
   });
 }
 
-void HttpServiceWrapper::downloadFile(const std::string& localPath, const std::string& remotePath,
-                                      Completion completion) {
+HttpServiceWrapper::DownloadId HttpServiceWrapper::downloadFile(const std::string& localPath,
+                                                                const std::string& remotePath, Completion completion,
+                                                                size_t maxBytes) {
   auto finish = [completion](bool success, ResultModel result) {
     if (completion) completion(success, result);
   };
@@ -356,7 +358,7 @@ void HttpServiceWrapper::downloadFile(const std::string& localPath, const std::s
     platform::dispatch::main().async([finish, remotePath] {
       finish(false, failureResult(net::HttpError::make(net::http_error::kInvalidRequest), ""));
     });
-    return;
+    return 0;
   }
   // A file of its own in Caches for each download, so two downloads of one kind never write into each other.
   const std::string extension = std::filesystem::path(localPath).extension().string();
@@ -365,8 +367,12 @@ void HttpServiceWrapper::downloadFile(const std::string& localPath, const std::s
       platform::fs::cachesDirectory() / ("download-" + bare + "-" + platform::makeUUIDString() + "-File." + bare);
   net::HttpRequest request(net::HttpMethod::Get, remotePath);
   request.timeout = downloadTimeout;
+  request.maxReplyBytes = maxBytes;
+  // The address comes from a peer's message: the service's hosts and the public internet only.
+  request.publicAddressesOnly = true;
+  request.allowedOrigins = net::peer_address_policy::serviceOrigins();
   request.headers.set("Cache-Control", "no-cache");
-  client_->download(std::move(request), temporary, [finish, temporary, localPath](net::HttpResult outcome) {
+  return client_->download(std::move(request), temporary, [finish, temporary, localPath](net::HttpResult outcome) {
     if (!outcome) {
       platform::fs::removeItem(temporary);
       finish(false, failureResult(outcome.error(), ""));
@@ -382,6 +388,10 @@ void HttpServiceWrapper::downloadFile(const std::string& localPath, const std::s
     result.response = ReplyObject(platform::JsonAny(Json(localPath)));
     finish(true, result);
   });
+}
+
+void HttpServiceWrapper::cancelDownload(DownloadId download) {
+  if (download != 0) client_->cancel(download);
 }
 
 std::optional<std::string> HttpServiceWrapper::base64String(const ui::Image* image) {

@@ -76,9 +76,20 @@ class HttpServiceWrapper {
   // without an entry, fails through the completion.
   void uploadFile(const std::string& fieldName, const std::string& filePath, const platform::Json& parameters,
                   std::string_view requestType, Completion completion);
+  // Names one download, for cancelDownload; 0 names none.
+  using DownloadId = uint64_t;
+  static constexpr size_t kDefaultMaxDownloadBytes = platform::net::HttpRequest::kDefaultMaxReplyBytes;
+
   // Fetches an http or https address into `localPath` (through a file of its own in Caches); the result's
-  // response is the local path. Any other address, a transfer failure or a failed move fails.
-  void downloadFile(const std::string& localPath, const std::string& remotePath, Completion completion);
+  // response is the local path. Any other address, a transfer failure or a failed move fails; so does a file
+  // past `maxBytes` (announced or as it arrives) or a transfer not over within `downloadTimeout`, whatever
+  // the server sends meanwhile. The address comes from a peer's message, so it is fetched only from the
+  // service's hosts and public addresses (PeerAddressPolicy.h). The id is 0 for an address refused at once.
+  DownloadId downloadFile(const std::string& localPath, const std::string& remotePath, Completion completion,
+                          size_t maxBytes = kDefaultMaxDownloadBytes);
+  // Ends a download still under way: its completion reports the cancellation
+  // (platform::net::http_error::kCancelled) and nothing is left in Caches or at its local path. Any thread.
+  void cancelDownload(DownloadId download);
   platform::Duration downloadTimeout = kDownloadTimeout;
 
   // The Base64 text of the image's JPEG form at quality 0.5; none for no image. Any thread.

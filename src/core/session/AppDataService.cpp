@@ -52,7 +52,9 @@ void AppDataService::loadData() {
 
   // A file whose dictionary cannot be read gives an empty session for this run. The next write would replace
   // it, so it is kept aside first, as damaged user defaults are: nothing is lost without a trace.
-  auto file = platform::property_list::readFile(filePath_);
+  // Never read through a link or a FIFO in the file's place: that is damage too.
+  const auto bytes = platform::fs::readOwnFile(filePath_);
+  auto file = bytes ? platform::property_list::read(*bytes) : std::nullopt;
   const platform::PlistValue* encoded = file ? file->find(kEncodedDict) : nullptr;
   auto entries = encoded && encoded->asData()
                      ? platform::KeyedUnarchiver::unarchiveDictionaryWithData(*encoded->asData())

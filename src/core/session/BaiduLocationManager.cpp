@@ -22,7 +22,9 @@ std::string BaiduLocationManager::documentFilePath(std::string_view name) {
 
 BaiduLocationManager::BaiduLocationManager() {
   std::optional<LocationModel> archived;
-  if (auto data = platform::fs::readFile(documentFilePath(kArchiveFileName))) {
+  const std::string file = documentFilePath(kArchiveFileName);
+  platform::fs::setAsideIfNotAFile(file, "location archive");
+  if (auto data = platform::fs::readOwnFile(file)) {
     archived = platform::KeyedUnarchiver::unarchiveObjectOfClass<LocationModel>(*data);
   }
   locationModel_ = std::make_shared<LocationModel>(archived ? std::move(*archived) : LocationModel());

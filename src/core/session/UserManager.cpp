@@ -56,7 +56,9 @@ UserManager::~UserManager() {
 
 void UserManager::initWithData() {
   std::optional<ConfigModel> archived;
-  if (auto data = platform::fs::readFile(documentFilePath(kConfigArchiveName))) {
+  const std::string file = documentFilePath(kConfigArchiveName);
+  platform::fs::setAsideIfNotAFile(file, "configuration archive");
+  if (auto data = platform::fs::readOwnFile(file)) {
     archived = platform::KeyedUnarchiver::unarchiveObjectOfClass<ConfigModel>(*data);
   }
   setConfigModel(std::make_shared<const ConfigModel>(archived ? std::move(*archived) : ConfigModel::defaults()));

@@ -41,9 +41,10 @@ UserDefaults::~UserDefaults() {
 void UserDefaults::loadLocked() const {
   if (loaded_) return;
   loaded_ = true;
-  auto bytes = fs::readFile(file_);
-  if (!bytes) return;
-  auto stored = property_list::read(*bytes);
+  // A link, a folder or a FIFO in the file's place is as damaged as bad bytes: never read through.
+  auto bytes = fs::readOwnFile(file_);
+  if (!bytes && fs::entryKind(file_) == fs::EntryKind::None) return;
+  auto stored = bytes ? property_list::read(*bytes) : std::nullopt;
   if (stored && stored->isDictionary()) {
     values_ = std::move(*stored);
     return;

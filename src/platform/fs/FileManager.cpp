@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 
+#include "platform/runtime/Console.h"
 #include "platform/runtime/Process.h"
 
 namespace platform::fs {
@@ -32,14 +31,53 @@ bool isDirectory(const Path& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
-std::optional<std::string> readFile(const Path& path) {
-  if (isDirectory(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return content.str();
+namespace {
+
+// Reads a regular file whole; anything else is refused once opened, and opening never waits (a FIFO's open
+// would wait for a writer, its read for data).
+std::optional<std::string> readRegularFile(const Path& path, bool followLink) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<std::string> content;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    content.emplace();
+    content->reserve(static_cast<size_t>(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        content.reset();
+        break;
+      }
+      if (n == 0) break;
+      content->append(buffer, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return content;
+}
+
+}  // namespace
+
+std::optional<std::string> readFile(const Path& path) { return readRegularFile(path, true); }
+
+std::optional<std::string> readOwnFile(const Path& path) { return readRegularFile(path, false); }
+
+EntryKind entryKind(const Path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return EntryKind::None;
+  return S_ISREG(info.st_mode) ? EntryKind::File : EntryKind::Other;
+}
+
+bool setAsideIfNotAFile(const Path& path, std::string_view what) {
+  if (entryKind(path) != EntryKind::Other) return false;
+  const auto kept = keepDamaged(path);
+  consoleLog("%.*s %s is not a file; %s%s, starting without it", static_cast<int>(what.size()), what.data(),
+             path.filename().c_str(), kept ? "kept as " : "could not be moved aside",
+             kept ? kept->filename().c_str() : "");
+  return true;
 }
 
 bool writeFileAtomically(const Path& path, std::string_view bytes) {
@@ -78,9 +116,11 @@ bool writeFileAtomicallyIfChanged(const Path& path, std::string_view bytes) {
 }
 
 bool createOwnerOnlyFile(const Path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+  // A FIFO in the file's place would hold a plain open until some writer came.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kFileMode);
   if (fd < 0) return false;
-  const bool ok = ::fchmod(fd, kFileMode) == 0;
+  struct stat info {};
+  const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fchmod(fd, kFileMode) == 0;
   return ::close(fd) == 0 && ok;
 }
 

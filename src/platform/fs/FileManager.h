@@ -20,7 +20,22 @@ using Path = std::filesystem::path;
 bool exists(const Path& path);
 bool isDirectory(const Path& path);
 
+// The bytes of a regular file (a link to one is followed). Anything else, a FIFO, a device or a folder, gives
+// none, without blocking on it.
 std::optional<std::string> readFile(const Path& path);
+
+// What stands at a path, a link not followed: nothing, a regular file, or something else (a link, a folder, a
+// FIFO, a socket or a device).
+enum class EntryKind { None, File, Other };
+EntryKind entryKind(const Path& path);
+// The bytes of a file of the app's own (the container's stores and caches): opened without following a link and
+// without blocking, so that a link out of the container or a FIFO put in the file's place is never read
+// through; none for anything but a regular file.
+std::optional<std::string> readOwnFile(const Path& path);
+// For a file of the app's own: when something other than a regular file stands in its place, it is damaged. It
+// is moved aside (keepDamaged) with a console line naming `what`, so that the app neither reads nor writes
+// through it and starts as without the file. True when something was found there.
+bool setAsideIfNotAFile(const Path& path, std::string_view what);
 
 // Writes through a temporary file beside the target and renames it over, so a reader never sees half a file
 // and the file is owner-only from its first byte. Makes missing parent folders.

@@ -111,7 +111,7 @@ size_t ImageCache::memoryCount() const {
 }
 
 std::optional<std::string> ImageCache::diskDataForKey(std::string_view key) const {
-  return fs::readFile(cachePathForKey(key));
+  return fs::readOwnFile(cachePathForKey(key));
 }
 
 bool ImageCache::storeDataToDisk(std::string_view key, std::string_view bytes) const {

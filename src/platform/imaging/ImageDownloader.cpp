@@ -3,7 +3,9 @@
 #include <cctype>
 
 #include "platform/imaging/ImageCache.h"
+#include "platform/imaging/SharedDecoder.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/PeerAddressPolicy.h"
 #include "platform/runtime/Process.h"
 
 namespace platform::imaging {
@@ -101,12 +103,11 @@ void ImageDownloader::loadImage(const std::string& url, ImageLoadCompletion comp
   auto decodeDownloaded = [state, url, deliver](std::string bytes, ImageLoadCompletion done) {
     Process::current().backgroundPool().async(
         [state, url, deliver, bytes = std::move(bytes), done = std::move(done)]() mutable {
-          auto bitmap = ui::decodeImage(bytes, state->options.decodeLimits);
-          if (!bitmap) {
+          auto image = decodeShared(bytes, state->options.decodeLimits);
+          if (!image) {
             deliver(std::move(done), nullptr, failure(ImageLoadError::Code::CannotDecode), ImageCacheType::None);
             return;
           }
-          auto image = std::make_shared<const ui::Image>(std::move(*bitmap), 1);
           state->cache->storeDataToDisk(url, bytes);
           state->cache->storeImageInMemory(url, image);
           deliver(std::move(done), std::move(image), std::nullopt, ImageCacheType::None);
@@ -119,6 +120,8 @@ void ImageDownloader::loadImage(const std::string& url, ImageLoadCompletion comp
     request.maxReplyBytes = state->options.maxBytes;
     request.timeout = state->options.timeout;
     request.caFile = state->options.caFile;
+    request.publicAddressesOnly = state->options.publicAddressesOnly;
+    if (request.publicAddressesOnly) request.allowedOrigins = net::peer_address_policy::serviceOrigins();
     state->client->send(std::move(request),
                         [deliver, decodeDownloaded, done = std::move(done)](net::HttpResult result) mutable {
                           if (!result.ok()) {
@@ -135,8 +138,7 @@ void ImageDownloader::loadImage(const std::string& url, ImageLoadCompletion comp
   Process::current().backgroundPool().async(
       [state, url, deliver, download, completion = std::move(completion)]() mutable {
         if (auto bytes = state->cache->diskDataForKey(url)) {
-          if (auto bitmap = ui::decodeImage(*bytes, state->options.decodeLimits)) {
-            auto image = std::make_shared<const ui::Image>(std::move(*bitmap), 1);
+          if (auto image = decodeShared(*bytes, state->options.decodeLimits)) {
             state->cache->storeImageInMemory(url, image);
             deliver(std::move(completion), std::move(image), std::nullopt, ImageCacheType::Disk);
             return;

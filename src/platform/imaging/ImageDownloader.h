@@ -1,8 +1,8 @@
 // Brings pictures from the web: from the memory cache at once, else from the disk cache, else by an HTTP GET.
 // Only http and https addresses are fetched; a reply body past the byte limit is cut off and refused, and a
-// picture is decoded only within the pixel limits, so a hostile or broken server costs a bounded amount of
-// memory. Downloaded files are kept on disk as they came and decoded pictures in memory (see ImageCache).
-// Reading and decoding run on background threads. Main thread.
+// picture is decoded only within the pixel limits, and once however many ask for it (SharedDecoder.h), so a
+// hostile or broken server costs a bounded amount of memory. Downloaded files are kept on disk as they came and decoded
+// pictures in memory (see ImageCache). Reading and decoding run on background threads. Main thread.
 #pragma once
 
 #include <chrono>
@@ -45,10 +45,14 @@ using ImageLoadCompletion =
 
 struct ImageDownloaderOptions {
   size_t maxBytes = size_t{10} << 20;
-  ui::ImageDecodeLimits decodeLimits{8192, 1LL << 25, 1LL << 25};
+  ui::ImageDecodeLimits decodeLimits{8192, 1LL << 24, 1LL << 24};  // as kWebPictureLimits (SharedDecoder.h)
   Duration timeout = std::chrono::seconds(15);
   // Certificates to trust instead of the system's (PEM); they are verified all the same.
   std::filesystem::path caFile;
+  // Picture addresses come from outside (a peer's avatar, a photo in a chat, a record of the service that a
+  // peer filled in): they are fetched only from public addresses and the service's own hosts
+  // (PeerAddressPolicy.h), never from this phone's loopback or its local network. False: from anywhere.
+  bool publicAddressesOnly = true;
 };
 
 class ImageDownloader {

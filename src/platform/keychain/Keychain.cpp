@@ -53,9 +53,10 @@ Keychain::Keychain(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::vector<KeychainItem> Keychain::loadLocked() const {
   std::vector<KeychainItem> items;
-  auto bytes = fs::readFile(file_);
-  if (!bytes) return items;
-  auto plist = property_list::read(*bytes);
+  // A link, a folder or a FIFO in the file's place is as damaged as bad bytes: never read through.
+  auto bytes = fs::readOwnFile(file_);
+  if (!bytes && fs::entryKind(file_) == fs::EntryKind::None) return items;
+  auto plist = bytes ? property_list::read(*bytes) : std::nullopt;
   if (!plist || !plist->isArray()) {
     // Kept aside rather than replaced by the next write: the items in it may still be worth recovering.
     const auto kept = fs::keepDamaged(file_);

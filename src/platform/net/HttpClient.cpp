@@ -39,17 +39,20 @@ HttpClient::~HttpClient() {
   engine_->cancel(token_->id, std::nullopt, std::nullopt);
 }
 
-void HttpClient::send(HttpRequest request, Completion completion) {
-  submit(std::move(request), std::nullopt, std::move(completion));
+HttpClient::TransferId HttpClient::send(HttpRequest request, Completion completion) {
+  return submit(std::move(request), std::nullopt, std::move(completion));
 }
 
-void HttpClient::download(HttpRequest request, std::filesystem::path destination, Completion completion) {
-  submit(std::move(request), std::move(destination), std::move(completion));
+HttpClient::TransferId HttpClient::download(HttpRequest request, std::filesystem::path destination,
+                                            Completion completion) {
+  return submit(std::move(request), std::move(destination), std::move(completion));
 }
 
-void HttpClient::download(std::string url, std::filesystem::path destination, Completion completion) {
-  download(HttpRequest(HttpMethod::Get, std::move(url)), std::move(destination), std::move(completion));
+HttpClient::TransferId HttpClient::download(std::string url, std::filesystem::path destination, Completion completion) {
+  return download(HttpRequest(HttpMethod::Get, std::move(url)), std::move(destination), std::move(completion));
 }
+
+void HttpClient::cancel(TransferId transfer) { engine_->cancelTransfer(token_->id, transfer); }
 
 void HttpClient::cancel(std::optional<HttpMethod> method, std::string_view path) {
   engine_->cancel(token_->id, method, std::string(path));
@@ -57,12 +60,15 @@ void HttpClient::cancel(std::optional<HttpMethod> method, std::string_view path)
 
 void HttpClient::cancelAll() { engine_->cancel(token_->id, std::nullopt, std::nullopt); }
 
-void HttpClient::submit(HttpRequest request, std::optional<std::filesystem::path> destination, Completion completion) {
+HttpClient::TransferId HttpClient::submit(HttpRequest request, std::optional<std::filesystem::path> destination,
+                                          Completion completion) {
   auto mark = std::make_shared<InFlight>(inFlight_);
   Completion counted = [mark, completion = std::move(completion)](HttpResult result) {
     if (completion) completion(std::move(result));
   };
-  engine_->submit(detail::TransferOrder{std::move(request), std::move(destination), std::move(counted), token_});
+  const TransferId id = token_->nextTransfer.fetch_add(1);
+  engine_->submit(detail::TransferOrder{std::move(request), std::move(destination), std::move(counted), token_, id});
+  return id;
 }
 
 }  // namespace platform::net

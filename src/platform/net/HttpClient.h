@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,6 +38,8 @@ struct ClientToken;
 class HttpClient {
  public:
   using Completion = std::function<void(HttpResult result)>;
+  // Names one transfer of this client, for cancel(TransferId); never 0.
+  using TransferId = uint64_t;
 
   static constexpr int kMaxConnectionsPerHost = 4;
 
@@ -49,14 +52,15 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   // Any thread. The request's reply reader decides what is accepted (the raw reader when it names none).
-  void send(HttpRequest request, Completion completion);
+  TransferId send(HttpRequest request, Completion completion);
 
   // Any thread. Streams the body into a temporary file beside `destination` and, on a 2xx status, renames it
   // over `destination` (replacing a file there). On any failure, an unacceptable status included, the
   // temporary file is removed and `destination` is left as it was. The reply's body is empty; for an
-  // unacceptable status, the error's reply holds the error page. The folder of `destination` must exist.
-  void download(HttpRequest request, std::filesystem::path destination, Completion completion);
-  void download(std::string url, std::filesystem::path destination, Completion completion);
+  // unacceptable status, the error's reply holds the error page. The folder of `destination` must exist. The
+  // file is bound by the request's maxReplyBytes and the whole transfer by its timeout, as any reply is.
+  TransferId download(HttpRequest request, std::filesystem::path destination, Completion completion);
+  TransferId download(std::string url, std::filesystem::path destination, Completion completion);
 
   // Any thread. Cancels every queued or running transfer of this client whose URL path equals `path` (both
   // percent-decoded; "" and "/" are the same) and, when `method` is given, whose method equals it. Transfers
@@ -64,6 +68,8 @@ class HttpClient {
   void cancel(std::optional<HttpMethod> method, std::string_view path);
   // Any thread. Cancels every queued or running transfer of this client.
   void cancelAll();
+  // Any thread. Cancels that transfer of this client when it is queued or running; nothing once it is over.
+  void cancel(TransferId transfer);
 
   // The transfers of the current Process, of all its clients, that were handed in and are not over yet: their
   // completion has not run (or been dropped). For a driver on the manual clock, which must know when the replies
@@ -71,7 +77,7 @@ class HttpClient {
   static size_t transfersInFlight();
 
  private:
-  void submit(HttpRequest request, std::optional<std::filesystem::path> destination, Completion completion);
+  TransferId submit(HttpRequest request, std::optional<std::filesystem::path> destination, Completion completion);
 
   std::shared_ptr<detail::HttpEngine> engine_;
   std::shared_ptr<detail::ClientToken> token_;

@@ -1,9 +1,11 @@
 #include "platform/net/HttpEngine.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 
 #include "platform/net/CleartextPolicy.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/PeerAddressPolicy.h"
 #include "platform/net/RawReplyReader.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
@@ -194,11 +197,7 @@ struct Transfer {
   bool tooLarge = false;
   bool writeFailed = false;
   bool insecureRedirect = false;
-  // The final reply's header has arrived: from here on the timeout measures idleness, not the whole wait.
-  bool replyStarted = false;
-  SteadyClock::time_point lastActivity = SteadyClock::now();
-  curl_off_t lastDownloaded = 0;
-  curl_off_t lastUploaded = 0;
+  uint64_t bodyBytes = 0;  // of the final reply, wherever they went
 
   Transfer() = default;
   Transfer(const Transfer&) = delete;
@@ -238,9 +237,10 @@ struct Transfer {
   SteadyClock::time_point deadline() const {
     Duration timeout = order.request.timeout;
     if (timeout <= Duration::zero()) timeout = HttpRequest::kDefaultTimeout;
-    // Waiting for a connection, for the server or behind other transfers all counts until a reply arrives:
-    // the person who asked is waiting the whole time.
-    const SteadyClock::time_point from = replyStarted ? lastActivity : order.submitted;
+    // Waiting for a connection, for the server, behind other transfers and for the reply's last byte all
+    // counts: the person who asked is waiting the whole time, and a server that drips its reply a byte at a
+    // time must not hold the request for ever.
+    const SteadyClock::time_point from = order.submitted;
     if (timeout >= SteadyClock::time_point::max() - from) return SteadyClock::time_point::max();
     return from + std::chrono::duration_cast<SteadyClock::duration>(timeout);
   }
@@ -277,11 +277,12 @@ bool headerEnded(Transfer& transfer) {
     }
     return true;  // libcurl follows it; the reply is the next response
   }
-  transfer.replyStarted = true;
-  // Waiting for a body that could never be kept would only hold the connection and the person waiting.
+  transfer.bodyBytes = 0;
+  // Waiting for a body that could never be kept would only hold the connection and the person waiting; a
+  // download's file is bound as a body in memory is.
   const bool bodyFollows = status != 204 && status != 304;
   const auto length = announcedLength(transfer.reply.headers);
-  if (bodyFollows && length && transfer.holdsBodyInMemory(status) && *length > transfer.order.request.maxReplyBytes) {
+  if (bodyFollows && length && *length > transfer.order.request.maxReplyBytes) {
     transfer.tooLarge = true;
     return false;
   }
@@ -291,7 +292,6 @@ bool headerEnded(Transfer& transfer) {
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
-  transfer->lastActivity = SteadyClock::now();
   std::string_view line(data, length);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.starts_with("HTTP/")) {
@@ -325,8 +325,12 @@ bool writeAll(int fd, const char* data, size_t length) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
-  transfer->lastActivity = SteadyClock::now();
-  transfer->replyStarted = true;
+  // Whatever the body's length was announced to be (or not at all), what arrives is counted.
+  if (transfer->bodyBytes + length > transfer->order.request.maxReplyBytes) {
+    transfer->tooLarge = true;
+    return 0;
+  }
+  transfer->bodyBytes += length;
   // A download's file takes only an accepted body; an error page is kept in memory for the error.
   if (!transfer->holdsBodyInMemory(transfer->currentStatus())) {
     if (!writeAll(transfer->fileDescriptor, data, length)) {
@@ -335,28 +339,43 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     }
     return length;
   }
-  if (transfer->reply.body.size() + length > transfer->order.request.maxReplyBytes) {
-    transfer->tooLarge = true;
-    return 0;
-  }
   transfer->reply.body.append(data, length);
   return length;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+// Whether a URL's host is this machine's name or an address literal outside the public internet.
+bool isPrivateLiteral(std::string host) {
+  if (cleartext_policy::isLoopbackHost(host)) return true;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  in_addr v4{};
+  in6_addr v6{};
+  const bool literal = ::inet_pton(AF_INET, host.c_str(), &v4) == 1 || ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+  return literal && !peer_address_policy::isPublic(host);
+}
+
+// Makes the socket of a connection of a transfer that may reach public addresses and its allowed origins only,
+// once libcurl has resolved the name: a refused address gets no socket, and no byte goes to it.
+curl_socket_t onOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
   auto* transfer = static_cast<Transfer*>(user);
-  if (downloaded != transfer->lastDownloaded || uploaded != transfer->lastUploaded) {
-    transfer->lastDownloaded = downloaded;
-    transfer->lastUploaded = uploaded;
-    transfer->lastActivity = SteadyClock::now();
+  const HttpRequest& request = transfer->order.request;
+  if (!peer_address_policy::isPublic(&address->addr)) {
+    // The host being reached: the request's, or that of the redirect being followed.
+    char* current = nullptr;
+    curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &current);
+    const std::string origin = peer_address_policy::originOf(current ? current : request.url);
+    if (std::find(request.allowedOrigins.begin(), request.allowedOrigins.end(), origin) ==
+        request.allowedOrigins.end()) {
+      return CURL_SOCKET_BAD;
+    }
   }
-  return 0;
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 struct CancelOrder {
   uint64_t client = 0;
   std::optional<HttpMethod> method;
-  std::optional<std::string> path;  // none: every path
+  std::optional<std::string> path;   // none: every path
+  std::optional<uint64_t> transfer;  // none: every transfer that matches the rest
 };
 
 using Command = std::variant<TransferOrder, CancelOrder>;
@@ -745,6 +764,14 @@ struct HttpEngine::Impl {
       complete(std::move(transfer), HttpError::make(http_error::kSecureConnectionRequired));
       return;
     }
+    // An address literal or this machine's name is judged at once: a connection to it that is already open
+    // would be reused without a new socket to judge.
+    if (request.publicAddressesOnly && isPrivateLiteral(target->host) &&
+        std::find(request.allowedOrigins.begin(), request.allowedOrigins.end(),
+                  peer_address_policy::originOf(request.url)) == request.allowedOrigins.end()) {
+      complete(std::move(transfer), HttpError::make(http_error::kCannotConnectToHost));
+      return;
+    }
     auto prepared = request.prepare();
     if (auto* error = std::get_if<HttpError>(&prepared)) {
       complete(std::move(transfer), std::move(*error));
@@ -779,7 +806,6 @@ struct HttpEngine::Impl {
       }
       std::unique_ptr<Transfer> transfer = std::move(*it);
       it = waiting.erase(it);
-      transfer->lastActivity = SteadyClock::now();
       if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
         complete(std::move(transfer), HttpError::make(http_error::kUnknown));
         continue;
@@ -865,13 +891,14 @@ struct HttpEngine::Impl {
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
 
+    if (request.publicAddressesOnly) {
+      curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+      curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer);
+    }
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     return true;
   }
 
@@ -916,6 +943,7 @@ struct HttpEngine::Impl {
     endEach(
         [&](const Transfer& candidate) {
           return candidate.order.client->id == order.client &&
+                 (!order.transfer || *order.transfer == candidate.order.id) &&
                  (!order.method || *order.method == candidate.order.request.method) &&
                  (!path || *path == candidate.path);
         },
@@ -1047,7 +1075,11 @@ uint64_t HttpEngine::nextClientId() {
 void HttpEngine::submit(TransferOrder order) { impl_->enqueue(std::move(order)); }
 
 void HttpEngine::cancel(uint64_t client, std::optional<HttpMethod> method, std::optional<std::string> path) {
-  impl_->enqueue(CancelOrder{client, method, std::move(path)});
+  impl_->enqueue(CancelOrder{client, method, std::move(path), std::nullopt});
+}
+
+void HttpEngine::cancelTransfer(uint64_t client, uint64_t transfer) {
+  impl_->enqueue(CancelOrder{client, std::nullopt, std::nullopt, transfer});
 }
 
 void HttpEngine::stop() { impl_->stop(); }

@@ -30,6 +30,7 @@ struct ClientToken {
   explicit ClientToken(uint64_t identifier) : id(identifier) {}
   const uint64_t id;
   std::atomic<bool> alive{true};
+  std::atomic<uint64_t> nextTransfer{1};
 };
 
 struct TransferOrder {
@@ -37,7 +38,8 @@ struct TransferOrder {
   std::optional<std::filesystem::path> destination;  // set for a download
   std::function<void(HttpResult)> completion;
   std::shared_ptr<ClientToken> client;
-  // When the caller asked: the request's timeout counts from here until its reply arrives.
+  uint64_t id = 0;  // the transfer's, unique within its client
+  // When the caller asked: the request's timeout counts from here until its reply's last byte.
   std::chrono::steady_clock::time_point submitted = std::chrono::steady_clock::now();
 };
 
@@ -61,6 +63,8 @@ class HttpEngine {
   // Ends the client's queued and running transfers whose method (when given) and URL path (when given,
   // compared percent-decoded) match, each with a cancellation error. Any thread.
   void cancel(uint64_t client, std::optional<HttpMethod> method, std::optional<std::string> path);
+  // Ends one transfer of the client, queued or running, with a cancellation error. Any thread.
+  void cancelTransfer(uint64_t client, uint64_t transfer);
   // Ends every transfer without reporting and stops the thread; later orders are dropped. Not from the
   // transfer thread.
   void stop();

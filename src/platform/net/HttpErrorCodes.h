@@ -14,13 +14,12 @@ namespace http_error {
 inline constexpr long kUnknown = -1;
 // cancel(), cancelAll() or the end of the Process stopped the transfer.
 inline constexpr long kCancelled = -999;
-// The request had no reply within its timeout from submission, or its reply stalled (no byte moving) for
-// that long.
+// The request's whole exchange, from submission to the reply's last byte, did not end within its timeout.
 inline constexpr long kTimedOut = -1001;
 // The URL does not parse or is not http/https, or a header name or value holds a line break or NUL.
 inline constexpr long kInvalidRequest = -1002;
 inline constexpr long kCannotFindHost = -1003;
-// Refused or unreachable.
+// Refused or unreachable, or an address the request may not reach (HttpRequest::publicAddressesOnly).
 inline constexpr long kCannotConnectToHost = -1004;
 // The connection broke while sending or receiving.
 inline constexpr long kNetworkConnectionLost = -1005;
@@ -35,7 +34,8 @@ inline constexpr long kUnacceptableContentType = -1016;
 inline constexpr long kSecureConnectionRequired = -1022;
 // The reply reader expected JSON and the body is not valid JSON.
 inline constexpr long kCannotParseResponse = -1017;
-// A reply held in memory grew past the request's limit.
+// A reply, held in memory or written to a download's file, grew or was announced to grow past the request's
+// limit.
 inline constexpr long kDataLengthExceedsMaximum = -1103;
 // A multipart file part's source file could not be read.
 inline constexpr long kFileUnreadable = -1102;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/net/FormBody.h"
 #include "platform/net/HttpError.h"
@@ -56,11 +57,11 @@ struct HttpRequest {
   std::string url;  // absolute https, or http to a host that CleartextPolicy.h allows
   HttpHeaders headers;
   HttpBody body;
-  // Until the reply's header has arrived, the whole wait counted from the moment the request was handed to
-  // HttpClient (queued for a connection, connecting, sending, waiting for the server); after that, the longest
-  // wait with no byte of the reply moving. So a request that gets no reply ends within its timeout of being
-  // asked for, while a steady download of any length goes on. Real time, since it measures a real peer. Zero
-  // or less: the default.
+  // The whole exchange, counted from the moment the request was handed to HttpClient: queued for a
+  // connection, connecting, sending, waiting for the server and receiving the reply to its last byte. So a
+  // request ends within its timeout of being asked for whatever the server does, one that drips its reply a
+  // byte at a time included; a caller that fetches something large gives it a timeout to match. Real time,
+  // since it measures a real peer. Zero or less: the default.
   Duration timeout = kDefaultTimeout;
   HttpPriority priority = HttpPriority::Background;
   // None: the raw reader. Ignored by downloads, which accept any body with a 2xx status.
@@ -68,9 +69,16 @@ struct HttpRequest {
   // Certificates to trust for this request instead of the system's (PEM). Certificates are always verified,
   // chain and host name; this only changes what they are verified against.
   std::filesystem::path caFile;
-  // A reply body held in memory that grows, or is announced (Content-Length) to grow, past this fails with
-  // kDataLengthExceedsMaximum; an announced one as soon as its header arrives.
+  // A reply body that grows, or is announced (Content-Length) to grow, past this fails with
+  // kDataLengthExceedsMaximum, an announced one as soon as its header arrives: held in memory, or written to
+  // a download's file, whose temporary file then goes.
   size_t maxReplyBytes = kDefaultMaxReplyBytes;
+  // For an address someone outside supplied (a peer's avatar or photo): connect only to public addresses or
+  // to the origins ("host:port", as peer_address_policy::originOf makes them) listed here, the service's own
+  // (peer_address_policy::serviceOrigins()). Judged before each connection, redirects included, by the
+  // address a name resolved to; a refused one fails with kCannotConnectToHost and nothing is sent.
+  bool publicAddressesOnly = false;
+  std::vector<std::string> allowedOrigins;
 };
 
 }  // namespace platform::net

@@ -95,7 +95,8 @@ sqlite3* openConnection(const std::filesystem::path& file, StorageError& error) 
   }
   sqlite3* db = nullptr;
   int rc =
-      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+      sqlite3_open_v2(file.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     error = errorOf(db, rc);
     sqlite3_close_v2(db);
@@ -113,6 +114,31 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, cons
   out = OpenReport{};
 
   StorageError error;
+  // A link (out of the container, say), a folder or a FIFO where the database or one of its files belongs is
+  // damage: SQLite would write through the link, fail on the folder and wait on the FIFO.
+  bool foreign = fs::entryKind(file) == fs::EntryKind::Other;
+  for (const char* suffix : kCompanionSuffixes) {
+    std::filesystem::path companion = file;
+    companion += suffix;
+    foreign = foreign || fs::entryKind(companion) == fs::EntryKind::Other;
+  }
+  if (foreign) {
+    out.damaged = true;
+    out.error = StorageError{kSqliteErrorDomain, SQLITE_CANTOPEN, "not a file"};
+    if (options.damage == DamageHandling::Report) return nullptr;
+    std::filesystem::path kept;
+    if (fs::entryKind(file) == fs::EntryKind::None || !moveAside(file, kept)) {
+      // Only a companion is foreign: it goes aside on its own.
+      for (const char* suffix : kCompanionSuffixes) {
+        std::filesystem::path companion = file;
+        companion += suffix;
+        if (fs::entryKind(companion) == fs::EntryKind::Other) fs::keepDamaged(companion);
+      }
+    }
+    if (!kept.empty()) out.damagedCopy = kept;
+    consoleLog("database %s was not a file; %s%s, starting an empty one", file.filename().c_str(),
+               kept.empty() ? "its files set aside" : "kept as ", kept.empty() ? "" : kept.filename().c_str());
+  }
   sqlite3* db = openConnection(file, error);
   if (!db) {
     out.error = error;

@@ -336,7 +336,11 @@ TEST_F(MessageDataHelperTest, AnOlderStoreFileGainsTheChatEntitiesAndKeepsItsRow
 }
 
 TEST_F(MessageDataHelperTest, AStoreThatCannotOpenFailsEverySaveAndFindsNothing) {
-  std::filesystem::create_directories(platform::fs::documentsDirectory() / "VelmoChatModel.sqlite");
+  // A file where the store's folder goes: no store can be made there. (A folder in the store file's own place
+  // would be damage, set aside as the store opens.)
+  const auto documents = platform::fs::documentsDirectory();
+  std::filesystem::remove_all(documents);
+  ASSERT_TRUE(platform::fs::writeFileAtomically(documents, "not a folder"));
   std::vector<bool> results;
   store().saveMessage(text("1", "c1", "ann", "2015-03-01 10:00:00"),
                       [&](bool ok, const auto& error) { results.push_back(ok || !error); });

@@ -250,6 +250,27 @@ TEST_F(ConfiguredRequestTest, DownloadsReplaceTheLocalFileOrFailCleanly) {
   EXPECT_FALSE(slow.success);
   EXPECT_EQ(slow.result.code, platform::net::http_error::kTimedOut);
 
+  // Bound in size, whether the server announces the length or not, and cancelled on the caller's word.
+  HttpServiceWrapper::instance().downloadTimeout = HttpServiceWrapper::kDownloadTimeout;
+  backend.on("GET", "/endless.amr", Reply::streamed(size_t{64} << 20));
+  Reply announced = Reply::streamed(size_t{2} << 20);
+  announced.announceLength = true;
+  backend.on("GET", "/announced.amr", announced);
+  for (const char* path : {"/endless.amr", "/announced.amr"}) {
+    Reported large;
+    HttpServiceWrapper::instance().downloadFile(target.string(), backend.url(path), into(large), size_t{1} << 20);
+    ASSERT_TRUE(app.runUntil([&] { return large.done; }));
+    EXPECT_EQ(large.result.code, platform::net::http_error::kDataLengthExceedsMaximum) << path;
+    EXPECT_EQ(fs::readFile(target), "#!AMR\nA") << path;
+  }
+  backend.on("GET", "/drips.amr", Reply::dripped(1000, std::chrono::milliseconds(50)));
+  Reported cancelled;
+  const auto id = HttpServiceWrapper::instance().downloadFile(target.string(), backend.url("/drips.amr"), into(cancelled));
+  HttpServiceWrapper::instance().cancelDownload(id);
+  ASSERT_TRUE(app.runUntil([&] { return cancelled.done; }));
+  EXPECT_EQ(cancelled.result.code, platform::net::http_error::kCancelled);
+  EXPECT_EQ(fs::readFile(target), "#!AMR\nA");
+
   Reported local;
   HttpServiceWrapper::instance().downloadFile(target.string(), "file:///etc/passwd", into(local));
   ASSERT_TRUE(app.runUntil([&] { return local.done; }));

@@ -206,14 +206,16 @@ TEST_F(AppDataServiceTest, APasswordLeftInAnOldFileMovesToTheKeychain) {
 
 TEST_F(AppDataServiceTest, APasswordTheKeychainCannotTakeStaysInTheOldFile) {
   writeOldFile();
-  // A folder where the keychain's file goes: nothing can be written there.
-  const auto keychainFile = platform::Keychain::standard().file();
-  ASSERT_TRUE(fs::createDirectories(keychainFile / "blocked"));
+  // A file where the keychain's folder goes: nothing can be written in it. (A folder in the file's own place
+  // would be damage, set aside at the first read.)
+  const auto keychainFolder = platform::Keychain::standard().file().parent_path();
+  ASSERT_TRUE(fs::removeItem(keychainFolder));
+  ASSERT_TRUE(fs::writeFileAtomically(keychainFolder, "blocked"));
   EXPECT_EQ(store().password(), "old-pw");
   EXPECT_TRUE(fileHoldsPassword("old-pw")) << "not given up before the keychain holds it";
 
   app.relaunch();
-  ASSERT_TRUE(fs::removeItem(platform::Keychain::standard().file()));
+  ASSERT_TRUE(fs::removeItem(platform::Keychain::standard().file().parent_path()));
   EXPECT_EQ(store().password(), "old-pw");
   EXPECT_FALSE(fileHoldsPassword("old-pw"));
   EXPECT_EQ(platform::Keychain::standard().passwordFor("AppDataService", "loginPassword"), "old-pw");

@@ -7,6 +7,7 @@
 #include "platform/fs/FileManager.h"
 #include "platform/imaging/ImageCache.h"
 #include "platform/imaging/ImageDownloader.h"
+#include "platform/imaging/SharedDecoder.h"
 #include "platform/imaging/WebImage.h"
 #include "platform/ui/ImageCodec.h"
 #include "support/FakeBackend.h"
@@ -33,6 +34,9 @@ struct Outcome {
 
 class ImageDownloaderTest : public velmo_test::ProcessTest {
  protected:
+  // The backend is the service: its pictures come from one of its hosts.
+  ImageDownloaderTest() { backend.serveTheServiceHosts(); }
+
   Outcome load(ImageDownloader& downloader, const std::string& url) {
     auto outcome = std::make_shared<Outcome>();
     bool inCall = true;
@@ -98,6 +102,33 @@ TEST_F(ImageDownloaderTest, ADamagedCacheFileIsDroppedAndThePictureFetchedAgain)
   EXPECT_EQ(outcome.type, ImageCacheType::None);
   EXPECT_EQ(backend.requestCount(), 1u);
   EXPECT_EQ(ImageDownloader::shared().imageCache().diskDataForKey(url), velmo_test::solidPng(4, 4));
+}
+
+// Another server of this phone's own loopback is no source of pictures, whoever names it; and a small file that
+// claims 128 MB of pixels is refused from its header, its pixels never made.
+TEST_F(ImageDownloaderTest, PicturesComeFromTheServiceOrThePublicAndABombIsNeverDecoded) {
+  FakeBackend phonesOwn;
+  phonesOwn.on("GET", "/avatar.png", velmo_test::pngReply(velmo_test::solidPng(8, 8)));
+  backend.on("GET", "/bomb.png", velmo_test::pngReply(velmo_test::pngBomb(8192, 4096)));
+  backend.on("GET", "/photo.png", velmo_test::pngReply(velmo_test::solidPng(40, 30)));
+  const size_t decodedBefore = platform::imaging::sharedDecodeCount();
+
+  const Outcome own = load(phonesOwn.url("/avatar.png"));
+  EXPECT_FALSE(own.image);
+  ASSERT_TRUE(own.error);
+  EXPECT_EQ(own.error->code, ImageLoadError::Code::Network);
+  EXPECT_EQ(phonesOwn.requestCount(), 0u);
+
+  const Outcome bomb = load(backend.url("/bomb.png"));
+  ASSERT_TRUE(bomb.error);
+  EXPECT_EQ(bomb.error->code, ImageLoadError::Code::CannotDecode);
+  // Two downloaders over caches of their own: the second gets the first's pixels, not a copy.
+  const Outcome photo = load(backend.url("/photo.png"));
+  ImageDownloader other(std::make_shared<ImageCache>(platform::fs::cachesDirectory() / "other"), {});
+  const Outcome again = load(other, backend.url("/photo.png"));
+  ASSERT_TRUE(photo.image);
+  EXPECT_EQ(again.image, photo.image);
+  EXPECT_EQ(platform::imaging::sharedDecodeCount() - decodedBefore, 1u);
 }
 
 TEST_F(ImageDownloaderTest, RefusedAddressesAndBadRepliesFailWithoutCachingAnything) {

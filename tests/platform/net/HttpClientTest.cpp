@@ -357,6 +357,26 @@ TEST_F(HttpCancelTest, CancelAllStopsEveryTransferOfThisClientOnly) {
   EXPECT_TRUE(otherClients.ok());
 }
 
+TEST_F(HttpCancelTest, CancellingOneTransferLeavesTheOthersOfItsPathAndClient) {
+  Outcome kept;
+  Outcome cancelled;
+  client.send(HttpRequest(HttpMethod::Get, server.url("/same")), kept.completion());
+  const HttpClient::TransferId id =
+      client.download(HttpRequest(HttpMethod::Get, server.url("/same")), scratch() / "file", cancelled.completion());
+  ASSERT_NE(id, 0u);
+  waitUntilHeld(2);
+  client.cancel(id);
+  ASSERT_TRUE(app.runUntil([&] { return cancelled.done(); }));
+  EXPECT_EQ(cancelled.errorCode(), http_error::kCancelled);
+  EXPECT_FALSE(std::filesystem::exists(scratch() / "file"));
+  client.cancel(id);  // over already: nothing
+  EXPECT_FALSE(kept.done());
+  server.gate.open();
+  ASSERT_TRUE(app.runUntil([&] { return kept.done(); }));
+  EXPECT_TRUE(kept.ok());
+  EXPECT_EQ(cancelled.calls(), 1);
+}
+
 TEST_F(HttpCancelTest, DestroyedClientNeverCompletes) {
   Outcome outcome;
   {

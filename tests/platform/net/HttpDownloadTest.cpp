@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "HttpTestFixture.h"
 
@@ -42,6 +43,32 @@ class HttpDownloadTest : public HttpTest {
         return true;
       });
     });
+    // Makes its body as it goes, far more of it than any test lets in, and stops when the client goes.
+    server.routes().Get("/endless", [this](const httplib::Request& request, httplib::Response& response) {
+      server.record(request);
+      response.set_chunked_content_provider("audio/amr", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= kEndlessBytes) {
+          sink.done();
+          return true;
+        }
+        const std::string piece(64 * 1024, 'a');
+        return sink.write(piece.data(), piece.size());
+      });
+    });
+    // The header at once, then a byte every 50 ms: never idle for long, never done in time.
+    const auto drips = [this](const httplib::Request& request, httplib::Response& response) {
+      server.record(request);
+      response.set_chunked_content_provider("audio/amr", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= kDrippedBytes) {
+          sink.done();
+          return true;
+        }
+        if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return sink.write("d", 1);
+      });
+    };
+    server.routes().Get("/drips", drips);
+    server.routes().Post("/drips", drips);
     server.start();
     folder_ = scratch() / "voices";
     std::filesystem::create_directories(folder_);
@@ -56,6 +83,9 @@ class HttpDownloadTest : public HttpTest {
     EXPECT_TRUE(app.runUntil([&] { return outcome.done(); }));
     return outcome;
   }
+
+  static constexpr size_t kEndlessBytes = size_t{200} << 20;
+  static constexpr size_t kDrippedBytes = 200;  // ten seconds of dripping at most
 
   std::string file_;
   std::filesystem::path folder_;
@@ -119,14 +149,65 @@ TEST_F(HttpDownloadTest, DestinationThatCannotBeWrittenFailsWithoutSending) {
   EXPECT_TRUE(server.seen().empty());
 }
 
-TEST_F(HttpDownloadTest, LargeFileIsNotBoundByTheInMemoryReplyLimit) {
-  HttpRequest request(HttpMethod::Get, server.url("/voice.amr"));
-  request.maxReplyBytes = 1000;
-  Outcome outcome;
-  client.download(request, folder_ / "message.amr", outcome.completion());
-  ASSERT_TRUE(app.runUntil([&] { return outcome.done(); }));
-  ASSERT_TRUE(outcome.ok());
-  EXPECT_EQ(std::filesystem::file_size(folder_ / "message.amr"), file_.size());
+// A server that sends more than was asked for, announced or not, fills no disk: the file is refused as soon as
+// it is known to be too large, and nothing of it stays.
+TEST_F(HttpDownloadTest, AFileIsBoundBySizeAnnouncedOrNot) {
+  const struct {
+    const char* path;
+    size_t limit;
+    long code;
+  } cases[] = {
+      {"/voice.amr", file_.size() - 1, http_error::kDataLengthExceedsMaximum},  // announced
+      {"/endless", size_t{1} << 20, http_error::kDataLengthExceedsMaximum},     // chunked, no length
+      {"/voice.amr", file_.size(), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " within " + std::to_string(c.limit));
+    const auto destination = folder_ / "message.amr";
+    std::ofstream(destination) << "an older recording";
+    HttpRequest request(HttpMethod::Get, server.url(c.path));
+    request.maxReplyBytes = c.limit;
+    Outcome outcome;
+    client.download(request, destination, outcome.completion());
+    ASSERT_TRUE(app.runUntil([&] { return outcome.done(); }));
+    EXPECT_EQ(outcome.errorCode(), c.code) << outcome.error().description;
+    EXPECT_EQ(contentsOf(destination) == file_, c.code == 0);
+    if (c.code != 0) {
+      EXPECT_EQ(contentsOf(destination), "an older recording");
+    }
+    EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"message.amr"}) << "no temporary file left";
+  }
+}
+
+// A header and then a byte now and then: the request's timeout counts the whole exchange, so neither a fetch,
+// a download nor a post is held past it, however steadily the bytes come.
+TEST_F(HttpDownloadTest, ADrippingServerHoldsNoRequestPastItsTimeout) {
+  const struct {
+    const char* name;
+    HttpMethod method;
+    bool download;
+  } cases[] = {
+      {"fetch", HttpMethod::Get, false}, {"download", HttpMethod::Get, true}, {"post", HttpMethod::Post, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest request(c.method, server.url("/drips"));
+    if (c.method == HttpMethod::Post) request.body = RawBody{std::string(100'000, 'p')};
+    request.timeout = std::chrono::milliseconds(600);
+    Outcome outcome;
+    const auto started = std::chrono::steady_clock::now();
+    if (c.download) {
+      client.download(request, folder_ / "dripped.amr", outcome.completion());
+    } else {
+      client.send(request, outcome.completion());
+    }
+    ASSERT_TRUE(app.runUntil([&] { return outcome.done(); }));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(outcome.errorCode(), http_error::kTimedOut);
+    EXPECT_GE(took, std::chrono::milliseconds(550));
+    EXPECT_LT(took, std::chrono::milliseconds(600) + std::chrono::seconds(2)) << "ten seconds of dripping";
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "dripped.amr"));
+  }
+  EXPECT_TRUE(namesIn(folder_).empty());
 }
 
 }  // namespace

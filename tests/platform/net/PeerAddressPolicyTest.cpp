@@ -1,0 +1,125 @@
+// Addresses that someone outside supplied reach only public addresses and the service's own hosts: a peer cannot
+// make the phone fetch from its own loopback or its local network.
+#include <gtest/gtest.h>
+
+#include "HttpTestFixture.h"
+#include "platform/net/PeerAddressPolicy.h"
+#include "platform/settings/Settings.h"
+
+using namespace platform::net;
+
+namespace net_test {
+namespace {
+
+TEST(PeerAddressPolicy, OnlyAddressesOfThePublicInternetArePublic) {
+  const struct {
+    const char* address;
+    bool isPublic;
+  } cases[] = {
+      {"8.8.8.8", true},
+      {"172.32.0.1", true},
+      {"100.128.0.1", true},
+      {"2606:4700::1111", true},
+      {"::ffff:8.8.8.8", true},
+      {"127.0.0.1", false},
+      {"127.255.0.9", false},
+      {"10.1.2.3", false},
+      {"172.16.0.1", false},
+      {"172.31.255.255", false},
+      {"192.168.1.1", false},
+      {"169.254.169.254", false},
+      {"100.64.0.1", false},
+      {"0.0.0.0", false},
+      {"224.0.0.1", false},
+      {"255.255.255.255", false},
+      {"198.18.0.1", false},
+      {"::1", false},
+      {"::", false},
+      {"fe80::1", false},
+      {"fc00::1", false},
+      {"fd12:3456::1", false},
+      {"ff02::1", false},
+      {"::ffff:127.0.0.1", false},
+      {"::ffff:192.168.0.1", false},
+      {"64:ff9b::7f00:1", false},
+      {"2001:db8::1", false},
+      {"localhost", false},
+      {"example.com", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(peer_address_policy::isPublic(c.address), c.isPublic) << c.address;
+}
+
+TEST(PeerAddressPolicy, OriginsAreHostAndPortInLowerCase) {
+  EXPECT_EQ(peer_address_policy::originOf("https://Router.Velmo.Example/a?b"), "router.velmo.example:443");
+  EXPECT_EQ(peer_address_policy::originOf("http://127.0.0.1:8080/x"), "127.0.0.1:8080");
+  EXPECT_EQ(peer_address_policy::originOf("http://host./"), "host:80");
+  EXPECT_EQ(peer_address_policy::originOf("ftp://host/"), "");
+  EXPECT_EQ(peer_address_policy::originOf("not an address"), "");
+}
+
+class PeerAddressTest : public HttpTest {
+ protected:
+  void SetUp() override {
+    other.routes().Get("/private", other.reply(200, "from this phone's own service"));
+    other.start();
+    server.routes().Get("/photo", server.reply(200, "photo"));
+    server.routes().Get("/away", [this](const httplib::Request& request, httplib::Response& response) {
+      server.record(request);
+      response.set_redirect(other.url("/private"), 302);
+    });
+    server.start();
+  }
+
+  Outcome peerFetch(const std::string& url, std::vector<std::string> allowed) {
+    HttpRequest request(HttpMethod::Get, url);
+    request.publicAddressesOnly = true;
+    request.allowedOrigins = std::move(allowed);
+    return fetch(std::move(request));
+  }
+
+  LoopbackServer other;
+};
+
+TEST_F(PeerAddressTest, LoopbackIsReachedOnlyAtAnAllowedOrigin) {
+  const std::string service = peer_address_policy::originOf(server.url("/"));
+  const struct {
+    const char* name;
+    std::string url;
+    std::vector<std::string> allowed;
+    long code;
+  } cases[] = {
+      {"not allowed", server.url("/photo"), {}, http_error::kCannotConnectToHost},
+      {"by this machine's name",
+       "http://localhost:" + std::to_string(server.port()) + "/photo",
+       {},
+       http_error::kCannotConnectToHost},
+      {"another port of the same host", server.url("/photo"), {"127.0.0.1:1"}, http_error::kCannotConnectToHost},
+      {"the service's origin", server.url("/photo"), {service}, 0},
+      {"redirected from the service to another port", server.url("/away"), {service}, http_error::kCannotConnectToHost},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = peerFetch(c.url, c.allowed);
+    EXPECT_EQ(outcome.errorCode(), c.code) << outcome.error().description;
+  }
+  EXPECT_EQ(server.seenCount("/photo"), 1u) << "only the allowed fetch reached it";
+  EXPECT_EQ(other.seenCount("/private"), 0u);
+  // An ordinary request goes anywhere, as before.
+  EXPECT_TRUE(fetch(HttpMethod::Get, "/photo").ok());
+}
+
+TEST(PeerAddressPolicy, TheServicesOriginsComeFromItsSettings) {
+  velmo_test::TestProcess app;
+  auto& settings = platform::Settings::shared();
+  settings.override("ROUTER_BASE_URL", "http://127.0.0.1:4711");
+  settings.override("WEB_TRUSTED_HOSTS", "m.velmo.example, Pages.Velmo.Example");
+  const auto origins = peer_address_policy::serviceOrigins();
+  for (const char* expected :
+       {"127.0.0.1:4711", "m.velmo.example:443", "pages.velmo.example:80", "app.velmo.example:443"}) {
+    EXPECT_NE(std::find(origins.begin(), origins.end(), expected), origins.end()) << expected;
+  }
+  EXPECT_EQ(std::find(origins.begin(), origins.end(), "127.0.0.1:80"), origins.end());
+}
+
+}  // namespace
+}  // namespace net_test
