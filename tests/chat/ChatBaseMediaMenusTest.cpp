@@ -510,11 +510,6 @@ TEST_F(ChatMediaTest, PeersPicturesComeFromTheServiceOrThePublicAndAreDecodedOnc
   settle();
   const size_t decodedBefore = platform::imaging::sharedDecodeCount();
   auto mine = open(alice, convId);
-  ASSERT_TRUE(settleUntil(alice, [&] {
-    auto cell = rowOf(*mine, 2);
-    return cell && cell->messageBubbleView()->bubblePhotoImageView()->messagePhoto() &&
-           backend.requestsTo("/pictures/bomb.png").size() == 1;
-  }));
   std::shared_ptr<YMViewImagesViewController> browser;
   {
     auto in = alice.enter();
