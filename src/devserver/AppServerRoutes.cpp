@@ -228,12 +228,13 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
   nearby("/api/category/config", "filters", nullptr);
   // The store list. An area ("district") takes the place of the distance: the area's stores wherever they are;
   // otherwise the stores within "range" metres of "geo" (longitude first), and without a readable point every
-  // store. An unreadable range is the app's own default of 10 km. "ctype" other than "0" keeps one category;
+  // store. An unreadable range is the app's own default of 10 km. "ctype" other than "0" keeps one category (a page asked without it is the food list, below);
   // "sortby" "popular" puts the best-rated first, anything else the nearest; "search" keeps the stores whose name
   // holds the text. With "page_index" the reply is that page of kStorePageSize stores (an unreadable index is
   // page 1), without it the whole list, as the map asks for it; "totalCount" counts every store that matched.
   server.Post("/api/storelist", [&state, &keys](const httplib::Request& request, httplib::Response& r) {
     constexpr long kStorePageSize = 3;
+    constexpr const char* kFoodCategory = "1";
     constexpr long kLastPage = 1000;
     const Json fields = requestFields(request);
     if (!portalFieldsValid(fields, keys)) return replyJson(r, refused(1, "客户端校验失败"));
@@ -243,7 +244,11 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     double range = std::strtod(rangeText.c_str(), &end);
     if (rangeText.empty() || *end != '\0' || !std::isfinite(range) || range <= 0) range = 10000;
     const std::string district = text(fields, "district");
-    const std::string category = text(fields, "ctype");
+    // The category merchant list behind the home's "美食" tile asks for its pages with neither a category nor a
+    // search, so at this server such a page is the food tile's list and keeps the food stores. The map asks
+    // without pages and the search with its text: both keep every category.
+    const bool foodTilesList = !fields.contains("ctype") && !fields.contains("search") && fields.contains("page_index");
+    const std::string category = foodTilesList ? std::string(kFoodCategory) : text(fields, "ctype");
     const std::string search = text(fields, "search");
     const bool popular = text(fields, "sortby") == "popular";
     struct Found {

@@ -95,7 +95,16 @@ constexpr const char* kWorld = R"json({
      "geo": "114.0579,22.5431", "valuation": "38", "target": "{base}/Store/Detail2/1005"},
     {"sid": "1006", "district": "福田区", "ctype": "1", "logo": "{base}/img/merchant-1006.png", "sname": "粤海茶餐厅", "businessCircle": "会展中心",
      "promotion": "下午茶两人同行一人半价", "servicestar": "30", "categlory": "美食", "geo": "114.0602,22.5380",
-     "valuation": "55", "target": "{base}/Store/Detail2/1006"}
+     "valuation": "55", "target": "{base}/Store/Detail2/1006"},
+    {"sid": "1007", "district": "南山区", "ctype": "1", "logo": "{base}/img/merchant-1007.png", "sname": "潮汕牛肉火锅", "businessCircle": "南油",
+     "promotion": "鲜切牛肉拼盘8折", "servicestar": "45", "categlory": "美食", "geo": "113.9250,22.5120",
+     "valuation": "88", "target": "{base}/Store/Detail2/1007"},
+    {"sid": "1008", "district": "南山区", "ctype": "1", "logo": "{base}/img/merchant-1008.png", "sname": "渔港海鲜酒家", "businessCircle": "蛇口",
+     "promotion": "晚市海鲜满200减30", "servicestar": "40", "categlory": "美食", "geo": "113.9160,22.4870",
+     "valuation": "120", "target": "{base}/Store/Detail2/1008"},
+    {"sid": "1009", "district": "南山区", "ctype": "1", "logo": "{base}/img/merchant-1009.png", "sname": "老广早茶", "businessCircle": "前海",
+     "promotion": "早茶点心第二份半价", "servicestar": "50", "categlory": "美食", "geo": "113.8990,22.5330",
+     "valuation": "65", "target": "{base}/Store/Detail2/1009"}
   ],
   "storeMarks": {
     "1001": {"recommend": 128, "haveDis": 1, "haveGif": 1},
@@ -103,7 +112,10 @@ constexpr const char* kWorld = R"json({
     "1003": {"recommend": 23, "haveGif": 1},
     "1004": {"recommend": 87, "haveDis": 1},
     "1005": {"recommend": 64, "haveDis": 1},
-    "1006": {"recommend": 41}
+    "1006": {"recommend": 41},
+    "1007": {"recommend": 72, "haveDis": 1},
+    "1008": {"recommend": 35},
+    "1009": {"recommend": 96, "haveDis": 1}
   },
   "storeCategories": [
     {"text": "美食", "target": "1"}, {"text": "咖啡", "target": "2"}, {"text": "全部", "target": "0"},

@@ -27,11 +27,13 @@ TEST_F(ProgramMapTest, TheAllShopsMapPinsTheNearStoresAndADragFarEnoughAsksAgain
     EXPECT_TRUE(shows(screen, shown)) << shown << "\n" << screen;
   }
   EXPECT_FALSE(shows(screen, "#map.pin.3")) << "书香阁, 2.7 km south, is out of sight\n" << screen;
-  // Zoomed out it comes into sight; the Futian stores, more than 10 km away, have no pins at all.
+  // Zoomed out it comes into sight with the food stores 3.7 to 6.6 km away; the Futian stores, more than 10 km
+  // away, have no pins at all.
   for (int i = 0; i < 4; ++i) run("tap #map.zoomOut");
   screen = program->screen();
   EXPECT_TRUE(shows(screen, "#map.pin.3")) << screen;
-  EXPECT_FALSE(shows(screen, "#map.pin.4")) << screen;
+  EXPECT_TRUE(shows(screen, "#map.pin.6")) << screen;
+  EXPECT_FALSE(shows(screen, "#map.pin.7")) << screen;
   for (int i = 0; i < 4; ++i) run("tap #map.zoomIn");
 
   std::string printed = run("tap #map.pin.0");

@@ -40,8 +40,15 @@ TEST_F(ProgramNearbyTest, TheNearbyTabLeadsToTheChainStoresAStorePageAndTheCateg
   EXPECT_TRUE(waitForScreen("\"正在招商中，敬请期待\"")) << program->screen();
   run("back");
 
+  // The food tile's list holds the food stores around the device only, three to a page.
   run("tap 美食");
-  EXPECT_TRUE(waitForScreen("\"湘味小馆\"")) << "the category list's stores\n" << program->screen();
+  EXPECT_TRUE(waitForScreen("\"老广早茶\"")) << "the category list's stores\n" << program->screen();
+  std::string list = program->screen();
+  for (const char* food : {"\"湘味小馆\"", "\"潮汕牛肉火锅\""}) EXPECT_TRUE(shows(list, food)) << food << "\n" << list;
+  for (const char* other : {"轻氧健身", "Velmo咖啡", "书香阁"}) EXPECT_FALSE(shows(list, other)) << other << "\n" << list;
+  run("swipe up");
+  EXPECT_TRUE(waitForScreen("\"渔港海鲜酒家\"")) << "the next page\n" << program->screen();
+  EXPECT_FALSE(shows(program->screen(), "轻氧健身")) << program->screen();
   run("back");
   run("tap #nearby.search");
   EXPECT_TRUE(waitForScreen("#search.field")) << "the merchant search\n" << program->screen();

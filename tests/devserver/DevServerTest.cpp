@@ -114,7 +114,7 @@ TEST_F(DevServerTest, NearbyPushAndCityAnswers) {
     InterfaceManager::getNearbyMerchantsMessage(Json({{"geo", "113.9432,22.5405"}}), c);
   });
   ASSERT_TRUE(merchants.success);
-  EXPECT_EQ(merchants.reply.as<NearbyMerchantsListModel>()->data.size(), 4u);
+  EXPECT_EQ(merchants.reply.as<NearbyMerchantsListModel>()->data.size(), 7u);
 
   Outcome pushes = call([](auto c) { InterfaceManager::getPushMessageList(Json({{"since_id", "1"}}), c); });
   ASSERT_TRUE(pushes.success);

@@ -226,15 +226,16 @@ TEST_F(MerchantRoutesTest, TheStoreListHoldsTheStoresWithinTheRangeAroundThePoin
     std::vector<std::string> ids;
   };
   const std::vector<Case> cases = {
-      {"113.9432,22.5405", "10000", {"1001", "1002", "1003", "1004"}},
+      {"113.9432,22.5405", "10000", {"1001", "1002", "1003", "1004", "1007", "1009", "1008"}},
+      {"113.9432,22.5405", "3000", {"1001", "1002", "1003", "1004"}},
       {"113.9432,22.5405", "500", {"1001", "1002"}},
-      {"113.9432,22.5405", "much", {"1001", "1002", "1003", "1004"}},
+      {"113.9432,22.5405", "much", {"1001", "1002", "1003", "1004", "1007", "1009", "1008"}},
       // Latitude first puts the point off the earth: no point, so every store.
-      {"22.5405,113.9432", "10000", {"1001", "1002", "1003", "1004", "1005", "1006"}},
+      {"22.5405,113.9432", "10000", {"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008", "1009"}},
       {"0,0", "10000", {}},
       {"114.0579,22.5431", "10000", {"1005", "1006"}},
       {"114.0600,22.5385", "100", {"1006"}},
-      {"north,22.5", "10000", {"1001", "1002", "1003", "1004", "1005", "1006"}},
+      {"north,22.5", "10000", {"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008", "1009"}},
   };
   for (const auto& c : cases) {
     std::optional<std::vector<std::string>> ids;
@@ -254,8 +255,9 @@ TEST_F(MerchantRoutesTest, TheStoreListHoldsTheStoresWithinTheRangeAroundThePoin
 
 namespace {
 
-// The store list as the category list asks for it: pages of three, an area in place of the distance, the best
-// rated first on request and one category.
+// The store list as the category list asks for it: pages of three of the food stores (the list behind the home's
+// "美食" tile asks without a category), an area in place of the distance, the best rated first on request; a
+// category or a search given keeps its own stores.
 TEST_F(MerchantRoutesTest, TheStoreListPagesAndFiltersByAreaSortAndCategory) {
   struct Case {
     Json parameters;
@@ -268,19 +270,23 @@ TEST_F(MerchantRoutesTest, TheStoreListPagesAndFiltersByAreaSortAndCategory) {
     return parameters;
   };
   const std::vector<Case> cases = {
-      {with({{"page_index", 1}}), {"1001", "1002", "1003"}},
-      {with({{"page_index", 2}}), {"1004"}},
+      {with({{"page_index", 1}}), {"1002", "1007", "1009"}},
+      {with({{"page_index", 2}}), {"1008"}},
       {with({{"page_index", 3}}), {}},
-      {with({{"page_index", "first"}}), {"1001", "1002", "1003"}},
-      {with({{"page_index", 1}, {"district", "南山区"}, {"range", ""}}), {"1001", "1002", "1003"}},
-      {with({{"page_index", 1}, {"district", "福田区"}, {"range", ""}}), {"1005", "1006"}},
+      {with({{"page_index", "first"}}), {"1002", "1007", "1009"}},
+      {with({{"page_index", 1}, {"district", "南山区"}, {"range", ""}}), {"1002", "1007", "1009"}},
+      {with({{"page_index", 1}, {"district", "福田区"}, {"range", ""}}), {"1006"}},
       {with({{"page_index", 1}, {"district", "罗湖区"}, {"range", ""}}), {}},
-      {with({{"page_index", 1}, {"district", ""}, {"range", "500"}}), {"1001", "1002"}},
-      {with({{"page_index", 1}, {"sortby", "popular"}}), {"1001", "1002", "1004"}},
-      {with({{"page_index", 2}, {"sortby", "popular"}}), {"1003"}},
-      {with({{"page_index", 1}, {"sortby", "distance"}}), {"1001", "1002", "1003"}},
-      {with({{"ctype", "1"}}), {"1002"}},
-      {with({{"ctype", "0"}}), {"1001", "1002", "1003", "1004"}},
+      {with({{"page_index", 1}, {"district", ""}, {"range", "500"}}), {"1002"}},
+      {with({{"page_index", 1}, {"sortby", "popular"}}), {"1009", "1002", "1007"}},
+      {with({{"page_index", 2}, {"sortby", "popular"}}), {"1008"}},
+      {with({{"page_index", 1}, {"sortby", "distance"}}), {"1002", "1007", "1009"}},
+      {with({{"page_index", 1}, {"ctype", "0"}}), {"1001", "1002", "1003"}},
+      {with({{"page_index", 2}, {"ctype", "0"}}), {"1004", "1007", "1009"}},
+      {with({{"page_index", 1}, {"search", "Velmo"}}), {"1001"}},
+      {with({{"page_index", 1}, {"search", ""}}), {"1001", "1002", "1003"}},
+      {with({{"ctype", "1"}}), {"1002", "1007", "1009", "1008"}},
+      {with({{"ctype", "0"}}), {"1001", "1002", "1003", "1004", "1007", "1009", "1008"}},
   };
   for (const auto& c : cases) {
     std::optional<std::vector<std::string>> ids;
