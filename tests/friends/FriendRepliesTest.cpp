@@ -4,12 +4,12 @@
 
 #include <initializer_list>
 
-#include "accounts/AccountReplyModels.h"
 #include "core/MappingCases.h"
 #include "core/network/JavaBasicRespondModel.h"
 #include "friends/FindFriendByIdModel.h"
 #include "friends/FindFriendByPhoneModel.h"
 #include "friends/FindFriendModel.h"
+#include "friends/FriendReplyModels.h"
 #include "friends/GetFriendInfoModel.h"
 #include "friends/GetFriendListModel.h"
 #include "friends/GetFriendRequestModel.h"
@@ -22,12 +22,12 @@ using velmo_test::as;
 using velmo_test::MappingCase;
 
 void runFriendCases(std::initializer_list<MappingCase> cases) {
-  registerAccountReplyModels();
+  registerFriendReplyModels();
   velmo_test::runMappingCases(cases);
 }
 
 TEST(FriendReplyClasses, DeclareTheServersKeysAndRequireTheirLists) {
-  registerAccountReplyModels();
+  registerFriendReplyModels();
   velmo_test::expectReplyShapes({
       {"GetFriendListModel", {"userInfoList"}, R"({"errInfoList":[],"userInfoList":[]})"},
       {"FindFriendModel", {"infoByPhoneDtos"}, R"({"errInfoList":[],"infoByPhoneDtos":[]})"},
@@ -43,7 +43,7 @@ TEST(FriendReplyClasses, DeclareTheServersKeysAndRequireTheirLists) {
 }
 
 TEST(FriendReplyClasses, RepliesAreRouterRepliesAndTheirItemsAreNot) {
-  registerAccountReplyModels();
+  registerFriendReplyModels();
   const platform::ModelClass& envelope = JavaBasicRespondModel::classInfo();
   for (const char* reply : {"GetFriendListModel", "FindFriendModel", "FindFriendByPhoneModel", "FindFriendByIdModel",
                             "GetFriendRequestModel", "GetFriendInfoModel", "GetUserGroupModel"}) {
