@@ -108,4 +108,28 @@ DistanceChoice distanceChoice(const platform::Json& entry, bool isDistance) {
   return {area, std::string(), area};
 }
 
+const platform::Json* optionAt(const std::vector<platform::Json>& options, long index) {
+  if (index < 0 || static_cast<size_t>(index) >= options.size()) return nullptr;
+  return &options[static_cast<size_t>(index)];
+}
+
+void ListFilter::startWithWidest(const std::vector<platform::Json>& distances, const std::string& fallback) {
+  distance = distances.empty() ? std::string() : text(distances.back(), "target");
+  if (distance->empty()) distance = fallback;
+}
+
+std::string ListFilter::chooseDistance(const platform::Json& entry, bool isDistance) {
+  auto choice = distanceChoice(entry, isDistance);
+  distance = std::move(choice.distance);
+  district = std::move(choice.district);
+  return std::move(choice.title);
+}
+
+std::optional<std::string> ListFilter::chooseSort(const std::vector<platform::Json>& sorts, long index) {
+  const platform::Json* option = optionAt(sorts, index);
+  if (!option) return std::nullopt;
+  sort = text(*option, "target");
+  return text(*option, "text");
+}
+
 }  // namespace filter_options
