@@ -6,22 +6,6 @@
 #include "views/FilterTableViewCell.h"
 #include "views/TableViewCellUtils.h"
 
-class SingleChoiceTableView::Rows : public ui::TableViewDataSource, public ui::TableViewDelegate {
- public:
-  explicit Rows(SingleChoiceTableView& owner) : owner_(owner) {}
-  long numberOfRowsInSection(ui::TableView&, long) override { return static_cast<long>(owner_.rowCount()); }
-  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                           const ui::IndexPath& indexPath) override {
-    return owner_.cellForRow(tableView, indexPath);
-  }
-  void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override {
-    owner_.didSelectRow(tableView, indexPath);
-  }
-
- private:
-  SingleChoiceTableView& owner_;
-};
-
 SingleChoiceTableView::SingleChoiceTableView(ui::Rect frame, ui::Color titleSelectedColor,
                                              ui::Color titleNormalColor, bool animatedDeselection)
     : View(frame),
@@ -29,7 +13,7 @@ SingleChoiceTableView::SingleChoiceTableView(ui::Rect frame, ui::Color titleSele
       titleSelectedColor_(std::move(titleSelectedColor)),
       titleNormalColor_(std::move(titleNormalColor)),
       animatedDeselection_(animatedDeselection),
-      rows_(std::make_shared<Rows>(*this)) {
+      rows_(std::make_shared<ForwardedRows<SingleChoiceTableView>>(*this)) {
   setBackgroundColor(ui::Color::whiteColor());
   filterTableView_->setBackgroundColor(ui::Color::clearColor());
   filterTableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);

@@ -11,6 +11,7 @@
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
+#include "views/ForwardedRows.h"
 
 class SingleChoiceTableView : public ui::View {
  public:
@@ -40,7 +41,9 @@ class SingleChoiceTableView : public ui::View {
   long chosenRow_ = 0;
 
  private:
-  class Rows;
+  friend class ForwardedRows<SingleChoiceTableView>;
+
+  long numberOfRows(const ui::TableView&) const { return static_cast<long>(rowCount()); }
 
   std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& tableView, const ui::IndexPath& indexPath);
   void didSelectRow(ui::TableView& tableView, const ui::IndexPath& indexPath);
@@ -50,5 +53,5 @@ class SingleChoiceTableView : public ui::View {
   ui::Color titleNormalColor_;
   bool animatedDeselection_;
   // The table keeps its data source and delegate weakly; this object, owned by the view, answers for it.
-  std::shared_ptr<Rows> rows_;
+  std::shared_ptr<ForwardedRows<SingleChoiceTableView>> rows_;
 };
