@@ -7,6 +7,7 @@
 
 #include "Utils/RegionCodeUtil.h"
 #include "core/session/BaiduLocationManager.h"
+#include "views/CustomFilterBar.h"
 
 namespace filter_options {
 
@@ -130,6 +131,19 @@ std::optional<std::string> ListFilter::chooseSort(const std::vector<platform::Js
   if (!option) return std::nullopt;
   sort = text(*option, "target");
   return text(*option, "text");
+}
+
+bool ListFilter::takeSort(CustomFilterBar& bar, const std::vector<platform::Json>& sorts, long index) {
+  const auto title = chooseSort(sorts, index);
+  if (!title) return false;
+  bar.changeTitle(*title);
+  bar.hideExtendedView();
+  return true;
+}
+
+void ListFilter::takeDistance(CustomFilterBar& bar, const platform::Json& entry, bool isDistance) {
+  bar.changeTitle(chooseDistance(entry, isDistance));
+  bar.hideExtendedView();
 }
 
 }  // namespace filter_options

@@ -11,6 +11,8 @@
 #include "platform/json/Json.h"
 #include "platform/plist/PlistValue.h"
 
+class CustomFilterBar;
+
 namespace filter_options {
 
 // A list longer than any the service sends is cut here: every entry becomes a row that is drawn and kept.
@@ -62,6 +64,11 @@ struct ListFilter {
   // The sort option at `index` of `sorts`; gives the title the filter bar shows for it, or nothing (and keeps
   // the sort asked before) for an index the options do not have.
   std::optional<std::string> chooseSort(const std::vector<platform::Json>& sorts, long index);
+
+  // The same choices as the lists take them from their drop-downs: the bar shows the title and closes the
+  // drop-down. A sort row the options do not have changes nothing and gives false.
+  bool takeSort(CustomFilterBar& bar, const std::vector<platform::Json>& sorts, long index);
+  void takeDistance(CustomFilterBar& bar, const platform::Json& entry, bool isDistance);
 };
 
 }  // namespace filter_options

@@ -265,18 +265,13 @@ void MainViewController::tabBarButtonClicked() {
 }
 
 void MainViewController::didFilterDataWithIndex(long index) {
-  if (!customFilterTable_) return;
-  const auto title = filter_.chooseSort(customFilterTable_->dataArray(), index);
-  if (!title) return;
-  customFilterBar_->changeTitle(*title);
-  customFilterBar_->hideExtendedView();
+  if (!customFilterTable_ || !filter_.takeSort(*customFilterBar_, customFilterTable_->dataArray(), index)) return;
   rebuildParameters();
   startReload();
 }
 
 void MainViewController::didFilterDataWithDistance(const Json& entry, bool isDistance) {
-  customFilterBar_->changeTitle(filter_.chooseDistance(entry, isDistance));
-  customFilterBar_->hideExtendedView();
+  filter_.takeDistance(*customFilterBar_, entry, isDistance);
   rebuildParameters();
   startReload();
 }
@@ -287,12 +282,7 @@ long MainViewController::numberOfRowsInSection(ui::TableView&, long) { return st
 
 std::shared_ptr<ui::TableViewCell> MainViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                              const ui::IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<CommendTableViewCell>(
-      tableView.dequeueReusableCellWithIdentifier(CommendTableViewCell::kIdentifier));
-  if (!cell) cell = std::make_shared<CommendTableViewCell>();
-  const auto row = static_cast<size_t>(indexPath.row);
-  if (row < appArray_.size()) cell->nearbyCellData(appArray_[row]);
-  return cell;
+  return CommendTableViewCell::rowOf(tableView, CommendTableViewCell::kIdentifier, appArray_, indexPath);
 }
 
 double MainViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {

@@ -294,18 +294,13 @@ void NearbySearchController::tabBarButtonClicked() {
 }
 
 void NearbySearchController::didFilterDataWithIndex(long index) {
-  if (!customFilterTable_) return;
-  const auto title = filter_.chooseSort(customFilterTable_->dataArray(), index);
-  if (!title) return;
-  customFilterBar_->changeTitle(*title);
-  customFilterBar_->hideExtendedView();
+  if (!customFilterTable_ || !filter_.takeSort(*customFilterBar_, customFilterTable_->dataArray(), index)) return;
   rebuildParameters();
   headerRereshing();
 }
 
 void NearbySearchController::didFilterDataWithDistance(const Json& entry, bool isDistance) {
-  customFilterBar_->changeTitle(filter_.chooseDistance(entry, isDistance));
-  customFilterBar_->hideExtendedView();
+  filter_.takeDistance(*customFilterBar_, entry, isDistance);
   rebuildParameters();
   headerRereshing();
 }
@@ -316,12 +311,7 @@ long NearbySearchController::numberOfRowsInSection(ui::TableView&, long) { retur
 
 std::shared_ptr<ui::TableViewCell> NearbySearchController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                                  const ui::IndexPath& indexPath) {
-  auto cell =
-      std::dynamic_pointer_cast<CommendTableViewCell>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
-  if (!cell) cell = std::make_shared<CommendTableViewCell>();
-  const auto row = static_cast<size_t>(indexPath.row);
-  if (row < appArray_.size()) cell->nearbyCellData(appArray_[row]);
-  return cell;
+  return CommendTableViewCell::rowOf(tableView, kCellIdentifier, appArray_, indexPath);
 }
 
 void NearbySearchController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
