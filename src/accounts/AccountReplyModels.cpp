@@ -7,16 +7,6 @@
 #include "accounts/SelfInfo.h"
 #include "accounts/UpdateUserInfoModel.h"
 #include "accounts/VerifyCodeModel.h"
-#include "friends/DBUserGroupModel.h"
-#include "friends/FindFriendByIdModel.h"
-#include "friends/FindFriendByPhoneModel.h"
-#include "friends/FindFriendModel.h"
-#include "friends/FriendInfoByPhoneModel.h"
-#include "friends/GetFriendInfoModel.h"
-#include "friends/GetFriendListModel.h"
-#include "friends/GetFriendModel.h"
-#include "friends/GetFriendRequestModel.h"
-#include "friends/GetUserGroupModel.h"
 #include "merchants/MerchantReplyModels.h"
 #include "platform/json/ModelRegistry.h"
 
@@ -32,18 +22,6 @@ void registerAccountReplyModels() {
              &UpdateUserInfoModel::classInfo(),
              // Sending and checking verification codes.
              &VerifyCodeModel::classInfo(),
-             // Friends, user searches, friend requests and the contacts match.
-             &GetFriendListModel::classInfo(),
-             &FindFriendModel::classInfo(),
-             &FriendInfoByPhoneModel::classInfo(),
-             &FindFriendByPhoneModel::classInfo(),
-             &FindFriendByIdModel::classInfo(),
-             &GetFriendRequestModel::classInfo(),
-             &GetFriendInfoModel::classInfo(),
-             &GetFriendModel::classInfo(),
-             // Collected hot-chat groups.
-             &GetUserGroupModel::classInfo(),
-             &DBUserGroupModel::classInfo(),
          }) {
       [[maybe_unused]] const bool added = registry.add(*cls);
       assert(added && "another reply class already has this name");

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/network/DBUserInfoModel.h"
-#include "friends/InputFieldScreen.h"
+#include "accounts/InputFieldScreen.h"
 #include "platform/ui/TextField.h"
 #include "views/BaseViewController.h"
 

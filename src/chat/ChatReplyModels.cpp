@@ -3,7 +3,6 @@
 #include <cassert>
 #include <mutex>
 
-#include "accounts/AccountReplyModels.h"
 #include "chat/DBActiveMemberListModel.h"
 #include "chat/DBActiveMemberModel.h"
 #include "chat/FindGetHotChatTypeModel.h"
@@ -11,10 +10,11 @@
 #include "chat/FindHotChatModel.h"
 #include "chat/FindHotChatType.h"
 #include "chat/UploadChatFileModel.h"
+#include "friends/FriendReplyModels.h"
 #include "platform/json/ModelRegistry.h"
 
 void registerChatReplyModels() {
-  registerAccountReplyModels();
+  registerFriendReplyModels();
   static std::once_flag once;
   std::call_once(once, [] {
     auto& registry = platform::ModelRegistry::shared();

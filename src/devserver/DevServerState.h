@@ -68,6 +68,17 @@ void replyJson(httplib::Response& response, const platform::Json& body, int stat
 // A new login token: 32 random hex digits.
 std::string newSessionToken();
 
+// The text under `key` of a JSON object (a request's fields, an entry of the world); empty for a missing key or a
+// value that is not text.
+std::string fieldText(const platform::Json& object, const char* key);
+// Who asks a router method that reads or changes a user's own records in the world, with the state's lock taken
+// for the method's work: the user id of the account the request's login token belongs to; none without a valid
+// token.
+struct Asker {
+  std::unique_lock<std::mutex> lock;
+  std::optional<std::string> userId;
+};
+Asker askingUser(ServerState& state, const httplib::Request& request);
 // Router replies: a success with the reply's own fields beside the envelope's, and a refusal with one error.
 platform::Json routerSuccess(platform::Json fields = platform::Json::object());
 platform::Json routerFailure(const std::string& code, const std::string& description);

@@ -60,32 +60,11 @@ constexpr const char* kFriendsWorld = R"json({
   }
 })json";
 
-Json failure(const std::string& code, const std::string& description) {
-  return {{"successCount", "0"},
-          {"errorCount", "1"},
-          {"errInfoList", Json::array({{{"errorCode", code}, {"errorDes", description}, {"pkInfo", ""}}})}};
-}
-
-Json success(const char* key, Json list) {
-  return {{"successCount", "1"}, {"errorCount", "0"}, {"errInfoList", Json::array()}, {key, std::move(list)}};
-}
-
-std::string friendText(const Json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// The user id of the account a login token belongs to; none without a valid token. Holds the state's lock.
-std::optional<std::string> askerId(ServerState& state, const std::string& phone) {
-  for (const auto& account : state.world["accounts"]) {
-    if (friendText(account, "phone") == phone) return friendText(account, "userId");
-  }
-  return std::nullopt;
-}
+Json success(const char* key, Json value) { return routerSuccess({{key, std::move(value)}}); }
 
 const Json* userById(const Json& world, const std::string& userId) {
   for (const auto& user : world["friendUsers"]) {
-    if (friendText(user, "userId") == userId) return &user;
+    if (fieldText(user, "userId") == userId) return &user;
   }
   return nullptr;
 }
@@ -95,7 +74,7 @@ std::optional<std::string> friendship(const Json& world, const std::optional<std
                                       const std::string& userId) {
   if (!owner || !world["friendLists"].contains(*owner)) return std::nullopt;
   for (const auto& entry : world["friendLists"][*owner]) {
-    if (friendText(entry, "userId") == userId) return friendText(entry, "remark");
+    if (fieldText(entry, "userId") == userId) return fieldText(entry, "remark");
   }
   return std::nullopt;
 }
@@ -105,10 +84,10 @@ Json friendList(ServerState& state, const std::string& owner) {
   const Json& world = state.world;
   if (!world["friendLists"].contains(owner)) return list;
   for (const auto& entry : world["friendLists"][owner]) {
-    const Json* user = userById(world, friendText(entry, "userId"));
+    const Json* user = userById(world, fieldText(entry, "userId"));
     if (!user) continue;
     Json profile = *user;
-    profile["remark"] = friendText(entry, "remark");
+    profile["remark"] = fieldText(entry, "remark");
     profile["isDeleted"] = "0";
     list.push_back(std::move(profile));
   }
@@ -138,8 +117,8 @@ Json findByPhone(ServerState& state, const std::optional<std::string>& asker, co
   Json found = Json::array();
   if (phone.empty()) return found;
   for (const auto& user : world["friendUsers"]) {
-    if (friendText(user, "phone") != phone) continue;
-    const auto remark = friendship(world, asker, friendText(user, "userId"));
+    if (fieldText(user, "phone") != phone) continue;
+    const auto remark = friendship(world, asker, fieldText(user, "userId"));
     found.push_back({{"id", user["userId"]},
                      {"nickName", user["nickName"]},
                      {"remark", remark.value_or("")},
@@ -153,7 +132,7 @@ Json findByPhone(ServerState& state, const std::optional<std::string>& asker, co
     return found;
   }
   for (const auto& account : world["accounts"]) {
-    if (friendText(account, "phone") != phone) continue;
+    if (fieldText(account, "phone") != phone) continue;
     found.push_back({{"id", account["userId"]},
                      {"nickName", account["nickName"]},
                      {"gender", account.value("gender", "1")},
@@ -179,22 +158,22 @@ Json matchContacts(ServerState& state, const std::optional<std::string>& asker, 
     start = end + 1;
   }
   for (const auto& user : world["friendUsers"]) {
-    const std::string phone = friendText(user, "phone");
+    const std::string phone = fieldText(user, "phone");
     if (!numbers.contains(phone)) continue;
     found.push_back({{"id", user["userId"]},
                      {"phone", phone},
                      {"logo", user["logo"]},
                      {"nickName", user["nickName"]},
-                     {"remark", friendship(world, asker, friendText(user, "userId")).value_or("")}});
+                     {"remark", friendship(world, asker, fieldText(user, "userId")).value_or("")}});
   }
   for (const auto& account : world["accounts"]) {
-    const std::string phone = friendText(account, "phone");
+    const std::string phone = fieldText(account, "phone");
     if (!numbers.contains(phone)) continue;
     found.push_back({{"id", account["userId"]},
                      {"phone", phone},
                      {"logo", ""},
                      {"nickName", account["nickName"]},
-                     {"remark", friendship(world, asker, friendText(account, "userId")).value_or("")}});
+                     {"remark", friendship(world, asker, fieldText(account, "userId")).value_or("")}});
   }
   return success("friendInfoByPhoneDtos", std::move(found));
 }
@@ -204,29 +183,29 @@ constexpr size_t kMaxRemarkBytes = 10 * 4;
 constexpr size_t kMaxGreetingBytes = 20 * 4;
 
 Json updateRemark(ServerState& state, const std::string& owner, const Json& fields) {
-  const std::string remark = friendText(fields, "remark");
-  if (remark.size() > kMaxRemarkBytes) return failure("PARAM_ERROR", "备注过长");
+  const std::string remark = fieldText(fields, "remark");
+  if (remark.size() > kMaxRemarkBytes) return routerFailure("PARAM_ERROR", "备注过长");
   Json& lists = state.world["friendLists"];
   if (lists.contains(owner)) {
     for (auto& entry : lists[owner]) {
-      if (friendText(entry, "userId") != friendText(fields, "friendId")) continue;
+      if (fieldText(entry, "userId") != fieldText(fields, "friendId")) continue;
       entry["remark"] = remark;
       return success("msg", "备注已修改");
     }
   }
-  return failure("NOT_FRIEND", "对方还不是您的好友");
+  return routerFailure("NOT_FRIEND", "对方还不是您的好友");
 }
 
 // A friend request to a user of the demo world or a registered account; the greeting goes to that user
 // through the messaging service, from the app, once this answers.
 Json addFriend(ServerState& state, const std::string& asker, const Json& fields) {
-  const std::string friendId = friendText(fields, "friendId");
-  if (friendText(fields, "remark").size() > kMaxGreetingBytes) return failure("PARAM_ERROR", "招呼过长");
-  if (friendId.empty() || friendId == asker) return failure("PARAM_ERROR", "不能添加自己为好友");
+  const std::string friendId = fieldText(fields, "friendId");
+  if (fieldText(fields, "remark").size() > kMaxGreetingBytes) return routerFailure("PARAM_ERROR", "招呼过长");
+  if (friendId.empty() || friendId == asker) return routerFailure("PARAM_ERROR", "不能添加自己为好友");
   bool known = userById(state.world, friendId) != nullptr;
-  for (const auto& account : state.world["accounts"]) known = known || friendText(account, "userId") == friendId;
-  if (!known) return failure("USER_UNKNOWN", "该用户不存在");
-  if (friendship(state.world, asker, friendId)) return failure("ALREADY_FRIEND", "你们已经是好友了");
+  for (const auto& account : state.world["accounts"]) known = known || fieldText(account, "userId") == friendId;
+  if (!known) return routerFailure("USER_UNKNOWN", "该用户不存在");
+  if (friendship(state.world, asker, friendId)) return routerFailure("ALREADY_FRIEND", "你们已经是好友了");
   return success("msg", "好友请求已发送");
 }
 
@@ -248,7 +227,7 @@ std::optional<Json> findById(ServerState& state, const std::optional<std::string
                 {"isFriend", remark ? "1" : "0"}};
   }
   for (const auto& account : world["accounts"]) {
-    if (friendText(account, "userId") != id) continue;
+    if (fieldText(account, "userId") != id) continue;
     return Json{{"id", id},
                 {"nickName", account["nickName"]},
                 {"gender", account.value("gender", "1")},
@@ -264,7 +243,7 @@ void unfriend(Json& world, const std::string& owner, const std::string& other) {
   Json& list = world["friendLists"][owner];
   Json kept = Json::array();
   for (const auto& entry : list) {
-    if (friendText(entry, "userId") != other) kept.push_back(entry);
+    if (fieldText(entry, "userId") != other) kept.push_back(entry);
   }
   list = std::move(kept);
 }
@@ -278,16 +257,16 @@ void befriend(Json& world, const std::string& owner, const std::string& other) {
 // keeps no list of open requests beyond that, since other users' requests reach the phone on the messaging
 // service alone.
 Json handleRequest(ServerState& state, const std::string& asker, const Json& fields) {
-  const std::string requester = friendText(fields, "friendId");
-  const std::string result = friendText(fields, "handleResult");
+  const std::string requester = fieldText(fields, "friendId");
+  const std::string result = fieldText(fields, "handleResult");
   if (requester == asker || !findById(state, asker, requester) || friendship(state.world, asker, requester)) {
-    return failure("REQUEST_NOT_FOUND", "好友请求不存在");
+    return routerFailure("REQUEST_NOT_FOUND", "好友请求不存在");
   }
   if (result == "1") {
     befriend(state.world, asker, requester);
     befriend(state.world, requester, asker);
   } else if (result != "2") {
-    return failure("PARAM_ERROR", "参数错误");
+    return routerFailure("PARAM_ERROR", "参数错误");
   }
   return success("msg", "处理成功");
 }
@@ -308,27 +287,27 @@ std::optional<Json> answerFriends(ServerState& state, const httplib::Request& re
       "tarka.velmo.friend.delete",        "tarka.velmo.friend.request.handle",
       "tarka.velmo.friend.contacts.match"};
   if (!kMethods.contains(method)) return std::nullopt;
-  const auto phone = tokenOwner(state, request);
-  std::lock_guard lock(state.mutex);
-  const auto asker = phone ? askerId(state, *phone) : std::nullopt;
+  // Held until the reply is made: the methods read and change the world.
+  const Asker asking = askingUser(state, request);
+  const std::optional<std::string>& asker = asking.userId;
   if (method == "tarka.velmo.friend.find.phone") {
-    return success("friendInfoDtos", findByPhone(state, asker, friendText(fields, "phone")));
+    return success("friendInfoDtos", findByPhone(state, asker, fieldText(fields, "phone")));
   }
   if (method == "tarka.velmo.friend.contacts.match")
-    return matchContacts(state, asker, friendText(fields, "phoneList"));
-  if (!asker) return failure("TOKEN_INVALID", "请先登录");
+    return matchContacts(state, asker, fieldText(fields, "phoneList"));
+  if (!asker) return routerFailure("TOKEN_INVALID", "请先登录");
   if (method == "tarka.velmo.friend.list.get") return success("userInfoList", friendList(state, *asker));
   if (method == "tarka.velmo.friend.remark.update") return updateRemark(state, *asker, fields);
   if (method == "tarka.velmo.friend.add") return addFriend(state, *asker, fields);
   if (method == "tarka.velmo.user.find.id") {
-    auto found = findById(state, asker, friendText(fields, "queryUserId"));
-    return found ? success("friendInfoDto", std::move(*found)) : failure("USER_NOT_FOUND", "用户不存在");
+    auto found = findById(state, asker, fieldText(fields, "queryUserId"));
+    return found ? success("friendInfoDto", std::move(*found)) : routerFailure("USER_NOT_FOUND", "用户不存在");
   }
   if (method == "tarka.velmo.friend.delete") {
     // Both sides forget the friendship; deleting one that is already gone succeeds, as the other side's phone
     // deletes again when it hears of the removal.
-    const std::string other = friendText(fields, "friendId");
-    if (!findById(state, asker, other)) return failure("USER_NOT_FOUND", "用户不存在");
+    const std::string other = fieldText(fields, "friendId");
+    if (!findById(state, asker, other)) return routerFailure("USER_NOT_FOUND", "用户不存在");
     unfriend(state.world, *asker, other);
     unfriend(state.world, other, *asker);
     return success("msg", "删除成功");

@@ -61,22 +61,9 @@ constexpr const char* kRoomsWorld = R"json({
   ]
 })json";
 
-std::string roomText(const Json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// The user id of the account a login token belongs to; none without a valid token. Holds the state's lock.
-std::optional<std::string> roomAskerId(ServerState& state, const std::string& phone) {
-  for (const auto& account : state.world["accounts"]) {
-    if (roomText(account, "phone") == phone) return roomText(account, "userId");
-  }
-  return std::nullopt;
-}
-
 bool roomExists(const Json& world, const std::string& groupId) {
   for (const auto& store : world["hotChatStores"]) {
-    if (roomText(store, "groupId") == groupId) return true;
+    if (fieldText(store, "groupId") == groupId) return true;
   }
   return false;
 }
@@ -119,18 +106,18 @@ std::optional<Json> answerRooms(ServerState& state, const httplib::Request& requ
   static const std::set<std::string, std::less<>> kMethods = {kRoomActiveMethod, kRoomCollectMethod,
                                                               kRoomUncollectMethod};
   if (!kMethods.contains(method)) return std::nullopt;
-  const auto phone = tokenOwner(state, request);
-  std::lock_guard lock(state.mutex);
-  const std::string groupId = roomText(fields, "groupId");
+  // Held until the reply is made: the methods read and change the world.
+  const Asker asker = askingUser(state, request);
+  const std::string groupId = fieldText(fields, "groupId");
   if (method == kRoomActiveMethod) {
     // Guests may look, as they may read the room; the place sent only orders the real service's answer.
     const Json& active = state.world["activeMembers"];
     auto members = active.find(groupId);
     return routerSuccess({{"memberList", members != active.end() ? *members : Json::array()}});
   }
-  const auto asker = phone ? roomAskerId(state, *phone) : std::nullopt;
-  if (!asker) return routerFailure("TOKEN_INVALID", "请先登录");
-  return method == kRoomCollectMethod ? roomCollect(state, *asker, groupId) : roomUncollect(state, *asker, groupId);
+  if (!asker.userId) return routerFailure("TOKEN_INVALID", "请先登录");
+  return method == kRoomCollectMethod ? roomCollect(state, *asker.userId, groupId)
+                                      : roomUncollect(state, *asker.userId, groupId);
 }
 
 }  // namespace devserver

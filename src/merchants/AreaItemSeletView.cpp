@@ -26,29 +26,13 @@ std::shared_ptr<ui::TableView> column(ui::Rect frame, long tag) {
 
 }  // namespace
 
-class AreaItemSeletView::Rows : public ui::TableViewDataSource, public ui::TableViewDelegate {
- public:
-  explicit Rows(AreaItemSeletView& owner) : owner_(owner) {}
-  long numberOfRowsInSection(ui::TableView& tableView, long) override { return owner_.numberOfRows(tableView); }
-  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
-                                                           const ui::IndexPath& indexPath) override {
-    return owner_.cellForRow(tableView, indexPath);
-  }
-  void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override {
-    owner_.didSelectRow(tableView, indexPath);
-  }
-
- private:
-  AreaItemSeletView& owner_;
-};
-
 AreaItemSeletView::AreaItemSeletView(ui::Rect frame, std::vector<platform::Json> distances,
                                      std::vector<platform::Json> areas)
     : View(frame),
       datas_(std::move(areas)),
       detailDatas_(std::move(distances)),
       titleSelectedColor_(color::colorFromHexRGB("FE6600")),
-      rows_(std::make_shared<Rows>(*this)) {
+      rows_(std::make_shared<ForwardedRows<AreaItemSeletView>>(*this)) {
   if (datas_.size() > filter_options::kMaxOptions) datas_.resize(filter_options::kMaxOptions);
   if (detailDatas_.size() > filter_options::kMaxOptions) detailDatas_.resize(filter_options::kMaxOptions);
   leftSelect_ = 0;

@@ -11,6 +11,7 @@
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
+#include "views/ForwardedRows.h"
 
 class AreaItemSeletViewDelegate {
  public:
@@ -50,7 +51,7 @@ class AreaItemSeletView : public ui::View {
   void setDelegate(const std::shared_ptr<AreaItemSeletViewDelegate>& delegate) { delegate_ = delegate; }
 
  private:
-  class Rows;
+  friend class ForwardedRows<AreaItemSeletView>;
 
   long numberOfRows(const ui::TableView& tableView) const;
   std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& tableView, const ui::IndexPath& indexPath);
@@ -65,5 +66,5 @@ class AreaItemSeletView : public ui::View {
   ui::Color titleSelectedColor_;
   std::weak_ptr<AreaItemSeletViewDelegate> delegate_;
   // The tables keep their data source and delegate weakly; this object, owned by the view, answers for them.
-  std::shared_ptr<Rows> rows_;
+  std::shared_ptr<ForwardedRows<AreaItemSeletView>> rows_;
 };

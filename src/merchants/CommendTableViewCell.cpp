@@ -115,6 +115,17 @@ std::string CommendTableViewCell::distanceText(const std::optional<std::string>&
   return std::to_string(static_cast<int>(d)) + "m";
 }
 
+std::shared_ptr<CommendTableViewCell> CommendTableViewCell::rowOf(ui::TableView& tableView, const char* identifier,
+                                                                const std::vector<NearbyMerchantsModel>& merchants,
+                                                                const ui::IndexPath& indexPath) {
+  auto cell = std::dynamic_pointer_cast<CommendTableViewCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
+  if (!cell) cell = std::make_shared<CommendTableViewCell>();
+  if (indexPath.row >= 0 && static_cast<size_t>(indexPath.row) < merchants.size()) {
+    cell->nearbyCellData(merchants[static_cast<size_t>(indexPath.row)]);
+  }
+  return cell;
+}
+
 void CommendTableViewCell::nearbyCellData(const NearbyMerchantsModel& merchant) {
   appName_->setText(merchant.sname.value_or(""));
   platform::imaging::setImageWithURL(*appIcon_, merchant.logo.value_or(""), ui::Image::named(kPlaceholderLogo));

@@ -7,10 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/network/NearbyMerchantsModel.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
 class CommendTableViewCell : public ui::TableViewCell {
@@ -27,6 +30,11 @@ class CommendTableViewCell : public ui::TableViewCell {
 
   // Fills the row from the merchant. Every field is written, so a reused row shows nothing of the one before.
   void nearbyCellData(const NearbyMerchantsModel& merchant);
+  // The row of a merchant list: a reused or new row under `identifier`, filled from the merchant of that row;
+  // a row the list no longer holds (asked for before the table took a shorter list) is left as it was.
+  static std::shared_ptr<CommendTableViewCell> rowOf(ui::TableView& tableView, const char* identifier,
+                                                     const std::vector<NearbyMerchantsModel>& merchants,
+                                                     const ui::IndexPath& indexPath);
   void layoutSubviews() override;
 
   // The five stars' pictures for a service score of "0" to "50" in steps of 5; any other score shows five

@@ -7,6 +7,7 @@
 
 #include "Utils/RegionCodeUtil.h"
 #include "core/session/BaiduLocationManager.h"
+#include "views/CustomFilterBar.h"
 
 namespace filter_options {
 
@@ -106,6 +107,43 @@ DistanceChoice distanceChoice(const platform::Json& entry, bool isDistance) {
   if (isDistance) return {text(entry, "text"), text(entry, "target"), std::string()};
   const std::string area = text(entry, "regionName");
   return {area, std::string(), area};
+}
+
+const platform::Json* optionAt(const std::vector<platform::Json>& options, long index) {
+  if (index < 0 || static_cast<size_t>(index) >= options.size()) return nullptr;
+  return &options[static_cast<size_t>(index)];
+}
+
+void ListFilter::startWithWidest(const std::vector<platform::Json>& distances, const std::string& fallback) {
+  distance = distances.empty() ? std::string() : text(distances.back(), "target");
+  if (distance->empty()) distance = fallback;
+}
+
+std::string ListFilter::chooseDistance(const platform::Json& entry, bool isDistance) {
+  auto choice = distanceChoice(entry, isDistance);
+  distance = std::move(choice.distance);
+  district = std::move(choice.district);
+  return std::move(choice.title);
+}
+
+std::optional<std::string> ListFilter::chooseSort(const std::vector<platform::Json>& sorts, long index) {
+  const platform::Json* option = optionAt(sorts, index);
+  if (!option) return std::nullopt;
+  sort = text(*option, "target");
+  return text(*option, "text");
+}
+
+bool ListFilter::takeSort(CustomFilterBar& bar, const std::vector<platform::Json>& sorts, long index) {
+  const auto title = chooseSort(sorts, index);
+  if (!title) return false;
+  bar.changeTitle(*title);
+  bar.hideExtendedView();
+  return true;
+}
+
+void ListFilter::takeDistance(CustomFilterBar& bar, const platform::Json& entry, bool isDistance) {
+  bar.changeTitle(chooseDistance(entry, isDistance));
+  bar.hideExtendedView();
 }
 
 }  // namespace filter_options

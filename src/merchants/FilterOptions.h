@@ -11,6 +11,8 @@
 #include "platform/json/Json.h"
 #include "platform/plist/PlistValue.h"
 
+class CustomFilterBar;
+
 namespace filter_options {
 
 // A list longer than any the service sends is cut here: every entry becomes a row that is drawn and kept.
@@ -41,5 +43,32 @@ struct DistanceChoice {
   std::string district;
 };
 DistanceChoice distanceChoice(const platform::Json& entry, bool isDistance);
+
+// The option at `index`; null for an index the options do not have, as a tap on a row the list no longer
+// holds would give.
+const platform::Json* optionAt(const std::vector<platform::Json>& options, long index);
+
+// The filters a merchant list asks with (the nearby merchants and their search): none until set, so that the
+// request leaves them out; a distance and an area never apply together, so choosing one sets the other to the
+// empty text.
+struct ListFilter {
+  std::optional<std::string> distance;  // sent as "range"
+  std::optional<std::string> district;
+  std::optional<std::string> sort;  // sent as "sortby"
+
+  // A list starts within the widest of the distance options kept (the last one), or within `fallback` while
+  // none is kept or the widest names no distance.
+  void startWithWidest(const std::vector<platform::Json>& distances, const std::string& fallback);
+  // A choice in the distance column; gives the title the filter bar shows for it.
+  std::string chooseDistance(const platform::Json& entry, bool isDistance);
+  // The sort option at `index` of `sorts`; gives the title the filter bar shows for it, or nothing (and keeps
+  // the sort asked before) for an index the options do not have.
+  std::optional<std::string> chooseSort(const std::vector<platform::Json>& sorts, long index);
+
+  // The same choices as the lists take them from their drop-downs: the bar shows the title and closes the
+  // drop-down. A sort row the options do not have changes nothing and gives false.
+  bool takeSort(CustomFilterBar& bar, const std::vector<platform::Json>& sorts, long index);
+  void takeDistance(CustomFilterBar& bar, const platform::Json& entry, bool isDistance);
+};
 
 }  // namespace filter_options

@@ -67,8 +67,7 @@ void MainViewController::viewDidLoad() {
   createTipsView();
 
   distanceArray_ = filter_options::fromPlist(user_defaults_utils::objectForKey(kDistanceArrayKey));
-  distanceString_ = distanceArray_.empty() ? std::string() : filter_options::text(distanceArray_.back(), "target");
-  if (distanceString_->empty()) distanceString_ = kDefaultRange;
+  filter_.startWithWidest(distanceArray_, kDefaultRange);
   rebuildParameters();
 
   pull_kit::addHeaderWithTarget(*mainTableView_, me, &MainViewController::headerRereshing);
@@ -141,16 +140,16 @@ void MainViewController::takeFilterOptions(std::vector<Json> distances, std::vec
   if (customFilterTable_) customFilterTable_->setDataArray(sortsArray_);
   if (customItemView_) {
     const long marked =
-        districtString_ && !districtString_->empty() ? -1 : indexOfTarget(distanceArray_, distanceString_);
+        filter_.district && !filter_.district->empty() ? -1 : indexOfTarget(distanceArray_, filter_.distance);
     customItemView_->setDetailDatas(distanceArray_, marked);
   }
 }
 
 void MainViewController::rebuildParameters() {
   parameterDict_ = Json::object();
-  if (distanceString_) parameterDict_["range"] = *distanceString_;
-  if (districtString_) parameterDict_["district"] = *districtString_;
-  if (sortString_) parameterDict_["sortby"] = *sortString_;
+  if (filter_.distance) parameterDict_["range"] = *filter_.distance;
+  if (filter_.district) parameterDict_["district"] = *filter_.district;
+  if (filter_.sort) parameterDict_["sortby"] = *filter_.sort;
 }
 
 void MainViewController::headerRereshing() {
@@ -266,21 +265,13 @@ void MainViewController::tabBarButtonClicked() {
 }
 
 void MainViewController::didFilterDataWithIndex(long index) {
-  const Json* option = customFilterTable_ ? customFilterTable_->optionAt(index) : nullptr;
-  if (!option) return;
-  customFilterBar_->changeTitle(filter_options::text(*option, "text"));
-  sortString_ = filter_options::text(*option, "target");
-  customFilterBar_->hideExtendedView();
+  if (!customFilterTable_ || !filter_.takeSort(*customFilterBar_, customFilterTable_->dataArray(), index)) return;
   rebuildParameters();
   startReload();
 }
 
 void MainViewController::didFilterDataWithDistance(const Json& entry, bool isDistance) {
-  const auto choice = filter_options::distanceChoice(entry, isDistance);
-  customFilterBar_->changeTitle(choice.title);
-  distanceString_ = choice.distance;
-  districtString_ = choice.district;
-  customFilterBar_->hideExtendedView();
+  filter_.takeDistance(*customFilterBar_, entry, isDistance);
   rebuildParameters();
   startReload();
 }
@@ -291,12 +282,7 @@ long MainViewController::numberOfRowsInSection(ui::TableView&, long) { return st
 
 std::shared_ptr<ui::TableViewCell> MainViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                              const ui::IndexPath& indexPath) {
-  auto cell = std::dynamic_pointer_cast<CommendTableViewCell>(
-      tableView.dequeueReusableCellWithIdentifier(CommendTableViewCell::kIdentifier));
-  if (!cell) cell = std::make_shared<CommendTableViewCell>();
-  const auto row = static_cast<size_t>(indexPath.row);
-  if (row < appArray_.size()) cell->nearbyCellData(appArray_[row]);
-  return cell;
+  return CommendTableViewCell::rowOf(tableView, CommendTableViewCell::kIdentifier, appArray_, indexPath);
 }
 
 double MainViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {

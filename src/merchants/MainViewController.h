@@ -15,6 +15,7 @@
 #include "core/network/NearbyMerchantsModel.h"
 #include "merchants/AreaItemSeletView.h"
 #include "merchants/CustomFilterTableView.h"
+#include "merchants/FilterOptions.h"
 #include "platform/json/Json.h"
 #include "platform/ui/TableView.h"
 #include "views/BaseViewController.h"
@@ -64,9 +65,9 @@ class MainViewController : public BaseViewController,
   const platform::Json& parameterDict() const { return parameterDict_; }
   // The chosen filter values: none until set, so that the request leaves them out; a distance and an area
   // never apply together, so choosing one sets the other to the empty text.
-  const std::optional<std::string>& distanceString() const { return distanceString_; }
-  const std::optional<std::string>& districtString() const { return districtString_; }
-  const std::optional<std::string>& sortString() const { return sortString_; }
+  const std::optional<std::string>& distanceString() const { return filter_.distance; }
+  const std::optional<std::string>& districtString() const { return filter_.district; }
+  const std::optional<std::string>& sortString() const { return filter_.sort; }
   const std::shared_ptr<ui::TableView>& mainTableView() const { return mainTableView_; }
   const std::shared_ptr<ui::View>& tipsView() const { return tipsView_; }
   const std::shared_ptr<CustomFilterBar>& customFilterBar() const { return customFilterBar_; }
@@ -105,9 +106,7 @@ class MainViewController : public BaseViewController,
   std::vector<platform::Json> sortsArray_;
   std::vector<platform::Json> areaArray_;
   platform::Json parameterDict_ = platform::Json::object();
-  std::optional<std::string> distanceString_;
-  std::optional<std::string> districtString_;
-  std::optional<std::string> sortString_;
+  filter_options::ListFilter filter_;
   std::shared_ptr<ui::TableView> mainTableView_;
   std::vector<NearbyMerchantsModel> appArray_;
   std::shared_ptr<ui::View> tipsView_;

@@ -204,22 +204,20 @@ void NearStoreViewController::showDropDown(const std::shared_ptr<ui::View>& show
 }
 
 void NearStoreViewController::selectTableView(DYSelectTableView& list, const ui::IndexPath& didSelectIndex) {
-  if (didSelectIndex.row < 0) return;
-  const auto row = static_cast<size_t>(didSelectIndex.row);
-  if (&list == sortTable_.get()) {
-    if (row >= sortsArray_.size() || row >= sortsCategorys_.size()) return;
-    customFilterBar_->changeTitle(sortsArray_[row]);
+  // A row of either list: its title shows on the bar and its option's "target" is asked with; a row the list
+  // no longer holds changes nothing.
+  auto choose = [&](const std::vector<std::string>& titles, const std::vector<Json>& options, std::string& target) {
+    const Json* option = filter_options::optionAt(options, didSelectIndex.row);
+    if (!option || static_cast<size_t>(didSelectIndex.row) >= titles.size()) return false;
+    customFilterBar_->changeTitle(titles[static_cast<size_t>(didSelectIndex.row)]);
     customFilterBar_->hideExtendedView();
-    sortby_ = filter_options::text(sortsCategorys_[row], "target");
-  } else if (&list == storeTypeTable_.get()) {
-    if (row >= storeTypeArray_.size() || row >= storeCategorys_.size()) return;
-    customFilterBar_->changeTitle(storeTypeArray_[row]);
-    customFilterBar_->hideExtendedView();
-    ctype_ = filter_options::text(storeCategorys_[row], "target");
-  } else {
-    return;
-  }
-  getStoreList();
+    target = filter_options::text(*option, "target");
+    return true;
+  };
+  const bool chosen = &list == sortTable_.get()        ? choose(sortsArray_, sortsCategorys_, sortby_)
+                      : &list == storeTypeTable_.get() ? choose(storeTypeArray_, storeCategorys_, ctype_)
+                                                       : false;
+  if (chosen) getStoreList();
 }
 
 void NearStoreViewController::didFilterDataWithDistance(const Json& entry, bool isDistance) {
@@ -253,15 +251,6 @@ std::shared_ptr<ui::TableViewCell> NearStoreViewController::cellForRowAtIndexPat
   const auto row = static_cast<size_t>(indexPath.row);
   if (row < storeListArray_.size()) cell->setStoreModel(storeListArray_[row]);
   return cell;
-}
-
-double NearStoreViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) { return kRowHeight; }
-
-void NearStoreViewController::willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath&) {
-  tableView.setSeparatorInset(ui::EdgeInsets{});
-  tableView.setLayoutMargins(ui::EdgeInsets{});
-  cell.setSeparatorInset(ui::EdgeInsets{});
-  cell.setLayoutMargins(ui::EdgeInsets{});
 }
 
 void NearStoreViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {

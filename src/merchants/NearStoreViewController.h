@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "merchants/AreaItemSeletView.h"
+#include "merchants/MerchantListRows.h"
 #include "merchants/NearStoreModel.h"
 #include "platform/json/Json.h"
 #include "platform/ui/TableView.h"
@@ -20,9 +21,7 @@
 #include "views/FindTableView.h"
 
 class NearStoreViewController : public BaseViewController,
-                                public ui::TableViewDataSource,
-                                public ui::TableViewDelegate,
-                                public ui::TableViewRowHeights,
+                                public MerchantListRows,
                                 public CustomFilterBarDelegate,
                                 public AreaItemSeletViewDelegate,
                                 public DYSelectTableViewDelegate {
@@ -31,6 +30,8 @@ class NearStoreViewController : public BaseViewController,
   static constexpr double kRowHeight = 84;
   // More stores than any reply of the service holds are left out: the list is kept and drawn whole.
   static constexpr size_t kMaxStores = 1000;
+
+  NearStoreViewController() : MerchantListRows(kRowHeight) {}
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -80,8 +81,6 @@ class NearStoreViewController : public BaseViewController,
   long numberOfRowsInSection(ui::TableView& tableView, long section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            const ui::IndexPath& indexPath) override;
-  double heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-  void willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
  private:

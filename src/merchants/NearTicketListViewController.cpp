@@ -209,18 +209,6 @@ std::shared_ptr<ui::TableViewCell> NearTicketListViewController::cellForRowAtInd
   return cell;
 }
 
-double NearTicketListViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-  return kRowHeight;
-}
-
-void NearTicketListViewController::willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell,
-                                                   const ui::IndexPath&) {
-  tableView.setSeparatorInset(ui::EdgeInsets{});
-  tableView.setLayoutMargins(ui::EdgeInsets{});
-  cell.setSeparatorInset(ui::EdgeInsets{});
-  cell.setLayoutMargins(ui::EdgeInsets{});
-}
-
 void NearTicketListViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
   tableView.deselectRowAtIndexPath(indexPath, true);
   if (static_cast<size_t>(indexPath.row) >= ticketArray_.size()) return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "merchants/MerchantListRows.h"
 #include "merchants/NearTicketModel.h"
 #include "platform/json/Json.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -19,9 +20,7 @@
 #include "views/FindTableView.h"
 
 class NearTicketListViewController : public BaseViewController,
-                                     public ui::TableViewDataSource,
-                                     public ui::TableViewDelegate,
-                                     public ui::TableViewRowHeights,
+                                     public MerchantListRows,
                                      public CustomFilterBarDelegate,
                                      public DYSelectTableViewDelegate {
  public:
@@ -29,6 +28,8 @@ class NearTicketListViewController : public BaseViewController,
   static constexpr double kRowHeight = 80;
   // More categories than any list of the service holds are left out: the list is walked and drawn whole.
   static constexpr size_t kMaxCategories = 200;
+
+  NearTicketListViewController() : MerchantListRows(kRowHeight) {}
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -66,8 +67,6 @@ class NearTicketListViewController : public BaseViewController,
   long numberOfRowsInSection(ui::TableView& tableView, long section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            const ui::IndexPath& indexPath) override;
-  double heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-  void willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
  private:

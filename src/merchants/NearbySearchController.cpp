@@ -164,8 +164,7 @@ void NearbySearchController::readCityList() { areaArray_ = filter_options::areas
 
 void NearbySearchController::addEntirParameters() {
   distanceArray_ = filter_options::fromPlist(user_defaults_utils::objectForKey(kDistanceArrayKey));
-  distanceString_ = distanceArray_.empty() ? std::string() : filter_options::text(distanceArray_.back(), "target");
-  if (distanceString_->empty()) distanceString_ = kDefaultRange;
+  filter_.startWithWidest(distanceArray_, kDefaultRange);
   rebuildParameters();
 }
 
@@ -190,7 +189,7 @@ Json NearbySearchController::appendingDictionaryWithPage(int64_t page, const Jso
 }
 
 void NearbySearchController::rebuildParameters() {
-  parameterDict_ = paramatersWithDistance(distanceString_, districtString_, sortString_);
+  parameterDict_ = paramatersWithDistance(filter_.distance, filter_.district, filter_.sort);
 }
 
 // --- Searching ------------------------------------------------------------------------------------------------------
@@ -295,22 +294,14 @@ void NearbySearchController::tabBarButtonClicked() {
 }
 
 void NearbySearchController::didFilterDataWithIndex(long index) {
-  const Json* option = customFilterTable_ ? customFilterTable_->optionAt(index) : nullptr;
-  if (!option) return;
-  customFilterBar_->changeTitle(filter_options::text(*option, "text"));
-  customFilterBar_->hideExtendedView();
-  sortString_ = filter_options::text(*option, "target");
+  if (!customFilterTable_ || !filter_.takeSort(*customFilterBar_, customFilterTable_->dataArray(), index)) return;
   rebuildParameters();
   headerRereshing();
 }
 
 void NearbySearchController::didFilterDataWithDistance(const Json& entry, bool isDistance) {
-  const auto choice = filter_options::distanceChoice(entry, isDistance);
-  customFilterBar_->changeTitle(choice.title);
-  distanceString_ = choice.distance;
-  districtString_ = choice.district;
+  filter_.takeDistance(*customFilterBar_, entry, isDistance);
   rebuildParameters();
-  customFilterBar_->hideExtendedView();
   headerRereshing();
 }
 
@@ -320,21 +311,7 @@ long NearbySearchController::numberOfRowsInSection(ui::TableView&, long) { retur
 
 std::shared_ptr<ui::TableViewCell> NearbySearchController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                                  const ui::IndexPath& indexPath) {
-  auto cell =
-      std::dynamic_pointer_cast<CommendTableViewCell>(tableView.dequeueReusableCellWithIdentifier(kCellIdentifier));
-  if (!cell) cell = std::make_shared<CommendTableViewCell>();
-  const auto row = static_cast<size_t>(indexPath.row);
-  if (row < appArray_.size()) cell->nearbyCellData(appArray_[row]);
-  return cell;
-}
-
-double NearbySearchController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) { return kRowHeight; }
-
-void NearbySearchController::willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath&) {
-  tableView.setSeparatorInset(ui::EdgeInsets{});
-  tableView.setLayoutMargins(ui::EdgeInsets{});
-  cell.setSeparatorInset(ui::EdgeInsets{});
-  cell.setLayoutMargins(ui::EdgeInsets{});
+  return CommendTableViewCell::rowOf(tableView, kCellIdentifier, appArray_, indexPath);
 }
 
 void NearbySearchController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {

@@ -15,6 +15,8 @@
 #include "core/network/NearbyMerchantsModel.h"
 #include "merchants/AreaItemSeletView.h"
 #include "merchants/CustomFilterTableView.h"
+#include "merchants/FilterOptions.h"
+#include "merchants/MerchantListRows.h"
 #include "platform/json/Json.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -24,9 +26,7 @@
 #include "views/CustomFilterBar.h"
 
 class NearbySearchController : public BaseViewController,
-                               public ui::TableViewDataSource,
-                               public ui::TableViewDelegate,
-                               public ui::TableViewRowHeights,
+                               public MerchantListRows,
                                public ui::SearchBarDelegate,
                                public CustomFilterBarDelegate,
                                public CustomFilterTableDelegate,
@@ -45,7 +45,7 @@ class NearbySearchController : public BaseViewController,
   // The rows a reply can make the list hold: the list is kept and drawn whole.
   static constexpr size_t kMaxMerchants = 1000;
 
-  NearbySearchController() = default;
+  NearbySearchController() : MerchantListRows(kRowHeight) {}
   ~NearbySearchController() override;
 
   void viewDidLoad() override;
@@ -81,9 +81,9 @@ class NearbySearchController : public BaseViewController,
   const std::vector<platform::Json>& distanceArray() const { return distanceArray_; }
   const std::vector<platform::Json>& sortsArray() const { return sortsArray_; }
   const std::vector<platform::Json>& areaArray() const { return areaArray_; }
-  const std::optional<std::string>& distanceString() const { return distanceString_; }
-  const std::optional<std::string>& districtString() const { return districtString_; }
-  const std::optional<std::string>& sortString() const { return sortString_; }
+  const std::optional<std::string>& distanceString() const { return filter_.distance; }
+  const std::optional<std::string>& districtString() const { return filter_.district; }
+  const std::optional<std::string>& sortString() const { return filter_.sort; }
   const std::string& searchString() const { return searchString_; }
   const platform::Json& parameterDict() const { return parameterDict_; }
   int64_t pageIndex() const { return pageIndex_; }
@@ -102,8 +102,6 @@ class NearbySearchController : public BaseViewController,
   long numberOfRowsInSection(ui::TableView& tableView, long section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& tableView,
                                                            const ui::IndexPath& indexPath) override;
-  double heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-  void willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
   void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
  private:
@@ -117,9 +115,7 @@ class NearbySearchController : public BaseViewController,
   std::vector<platform::Json> distanceArray_;
   std::vector<platform::Json> sortsArray_;
   std::vector<platform::Json> areaArray_;
-  std::optional<std::string> distanceString_;
-  std::optional<std::string> districtString_;
-  std::optional<std::string> sortString_;
+  filter_options::ListFilter filter_;
   std::string searchString_;
   platform::Json parameterDict_ = platform::Json::object();
   int64_t pageIndex_ = 0;

@@ -2,12 +2,6 @@
 
 #include "platform/ui/Image.h"
 
-namespace {
-
-constexpr double kMargin = 15;
-
-}  // namespace
-
 FilterTableViewCell::FilterTableViewCell()
     : TableViewCell(ui::TableViewCellStyle::Default, kReuseIdentifier),
       backgroundImageView_(std::make_shared<ui::ImageView>()),

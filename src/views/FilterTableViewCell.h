@@ -14,6 +14,8 @@ class FilterTableViewCell : public ui::TableViewCell {
   static constexpr const char* kReuseIdentifier = "cellIdentifier";
   // The check mark's picture, in the app's images.
   static constexpr const char* kCheckMarkImage = "icon_filter_selected";
+  // How far the title and the check mark keep from the row's ends, and the title from the mark.
+  static constexpr double kMargin = 15;
 
   FilterTableViewCell();
 

@@ -1,7 +1,6 @@
 // Reply records of the own-profile and profile-update requests.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 
 #include "accounts/AccountReplyModels.h"
 #include "accounts/GetSelfInfoModel.h"
@@ -15,16 +14,9 @@ namespace {
 
 using platform::Json;
 using velmo_test::as;
-using velmo_test::MappingCase;
-
-void runCases(std::initializer_list<MappingCase> cases) {
-  registerAccountReplyModels();
-  velmo_test::runMappingCases(cases);
-}
 
 TEST(AccountReplyClasses, DeclareTheServersKeysAndAreRouterReplies) {
-  registerAccountReplyModels();
-  velmo_test::expectReplyShapes({
+  velmo_test::expectReplyShapes(registerAccountReplyModels, {
       {"GetSelfInfoModel", {"userInfo", "bizInfo"}, R"({"errInfoList":[]})"},
       {"SelfInfo",
        {"id", "phone", "userId", "logo", "nickName", "gender", "area", "introduction", "birth", "trendCover",
@@ -41,7 +33,7 @@ TEST(AccountReplyClasses, DeclareTheServersKeysAndAreRouterReplies) {
 }
 
 TEST(OwnProfileReply, TakesTheWholeProfileAsText) {
-  runCases({
+  velmo_test::runMappingCases(registerAccountReplyModels, {
       {"profile", "GetSelfInfoModel",
        R"({"successCount":"1","errorCount":"0","errInfoList":[],"bizInfo":[{"k":"v"}],"userInfo":{
            "id":88,"phone":13800138000,"userId":"u-7","logo":"http://img.example/u7.png","nickName":"小明",
@@ -89,7 +81,7 @@ TEST(OwnProfileReply, TakesTheWholeProfileAsText) {
 }
 
 TEST(ProfileUpdateReply, CarriesTheAvatarAddressOnlyAfterAnUpload) {
-  runCases({
+  velmo_test::runMappingCases(registerAccountReplyModels, {
       {"avatar upload", "UpdateUserInfoModel",
        R"({"successCount":1,"errorCount":0,"errInfoList":[],"logoUrl":"http://img.example/u7-2.png"})", true,
        as<UpdateUserInfoModel>([](const UpdateUserInfoModel& r) {

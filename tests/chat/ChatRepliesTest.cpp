@@ -1,7 +1,6 @@
 // Reply records of the chat requests: active members, uploads and the nearby rooms.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 
 #include "chat/ChatReplyModels.h"
 #include "chat/DBActiveMemberListModel.h"
@@ -15,16 +14,9 @@
 namespace {
 
 using velmo_test::as;
-using velmo_test::MappingCase;
-
-void runCases(std::initializer_list<MappingCase> cases) {
-  registerChatReplyModels();
-  velmo_test::runMappingCases(cases);
-}
 
 TEST(ChatReplyClasses, DeclareTheServersKeysAndRequireTheirListsAndCounts) {
-  registerChatReplyModels();
-  velmo_test::expectReplyShapes({
+  velmo_test::expectReplyShapes(registerChatReplyModels, {
       {"DBActiveMemberListModel", {"memberList"}, R"({"errInfoList":[],"memberList":[]})"},
       {"DBActiveMemberModel",
        {"id", "userId", "groupId", "isAdmin", "isBlackList", "isOwners", "stopSayTime", "distance", "dis", "nickName",
@@ -54,7 +46,7 @@ TEST(ChatReplyClasses, DeclareTheServersKeysAndRequireTheirListsAndCounts) {
 }
 
 TEST(ActiveMembersReply, FlagsStayTextForTheRowToRead) {
-  runCases({
+  velmo_test::runMappingCases(registerChatReplyModels, {
       {"members", "DBActiveMemberListModel",
        R"({"errInfoList":[],"memberList":[
            {"id":1,"userId":"1001","groupId":"55a1f0","isAdmin":"1","isBlackList":0,"isOwners":true,
@@ -96,7 +88,7 @@ TEST(ActiveMembersReply, FlagsStayTextForTheRowToRead) {
 }
 
 TEST(NearbyRoomsReply, CategoriesAndPagesOfRooms) {
-  runCases({
+  velmo_test::runMappingCases(registerChatReplyModels, {
       {"categories", "FindGetHotChatTypeModel",
        R"({"errInfoList":[],"list":[{"id":3,"name":"美食"},{"id":"5","name":"咖啡"}]})", true,
        as<FindGetHotChatTypeModel>([](const FindGetHotChatTypeModel& r) {

@@ -65,4 +65,11 @@ inline void runMappingCases(std::initializer_list<MappingCase> cases) {
   }
 }
 
+// A library's reply cases: its reply classes (with those of the libraries below) registered first, as the app
+// registers them at set-up.
+inline void runMappingCases(void (*registerReplyModels)(), std::initializer_list<MappingCase> cases) {
+  registerReplyModels();
+  runMappingCases(cases);
+}
+
 }  // namespace velmo_test

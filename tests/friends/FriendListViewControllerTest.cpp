@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Utils/NotificationNames.h"
+#include "accounts/InputFieldScreen.h"
 #include "accounts/InputFieldViewController.h"
 #include "core/storage/Friend.h"
 #include "core/storage/UserDataHelper.h"
@@ -15,7 +16,6 @@
 #include "friends/FriendListViewController.h"
 #include "friends/FriendScreenTest.h"
 #include "friends/HotChatCell.h"
-#include "friends/InputFieldScreen.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Label.h"

@@ -2,14 +2,13 @@
 // hot-chat groups: all router replies.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 
-#include "accounts/AccountReplyModels.h"
 #include "core/MappingCases.h"
 #include "core/network/JavaBasicRespondModel.h"
 #include "friends/FindFriendByIdModel.h"
 #include "friends/FindFriendByPhoneModel.h"
 #include "friends/FindFriendModel.h"
+#include "friends/FriendReplyModels.h"
 #include "friends/GetFriendInfoModel.h"
 #include "friends/GetFriendListModel.h"
 #include "friends/GetFriendRequestModel.h"
@@ -19,16 +18,9 @@
 namespace {
 
 using velmo_test::as;
-using velmo_test::MappingCase;
-
-void runFriendCases(std::initializer_list<MappingCase> cases) {
-  registerAccountReplyModels();
-  velmo_test::runMappingCases(cases);
-}
 
 TEST(FriendReplyClasses, DeclareTheServersKeysAndRequireTheirLists) {
-  registerAccountReplyModels();
-  velmo_test::expectReplyShapes({
+  velmo_test::expectReplyShapes(registerFriendReplyModels, {
       {"GetFriendListModel", {"userInfoList"}, R"({"errInfoList":[],"userInfoList":[]})"},
       {"FindFriendModel", {"infoByPhoneDtos"}, R"({"errInfoList":[],"infoByPhoneDtos":[]})"},
       {"FriendInfoByPhoneModel", {"id", "phone", "logo", "nickName", "remark"}, "{}"},
@@ -43,7 +35,7 @@ TEST(FriendReplyClasses, DeclareTheServersKeysAndRequireTheirLists) {
 }
 
 TEST(FriendReplyClasses, RepliesAreRouterRepliesAndTheirItemsAreNot) {
-  registerAccountReplyModels();
+  registerFriendReplyModels();
   const platform::ModelClass& envelope = JavaBasicRespondModel::classInfo();
   for (const char* reply : {"GetFriendListModel", "FindFriendModel", "FindFriendByPhoneModel", "FindFriendByIdModel",
                             "GetFriendRequestModel", "GetFriendInfoModel", "GetUserGroupModel"}) {
@@ -57,7 +49,7 @@ TEST(FriendReplyClasses, RepliesAreRouterRepliesAndTheirItemsAreNot) {
 }
 
 TEST(FriendListReply, ItemsAreUserProfiles) {
-  runFriendCases({
+  velmo_test::runMappingCases(registerFriendReplyModels, {
       {"friends", "GetFriendListModel",
        R"({"successCount":"1","errorCount":"0","errInfoList":[],"userInfoList":[
            {"id":3,"userId":1001,"nickName":"小红","remark":"同事","logo":"http://img.example/1001.png","gender":0,
@@ -85,7 +77,7 @@ TEST(FriendListReply, ItemsAreUserProfiles) {
 }
 
 TEST(UserSearchReply, FoundUsersAreUserCards) {
-  runFriendCases({
+  velmo_test::runMappingCases(registerFriendReplyModels, {
       {"by phone", "FindFriendByPhoneModel",
        R"({"errInfoList":[],"friendInfoDtos":[{"id":1001,"nickName":"小红","gender":"0","logo":"http://img.example/1.png",
            "distance":"300m","disUpdateTime":"2015-06-01 12:00:00","area":"上海","introduction":"hi","isFriend":1}]})",
@@ -116,7 +108,7 @@ TEST(UserSearchReply, FoundUsersAreUserCards) {
 }
 
 TEST(ContactsMatchReply, MatchedNumbersStayComparableAsText) {
-  runFriendCases({
+  velmo_test::runMappingCases(registerFriendReplyModels, {
       {"matched users", "GetFriendInfoModel",
        R"({"errInfoList":[],"friendInfoByPhoneDtos":[
            {"id":1001,"phone":13800138000,"logo":"http://img.example/1.png","nickName":"小红","remark":"同事"},
@@ -147,7 +139,7 @@ TEST(ContactsMatchReply, MatchedNumbersStayComparableAsText) {
 }
 
 TEST(FriendRequestAndGroupReplies, MapTheirItems) {
-  runFriendCases({
+  velmo_test::runMappingCases(registerFriendReplyModels, {
       {"requests", "GetFriendRequestModel",
        R"({"errInfoList":[],"list":[{"id":1,"userId":"1001","friendId":"1002","verifyContent":"我是小红",
            "handleResult":0,"friendResource":"2"}]})",

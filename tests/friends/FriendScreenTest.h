@@ -10,6 +10,7 @@
 
 #include "accounts/AccountScreenTest.h"
 #include "core/session/AppDataService.h"
+#include "friends/FriendLibrary.h"
 #include "friends/FriendsManager.h"
 
 namespace velmo_test {
@@ -29,6 +30,7 @@ class FriendScreenTest : public AccountScreenTest {
   static constexpr const char* kFindByPhone = "tarka.velmo.friend.find.phone";
 
   FriendScreenTest() {
+    setUpFriendLibrary();
     auto profile = std::make_shared<UserInfoModel>();
     profile->userId = "u-1";
     AppDataService::instance().setUserInfo(profile);

@@ -5,6 +5,7 @@
 #include "core/network/NetworkStatus.h"
 #include "core/session/AppDataService.h"
 #include "core/session/UserInfoModel.h"
+#include "health/HealthLibrary.h"
 #include "platform/camera/BarcodeReader.h"
 #include "platform/device/Device.h"
 #include "platform/intl/DeviceLocale.h"
@@ -17,6 +18,7 @@ namespace velmo_test {
 using namespace std::chrono;
 
 HealthScreenTest::HealthScreenTest() {
+  setUpHealthLibrary();
   platform::intl::DeviceLocale::current().setTimeZone("Asia/Shanghai");
   app.process().manualClock().setWallTime(sys_days{year{2026} / 12 / 13} + hours{2});
   platform::Device::current().updateProfile(

@@ -24,6 +24,7 @@
 #include "merchants/FilterOptions.h"
 #include "merchants/MainViewController.h"
 #include "merchants/MerchantLibrary.h"
+#include "merchants/MerchantListTest.h"
 #include "merchants/PagingGate.h"
 #include "merchants/StroesListController.h"
 #include "platform/json/Json.h"
@@ -156,22 +157,13 @@ TEST(CommendTableViewCellTest, ARowShowsItsMerchantAndNothingOfTheOneBefore) {
 
 // --- The list -----------------------------------------------------------------------------------------------------
 
-class CategoryMerchantListTest : public velmo_test::UiTest {
+class CategoryMerchantListTest : public velmo_test::MerchantListTest<MainViewController> {
  protected:
-  CategoryMerchantListTest() {
-    setUpMerchantLibrary();
-    auto& settings = platform::Settings::shared();
-    settings.override("APP_SERVER_BASE_URL", backend.baseUrl());
-    settings.override("MERCHANT_SITE_URL", backend.baseUrl());
-    settings.override("WEB_TRUSTED_HOSTS", "127.0.0.1");
-    NetworkStatus::set(NetworkStatus::kWiFi);
+  CategoryMerchantListTest() : MerchantListTest(velmo_test::nearbyFilterConfiguration(), 25) {
     DBHelper::instance().createNearbyTable();
     BaiduLocationManager::instance().didUpdateUserLocation({kCategoryListFix, {}});
     BaiduLocationManager::instance().takeCityFromLookup("深圳市");
-    backend.on("POST", "/api/category/config", [this](const RecordedRequest&) {
-      auto lock = gate.enter("config");
-      return config_;
-    });
+    serveConfiguration("POST", "/api/category/config", "config");
     backend.on("POST", "/api/storelist", [this](const RecordedRequest& request) {
       const std::string page = request.formValue("page_index").value_or("?");
       auto lock = gate.enter(page);
@@ -190,32 +182,11 @@ class CategoryMerchantListTest : public velmo_test::UiTest {
       }
       return Reply::json(Json({{"data", list}, {"totalCount", std::to_string(count_)}}).dump());
     });
-    backend.onPrefix("GET", "/Store/", Reply::text("<html><title>店</title></html>"));
-  }
-  ~CategoryMerchantListTest() override { release(); }
-
-  void hold(const std::string& key) { gate.hold(key); }
-  void release() { gate.release(); }
-  bool waitForHeld() { return gate.waitForHeld(); }
-  void fail(bool failing) { gate.fail(failing); }
-  void serve(long count) {
-    auto lock = gate.lock();
-    count_ = count;
-  }
-  void configure(Reply reply) {
-    auto lock = gate.lock();
-    config_ = std::move(reply);
   }
 
   void settle() { velmo_test::settleRequests(app); }
   void show(bool waitForReplies = true) {
-    auto root = std::make_shared<ui::ViewController>();
-    navigation = std::make_shared<ui::NavigationController>(root);
-    window->setRootViewController(navigation);
-    screen = std::dynamic_pointer_cast<MainViewController>(ScreenRegistry::shared().make("MainViewController"));
-    ASSERT_TRUE(screen);
-    navigation->pushViewController(screen, false);
-    window->layoutIfNeeded();
+    push("MainViewController");
     if (waitForReplies) settle();
   }
   // The filters of every merchant request so far, as "page range district sortby" ("-" for one not sent).
@@ -231,20 +202,9 @@ class CategoryMerchantListTest : public velmo_test::UiTest {
     auto toasts = CustomToastView::toastForView(*window);
     return toasts.empty() ? "" : toasts.back()->textLabel()->text();
   }
-  void tapBar(long index) { velmo_test::tapFilterBar(app, *screen->customFilterBar(), index); }
-  std::string barTitle(long index) const { return velmo_test::filterBarTitle(*screen->customFilterBar(), index); }
   static void saveOptions(const char* key, const Json& options) {
     user_defaults_utils::setObject(filter_options::toPlist(filter_options::fromJson(options)), key);
   }
-
-  velmo_test::ReplyGate gate;
-  long count_ = 25;
-  Reply config_ = Reply::json(
-      R"({"nears":[{"text":"500米","target":"500"},{"text":"1千米","target":"1000"},{"text":"3千米","target":"3000"}],)"
-      R"("sorts":[{"text":"离我最近","target":"distance"},{"text":"人气最高","target":"popular"}]})");
-  velmo_test::FakeBackend backend;
-  std::shared_ptr<ui::NavigationController> navigation;
-  std::shared_ptr<MainViewController> screen;
 };
 
 TEST_F(CategoryMerchantListTest, AFirstLaunchAsksWithTheDefaultRangeAndKeepsTheOptionsThatArrive) {
@@ -335,9 +295,7 @@ TEST_F(CategoryMerchantListTest, RepliesForAnOlderFilterOrPageAreDropped) {
   ASSERT_TRUE(waitForHeld());
   screen->footerRereshing();
   EXPECT_EQ(asked().size(), 2u) << "one next page at a time";
-  tapBar(0);
-  ASSERT_TRUE(screen->customItemView());
-  EXPECT_ACTS(ui::selectRow(*screen->customItemView()->leftTableView(), {0, 1}));
+  chooseArea(1);
   app.advance(1s);
   const std::string area = screen->areaArray().front()["regionName"];
   ASSERT_TRUE(app.runUntil([&] { return !rows().empty() && rows().front() == area + "/0"; }));
@@ -355,9 +313,7 @@ TEST_F(CategoryMerchantListTest, RepliesForAnOlderFilterOrPageAreDropped) {
   hold("1");
   screen->headerRereshing();
   ASSERT_TRUE(waitForHeld());
-  tapBar(0);
-  EXPECT_ACTS(ui::selectRow(*screen->customItemView()->leftTableView(), {0, 0}));
-  EXPECT_ACTS(ui::selectRow(*screen->customItemView()->rightTableView(), {0, 0}));
+  chooseDistance(0);
   app.advance(1s);
   ASSERT_TRUE(app.runUntil([this] { return asked().back() == "1 500 '' -"; }));
   release();
@@ -377,14 +333,11 @@ TEST_F(CategoryMerchantListTest, ADistanceAndAnAreaNeverApplyTogether) {
   EXPECT_ACTS(ui::selectRow(*view.rightTableView(), {0, 1}));
   settle();
   EXPECT_EQ(barTitle(0), "1千米");
-  tapBar(0);
-  EXPECT_ACTS(ui::selectRow(*view.leftTableView(), {0, 2}));
+  chooseArea(2);
   settle();
   const std::string area = screen->areaArray()[1]["regionName"];
   EXPECT_EQ(barTitle(0), area);
-  tapBar(0);
-  EXPECT_ACTS(ui::selectRow(*view.leftTableView(), {0, 0}));
-  EXPECT_ACTS(ui::selectRow(*view.rightTableView(), {0, 2}));
+  chooseDistance(2);
   settle();
   EXPECT_EQ(barTitle(0), "3千米");
   tapBar(1);

@@ -1,7 +1,6 @@
 // Reply records of the merchant, offer and store requests, found by name as the request table names them.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 
 #include "core/MappingCases.h"
@@ -23,16 +22,9 @@ namespace {
 
 using platform::Json;
 using velmo_test::as;
-using velmo_test::MappingCase;
-
-void runCases(std::initializer_list<MappingCase> cases) {
-  registerMerchantReplyModels();
-  velmo_test::runMappingCases(cases);
-}
 
 TEST(MerchantReplyClasses, DeclareTheServersKeysAndRequireOnlyTheirRequiredOnes) {
-  registerMerchantReplyModels();
-  velmo_test::expectReplyShapes({
+  velmo_test::expectReplyShapes(registerMerchantReplyModels, {
       {"DoNetBusinessModel",
        {"BusinessID", "BusinessName", "Mobile", "Longitude", "Latitude", "Address", "LogoUrl", "BusinessHours",
         "BusinessDes", "Contact", "Praise", "Attention", "GroupID"},
@@ -85,7 +77,7 @@ TEST(MerchantReplyClasses, OnlyTheStoreQueryIsARouterReply) {
 }
 
 TEST(RouterMerchantReply, KeepsTheCapitalisedKeysAsText) {
-  runCases({
+  velmo_test::runMappingCases(registerMerchantReplyModels, {
       {"whole merchant", "DoNetBusinessModel",
        R"({"BusinessID":1024,"BusinessName":"老北京炸酱面","Mobile":"010-6512","Longitude":116.397128,
            "Latitude":"39.916527","Address":"王府井大街1号","LogoUrl":"http://img.example/1024.png",
@@ -118,7 +110,7 @@ TEST(RouterMerchantReply, KeepsTheCapitalisedKeysAsText) {
 }
 
 TEST(MerchantMarksReply, CountsBecomeTextAndIdListsKeepTheServersValues) {
-  runCases({
+  velmo_test::runMappingCases(registerMerchantReplyModels, {
       {"new count", "PraiseInfoModel", R"({"num":13})", true,
        as<PraiseInfoModel>([](const PraiseInfoModel& r) { EXPECT_EQ(r.num, "13"); })},
       {"count as a list", "PraiseInfoModel", R"({"num":[13]})", false},
@@ -147,7 +139,7 @@ TEST(MerchantMarksReply, CountsBecomeTextAndIdListsKeepTheServersValues) {
 }
 
 TEST(FollowedMerchantsReply, NeedsItsCountAndPage) {
-  runCases({
+  velmo_test::runMappingCases(registerMerchantReplyModels, {
       {"page", "GetAttentionListModel",
        R"({"totalCount":"11","Result":[
            {"BusinessID":1024,"BusinessName":"老北京炸酱面","LogoUrl":"http://img.example/1024.png","StoreStar":45,
@@ -180,7 +172,7 @@ TEST(FollowedMerchantsReply, NeedsItsCountAndPage) {
 }
 
 TEST(NearStoreReply, StoresNeedTheirNumbers) {
-  runCases({
+  velmo_test::runMappingCases(registerMerchantReplyModels, {
       {"stores", "GetNearStoreListModel",
        R"({"Result":[
            {"sid":1024,"sname":"老北京炸酱面","businessCircle":"王府井","logo":"http://img.example/1024.png",
@@ -233,7 +225,7 @@ TEST(NearStoreReply, StoresNeedTheirNumbers) {
 }
 
 TEST(TicketReply, TicketListsAreRequiredAndTheirNumbersBecomeText) {
-  runCases({
+  velmo_test::runMappingCases(registerMerchantReplyModels, {
       {"nearby tickets", "GetNearTicketListModel",
        R"({"Result":[{"Id":9,"BID":"1024","BName":"老北京炸酱面","LogUrl":"http://img.example/1024.png",
            "Title":"10元代金券","Distance":1.25,"BusinessCategory":1,"BusinessCategoryName":"美食","PickedNum":30,
@@ -276,7 +268,7 @@ TEST(TicketReply, TicketListsAreRequiredAndTheirNumbersBecomeText) {
 }
 
 TEST(StoreHotChatReply, CarriesTheEnvelopeAndEachStoresMerchant) {
-  runCases({
+  velmo_test::runMappingCases(registerMerchantReplyModels, {
       {"stores", "ChatGetHotChatModel",
        R"({"successCount":"1","errorCount":"0","errInfoList":[],"count":"23","dtoList":[
            {"id":5,"groupId":"55a1f0","groupName":"老北京炸酱面","groupLogo":"http://img.example/g.png",

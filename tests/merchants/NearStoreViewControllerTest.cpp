@@ -19,6 +19,7 @@
 #include "merchants/BusinessInfoViewController.h"
 #include "merchants/MerchantLibrary.h"
 #include "merchants/NearStoreCell.h"
+#include "merchants/MerchantListTest.h"
 #include "merchants/NearStoreViewController.h"
 #include "merchants/NearbySearchController.h"
 #include "merchants/PagingGate.h"
@@ -145,23 +146,14 @@ TEST(NearStoreCellTest, OfferMarksFollowTheNameInOrderAndOnlyOneShowsAMark) {
 
 // --- The list -----------------------------------------------------------------------------------------------------
 
-class NearStoreListTest : public velmo_test::UiTest {
+class NearStoreListTest : public velmo_test::MerchantListTest<NearStoreViewController> {
  protected:
-  NearStoreListTest() {
-    setUpMerchantLibrary();
-    auto& settings = platform::Settings::shared();
-    settings.override("APP_SERVER_BASE_URL", backend.baseUrl());
-    settings.override("MERCHANT_SITE_URL", backend.baseUrl());
-    settings.override("WEB_TRUSTED_HOSTS", "127.0.0.1");
-    NetworkStatus::set(NetworkStatus::kWiFi);
+  NearStoreListTest() : MerchantListTest(configReply(standardResult()), 3) {
     BaiduLocationManager::instance().takeCityFromLookup("深圳市");
     auto& place = *BaiduLocationManager::instance().locationModel();
     place.latitude = 22.5405;
     place.longitude = 113.9432;
-    backend.on("GET", "/api/store/config", [this](const RecordedRequest&) {
-      auto lock = gate.lock();
-      return config_;
-    });
+    serveConfiguration("GET", "/api/store/config");
     backend.on("GET", "/api/store/list", [this](const RecordedRequest& request) {
       const std::string ctype = request.queryValue("ctype").value_or("");
       auto lock = gate.enter(ctype);
@@ -180,9 +172,7 @@ class NearStoreListTest : public velmo_test::UiTest {
       }
       return Reply::json(Json({{"Code", 200}, {"Message", "成功"}, {"Data", {{"Result", stores}}}}).dump());
     });
-    backend.onPrefix("GET", "/Store/", Reply::text("<html><title>店</title></html>"));
   }
-  ~NearStoreListTest() override { release(); }
 
   static Reply configReply(const Json& result) {
     return Reply::json(
@@ -196,28 +186,9 @@ class NearStoreListTest : public velmo_test::UiTest {
       "category": [{"text": "美食", "target": "1"}, {"text": "咖啡", "target": "2"}, {"text": "全部", "target": "0"},
                    {"text": "运动", "target": "3"}]})");
   }
-  void configure(Reply reply) {
-    auto lock = gate.lock();
-    config_ = std::move(reply);
-  }
-  void serve(long count) {
-    auto lock = gate.lock();
-    count_ = count;
-  }
-  void hold(const std::string& key) { gate.hold(key); }
-  void release() { gate.release(); }
-  bool waitForHeld() { return gate.waitForHeld(); }
-  void fail(bool failing) { gate.fail(failing); }
-
   void settle() { velmo_test::settleRequests(app); }
   void show() {
-    navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-    window->setRootViewController(navigation);
-    screen =
-        std::dynamic_pointer_cast<NearStoreViewController>(ScreenRegistry::shared().make("NearStoreViewController"));
-    ASSERT_TRUE(screen);
-    navigation->pushViewController(screen, false);
-    window->layoutIfNeeded();
+    push("NearStoreViewController");
     settle();
   }
   // The ten values of every store request so far, "key=value" joined by blanks.
@@ -247,15 +218,6 @@ class NearStoreListTest : public velmo_test::UiTest {
     for (const auto& store : screen->storeListArray()) names.push_back(store.sname.value_or(""));
     return names;
   }
-  void tapBar(long index) { velmo_test::tapFilterBar(app, *screen->customFilterBar(), index); }
-  std::string barTitle(long index) const { return velmo_test::filterBarTitle(*screen->customFilterBar(), index); }
-
-  velmo_test::ReplyGate gate;
-  long count_ = 3;
-  Reply config_ = configReply(standardResult());
-  velmo_test::FakeBackend backend;
-  std::shared_ptr<ui::NavigationController> navigation;
-  std::shared_ptr<NearStoreViewController> screen;
 };
 
 TEST_F(NearStoreListTest, TheFirstRequestCarriesAllTenValuesWithTheFirstSortAndAllCategoriesFirst) {

@@ -16,6 +16,7 @@
 #include "core/session/BaiduLocationManager.h"
 #include "merchants/FilterOptions.h"
 #include "merchants/MerchantLibrary.h"
+#include "merchants/MerchantListTest.h"
 #include "merchants/NearbySearchController.h"
 #include "merchants/PagingGate.h"
 #include "merchants/StroesListController.h"
@@ -51,21 +52,12 @@ TEST(NearbySearchParametersTest, AbsentValuesAreLeftOutAndThePageComesFirstAsTex
   EXPECT_EQ(merged.dump(), R"({"page_index":"1","range":"3000","search":"茶"})");
 }
 
-class NearbySearchTest : public velmo_test::UiTest {
+class NearbySearchTest : public velmo_test::MerchantListTest<NearbySearchController> {
  protected:
-  NearbySearchTest() {
-    setUpMerchantLibrary();
-    auto& settings = platform::Settings::shared();
-    settings.override("APP_SERVER_BASE_URL", backend.baseUrl());
-    settings.override("MERCHANT_SITE_URL", backend.baseUrl());
-    settings.override("WEB_TRUSTED_HOSTS", "127.0.0.1");
-    NetworkStatus::set(NetworkStatus::kWiFi);
+  NearbySearchTest() : MerchantListTest(velmo_test::nearbyFilterConfiguration()) {
     BaiduLocationManager::instance().didUpdateUserLocation({{22.5405, 113.9432}, {}});
     BaiduLocationManager::instance().takeCityFromLookup("深圳市");
-    backend.on("POST", "/api/category/config", [this](const RecordedRequest&) {
-      auto lock = gate.lock();
-      return config_;
-    });
+    serveConfiguration("POST", "/api/category/config");
     backend.on("POST", "/api/storelist", [this](const RecordedRequest& request) {
       const std::string search = request.formValue("search").value_or("");
       auto lock = gate.enter(search);
@@ -80,27 +72,11 @@ class NearbySearchTest : public velmo_test::UiTest {
       }
       return Reply::json(Json({{"data", list}, {"totalCount", std::to_string(list.size())}}).dump());
     });
-    backend.onPrefix("GET", "/Store/", Reply::text("<html><title>店</title></html>"));
   }
-  ~NearbySearchTest() override { release(); }
-
-  void configure(Reply reply) {
-    auto lock = gate.lock();
-    config_ = std::move(reply);
-  }
-  void hold(const std::string& key) { gate.hold(key); }
-  void release() { gate.release(); }
-  bool waitForHeld() { return gate.waitForHeld(); }
-  void fail(bool failing) { gate.fail(failing); }
 
   void settle() { velmo_test::settleRequests(app, 2s); }
   void show() {
-    navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-    window->setRootViewController(navigation);
-    screen = std::dynamic_pointer_cast<NearbySearchController>(ScreenRegistry::shared().make("NearbySearchController"));
-    ASSERT_TRUE(screen);
-    navigation->pushViewController(screen, false);
-    window->layoutIfNeeded();
+    push("NearbySearchController");
     settle();
   }
   // Types the text into the emptied search field and presses its search key.
@@ -124,15 +100,6 @@ class NearbySearchTest : public velmo_test::UiTest {
     auto toasts = CustomToastView::toastForView(*window);
     return toasts.empty() ? nullptr : toasts.back();
   }
-  void tapBar(long index) { velmo_test::tapFilterBar(app, *screen->customFilterBar(), index); }
-
-  velmo_test::ReplyGate gate;
-  Reply config_ = Reply::json(
-      R"({"nears":[{"text":"500米","target":"500"},{"text":"1千米","target":"1000"},{"text":"3千米","target":"3000"}],)"
-      R"("sorts":[{"text":"离我最近","target":"distance"},{"text":"人气最高","target":"popular"}]})");
-  velmo_test::FakeBackend backend;
-  std::shared_ptr<ui::NavigationController> navigation;
-  std::shared_ptr<NearbySearchController> screen;
 };
 
 TEST_F(NearbySearchTest, BlankTextsAndEmojiAreRefusedWithoutARequest) {
@@ -205,12 +172,9 @@ TEST_F(NearbySearchTest, AreaAndDistanceExcludeEachOtherAndANewSearchKeepsTheAre
   const std::string area = screen->areaArray().at(0)["regionName"];
   EXPECT_ACTS(ui::selectRow(*screen->customItemView()->leftTableView(), {0, 1}));
   settle();
-  tapBar(0);
-  EXPECT_ACTS(ui::selectRow(*screen->customItemView()->leftTableView(), {0, 0}));
-  EXPECT_ACTS(ui::selectRow(*screen->customItemView()->rightTableView(), {0, 0}));
+  chooseDistance(0);
   settle();
-  tapBar(0);
-  EXPECT_ACTS(ui::selectRow(*screen->customItemView()->leftTableView(), {0, 1}));
+  chooseArea(1);
   settle();
   tapBar(1);
   EXPECT_TRUE(screen->customItemView()->isHidden());

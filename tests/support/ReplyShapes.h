@@ -19,5 +19,10 @@ struct ReplyShape {
 // keys, maps the minimal reply, refuses it without (or with a null for) any one of its keys, and maps it with
 // every other declared key null. The classes must be registered before.
 void expectReplyShapes(const std::vector<ReplyShape>& shapes);
+// The same after registering a library's reply classes (with those of the libraries below).
+inline void expectReplyShapes(void (*registerReplyModels)(), const std::vector<ReplyShape>& shapes) {
+  registerReplyModels();
+  expectReplyShapes(shapes);
+}
 
 }  // namespace velmo_test

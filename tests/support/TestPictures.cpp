@@ -35,26 +35,37 @@ int testPicturesAppendGif(GifFileType* gif, const GifByteType* data, int length)
 
 }  // namespace
 
-std::string gifMovie(const std::vector<int>& delays) {
+std::string gif(int width, int height, const std::vector<GifFrame>& frames) {
   std::string out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, testPicturesAppendGif, &error);
   GifColorType colors[4] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 0, 0}};
   ColorMapObject* map = GifMakeMapObject(4, colors);
-  EGifPutScreenDesc(gif, 4, 2, 2, 0, map);
+  EGifPutScreenDesc(gif, width, height, 2, 0, map);
   EGifSetGifVersion(gif, true);
-  for (size_t i = 0; i < delays.size(); ++i) {
-    GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, delays[i], NO_TRANSPARENT_COLOR};
+  for (const GifFrame& frame : frames) {
+    GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, frame.delay, frame.transparent};
     GifByteType ext[4];
     const size_t n = EGifGCBToExtension(&gcb, ext);
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
-    EGifPutImageDesc(gif, 0, 0, 4, 2, false, nullptr);
-    std::vector<GifPixelType> pixels(8, static_cast<GifPixelType>(i % 4));
-    EGifPutLine(gif, pixels.data(), 8);
+    EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+    std::vector<GifPixelType> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (size_t k = 0; k < pixels.size() && k < frame.pixels.size(); ++k) {
+      pixels[k] = static_cast<GifPixelType>(frame.pixels[k]);
+    }
+    EGifPutLine(gif, pixels.data(), static_cast<int>(pixels.size()));
   }
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
   return out;
+}
+
+std::string gifMovie(const std::vector<int>& delays) {
+  std::vector<GifFrame> frames;
+  for (size_t i = 0; i < delays.size(); ++i) {
+    frames.push_back({delays[i], NO_TRANSPARENT_COLOR, std::vector<int>(8, static_cast<int>(i % 4))});
+  }
+  return gif(4, 2, frames);
 }
 
 namespace {

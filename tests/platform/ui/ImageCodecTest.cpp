@@ -10,6 +10,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/ImageEffects.h"
+#include "support/TestPictures.h"
 #include "support/TestProcess.h"
 
 namespace {
@@ -135,36 +136,9 @@ TEST(ImageCodecTest, DamagedOrUnknownBytesDecodeToNothing) {
   EXPECT_FALSE(ui::jpegRepresentation(Image(Bitmap(), 1), 0.5));
 }
 
-int appendGif(GifFileType* gif, const GifByteType* data, int length) {
-  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
-  return length;
-}
-
 // A 2 × 1 GIF of two frames: red-blue for 0.2 s, then a frame whose left pixel is transparent (the red shows
 // through) and whose right pixel is green, for 0.5 s.
-std::string twoFrameGif() {
-  std::string out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, appendGif, &error);
-  GifColorType colors[4] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {0, 0, 0}};
-  ColorMapObject* map = GifMakeMapObject(4, colors);
-  EGifPutScreenDesc(gif, 2, 1, 2, 0, map);
-  EGifSetGifVersion(gif, true);
-  auto frame = [&](int delay, int transparent, GifPixelType a, GifPixelType b) {
-    GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, delay, transparent};
-    GifByteType ext[4];
-    size_t n = EGifGCBToExtension(&gcb, ext);
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
-    EGifPutImageDesc(gif, 0, 0, 2, 1, false, nullptr);
-    GifPixelType row[2] = {a, b};
-    EGifPutLine(gif, row, 2);
-  };
-  frame(20, NO_TRANSPARENT_COLOR, 0, 1);
-  frame(50, 3, 3, 2);
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  return out;
-}
+std::string twoFrameGif() { return velmo_test::gif(2, 1, {{20, -1, {0, 1}}, {50, 3, {3, 2}}}); }
 
 TEST(ImageCodecTest, GifFramesComeWithTheirDelaysComposedOverEarlierFrames) {
   auto frames = ui::decodeGifFrames(twoFrameGif(), 2);
@@ -240,6 +214,12 @@ TEST(ImageCodecTest, PicturesBeyondTheLimitsAreRefusedBeforeTheirPixelsAreMade) 
   EXPECT_EQ(Image::withData(gifClaiming(60000, 60000)), nullptr);
 }
 
+int appendGif(GifFileType* gif, const GifByteType* data, int length) {
+  static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+  return length;
+}
+
+// Written by hand rather than by the shared writer: only here are the rows interlaced.
 TEST(ImageCodecTest, InterlacedGifRowsLandInTheirPlaces) {
   std::string out;
   int error = 0;
