@@ -1,6 +1,7 @@
 // Mapping a reply onto records, against the JSON library's plain parse of the same bytes, which any reading of
 // the reply must pay: a normal page of nearby merchants (20, about 5 KB, what the list asks for) and a large one
-// (5,000). Mapping should run at 0.9 of the plain parse's rate or better on both. The baseline is the library's
+// (5,000). Mapping should run at 0.9 of the plain parse's rate or better on both, and so should the app-server
+// reply path that the merchant list's call takes (reply code, record), on the normal page. The baseline is the library's
 // plain type, not the app's ordered one, so that what the ordered type costs counts as the mapper's. Filling the
 // records by hand after a plain parse is shown beside, for reference.
 #include <benchmark/benchmark.h>
@@ -11,10 +12,12 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "RunThenReport.h"
 #include "core/network/NearbyMerchantsModel.h"
+#include "core/network/WebService.h"
 #include "platform/json/Json.h"
 
 namespace {
@@ -154,7 +157,7 @@ std::pair<double, double> bestSeconds(A&& first, B&& second) {
 
 // The mapper's rate beside the plain parse's on one reply (1 or more: as fast), and whether every mapping was
 // whole.
-bool printRatio(const char* label, const std::string& text, int merchants) {
+bool printRatio(const char* label, const std::string& text, int merchants, bool withAppPath) {
   // Both sides check their result, so neither can be optimised into less work than the other; a small reply is
   // timed over many runs a round.
   bool mapped = true;
@@ -182,6 +185,24 @@ bool printRatio(const char* label, const std::string& text, int merchants) {
                                            }),
                                            [] {})
                                    .first;
+  // What the merchant list's call does with the reply it receives: its code and message, and its record.
+  double appSeconds = 0;
+  double appParseSeconds = 0;
+  if (withAppPath) {
+    std::tie(appSeconds, appParseSeconds) =
+        bestSeconds(repeat([&] {
+                      WebError error;
+                      auto result = WebService::getResultOfReply(text, &NearbyMerchantsListModel::classInfo(), &error);
+                      const auto page = result ? result->response.as<NearbyMerchantsListModel>() : nullptr;
+                      mapped = mapped && page && page->data.size() == static_cast<size_t>(merchants);
+                      benchmark::DoNotOptimize(result);
+                    }),
+                    repeat([&] {
+                      auto value = nlohmann::json::parse(text, nullptr, false);
+                      mapped = mapped && value.is_object();
+                      benchmark::DoNotOptimize(value);
+                    }));
+  }
   const double mb = static_cast<double>(text.size()) * runs / 1e6;
   std::printf("%s reply: %zu bytes, %d merchants\n", label, text.size(), merchants);
   std::printf("mapper: %.1f MB/s, plain nlohmann::json parse: %.1f MB/s, parse and records by hand: %.1f MB/s\n",
@@ -189,6 +210,11 @@ bool printRatio(const char* label, const std::string& text, int merchants) {
   if (!mapped) std::printf("(a side did not read the reply; the figure below is not a measurement)\n");
   std::printf("RATIO json mapper rate / plain parse rate, %s page: %.2f (target >= 0.9)\n", label,
               parseSeconds / mapSeconds);
+  if (withAppPath) {
+    std::printf("app-server reply path: %.1f MB/s, plain parse: %.1f MB/s\n", mb / appSeconds, mb / appParseSeconds);
+    std::printf("RATIO app-server reply path rate / plain parse rate, %s page: %.2f (target >= 0.9)\n", label,
+                appParseSeconds / appSeconds);
+  }
   return mapped;
 }
 
@@ -196,8 +222,8 @@ bool printRatio(const char* label, const std::string& text, int merchants) {
 
 int main(int argc, char** argv) {
   return runBenchmarksThenReport(argc, argv, [] {
-    const bool normal = printRatio("normal", normalReply(), kNormalPage);
-    const bool large = printRatio("large", merchantsReply(), kMerchants);
+    const bool normal = printRatio("normal", normalReply(), kNormalPage, true);
+    const bool large = printRatio("large", merchantsReply(), kMerchants, false);
     return normal && large ? 0 : 1;
   });
 }

@@ -2,7 +2,9 @@
 
 #include <sys/socket.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -15,11 +17,38 @@ namespace devserver {
 
 using platform::Json;
 
+namespace {
+
+// Told once the server's loop is under way (or over): a stop before that would find nothing to stop, and the
+// loop, starting after it, would wait for connections for ever.
+class LoopStart {
+ public:
+  void mark() {
+    {
+      std::lock_guard lock(mutex_);
+      started_ = true;
+    }
+    changed_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return started_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool started_ = false;
+};
+
+}  // namespace
+
 struct DevServer::Impl {
   // Declared before the server, which serves from it until the server is gone.
   RouteTable routes;
   httplib::Server server;
   std::thread thread;
+  LoopStart loopStart;
   int port = 0;
   ServerKeys keys;
   ServerState state;
@@ -118,8 +147,11 @@ bool DevServer::start(int port) {
   server.set_keep_alive_max_count(1);
   // Every answer is made in memory at once, so a few threads keep up with the app; httplib's default of one per
   // core and more is only threads to start, hold and join with each run of `velmo`.
+  // The server asks for its task queue once its loop runs, when a stop can end it.
   server.new_task_queue = [this] {
-    return new ConnectionBounds(impl_->port, kServerThreads, kMostServerThreads, impl_->connectionDeadline);
+    auto* queue = new ConnectionBounds(impl_->port, kServerThreads, kMostServerThreads, impl_->connectionDeadline);
+    impl_->loopStart.mark();
+    return queue;
   };
   server.set_payload_max_length(kMaxBodyBytes);
   server.set_read_timeout(kReadTimeout);
@@ -155,12 +187,16 @@ bool DevServer::start(int port) {
   addChatFileRoutes(routes, impl_->state);
   addAvatarRoutes(routes, impl_->state);
   routes.serveOn(server);
-  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+  impl_->thread = std::thread([this] {
+    impl_->server.listen_after_bind();
+    impl_->loopStart.mark();
+  });
   return true;
 }
 
 void DevServer::stop() {
   if (!impl_->thread.joinable()) return;
+  impl_->loopStart.wait();
   impl_->server.stop();
   impl_->thread.join();
 }

@@ -60,9 +60,10 @@ void AppDelegate::reachabilityChanged() {
   const auto status = monitor()->currentReachabilityStatus();
   auto& session = AppDataService::instance();
   auto& center = platform::NotificationCenter::defaultCenter();
-  session.setIsWiFiConnected(false);
+  // Cleared, then set again on WiFi: written once with the outcome, as each write of the user defaults goes to
+  // the disk.
+  session.setIsWiFiConnected(status == platform::NetworkReachability::WiFi);
   if (status == platform::NetworkReachability::WiFi) {
-    session.setIsWiFiConnected(true);
     // The status is written before the wake-up starts, so the registration it triggers is not refused as
     // offline.
     NetworkStatus::set(NetworkStatus::kWiFi);

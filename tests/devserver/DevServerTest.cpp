@@ -196,6 +196,16 @@ TEST_F(DevServerTest, APortIsOneServersAlone) {
   EXPECT_NE(reply->body.find("应用不存在"), std::string::npos) << reply->body;
 }
 
+// `velmo` given "quit" at once stops its server straight after starting it; the stop must not find the server's
+// loop not yet begun and leave it waiting for connections, with the program waiting on it.
+TEST_F(DevServerTest, AServerStoppedAsSoonAsItStartedEnds) {
+  for (int i = 0; i < 20; ++i) {
+    devserver::DevServer quick;
+    ASSERT_TRUE(quick.start(0)) << i;
+    quick.stop();
+  }
+}
+
 TEST_F(DevServerTest, TokenLoginThenPointsWithTheBearerToken) {
   Outcome points = call([](auto c) { InterfaceManager::userGetIntegralWith("", 6, "分享Velmo送墨币", "", c); });
   EXPECT_FALSE(points.success) << "no token yet";

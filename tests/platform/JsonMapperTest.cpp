@@ -192,6 +192,67 @@ TEST(JsonMapper, MappingFromAParsedValueLeavesItIntact) {
   EXPECT_EQ(*moved->any, before["any"]);
 }
 
+// Every field of a reply, with the order of keys inside the JSON values it keeps.
+std::string describe(const std::optional<MappedReply>& reply) {
+  if (!reply) return "none";
+  const auto text = [](const std::optional<std::string>& t) { return t ? "\"" + *t + "\"" : std::string("-"); };
+  const auto any = [](const JsonAny& a) { return a ? platform::dumpJson(*a) : std::string("-"); };
+  std::string out = "count=" + text(reply->count) + " items=";
+  for (const Item& item : reply->items) out += "[" + item.name + "]";
+  out += " text=" + text(reply->text) + " number=" + (reply->number ? std::to_string(*reply->number) : "-") +
+         " page=" + (reply->page ? std::to_string(*reply->page) : "-") + " any=" + any(reply->any) +
+         " list=" + any(reply->list) + " dict=" + any(reply->dict) +
+         " nested=" + (reply->nested ? reply->nested->name : "-") + " more=";
+  if (reply->more) {
+    out += "{";
+    for (const Item& item : *reply->more) out += "[" + item.name + "]";
+    out += "}";
+  } else {
+    out += "-";
+  }
+  return out;
+}
+
+TEST(JsonMapper, TextMapsAsItsParsedValueDoes) {
+  const std::string deepInside = std::string(platform::kMaxJsonDepth - 1, '[') + std::string(platform::kMaxJsonDepth - 1, ']');
+  const std::string tooDeep = std::string(platform::kMaxJsonDepth, '[') + std::string(platform::kMaxJsonDepth, ']');
+  const std::string cases[] = {
+      R"({"items": [{"name": "a"}, {"name": 2.5, "name2": null}], "count": "3", "text": "上海 \u00e9\"\n",
+          "number": 7, "page": "12", "any": {"z": 1, "a": [true, null, {"y": 2, "b": 3}]}, "list": [],
+          "dict": {"b": 1, "a": 2}, "nested": {"name": "n", "extra": [1, {"x": {}}]}, "more": [{"name": "m"}]})",
+      R"({"unknown": {"items": 5, "deeper": [[{"name": null}]]}, "items": [], "more": []})",
+      // a repeated key: the last value counts, whether it is a value or null
+      R"({"items": [{"name": "first"}], "text": "a", "text": "b", "any": {"k": 1, "j": 2, "k": 3}})",
+      R"({"items": [], "text": "a", "text": null, "nested": {"name": "x"}, "nested": null})",
+      R"({"items": [{"name": "x"}], "items": null})",
+      R"({"items": null, "items": [{"name": "y", "name": "z"}]})",
+      R"({"items": [], "text": {"a": 1}, "text": "kept"})",
+      R"({"items": [], "more": [{"name": "a"}], "more": [{"name": "b"}, {"name": "c"}]})",
+      R"({"items": [], "count": null, "nested": {"name": "p"}, "list": [1, [2, [3]]]})",
+      R"({"items": [{"name": "a"}], "text": 5, "text": {"x": 1}})",
+      R"({"items": [], "any": )" + deepInside + "}",
+      R"({"items": [], "any": )" + tooDeep + "}",
+      R"({"items": [], "unknown": )" + tooDeep + "}",
+      R"({"items": [], "more": [{"name": "a"}, null]})",
+      R"({"items": []} {"items": []})",
+      std::string("{\"items\": [], \"text\": \"a") + '\0' + "b\"}",
+      R"({"items": [], "text": "\ud800"})",
+      R"(  {"items": [], "page": -0}  )",
+  };
+  for (const std::string& text : cases) {
+    std::optional<MappedReply> fromParsed;
+    if (auto parsed = platform::parseJson(text)) fromParsed = MappedReply::fromJson(std::move(*parsed));
+    std::string why;
+    const auto fromText = MappedReply::fromText(text, &why);
+    EXPECT_EQ(describe(fromText), describe(fromParsed)) << text;
+    EXPECT_EQ(why.empty(), fromText.has_value()) << text;
+    const auto viaClass = MappedReply::classInfo().mapText(text);
+    EXPECT_EQ(describe(viaClass ? std::optional<MappedReply>(dynamic_cast<MappedReply&>(*viaClass)) : std::nullopt),
+              describe(fromParsed))
+        << text;
+  }
+}
+
 TEST(JsonMapper, ClassesAreFoundByExactNameAndKnowTheirBases) {
   auto& registry = platform::ModelRegistry::shared();
   EXPECT_TRUE(registry.add(MappedReply::classInfo()));

@@ -251,6 +251,71 @@ void WebService::startRequestForUpload(const std::string& method, bool /*https*/
              std::move(failure));
 }
 
+namespace {
+
+// The code and message of an app-server reply from its "error" member, or else its "status" member, read from
+// `holder` (the reply, or an object of those members). A fault when such a member is not as it must be.
+std::optional<std::string> readStatus(const Json& holder, ResultModel& result) {
+  for (const char* member : {"error", "status"}) {
+    auto it = holder.find(member);
+    if (it == holder.end()) continue;
+    if (!it->is_object()) return std::string("reply member \"") + member + "\" is not an object";
+    if (auto code = it->find("code"); code != it->end()) {
+      if (code->is_number()) {
+        const double value = code->get<double>();
+        result.code = value > 2147483647.0    ? 2147483647
+                      : value < -2147483648.0 ? INT32_MIN
+                                              : static_cast<int32_t>(value);
+      } else if (code->is_string()) {
+        result.code = platform::number_text::intValue(code->get_ref<const std::string&>());
+      } else if (!code->is_null()) {
+        return std::string("reply ") + member + " code is not a number";
+      }
+    }
+    if (auto message = it->find("message"); message != it->end() && message->is_string()) {
+      result.message = message->get<std::string>();
+    }
+    break;
+  }
+  return std::nullopt;
+}
+
+// An app-server reply's parsed value read as `returnClass` (which may be null).
+std::optional<ResultModel> resultOfAppServerValue(Json&& body, const platform::ModelClass* returnClass,
+                                                  WebError* error) {
+  ResultModel result;
+  if (body.is_object()) {
+    if (!returnClass) return result;
+    // The reply's own code and message first: mapping takes the values it reads out of the reply.
+    ResultModel status;
+    const std::optional<std::string> fault = readStatus(body, status);
+    std::string why;
+    std::shared_ptr<platform::JsonModel> record = returnClass->map(std::move(body), &why);
+    if (!record) {
+      if (error) *error = WebService::readFaultError(returnClass->name() + ": " + why);
+      return std::nullopt;
+    }
+    if (fault) {
+      if (error) *error = WebService::readFaultError(*fault);
+      return std::nullopt;
+    }
+    status.response = ReplyObject(std::move(record));
+    return status;
+  }
+  if (body.is_string() || body.is_number() || body.is_boolean()) {
+    result.response = ReplyObject(platform::JsonAny(std::move(body)));
+    return result;
+  }
+  if (body.is_array()) {
+    if (returnClass) result.response = ReplyObject(platform::JsonAny(std::move(body)));
+    return result;
+  }
+  if (error) *error = WebService::readFaultError("app-server reply is empty");
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<ResultModel> WebService::getResultWithString(std::string_view wrappedText,
                                                            const platform::ModelClass* returnClass, WebError* error) {
   auto wrapper = RespondModel::fromText(wrappedText);
@@ -258,54 +323,32 @@ std::optional<ResultModel> WebService::getResultWithString(std::string_view wrap
     if (error) *error = readFaultError("app-server reply is not JSON");
     return std::nullopt;
   }
-  const Json& body = *wrapper->body;
-  ResultModel result;
-  if (body.is_object()) {
-    if (!returnClass) return result;
-    std::string why;
-    std::shared_ptr<platform::JsonModel> record = returnClass->map(body, &why);
-    if (!record) {
-      if (error) *error = readFaultError(returnClass->name() + ": " + why);
-      return std::nullopt;
-    }
-    result.response = ReplyObject(std::move(record));
-    for (const char* member : {"error", "status"}) {
-      auto it = body.find(member);
-      if (it == body.end()) continue;
-      if (!it->is_object()) {
-        if (error) *error = readFaultError(std::string("reply member \"") + member + "\" is not an object");
+  return resultOfAppServerValue(std::move(*wrapper->body), returnClass, error);
+}
+
+std::optional<ResultModel> WebService::getResultOfReply(std::string_view text, const platform::ModelClass* returnClass,
+                                                        WebError* error) {
+  // An object reply goes straight into its record, with only the members that carry its code kept aside; the
+  // parsed value is built when that cannot be done, and decides.
+  if (returnClass) {
+    std::shared_ptr<platform::JsonModel> record = returnClass->make();
+    Json kept;
+    if (returnClass->readText(*record, text, {"error", "status"}, &kept)) {
+      ResultModel result;
+      if (const auto fault = readStatus(kept, result)) {
+        if (error) *error = readFaultError(*fault);
         return std::nullopt;
       }
-      if (auto code = it->find("code"); code != it->end()) {
-        if (code->is_number()) {
-          const double value = code->get<double>();
-          result.code = value > 2147483647.0    ? 2147483647
-                        : value < -2147483648.0 ? INT32_MIN
-                                                : static_cast<int32_t>(value);
-        } else if (code->is_string()) {
-          result.code = platform::number_text::intValue(code->get_ref<const std::string&>());
-        } else if (!code->is_null()) {
-          if (error) *error = readFaultError(std::string("reply ") + member + " code is not a number");
-          return std::nullopt;
-        }
-      }
-      if (auto message = it->find("message"); message != it->end() && message->is_string()) {
-        result.message = message->get<std::string>();
-      }
-      break;
+      result.response = ReplyObject(std::move(record));
+      return result;
     }
-    return result;
   }
-  if (body.is_string() || body.is_number() || body.is_boolean()) {
-    result.response = ReplyObject(platform::JsonAny(body));
-    return result;
+  std::optional<Json> body = platform::parseJson(text);
+  if (!body || body->is_null()) {
+    if (error) *error = readFaultError("app-server reply is not JSON");
+    return std::nullopt;
   }
-  if (body.is_array()) {
-    if (returnClass) result.response = ReplyObject(platform::JsonAny(body));
-    return result;
-  }
-  if (error) *error = readFaultError("app-server reply is empty");
-  return std::nullopt;
+  return resultOfAppServerValue(std::move(*body), returnClass, error);
 }
 
 void WebService::startRequestUrl(const std::string& url, const Json& parameters,
@@ -336,7 +379,7 @@ void WebService::startRequestUrl(const std::string& url, const Json& parameters,
   sendAndRead(
       std::move(request),
       [returnClass](const std::string& body, WebError* error) {
-        return WebService::getResultWithString("{\"body\":" + body + "}", returnClass, error);
+        return WebService::getResultOfReply(body, returnClass, error);
       },
       std::move(success), std::move(failure));
 }

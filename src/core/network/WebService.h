@@ -72,6 +72,9 @@ class WebService {
   // An app-server reply, wrapped as {"body": reply}, read as `returnClass` (which may be null).
   static std::optional<ResultModel> getResultWithString(std::string_view wrappedText,
                                                         const platform::ModelClass* returnClass, WebError* error);
+  // The same for the reply's own text, without the wrapping: what the app-server calls read.
+  static std::optional<ResultModel> getResultOfReply(std::string_view text, const platform::ModelClass* returnClass,
+                                                     WebError* error);
 
   // The failure values the transports make themselves.
   static WebError noNetworkError();

@@ -6,6 +6,7 @@
 // record. Class descriptors and the mapping functions may be used from any thread.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 namespace platform {
 
 class JsonModel;
+class ModelClass;
 
 enum class Presence { Required, Optional };
 
@@ -31,6 +33,16 @@ struct FieldDescriptor {
   // Fill the field from a present, non-null value; false (with a reason) when the value cannot be taken.
   bool (*assign)(JsonModel& record, const Json& value, JsonKind kind, std::string* why) = nullptr;
   bool (*take)(JsonModel& record, Json&& value, JsonKind kind, std::string* why) = nullptr;
+
+  // Reading a record straight from text fills some fields in place. A text field given text:
+  void (*setText)(JsonModel& record, const std::string& text) = nullptr;
+  // A field that holds one record (`listOfRecords` false) or a list of records: the records' class, and the
+  // record to fill next (the field's own, fresh; or a fresh last item of the list).
+  const ModelClass& (*recordClass)() = nullptr;
+  bool listOfRecords = false;
+  JsonModel* (*placeRecord)(JsonModel& record) = nullptr;
+  // An empty (present) list in the field.
+  void (*startList)(JsonModel& record) = nullptr;
 };
 
 // The run-time description of one record class: its exact name, base class and fields.
@@ -39,6 +51,9 @@ class ModelClass {
   using Factory = std::shared_ptr<JsonModel> (*)();
 
   ModelClass(std::string name, const ModelClass* base, Factory factory, std::vector<FieldDescriptor> fields);
+  // A class is one static object that records and other classes point to.
+  ModelClass(const ModelClass&) = delete;
+  ModelClass& operator=(const ModelClass&) = delete;
 
   const std::string& name() const { return name_; }
   const ModelClass* base() const { return base_; }
@@ -60,12 +75,28 @@ class ModelClass {
   bool fill(JsonModel& record, const Json& object, std::string* why) const;
   bool fill(JsonModel& record, Json&& object, std::string* why) const;
   bool fillFromText(JsonModel& record, std::string_view text, std::string* why) const;
+  // Fills a fresh record from text without building a parsed value first. False when it could not make a whole
+  // record of it the quick way (any fault, or a repeated key); then the record must be thrown away and the text
+  // mapped with fillFromText, which gives the same record or none, and the reason.
+  // `kept`, when given, receives (as an object) the values of the text's outermost members named in `keep`,
+  // none of which may be a field of the class.
+  bool readText(JsonModel& record, std::string_view text, std::initializer_list<std::string_view> keep = {},
+                Json* kept = nullptr) const;
+
+  // Every field of the class, the base's first.
+  const std::vector<const FieldDescriptor*>& allFields() const { return allFields_; }
+  // False when a key is declared twice along the bases: such a class is mapped only from a parsed value.
+  bool readableDirectly() const { return readableDirectly_; }
+  // The index in allFields() of the field with this JSON key, or -1.
+  int fieldIndex(std::string_view key) const;
 
  private:
   std::string name_;
   const ModelClass* base_;
   Factory factory_;
   std::vector<FieldDescriptor> fields_;
+  std::vector<const FieldDescriptor*> allFields_;
+  bool readableDirectly_ = true;
 };
 
 // Base of every JSON-mapped record. Records are plain values: copying one copies every field.
@@ -100,6 +131,10 @@ class JsonRecord : public Base {
   }
   // The text must hold one JSON object.
   static std::optional<Derived> fromText(std::string_view text, std::string* why = nullptr) {
+    {
+      Derived record;
+      if (Derived::classInfo().readText(record, text)) return record;
+    }
     Derived record;
     if (!Derived::classInfo().fillFromText(record, text, why)) return std::nullopt;
     return record;

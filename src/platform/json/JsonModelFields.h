@@ -169,6 +169,54 @@ struct FieldTraits<std::vector<T>> {
   }
 };
 
+// How a field is filled in place when a record is read straight from text: text fields take the parser's text,
+// record fields and lists of records are filled where they stand. Other fields take a parsed value.
+template <class T>
+struct InPlace {
+  static constexpr bool text = false;
+  static constexpr bool record = false;
+  static constexpr bool list = false;
+};
+template <>
+struct InPlace<std::string> {
+  static constexpr bool text = true, record = false, list = false;
+  static void set(std::string& out, const std::string& value) { out = value; }
+};
+template <>
+struct InPlace<std::optional<std::string>> {
+  static constexpr bool text = true, record = false, list = false;
+  static void set(std::optional<std::string>& out, const std::string& value) { out = value; }
+};
+template <class T>
+requires std::is_base_of_v<JsonModel, T> struct InPlace<T> {
+  static constexpr bool text = false, record = true, list = false;
+  using Record = T;
+  static JsonModel* place(T& out) {
+    out = T{};
+    return &out;
+  }
+};
+template <class T>
+requires std::is_base_of_v<JsonModel, T> struct InPlace<std::optional<T>> {
+  static constexpr bool text = false, record = true, list = false;
+  using Record = T;
+  static JsonModel* place(std::optional<T>& out) { return &out.emplace(); }
+};
+template <class T>
+requires std::is_base_of_v<JsonModel, T> struct InPlace<std::vector<T>> {
+  static constexpr bool text = false, record = false, list = true;
+  using Record = T;
+  static void start(std::vector<T>& out) { out.clear(); }
+  static JsonModel* place(std::vector<T>& out) { return &out.emplace_back(); }
+};
+template <class T>
+requires std::is_base_of_v<JsonModel, T> struct InPlace<std::optional<std::vector<T>>> {
+  static constexpr bool text = false, record = false, list = true;
+  using Record = T;
+  static void start(std::optional<std::vector<T>>& out) { out.emplace(); }
+  static JsonModel* place(std::optional<std::vector<T>>& out) { return &out->emplace_back(); }
+};
+
 template <auto Member>
 struct MemberInfo;
 template <class C, class T, T C::*M>
@@ -194,6 +242,22 @@ FieldDescriptor field(std::string name, Presence presence, JsonKind kind = JsonK
   descriptor.take = [](JsonModel& record, Json&& value, JsonKind k, std::string* why) {
     return Traits::assign(static_cast<typename Info::Class&>(record).*Member, std::move(value), k, why);
   };
+  using Place = json_fields::InPlace<typename Info::Type>;
+  if constexpr (Place::text) {
+    descriptor.setText = [](JsonModel& record, const std::string& text) {
+      Place::set(static_cast<typename Info::Class&>(record).*Member, text);
+    };
+  }
+  if constexpr (Place::record || Place::list) {
+    descriptor.recordClass = []() -> const ModelClass& { return Place::Record::classInfo(); };
+    descriptor.listOfRecords = Place::list;
+    descriptor.placeRecord = [](JsonModel& record) {
+      return Place::place(static_cast<typename Info::Class&>(record).*Member);
+    };
+  }
+  if constexpr (Place::list) {
+    descriptor.startList = [](JsonModel& record) { Place::start(static_cast<typename Info::Class&>(record).*Member); };
+  }
   return descriptor;
 }
 

@@ -4,22 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <bit>
-#include <cerrno>
-#include <cstring>
+#include <dlfcn.h>
+
 #include <mutex>
 #include <utility>
 
+#include "platform/runtime/Console.h"
+#include "platform/media/VideoModule.h"
 #include "platform/ui/Bitmap.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
 
 namespace platform::media {
 
@@ -43,291 +35,77 @@ const char* describe(VideoReadError error) {
 
 namespace {
 
-// The demuxers a phone's movie can come in. Picture formats (PNG, JPEG, GIF) and playlists are left out: a still
-// picture is no movie, and a playlist would name other files.
-constexpr const char* kContainers = "mov,mp4,avi,matroska,webm,mpeg,mpegts,h264,m4v,yuv4mpegpipe";
-
-// The Bitmap's words, 0xAARRGGBB, as bytes in memory.
-constexpr AVPixelFormat kBitmapFormat = std::endian::native == std::endian::little ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
-
-// FFmpeg reports every damaged packet to stderr; the app's console is no place for a codec's diary.
-void quietLibraries() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
-
-// Where the bytes come from: an open file or a buffer of our own. Read through FFmpeg's custom I/O, so the
-// libraries themselves open nothing.
-struct ByteSource {
-  int fd = -1;
-  std::string memory;
-  int64_t size = 0;
-  int64_t position = 0;
-
-  ~ByteSource() {
-    if (fd >= 0) ::close(fd);
-  }
-
-  static int read(void* opaque, uint8_t* buffer, int wanted) {
-    auto& self = *static_cast<ByteSource*>(opaque);
-    if (wanted <= 0) return 0;
-    const int64_t left = self.size - self.position;
-    if (left <= 0) return AVERROR_EOF;
-    const auto count = static_cast<size_t>(std::min<int64_t>(left, wanted));
-    if (self.fd < 0) {
-      std::memcpy(buffer, self.memory.data() + self.position, count);
-      self.position += static_cast<int64_t>(count);
-      return static_cast<int>(count);
+// The movie module, opened on the first movie and never closed: a module's code may still be on some thread's
+// stack, and it costs nothing once loaded. Null when it cannot be opened (said once in the console).
+const VelmoVideoModule* videoModule() {
+  static const VelmoVideoModule* module = [] () -> const VelmoVideoModule* {
+    const char* path = VELMO_VIDEO_MODULE_PATH;
+    void* handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    const VelmoVideoModule* table = nullptr;
+    if (handle == nullptr) {
+      const char* why = ::dlerror();
+      consoleLog("the movie reader is not available, no movie can be shown: %s", why != nullptr ? why : path);
+    } else if (auto entry = reinterpret_cast<VelmoVideoModuleEntry>(::dlsym(handle, VELMO_VIDEO_MODULE_ENTRY));
+               entry == nullptr || (table = entry()) == nullptr || table->version != kVelmoVideoModuleVersion) {
+      consoleLog("the movie reader is not available, no movie can be shown: %s is no movie module of this version",
+                 path);
+      table = nullptr;
     }
-    ssize_t got;
-    do {
-      got = ::pread(self.fd, buffer, count, self.position);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) return AVERROR(EIO);
-    if (got == 0) return AVERROR_EOF;
-    self.position += got;
-    return static_cast<int>(got);
-  }
-
-  static int64_t seek(void* opaque, int64_t offset, int whence) {
-    auto& self = *static_cast<ByteSource*>(opaque);
-    int64_t target;
-    switch (whence & ~AVSEEK_FORCE) {
-      case AVSEEK_SIZE:
-        return self.size;
-      case SEEK_SET:
-        target = offset;
-        break;
-      case SEEK_CUR:
-        target = self.position + offset;
-        break;
-      case SEEK_END:
-        target = self.size + offset;
-        break;
-      default:
-        return AVERROR(EINVAL);
-    }
-    if (target < 0 || target > self.size) return AVERROR(EINVAL);
-    self.position = target;
-    return target;
-  }
-};
-
-// A container that points at another file (a QuickTime reference, an MPEG-DASH or HLS list) gets nothing.
-int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
-
-bool isJpegRange(AVPixelFormat format) {
-  return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
-         format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+    return table;
+  }();
+  return module;
 }
 
-// The same layout without the old full-range marker, which swscale warns about.
-AVPixelFormat withoutJpegRange(AVPixelFormat format) {
-  switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-      return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P:
-      return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P:
-      return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P:
-      return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P:
-      return AV_PIX_FMT_YUV411P;
-    default:
-      return format;
-  }
+uint32_t* bitmapBuffer(void* context, int width, int height) {
+  auto& bitmap = *static_cast<ui::Bitmap*>(context);
+  bitmap = ui::Bitmap(width, height);
+  return bitmap.pixels.data();
 }
-
-double seconds(AVRational r) { return r.num > 0 && r.den > 0 ? av_q2d(r) : 0; }
 
 }  // namespace
 
 struct VideoReader::Impl {
-  ByteSource source;
-  AVIOContext* io = nullptr;
-  AVFormatContext* format = nullptr;
-  AVCodecContext* codec = nullptr;
-  AVPacket* packet = nullptr;
-  AVFrame* frame = nullptr;
-  SwsContext* scaler = nullptr;
-  int stream = -1;
-  int width = 0;
-  int height = 0;
-  double duration = 0;
-  double frameRate = 0;
-  double timeBase = 0;
-  double startTime = 0;
-  double lastTime = -1;
-  bool draining = false;
-  bool finished = false;
+  const VelmoVideoModule* module = nullptr;
+  void* reader = nullptr;
+  // An open file's descriptor, or the bytes read from memory; both outlive the module's reader.
+  int fd = -1;
+  std::string memory;
+  VelmoVideoFacts facts{};
   // The first picture, decoded while opening and handed out by the first nextFrame().
   std::optional<VideoFrame> first;
 
   ~Impl() {
-    sws_freeContext(scaler);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
-    if (io) av_freep(&io->buffer);
-    avio_context_free(&io);
+    if (reader) module->close(reader);
+    if (fd >= 0) ::close(fd);
   }
 
-  VideoReadError start() {
-    constexpr int kIoBufferBytes = 32 * 1024;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    if (!buffer) return VideoReadError::Unreadable;
-    io = avio_alloc_context(buffer, kIoBufferBytes, 0, &source, &ByteSource::read, nullptr, &ByteSource::seek);
-    if (!io) {
-      av_free(buffer);
-      return VideoReadError::Unreadable;
+  std::optional<VideoFrame> decodeNext(VideoReadError* error) {
+    ui::Bitmap bitmap;
+    VideoFrame frame;
+    int why = 0;
+    if (!module->next(reader, &bitmap, &bitmapBuffer, &frame.time, &frame.duration, &why)) {
+      if (error) *error = static_cast<VideoReadError>(why);
+      return std::nullopt;
     }
-    format = avformat_alloc_context();
-    if (!format) return VideoReadError::Unreadable;
-    format->pb = io;
-    format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    format->io_open = &refuseNestedOpen;
-    format->format_whitelist = av_strdup(kContainers);
-    format->probesize = 1 << 20;
-    format->max_analyze_duration = 5 * AV_TIME_BASE;
-    // On failure avformat_open_input frees the context (not the custom I/O) and nulls the pointer.
-    if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) return VideoReadError::NotAVideo;
+    frame.image = std::make_shared<ui::Image>(std::move(bitmap), 1);
+    return frame;
+  }
 
-    stream = pickStream();
-    // Containers that do not state the picture size (raw and transport streams) learn it from a few packets.
-    if (stream < 0 || format->streams[stream]->codecpar->width <= 0) {
-      if (avformat_find_stream_info(format, nullptr) < 0) return VideoReadError::NotAVideo;
-      stream = pickStream();
-    }
-    if (stream < 0) return VideoReadError::NotAVideo;
-    AVStream* video = format->streams[stream];
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-      if (static_cast<int>(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
-    }
-    const AVCodecParameters* parameters = video->codecpar;
-    width = parameters->width;
-    height = parameters->height;
-    if (width > kMaxPictureSide || height > kMaxPictureSide) return VideoReadError::PictureTooLarge;
-
-    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
-    if (!decoder) return VideoReadError::NotAVideo;
-    codec = avcodec_alloc_context3(decoder);
-    if (!codec || avcodec_parameters_to_context(codec, parameters) < 0) return VideoReadError::NotAVideo;
-    // One thread: movies here are small, and a decoder's own threads would outlive nothing but add to the load.
-    codec->thread_count = 1;
-    codec->max_pixels = static_cast<int64_t>(kMaxPictureSide) * kMaxPictureSide;
-    if (avcodec_open2(codec, decoder, nullptr) < 0) return VideoReadError::NotAVideo;
-
-    timeBase = seconds(video->time_base);
-    startTime = video->start_time != AV_NOPTS_VALUE ? static_cast<double>(video->start_time) * timeBase : 0;
-    if (video->duration > 0 && timeBase > 0) {
-      duration = static_cast<double>(video->duration) * timeBase;
-    } else if (format->duration > 0) {
-      duration = static_cast<double>(format->duration) / AV_TIME_BASE;
-    }
-    frameRate = seconds(video->avg_frame_rate);
-    if (frameRate <= 0) frameRate = seconds(video->r_frame_rate);
-    // A rate past any camera's is a damaged header; the pictures' own times still play.
-    if (frameRate > 1000) frameRate = 0;
-
-    packet = av_packet_alloc();
-    frame = av_frame_alloc();
-    if (!packet || !frame) return VideoReadError::Unreadable;
-    first = decodeNext();
-    if (!first) return lastError;
+  VideoReadError start(int64_t size) {
+    module = videoModule();
+    if (!module) return VideoReadError::NotAVideo;
+    int why = 0;
+    reader = module->open(fd, reinterpret_cast<const uint8_t*>(memory.data()), size, kMaxPictureSide,
+                          kMaxPacketsPerPicture, &why);
+    if (!reader) return static_cast<VideoReadError>(why);
+    module->facts(reader, &facts);
+    VideoReadError error = VideoReadError::NoPicture;
+    first = decodeNext(&error);
+    if (!first) return error == VideoReadError::None ? VideoReadError::NoPicture : error;
     // A size the header did not state, or stated wrongly, is the first picture's.
-    width = first->image->pixelWidth();
-    height = first->image->pixelHeight();
+    facts.width = first->image->pixelWidth();
+    facts.height = first->image->pixelHeight();
     return VideoReadError::None;
-  }
-
-  int pickStream() const {
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-      const AVStream* s = format->streams[i];
-      // An album cover inside a sound file is a picture, not a movie.
-      if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-        return static_cast<int>(i);
-      }
-    }
-    return -1;
-  }
-
-  VideoReadError lastError = VideoReadError::NoPicture;
-
-  std::optional<VideoFrame> decodeNext() {
-    if (finished) return std::nullopt;
-    for (int packets = 0;;) {
-      const int received = avcodec_receive_frame(codec, frame);
-      if (received == 0) {
-        auto picture = convert();
-        av_frame_unref(frame);
-        if (picture) return picture;
-        finished = true;
-        return std::nullopt;
-      }
-      if (received != AVERROR(EAGAIN) || draining) break;
-      if (++packets > kMaxPacketsPerPicture) break;
-      if (av_read_frame(format, packet) < 0) {
-        // The end, or a read that failed: the decoder gives what it still holds.
-        draining = true;
-        avcodec_send_packet(codec, nullptr);
-        continue;
-      }
-      if (packet->stream_index == stream) {
-        // A packet the decoder refuses is skipped as a player skips it; the packet bound ends a run of them.
-        avcodec_send_packet(codec, packet);
-      }
-      av_packet_unref(packet);
-    }
-    finished = true;
-    return std::nullopt;
-  }
-
-  std::optional<VideoFrame> convert() {
-    const int w = frame->width;
-    const int h = frame->height;
-    if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
-      lastError = VideoReadError::PictureTooLarge;
-      return std::nullopt;
-    }
-    const auto source = static_cast<AVPixelFormat>(frame->format);
-    const AVPixelFormat plain = withoutJpegRange(source);
-    scaler = sws_getCachedContext(scaler, w, h, plain, w, h, kBitmapFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler) {
-      lastError = VideoReadError::NotAVideo;
-      return std::nullopt;
-    }
-    const bool fullRange = isJpegRange(source) || frame->color_range == AVCOL_RANGE_JPEG;
-    const int* coefficients =
-        sws_getCoefficients(frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
-    sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                             1 << 16, 1 << 16);
-    ui::Bitmap bitmap(w, h);
-    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(bitmap.pixels.data()), nullptr, nullptr, nullptr};
-    int strides[4] = {w * 4, 0, 0, 0};
-    if (sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides) != h) {
-      lastError = VideoReadError::NoPicture;
-      return std::nullopt;
-    }
-    VideoFrame picture;
-    const double step = frameRate > 0 ? 1 / frameRate : 0.1;
-    const int64_t stamp = frame->best_effort_timestamp;
-    double time = stamp != AV_NOPTS_VALUE && timeBase > 0 ? static_cast<double>(stamp) * timeBase - startTime
-                                                          : (lastTime < 0 ? 0 : lastTime + step);
-    // Showing order never goes back, and a damaged stamp does not stall the movie for hours.
-    if (lastTime >= 0) time = std::clamp(time, lastTime, lastTime + 10);
-    time = std::max(time, 0.0);
-    lastTime = time;
-    picture.time = time;
-#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
-    const int64_t stated = frame->duration;
-#else
-    const int64_t stated = frame->pkt_duration;
-#endif
-    picture.duration = stated > 0 && timeBase > 0 ? std::min(static_cast<double>(stated) * timeBase, 10.0) : step;
-    picture.image = std::make_shared<ui::Image>(std::move(bitmap), 1);
-    return picture;
   }
 };
 
@@ -345,44 +123,40 @@ std::unique_ptr<VideoReader> failWith(VideoReadError why, VideoReadError* error)
 
 std::unique_ptr<VideoReader> VideoReader::open(const std::string& path, VideoReadError* error,
                                                std::uintmax_t maxBytes) {
-  quietLibraries();
   auto impl = std::make_unique<Impl>();
   // Non-blocking, so that a pipe put where a movie was expected does not hold the open; then only a plain file
   // is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return failWith(VideoReadError::Unreadable, error);
-  impl->source.fd = fd;
+  impl->fd = fd;
   struct stat facts {};
   if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) return failWith(VideoReadError::Unreadable, error);
   if (static_cast<std::uintmax_t>(facts.st_size) > maxBytes) return failWith(VideoReadError::TooLarge, error);
-  impl->source.size = facts.st_size;
-  const VideoReadError why = impl->start();
+  const VideoReadError why = impl->start(facts.st_size);
   if (why != VideoReadError::None) return failWith(why, error);
   if (error) *error = VideoReadError::None;
   return std::unique_ptr<VideoReader>(new VideoReader(std::move(impl)));
 }
 
 std::unique_ptr<VideoReader> VideoReader::openData(std::string bytes, VideoReadError* error) {
-  quietLibraries();
   if (bytes.size() > kMaxFileBytes) return failWith(VideoReadError::TooLarge, error);
   auto impl = std::make_unique<Impl>();
-  impl->source.size = static_cast<int64_t>(bytes.size());
-  impl->source.memory = std::move(bytes);
-  const VideoReadError why = impl->start();
+  impl->memory = std::move(bytes);
+  const VideoReadError why = impl->start(static_cast<int64_t>(impl->memory.size()));
   if (why != VideoReadError::None) return failWith(why, error);
   if (error) *error = VideoReadError::None;
   return std::unique_ptr<VideoReader>(new VideoReader(std::move(impl)));
 }
 
-int VideoReader::pixelWidth() const { return impl_->width; }
-int VideoReader::pixelHeight() const { return impl_->height; }
-double VideoReader::duration() const { return impl_->duration; }
-double VideoReader::frameRate() const { return impl_->frameRate; }
-std::string VideoReader::codecName() const { return impl_->codec->codec ? impl_->codec->codec->name : ""; }
+int VideoReader::pixelWidth() const { return impl_->facts.width; }
+int VideoReader::pixelHeight() const { return impl_->facts.height; }
+double VideoReader::duration() const { return impl_->facts.duration; }
+double VideoReader::frameRate() const { return impl_->facts.frameRate; }
+std::string VideoReader::codecName() const { return impl_->facts.codecName ? impl_->facts.codecName : ""; }
 
 std::optional<VideoFrame> VideoReader::nextFrame() {
   if (impl_->first) return std::exchange(impl_->first, std::nullopt);
-  return impl_->decodeNext();
+  return impl_->decodeNext(nullptr);
 }
 
 ui::ImagePtr firstVideoFrame(const std::string& path) {

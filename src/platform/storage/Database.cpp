@@ -176,6 +176,11 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, cons
 
   std::unique_ptr<Database> database(new Database(db, file));
   if (options.journal == JournalMode::WriteAheadLog) {
+    // A new file turns to WAL by writing its first page in a rollback-journal commit. It holds nothing yet, so
+    // that commit does not wait for the disk: a crash leaves it empty or damaged, and a damaged file is set aside
+    // and started afresh like any other. Every later commit keeps the setting below.
+    const auto pages = database->query("SELECT page_count AS pages FROM pragma_page_count()");
+    if (pages && !pages->empty() && (*pages)[0].integer("pages") == 0) database->execute("PRAGMA synchronous=OFF");
     auto mode = database->query("PRAGMA journal_mode=WAL");
     // WAL makes a commit durable at the next checkpoint rather than at once; a crash loses at most the last
     // commits, never the file.

@@ -275,6 +275,11 @@ TEST_F(WebServiceTest, AppServerRepliesAreReadFromTheWrappedBody) {
       {"form mode, plain text", Reply::text("not json"), false, &registration, std::nullopt, "", ""},
       {"empty object, all fields optional", Reply::json("{}"), true, &registration, 0, "", "record"},
       {"error not an object", Reply::json(R"({"error":"bad"})"), true, &registration, std::nullopt, "", ""},
+      {"error null", Reply::json(R"({"msg":"x","error":null})"), true, &registration, std::nullopt, "", ""},
+      {"repeated error, the last counts", Reply::json(R"({"error":{"code":1},"msg":"x","error":{"code":2,"message":"m"}})"),
+       true, &registration, 2, "m", "record"},
+      {"status after a bad field", Reply::json(R"({"msg":[1],"status":{"code":3}})"), true, &registration,
+       std::nullopt, "", ""},
       {"required field missing", Reply::json(R"({"errInfoList":null})"), true, &LoginInfoModel::classInfo(),
        std::nullopt, "", ""},
   };

@@ -212,3 +212,32 @@ TEST_F(SqliteDatabaseTest, SoundEmptyAndUnopenableFilesAreNotDamaged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store opens in write-ahead-log mode with commits synchronised at checkpoints, whether its file is new (whose
+// first page is written without waiting for the disk) or already holds data.
+TEST_F(SqliteDatabaseTest, WriteAheadLogStoresKeepTheirSettingsNewOrNot) {
+  OpenOptions options = recovering();
+  options.journal = platform::storage::JournalMode::WriteAheadLog;
+  for (const bool existing : {false, true}) {
+    auto db = Database::open(file(), options);
+    ASSERT_TRUE(db) << existing;
+    const auto mode = db->query("SELECT journal_mode AS mode FROM pragma_journal_mode()");
+    ASSERT_TRUE(mode && !mode->empty()) << existing;
+    EXPECT_EQ((*mode)[0].text("mode"), "wal") << existing;
+    const auto sync = db->query("SELECT synchronous AS level FROM pragma_synchronous()");
+    ASSERT_TRUE(sync && !sync->empty()) << existing;
+    EXPECT_EQ((*sync)[0].integer("level"), 1) << existing << ": NORMAL";
+    if (!existing) {
+      EXPECT_TRUE(db->execute("CREATE TABLE t(id INTEGER PRIMARY KEY, body TEXT)"));
+    }
+    EXPECT_TRUE(db->execute("INSERT INTO t(body) VALUES ('kept')")) << existing;
+  }
+  auto db = Database::open(file(), options);
+  const auto rows = db->query("SELECT count(*) AS n FROM t");
+  ASSERT_TRUE(rows && !rows->empty());
+  EXPECT_EQ((*rows)[0].integer("n"), 2);
+}
+
+}  // namespace
