@@ -330,23 +330,31 @@ TEST_F(ReceivingMessagesTest, AGuestHearsARoomThroughTheGuestClient) {
   EXPECT_EQ(stored()->groupName, "Room");
 }
 
-TEST(ReceivingUnstored, AMessageThatCouldNotBeStoredIsNotAnnounced) {
-  // The store's file cannot be opened: a folder stands where it would be.
+TEST(ReceivingIntoABlockedStore, AFolderWhereTheStoreBelongsIsSetAsideAndTheMessageIsKept) {
+  // A folder stands where the store's file belongs: the store sets it aside and starts afresh, so the message
+  // that comes in meanwhile is kept and announced rather than lost.
   auto service = im::InProcessImService::create();
   velmo_test::FakeBackend backend;
   Phone alice{service, backend, {"u-alice", "Alice", "13800000001", "pw", "tok-alice"}};
-  std::filesystem::create_directories(alice.app.container() / "Documents" / VelmoChatModel::kStoreFileName);
-  alice.record({kMessageSendNotification, kConversationRefreshNotification});
+  const std::filesystem::path file = alice.app.container() / "Documents" / VelmoChatModel::kStoreFileName;
+  std::filesystem::create_directories(file);
+  alice.record({kConversationRefreshNotification});
   const std::string room = service->createConversation("Room", {"u-alice", "u-bob"}, Json{{"type", 1}}, "u-bob");
   Envelope said{.from = "u-bob", .to = room};
   service->deliverMessage(room, "u-bob", said.text());
   {
     auto in = alice.enter();
-    alice.app.process().waitForBackgroundWork();
-    alice.app.runUntilIdle();
-    EXPECT_TRUE(MessageDataHelper::instance().findAllConversation().empty());
+    // Kept, then announced on the main loop.
+    ASSERT_TRUE(alice.app.runUntil([&] {
+      alice.app.process().waitForBackgroundWork();
+      return !alice.posted.empty();
+    }));
+    EXPECT_EQ(MessageDataHelper::instance().findAllConversation().size(), 1u);
   }
-  EXPECT_TRUE(alice.posted.empty());
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  std::filesystem::path kept = file;
+  kept += ".damaged";
+  EXPECT_TRUE(std::filesystem::is_directory(kept)) << "the folder is kept aside, not removed";
 }
 
 }  // namespace
