@@ -157,8 +157,17 @@ void TableView::relayoutSections() {
   double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
   for (auto& section : sections_) {
     section.top = y;
-    y += section.header + section.footer;
-    for (double h : section.rows) y += h;
+    section.rowTops.resize(section.rows.size() + 1);
+    double rowY = section.top + section.header;
+    double height = section.header + section.footer;
+    for (size_t r = 0; r < section.rows.size(); ++r) {
+      section.rowTops[r] = rowY;
+      rowY += section.rows[r];
+      height += section.rows[r];
+    }
+    section.rowTops.back() = rowY;
+    section.height = height;
+    y += height;
   }
   if (tableFooterView_) y += tableFooterView_->frame().height();
   setContentSize({bounds().width(), y});
@@ -368,9 +377,23 @@ void TableView::prepare(TableViewCell& cell, const IndexPath& path) {
 
 Rect TableView::rowRect(const IndexPath& path) const {
   const Section& section = sections_[static_cast<size_t>(path.section)];
+  const auto row = static_cast<size_t>(path.row);
+  if (section.rowTops.size() == section.rows.size() + 1) {
+    return {0, section.rowTops[row], bounds().width(), section.rows[row]};
+  }
+  // Asked while the sections are being read (a data source asking during its heights): walked instead.
   double y = section.top + section.header;
-  for (long r = 0; r < path.row; ++r) y += section.rows[static_cast<size_t>(r)];
-  return {0, y, bounds().width(), section.rows[static_cast<size_t>(path.row)]};
+  for (size_t r = 0; r < row; ++r) y += section.rows[r];
+  return {0, y, bounds().width(), section.rows[row]};
+}
+
+std::pair<long, long> TableView::rowsBetween(const Section& section, double minY, double maxY) const {
+  // rowTops[r + 1] is where row r ends.
+  const auto& tops = section.rowTops;
+  if (tops.size() < 2) return {0, 0};
+  const long first = std::upper_bound(tops.begin() + 1, tops.end(), minY) - (tops.begin() + 1);
+  const long end = std::lower_bound(tops.begin() + first, tops.end() - 1, maxY) - tops.begin();
+  return {first, std::max(first, end)};
 }
 
 Rect TableView::rectForRowAtIndexPath(const IndexPath& indexPath) {
@@ -382,9 +405,7 @@ Rect TableView::rectForSection(long section) {
   loadIfNeeded();
   if (section < 0 || section >= static_cast<long>(sections_.size())) return {};
   const Section& s = sections_[static_cast<size_t>(section)];
-  double h = s.header + s.footer;
-  for (double r : s.rows) h += r;
-  return {0, s.top, bounds().width(), h};
+  return {0, s.top, bounds().width(), s.height};
 }
 
 Rect TableView::rectForHeaderInSection(long section) {
@@ -431,10 +452,9 @@ std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point) {
   loadIfNeeded();
   for (long s = 0; s < static_cast<long>(sections_.size()); ++s) {
-    const long rows = static_cast<long>(sections_[static_cast<size_t>(s)].rows.size());
-    for (long r = 0; r < rows; ++r) {
-      if (rowRect({s, r}).contains(point)) return IndexPath{s, r};
-    }
+    // Only the first row ending below the point can hold it.
+    const long r = rowsBetween(sections_[static_cast<size_t>(s)], point.y, point.y).first;
+    if (exists({s, r}) && rowRect({s, r}).contains(point)) return IndexPath{s, r};
   }
   return std::nullopt;
 }
@@ -466,12 +486,14 @@ void TableView::tile() {
   double end = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
   for (long s = 0; s < static_cast<long>(sections_.size()); ++s) {
     Section& section = sections_[static_cast<size_t>(s)];
-    double y = section.top + section.header;
-    for (long r = 0; r < static_cast<long>(section.rows.size()); ++r) {
+    const auto [first, past] = rowsBetween(section, visible.minY(), visible.maxY());
+    for (long r = first; r < past; ++r) {
       const double h = section.rows[static_cast<size_t>(r)];
-      if (h > 0 && Rect(0, y, width, h).intersects(visible)) wanted.push_back({s, r});
-      y += h;
+      if (h > 0 && Rect(0, section.rowTops[static_cast<size_t>(r)], width, h).intersects(visible)) {
+        wanted.push_back({s, r});
+      }
     }
+    const double y = section.rowTops.back();
     Rect header(0, section.top, width, section.header);
     Rect footer(0, y, width, section.footer);
     auto place = [this, &visible](const std::shared_ptr<View>& view, const Rect& rect) {
