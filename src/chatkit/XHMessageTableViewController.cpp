@@ -334,15 +334,8 @@ void XHMessageTableViewController::insertOldMessages(Messages oldMessages, std::
               }
             }
             ui::View::setAnimationsEnabled(animations);
-            // The rows kept on screen moved down the list: their cells answer for their new rows from now on (a
-            // menu or tap on them names the row it shows).
-            auto policy = controller.delegate();
-            for (const auto& path : table->indexPathsForVisibleRows()) {
-              auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath(path));
-              if (!cell || cell->indexPath() == path) continue;
-              cell->setIndexPath(path);
-              if (policy) policy->configureCell(*cell, path);
-            }
+            // The rows kept on screen moved down the list.
+            controller.relabelVisibleCells();
             if (installed) installed();
           };
           edit->built = true;
@@ -356,6 +349,18 @@ void XHMessageTableViewController::removeMessageAtIndexPath(const ui::IndexPath&
   messages_.erase(messages_.begin() + indexPath.row);
   if (auto table = messageTableView()) {
     table->deleteRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::Bottom);
+  }
+}
+
+void XHMessageTableViewController::relabelVisibleCells() {
+  auto table = messageTableView();
+  if (!table) return;
+  auto policy = delegate();
+  for (const auto& path : table->indexPathsForVisibleRows()) {
+    auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath(path));
+    if (!cell || cell->indexPath() == path) continue;
+    cell->setIndexPath(path);
+    if (policy) policy->configureCell(*cell, path);
   }
 }
 
