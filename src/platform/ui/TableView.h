@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/CellReuse.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
@@ -269,9 +270,7 @@ class TableView : public ScrollView {
   bool loaded_ = false;
   std::vector<Section> sections_;
   std::vector<std::string> indexTitles_;
-  std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
-  std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusable_;
-  std::map<std::string, CellFactory> factories_;
+  CellReuse<TableViewCell> cells_;
   std::set<IndexPath> selected_;
   std::weak_ptr<TableViewCell> confirming_;
   int updateDepth_ = 0;
