@@ -8,7 +8,8 @@
 //   screen: a pinger thread posts a task to the main loop every few milliseconds and records how long each one
 //   waited;
 // - the time until the newest rows are on screen;
-// - one more message stored, announced and shown on screen as the receive path does it;
+// - one more message stored, announced and shown on screen as the receive path does it, just after opening and
+//   again once the user has read back through 20,000 rows;
 // - the peak resident memory above what the app held just before the chat opened;
 // - and, beside the raw read, the time to show the newest rows over the time SQLite takes to read them.
 #include <benchmark/benchmark.h>
@@ -63,6 +64,8 @@ constexpr int kMessages = 100000;
 constexpr int kUnread = 20;  // the newest ones arrived since the user last looked
 // The raw read takes as many rows as the chat's first page.
 constexpr int kShownRows = static_cast<int>(ChatBaseViewController::kHistoryPageSize);
+// How far back the user reads before one more message comes, for the append on a long list of loaded rows.
+constexpr size_t kScrolledBackRows = 20000;
 constexpr const char* kUser = "u-reader";
 constexpr const char* kPeer = "u-talker";
 
@@ -205,6 +208,7 @@ struct Figures {
   double newestRows = 0;        // s
   double append = 0;            // s
   double peakAboveBefore = 0;   // MiB
+  double appendAfterScrollBack = 0;  // s, once the user has read back through kScrolledBackRows rows
 };
 
 // One launch over the container: log in, open the chat, wait for its newest rows, append one message.
@@ -291,6 +295,17 @@ class LongChatApp {
     figures.append = std::chrono::duration<double>(Clock::now() - start).count();
     if (!shown) describe("one more message");
     return shown;
+  }
+
+  // The user reads back until at least `rows` rows are loaded, a page at a time as reaching the top asks.
+  bool scrollBack(size_t rows) {
+    while (screen_ && screen_->messages().size() < rows) {
+      const size_t before = screen_->messages().size();
+      screen_->loadMoreMessagesScrollTotop();
+      if (!loop().runUntil([this] { return !screen_->loadingMoreMessage(); }, std::chrono::seconds(30))) return false;
+      if (screen_->messages().size() == before) return false;
+    }
+    return screen_ != nullptr;
   }
 
   // What the screen shows when a step never finished, so that a failed run says why.
@@ -399,6 +414,17 @@ Figures measure() {
   }
   figures.append = slowest;
   figures.peakAboveBefore = static_cast<double>(statusKiB("VmHWM") - before) / 1024.0;
+  // A message coming while thousands of rows are loaded costs no more than while a page is.
+  if (ok && !app.scrollBack(kScrolledBackRows)) {
+    std::fprintf(stderr, "scrolling back never loaded %zu rows\n", kScrolledBackRows);
+    ok = false;
+  }
+  Figures late;
+  for (int n = 5; n < 10 && ok; ++n) {
+    ok = app.append(late, n, w.newestBody) && ok;
+    figures.appendAfterScrollBack = std::max(figures.appendAfterScrollBack, late.append);
+    app.loop().runUntil([] { return false; }, std::chrono::milliseconds(20));
+  }
   figures.ok = ok;
   return figures;
 }
@@ -422,7 +448,7 @@ BENCHMARK(BM_NewestRows_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime()
 
 int printRatios() {
   constexpr int kRounds = 3;
-  std::vector<double> blocks, newest, appends, peaks;
+  std::vector<double> blocks, newest, appends, peaks, lateAppends;
   bool ok = true;
   for (int round = 0; round < kRounds; ++round) {
     Figures figures = measure();
@@ -431,10 +457,12 @@ int printRatios() {
     newest.push_back(figures.newestRows);
     appends.push_back(figures.append);
     peaks.push_back(figures.peakAboveBefore);
+    lateAppends.push_back(figures.appendAfterScrollBack);
     std::printf("round %d: newest rows on screen %.1f ms, longest main-thread block %.1f ms, one more message "
-                "%.2f ms, peak RSS +%.1f MiB%s\n",
+                "%.2f ms (%.2f ms with %zu rows read back), peak RSS +%.1f MiB%s\n",
                 round + 1, figures.newestRows * 1e3, figures.longestBlock * 1e3, figures.append * 1e3,
-                figures.peakAboveBefore, figures.ok ? "" : " (failed)");
+                figures.appendAfterScrollBack * 1e3, kScrolledBackRows, figures.peakAboveBefore,
+                figures.ok ? "" : " (failed)");
   }
   std::vector<double> raws;
   {
@@ -459,6 +487,8 @@ int printRatios() {
   std::printf("RATIO long chat main thread longest block, in ms: %.1f (target <= 50)\n", worst(blocks) * 1e3);
   std::printf("RATIO long chat newest rows on screen, in ms: %.1f (target <= 500)\n", worst(newest) * 1e3);
   std::printf("RATIO long chat one more message shown, in ms: %.2f (target <= 20)\n", worst(appends) * 1e3);
+  std::printf("RATIO long chat one more message shown with %zu rows read back, in ms: %.2f (target <= 20)\n",
+              kScrolledBackRows, worst(lateAppends) * 1e3);
   std::printf("RATIO long chat peak RSS above before opening, in MiB: %.1f (target <= 150)\n", worst(peaks));
   std::printf("RATIO long chat newest rows on screen / raw SQLite read of them: %.0f (target <= none)\n",
               median(newest) / rawSeconds);
