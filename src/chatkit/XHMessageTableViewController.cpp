@@ -317,17 +317,20 @@ void XHMessageTableViewController::insertOldMessages(Messages oldMessages, std::
             // The offset as it is now, not when the edit began: the user may have scrolled meanwhile.
             const ui::Point offset = table->contentOffset();
             const long formerFirst = table->numberOfRowsInSection(0) > 0 ? 0 : -1;
-            const double formerFirstHeight = formerFirst == 0 ? table->rectForRowAtIndexPath({0, 0}).height() : 0;
+            const double formerFirstBottom = formerFirst == 0 ? table->rectForRowAtIndexPath({0, 0}).maxY() : 0;
             table->beginUpdates();
             controller.messages_ = std::move(rows);
             table->insertRowsAtIndexPaths(indexPaths, ui::TableViewRowAnimation::None);
             if (formerFirst == 0) table->reloadRowsAtIndexPaths({{0, 0}}, ui::TableViewRowAnimation::None);
             table->setContentOffset({offset.x, offset.y + heightTotal}, false);
             table->endUpdates();
-            // The former first row may have lost its time stamp: the rows below it stay put all the same.
+            // The rows below the former first one stay put all the same: the content moves by what really came
+            // above them. The page's own rows may show times the estimate did not count (it asked about the rows
+            // shown then), and the former first row may have lost its time stamp.
             if (formerFirst == 0) {
-              const double change =
-                  table->rectForRowAtIndexPath({0, static_cast<long>(indexPaths.size())}).height() - formerFirstHeight;
+              const double moved =
+                  table->rectForRowAtIndexPath({0, static_cast<long>(indexPaths.size())}).maxY() - formerFirstBottom;
+              const double change = moved - heightTotal;
               if (change != 0) {
                 const ui::Point now = table->contentOffset();
                 table->setContentOffset({now.x, now.y + change}, false);

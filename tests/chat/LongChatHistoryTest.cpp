@@ -26,8 +26,8 @@
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
-#include "platform/ui/ViewQuery.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewQuery.h"
 #include "support/UiTest.h"
 
 using velmo_test::Phone;
@@ -39,7 +39,9 @@ constexpr int kLongChatMessages = 3 * static_cast<int>(ChatBaseViewController::k
 
 class LongChatHistoryTest : public velmo_test::TwoPhones {
  protected:
-  LongChatHistoryTest() {
+  // `spreadBelow`: the messages before that one are four minutes apart (each shows its time), the rest three a
+  // second.
+  explicit LongChatHistoryTest(int spreadBelow = 0) {
     chat = alice.singleChatWith(bob.user.userId);
     auto in = alice.enter();
     auto& context = VelmoChatModel::mainContext();
@@ -49,7 +51,9 @@ class LongChatHistoryTest : public velmo_test::TwoPhones {
       char id[16];
       char time[32];
       std::snprintf(id, sizeof id, "m%03d", i);
-      std::snprintf(time, sizeof time, "2026-12-01 10:%02d:%02d", i / 3 / 60, i / 3 % 60);
+      const int seconds = i < spreadBelow ? i * 240 : spreadBelow * 240 + (i - spreadBelow) / 3;
+      std::snprintf(time, sizeof time, "2026-12-01 %02d:%02d:%02d", 8 + seconds / 3600, seconds / 60 % 60,
+                    seconds % 60);
       auto stored = context.create(Message::entity());
       Message::assign(*stored, DBMessageModel{.msgId = id,
                                               .msgType = i % 7 == 3 ? kMessageTypeVideo : kMessageTypeText,
@@ -100,6 +104,28 @@ class LongChatHistoryTest : public velmo_test::TwoPhones {
     return table->rectForRowAtIndexPath(row).y() - table->contentOffset().y;
   }
 
+  // The user scrolls up to the top again and again: each time the next older page comes above the rows, and the
+  // row the user was reading stays where it was on screen.
+  void readBackToTheTop(ChatBaseViewController& screen) {
+    auto table = [&] {
+      auto in = alice.enter();
+      return screen.messageTableView();
+    }();
+    for (int scroll = 0; scroll < 10 && ids(screen).size() < expected.size(); ++scroll) {
+      const auto before = ids(screen);
+      {
+        auto in = alice.enter();
+        ASSERT_ACTS(ui::drag(*table, {0, 0}));
+      }
+      const double readingAt = screenY(screen, before[1]);
+      settle();
+      const auto after = ids(screen);
+      ASSERT_GT(after.size(), before.size()) << "scroll " << scroll;
+      EXPECT_TRUE(std::equal(before.begin(), before.end(), after.end() - static_cast<long>(before.size())));
+      EXPECT_DOUBLE_EQ(screenY(screen, before[1]), readingAt) << "scroll " << scroll;
+    }
+  }
+
   // The text a person at `velmo` copies from the bubble menu of the row named by its place ("message.N").
   std::string copiedFrom(ChatBaseViewController& screen, long row) {
     auto in = alice.enter();
@@ -118,6 +144,19 @@ class LongChatHistoryTest : public velmo_test::TwoPhones {
   std::shared_ptr<platform::im::ImConversation> chat;
   std::vector<std::string> expected;
 };
+
+// The older messages far apart, the newest close together: the pages that come show a time on every row, the
+// rows already shown on almost none.
+class SpreadLongChatTest : public LongChatHistoryTest {
+ protected:
+  SpreadLongChatTest() : LongChatHistoryTest(2 * static_cast<int>(ChatBaseViewController::kHistoryPageSize)) {}
+};
+
+TEST_F(SpreadLongChatTest, TheRowBeingReadStaysPutWhenOlderRowsWithTimesComeAbove) {
+  auto screen = open(alice);
+  readBackToTheTop(*screen);
+  EXPECT_EQ(ids(*screen), expected);
+}
 
 TEST_F(LongChatHistoryTest, EveryMessageShowsInOrderAfterOpeningScrollingToTheTopAndAppending) {
   ASSERT_GT(expected.size(), 2 * ChatBaseViewController::kHistoryPageSize);
@@ -138,21 +177,7 @@ TEST_F(LongChatHistoryTest, EveryMessageShowsInOrderAfterOpeningScrollingToTheTo
     EXPECT_EQ(visible.back().row, static_cast<long>(shown.size()) - 1) << "the newest message is on screen";
   }
 
-  // The user scrolls up to the top again and again: each time the next older page comes above the rows, and the
-  // row the user was reading stays where it was on screen.
-  for (int scroll = 0; scroll < 10 && ids(*screen).size() < expected.size(); ++scroll) {
-    const auto before = ids(*screen);
-    {
-      auto in = alice.enter();
-      ASSERT_ACTS(ui::drag(*table, {0, 0}));
-    }
-    const double readingAt = screenY(*screen, before[1]);
-    settle();
-    const auto after = ids(*screen);
-    ASSERT_GT(after.size(), before.size()) << "scroll " << scroll;
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.end() - static_cast<long>(before.size())));
-    EXPECT_DOUBLE_EQ(screenY(*screen, before[1]), readingAt) << "scroll " << scroll;
-  }
+  readBackToTheTop(*screen);
   EXPECT_EQ(ids(*screen), expected) << "every message once, oldest first";
   {
     auto in = alice.enter();
@@ -194,7 +219,7 @@ TEST_F(LongChatHistoryTest, MarkingOneRowFailedOrDeletingOneLeavesTheOtherRowsAs
                                             .msgType = kMessageTypeText,
                                             .senderId = bob.user.userId,
                                             .convType = 0,
-                                            .sendTime = "2026-12-01 10:00:58",
+                                            .sendTime = "2026-12-01 08:00:58",
                                             .msgBody = "twin of m176",
                                             .senderName = "Bob",
                                             .isRead = true,
