@@ -8,7 +8,8 @@
 //   screen: a pinger thread posts a task to the main loop every few milliseconds and records how long each one
 //   waited;
 // - the time until the newest rows are on screen;
-// - one more message stored, announced and shown on screen as the receive path does it;
+// - one more message stored, announced and shown on screen as the receive path does it, just after opening and
+//   again once the user has read back through 20,000 rows;
 // - the peak resident memory above what the app held just before the chat opened;
 // - and, beside the raw read, the time to show the newest rows over the time SQLite takes to read them.
 #include <benchmark/benchmark.h>
@@ -61,7 +62,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMessages = 100000;
 constexpr int kUnread = 20;  // the newest ones arrived since the user last looked
-constexpr int kShownRows = 20;
+// The raw read takes as many rows as the chat's first page.
+constexpr int kShownRows = static_cast<int>(ChatBaseViewController::kHistoryPageSize);
+// How far back the user reads before one more message comes, for the append on a long list of loaded rows.
+constexpr size_t kScrolledBackRows = 20000;
 constexpr const char* kUser = "u-reader";
 constexpr const char* kPeer = "u-talker";
 
@@ -118,8 +122,10 @@ struct RawReader {
   sqlite3_stmt* page = nullptr;
   const std::string user = kUser;
   std::string convId;
+  std::string newest;  // the text the newest row must hold
 
-  RawReader(const std::filesystem::path& file, std::string conversation) : convId(std::move(conversation)) {
+  RawReader(const std::filesystem::path& file, std::string conversation, std::string newestBody)
+      : convId(std::move(conversation)), newest(std::move(newestBody)) {
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_prepare_v2(db,
                        "SELECT * FROM Message WHERE userId = ? AND convId = ? ORDER BY sendTime DESC, _pk DESC LIMIT ?",
@@ -149,7 +155,7 @@ struct RawReader {
       ++rows;
     }
     sqlite3_reset(page);
-    return rows == kShownRows && newestBody == *messageOf(kMessages - 1, convId).msgBody;
+    return rows == kShownRows && newestBody == newest;
   }
 };
 
@@ -202,6 +208,7 @@ struct Figures {
   double newestRows = 0;        // s
   double append = 0;            // s
   double peakAboveBefore = 0;   // MiB
+  double appendAfterScrollBack = 0;  // s, once the user has read back through kScrolledBackRows rows
 };
 
 // One launch over the container: log in, open the chat, wait for its newest rows, append one message.
@@ -250,8 +257,9 @@ class LongChatApp {
 
   platform::RunLoop& loop() { return process_->mainLoop(); }
 
-  // Pushes the chat as the conversation list does and runs the loop until its newest row is on screen.
-  bool open(Figures& figures) {
+  // Pushes the chat as the conversation list does and runs the loop until its newest row, the message of that
+  // text, is on screen.
+  bool open(Figures& figures, const std::string& newest) {
     if (!conversation_) return false;
     const auto start = Clock::now();
     loop().post([this] {
@@ -262,22 +270,55 @@ class LongChatApp {
       screen_->memberCount = 10;
       navigation_->pushViewController(screen_, false);
     });
-    const bool shown = loop().runUntil([this] { return newestOnScreen(*messageOf(kMessages - 1, convId_).msgBody); },
-                                       std::chrono::minutes(2));
+    const bool shown =
+        loop().runUntil([this, &newest] { return newestOnScreen(newest); }, std::chrono::minutes(2));
     figures.newestRows = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!shown) describe("opening");
     return shown;
   }
 
-  // A message received while the chat is open: stored and announced as the receive path does, then shown.
-  bool append(Figures& figures, int n) {
-    DBMessageModel record = messageOf(kMessages + n, convId_);
-    record.msgBody = "one more message " + std::to_string(n);
+  // A message received while the chat is open: stored, announced as the receive path does once the store has
+  // it, and shown; the loop runs until its row is on screen.
+  bool append(Figures& figures, int n, std::string& newest) {
+    auto record = std::make_shared<DBMessageModel>(messageOf(kMessages + n, convId_));
+    record->msgBody = "one more message " + std::to_string(n);
+    // Stored for good: the next launch over the container opens on it.
+    newest = *record->msgBody;
     const auto start = Clock::now();
-    MessageDataHelper::instance().saveMessage(record);
-    platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, *record.msgId);
-    const bool shown = newestOnScreen(*record.msgBody);
+    MessageDataHelper::instance().saveMessage(*record, [record](bool succeeded, const auto&) {
+      if (!succeeded) return;
+      platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, *record->msgId,
+                                                         MessageSendInfo{record->convId, record->senderId});
+    });
+    const bool shown =
+        loop().runUntil([this, &record] { return newestOnScreen(*record->msgBody); }, std::chrono::seconds(30));
     figures.append = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!shown) describe("one more message");
     return shown;
+  }
+
+  // The user reads back until at least `rows` rows are loaded, a page at a time as reaching the top asks.
+  bool scrollBack(size_t rows) {
+    while (screen_ && screen_->messages().size() < rows) {
+      const size_t before = screen_->messages().size();
+      screen_->loadMoreMessagesScrollTotop();
+      if (!loop().runUntil([this] { return !screen_->loadingMoreMessage(); }, std::chrono::seconds(30))) return false;
+      if (screen_->messages().size() == before) return false;
+    }
+    return screen_ != nullptr;
+  }
+
+  // What the screen shows when a step never finished, so that a failed run says why.
+  void describe(const char* step) {
+    const size_t rows = screen_ ? screen_->messages().size() : 0;
+    std::string last = rows ? screen_->messages().back()->text() : std::string("(none)");
+    long lastVisible = -1;
+    if (screen_ && screen_->messageTableView()) {
+      const auto visible = screen_->messageTableView()->indexPathsForVisibleRows();
+      if (!visible.empty()) lastVisible = visible.back().row;
+    }
+    std::fprintf(stderr, "%s: %zu rows, the last \"%s\", the last row on screen %ld\n", step, rows, last.c_str(),
+                 lastVisible);
   }
 
  private:
@@ -306,6 +347,8 @@ struct LongChatWorld {
   std::filesystem::path bundle = std::filesystem::path(VELMO_SOURCE_DIR) / "resources";
   std::shared_ptr<platform::im::InProcessImService> service = platform::im::InProcessImService::create();
   std::string convId;
+  // The text of the newest stored message: what an opened chat shows last.
+  std::string newestBody;
 
   LongChatWorld() {
     container = std::filesystem::temp_directory_path() /
@@ -334,6 +377,7 @@ struct LongChatWorld {
     row->set(Conversation::unreadCount, int64_t{kUnread});
     row->set(Conversation::lastMsgTime, timeOf(kMessages - 1));
     context.saveAndWait();
+    newestBody = *messageOf(kMessages - 1, convId).msgBody;
     process.mainLoop().runUntilIdle();
     process.waitForBackgroundWork();
   }
@@ -357,19 +401,30 @@ Figures measure() {
   bool ok = peakReset;
   {
     Pinger pinger(app.loop());
-    ok = app.open(figures) && ok;
+    ok = app.open(figures, w.newestBody) && ok;
     // The loop keeps turning a moment after the rows show: what runs behind them counts as blocking too.
     app.loop().runUntil([] { return false; }, std::chrono::milliseconds(300));
     figures.longestBlock = pinger.longest();
   }
   double slowest = 0;
   for (int n = 0; n < 5 && ok; ++n) {
-    ok = app.append(figures, n) && ok;
+    ok = app.append(figures, n, w.newestBody) && ok;
     slowest = std::max(slowest, figures.append);
     app.loop().runUntil([] { return false; }, std::chrono::milliseconds(20));
   }
   figures.append = slowest;
   figures.peakAboveBefore = static_cast<double>(statusKiB("VmHWM") - before) / 1024.0;
+  // A message coming while thousands of rows are loaded costs no more than while a page is.
+  if (ok && !app.scrollBack(kScrolledBackRows)) {
+    std::fprintf(stderr, "scrolling back never loaded %zu rows\n", kScrolledBackRows);
+    ok = false;
+  }
+  Figures late;
+  for (int n = 5; n < 10 && ok; ++n) {
+    ok = app.append(late, n, w.newestBody) && ok;
+    figures.appendAfterScrollBack = std::max(figures.appendAfterScrollBack, late.append);
+    app.loop().runUntil([] { return false; }, std::chrono::milliseconds(20));
+  }
   figures.ok = ok;
   return figures;
 }
@@ -384,7 +439,7 @@ void BM_OpenLongChat_ChatScreen(benchmark::State& state) {
 BENCHMARK(BM_OpenLongChat_ChatScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_NewestRows_RawSqlite(benchmark::State& state) {
-  RawReader raw(world().storeFile(), world().convId);
+  RawReader raw(world().storeFile(), world().convId, world().newestBody);
   for (auto _ : state) {
     if (!raw.read()) state.SkipWithError("wrong rows");
   }
@@ -393,7 +448,7 @@ BENCHMARK(BM_NewestRows_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime()
 
 int printRatios() {
   constexpr int kRounds = 3;
-  std::vector<double> blocks, newest, appends, peaks;
+  std::vector<double> blocks, newest, appends, peaks, lateAppends;
   bool ok = true;
   for (int round = 0; round < kRounds; ++round) {
     Figures figures = measure();
@@ -402,10 +457,16 @@ int printRatios() {
     newest.push_back(figures.newestRows);
     appends.push_back(figures.append);
     peaks.push_back(figures.peakAboveBefore);
+    lateAppends.push_back(figures.appendAfterScrollBack);
+    std::printf("round %d: newest rows on screen %.1f ms, longest main-thread block %.1f ms, one more message "
+                "%.2f ms (%.2f ms with %zu rows read back), peak RSS +%.1f MiB%s\n",
+                round + 1, figures.newestRows * 1e3, figures.longestBlock * 1e3, figures.append * 1e3,
+                figures.appendAfterScrollBack * 1e3, kScrolledBackRows, figures.peakAboveBefore,
+                figures.ok ? "" : " (failed)");
   }
   std::vector<double> raws;
   {
-    RawReader raw(world().storeFile(), world().convId);
+    RawReader raw(world().storeFile(), world().convId, world().newestBody);
     for (int i = 0; i < 201; ++i) {
       const auto start = Clock::now();
       ok = raw.read() && ok;
@@ -414,15 +475,21 @@ int printRatios() {
   }
   using bench_support::median;
   const double rawSeconds = median(raws);
-  std::printf("long chat of %d messages: newest rows on screen %.1f ms (raw SQLite read of the %d newest rows "
-              "%.1f us), longest main-thread block %.1f ms, one more message %.2f ms, peak RSS +%.1f MiB\n",
-              kMessages, median(newest) * 1e3, kShownRows, rawSeconds * 1e6, median(blocks) * 1e3,
-              median(appends) * 1e3, median(peaks));
+  // Each target is a bound, so each is held against the worst round (the first launch is the cold one); the
+  // ratio to the raw read is the typical one.
+  auto worst = [](const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); };
+  std::printf("long chat of %d messages, worst of %d launches: newest rows on screen %.1f ms (median %.1f ms; raw "
+              "SQLite read of the %d newest rows %.1f us), longest main-thread block %.1f ms, one more message "
+              "%.2f ms, peak RSS +%.1f MiB\n",
+              kMessages, kRounds, worst(newest) * 1e3, median(newest) * 1e3, kShownRows, rawSeconds * 1e6,
+              worst(blocks) * 1e3, worst(appends) * 1e3, worst(peaks));
   if (!ok) std::printf("(a side failed; the figures below are not a measurement)\n");
-  std::printf("RATIO long chat main thread longest block, in ms: %.1f (target <= 50)\n", median(blocks) * 1e3);
-  std::printf("RATIO long chat newest rows on screen, in ms: %.1f (target <= 500)\n", median(newest) * 1e3);
-  std::printf("RATIO long chat one more message shown, in ms: %.2f (target <= 20)\n", median(appends) * 1e3);
-  std::printf("RATIO long chat peak RSS above before opening, in MiB: %.1f (target <= 150)\n", median(peaks));
+  std::printf("RATIO long chat main thread longest block, in ms: %.1f (target <= 50)\n", worst(blocks) * 1e3);
+  std::printf("RATIO long chat newest rows on screen, in ms: %.1f (target <= 500)\n", worst(newest) * 1e3);
+  std::printf("RATIO long chat one more message shown, in ms: %.2f (target <= 20)\n", worst(appends) * 1e3);
+  std::printf("RATIO long chat one more message shown with %zu rows read back, in ms: %.2f (target <= 20)\n",
+              kScrolledBackRows, worst(lateAppends) * 1e3);
+  std::printf("RATIO long chat peak RSS above before opening, in MiB: %.1f (target <= 150)\n", worst(peaks));
   std::printf("RATIO long chat newest rows on screen / raw SQLite read of them: %.0f (target <= none)\n",
               median(newest) / rawSeconds);
   return ok ? 0 : 1;

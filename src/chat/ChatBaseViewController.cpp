@@ -431,16 +431,19 @@ void ChatBaseViewController::refreshMessageStatus(const platform::Notification& 
   // Only the last row and the message whose send state changed are drawn again: a long chat must not lay out
   // its whole history for one state. One that could not go out gets the failed mark.
   std::vector<ui::IndexPath> rows{{0, static_cast<long>(messages().size()) - 1}};
+  // Only the user's own messages have a send state, and the store keys them by conversation, sender and id:
+  // one row at most, usually among the newest, so it is looked for from the end.
   const std::string changed = notification.textObject();
-  if (!changed.empty() && conversation) {
-    if (auto stored = MessageDataHelper::instance().getMessageByMsgId(changed, conversationId())) {
-      const DBMessageModel record = Message::record(*stored);
-      for (size_t i = 0; i < messages().size(); ++i) {
-        auto* message = dynamic_cast<XHMessage*>(messages()[i].get());
-        if (message && message->msgId() == changed) {
-          message->setSendFailed(record.sendStatus == kMessageSendStatusFailed);
-          if (i + 1 != messages().size()) rows.push_back({0, static_cast<long>(i)});
-        }
+  const std::string own = currentUser_ && currentUser_->userId ? *currentUser_->userId : std::string();
+  if (!changed.empty() && !own.empty() && conversation) {
+    if (auto stored = MessageDataHelper::instance().getMessageByMsgId(changed, conversationId(), own)) {
+      const bool failed = stored->get(Message::sendStatus) == kMessageSendStatusFailed;
+      for (size_t i = messages().size(); i-- > 0;) {
+        const auto& row = messages()[i];
+        if (row->msgId() != changed || row->senderId() != own) continue;
+        if (auto* message = dynamic_cast<XHMessage*>(row.get())) message->setSendFailed(failed);
+        if (i + 1 != messages().size()) rows.push_back({0, static_cast<long>(i)});
+        break;
       }
     }
   }

@@ -149,9 +149,7 @@ void ChatBaseViewController::downloadAudioAndPlay(const std::shared_ptr<XHMessag
     return;
   }
   // Nothing another stored message plays is replaced, whatever names a peer chose.
-  for (const auto& stored : MessageDataHelper::instance().findMessagesByConvId(convId)) {
-    if (stored->get(Message::voicePath) != *fileName) continue;
-    if (stored->get(Message::msgId) == msgId && stored->get(Message::senderId) == senderId) continue;
+  if (MessageDataHelper::instance().isVoicePathUsedByAnother(convId, *fileName, msgId, senderId)) {
     refuse(kInvalidVoiceUrlText);
     return;
   }
@@ -301,8 +299,20 @@ void ChatBaseViewController::deleteShownMessage(const std::shared_ptr<XHMessageM
   }
   if (found == rows.end()) return;
   MessageDataHelper::instance().deleteMessageByMsgId(message->msgId(), conversationId());
+  const long row = found - rows.begin();
   rows.erase(found);
-  if (auto table = messageTableView()) table->reloadData();
+  auto table = messageTableView();
+  if (!table) return;
+  // One row goes, the others keep their heights; the row that followed it is measured again, as its time stamp
+  // depends on the row before it.
+  table->beginUpdates();
+  table->deleteRowsAtIndexPaths({{0, row}}, ui::TableViewRowAnimation::None);
+  if (static_cast<size_t>(row) < rows.size()) {
+    table->reloadRowsAtIndexPaths({{0, row + 1}}, ui::TableViewRowAnimation::None);
+  }
+  table->endUpdates();
+  // The rows below it moved up one.
+  relabelVisibleCells();
 }
 
 void ChatBaseViewController::forwardShownMessage(const std::shared_ptr<XHMessageModel>& message,

@@ -317,32 +317,28 @@ void XHMessageTableViewController::insertOldMessages(Messages oldMessages, std::
             // The offset as it is now, not when the edit began: the user may have scrolled meanwhile.
             const ui::Point offset = table->contentOffset();
             const long formerFirst = table->numberOfRowsInSection(0) > 0 ? 0 : -1;
-            const double formerFirstHeight = formerFirst == 0 ? table->rectForRowAtIndexPath({0, 0}).height() : 0;
+            const double formerFirstBottom = formerFirst == 0 ? table->rectForRowAtIndexPath({0, 0}).maxY() : 0;
             table->beginUpdates();
             controller.messages_ = std::move(rows);
             table->insertRowsAtIndexPaths(indexPaths, ui::TableViewRowAnimation::None);
             if (formerFirst == 0) table->reloadRowsAtIndexPaths({{0, 0}}, ui::TableViewRowAnimation::None);
             table->setContentOffset({offset.x, offset.y + heightTotal}, false);
             table->endUpdates();
-            // The former first row may have lost its time stamp: the rows below it stay put all the same.
+            // The rows below the former first one stay put all the same: the content moves by what really came
+            // above them. The page's own rows may show times the estimate did not count (it asked about the rows
+            // shown then), and the former first row may have lost its time stamp.
             if (formerFirst == 0) {
-              const double change =
-                  table->rectForRowAtIndexPath({0, static_cast<long>(indexPaths.size())}).height() - formerFirstHeight;
+              const double moved =
+                  table->rectForRowAtIndexPath({0, static_cast<long>(indexPaths.size())}).maxY() - formerFirstBottom;
+              const double change = moved - heightTotal;
               if (change != 0) {
                 const ui::Point now = table->contentOffset();
                 table->setContentOffset({now.x, now.y + change}, false);
               }
             }
             ui::View::setAnimationsEnabled(animations);
-            // The rows kept on screen moved down the list: their cells answer for their new rows from now on (a
-            // menu or tap on them names the row it shows).
-            auto policy = controller.delegate();
-            for (const auto& path : table->indexPathsForVisibleRows()) {
-              auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath(path));
-              if (!cell || cell->indexPath() == path) continue;
-              cell->setIndexPath(path);
-              if (policy) policy->configureCell(*cell, path);
-            }
+            // The rows kept on screen moved down the list.
+            controller.relabelVisibleCells();
             if (installed) installed();
           };
           edit->built = true;
@@ -356,6 +352,18 @@ void XHMessageTableViewController::removeMessageAtIndexPath(const ui::IndexPath&
   messages_.erase(messages_.begin() + indexPath.row);
   if (auto table = messageTableView()) {
     table->deleteRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::Bottom);
+  }
+}
+
+void XHMessageTableViewController::relabelVisibleCells() {
+  auto table = messageTableView();
+  if (!table) return;
+  auto policy = delegate();
+  for (const auto& path : table->indexPathsForVisibleRows()) {
+    auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath(path));
+    if (!cell || cell->indexPath() == path) continue;
+    cell->setIndexPath(path);
+    if (policy) policy->configureCell(*cell, path);
   }
 }
 

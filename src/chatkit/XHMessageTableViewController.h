@@ -272,6 +272,9 @@ class XHMessageTableViewController : public BaseViewController,
   void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
 
  protected:
+  // After rows came or went above the ones on screen: the cells that stayed answer for their new rows from now
+  // on (a menu or tap on them names the row it shows).
+  void relabelVisibleCells();
   // The switches' defaults.
   void setup();
   // The table, its header, the insets, the background, the keyboard blocks and the bar.

@@ -364,6 +364,37 @@ TEST_F(ChatMediaTest, AVoiceWhoseIdsCannotNameAFileIsNotFetched) {
     settle();
     EXPECT_EQ(fetchesOf("/files/chat/any.amr"), 0u);
   }
+  // A name that another stored message already plays is not fetched over, whatever the history's length: the
+  // store is asked, no history read.
+  {
+    auto in = alice.enter();
+    MessageDataHelper::instance().saveMessage(
+        DBMessageModel{.msgId = "earlier",
+                       .msgType = kMessageTypeVoice,
+                       .senderId = alice.user.userId,
+                       .sendTime = "2026-12-12 08:00:00",
+                       .voicePath = *ChatBaseViewController::fetchedVoiceFileName(bob.user.userId, "taken"),
+                       .convId = convId});
+  }
+  deliver(convId, bob.user.userId,
+          ChatMessageEnvelope::getFinalMessage(DBMessageModel{.msgId = "taken",
+                                                              .msgType = kMessageTypeVoice,
+                                                              .senderId = bob.user.userId,
+                                                              .sendTime = "2026-12-12 09:30:00",
+                                                              .senderName = "Bob",
+                                                              .voiceUrl = backend.url("/files/chat/any.amr"),
+                                                              .voiceDuration = "1",
+                                                              .fileName = "x"}));
+  auto taken = open(alice, convId);
+  {
+    auto in = alice.enter();
+    ASSERT_EQ(taken->messages().back()->msgId(), "taken");
+    const auto row = static_cast<long>(taken->messages().size()) - 1;
+    EXPECT_ACTS(ui::tap(*rowOf(*taken, row)->messageBubbleView()->bubbleImageView()));
+    EXPECT_EQ(toast(alice), ChatBaseViewController::kInvalidVoiceUrlText);
+  }
+  settle();
+  EXPECT_EQ(fetchesOf("/files/chat/any.amr"), 0u);
   auto in = alice.enter();
   for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::fs::homeDirectory())) {
     EXPECT_EQ(entry.path().filename().string().find("escaped"), std::string::npos) << entry.path();

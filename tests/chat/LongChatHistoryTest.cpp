@@ -11,7 +11,9 @@
 
 #include "TwoPhones.h"
 #include "chat/ChatRoomViewController.h"
+#include "chatkit/XHMessageBubbleView.h"
 #include "chatkit/XHMessageTableView.h"
+#include "chatkit/XHMessageTableViewCell.h"
 #include "core/chat/ChatConstants.h"
 #include "core/chat/DBMessageModel.h"
 #include "core/chat/Message.h"
@@ -19,9 +21,13 @@
 #include "core/storage/VelmoChatModel.h"
 #include "platform/im/ImConversation.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewQuery.h"
 #include "support/UiTest.h"
 
 using velmo_test::Phone;
@@ -33,7 +39,9 @@ constexpr int kLongChatMessages = 3 * static_cast<int>(ChatBaseViewController::k
 
 class LongChatHistoryTest : public velmo_test::TwoPhones {
  protected:
-  LongChatHistoryTest() {
+  // `spreadBelow`: the messages before that one are four minutes apart (each shows its time), the rest three a
+  // second.
+  explicit LongChatHistoryTest(int spreadBelow = 0) {
     chat = alice.singleChatWith(bob.user.userId);
     auto in = alice.enter();
     auto& context = VelmoChatModel::mainContext();
@@ -43,7 +51,9 @@ class LongChatHistoryTest : public velmo_test::TwoPhones {
       char id[16];
       char time[32];
       std::snprintf(id, sizeof id, "m%03d", i);
-      std::snprintf(time, sizeof time, "2026-12-01 10:%02d:%02d", i / 3 / 60, i / 3 % 60);
+      const int seconds = i < spreadBelow ? i * 240 : spreadBelow * 240 + (i - spreadBelow) / 3;
+      std::snprintf(time, sizeof time, "2026-12-01 %02d:%02d:%02d", 8 + seconds / 3600, seconds / 60 % 60,
+                    seconds % 60);
       auto stored = context.create(Message::entity());
       Message::assign(*stored, DBMessageModel{.msgId = id,
                                               .msgType = i % 7 == 3 ? kMessageTypeVideo : kMessageTypeText,
@@ -94,9 +104,59 @@ class LongChatHistoryTest : public velmo_test::TwoPhones {
     return table->rectForRowAtIndexPath(row).y() - table->contentOffset().y;
   }
 
+  // The user scrolls up to the top again and again: each time the next older page comes above the rows, and the
+  // row the user was reading stays where it was on screen.
+  void readBackToTheTop(ChatBaseViewController& screen) {
+    auto table = [&] {
+      auto in = alice.enter();
+      return screen.messageTableView();
+    }();
+    for (int scroll = 0; scroll < 10 && ids(screen).size() < expected.size(); ++scroll) {
+      const auto before = ids(screen);
+      {
+        auto in = alice.enter();
+        ASSERT_ACTS(ui::drag(*table, {0, 0}));
+      }
+      const double readingAt = screenY(screen, before[1]);
+      settle();
+      const auto after = ids(screen);
+      ASSERT_GT(after.size(), before.size()) << "scroll " << scroll;
+      EXPECT_TRUE(std::equal(before.begin(), before.end(), after.end() - static_cast<long>(before.size())));
+      EXPECT_DOUBLE_EQ(screenY(screen, before[1]), readingAt) << "scroll " << scroll;
+    }
+  }
+
+  // The text a person at `velmo` copies from the bubble menu of the row named by its place ("message.N").
+  std::string copiedFrom(ChatBaseViewController& screen, long row) {
+    auto in = alice.enter();
+    // Brought clear of the bars first, as a person would; a row on screen keeps its cell.
+    screen.messageTableView()->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
+    auto bubble = ui::findByAccessibilityId("message." + std::to_string(row), alice.window.get());
+    if (!bubble) return "(no row named " + std::to_string(row) + ")";
+    ui::Pasteboard::general().setString("");
+    const auto pressed = ui::longPress(*bubble);
+    if (!pressed.ok) return "(long press: " + pressed.why + ")";
+    const auto copied = ui::tapMenuItem("复制");
+    if (!copied.ok) return "(copy: " + copied.why + ")";
+    return ui::Pasteboard::general().string().value_or("");
+  }
+
   std::shared_ptr<platform::im::ImConversation> chat;
   std::vector<std::string> expected;
 };
+
+// The older messages far apart, the newest close together: the pages that come show a time on every row, the
+// rows already shown on almost none.
+class SpreadLongChatTest : public LongChatHistoryTest {
+ protected:
+  SpreadLongChatTest() : LongChatHistoryTest(2 * static_cast<int>(ChatBaseViewController::kHistoryPageSize)) {}
+};
+
+TEST_F(SpreadLongChatTest, TheRowBeingReadStaysPutWhenOlderRowsWithTimesComeAbove) {
+  auto screen = open(alice);
+  readBackToTheTop(*screen);
+  EXPECT_EQ(ids(*screen), expected);
+}
 
 TEST_F(LongChatHistoryTest, EveryMessageShowsInOrderAfterOpeningScrollingToTheTopAndAppending) {
   ASSERT_GT(expected.size(), 2 * ChatBaseViewController::kHistoryPageSize);
@@ -117,21 +177,7 @@ TEST_F(LongChatHistoryTest, EveryMessageShowsInOrderAfterOpeningScrollingToTheTo
     EXPECT_EQ(visible.back().row, static_cast<long>(shown.size()) - 1) << "the newest message is on screen";
   }
 
-  // The user scrolls up to the top again and again: each time the next older page comes above the rows, and the
-  // row the user was reading stays where it was on screen.
-  for (int scroll = 0; scroll < 10 && ids(*screen).size() < expected.size(); ++scroll) {
-    const auto before = ids(*screen);
-    {
-      auto in = alice.enter();
-      ASSERT_ACTS(ui::drag(*table, {0, 0}));
-    }
-    const double readingAt = screenY(*screen, before[1]);
-    settle();
-    const auto after = ids(*screen);
-    ASSERT_GT(after.size(), before.size()) << "scroll " << scroll;
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.end() - static_cast<long>(before.size())));
-    EXPECT_DOUBLE_EQ(screenY(*screen, before[1]), readingAt) << "scroll " << scroll;
-  }
+  readBackToTheTop(*screen);
   EXPECT_EQ(ids(*screen), expected) << "every message once, oldest first";
   {
     auto in = alice.enter();
@@ -161,6 +207,101 @@ TEST_F(LongChatHistoryTest, EveryMessageShowsInOrderAfterOpeningScrollingToTheTo
   const auto& last = table->updates().back();
   EXPECT_EQ(last.kind, ui::TableView::Update::Kind::InsertRows) << "the new row is inserted, not the table reloaded";
   EXPECT_EQ(last.indexPaths, (std::vector<ui::IndexPath>{{0, static_cast<long>(expected.size())}}));
+}
+
+TEST_F(LongChatHistoryTest, MarkingOneRowFailedOrDeletingOneLeavesTheOtherRowsAsTheyWere) {
+  // A message of Bob's that carries the id of one of Alice's, in the same second: only hers has a send state.
+  const std::string marked = "m176";
+  {
+    auto in = alice.enter();
+    auto stored = VelmoChatModel::mainContext().create(Message::entity());
+    Message::assign(*stored, DBMessageModel{.msgId = marked,
+                                            .msgType = kMessageTypeText,
+                                            .senderId = bob.user.userId,
+                                            .convType = 0,
+                                            .sendTime = "2026-12-01 08:00:58",
+                                            .msgBody = "twin of m176",
+                                            .senderName = "Bob",
+                                            .isRead = true,
+                                            .convId = chat->conversationId()});
+    stored->set(Message::userId, alice.user.userId);
+    VelmoChatModel::mainContext().saveAndWait();
+  }
+  auto screen = open(alice);
+  auto table = [&] {
+    auto in = alice.enter();
+    return screen->messageTableView();
+  }();
+
+  // A send that failed marks Alice's message alone; only its row and the last are drawn again.
+  const auto shown = ids(*screen);
+  const auto place = std::find(shown.begin(), shown.end(), marked) - shown.begin();
+  ASSERT_LT(place + 1, static_cast<long>(shown.size()));
+  {
+    auto in = alice.enter();
+    MessageDataHelper::instance().updateMessageSendStatus(DBMessageModel{.msgId = marked,
+                                                                         .senderId = alice.user.userId,
+                                                                         .isSent = 0,
+                                                                         .sendStatus = kMessageSendStatusFailed,
+                                                                         .convId = chat->conversationId()});
+  }
+  settle();
+  {
+    auto in = alice.enter();
+    EXPECT_EQ(ids(*screen), shown);
+    for (size_t i = 0; i < screen->messages().size(); ++i) {
+      const auto& row = screen->messages()[i];
+      EXPECT_EQ(row->sendFailed(), static_cast<long>(i) == place) << row->msgId() << " of " << row->senderId();
+    }
+    ASSERT_FALSE(table->updates().empty());
+    EXPECT_EQ(table->updates().back().kind, ui::TableView::Update::Kind::ReloadRows);
+    EXPECT_EQ(table->updates().back().indexPaths,
+              (std::vector<ui::IndexPath>{{0, static_cast<long>(shown.size()) - 1}, {0, place}}));
+    table->scrollToRowAtIndexPath({0, place}, ui::TableViewScrollPosition::Middle, false);
+    auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath({0, place}));
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->messageBubbleView()->sendFailedImageView()->isHidden()) << "the failed mark shows";
+  }
+
+  // The bubble menu deletes one row in the middle of the screen: it leaves the list and the store, the rows
+  // around it stay, and the rows that moved up answer for themselves (copying one copies its own text).
+  long first = 0;
+  long last = 0;
+  {
+    auto in = alice.enter();
+    first = table->indexPathsForVisibleRows().front().row;
+    last = table->indexPathsForVisibleRows().back().row;
+  }
+  ASSERT_GE(last - first, 4);
+  const long gone = first + 1;
+  {
+    auto in = alice.enter();
+    auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath({0, gone}));
+    ASSERT_TRUE(cell);
+    ASSERT_ACTS(ui::longPress(*cell));
+    ASSERT_ACTS(ui::tapMenuItem("删除"));
+  }
+  settle();
+  auto after = shown;
+  after.erase(after.begin() + gone);
+  EXPECT_EQ(ids(*screen), after);
+  {
+    auto in = alice.enter();
+    const auto& deleted = shown[static_cast<size_t>(gone)];
+    EXPECT_FALSE(MessageDataHelper::instance().getMessageByMsgId(deleted, chat->conversationId()));
+    const auto& updates = table->updates();
+    ASSERT_GE(updates.size(), 2u);
+    EXPECT_EQ(updates[updates.size() - 2].kind, ui::TableView::Update::Kind::DeleteRows) << "not a reload";
+    EXPECT_EQ(updates[updates.size() - 2].indexPaths, (std::vector<ui::IndexPath>{{0, gone}}));
+    EXPECT_EQ(updates.back().kind, ui::TableView::Update::Kind::ReloadRows) << "the row that followed, measured again";
+  }
+  for (long row = gone; row < gone + 3; ++row) {
+    const std::string text = [&] {
+      auto in = alice.enter();
+      return screen->messages()[static_cast<size_t>(row)]->text();
+    }();
+    EXPECT_EQ(copiedFrom(*screen, row), text) << "row " << row << ", " << after[static_cast<size_t>(row)];
+  }
 }
 
 }  // namespace

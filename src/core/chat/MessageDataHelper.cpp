@@ -231,6 +231,18 @@ std::vector<MessageDataHelper::Record> MessageDataHelper::findOlderMessagesByCon
   return page;
 }
 
+bool MessageDataHelper::isVoicePathUsedByAnother(const std::optional<std::string>& convId, const std::string& voicePath,
+                                                 const std::string& msgId, const std::string& senderId) {
+  FetchRequest request(Message::entity());
+  request.predicate = ownMessages().where(Message::convId, convId).where(Message::voicePath, voicePath);
+  // The store keys a message by conversation, sender and id: besides the one asked about, one more is enough.
+  request.fetchLimit = 2;
+  for (const auto& row : context().execute(request).value_or(std::vector<Record>{})) {
+    if (row->get(Message::msgId) != msgId || row->get(Message::senderId) != senderId) return true;
+  }
+  return false;
+}
+
 std::vector<MessageDataHelper::Record> MessageDataHelper::findMessagesByConversationType(const std::string& msgType) {
   return context().findAll(Message::entity(), ownMessages().where(Message::msgType, msgType),
                            SortDescriptor(Message::sendTime, SortOrder::Descending));

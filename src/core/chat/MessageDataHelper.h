@@ -82,6 +82,10 @@ class MessageDataHelper {
   // reads whatever the history's length. Any thread, as findMessagesByConvId.
   std::vector<Record> findOlderMessagesByConvId(const std::optional<std::string>& convId, HistoryCursor& cursor,
                                                 size_t pageSize);
+  // Whether a stored message of the conversation other than the one keyed by `msgId` and `senderId` names
+  // `voicePath` as its voice file. The store looks; no message of the history is loaded.
+  bool isVoicePathUsedByAnother(const std::optional<std::string>& convId, const std::string& voicePath,
+                                const std::string& msgId, const std::string& senderId);
   // The current user's messages of that type, newest first.
   std::vector<Record> findMessagesByConversationType(const std::string& msgType);
   // Saves what callers changed on stored messages of the main context; the callback as for saveMessage.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/runtime/Console.h"
-
 namespace ui {
 
 CollectionView::CollectionView(Rect frame, std::shared_ptr<CollectionViewFlowLayout> layout)
@@ -37,10 +35,7 @@ void CollectionView::load() {
 }
 
 void CollectionView::reloadData() {
-  std::vector<std::shared_ptr<CollectionViewCell>> cells;
-  for (auto& [path, cell] : visible_) cells.push_back(cell);
-  visible_.clear();
-  for (auto& cell : cells) enqueue(cell);
+  for (auto& cell : cells_.takeAll()) enqueue(cell);
   selected_.clear();
   loaded_ = true;
   load();
@@ -67,60 +62,36 @@ bool CollectionView::exists(const IndexPath& path) const {
 }
 
 void CollectionView::registerClass(const std::string& identifier, CellFactory factory) {
-  factories_[identifier] = std::move(factory);
+  cells_.registerClass(identifier, std::move(factory));
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCellWithReuseIdentifier(
     const std::string& identifier, const IndexPath&) {
-  auto queue = reusable_.find(identifier);
-  if (queue != reusable_.end() && !queue->second.empty()) {
-    auto cell = std::move(queue->second.back());
-    queue->second.pop_back();
-    cell->setSelected(false);
-    cell->setHighlighted(false);
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto factory = factories_.find(identifier);
-  if (factory == factories_.end() || !factory->second) {
-    platform::consoleLog("CollectionView: no cell class registered for \"%s\"", identifier.c_str());
-    return nullptr;
-  }
-  auto cell = factory->second();
+  auto cell = cells_.dequeueOrMake(identifier, "CollectionView");
+  // A collection cell is made without its identifier: it learns it here, so that it returns to its queue.
   if (cell) cell->reuseIdentifier_ = identifier;
   return cell;
 }
 
-void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) {
-  if (cell->superview().get() == this) cell->removeFromSuperview();
-  if (!cell->reuseIdentifier().empty()) reusable_[cell->reuseIdentifier()].push_back(cell);
-}
+void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell) { cells_.enqueue(*this, cell); }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& indexPath) {
   layoutIfNeeded();
-  auto it = visible_.find(indexPath);
-  return it == visible_.end() ? nullptr : it->second;
+  return cells_.visibleCell(indexPath);
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
   layoutIfNeeded();
-  std::vector<std::shared_ptr<CollectionViewCell>> cells;
-  for (auto& [path, cell] : visible_) cells.push_back(cell);
-  return cells;
+  return cells_.visibleCells();
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
   layoutIfNeeded();
-  std::vector<IndexPath> paths;
-  for (auto& [path, cell] : visible_) paths.push_back(path);
-  return paths;
+  return cells_.visiblePaths();
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) const {
-  for (const auto& [path, shown] : visible_) {
-    if (shown.get() == &cell) return path;
-  }
-  return std::nullopt;
+  return cells_.pathOf(cell);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point point) {
@@ -147,12 +118,12 @@ void CollectionView::selectItemAtIndexPath(const std::optional<IndexPath>& index
   }
   if (!indexPath || !exists(*indexPath)) return;
   selected_.insert(*indexPath);
-  if (auto it = visible_.find(*indexPath); it != visible_.end()) it->second->setSelected(true);
+  if (auto it = cells_.visible.find(*indexPath); it != cells_.visible.end()) it->second->setSelected(true);
 }
 
 void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath) {
   selected_.erase(indexPath);
-  if (auto it = visible_.find(indexPath); it != visible_.end()) it->second->setSelected(false);
+  if (auto it = cells_.visible.find(indexPath); it != cells_.visible.end()) it->second->setSelected(false);
 }
 
 void CollectionView::tapItem(const IndexPath& indexPath) {
@@ -160,24 +131,17 @@ void CollectionView::tapItem(const IndexPath& indexPath) {
   loadIfNeeded();
   if (!allowsSelection_ || !exists(indexPath)) return;
   auto watcher = delegate();
-  if (allowsMultipleSelection_ && selected_.count(indexPath) > 0) {
-    deselectItemAtIndexPath(indexPath);
-    if (watcher) watcher->didDeselectItemAtIndexPath(*this, indexPath);
-    return;
-  }
-  if (!allowsMultipleSelection_) {
-    std::vector<IndexPath> before;
-    for (const auto& p : selected_) {
-      if (p != indexPath) before.push_back(p);
-    }
-    for (const auto& p : before) {
-      deselectItemAtIndexPath(p);
-      if (watcher) watcher->didDeselectItemAtIndexPath(*this, p);
-    }
-  }
-  selected_.insert(indexPath);
-  if (auto it = visible_.find(indexPath); it != visible_.end()) it->second->setSelected(true);
-  if (watcher) watcher->didSelectItemAtIndexPath(*this, indexPath);
+  tapToChoose(
+      selected_, indexPath, allowsMultipleSelection_,
+      [this, &watcher](const IndexPath& path) {
+        deselectItemAtIndexPath(path);
+        if (watcher) watcher->didDeselectItemAtIndexPath(*this, path);
+      },
+      [this, &watcher](const IndexPath& path) {
+        selected_.insert(path);
+        if (auto cell = cells_.visibleCell(path)) cell->setSelected(true);
+        if (watcher) watcher->didSelectItemAtIndexPath(*this, path);
+      });
 }
 
 void CollectionView::layoutSubviews() {
@@ -191,36 +155,22 @@ void CollectionView::layoutSubviews() {
       if (frames_[s][i].intersects(visible)) wanted.push_back({static_cast<long>(s), static_cast<long>(i)});
     }
   }
-  std::vector<std::shared_ptr<CollectionViewCell>> leaving;
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (std::find(wanted.begin(), wanted.end(), it->first) == wanted.end()) {
-      leaving.push_back(it->second);
-      it = visible_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto& cell : leaving) enqueue(cell);
   auto source = dataSource();
-  for (const IndexPath& path : wanted) {
-    if (!exists(path)) continue;
-    const Rect frame = frames_[static_cast<size_t>(path.section)][static_cast<size_t>(path.row)];
-    if (auto it = visible_.find(path); it != visible_.end()) {
-      it->second->setFrame(frame);
-      continue;
-    }
-    if (!source) break;
-    auto cell = source->cellForItemAtIndexPath(*this, path);
-    if (!cell || !exists(path)) continue;
-    cell->setSelected(selected_.count(path) > 0);
-    cell->setFrame(frame);
-    addSubview(cell);
-    visible_[path] = cell;
-    if (auto watcher = delegate()) watcher->willDisplayCell(*this, *cell, path);
-  }
+  cells_.layOut(
+      wanted, [this](const auto& cell) { enqueue(cell); }, [this](const IndexPath& path) { return exists(path); },
+      [this](const IndexPath& path) {
+        return frames_[static_cast<size_t>(path.section)][static_cast<size_t>(path.row)];
+      },
+      [this, &source](const IndexPath& path) { return source ? source->cellForItemAtIndexPath(*this, path) : nullptr; },
+      [this](const std::shared_ptr<CollectionViewCell>& cell, const IndexPath& path, const Rect& frame) {
+        cell->setSelected(selected_.count(path) > 0);
+        cell->setFrame(frame);
+        addSubview(cell);
+        if (auto watcher = delegate()) watcher->willDisplayCell(*this, *cell, path);
+      });
   // The items lie in the tree in their order, so that a description reads from the first.
   size_t position = 0;
-  for (auto& [path, cell] : visible_) {
+  for (auto& [path, cell] : cells_.visible) {
     if (cell->superview().get() != this) continue;
     while (position < subviews().size() && !std::dynamic_pointer_cast<CollectionViewCell>(subviews()[position])) {
       ++position;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/CellReuse.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/IndexPath.h"
@@ -114,9 +115,7 @@ class CollectionView : public ScrollView {
   Size placedFor_;
   std::vector<long> counts_;
   std::vector<std::vector<Rect>> frames_;
-  std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
-  std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> reusable_;
-  std::map<std::string, CellFactory> factories_;
+  CellReuse<CollectionViewCell> cells_;
   std::set<IndexPath> selected_;
 };
 

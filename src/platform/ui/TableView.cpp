@@ -67,17 +67,17 @@ void TableView::setDelegate(const std::shared_ptr<TableViewDelegate>& delegate) 
 
 void TableView::setSeparatorStyle(TableViewCellSeparatorStyle style) {
   separatorStyle_ = style;
-  for (auto& [path, cell] : visible_) prepare(*cell, path);
+  for (auto& [path, cell] : cells_.visible) prepare(*cell, path);
 }
 
 void TableView::setSeparatorColor(const Color& color) {
   separatorColor_ = color;
-  for (auto& [path, cell] : visible_) prepare(*cell, path);
+  for (auto& [path, cell] : cells_.visible) prepare(*cell, path);
 }
 
 void TableView::setSeparatorInset(std::optional<EdgeInsets> insets) {
   separatorInset_ = insets;
-  for (auto& [path, cell] : visible_) prepare(*cell, path);
+  for (auto& [path, cell] : cells_.visible) prepare(*cell, path);
 }
 
 void TableView::setBackgroundView(std::shared_ptr<View> view) {
@@ -157,8 +157,17 @@ void TableView::relayoutSections() {
   double y = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
   for (auto& section : sections_) {
     section.top = y;
-    y += section.header + section.footer;
-    for (double h : section.rows) y += h;
+    section.rowTops.resize(section.rows.size() + 1);
+    double rowY = section.top + section.header;
+    double height = section.header + section.footer;
+    for (size_t r = 0; r < section.rows.size(); ++r) {
+      section.rowTops[r] = rowY;
+      rowY += section.rows[r];
+      height += section.rows[r];
+    }
+    section.rowTops.back() = rowY;
+    section.height = height;
+    y += height;
   }
   if (tableFooterView_) y += tableFooterView_->frame().height();
   setContentSize({bounds().width(), y});
@@ -167,10 +176,7 @@ void TableView::relayoutSections() {
 
 void TableView::reloadData() {
   hideDeleteConfirmation();
-  std::vector<std::shared_ptr<TableViewCell>> cells;
-  for (auto& [path, cell] : visible_) cells.push_back(cell);
-  visible_.clear();
-  for (auto& cell : cells) enqueue(cell);
+  for (auto& cell : cells_.takeAll()) enqueue(cell);
   selected_.clear();
   loaded_ = true;
   loadSections();
@@ -264,21 +270,21 @@ void TableView::applyUpdates(const std::vector<Pending>& pending) {
   }
 
   for (const auto& r : reloads) {
-    if (auto it = visible_.find(r); it != visible_.end()) {
+    if (auto it = cells_.visible.find(r); it != cells_.visible.end()) {
       enqueue(it->second);
-      visible_.erase(it);
+      cells_.visible.erase(it);
     }
   }
   auto shift = [this](auto&& moved) {
     std::map<IndexPath, std::shared_ptr<TableViewCell>> cells;
-    for (auto& [path, cell] : visible_) {
+    for (auto& [path, cell] : cells_.visible) {
       if (auto to = moved(path)) {
         cells[*to] = cell;
       } else {
         enqueue(cell);
       }
     }
-    visible_ = std::move(cells);
+    cells_.visible = std::move(cells);
     std::set<IndexPath> chosen;
     for (const auto& path : selected_) {
       if (auto to = moved(path)) chosen.insert(*to);
@@ -326,36 +332,22 @@ void TableView::applyUpdates(const std::vector<Pending>& pending) {
 // --- Cells ------------------------------------------------------------------------------------------------------
 
 void TableView::registerClass(const std::string& identifier, CellFactory factory) {
-  factories_[identifier] = std::move(factory);
+  cells_.registerClass(identifier, std::move(factory));
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
-  auto it = reusable_.find(identifier);
-  if (it == reusable_.end() || it->second.empty()) return nullptr;
-  auto cell = std::move(it->second.back());
-  it->second.pop_back();
-  cell->setSelected(false);
-  cell->setHighlighted(false);
-  cell->prepareForReuse();
-  return cell;
+  return cells_.dequeue(identifier);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier,
                                                                             const IndexPath&) {
-  if (auto cell = dequeueReusableCellWithIdentifier(identifier)) return cell;
-  auto it = factories_.find(identifier);
-  if (it == factories_.end() || !it->second) {
-    platform::consoleLog("TableView: no cell class registered for \"%s\"", identifier.c_str());
-    return nullptr;
-  }
-  return it->second();
+  return cells_.dequeueOrMake(identifier, "TableView");
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
   if (!cell) return;
   cell->hideDeleteConfirmation();
-  if (cell->superview().get() == this) cell->removeFromSuperview();
-  if (!cell->reuseIdentifier().empty()) reusable_[cell->reuseIdentifier()].push_back(cell);
+  cells_.enqueue(*this, cell);
 }
 
 void TableView::prepare(TableViewCell& cell, const IndexPath& path) {
@@ -368,9 +360,23 @@ void TableView::prepare(TableViewCell& cell, const IndexPath& path) {
 
 Rect TableView::rowRect(const IndexPath& path) const {
   const Section& section = sections_[static_cast<size_t>(path.section)];
+  const auto row = static_cast<size_t>(path.row);
+  if (section.rowTops.size() == section.rows.size() + 1) {
+    return {0, section.rowTops[row], bounds().width(), section.rows[row]};
+  }
+  // Asked while the sections are being read (a data source asking during its heights): walked instead.
   double y = section.top + section.header;
-  for (long r = 0; r < path.row; ++r) y += section.rows[static_cast<size_t>(r)];
-  return {0, y, bounds().width(), section.rows[static_cast<size_t>(path.row)]};
+  for (size_t r = 0; r < row; ++r) y += section.rows[r];
+  return {0, y, bounds().width(), section.rows[row]};
+}
+
+std::pair<long, long> TableView::rowsBetween(const Section& section, double minY, double maxY) const {
+  // rowTops[r + 1] is where row r ends.
+  const auto& tops = section.rowTops;
+  if (tops.size() < 2) return {0, 0};
+  const long first = std::upper_bound(tops.begin() + 1, tops.end(), minY) - (tops.begin() + 1);
+  const long end = std::lower_bound(tops.begin() + first, tops.end() - 1, maxY) - tops.begin();
+  return {first, std::max(first, end)};
 }
 
 Rect TableView::rectForRowAtIndexPath(const IndexPath& indexPath) {
@@ -382,9 +388,7 @@ Rect TableView::rectForSection(long section) {
   loadIfNeeded();
   if (section < 0 || section >= static_cast<long>(sections_.size())) return {};
   const Section& s = sections_[static_cast<size_t>(section)];
-  double h = s.header + s.footer;
-  for (double r : s.rows) h += r;
-  return {0, s.top, bounds().width(), h};
+  return {0, s.top, bounds().width(), s.height};
 }
 
 Rect TableView::rectForHeaderInSection(long section) {
@@ -403,38 +407,27 @@ Rect TableView::rectForFooterInSection(long section) {
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& indexPath) {
   layoutIfNeeded();
-  auto it = visible_.find(indexPath);
-  return it == visible_.end() ? nullptr : it->second;
+  return cells_.visibleCell(indexPath);
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
   layoutIfNeeded();
-  std::vector<std::shared_ptr<TableViewCell>> cells;
-  for (auto& [path, cell] : visible_) cells.push_back(cell);
-  return cells;
+  return cells_.visibleCells();
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
   layoutIfNeeded();
-  std::vector<IndexPath> paths;
-  for (auto& [path, cell] : visible_) paths.push_back(path);
-  return paths;
+  return cells_.visiblePaths();
 }
 
-std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
-  for (const auto& [path, shown] : visible_) {
-    if (shown.get() == &cell) return path;
-  }
-  return std::nullopt;
-}
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const { return cells_.pathOf(cell); }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point) {
   loadIfNeeded();
   for (long s = 0; s < static_cast<long>(sections_.size()); ++s) {
-    const long rows = static_cast<long>(sections_[static_cast<size_t>(s)].rows.size());
-    for (long r = 0; r < rows; ++r) {
-      if (rowRect({s, r}).contains(point)) return IndexPath{s, r};
-    }
+    // Only the first row ending below the point can hold it.
+    const long r = rowsBetween(sections_[static_cast<size_t>(s)], point.y, point.y).first;
+    if (exists({s, r}) && rowRect({s, r}).contains(point)) return IndexPath{s, r};
   }
   return std::nullopt;
 }
@@ -466,12 +459,14 @@ void TableView::tile() {
   double end = tableHeaderView_ ? tableHeaderView_->frame().height() : 0;
   for (long s = 0; s < static_cast<long>(sections_.size()); ++s) {
     Section& section = sections_[static_cast<size_t>(s)];
-    double y = section.top + section.header;
-    for (long r = 0; r < static_cast<long>(section.rows.size()); ++r) {
+    const auto [first, past] = rowsBetween(section, visible.minY(), visible.maxY());
+    for (long r = first; r < past; ++r) {
       const double h = section.rows[static_cast<size_t>(r)];
-      if (h > 0 && Rect(0, y, width, h).intersects(visible)) wanted.push_back({s, r});
-      y += h;
+      if (h > 0 && Rect(0, section.rowTops[static_cast<size_t>(r)], width, h).intersects(visible)) {
+        wanted.push_back({s, r});
+      }
     }
+    const double y = section.rowTops.back();
     Rect header(0, section.top, width, section.header);
     Rect footer(0, y, width, section.footer);
     auto place = [this, &visible](const std::shared_ptr<View>& view, const Rect& rect) {
@@ -490,36 +485,20 @@ void TableView::tile() {
   }
   if (tableFooterView_) tableFooterView_->setFrame({0, end, width, tableFooterView_->frame().height()});
 
-  std::vector<std::shared_ptr<TableViewCell>> leaving;
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (std::find(wanted.begin(), wanted.end(), it->first) == wanted.end()) {
-      leaving.push_back(it->second);
-      it = visible_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto& cell : leaving) enqueue(cell);
-
   auto source = dataSource();
-  for (const IndexPath& path : wanted) {
-    if (!exists(path)) continue;  // the data source reloaded the table while handing out a cell
-    if (auto it = visible_.find(path); it != visible_.end()) {
-      it->second->setFrame(rowRect(path));
-      continue;
-    }
-    if (!source) break;
-    auto cell = source->cellForRowAtIndexPath(*this, path);
-    if (!cell || !exists(path)) continue;
-    prepare(*cell, path);
-    cell->setFrame(rowRect(path));
-    insertSubview(cell, backgroundView_ ? 1 : 0);
-    visible_[path] = cell;
-    if (auto watcher = delegate()) watcher->willDisplayCell(*this, *cell, path);
-  }
+  cells_.layOut(
+      wanted, [this](const auto& cell) { enqueue(cell); }, [this](const IndexPath& path) { return exists(path); },
+      [this](const IndexPath& path) { return rowRect(path); },
+      [this, &source](const IndexPath& path) { return source ? source->cellForRowAtIndexPath(*this, path) : nullptr; },
+      [this](const std::shared_ptr<TableViewCell>& cell, const IndexPath& path, const Rect& frame) {
+        prepare(*cell, path);
+        cell->setFrame(frame);
+        insertSubview(cell, backgroundView_ ? 1 : 0);
+        if (auto watcher = delegate()) watcher->willDisplayCell(*this, *cell, path);
+      });
   // The rows lie in the tree in their order, so that a description reads from the top.
   size_t position = backgroundView_ && backgroundView_->superview().get() == this ? 1 : 0;
-  for (auto& [path, cell] : visible_) {
+  for (auto& [path, cell] : cells_.visible) {
     if (cell->superview().get() != this) continue;
     if (position >= subviews().size() || subviews()[position] != cell) insertSubview(cell, position);
     ++position;
@@ -584,13 +563,13 @@ void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& indexPath, 
   }
   if (!indexPath || !exists(*indexPath)) return;
   selected_.insert(*indexPath);
-  if (auto it = visible_.find(*indexPath); it != visible_.end()) it->second->setSelected(true, animated);
+  if (auto it = cells_.visible.find(*indexPath); it != cells_.visible.end()) it->second->setSelected(true, animated);
   if (position != TableViewScrollPosition::None) scrollToRowAtIndexPath(*indexPath, position, animated);
 }
 
 void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated) {
   selected_.erase(indexPath);
-  if (auto it = visible_.find(indexPath); it != visible_.end()) it->second->setSelected(false, animated);
+  if (auto it = cells_.visible.find(indexPath); it != cells_.visible.end()) it->second->setSelected(false, animated);
 }
 
 void TableView::setEditing(bool editing, bool) {
@@ -609,24 +588,17 @@ void TableView::tapRow(const IndexPath& indexPath) {
   loadIfNeeded();
   if (!allowsSelection_ || !exists(indexPath)) return;
   auto watcher = delegate();
-  if (allowsMultipleSelection_ && selected_.count(indexPath) > 0) {
-    deselectRowAtIndexPath(indexPath, false);
-    if (watcher) watcher->didDeselectRowAtIndexPath(*this, indexPath);
-    return;
-  }
-  if (!allowsMultipleSelection_) {
-    std::vector<IndexPath> before;
-    for (const auto& p : selected_) {
-      if (p != indexPath) before.push_back(p);
-    }
-    for (const auto& p : before) {
-      deselectRowAtIndexPath(p, false);
-      if (watcher) watcher->didDeselectRowAtIndexPath(*this, p);
-    }
-  }
-  selected_.insert(indexPath);
-  if (auto it = visible_.find(indexPath); it != visible_.end()) it->second->setSelected(true);
-  if (watcher) watcher->didSelectRowAtIndexPath(*this, indexPath);
+  tapToChoose(
+      selected_, indexPath, allowsMultipleSelection_,
+      [this, &watcher](const IndexPath& path) {
+        deselectRowAtIndexPath(path, false);
+        if (watcher) watcher->didDeselectRowAtIndexPath(*this, path);
+      },
+      [this, &watcher](const IndexPath& path) {
+        selected_.insert(path);
+        if (auto cell = cells_.visibleCell(path)) cell->setSelected(true);
+        if (watcher) watcher->didSelectRowAtIndexPath(*this, path);
+      });
 }
 
 bool TableView::swipeToDeleteRow(const IndexPath& indexPath) {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/CellReuse.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
@@ -216,6 +217,10 @@ class TableView : public ScrollView {
     double header = 0;
     double footer = 0;
     std::vector<double> rows;
+    // Where each row starts in the content, and after the last one where the footer starts (rows + 1 entries,
+    // set by relayoutSections): finding a row or the visible ones costs a search, not a walk of a long list.
+    std::vector<double> rowTops;
+    double height = 0;  // header, rows and footer
     std::optional<std::string> headerTitle;
     std::optional<std::string> footerTitle;
     std::shared_ptr<View> headerView;
@@ -232,6 +237,9 @@ class TableView : public ScrollView {
   void record(Update::Kind kind, std::vector<IndexPath> paths, TableViewRowAnimation animation);
   bool exists(const IndexPath& path) const;
   Rect rowRect(const IndexPath& path) const;
+  // The rows of a section that may meet [minY, maxY): from the first whose bottom passes minY, up to the
+  // first that starts at maxY or below.
+  std::pair<long, long> rowsBetween(const Section& section, double minY, double maxY) const;
   void tile();
   void enqueue(const std::shared_ptr<TableViewCell>& cell);
   void prepare(TableViewCell& cell, const IndexPath& path);
@@ -262,9 +270,7 @@ class TableView : public ScrollView {
   bool loaded_ = false;
   std::vector<Section> sections_;
   std::vector<std::string> indexTitles_;
-  std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
-  std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusable_;
-  std::map<std::string, CellFactory> factories_;
+  CellReuse<TableViewCell> cells_;
   std::set<IndexPath> selected_;
   std::weak_ptr<TableViewCell> confirming_;
   int updateDepth_ = 0;

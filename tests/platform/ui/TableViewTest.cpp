@@ -369,4 +369,55 @@ TEST_F(TableViewTest, AnUpdateMeasuresOnlyTheRowsItInsertsOrReloads) {
   EXPECT_EQ(heights().size(), 502u) << "a reload measures every row again";
 }
 
+// Rows of uneven heights, some of none.
+struct UnevenRows : Rows, ui::TableViewRowHeights {
+  std::vector<double> heights;
+  double heightForRowAtIndexPath(ui::TableView&, const IndexPath& p) override {
+    return heights[static_cast<size_t>(p.row)];
+  }
+};
+
+TEST_F(TableViewTest, RowsOfUnevenHeightsShowAndAreFoundWhereTheyLieWhereverTheListIsScrolled) {
+  constexpr int kRows = 400;
+  std::vector<double> heights;
+  for (int i = 0; i < kRows; ++i) heights.push_back(i % 7 == 3 ? 0 : 20 + (i * 37) % 61 + (i % 2) * 0.25);
+  auto rows = attach<UnevenRows>({numbered("行", kRows)});
+  rows->heights = heights;
+  table->reloadData();
+  std::vector<double> tops;
+  double bottom = 0;
+  for (double h : heights) {
+    tops.push_back(bottom);
+    bottom += h;
+  }
+  EXPECT_EQ(table->contentSize().height, bottom);
+  for (int r = 0; r < kRows; ++r) EXPECT_EQ(table->rectForRowAtIndexPath({0, r}), Rect(0, tops[r], 320, heights[r]));
+
+  // Offsets at, just before and just after row edges, and inside rows, from the top to the end of the list.
+  std::vector<double> offsets = {0, 0.25, bottom - 220, bottom - 220.25};
+  for (int r : {1, 2, 3, 4, 150, 151, 152, 377}) {
+    offsets.push_back(tops[r]);
+    offsets.push_back(tops[r] - 0.25);
+    offsets.push_back(tops[r] + 0.25);
+    offsets.push_back(tops[r] + heights[r] / 2);
+  }
+  for (double offset : offsets) {
+    table->setContentOffset({0, offset});
+    std::vector<IndexPath> meeting;
+    for (int r = 0; r < kRows; ++r) {
+      if (heights[r] > 0 && tops[r] < offset + 220 && offset < tops[r] + heights[r]) meeting.push_back({0, r});
+    }
+    EXPECT_EQ(table->indexPathsForVisibleRows(), meeting) << "offset " << offset;
+    for (double y : {offset, offset + 0.1, offset + 110, offset + 219.9}) {
+      std::optional<IndexPath> holding;
+      for (int r = 0; r < kRows && !holding; ++r) {
+        if (tops[r] <= y && y < tops[r] + heights[r]) holding = IndexPath{0, r};
+      }
+      EXPECT_EQ(table->indexPathForRowAtPoint({10, y}), holding) << "y " << y;
+    }
+  }
+  EXPECT_EQ(table->indexPathForRowAtPoint({10, bottom}), std::nullopt) << "below the last row";
+  EXPECT_EQ(table->indexPathForRowAtPoint({10, -1}), std::nullopt) << "above the first";
+}
+
 }  // namespace
