@@ -13,6 +13,7 @@
 #include "merchants/AllShopsMapViewController.h"
 #include "merchants/MerchantLibrary.h"
 #include "merchants/MerchantReplyModels.h"
+#include "merchants/MerchantSite.h"
 #include "merchants/StroesListController.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
@@ -36,12 +37,7 @@ class AllShopsMapTest : public velmo_test::UiTest {
  protected:
   AllShopsMapTest() {
     registerMerchantReplyModels();
-    setUpMerchantLibrary();
-    auto& settings = platform::Settings::shared();
-    settings.override("APP_SERVER_BASE_URL", backend.baseUrl());
-    settings.override("MERCHANT_SITE_URL", backend.baseUrl());
-    settings.override("WEB_TRUSTED_HOSTS", "127.0.0.1");
-    NetworkStatus::set(NetworkStatus::kWiFi);
+    velmo_test::serveMerchantsFrom(backend);
     backend.on("POST", "/api/storelist", [this](const RecordedRequest&) {
       std::lock_guard lock(mutex_);
       return stores_;

@@ -13,6 +13,7 @@
 #include "merchants/ChainTapCell.h"
 #include "merchants/ItemSelectView.h"
 #include "merchants/MerchantLibrary.h"
+#include "merchants/MerchantSite.h"
 #include "merchants/StroesListController.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
@@ -33,12 +34,7 @@ namespace {
 class ChainStoresTest : public velmo_test::UiTest {
  protected:
   ChainStoresTest() {
-    setUpMerchantLibrary();
-    auto& settings = platform::Settings::shared();
-    settings.override("APP_SERVER_BASE_URL", backend.baseUrl());
-    settings.override("MERCHANT_SITE_URL", backend.baseUrl());
-    settings.override("WEB_TRUSTED_HOSTS", "127.0.0.1");
-    NetworkStatus::set(NetworkStatus::kWiFi);
+    velmo_test::serveMerchantsFrom(backend);
     backend.onPrefix("GET", "/Store/s_list/", Reply::text("<html><title>门店</title></html>"));
   }
 

@@ -13,6 +13,7 @@
 #include "merchants/FindHomeViewController.h"
 #include "merchants/MerchantLibrary.h"
 #include "merchants/MerchantReplyModels.h"
+#include "merchants/MerchantSite.h"
 #include "merchants/NearStoreViewController.h"
 #include "merchants/NearTicketListViewController.h"
 #include "merchants/TicketCell.h"
@@ -50,12 +51,7 @@ class DiscoverTest : public velmo_test::UiTest {
  protected:
   DiscoverTest() {
     registerMerchantReplyModels();
-    setUpMerchantLibrary();
-    auto& settings = platform::Settings::shared();
-    settings.override("APP_SERVER_BASE_URL", backend.baseUrl());
-    settings.override("MERCHANT_SITE_URL", backend.baseUrl());
-    settings.override("WEB_TRUSTED_HOSTS", "127.0.0.1");
-    NetworkStatus::set(NetworkStatus::kWiFi);
+    velmo_test::serveMerchantsFrom(backend);
     auto& place = *BaiduLocationManager::instance().locationModel();
     place.latitude = 22.54;
     place.longitude = 113.94;

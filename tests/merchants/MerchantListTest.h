@@ -12,6 +12,7 @@
 
 #include "core/network/NetworkStatus.h"
 #include "merchants/MerchantLibrary.h"
+#include "merchants/MerchantSite.h"
 #include "merchants/PagingGate.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Interaction.h"
@@ -33,12 +34,7 @@ template <class Screen>
 class MerchantListTest : public UiTest {
  protected:
   explicit MerchantListTest(Reply config, long count = 0) : config_(std::move(config)), count_(count) {
-    setUpMerchantLibrary();
-    auto& settings = platform::Settings::shared();
-    settings.override("APP_SERVER_BASE_URL", backend.baseUrl());
-    settings.override("MERCHANT_SITE_URL", backend.baseUrl());
-    settings.override("WEB_TRUSTED_HOSTS", "127.0.0.1");
-    NetworkStatus::set(NetworkStatus::kWiFi);
+    serveMerchantsFrom(backend);
     backend.onPrefix("GET", "/Store/", Reply::text("<html><title>店</title></html>"));
   }
   // The backend's threads may be waiting in the gate.
