@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   nlohmann-json3-dev libicu-dev libplist-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   libsqlite3-dev libpugixml-dev libopencore-amrnb-dev libzxing-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
