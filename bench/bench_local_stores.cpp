@@ -37,11 +37,13 @@ constexpr int kNoticePage = 20;
 // of the page is looked up among them.
 constexpr int kEarlierNotices = 5000;
 
-// The pushed-notice table exactly as the app's database makes it.
+// The pushed-notice table exactly as the app's database makes it, with its index on "ID", which every insert
+// keeps up to date on both sides.
 constexpr const char* kRawNoticeSchema =
     "CREATE TABLE IF NOT EXISTS messageInfo(serial integer PRIMARY KEY AUTOINCREMENT, ID TEXT DEFAULT NULL, LogoUrl "
     "TEXT DEFAULT NULL, MessageTitle TEXT DEFAULT NULL, date TEXT, alert TEXT, geo TEXT, mid TEXT, isDelete Boolean "
-    "DEFAULT 0, Reading Boolean DEFAULT 0);";
+    "DEFAULT 0, Reading Boolean DEFAULT 0);"
+    "CREATE INDEX IF NOT EXISTS messageInfo_ID ON messageInfo(ID);";
 
 // The notices of the page that starts at list id `first`, as the push list's reply brings them.
 PushMessageListModel noticePage(int first) {
