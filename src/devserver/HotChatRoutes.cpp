@@ -37,14 +37,9 @@ constexpr long kHotChatLargestPage = 100;
 // Pages past this are as empty as any past the last room; the bound keeps the first index within range.
 constexpr long kHotChatLastPage = 1000000;
 
-std::string hotChatText(const Json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // A whole number the app sent as text; `fallback` when it is none.
 long hotChatNumber(const Json& fields, const char* key, long fallback) {
-  const std::string text = hotChatText(fields, key);
+  const std::string text = fieldText(fields, key);
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
   return text.empty() || *end != '\0' ? fallback : value;
@@ -63,7 +58,7 @@ std::string hotChatDistanceText(double metres) {
 
 std::string hotChatTypeName(const Json& world, const std::string& id) {
   for (const Json& type : world.value("hotChatTypes", Json::array())) {
-    if (hotChatText(type, "id") == id) return hotChatText(type, "name");
+    if (fieldText(type, "id") == id) return fieldText(type, "name");
   }
   return {};
 }
@@ -72,45 +67,45 @@ std::string hotChatTypeName(const Json& world, const std::string& id) {
 
 std::string roomMemberCount(const ServerState& state, const Json& store) {
   if (state.messaging) {
-    if (auto room = state.messaging->conversation(hotChatText(store, "groupId"))) {
+    if (auto room = state.messaging->conversation(fieldText(store, "groupId"))) {
       return std::to_string(room->members.size());
     }
   }
-  return hotChatText(store, "peopleNum");
+  return fieldText(store, "peopleNum");
 }
 
 namespace {
 
 Json hotChatRooms(ServerState& state, const Json& fields) {
-  const std::string type = hotChatText(fields, "type");
+  const std::string type = fieldText(fields, "type");
   if (type.empty()) return routerFailure("PARAM_MISSING", "缺少参数type");
   const long pageNo = std::clamp(hotChatNumber(fields, "pageNo", 1), 1L, kHotChatLastPage);
   const long pageSize = std::clamp(hotChatNumber(fields, "pageSize", 20), 1L, kHotChatLargestPage);
-  const platform::GeoCoordinate from{std::strtod(hotChatText(fields, "latitude").c_str(), nullptr),
-                                     std::strtod(hotChatText(fields, "longitude").c_str(), nullptr)};
+  const platform::GeoCoordinate from{std::strtod(fieldText(fields, "latitude").c_str(), nullptr),
+                                     std::strtod(fieldText(fields, "longitude").c_str(), nullptr)};
   std::lock_guard lock(state.mutex);
   const Json& world = state.world;
   const Json roomTypes = world.value("hotChatRoomTypes", Json::object());
   std::vector<std::pair<double, Json>> rooms;
   for (const Json& store : world.value("hotChatStores", Json::array())) {
-    const std::string group = hotChatText(store, "groupId");
-    const std::string roomType = hotChatText(roomTypes, group.c_str());
+    const std::string group = fieldText(store, "groupId");
+    const std::string roomType = fieldText(roomTypes, group.c_str());
     if (type != kHotChatAllRooms && type != roomType) continue;
-    const platform::GeoCoordinate at{std::strtod(hotChatText(store, "lat").c_str(), nullptr),
-                                     std::strtod(hotChatText(store, "lon").c_str(), nullptr)};
+    const platform::GeoCoordinate at{std::strtod(fieldText(store, "lat").c_str(), nullptr),
+                                     std::strtod(fieldText(store, "lon").c_str(), nullptr)};
     const double metres = platform::location::distanceBetween(from, at);
     const Json gifts = store.value("giftType", Json::object());
     const auto coupon = gifts.find("haveCoupon");
     const long haveCoupon = coupon != gifts.end() && coupon->is_number_integer() ? coupon->get<long>() : 0;
-    rooms.emplace_back(metres, Json{{"id", hotChatText(store, "id")},
+    rooms.emplace_back(metres, Json{{"id", fieldText(store, "id")},
                                     {"groupId", group},
-                                    {"groupName", hotChatText(store, "groupName")},
-                                    {"groupLogo", hotChatText(store, "groupLogo")},
-                                    {"rmacList", hotChatText(store, "rmacList")},
-                                    {"lon", hotChatText(store, "lon")},
-                                    {"lat", hotChatText(store, "lat")},
-                                    {"phone", hotChatText(store, "phone")},
-                                    {"bussinessId", hotChatText(store, "bussinessId")},
+                                    {"groupName", fieldText(store, "groupName")},
+                                    {"groupLogo", fieldText(store, "groupLogo")},
+                                    {"rmacList", fieldText(store, "rmacList")},
+                                    {"lon", fieldText(store, "lon")},
+                                    {"lat", fieldText(store, "lat")},
+                                    {"phone", fieldText(store, "phone")},
+                                    {"bussinessId", fieldText(store, "bussinessId")},
                                     {"peopleNum", roomMemberCount(state, store)},
                                     {"distance", hotChatDistanceText(metres)},
                                     {"haveCoupon", std::to_string(haveCoupon)},

@@ -30,11 +30,6 @@ constexpr size_t kMaxKeptTextBytes = 512;
 // The fields a user edits, kept across runs.
 constexpr const char* kEditable[] = {"nickName", "introduction", "gender", "birth", "area", "logo"};
 
-std::string profileText(const Json& fields, const char* key) {
-  auto it = fields.find(key);
-  return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // The folder of the kept edits, owner-only like everything else under the program's home.
 void makeDataDirectory(const ServerState& state) {
   std::error_code ec;
@@ -56,7 +51,7 @@ void saveProfiles(ServerState& state) {
     for (const char* key : kEditable) {
       if (account.contains(key)) fields[key] = account[key];
     }
-    kept[profileText(account, "phone")] = fields;
+    kept[fieldText(account, "phone")] = fields;
   }
   makeDataDirectory(state);
   platform::fs::writeFileAtomically(state.dataDirectory / kProfilesFile, kept.dump(2));
@@ -65,23 +60,23 @@ void saveProfiles(ServerState& state) {
 // The account of a login token; null without one. Holds the state's lock.
 Json* accountOf(ServerState& state, const std::string& phone) {
   for (auto& account : state.world["accounts"]) {
-    if (profileText(account, "phone") == phone) return &account;
+    if (fieldText(account, "phone") == phone) return &account;
   }
   return nullptr;
 }
 
 Json profileOf(ServerState& state, const Json& account) {
-  const std::string phone = profileText(account, "phone");
+  const std::string phone = fieldText(account, "phone");
   auto points = state.points.find(phone);
-  return {{"id", profileText(account, "userId")},
+  return {{"id", fieldText(account, "userId")},
           {"phone", phone},
-          {"userId", profileText(account, "userId")},
-          {"logo", profileText(account, "logo")},
-          {"nickName", profileText(account, "nickName")},
+          {"userId", fieldText(account, "userId")},
+          {"logo", fieldText(account, "logo")},
+          {"nickName", fieldText(account, "nickName")},
           {"gender", account.value("gender", "1")},
           {"area", account.value("area", "深圳")},
-          {"introduction", profileText(account, "introduction")},
-          {"birth", profileText(account, "birth")},
+          {"introduction", fieldText(account, "introduction")},
+          {"birth", fieldText(account, "birth")},
           {"trendCover", ""},
           {"backImage", ""},
           {"integral", std::to_string(points == state.points.end() ? 0 : points->second)},
@@ -101,23 +96,23 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
     avatar = &part;
   }
   if (fields.contains("nickName")) {
-    const std::string nickName = profileText(fields, "nickName");
+    const std::string nickName = fieldText(fields, "nickName");
     if (nickName.empty() || nickName.size() > kMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
   }
-  if (profileText(fields, "introduction").size() > kMaxIntroductionBytes)
+  if (fieldText(fields, "introduction").size() > kMaxIntroductionBytes)
     return routerFailure("PARAM_ERROR", "签名过长");
   for (const char* key : {"gender", "birth", "area"}) {
-    if (profileText(fields, key).size() > kMaxProfileTextBytes) return routerFailure("PARAM_ERROR", "参数错误");
+    if (fieldText(fields, key).size() > kMaxProfileTextBytes) return routerFailure("PARAM_ERROR", "参数错误");
   }
   std::lock_guard lock(state.mutex);
   Json* account = accountOf(state, *phone);
   if (!account) return routerFailure("TOKEN_INVALID", "请先登录");
   for (const char* key : {"nickName", "introduction", "gender", "birth", "area"}) {
-    if (fields.contains(key)) (*account)[key] = profileText(fields, key);
+    if (fields.contains(key)) (*account)[key] = fieldText(fields, key);
   }
   Json reply = {{"msg", "资料已更新"}};
   if (avatar) {
-    const std::string userId = profileText(*account, "userId");
+    const std::string userId = fieldText(*account, "userId");
     state.avatars[userId] = avatar->content;
     const long version = ++state.avatarVersions[userId];
     const std::string logo = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
@@ -155,21 +150,21 @@ void loadSavedProfiles(ServerState& state) {
   if (!kept.is_object()) return;
   std::lock_guard lock(state.mutex);
   for (auto& account : state.world["accounts"]) {
-    auto it = kept.find(profileText(account, "phone"));
+    auto it = kept.find(fieldText(account, "phone"));
     if (it == kept.end() || !it->is_object()) continue;
     // Only texts the server itself would have taken: a hand-edited file makes no larger world.
     for (const char* key : kEditable) {
-      const std::string value = profileText(*it, key);
+      const std::string value = fieldText(*it, key);
       if (!it->contains(key) || value.size() > kMaxKeptTextBytes) continue;
       account[key] = value;
     }
-    const std::string userId = profileText(account, "userId");
+    const std::string userId = fieldText(account, "userId");
     if (auto avatar = platform::fs::readFile(avatarFile(state, userId)); avatar && avatar->size() <= kMaxAvatarBytes) {
       state.avatars[userId] = *avatar;
       // An address of an earlier run names this server's port then; the picture is served under this run's.
       const long version = ++state.avatarVersions[userId];
       account["logo"] = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
-    } else if (profileText(account, "logo").rfind(state.baseUrl + "/avatar/", 0) != 0) {
+    } else if (fieldText(account, "logo").rfind(state.baseUrl + "/avatar/", 0) != 0) {
       account.erase("logo");
     }
   }

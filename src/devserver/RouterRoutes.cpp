@@ -33,14 +33,9 @@ namespace {
 
 Json success(Json fields = Json::object()) { return routerSuccess(std::move(fields)); }
 
-std::string routerText(const Json& fields, const char* key) {
-  auto it = fields.find(key);
-  return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // Router calls sign with one secret and configured router requests with the other; both come here.
 bool signedByEither(const Json& fields, const ServerKeys& keys) {
-  const std::string sign = routerText(fields, "sign");
+  const std::string sign = fieldText(fields, "sign");
   if (sign.empty()) return false;
   return sign == request_signature::sign(fields, keys.routerSecret) ||
          sign == request_signature::sign(fields, keys.requestSecret);
@@ -57,9 +52,9 @@ Json login(ServerState& state, const Json& fields) {
   Json reply;
   {
     std::lock_guard lock(state.mutex);
-    const std::string phone = routerText(fields, "phone");
+    const std::string phone = fieldText(fields, "phone");
     for (const auto& account : state.world["accounts"]) {
-      if (account["phone"] != phone || account["password"] != routerText(fields, "password")) continue;
+      if (account["phone"] != phone || account["password"] != fieldText(fields, "password")) continue;
       const bool hadSession = std::any_of(state.tokens.begin(), state.tokens.end(),
                                           [&](const auto& session) { return session.second == phone; });
       token = newSessionToken();
@@ -96,9 +91,9 @@ bool hasAccount(ServerState& state, const std::string& phone) {
 // A verification code for registration ("type" 1, a number without an account) or password recovery (2, a
 // number with one), by text message or voice call; the code is remembered per number and type.
 Json sendCode(ServerState& state, const Json& fields) {
-  const std::string phone = routerText(fields, "userPhone");
-  const std::string type = routerText(fields, "type");
-  const std::string area = routerText(fields, "areaNo");
+  const std::string phone = fieldText(fields, "userPhone");
+  const std::string type = fieldText(fields, "type");
+  const std::string area = fieldText(fields, "areaNo");
   if (phone.empty()) return routerFailure("PHONE_EMPTY", "手机号不能为空");
   if ((type != "1" && type != "2") || (area != "86" && area != "852")) return routerFailure("PARAM_ERROR", "参数错误");
   std::lock_guard lock(state.mutex);
@@ -106,13 +101,13 @@ Json sendCode(ServerState& state, const Json& fields) {
   if (type == "1" && known) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
   if (type == "2" && !known) return routerFailure("PHONE_UNKNOWN", "该手机号尚未注册");
   state.sentCodes[phone + "/" + type] = DemoData::kVerificationCode;
-  return success({{"msg", routerText(fields, "verifyType") == "1" ? "语音验证码已发送" : "验证码已发送"}});
+  return success({{"msg", fieldText(fields, "verifyType") == "1" ? "语音验证码已发送" : "验证码已发送"}});
 }
 
 Json checkCode(ServerState& state, const Json& fields) {
   std::lock_guard lock(state.mutex);
-  auto sent = state.sentCodes.find(routerText(fields, "userPhone") + "/" + routerText(fields, "type"));
-  if (sent == state.sentCodes.end() || sent->second != routerText(fields, "code")) {
+  auto sent = state.sentCodes.find(fieldText(fields, "userPhone") + "/" + fieldText(fields, "type"));
+  if (sent == state.sentCodes.end() || sent->second != fieldText(fields, "code")) {
     return routerFailure("CODE_ERROR", "验证码错误");
   }
   state.acceptedCodes.insert(sent->first);
@@ -135,9 +130,9 @@ bool spendAcceptedCode(ServerState& state, const std::string& phone, const char*
 // Registration after an accepted code of type 1: the account joins the demo world and the reply carries a
 // session token, so that the login that follows finds the account.
 Json registerAccount(ServerState& state, const Json& fields) {
-  const std::string phone = routerText(fields, "phone");
-  const std::string password = routerText(fields, "pwd");
-  const std::string nickName = routerText(fields, "nickName");
+  const std::string phone = fieldText(fields, "phone");
+  const std::string password = fieldText(fields, "pwd");
+  const std::string nickName = fieldText(fields, "nickName");
   if (nickName.empty() || nickName.size() > kRouterMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
   if (password.size() < 6 || password.size() > kMaxPasswordBytes) return routerFailure("PARAM_ERROR", "密码不合法");
   std::lock_guard lock(state.mutex);
@@ -154,8 +149,8 @@ Json registerAccount(ServerState& state, const Json& fields) {
 
 // A new password after an accepted code of type 2.
 Json resetPassword(ServerState& state, const Json& fields) {
-  const std::string phone = routerText(fields, "userPhone");
-  const std::string password = routerText(fields, "newPass");
+  const std::string phone = fieldText(fields, "userPhone");
+  const std::string password = fieldText(fields, "newPass");
   if (password.empty() || password.size() > kMaxResetPasswordBytes) return routerFailure("PARAM_ERROR", "密码不合法");
   std::lock_guard lock(state.mutex);
   for (auto& account : state.world["accounts"]) {
@@ -181,8 +176,8 @@ std::string distanceText(double metres) {
 // Stores with hot-chat rooms by distance from the asked position, each with its distance. Method 1 asks for
 // the nearest store alone; any other method pages through all of them, ten at a time.
 Json hotChatStores(ServerState& state, const Json& fields) {
-  const platform::GeoCoordinate from{std::strtod(routerText(fields, "latitude").c_str(), nullptr),
-                                     std::strtod(routerText(fields, "longitude").c_str(), nullptr)};
+  const platform::GeoCoordinate from{std::strtod(fieldText(fields, "latitude").c_str(), nullptr),
+                                     std::strtod(fieldText(fields, "longitude").c_str(), nullptr)};
   std::lock_guard lock(state.mutex);
   const Json& merchant = state.world["merchant"];
   std::vector<std::pair<double, Json>> stores;
@@ -201,8 +196,8 @@ Json hotChatStores(ServerState& state, const Json& fields) {
   }
   std::stable_sort(stores.begin(), stores.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   constexpr size_t kPageSize = 10;
-  const bool nearestOnly = routerText(fields, "methodId") == "1";
-  const long page = std::max(1L, std::strtol(routerText(fields, "pageNo").c_str(), nullptr, 10));
+  const bool nearestOnly = fieldText(fields, "methodId") == "1";
+  const long page = std::max(1L, std::strtol(fieldText(fields, "pageNo").c_str(), nullptr, 10));
   Json list = Json::array();
   const size_t first = nearestOnly ? 0 : static_cast<size_t>(page - 1) * kPageSize;
   const size_t last = nearestOnly ? std::min<size_t>(1, stores.size()) : std::min(stores.size(), first + kPageSize);
@@ -213,9 +208,9 @@ Json hotChatStores(ServerState& state, const Json& fields) {
 
 // A room's latest messages, oldest first, each as the envelope its sender's app wrote.
 Json chatLog(ServerState& state, const Json& fields) {
-  const std::string room = routerText(fields, "convId");
+  const std::string room = fieldText(fields, "convId");
   if (room.empty()) return routerFailure("PARAM_MISSING", "缺少参数convId");
-  const long limit = std::strtol(routerText(fields, "limitNum").c_str(), nullptr, 10);
+  const long limit = std::strtol(fieldText(fields, "limitNum").c_str(), nullptr, 10);
   if (limit <= 0) return routerFailure("PARAM_INVALID", "limitNum必须为正数");
   std::lock_guard lock(state.mutex);
   const Json& logs = state.world["chatLogs"];
@@ -258,7 +253,7 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
     return success({{"sellerInfoList", Json::array()}});
   }
   if (method == "tarka.user.velmo.verify") {
-    if (routerText(fields, "code") != "1234") return routerFailure("CODE_ERROR", "验证码错误");
+    if (fieldText(fields, "code") != "1234") return routerFailure("CODE_ERROR", "验证码错误");
     return success({{"sellerInfoList", Json::array()}});
   }
   if (method == "tarka.router.elec.fence.push.message.get") {
@@ -267,7 +262,7 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
   }
   if (method == "tarka.router.elec.fence.rss.seller.get") return success({{"sellerInfoList", sellerList(state)}});
   if (method == "tarka.router.elec.fence.rss.seller.update") {
-    const std::string chosen = "," + routerText(fields, "sellerList") + ",";
+    const std::string chosen = "," + fieldText(fields, "sellerList") + ",";
     std::lock_guard lock(state.mutex);
     for (auto& seller : state.world["sellerCategories"]) {
       const std::string id = seller["id"].get<std::string>();
@@ -285,10 +280,10 @@ void addRouterRoutes(RouteTable& server, ServerState& state, const ServerKeys& k
   server.Post("/forward/api/rest/router",
               [&state, &keys](const httplib::Request& request, httplib::Response& response) {
                 const Json fields = requestFields(request);
-                if (routerText(fields, "appKey") != keys.appKey)
+                if (fieldText(fields, "appKey") != keys.appKey)
                   return replyJson(response, routerFailure("APP_KEY", "应用不存在"));
                 if (!signedByEither(fields, keys)) return replyJson(response, routerFailure("SIGN_ERROR", "签名错误"));
-                const std::string method = routerText(fields, "method");
+                const std::string method = fieldText(fields, "method");
                 if (auto reply = answerProfile(state, request, method, fields)) return replyJson(response, *reply);
                 if (auto reply = answerFriends(state, request, method, fields)) return replyJson(response, *reply);
                 if (auto reply = answerChatFiles(state, request, method)) return replyJson(response, *reply);

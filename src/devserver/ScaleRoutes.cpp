@@ -16,11 +16,6 @@ using platform::Json;
 
 namespace {
 
-std::string field(const Json& fields, const char* key) {
-  auto it = fields.find(key);
-  return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // The address without separators, in capitals, so "8c:de:52:1a:03:7f" and "8CDE521A037F" are one scale.
 std::string plainMac(const std::string& mac) {
   std::string plain;
@@ -52,10 +47,10 @@ std::string dayText(std::chrono::sys_days date) {
 
 Json history(const Json& scale, const Json& fields) {
   Json list = Json::array();
-  if (field(fields, "userId") != scale.value("owner", "")) return list;
-  const auto end =
-      day(field(fields, "endDate")).value_or(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
-  const auto start = day(field(fields, "startDate"));
+  if (fieldText(fields, "userId") != scale.value("owner", "")) return list;
+  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  const auto end = day(fieldText(fields, "endDate")).value_or(today);
+  const auto start = day(fieldText(fields, "startDate"));
   // Oldest first, as the scale's server keeps them.
   const Json& readings = scale["history"];
   for (auto it = readings.rbegin(); it != readings.rend(); ++it) {
@@ -79,7 +74,7 @@ std::optional<Json> scaleReply(ServerState& state, const std::string& method, co
   if (method.rfind("tarka.steelyard.", 0) != 0) return std::nullopt;
   std::lock_guard lock(state.mutex);
   const Json& scale = state.world["scale"];
-  const bool knownScale = plainMac(field(fields, "smac")) == scale.value("mac", "");
+  const bool knownScale = plainMac(fieldText(fields, "smac")) == scale.value("mac", "");
   if (method == "tarka.steelyard.heartbeat.data" || method == "tarka.steelyard.basic.data.set") return routerSuccess();
   if (method == "tarka.steelyard.scan.qr.code") {
     if (!knownScale) return routerFailure("SCALE_UNKNOWN", "未识别的体重秤");
