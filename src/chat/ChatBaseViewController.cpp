@@ -339,13 +339,15 @@ XHMessageTableViewController::Messages ChatBaseViewController::getRemoteCachedMe
 
 std::shared_ptr<XHMessage> ChatBaseViewController::getXHMessageByMessage(const DBMessageModel& message,
                                                                          bool fromStore) const {
-  auto shown = getXHMessageByMessage(message, fromStore, viewer());
+  auto shown = getXHMessageByMessage(message, fromStore, viewer(), sendingPhotoFile_, sendingPhoto_);
   if (shown) shown->setAvatar(ui::Image::named(kChatBaseDefaultAvatar));
   return shown;
 }
 
 std::shared_ptr<XHMessage> ChatBaseViewController::getXHMessageByMessage(const DBMessageModel& message, bool fromStore,
-                                                                         const Viewer& viewer) {
+                                                                         const Viewer& viewer,
+                                                                         const std::string& photoFile,
+                                                                         const ui::ImagePtr& photo) {
   const auto timestamp = message.sendTime ? string_utils::dateFromString(*message.sendTime) : std::nullopt;
   const std::string sender = chatBaseText(message.senderName);
   const std::string type = chatBaseText(message.msgType);
@@ -357,7 +359,9 @@ std::shared_ptr<XHMessage> ChatBaseViewController::getXHMessageByMessage(const D
     ui::ImagePtr local;
     const std::string fileName = chatBaseText(message.imagePath);
     // The folder is only looked up here, never made: a name that could leave it is not looked for at all.
-    if (isSafeFileId(fileName) && isSafeFileId(viewer.conversationId)) {
+    if (photo && !photoFile.empty() && fileName == photoFile) {
+      local = photo;
+    } else if (isSafeFileId(fileName) && isSafeFileId(viewer.conversationId)) {
       const auto file =
           platform::fs::documentationDirectory() / "files" / viewer.conversationId / kImagesFolder / fileName;
       if (platform::fs::exists(file)) local = ui::Image::withContentsOfFile(file.string());

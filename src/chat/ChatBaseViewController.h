@@ -115,8 +115,11 @@ class ChatBaseViewController : public XHMessageTableViewController,
   // The display model of a message (`fromStore`: it came from the store, so its sender id is carried), or null
   // for a type the list does not show. The static one, for any thread, leaves the default avatar to the caller.
   std::shared_ptr<XHMessage> getXHMessageByMessage(const DBMessageModel& message, bool fromStore) const;
+  // A photo message whose picture is already in memory (`photo`, stored as `photoFile`) shows that picture
+  // rather than a second decoded copy of its file.
   static std::shared_ptr<XHMessage> getXHMessageByMessage(const DBMessageModel& message, bool fromStore,
-                                                          const Viewer& viewer);
+                                                          const Viewer& viewer, const std::string& photoFile = {},
+                                                          const ui::ImagePtr& photo = nullptr);
 
   // --- Notification handlers.
   void insertNewMessage(const platform::Notification& notification);
@@ -247,4 +250,7 @@ class ChatBaseViewController : public XHMessageTableViewController,
   // a second time, whatever time their sender's clock gave them.
   std::set<std::string> appendedKeys_;
   std::vector<platform::ObserverToken> observers_;
+  // The picture being sent and the file name it is stored under, while its message is saved and shown.
+  std::string sendingPhotoFile_;
+  ui::ImagePtr sendingPhoto_;
 };

@@ -143,7 +143,12 @@ void ChatBaseViewController::didSendPhoto(const ui::ImagePtr& photo, const std::
   const auto jpeg = ui::jpegRepresentation(*photo, kChatPhotoQuality);
   if (!jpeg || !platform::fs::writeFileAtomically(path, *jpeg)) return;
   message->imagePath = fileName;
+  // Its row shows the picture in hand: decoding the file just written would hold a second copy of it.
+  sendingPhotoFile_ = fileName;
+  sendingPhoto_ = photo;
   ImSessionManager::instance().saveMessageForSend(message);
+  sendingPhotoFile_.clear();
+  sendingPhoto_.reset();
   uploadAndSend(message, path, kMessageTypeImage, false);
   finishSendMessageWithBubbleMessageType(XHMessageMediaKind::Photo);
 }

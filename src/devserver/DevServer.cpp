@@ -57,7 +57,9 @@ struct DevServer::Impl {
 
 namespace {
 
-constexpr size_t kServerThreads = 4;
+// One thread to start with: the app's own requests come a few at a time, and each thread started costs the
+// launch a stack and a heap arena of its own.
+constexpr size_t kServerThreads = 1;
 // Bounds on what a client can make the server hold: the largest body a request may bring (an avatar or a chat
 // file is far smaller), the longest wait for a byte, and the longest a connection may last, whatever its client
 // sends; more threads are started when every one is taken, up to a bound.
@@ -68,6 +70,16 @@ constexpr size_t kMostServerThreads = 32;
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
+  }
+}
+
+// The same in every text value of a document, in place: the world is read once at start rather than written out
+// and read again.
+void replaceInTexts(Json& value, std::string_view from, std::string_view to) {
+  if (value.is_string()) {
+    replaceAll(value.get_ref<std::string&>(), from, to);
+  } else if (value.is_structured()) {
+    for (auto& item : value) replaceInTexts(item, from, to);
   }
 }
 
@@ -167,13 +179,12 @@ bool DevServer::start(int port) {
   impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (impl_->port <= 0) return false;
 
-  Json demo = DemoData::world();
-  addDemoFriends(demo);
-  addDemoRooms(demo);
-  addDemoHotChatTypes(demo);
-  std::string world = demo.dump();
-  replaceAll(world, "{base}", baseUrl());
-  impl_->state.world = Json::parse(world);
+  Json& world = impl_->state.world;
+  world = DemoData::world();
+  addDemoFriends(world);
+  addDemoRooms(world);
+  addDemoHotChatTypes(world);
+  replaceInTexts(world, "{base}", baseUrl());
   impl_->state.baseUrl = baseUrl();
   seedPointsHistory(impl_->state);
   loadSavedProfiles(impl_->state);

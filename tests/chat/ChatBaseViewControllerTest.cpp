@@ -196,9 +196,11 @@ TEST_F(ChatBaseTest, APhotoIsKeptUploadedStoredAgainAndSentWithItsAddress) {
   auto theirs = open(bob, "room-1", 1);
   {
     auto in = alice.enter();
-    mine->didSendMessageWithPhoto(chatBaseImage(64, 48));
+    const auto picked = chatBaseImage(64, 48);
+    mine->didSendMessageWithPhoto(picked);
     ASSERT_EQ(mine->messages().size(), 1u);
-    EXPECT_TRUE(mine->messages()[0]->photo()) << "shown from the file before the upload ends";
+    EXPECT_EQ(mine->messages()[0]->photo(), picked)
+        << "shown before the upload ends, as the picture in hand rather than a second decoded copy of its file";
   }
   const std::string msgId = [&] {
     auto in = alice.enter();

@@ -1,7 +1,9 @@
 #include "core/storage/DBHelper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/Process.h"
@@ -185,19 +187,64 @@ std::optional<PushInfoModel> noticeWithId(Database& db, std::string_view id, con
   return rows->empty() ? PushInfoModel{} : noticeFromRow(rows->front());
 }
 
-// Updates the row with the record's ID, keeping its read and deleted marks, or adds the record. False when a
-// statement failed.
-bool storeNotice(Database& db, const PushInfoModel& record, const TableSchema& table) {
-  std::optional<PushInfoModel> stored = noticeWithId(db, record.ID.value_or(""), table);
-  if (!stored) return false;
-  if (record.ID && stored->ID) {
-    // A notice that arrives again is the same notice: the user's read and delete marks stay.
-    PushInfoModel updated = record;
-    updated.isReading = stored->isReading;
-    updated.isDelete = stored->isDelete;
-    return updateNotice(db, updated, table);
+// The read and deleted marks of a stored notice.
+struct StoredMarks {
+  bool reading = false;
+  bool deleted = false;
+};
+
+// How many IDs one look-up statement asks for, well under SQLite's limit on parameters.
+constexpr size_t kIdsPerLookUp = 200;
+
+// The marks of the stored notices that share an ID with one of `records`, by ID: a page is looked up in one
+// statement rather than a statement a notice. Where two rows share an ID, the first row's marks count, as a
+// single look-up would find it. Nothing when a look-up failed.
+std::optional<std::unordered_map<std::string, StoredMarks>> storedMarksOf(Database& db,
+                                                                          std::span<const PushInfoModel> records,
+                                                                          const TableSchema& table) {
+  std::vector<std::string_view> ids;
+  ids.reserve(records.size());
+  for (const auto& record : records) {
+    if (record.ID) ids.push_back(*record.ID);
   }
-  return insertNotice(db, record, table);
+  std::unordered_map<std::string, StoredMarks> marks;
+  for (size_t start = 0; start < ids.size(); start += kIdsPerLookUp) {
+    const size_t count = std::min(kIdsPerLookUp, ids.size() - start);
+    std::string sql = std::string("SELECT ID, Reading, isDelete FROM ") + table.name + " WHERE ID IN (?";
+    for (size_t i = 1; i < count; ++i) sql += ",?";
+    sql += ") ORDER BY serial";
+    Statement find = db.prepare(sql);
+    for (size_t i = 0; i < count; ++i) {
+      if (!find.bindText(static_cast<int>(i + 1), ids[start + i])) return std::nullopt;
+    }
+    for (;;) {
+      const Statement::Step step = find.step();
+      if (step == Statement::Step::Done) break;
+      if (step == Statement::Step::Failed) return std::nullopt;
+      const Row row = find.row();
+      marks.try_emplace(row.text("ID").value_or(""), StoredMarks{markOf(row, "Reading"), markOf(row, "isDelete")});
+    }
+  }
+  return marks;
+}
+
+// Updates the row with the record's ID, keeping its read and deleted marks, or adds the record; `marks` are
+// the stored notices' and take in the one added. False when a statement failed.
+bool storeNotice(Database& db, const PushInfoModel& record, const TableSchema& table,
+                 std::unordered_map<std::string, StoredMarks>& marks) {
+  if (record.ID) {
+    if (auto stored = marks.find(*record.ID); stored != marks.end()) {
+      // A notice that arrives again is the same notice: the user's read and delete marks stay.
+      PushInfoModel updated = record;
+      updated.isReading = stored->second.reading;
+      updated.isDelete = stored->second.deleted;
+      return updateNotice(db, updated, table);
+    }
+  }
+  if (!insertNotice(db, record, table)) return false;
+  // A second notice with this ID further down the list finds this row, with the columns' default marks.
+  if (record.ID) marks.try_emplace(*record.ID, StoredMarks{});
+  return true;
 }
 
 }  // namespace
@@ -359,8 +406,10 @@ bool DBHelper::insertOrUpdatePushInfoList(std::span<const PushInfoModel> records
     // Immediate: no other connection writes between a notice's look-up and its write.
     Transaction transaction(*db_, TransactionKind::Immediate);
     stored = transaction.isActive();
+    auto marks = stored ? storedMarksOf(*db_, records, *t) : std::nullopt;
+    stored = marks.has_value();
     for (const auto& record : records) {
-      stored = stored && storeNotice(*db_, record, *t);
+      stored = stored && storeNotice(*db_, record, *t, *marks);
       if (!stored) break;
     }
     stored = stored && transaction.commit();

@@ -65,10 +65,13 @@ std::optional<std::string> readFile(const Path& path) { return readRegularFile(p
 
 std::optional<std::string> readOwnFile(const Path& path) { return readRegularFile(path, false); }
 
-EntryKind entryKind(const Path& path) {
+EntryKind entryKind(const Path& path) { return lookAt(path).kind; }
+
+EntryLook lookAt(const Path& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return EntryKind::None;
-  return S_ISREG(info.st_mode) ? EntryKind::File : EntryKind::Other;
+  if (::lstat(path.c_str(), &info) != 0) return {};
+  if (!S_ISREG(info.st_mode)) return {EntryKind::Other, false};
+  return {EntryKind::File, (info.st_mode & 07777) == kFileMode};
 }
 
 bool setAsideIfNotAFile(const Path& path, std::string_view what) {

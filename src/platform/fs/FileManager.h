@@ -28,6 +28,12 @@ std::optional<std::string> readFile(const Path& path);
 // FIFO, a socket or a device).
 enum class EntryKind { None, File, Other };
 EntryKind entryKind(const Path& path);
+// The same, and for a regular file whether its mode is already owner-only, from one look.
+struct EntryLook {
+  EntryKind kind = EntryKind::None;
+  bool ownerOnly = false;
+};
+EntryLook lookAt(const Path& path);
 // The bytes of a file of the app's own (the container's stores and caches): opened without following a link and
 // without blocking, so that a link out of the container or a FIFO put in the file's place is never read
 // through; none for anything but a regular file.

@@ -2,16 +2,9 @@
 
 namespace platform {
 
-ThreadPool::ThreadPool(size_t threads, const std::function<void()>& threadStart, std::function<void()> becameIdle)
-    : becameIdle_(std::move(becameIdle)) {
-  if (threads == 0) threads = 1;
-  workers_.reserve(threads);
-  for (size_t i = 0; i < threads; ++i) {
-    workers_.emplace_back([this, threadStart] {
-      if (threadStart) threadStart();
-      work();
-    });
-  }
+ThreadPool::ThreadPool(size_t threads, std::function<void()> threadStart, std::function<void()> becameIdle)
+    : maxWorkers_(threads == 0 ? 1 : threads), threadStart_(std::move(threadStart)), becameIdle_(std::move(becameIdle)) {
+  workers_.reserve(maxWorkers_);
 }
 
 ThreadPool::~ThreadPool() { shutdown(); }
@@ -21,6 +14,13 @@ void ThreadPool::async(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     tasks_.push_back(std::move(task));
+    // Started under the lock, so that shutdown, which takes it first, finds every worker there is.
+    if (tasks_.size() > waiting_ && workers_.size() < maxWorkers_) {
+      workers_.emplace_back([this] {
+        if (threadStart_) threadStart_();
+        work();
+      });
+    }
   }
   wake_.notify_one();
 }
@@ -56,7 +56,9 @@ void ThreadPool::work() {
     std::function<void()> task;
     {
       std::unique_lock lock(mutex_);
+      ++waiting_;
       wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      --waiting_;
       if (stopping_) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();

@@ -9,13 +9,13 @@
 
 namespace platform {
 
-// A small fixed pool of worker threads for short background work. Any thread.
+// A small pool of at most `threads` worker threads for short background work. Any thread. A worker is started
+// when a task finds none free, so that a pool that is seldom busy costs few threads.
 class ThreadPool {
  public:
   // `threadStart`, when given, runs first on each worker thread (the Process marks its threads as its own);
   // `becameIdle`, when given, runs on a worker each time the last task queued has finished.
-  explicit ThreadPool(size_t threads, const std::function<void()>& threadStart = {},
-                      std::function<void()> becameIdle = {});
+  explicit ThreadPool(size_t threads, std::function<void()> threadStart = {}, std::function<void()> becameIdle = {});
   ~ThreadPool();  // shutdown()
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -37,7 +37,10 @@ class ThreadPool {
   std::condition_variable idle_;
   std::deque<std::function<void()>> tasks_;
   std::vector<std::thread> workers_;
+  const size_t maxWorkers_;
+  const std::function<void()> threadStart_;
   const std::function<void()> becameIdle_;
+  size_t waiting_ = 0;  // workers waiting for a task
   size_t running_ = 0;
   bool stopping_ = false;
 };

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/Console.h"
 
@@ -83,15 +87,47 @@ bool moveAside(const std::filesystem::path& file, std::filesystem::path& kept) {
   return true;
 }
 
-sqlite3* openConnection(const std::filesystem::path& file, StorageError& error) {
+// SQLite hands each new connection a block for its first twenty pages and writes a header into every one of
+// them, so that each open touches some 90 KB before it reads anything; the app opens and closes connections often
+// and reads a few pages each time. Pages are allocated as they are needed instead. This must come before SQLite's
+// first use in the process (later it is refused and changes nothing).
+void configureSqliteOnce() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
+// The database and its companion files (in the order of kCompanionSuffixes) as one look found them.
+using FoundFiles = std::array<fs::EntryLook, 1 + std::size(kCompanionSuffixes)>;
+
+FoundFiles lookAtFiles(const std::filesystem::path& file) {
+  FoundFiles found;
+  found[0] = fs::lookAt(file);
+  for (size_t i = 0; i < std::size(kCompanionSuffixes); ++i) {
+    std::filesystem::path companion = file;
+    companion += kCompanionSuffixes[i];
+    found[i + 1] = fs::lookAt(companion);
+  }
+  return found;
+}
+
+// `found` is how the files were just seen, when nothing has moved them since; without it they are looked at
+// again.
+sqlite3* openConnection(const std::filesystem::path& file, StorageError& error, const FoundFiles* found) {
+  configureSqliteOnce();
   // SQLite makes a new database 0644 whatever the umask, and its journal files with the database's mode: an
   // owner-only file made first (an empty file is an empty database) keeps all of them owner-only. Files of an
-  // older run are narrowed too. Failures here are left to SQLite's own open to report.
-  fs::createOwnerOnlyFile(file);
-  for (const char* suffix : kCompanionSuffixes) {
+  // older run are narrowed too. Failures here are left to SQLite's own open to report. Files already as they
+  // should be are left alone: the notices' database is opened for every operation.
+  const FoundFiles seen = found ? *found : lookAtFiles(file);
+  if (seen[0].kind != fs::EntryKind::File || !seen[0].ownerOnly) fs::createOwnerOnlyFile(file);
+  for (size_t i = 0; i < std::size(kCompanionSuffixes); ++i) {
+    if (seen[i + 1].kind == fs::EntryKind::None || seen[i + 1].ownerOnly) continue;
     std::filesystem::path companion = file;
-    companion += suffix;
-    if (fs::exists(companion)) fs::makeOwnerOnly(companion);
+    companion += kCompanionSuffixes[i];
+    fs::makeOwnerOnly(companion);
   }
   sqlite3* db = nullptr;
   int rc =
@@ -116,12 +152,9 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, cons
   StorageError error;
   // A link (out of the container, say), a folder or a FIFO where the database or one of its files belongs is
   // damage: SQLite would write through the link, fail on the folder and wait on the FIFO.
-  bool foreign = fs::entryKind(file) == fs::EntryKind::Other;
-  for (const char* suffix : kCompanionSuffixes) {
-    std::filesystem::path companion = file;
-    companion += suffix;
-    foreign = foreign || fs::entryKind(companion) == fs::EntryKind::Other;
-  }
+  const FoundFiles found = lookAtFiles(file);
+  const bool foreign = std::any_of(found.begin(), found.end(),
+                                   [](const fs::EntryLook& look) { return look.kind == fs::EntryKind::Other; });
   if (foreign) {
     out.damaged = true;
     out.error = StorageError{kSqliteErrorDomain, SQLITE_CANTOPEN, "not a file"};
@@ -139,7 +172,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, cons
     consoleLog("database %s was not a file; %s%s, starting an empty one", file.filename().c_str(),
                kept.empty() ? "its files set aside" : "kept as ", kept.empty() ? "" : kept.filename().c_str());
   }
-  sqlite3* db = openConnection(file, error);
+  sqlite3* db = openConnection(file, error, foreign ? nullptr : &found);
   if (!db) {
     out.error = error;
     return nullptr;
@@ -166,7 +199,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, cons
     out.damagedCopy = kept;
     consoleLog("database %s was damaged (%s); kept as %s, starting an empty one", file.filename().c_str(),
                error.description.c_str(), kept.filename().c_str());
-    db = openConnection(file, error);
+    db = openConnection(file, error, nullptr);
     if (!db) {
       out.error = error;
       return nullptr;

@@ -247,6 +247,27 @@ TEST_F(DBHelperTest, ANoticeListIsStoredWholeOrNotAtAll) {
   EXPECT_EQ(rowCount("nearbyInfo"), 0);
 }
 
+TEST_F(DBHelperTest, AListLongerThanOneLookUpKeepsTheMarksOfEveryStoredNotice) {
+  // Stored notices are looked up a few hundred at a time: these fall into the first, second and third look-ups.
+  std::vector<std::string> earlier;
+  std::vector<std::string> everyId;
+  for (int i = 0; i < 450; ++i) {
+    everyId.push_back("n" + std::to_string(i));
+    if (i % 50 == 0) earlier.push_back(everyId.back());
+  }
+  ASSERT_TRUE(db().insertOrUpdatePushInfoList(page(earlier), "messageInfo"));
+  for (const auto& id : earlier) ASSERT_TRUE(db().maskMessageAsRead("messageInfo", "ID", id));
+  ASSERT_TRUE(db().maskMessageAsDelete("messageInfo", "ID", "n400"));
+
+  ASSERT_TRUE(db().insertOrUpdatePushInfoList(page(everyId), "messageInfo"));
+  EXPECT_EQ(rowCount("messageInfo"), 450) << "one row per ID";
+  for (const auto& id : earlier) EXPECT_TRUE(db().findPushInfoById(id, "messageInfo").isReading) << id;
+  EXPECT_TRUE(db().findPushInfoById("n400", "messageInfo").isDelete);
+  EXPECT_FALSE(db().findPushInfoById("n401", "messageInfo").isReading);
+  EXPECT_EQ(db().findPushInfoById("n449", "messageInfo").MessageTitle, "new n449");
+  EXPECT_EQ(db().getUnreadPushInfoCount(), 450 - static_cast<long>(earlier.size()));
+}
+
 TEST_F(DBHelperTest, AWriteKilledMidwayLosesNothingStoredAndLeavesNoPartOfTheList) {
   db().insertOrUpdatePushInfoList(page({"kept-1", "kept-2", "kept-3"}), "messageInfo");
   const auto size = std::filesystem::file_size(db().filePath());
