@@ -7,7 +7,7 @@ packages=(
   nlohmann-json3-dev libicu-dev libplist-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   libsqlite3-dev libpugixml-dev libopencore-amrnb-dev libzxing-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libcairo2-dev libpango1.0-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev fonts-wqy-microhei
+  libcairo2-dev libpango1.0-dev libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev fonts-wqy-microhei
   fonts-noto-color-emoji
   libgtest-dev libgmock-dev libbenchmark-dev
 )

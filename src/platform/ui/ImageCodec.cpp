@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,20 +18,12 @@
 namespace ui {
 namespace {
 
-// --- PNG, through cairo ---------------------------------------------------------------------------------------
+// --- PNG: read through libpng, written through cairo --------------------------------------------------------------
 
 struct ReadCursor {
   std::string_view bytes;
   size_t offset = 0;
 };
-
-cairo_status_t readPng(void* closure, unsigned char* data, unsigned int length) {
-  auto* cursor = static_cast<ReadCursor*>(closure);
-  if (cursor->bytes.size() - cursor->offset < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(data, cursor->bytes.data() + cursor->offset, length);
-  cursor->offset += length;
-  return CAIRO_STATUS_SUCCESS;
-}
 
 cairo_status_t writePng(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -48,33 +41,95 @@ uint32_t bigEndian32(std::string_view bytes, size_t at) {
   return value;
 }
 
-std::optional<Bitmap> decodePng(std::string_view bytes, const ImageDecodeLimits& limits) {
-  // Cairo would allocate whatever the header says.
-  if (!pngPixelSize(bytes, limits)) return std::nullopt;
-  ReadCursor cursor{bytes};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPng, &cursor);
-  std::optional<Bitmap> result;
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-    cairo_format_t format = cairo_image_surface_get_format(surface);
-    int w = cairo_image_surface_get_width(surface);
-    int h = cairo_image_surface_get_height(surface);
-    if ((format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) && w > 0 && h > 0) {
-      cairo_surface_flush(surface);
-      const unsigned char* data = cairo_image_surface_get_data(surface);
-      int stride = cairo_image_surface_get_stride(surface);
-      Bitmap bitmap(w, h);
-      for (int y = 0; y < h; ++y) {
-        std::memcpy(&bitmap.pixels[static_cast<size_t>(y) * w], data + static_cast<ptrdiff_t>(y) * stride,
-                    static_cast<size_t>(w) * 4);
-        if (format == CAIRO_FORMAT_RGB24) {
-          for (int x = 0; x < w; ++x) bitmap.pixels[static_cast<size_t>(y) * w + x] |= 0xFF000000u;
-        }
-      }
-      result = std::move(bitmap);
-    }
+struct PngInput {
+  const unsigned char* data;
+  size_t size;
+  size_t offset = 0;
+};
+
+void pngRead(png_structp png, png_bytep out, size_t length) {
+  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+  if (input->size - input->offset < length) png_error(png, "truncated");
+  std::memcpy(out, input->data + input->offset, length);
+  input->offset += length;
+}
+
+void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngQuiet(png_structp, png_const_charp) {}
+
+// A colour channel times an alpha, rounded as cairo rounds it, so that pictures come out as they did when cairo
+// read them.
+uint32_t premultiplied(uint32_t alpha, uint32_t channel) {
+  const uint32_t product = alpha * channel + 0x80;
+  return (product + (product >> 8)) >> 8;
+}
+
+// Decodes straight into the bitmap's own pixels (as R, G, B, A bytes, the same four bytes a pixel) and turns them
+// into premultiplied ARGB where they lie: a picture is held once while it is read, not in a reader's buffer and
+// then again in the bitmap. Kept apart from every object with a destructor: libpng's errors longjmp out of this
+// frame.
+bool decodePngInto(PngInput* input, const ImageDecodeLimits* limits, Bitmap* out, std::vector<png_bytep>* rows) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return false;
   }
-  cairo_surface_destroy(surface);
-  return result;
+  png_set_read_fn(png, input, pngRead);
+  png_read_info(png, info);
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int depth = 0;
+  int colorType = 0;
+  int interlace = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+  if (!withinLimits(width, height, *limits)) png_error(png, "too large");
+  // Every kind of PNG becomes 8-bit RGBA; no gamma is applied.
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (depth == 16) png_set_strip_16(png);
+  if (depth < 8) png_set_packing(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+  if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) png_error(png, "unexpected row layout");
+  const int w = static_cast<int>(width);
+  const int h = static_cast<int>(height);
+  *out = Bitmap(w, h);
+  rows->resize(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    (*rows)[static_cast<size_t>(y)] = reinterpret_cast<png_bytep>(&out->pixels[static_cast<size_t>(y) * w]);
+  }
+  png_read_image(png, rows->data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  for (uint32_t& pixel : out->pixels) {
+    const auto* rgba = reinterpret_cast<const unsigned char*>(&pixel);
+    const uint32_t alpha = rgba[3];
+    uint32_t red = rgba[0];
+    uint32_t green = rgba[1];
+    uint32_t blue = rgba[2];
+    if (alpha != 0xff) {
+      red = premultiplied(alpha, red);
+      green = premultiplied(alpha, green);
+      blue = premultiplied(alpha, blue);
+    }
+    pixel = alpha << 24 | red << 16 | green << 8 | blue;
+  }
+  return true;
+}
+
+std::optional<Bitmap> decodePng(std::string_view bytes, const ImageDecodeLimits& limits) {
+  // libpng would allocate whatever the header says.
+  if (!pngPixelSize(bytes, limits)) return std::nullopt;
+  PngInput input{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+  Bitmap bitmap;
+  std::vector<png_bytep> rows;
+  if (!decodePngInto(&input, &limits, &bitmap, &rows)) return std::nullopt;
+  return bitmap;
 }
 
 // --- JPEG, through libjpeg-turbo --------------------------------------------------------------------------------

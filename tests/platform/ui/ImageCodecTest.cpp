@@ -1,7 +1,10 @@
+#include <cairo.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,6 +124,129 @@ TEST(ImageCodecTest, TransparencyBecomesBlackInJpeg) {
   ASSERT_TRUE(back);
   EXPECT_LT(back->colorAt(8, 8).red255(), 4);
   EXPECT_EQ(back->colorAt(8, 8).alpha255(), 255);
+}
+
+// A PNG of the given colour type and depth, written with libpng: rows of bytes as that type lays them out.
+struct PngKind {
+  const char* name;
+  int colorType;
+  int depth;
+  bool interlaced = false;
+  bool transparentEntry = false;  // a tRNS chunk: a palette entry or a grey or RGB value that is clear
+};
+
+std::string pngOf(const PngKind& kind, int width, int height) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, size_t length) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, width, height, kind.depth, kind.colorType,
+               kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (kind.colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_color palette[4] = {{255, 0, 0}, {0, 200, 40}, {10, 20, 250}, {128, 128, 128}};
+    png_set_PLTE(png, info, palette, 4);
+    if (kind.transparentEntry) {
+      png_byte alphas[4] = {255, 0, 100, 255};
+      png_set_tRNS(png, info, alphas, 4, nullptr);
+    }
+  } else if (kind.transparentEntry) {
+    png_color_16 clear{};
+    clear.gray = 1;
+    clear.red = 1;
+    clear.green = 2;
+    clear.blue = 3;
+    png_set_tRNS(png, info, nullptr, 0, &clear);
+  }
+  png_write_info(png, info);
+  const int channels = kind.colorType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                       : kind.colorType == PNG_COLOR_TYPE_RGB        ? 3
+                       : kind.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                     : 1;
+  const size_t rowBytes = (static_cast<size_t>(width) * channels * kind.depth + 7) / 8;
+  std::vector<std::vector<png_byte>> rows(static_cast<size_t>(height), std::vector<png_byte>(rowBytes));
+  for (int y = 0; y < height; ++y) {
+    for (size_t i = 0; i < rowBytes; ++i) {
+      png_byte value = static_cast<png_byte>(y * 37 + i * 53 + (i % 3) * 11);
+      if (kind.colorType == PNG_COLOR_TYPE_PALETTE) value = kind.depth == 8 ? value % 4 : value & 0x55;
+      rows[static_cast<size_t>(y)][i] = value;
+    }
+  }
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// What cairo makes of the same file, in the bitmap's layout.
+std::optional<Bitmap> cairoReading(const std::string& bytes) {
+  struct Cursor {
+    const std::string* bytes;
+    size_t offset;
+  } cursor{&bytes, 0};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* data, unsigned int length) {
+        auto* c = static_cast<Cursor*>(closure);
+        if (c->bytes->size() - c->offset < length) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, c->bytes->data() + c->offset, length);
+        c->offset += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &cursor);
+  std::optional<Bitmap> result;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+    Bitmap bitmap(w, h);
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                          static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(surface));
+      for (int x = 0; x < w; ++x) bitmap.pixels[static_cast<size_t>(y) * w + x] = row[x] | (opaque ? 0xFF000000u : 0);
+    }
+    result = std::move(bitmap);
+  }
+  cairo_surface_destroy(surface);
+  return result;
+}
+
+// Every kind of PNG a picture may come as is read pixel for pixel as cairo reads it, which drew the app's
+// pictures before.
+TEST(ImageCodecTest, EveryKindOfPngReadsAsCairoReadsIt) {
+  const PngKind kinds[] = {
+      {"rgba 8", PNG_COLOR_TYPE_RGB_ALPHA, 8},
+      {"rgba 16", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+      {"rgb 8", PNG_COLOR_TYPE_RGB, 8},
+      {"rgb 8 with a clear colour", PNG_COLOR_TYPE_RGB, 8, false, true},
+      {"rgb 16", PNG_COLOR_TYPE_RGB, 16},
+      {"grey 1", PNG_COLOR_TYPE_GRAY, 1},
+      {"grey 4 with a clear value", PNG_COLOR_TYPE_GRAY, 4, false, true},
+      {"grey 8", PNG_COLOR_TYPE_GRAY, 8},
+      {"grey 16", PNG_COLOR_TYPE_GRAY, 16},
+      {"grey and alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+      {"palette 2", PNG_COLOR_TYPE_PALETTE, 2},
+      {"palette 8 with clear entries", PNG_COLOR_TYPE_PALETTE, 8, false, true},
+      {"rgba 8 interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+      {"palette 8 interlaced", PNG_COLOR_TYPE_PALETTE, 8, true},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string bytes = pngOf(kind, 13, 9);
+    const auto expected = cairoReading(bytes);
+    ASSERT_TRUE(expected);
+    const auto decoded = ui::decodeImage(bytes);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, 13);
+    EXPECT_EQ(decoded->height, 9);
+    EXPECT_EQ(decoded->pixels, expected->pixels);
+  }
 }
 
 TEST(ImageCodecTest, DamagedOrUnknownBytesDecodeToNothing) {
