@@ -243,6 +243,9 @@ std::shared_ptr<SaveBatch> ObjectContext::takeUnsaved() {
   }
   batch->objects = std::move(state_->unsaved);
   state_->unsaved.clear();
+  // In flight under the same lock: a thread's own context copies these lists under it, and must find the objects
+  // in one or the other, never in neither, nor the list changing under it.
+  state_->inFlight.push_back(batch);
   return batch;
 }
 
@@ -467,7 +470,6 @@ void ObjectContext::save(SaveCompletion completion) {
     return;
   }
   std::shared_ptr<SaveBatch> batch = takeUnsaved();
-  state_->inFlight.push_back(batch);
   std::weak_ptr<ContextState> weakState = state_;
   std::filesystem::path file = store_.file();
   store_.writer_->enqueue([batch, weakState, loop, file, completion = std::move(completion)](Database& db) mutable {
@@ -496,7 +498,6 @@ SaveResult ObjectContext::saveAndWait() {
     return SaveResult{};
   }
   std::shared_ptr<SaveBatch> batch = takeUnsaved();
-  state_->inFlight.push_back(batch);
   std::optional<StorageError> error;
   store_.writer_->runAndWait([&](Database& db) { error = writeAll(db, batch->ops); });
   finishSave(*state_, batch, error, store_.file());

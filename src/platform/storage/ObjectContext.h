@@ -99,6 +99,7 @@ class ObjectContext {
   // The objects of one entity whose values only memory has: unsaved, or in a save not yet reported back. A
   // child gets copies of its parent's, taken under the parent's lock.
   std::map<int64_t, ObjectPtr> pendingObjects(size_t slot) const;
+  // The unsaved changes as one batch, moved to the saves in flight.
   std::shared_ptr<detail::SaveBatch> takeUnsaved();
   static void finishSave(detail::ContextState& state, const std::shared_ptr<detail::SaveBatch>& batch,
                          const std::optional<StorageError>& error, const std::filesystem::path& file);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -435,6 +436,40 @@ TEST_F(ObjectStoreTest, AThreadsOwnContextOnlyReadsAndGivesCopies) {
   EXPECT_EQ(saved->get(StoredItem::name), "a");
   EXPECT_FALSE(main.hasChanges()) << "changing a copy changes nothing stored";
   EXPECT_EQ(main.findFirst(StoredItem::entity())->get(StoredItem::name), "a");
+}
+
+// A thread's own context reads the main context's objects from memory until they are in the file: an object is
+// never missing while its save is handed to the writer, and the main context's lists never change under it.
+TEST_F(ObjectStoreTest, AThreadsOwnContextSeesEveryObjectWhileTheMainContextSaves) {
+  constexpr int kObjects = 3000;
+  auto store = open();
+  ObjectContext& main = store->mainContext();
+  std::atomic<int> made{0};
+  std::atomic<bool> done{false};
+  std::atomic<int> missing{0};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    ObjectContext& own = store->contextForCurrentThread();
+    while (!done.load()) {
+      const int atLeast = made.load();
+      if (own.count(StoredItem::entity()) < atLeast) ++missing;
+      ++reads;
+    }
+  });
+  for (int i = 0; i < kObjects; ++i) {
+    ObjectPtr item = main.create(StoredItem::entity());
+    item->set(StoredItem::rank, int64_t{i});
+    made = i + 1;
+    // Saves pile up in flight (their reports wait for the main loop), so the list of them grows while the
+    // thread reads it.
+    main.save({});
+  }
+  done = true;
+  reader.join();
+  app.runUntilIdle();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(missing.load(), 0);
+  EXPECT_EQ(main.count(StoredItem::entity()), kObjects);
 }
 
 }  // namespace
