@@ -20,6 +20,8 @@ namespace {
 
 // --- PNG: read through libpng, written through cairo --------------------------------------------------------------
 
+// Bytes being read by a decoder that asks for them piece by piece (the PNG and GIF readers), and how far it has
+// come.
 struct ReadCursor {
   std::string_view bytes;
   size_t offset = 0;
@@ -41,17 +43,11 @@ uint32_t bigEndian32(std::string_view bytes, size_t at) {
   return value;
 }
 
-struct PngInput {
-  const unsigned char* data;
-  size_t size;
-  size_t offset = 0;
-};
-
 void pngRead(png_structp png, png_bytep out, size_t length) {
-  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-  if (input->size - input->offset < length) png_error(png, "truncated");
-  std::memcpy(out, input->data + input->offset, length);
-  input->offset += length;
+  auto* cursor = static_cast<ReadCursor*>(png_get_io_ptr(png));
+  if (cursor->bytes.size() - cursor->offset < length) png_error(png, "truncated");
+  std::memcpy(out, cursor->bytes.data() + cursor->offset, length);
+  cursor->offset += length;
 }
 
 void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -68,7 +64,7 @@ uint32_t premultiplied(uint32_t alpha, uint32_t channel) {
 // into premultiplied ARGB where they lie: a picture is held once while it is read, not in a reader's buffer and
 // then again in the bitmap. Kept apart from every object with a destructor: libpng's errors longjmp out of this
 // frame.
-bool decodePngInto(PngInput* input, const ImageDecodeLimits* limits, Bitmap* out, std::vector<png_bytep>* rows) {
+bool decodePngInto(ReadCursor* input, const ImageDecodeLimits* limits, Bitmap* out, std::vector<png_bytep>* rows) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -125,7 +121,7 @@ bool decodePngInto(PngInput* input, const ImageDecodeLimits* limits, Bitmap* out
 std::optional<Bitmap> decodePng(std::string_view bytes, const ImageDecodeLimits& limits) {
   // libpng would allocate whatever the header says.
   if (!pngPixelSize(bytes, limits)) return std::nullopt;
-  PngInput input{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+  ReadCursor input{bytes};
   Bitmap bitmap;
   std::vector<png_bytep> rows;
   if (!decodePngInto(&input, &limits, &bitmap, &rows)) return std::nullopt;
