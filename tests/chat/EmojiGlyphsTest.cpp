@@ -35,8 +35,8 @@ TEST(EmojiGlyphsTest, EveryEmojiOfTheTablesHasAGlyph) {
     EXPECT_EQ(character.size(), 4u) << "one character of the supplementary planes: " << character;
     text += character;
   }
-  // Typed in a chat rather than chosen from a table, as a person does.
-  text += "🈚🈶";
+  // Typed in a chat rather than chosen from a table, as a person does, sequences with U+FE0F and keycaps too.
+  text += "🈚🈶❤️1️⃣#️⃣*️⃣";
   for (const double size : {16.0, 17.0}) {
     EXPECT_EQ(ui::GraphicsContext::charactersWithoutGlyph(text, ui::Font::systemFont(size)), std::vector<std::string>{})
         << "drawn as empty boxes at " << size;

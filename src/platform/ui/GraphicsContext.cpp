@@ -1,6 +1,7 @@
 #include "platform/ui/GraphicsContext.h"
 
 #include <cairo.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -14,10 +15,12 @@
 namespace ui {
 namespace {
 
-// The fonts every text is drawn with, in order of preference: the CJK font has the ideographs as well as Latin
-// letters, and the colour emoji font the emoji that chat texts carry (the phone draws them in colour, not as the
-// CJK font's empty boxes). Anything neither has falls back to whatever else is installed.
-constexpr const char* kFontFamily = "WenQuanYi Micro Hei,Noto Color Emoji";
+// The font every text is drawn with: the CJK font has the ideographs as well as Latin letters and digits. The colour
+// emoji font is deliberately not listed beside it: fontconfig would then take it for every character it has,
+// digits, "#" and "*" included, and draw them grey and twice as wide as measured. Pango itself gives characters of
+// emoji presentation (emoji, keycaps, sequences with U+FE0F) to the "emoji" family, which fontconfig maps to the
+// colour emoji font, and anything the CJK font lacks falls back to whatever else is installed.
+constexpr const char* kFontFamily = "WenQuanYi Micro Hei";
 
 PangoFontDescription* fontDescription(const Font& font) {
   PangoFontDescription* description = pango_font_description_new();
@@ -51,6 +54,49 @@ cairo_surface_t* surfaceOf(const Bitmap& bitmap) {
 }
 
 void setSource(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+
+bool isColourFont(PangoFont* font) {
+  hb_font_t* shaper = font ? pango_font_get_hb_font(font) : nullptr;
+  if (!shaper) return false;
+  hb_face_t* face = hb_font_get_face(shaper);
+  return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
+}
+
+// The text model gives an emoji one em, where the colour font's pictures are wider (about 1.25 em); each run drawn
+// from a colour font is scaled so that its widest picture is one em, as measured.
+void scaleColourRunsToOneEm(PangoLayout* pango) {
+  PangoAttrList* scaled = nullptr;
+  PangoLayoutIter* runs = pango_layout_get_iter(pango);
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(runs);
+    if (!run || !isColourFont(run->item->analysis.font)) continue;
+    // In ems from the shaper's own scale: the font's described size is its bitmaps' size, not the size drawn.
+    hb_font_t* shaper = pango_font_get_hb_font(run->item->analysis.font);
+    int emX = 0;
+    int emY = 0;
+    hb_font_get_scale(shaper, &emX, &emY);
+    if (emX <= 0) continue;
+    double widest = 0;
+    for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+      const PangoGlyph glyph = run->glyphs->glyphs[i].glyph;
+      if (glyph >= PANGO_GLYPH_EMPTY) continue;  // nothing drawn, or an empty box
+      widest = std::max(widest, hb_font_get_glyph_h_advance(shaper, glyph) / static_cast<double>(emX));
+    }
+    if (widest <= 1) continue;
+    PangoAttribute* scale = pango_attr_scale_new(1 / widest);
+    scale->start_index = static_cast<guint>(run->item->offset);
+    scale->end_index = static_cast<guint>(run->item->offset + run->item->length);
+    if (!scaled) {
+      PangoAttrList* given = pango_layout_get_attributes(pango);
+      scaled = given ? pango_attr_list_copy(given) : pango_attr_list_new();
+    }
+    pango_attr_list_insert(scaled, scale);
+  } while (pango_layout_iter_next_run(runs));
+  pango_layout_iter_free(runs);
+  if (!scaled) return;
+  pango_layout_set_attributes(pango, scaled);
+  pango_attr_list_unref(scaled);
+}
 
 }  // namespace
 
@@ -257,17 +303,29 @@ void GraphicsContext::drawText(const platform::AttributedString& text, const Tex
         pango_attr_list_insert(attributes, size);
       }
     }
+    pango_layout_set_text(pango, shown.c_str(), static_cast<int>(shown.size()));
     pango_layout_set_attributes(pango, attributes);
     pango_attr_list_unref(attributes);
-    pango_layout_set_text(pango, shown.c_str(), static_cast<int>(shown.size()));
+    scaleColourRunsToOneEm(pango);
 
     double x = box.x();
     if (alignment == TextAlignment::Center) x = box.x() + (box.width() - line.width) / 2;
     if (alignment == TextAlignment::Right) x = box.maxX() - line.width;
     double baseline = pango_layout_get_baseline(pango) / static_cast<double>(PANGO_SCALE);
+    // The drawn glyphs may run a little wider than the text model measured the line (the CJK font's Latin letters,
+    // "#", "*" and "…" are wider than the model's); such a line is drawn narrowed to its measured width, so the
+    // view sized by the measurement shows all of it rather than cutting its end off.
+    PangoRectangle ink;
+    PangoRectangle logical;
+    pango_layout_get_extents(pango, &ink, &logical);
+    const double drawnEnd = std::max(ink.x + ink.width, logical.x + logical.width) / static_cast<double>(PANGO_SCALE);
+    cairo_save(cr);
+    cairo_translate(cr, x, top + line.ascender - baseline);
+    if (line.width > 0 && drawnEnd > line.width) cairo_scale(cr, line.width / drawnEnd, 1);
     setSource(cr, color);
-    cairo_move_to(cr, x, top + line.ascender - baseline);
+    cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout(cr, pango);
+    cairo_restore(cr);
     top += line.height + layout.lineSpacing;
   }
   g_object_unref(pango);

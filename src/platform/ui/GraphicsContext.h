@@ -63,7 +63,8 @@ class GraphicsContext {
   void drawImage(const Image& image, const Rect& rect, double alpha = 1, std::optional<Color> tint = std::nullopt);
 
   // Draws the lines of `layout` (made from `text` with `font`) from the top of `box`, each placed by
-  // `alignment`; characters whose run sets no colour are drawn in `color`.
+  // `alignment`; characters whose run sets no colour are drawn in `color`, emoji in their own colours. Each line
+  // keeps within the width the layout measured it at, narrowed where its glyphs would run wider.
   void drawText(const platform::AttributedString& text, const TextLayout& layout, const Rect& box,
                 TextAlignment alignment, const Font& font, const Color& color);
 

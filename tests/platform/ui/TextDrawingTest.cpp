@@ -1,0 +1,136 @@
+// What a label's text looks like drawn: every character within the width the text model measured, so a label sized
+// to its text shows all of it, letters and digits in the label's own colour, and only emoji in colour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/ui/Bitmap.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewRenderer.h"
+#include "support/TestProcess.h"
+
+namespace {
+
+using ui::Color;
+
+class TextDrawingTest : public velmo_test::ProcessTest {};
+
+constexpr double kScale = 2;
+
+struct Ink {
+  int end = 0;          // one past the rightmost inked pixel column; 0 for none
+  int textPixels = 0;   // inked in the label's text colour, at any coverage
+  int otherPixels = 0;  // inked in any other colour
+  // The box of those: columns [otherFrom, otherTo), rows [otherTop, otherBottom).
+  int otherFrom = 1 << 30;
+  int otherTo = 0;
+  int otherTop = 1 << 30;
+  int otherBottom = 0;
+};
+
+// Draws `text` blue on white in a label wider than the text measures, so that nothing the drawing puts past the
+// measured width is cut away, and says where and in what colours it inked. Blue on white mixes to (1−a, 1−a, 1);
+// any pixel off that line is another colour than the label's.
+Ink drawn(const std::string& text, const ui::Font& font, double* measured = nullptr) {
+  auto label = std::make_shared<ui::Label>(ui::Rect(0, 0, 10, 10));
+  label->setText(text);
+  label->setFont(font);
+  label->setTextColor(Color::blueColor());
+  label->setBackgroundColor(Color::whiteColor());
+  const ui::Size fits = label->sizeThatFits({0, 0});
+  if (measured) *measured = fits.width;
+  label->setFrame({0, 0, fits.width + 3 * font.pointSize, fits.height});
+  const ui::ImagePtr picture = ui::render(*label, kScale);
+  const ui::Bitmap& pixels = picture->bitmap();
+  Ink ink;
+  for (int y = 0; y < pixels.height; ++y) {
+    for (int x = 0; x < pixels.width; ++x) {
+      const Color c = pixels.colorAt(x, y);
+      if (std::max({1 - c.red, 1 - c.green, 1 - c.blue}) <= 0.02) continue;
+      ink.end = std::max(ink.end, x + 1);
+      if (std::abs(c.red - c.green) <= 0.04 && c.blue >= 0.96) {
+        ++ink.textPixels;
+      } else {
+        ++ink.otherPixels;
+        ink.otherFrom = std::min(ink.otherFrom, x);
+        ink.otherTo = std::max(ink.otherTo, x + 1);
+        ink.otherTop = std::min(ink.otherTop, y);
+        ink.otherBottom = std::max(ink.otherBottom, y + 1);
+      }
+    }
+  }
+  return ink;
+}
+
+TEST_F(TextDrawingTest, TextIsDrawnWithinItsMeasuredWidthInItsColourAndOnlyEmojiInColour) {
+  constexpr auto kRegular = ui::FontWeight::Regular;
+  struct Case {
+    const char* name;
+    std::string text;
+    ui::FontWeight weight;
+    // The text drawn before the first emoji ("" when it starts with one); null for texts without emoji.
+    const char* beforeEmoji;
+  };
+  const Case cases[] = {
+      {"digits", "0123456789", kRegular, nullptr},
+      {"a hash", "#", kRegular, nullptr},
+      {"a star", "*", kRegular, nullptr},
+      {"hashes, stars and digits", "#1 *2 ##** 3#", kRegular, nullptr},
+      {"Latin", "Height 172cm, Weight 65.5kg", kRegular, nullptr},
+      {"Latin the CJK font draws wider than measured", "mnrtfw/|`* WiFi", kRegular, nullptr},
+      {"CJK with a height", "身高 172cm", kRegular, nullptr},
+      {"a time badge", "今天 08:00", kRegular, nullptr},
+      {"a count", "23人已领取", kRegular, nullptr},
+      {"a count in bold", "23人已领取", ui::FontWeight::Bold, nullptr},
+      {"a number alone", "128", kRegular, nullptr},
+      {"a weight and a time", "65.5kg 12:30", kRegular, nullptr},
+      {"a chat text with an emoji", "价格 12:30 ¥88.5 😀", kRegular, "价格 12:30 ¥88.5 "},
+      {"emoji alone", "😀😀😀", kRegular, ""},
+      {"an emoji between words", "好😊好", kRegular, "好"},
+      {"keycaps", "1️⃣#️⃣*️⃣", kRegular, ""},
+      {"a heart with emoji presentation", "❤️", kRegular, ""},
+  };
+  for (const double size : {13.0, 16.0, 20.0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(static_cast<int>(size)) + ": " + c.text);
+      const ui::Font font{size, c.weight};
+      double measured = 0;
+      const Ink ink = drawn(c.text, font, &measured);
+      const int measuredPixels = static_cast<int>(std::ceil(measured * kScale));
+      EXPECT_LE(ink.end, measuredPixels) << "a label sized to the text would cut its end off";
+      // Drawn at its size, not shrunk out of sight.
+      EXPECT_GE(ink.end, 0.8 * measuredPixels);
+      if (!c.beforeEmoji) {
+        EXPECT_EQ(ink.otherPixels, 0) << "drawn in another colour than the label's (the emoji font's grey digits)";
+        EXPECT_GT(ink.textPixels, 4 * size);
+        continue;
+      }
+      EXPECT_GT(ink.otherPixels, size * size) << "the emoji in colour";
+      if (*c.beforeEmoji != '\0') {
+        const Ink before = drawn(c.beforeEmoji, font);
+        EXPECT_EQ(before.otherPixels, 0);
+        EXPECT_GE(ink.otherFrom, before.end) << "colour only where the emoji are";
+      }
+    }
+  }
+}
+
+// A plain digit, "#" or "*" is a character of the text; followed by U+FE0F and U+20E3 it is a keycap emoji, a
+// square picture in colour that keeps its shape (made one em wide, not squeezed to it).
+TEST_F(TextDrawingTest, OnlyAnEmojiPresentationSequenceMakesADigitOrSignAnEmoji) {
+  for (const char* plain : {"1", "#", "*"}) {
+    SCOPED_TRACE(plain);
+    const Ink text = drawn(plain, ui::Font::systemFont(20));
+    EXPECT_EQ(text.otherPixels, 0);
+    EXPECT_GT(text.textPixels, 20);
+    const Ink keycap = drawn(std::string(plain) + "\uFE0F\u20E3", ui::Font::systemFont(20));
+    EXPECT_GT(keycap.otherPixels, 400);
+    const double wide = keycap.otherTo - keycap.otherFrom;
+    const double high = keycap.otherBottom - keycap.otherTop;
+    EXPECT_NEAR(wide / high, 1, 0.08) << wide << "×" << high << " pixels";
+  }
+}
+
+}  // namespace
