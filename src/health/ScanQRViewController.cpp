@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "health/HealthManager.h"
 #include "platform/device/Device.h"
@@ -18,8 +19,6 @@
 namespace {
 
 using platform::camera::BarcodeFormat;
-
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 // The application delegate's reachability; without one (a screen shown on its own) the device's own.
 bool networkAvailable() {
@@ -69,12 +68,12 @@ void ScanQRViewController::viewDidLoad() {
   // shows: lay out for the height it will have.
   const double height = ui::Screen::mainBounds().height() - kNavigationBarBottom;
   // The buttons sit at the foot of the view whatever the screen's height; the hint goes above the scan window
-  // and the album's result fills the room between the window and the buttons.
+  // and the album's result starts under the window (showDecoded sizes it for its text).
   const ui::Rect albumFrame(30, height - kButtonHeight - kButtonMargin, 120, kButtonHeight);
   const ui::Rect windowFrame = scanWindowFrame();
   const double resultY = windowFrame.maxY() + (tallScreen() ? kWindowShiftOnTallScreen : 0) + 4;
-  decodedLabel_ =
-      std::make_shared<ui::Label>(ui::Rect(20, resultY, width - 40, std::max(0.0, albumFrame.y() - 4 - resultY)));
+  decodedBottom_ = albumFrame.y() - 4;
+  decodedLabel_ = std::make_shared<ui::Label>(ui::Rect(20, resultY, width - 40, 0));
   decodedLabel_->setNumberOfLines(0);
   decodedLabel_->setTextColor(ui::Color::whiteColor());
   decodedLabel_->setFont(ui::Font::systemFont(13));
@@ -218,17 +217,8 @@ std::optional<std::string> ScanQRViewController::scaleMAC(const std::string& cod
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const size_t at = lower.find(kMacMarker);
   if (at == std::string::npos) return std::nullopt;
-  const std::string mac = code.substr(at + std::string(kMacMarker).size());
-  if (mac.size() == 12) {
-    for (char c : mac) {
-      if (!isHex(c)) return std::nullopt;
-    }
-    return mac;
-  }
-  if (mac.size() != 17 || (mac[2] != ':' && mac[2] != '-')) return std::nullopt;
-  for (size_t i = 0; i < mac.size(); ++i) {
-    if (i % 3 == 2 ? mac[i] != mac[2] : !isHex(mac[i])) return std::nullopt;
-  }
+  std::string mac = code.substr(at + std::string_view(kMacMarker).size());
+  if (mac.empty() || mac.size() > kMacMaxLength) return std::nullopt;
   return mac;
 }
 
@@ -292,12 +282,34 @@ void ScanQRViewController::decodePhotoFromDevice() {
   if (!imgPic_) return;
   const auto found = platform::camera::readBarcode(imgPic_->bitmap());
   if (!found) {
-    decodedLabel_->setText("未找到二维码");
+    showDecoded("未找到二维码");
     return;
   }
-  decodedLabel_->setText("Scanned!\n\nFormat: " + barcodeFormatToString(found->format) + "\n\nContents:\n" +
-                         found->text);
+  showDecoded("Scanned!\n\nFormat: " + barcodeFormatToString(found->format) + "\n\nContents:\n" + found->text);
   platform::media::Vibration::vibrate();
+}
+
+void ScanQRViewController::showDecoded(std::string text) {
+  decodedLabel_->setText(std::move(text));
+  decodedLabel_->setNumberOfLines(0);
+  // The result starts under the scan window. A text taller than the room left there above the buttons rises
+  // over the window, as far as the hint above it; one taller than that ends in "…" on the last line that fits,
+  // so that no line is cut through.
+  const double highest = decodedLabel2_->frame().maxY() + 4;
+  const double room = std::max(0.0, decodedBottom_ - highest);
+  const ui::TextLayout layout = decodedLabel_->layoutInBounds();
+  double used = 0;
+  size_t fitting = 0;
+  for (const ui::TextLine& line : layout.lines) {
+    if (used + line.height > room) break;
+    used += line.height;
+    ++fitting;
+  }
+  if (fitting < layout.lines.size()) decodedLabel_->setNumberOfLines(static_cast<int>(std::max<size_t>(fitting, 1)));
+  const ui::Rect frame = decodedLabel_->frame();
+  const double height = decodedLabel_->sizeThatFits({frame.width(), 0}).height;
+  const double top = std::max(highest, std::min(scanRectView_->frame().maxY() + 4, decodedBottom_ - height));
+  decodedLabel_->setFrame({frame.x(), top, frame.width(), height});
 }
 
 std::string ScanQRViewController::barcodeFormatToString(BarcodeFormat format) {

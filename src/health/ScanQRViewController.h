@@ -5,6 +5,7 @@
 // every push. Main thread.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ class ScanQRViewController : public BaseViewController,
   static constexpr const char* kTitle = "扫一扫";
   static constexpr const char* kBindingPrefix = "authcode:";
   static constexpr const char* kMacMarker = "rmac=";
+  // A scale's address fits many times over (twelve digits, or seventeen with separators, or a serial number);
+  // a longer text after the marker is no scale's, and the bound keeps what a code puts into the binding state,
+  // the alert and both weighing requests small.
+  static constexpr size_t kMacMaxLength = 64;
   // Alert tags: a code that binds nothing, a binding code shown, a binding code without a usable MAC, the MAC
   // found.
   static constexpr long kWrongCodeTag = 1000;
@@ -65,8 +70,9 @@ class ScanQRViewController : public BaseViewController,
 
   // The decoder's name of a format; "Unknown" for one the app has no name for.
   static std::string barcodeFormatToString(platform::camera::BarcodeFormat format);
-  // The scale's MAC of a binding code: the text after its first "rmac=" (the marker's letter case ignored),
-  // accepted only as 12 hexadecimal digits, alone or in six pairs split by ":" or "-" throughout.
+  // The scale's MAC of a binding code: the text after its first "rmac=" (the marker's letter case ignored), to
+  // the end of the code and unchanged. None when the marker is missing, when nothing follows it (a code that
+  // names no scale binds nothing) or when more than kMacMaxLength bytes follow it.
   static std::optional<std::string> scaleMAC(const std::string& code);
 
   const std::string& resultStr() const { return resultStr_; }
@@ -87,6 +93,7 @@ class ScanQRViewController : public BaseViewController,
   void buildFrame();
   void startScanBar();
   void stopCamera();
+  void showDecoded(std::string text);
   static void alert(const std::string& message, long tag, const std::shared_ptr<ui::AlertViewDelegate>& delegate);
 
   std::string resultStr_;
@@ -97,6 +104,8 @@ class ScanQRViewController : public BaseViewController,
   std::shared_ptr<ui::View> scanRectView_;
   std::shared_ptr<ui::Label> decodedLabel_;
   std::shared_ptr<ui::Label> decodedLabel2_;
+  // The foot of the room the album's result may take, above the buttons.
+  double decodedBottom_ = 0;
   std::shared_ptr<ui::ImageView> imgviewScanBar_;
   std::shared_ptr<platform::Timer> timerScan_;
   std::shared_ptr<ui::View> upView_;

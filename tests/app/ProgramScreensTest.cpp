@@ -5,12 +5,15 @@
 
 #include "ProgramFixture.h"
 #include "app/Program.h"
+#include "platform/fs/FileManager.h"
+#include "support/TestPictures.h"
 
 namespace {
 
 // Screens of the `velmo` program as a person walks them against the embedded development server: a store page
 // reached from the category list offers sharing, the points agree between the own page and the history, the
-// city chooser and the scale scan's album and camera buttons answer taps by their text.
+// city chooser and the scale scan's album and camera buttons answer taps by their text, and a scale the server
+// does not know is bound on the phone and then named unknown by the server.
 class ProgramScreensTest : public velmo_test::ProgramFixture {
  protected:
   ProgramScreensTest() { seenTheGuide(); }
@@ -62,6 +65,25 @@ TEST_F(ProgramScreensTest, TheScanScreensAlbumAndCameraButtonsAnswerTheirText) {
   EXPECT_TRUE(waitForScreen("QR Code")) << "the album's code is shown\n" << program->screen();
   run("tap 关闭相机");
   EXPECT_TRUE(shows(program->screen(), "\"扫一扫\"")) << "the screen stays\n" << program->screen();
+}
+
+// The binding code of a scale other than the demo one: the phone takes its MAC as the code gives it, and the
+// health screen then shows the server's answer that it knows no such scale.
+TEST_F(ProgramScreensTest, AScaleTheServerDoesNotKnowIsBoundAndNamedUnknown) {
+  start();
+  logInAsDemo();
+  const auto code = home / "other-scale.png";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(code, velmo_test::qrCodePng("authcode:abc&RMAC=08AA")));
+  run("open HealthHomeViewController");
+  run("wait 2");
+  run("tap #health.scan");
+  run("wait 1");
+  std::string printed = run("scan " + code.string());
+  EXPECT_TRUE(shows(printed, "\"authcode:abc&RMAC=08AA\"")) << printed;
+  printed = run("tap 确定");
+  EXPECT_TRUE(shows(printed, "\"找到MAC值为:08AA\"")) << printed;
+  run("tap 确定");
+  EXPECT_TRUE(waitForScreen("\"扫码上传失败：未识别的体重秤\"")) << program->screen();
 }
 
 }  // namespace

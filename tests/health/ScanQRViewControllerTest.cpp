@@ -1,8 +1,9 @@
-// The scale-binding scan: a binding code with a well-formed MAC binds the scale and leaves the screen, every
-// other code is refused and scanning goes on, frames seen while an alert is open are ignored, the scan bar
-// runs on its timer, and album pictures are decoded and shown without binding anything.
+// The scale-binding scan: a binding code with a MAC binds the scale and leaves the screen, every other code is
+// refused and scanning goes on, frames seen while an alert is open are ignored, the scan bar runs on its timer,
+// and album pictures are decoded and shown whole, without binding anything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -17,9 +18,13 @@
 #include "platform/device/Device.h"
 #include "platform/fs/FileManager.h"
 #include "platform/media/Vibration.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/ViewQuery.h"
+#include "platform/ui/ViewRenderer.h"
+#include "support/RouterSignature.h"
 #include "support/TestPictures.h"
 #include "views/CustomToastView.h"
 
@@ -68,16 +73,14 @@ TEST_F(ScanQRViewControllerTest, BindingCodeStoresTheMacAndLeaves) {
 }
 
 TEST_F(ScanQRViewControllerTest, EveryOtherCodeIsRefusedAndScanningGoesOn) {
+  const std::string longest(ScanQRViewController::kMacMaxLength, 'A');
   struct Case {
-    const char* code;
+    std::string code;
     const char* refusal;
   } cases[] = {
-      {"authcode:abc&RMAC=08AA", "解析出错"},               // too short for a MAC
-      {"authcode:x&rmac=8CDE521A037F&next=1", "解析出错"},  // more after the MAC
-      {"authcode:x&rmac=8C:DE-52:1A:03:7F", "解析出错"},    // separators mixed
-      {"authcode:x&rmac=8CDE521A037G", "解析出错"},         // not hexadecimal
-      {"authcode:x&rmac=", "解析出错"},
+      {"authcode:x&rmac=", "解析出错"},  // names no scale
       {"authcode:no marker here", "解析出错"},
+      {"authcode:x&rmac=" + longest + "B", "解析出错"},                        // one byte past the bound
       {"AUTHCODE:x&rmac=8CDE521A037F", "二维码扫描有误，请重新扫描！"},        // the prefix is case-sensitive
       {"scale:authcode:x&rmac=8CDE521A037F", "二维码扫描有误，请重新扫描！"},  // only at the start
       {" authcode:x&rmac=8CDE521A037F", "二维码扫描有误，请重新扫描！"},
@@ -96,25 +99,74 @@ TEST_F(ScanQRViewControllerTest, EveryOtherCodeIsRefusedAndScanningGoesOn) {
     EXPECT_FALSE(screen->isResultGot()) << c.code << ": the next code is taken";
     EXPECT_TRUE(screen->timerScan() && screen->timerScan()->isValid()) << c.code;
     EXPECT_EQ(HealthManager::shareInstance().state(), HealthManager::kStateNone) << c.code;
+    EXPECT_EQ(HealthManager::shareInstance().MACStr(), "") << c.code;
   }
+  // The longest text the bound lets through binds.
+  show("authcode:x&rmac=" + longest);
+  dismissNewestAlert();
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"找到MAC值为:" + longest});
+  EXPECT_EQ(HealthManager::shareInstance().MACStr(), longest);
 }
 
-TEST_F(ScanQRViewControllerTest, MacIsTwelveHexDigitsAloneOrInSeparatedPairs) {
+TEST_F(ScanQRViewControllerTest, MacIsTheTextAfterTheFirstMarkerUnchanged) {
+  const std::string longest(ScanQRViewController::kMacMaxLength, '7');
   struct Case {
-    const char* code;
+    std::string code;
     std::optional<std::string> mac;
   } cases[] = {
-      {"authcode:abc&RMAC=08AA", std::nullopt},
+      {"authcode:abc&RMAC=08AA", "08AA"},
       {"authcode:a&rMaC=8c:de:52:1a:03:7f", "8c:de:52:1a:03:7f"},
-      {"authcode:a&rmac=8C-DE-52-1A-03-7F", "8C-DE-52-1A-03-7F"},
-      {"authcode:a&rmac=8cde521a037f", "8cde521a037f"},
-      {"authcode:a&rmac=8CDE521A037F&rmac=001122334455", std::nullopt},
-      {"authcode:a&rmac=8C.DE.52.1A.03.7F", std::nullopt},
-      {"authcode:a&rmac= 8CDE521A037F", std::nullopt},
-      {"authcode:a&rmac=8CDE521A037F\n", std::nullopt},
-      {"authcode:a&rmac=8C:DE:52:1A:03:7F:", std::nullopt},
+      {"authcode:rmac=8CDE521A037F", "8CDE521A037F"},
+      {"authcode:a&rmac=8CDE521A037F&rmac=001122334455", "8CDE521A037F&rmac=001122334455"},  // the first marker
+      {"authcode:RMAC=rmac=1", "rmac=1"},
+      {"authcode:a&rmac= 8C DE\n", " 8C DE\n"},
+      {"authcode:a&rmac=秤-一号", "秤-一号"},
+      {"authcode:a&rmac=" + longest, longest},
+      {"authcode:a&rmac=" + longest + "7", std::nullopt},
+      {"authcode:a&rmac=", std::nullopt},
+      {"authcode:a&mac=8CDE521A037F", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ScanQRViewController::scaleMAC(c.code), c.mac) << c.code;
+}
+
+// The binding code as the scale prints it reaches the server as it was written, whatever characters the MAC
+// holds: the form encodes them and the signature covers them.
+TEST_F(ScanQRViewControllerTest, TheMacIsSentToTheServerUnchanged) {
+  answer(kHistory, routerSuccess(R"("weight":"","userHealthList":[])"));
+  answer(kBasic, routerSuccess(R"("weight":"63")"));
+  answer(kScan, routerSuccess(R"("result":"1")"));
+  answer(kCurrent, routerSuccess(R"("height":"172","weight":"65.5","bodyFat":"18.2","result":"1")"));
+  auto health = std::make_shared<HealthHomeViewController>();
+  push(health);
+  size_t sent = 0;
+  for (const auto& [code, mac] : {std::pair<std::string, std::string>{"authcode:abc&RMAC=08AA", "08AA"},
+                                  {"authcode:x&rmac=08 AA&sign=0%2B+=;\"秤\"", "08 AA&sign=0%2B+=;\"秤\""}}) {
+    // The previous code was taken away from the camera.
+    platform::camera::Camera::current().showImage(nullptr);
+    EXPECT_ACTS(ui::tap(*health->scanButton()));
+    app.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(std::dynamic_pointer_cast<ScanQRViewController>(navigation->topViewController())) << code;
+    show(code);
+    ASSERT_EQ(alertMessages(), std::vector<std::string>{code});
+    dismissNewestAlert();
+    ASSERT_EQ(alertMessages(), std::vector<std::string>{"找到MAC值为:" + mac});
+    dismissNewestAlert();
+    app.advance(std::chrono::seconds(1));
+    ASSERT_EQ(navigation->topViewController(), health) << code;
+    ++sent;
+    waitForCalls(kScan, sent);
+    // The upload's answer asks for the current data, and so does dismissing its alert.
+    waitForCalls(kCurrent, 2 * sent - 1);
+    waitForAlerts(2);
+    while (!alerts().empty()) dismissNewestAlert();
+    waitForCalls(kCurrent, 2 * sent);
+    for (const auto& request : {routerCalls(kScan).back(), routerCalls(kCurrent).back()}) {
+      EXPECT_EQ(request.formValue("smac"), mac) << code;
+      EXPECT_TRUE(checkRouterSign(request.signedFields(), platform::Settings::shared().value("ROUTER_SIGNING_SECRET")))
+          << code;
+    }
+  }
+  EXPECT_EQ(routerCalls(kScan).size(), 2u);
 }
 
 TEST_F(ScanQRViewControllerTest, CodesSeenWhileAnAlertIsOpenAreIgnored) {
@@ -195,6 +247,94 @@ TEST_F(ScanQRViewControllerTest, AlbumPictureIsDecodedAndShownWithoutBinding) {
   EXPECT_EQ(HealthManager::shareInstance().state(), HealthManager::kStateNone);
   EXPECT_TRUE(alerts().empty());
   EXPECT_EQ(platform::media::Vibration::count(), 1u);
+}
+
+// The album's result takes the height its text measures, inside the view between the hint and the buttons and
+// in front of the dimmed frame, so every line of it is drawn; a text longer than all that room holds ends in
+// "…" on the last line shown.
+TEST_F(ScanQRViewControllerTest, AlbumResultIsSizedForItsTextAndDrawnWhole) {
+  std::string url = "https://velmo.example/scale/bind?authcode=VLM-S1-2026";
+  while (url.size() < 240) url += "&item=0123456789";
+  std::string huge = "authcode:";
+  while (huge.size() < 950) huge += "0123456789abcdef";
+  struct Case {
+    std::string contents;
+    int side;
+    bool whole;
+  } cases[] = {
+      {"authcode:VLM-S1-2026&rmac=8CDE521A037F", 240, true},  // the demo scale's code
+      {url, 480, true},
+      {"第一行\n第二行\n第三行\n第四行", 240, true},
+      {huge, 720, false},
+  };
+  open();
+  const auto label = screen->decodedLabel();
+  const auto hint = ui::findByText("将二维码放入框内，即可自动扫描", screen->view().get());
+  const auto album = ui::findByText("从相册选取", screen->view().get());
+  ASSERT_TRUE(hint && album);
+  const auto& shown = screen->view()->subviews();
+  EXPECT_GT(std::find(shown.begin(), shown.end(), label), std::find(shown.begin(), shown.end(), screen->downView()))
+      << "the result lies in front of the dimmed frame";
+  auto pick = [&](const std::string& png) {
+    const auto file = (app.container() / "pick.png").string();
+    ASSERT_TRUE(platform::fs::writeFileAtomically(file, png));
+    screen->selectPicture();
+    app.advance(std::chrono::seconds(1));
+    auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(navigation->presentedViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->pickImageAtPath(file), ui::ImagePickError::None);
+    app.advance(std::chrono::seconds(1));
+  };
+
+  for (const auto& c : cases) {
+    pick(qrCodePng(c.contents, c.side));
+    const std::string text = "Scanned!\n\nFormat: QR Code\n\nContents:\n" + c.contents;
+    ASSERT_EQ(label->text(), text) << c.contents;
+    const ui::Rect frame = label->frame();
+    EXPECT_GE(frame.x(), 0) << c.contents;
+    EXPECT_LE(frame.maxX(), screen->view()->bounds().width()) << c.contents;
+    EXPECT_GE(frame.y(), hint->frame().maxY()) << c.contents;
+    EXPECT_LE(frame.maxY(), album->frame().y()) << c.contents;
+
+    const ui::TextLayout measured = ui::layoutText(
+        platform::AttributedString(text), ui::TextStyle{label->font(), frame.width(), 0, label->lineBreakMode()});
+    const ui::TextLayout laid = label->layoutInBounds();
+    ASSERT_FALSE(laid.lines.empty());
+    double height = 0;
+    for (const auto& line : laid.lines) height += line.height;
+    EXPECT_LE(height, frame.height() + 0.5) << c.contents << ": a line the label leaves undrawn";
+    if (c.whole) {
+      EXPECT_EQ(laid.lines.size(), measured.lines.size()) << c.contents;
+      EXPECT_GE(frame.height(), measured.size.height) << c.contents;
+      EXPECT_FALSE(laid.lines.back().truncated) << c.contents;
+    } else {
+      EXPECT_LT(laid.lines.size(), measured.lines.size());
+      EXPECT_TRUE(laid.lines.back().truncated);
+      // Less than a line of the room is left over, beside the 4-point gaps to the hint and the buttons.
+      EXPECT_LT(frame.y() - hint->frame().maxY() + album->frame().y() - frame.maxY(), 8 + laid.lines.back().height)
+          << "the cut text takes the whole room";
+    }
+
+    // The drawn screen has the label's light ink on the black where the second half of its last line lies (the
+    // last line is the longest of the demo code's text, so no other line has ink there).
+    const auto picture = ui::render(*screen->view(), 2);
+    const ui::TextLine& last = laid.lines.back();
+    int ink = 0;
+    for (double y = frame.maxY() - last.height; y < frame.maxY(); y += 0.5) {
+      for (double x = frame.x() + last.width / 2; x < frame.x() + last.width; x += 0.5) {
+        const ui::Color color = picture->colorAtPoint({x, y});
+        if (color.red + color.green + color.blue > 0.9) ++ink;
+      }
+    }
+    EXPECT_GT(ink, 20) << c.contents << ": the last line is not drawn";
+  }
+
+  // A picture without a code shows one line under the scan window again.
+  pick(solidPng(120, 120, ui::Color::whiteColor()));
+  ASSERT_EQ(label->text(), "未找到二维码");
+  EXPECT_EQ(label->frame().y(), screen->scanRectView()->frame().maxY() + 4);
+  EXPECT_EQ(label->frame().height(), label->layoutInBounds().size.height);
+  EXPECT_EQ(label->layoutInBounds().lines.size(), 1u);
 }
 
 TEST_F(ScanQRViewControllerTest, DimmedFrameSurroundsTheScanWindow) {
