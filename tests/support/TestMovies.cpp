@@ -1,8 +1,14 @@
 #include "support/TestMovies.h"
 
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include "platform/fs/FileManager.h"
+#include "support/ffmpeg/MovieWriterModule.h"
 
 namespace velmo_test {
 
@@ -25,6 +31,80 @@ std::string y4mMovie(int width, int height, const std::vector<ui::Color>& pictur
     out.append(plane, byte(v));
   }
   return out;
+}
+
+ui::Bitmap quarteredPicture(int width, int height, const std::array<ui::Color, 4>& quarters) {
+  ui::Bitmap picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture.setColorAt(x, y, quarters[(y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)]);
+    }
+  }
+  return picture;
+}
+
+std::optional<std::vector<CodedPicture>> writeEncodedMovie(const std::string& path, const EncodedMovie& movie) {
+  // Opened once and kept, as the app keeps its movie reader.
+  static const auto write = []() -> VelmoTestMovieWrite {
+    void* handle = ::dlopen(VELMO_TEST_MOVIE_WRITER_PATH, RTLD_NOW | RTLD_LOCAL);
+    return handle ? reinterpret_cast<VelmoTestMovieWrite>(::dlsym(handle, VELMO_TEST_MOVIE_WRITER_ENTRY)) : nullptr;
+  }();
+  if (!write) {
+    ADD_FAILURE() << "the movie writer " << VELMO_TEST_MOVIE_WRITER_PATH << " does not open";
+    return std::nullopt;
+  }
+  if (movie.pictures.empty()) {
+    ADD_FAILURE() << "a movie needs a picture";
+    return std::nullopt;
+  }
+  const int width = movie.pictures.front().width;
+  const int height = movie.pictures.front().height;
+  std::vector<uint32_t> pixels;
+  for (const ui::Bitmap& picture : movie.pictures) {
+    if (picture.width != width || picture.height != height) {
+      ADD_FAILURE() << "the pictures of a movie differ in size";
+      return std::nullopt;
+    }
+    pixels.insert(pixels.end(), picture.pixels.begin(), picture.pixels.end());
+  }
+  const VelmoTestMovie spec{path.c_str(),
+                            movie.codec.c_str(),
+                            width,
+                            height,
+                            movie.framesPerSecond,
+                            static_cast<int>(movie.pictures.size()),
+                            pixels.data(),
+                            movie.keyInterval,
+                            movie.displayMatrix || movie.matrix ? 1 : 0,
+                            movie.rotation,
+                            movie.flipHorizontally ? 1 : 0,
+                            movie.flipVertically ? 1 : 0,
+                            movie.matrix ? movie.matrix->data() : nullptr};
+  std::vector<int64_t> offsets(movie.pictures.size());
+  std::vector<int> sizes(movie.pictures.size());
+  VelmoTestMovieFacts facts{offsets.data(), sizes.data(), static_cast<int>(offsets.size()), 0};
+  char error[256] = "";
+  if (!write(&spec, &facts, error, sizeof error)) {
+    ADD_FAILURE() << "the movie " << path << " was not written: " << error;
+    return std::nullopt;
+  }
+  if (facts.written != static_cast<int>(movie.pictures.size())) {
+    ADD_FAILURE() << "the movie " << path << " holds " << facts.written << " coded pictures";
+    return std::nullopt;
+  }
+  std::vector<CodedPicture> pictures;
+  for (size_t i = 0; i < offsets.size(); ++i) pictures.push_back(CodedPicture{offsets[i], sizes[i]});
+  return pictures;
+}
+
+void damagePicture(const std::string& path, const CodedPicture& picture, int from) {
+  auto bytes = platform::fs::readFile(path);
+  ASSERT_TRUE(bytes) << path;
+  ASSERT_LE(static_cast<size_t>(picture.offset + picture.size), bytes->size());
+  for (int64_t i = picture.offset + from; i < picture.offset + picture.size; ++i) {
+    (*bytes)[static_cast<size_t>(i)] = static_cast<char>((*bytes)[static_cast<size_t>(i)] ^ 0x55);
+  }
+  ASSERT_TRUE(platform::fs::writeFileAtomically(path, *bytes));
 }
 
 bool colourNear(const ui::Color& colour, int red, int green, int blue, int tolerance) {

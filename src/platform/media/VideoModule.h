@@ -17,6 +17,7 @@ constexpr int kVelmoVideoModuleVersion = 1;
 typedef uint32_t* (*VelmoVideoPictureBuffer)(void* context, int width, int height);
 
 struct VelmoVideoFacts {
+  // The pictures' size as shown, after the display matrix's turn.
   int width;
   int height;
   double duration;
@@ -33,10 +34,11 @@ struct VelmoVideoModule {
   // platform::media::VideoReadError value in `error` when it cannot.
   void* (*open)(int fd, const uint8_t* memory, int64_t size, int maxSide, int maxPackets, int* error);
   void (*facts)(void* reader, VelmoVideoFacts* facts);
-  // Decodes the next picture in showing order into a buffer of `context`'s; zero at the end of the stream or
-  // once a picture did not come (the reason in `error`).
-  int (*next)(void* reader, void* context, VelmoVideoPictureBuffer buffer, double* time, double* duration,
-              int* error);
+  // Decodes the next picture in showing order into a buffer of `context`'s, turned as the stream's display
+  // matrix says (the buffer is asked for the turned size); zero at the end of the stream or once a picture did
+  // not come (the reason in `error`). A picture the decoder marks as damaged is skipped; a damaged first picture,
+  // or one that rests on a picture the decoder never had, is the end.
+  int (*next)(void* reader, void* context, VelmoVideoPictureBuffer buffer, double* time, double* duration, int* error);
   void (*close)(void* reader);
 };
 

@@ -2,7 +2,10 @@
 // file is outside input: it is read only below a size cap, only through the containers a phone's movies come in
 // (MP4/QuickTime, AVI, Matroska/WebM, MPEG program and transport streams, raw H.264/MPEG-4 and YUV4MPEG), never
 // asked to open another file or address, and a reader opens only when the stream's first picture decodes within
-// a bounded number of packets and measures at most 4096 × 4096. A damaged or cut-short file opens as nothing.
+// a bounded number of packets and measures at most 4096 × 4096. A damaged or cut-short file opens as nothing, and
+// so does one whose first picture the decoder marks as damaged or that rests on a picture the decoder never had;
+// a damaged picture further on is left out. Pictures come turned and mirrored as the stream's display matrix says
+// (to the nearest quarter turn), so a movie filmed upright reads upright.
 // Any thread, one at a time per reader; the FFmpeg libraries stay behind this header.
 #pragma once
 
@@ -33,7 +36,8 @@ enum class VideoReadError {
   NotAVideo,
   // The stream's pictures are wider or higher than kMaxPictureSide.
   PictureTooLarge,
-  // The first picture did not decode: the file is damaged or cut short, or packets ran past the bound.
+  // The first picture did not decode, or decoded damaged: the file is damaged or cut short, or packets ran past
+  // the bound.
   NoPicture,
 };
 
@@ -58,7 +62,7 @@ class VideoReader {
   VideoReader(const VideoReader&) = delete;
   VideoReader& operator=(const VideoReader&) = delete;
 
-  // Pixel size of the stream's pictures as the file states it.
+  // Pixel size of the stream's pictures as shown, turned as the display matrix says.
   int pixelWidth() const;
   int pixelHeight() const;
   // Seconds; 0 when the file does not say.
@@ -69,7 +73,7 @@ class VideoReader {
   std::string codecName() const;
 
   // The next picture in showing order, the first one first; none at the end of the stream, or once a picture
-  // failed to come within the packet bound.
+  // failed to come within the packet bound. A picture the decoder marks as damaged is skipped.
   std::optional<VideoFrame> nextFrame();
 
  private:

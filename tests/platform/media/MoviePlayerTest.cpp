@@ -1,11 +1,14 @@
 // The movie player on the manual clock: each frame for its own delay, a loop that goes round with repeat mode
 // One and ends at the start without it, stop and pause, and files that are no movie; a movie file decoded off
-// the main thread, stepped through picture by picture.
+// the main thread, stepped through picture by picture; a movie filmed upright shown upright, and a damaged
+// picture never shown.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/fs/FileManager.h"
 #include "platform/media/MoviePlayer.h"
@@ -28,6 +31,19 @@ class MoviePlayerTest : public velmo_test::ProcessTest {
     EXPECT_TRUE(platform::fs::writeFileAtomically(path, bytes));
     return path;
   }
+
+  // An MPEG-4 movie of two green pictures whose first one is broken past its first quarter.
+  std::string damagedAtFirst() {
+    const auto path = (app.container() / "damaged-first.mp4").string();
+    velmo_test::EncodedMovie movie;
+    movie.codec = "mpeg4";
+    movie.pictures.assign(2, velmo_test::quarteredPicture(320, 240, {green(), green(), green(), green()}));
+    const auto pictures = velmo_test::writeEncodedMovie(path, movie);
+    EXPECT_TRUE(pictures);
+    if (pictures) velmo_test::damagePicture(path, pictures->front(), pictures->front().size / 4);
+    return path;
+  }
+  static ui::Color green() { return ui::Color::greenColor(); }
 
   // The colour of the picture on show: frame i of the fixture is red, blue, green, black.
   static ui::Color moviePlayerTestShown(const MoviePlayerController& player) {
@@ -98,6 +114,7 @@ TEST_F(MoviePlayerTest, AFileThatIsNoMovieLeavesNothingToPlay) {
       {"a damaged movie",
        writeMovie("damaged.mp4", velmo_test::y4mMovie(16, 8, {ui::Color::redColor()}).substr(0, 60))},
       {"a movie of pictures past 4096 wide", writeMovie("wide.y4m", velmo_test::y4mMovie(5000, 2, {}))},
+      {"a movie whose first picture is damaged", damagedAtFirst()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,6 +212,94 @@ TEST_F(MoviePlayerTest, TheDemoMoviePlaysOncePictureByPictureWithoutRepeat) {
   EXPECT_EQ(player.playbackState(), MoviePlaybackState::Stopped);
   EXPECT_EQ(player.completedPasses(), 1u);
   EXPECT_EQ(player.currentFrameIndex(), 0u);
+}
+
+// Whether the picture on show has these colours near its four corners: top left, top right, bottom left, bottom
+// right.
+bool cornersAre(const MoviePlayerController& player, const std::array<ui::Color, 4>& want) {
+  const auto picture = player.currentFrame();
+  if (!picture) return false;
+  const ui::Bitmap& bitmap = picture->bitmap();
+  const int inset = 8;
+  const std::pair<int, int> corners[] = {{inset, inset},
+                                         {bitmap.width - 1 - inset, inset},
+                                         {inset, bitmap.height - 1 - inset},
+                                         {bitmap.width - 1 - inset, bitmap.height - 1 - inset}};
+  for (size_t i = 0; i < 4; ++i) {
+    if (!velmo_test::colourNear(bitmap.colorAt(corners[i].first, corners[i].second),
+                                static_cast<int>(want[i].red * 255), static_cast<int>(want[i].green * 255),
+                                static_cast<int>(want[i].blue * 255), 12)) {
+      return false;
+    }
+  }
+  return player.view()->image() == picture;
+}
+
+TEST_F(MoviePlayerTest, AMovieFilmedUprightPlaysUpright) {
+  const ui::Color r = ui::Color::redColor(), g = ui::Color::greenColor(), b = ui::Color::blueColor(),
+                  w = ui::Color::whiteColor();
+  // Stored lying on its side, as a phone films it, with the matrix that turns it a quarter clockwise; the second
+  // picture's quarters go round once more.
+  velmo_test::EncodedMovie movie;
+  movie.pictures = {velmo_test::quarteredPicture(320, 240, {r, g, b, w}),
+                    velmo_test::quarteredPicture(320, 240, {g, w, r, b})};
+  movie.displayMatrix = true;
+  movie.rotation = 90;
+  const std::string path = (app.container() / "upright.mp4").string();
+  ASSERT_TRUE(velmo_test::writeEncodedMovie(path, movie));
+
+  MoviePlayerController player;
+  player.setContentURL(path);
+  ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
+  ASSERT_EQ(player.loadState(), MovieLoadState::Playable) << player.loadError();
+  EXPECT_EQ(player.naturalWidth(), 240);
+  EXPECT_EQ(player.naturalHeight(), 320);
+  EXPECT_TRUE(cornersAre(player, {b, r, w, g}));
+  player.play();
+  ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
+  app.advance(100ms);
+  ASSERT_EQ(player.currentFrameIndex(), 1u);
+  EXPECT_EQ(player.currentFrame()->pixelWidth(), 240);
+  EXPECT_TRUE(cornersAre(player, {r, g, b, w}));
+}
+
+TEST_F(MoviePlayerTest, ADamagedPictureIsSkippedAndThePictureBeforeItStays) {
+  const ui::Color r = ui::Color::redColor(), g = ui::Color::greenColor(), b = ui::Color::blueColor(),
+                  w = ui::Color::whiteColor();
+  // Every picture a key picture, so the one after the damaged one stands whole.
+  velmo_test::EncodedMovie movie;
+  movie.codec = "mpeg4";
+  movie.keyInterval = 1;
+  for (const ui::Color& c : {r, g, b, w})
+    movie.pictures.push_back(velmo_test::quarteredPicture(320, 240, {c, c, c, c}));
+  const std::string path = (app.container() / "damaged.mp4").string();
+  const auto pictures = velmo_test::writeEncodedMovie(path, movie);
+  ASSERT_TRUE(pictures);
+  // The blue one, broken past its first quarter: the decoder fills the rest in and says so.
+  velmo_test::damagePicture(path, (*pictures)[2], (*pictures)[2].size / 4);
+
+  MoviePlayerController player;
+  player.setContentURL(path);
+  ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
+  ASSERT_EQ(player.loadState(), MovieLoadState::Playable) << player.loadError();
+  EXPECT_TRUE(cornersAre(player, {r, r, r, r}));
+  player.play();
+  auto settle = [&] { ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); })); };
+  settle();
+  app.advance(100ms);
+  EXPECT_TRUE(cornersAre(player, {g, g, g, g}));
+  settle();
+  app.advance(100ms);
+  EXPECT_TRUE(cornersAre(player, {g, g, g, g})) << "the green picture stays where the blue one was due";
+  EXPECT_EQ(player.currentFrameIndex(), 1u);
+  settle();
+  app.advance(100ms);
+  EXPECT_TRUE(cornersAre(player, {w, w, w, w}));
+  EXPECT_EQ(player.currentFrameIndex(), 2u);
+  settle();
+  app.advance(100ms);
+  EXPECT_EQ(player.playbackState(), MoviePlaybackState::Stopped);
+  EXPECT_EQ(player.completedPasses(), 1u);
 }
 
 }  // namespace

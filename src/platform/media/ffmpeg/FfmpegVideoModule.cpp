@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "platform/media/VideoModule.h"
 
@@ -118,6 +121,66 @@ AVPixelFormat withoutJpegRange(AVPixelFormat format) {
 
 double seconds(AVRational r) { return r.num > 0 && r.den > 0 ? av_q2d(r) : 0; }
 
+// How a stored picture is turned for showing: where its x and y axes point on the screen, each one of (±1, 0)
+// and (0, ±1). A phone films an upright movie as a landscape stream and says so in the display matrix.
+struct Orientation {
+  int xx = 1, xy = 0;
+  int yx = 0, yy = 1;
+
+  bool upright() const { return xx == 1 && yy == 1; }
+  bool swapsSides() const { return xx == 0; }
+};
+
+// The nearest quarter turn, with or without a mirror, to the display matrix's 16.16 linear part (x' = a x + c y,
+// y' = b x + d y); a tilt between quarter turns cannot be drawn on a grid of pixels, and a matrix that flattens
+// the picture (a damaged header) shows it as stored.
+Orientation orientationOf(const int32_t* matrix) {
+  const int64_t a = matrix[0], b = matrix[1], c = matrix[3], d = matrix[4];
+  auto sign = [](int64_t v) { return v > 0 ? 1 : -1; };
+  Orientation turned;
+  if (a == 0 && b == 0) return {};
+  if (std::llabs(a) >= std::llabs(b)) {
+    if (d == 0) return {};
+    turned.xx = sign(a);
+    turned.yy = sign(d);
+  } else {
+    if (c == 0) return {};
+    turned.xx = 0;
+    turned.xy = sign(b);
+    turned.yx = sign(c);
+    turned.yy = 0;
+  }
+  return turned;
+}
+
+const int32_t* displayMatrix(const AVStream* stream) {
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 30, 100)
+  const AVPacketSideData* data = av_packet_side_data_get(
+      stream->codecpar->coded_side_data, stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+  if (!data || data->size < 9 * sizeof(int32_t)) return nullptr;
+  return reinterpret_cast<const int32_t*>(data->data);
+#else
+  size_t size = 0;
+  const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  return data && size >= 9 * sizeof(int32_t) ? reinterpret_cast<const int32_t*>(data) : nullptr;
+#endif
+}
+
+// Whether the decoder says the picture it handed back is not the one coded: it concealed lost or broken parts,
+// or the picture rests on one it never had.
+bool markedDamaged(const AVFrame* frame) {
+  return frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
+}
+
+// A key or intra picture needs no other to be drawn.
+bool standsAlone(const AVFrame* frame) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 7, 100)
+  const bool key = (frame->flags & AV_FRAME_FLAG_KEY) != 0;
+#else
+  const bool key = frame->key_frame != 0;
+#endif
+  return key || frame->pict_type == AV_PICTURE_TYPE_I;
+}
 
 struct Reader {
   ByteSource source;
@@ -130,6 +193,11 @@ struct Reader {
   int stream = -1;
   int width = 0;
   int height = 0;
+  Orientation orientation;
+  // A turned picture is scaled here first, then turned into the caller's buffer.
+  std::unique_ptr<uint32_t[]> stored;
+  size_t storedWords = 0;
+  bool shownAny = false;
   double duration = 0;
   double frameRate = 0;
   double timeBase = 0;
@@ -191,6 +259,8 @@ struct Reader {
     width = parameters->width;
     height = parameters->height;
     if (width > maxSide || height > maxSide) return Error::PictureTooLarge;
+    if (const int32_t* matrix = displayMatrix(video)) orientation = orientationOf(matrix);
+    if (orientation.swapsSides()) std::swap(width, height);
 
     const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
     if (!decoder) return Error::NotAVideo;
@@ -237,9 +307,23 @@ struct Reader {
     for (int packets = 0;;) {
       const int received = avcodec_receive_frame(codec, frame);
       if (received == 0) {
+        // A first picture that is broken, or that rests on one the decoder never had (its key picture was
+        // lost), is no picture of the movie, not even its cover, and the pictures after it rest on it. Further
+        // on, a damaged picture is left out and the one before it stays on show for its time.
+        if (markedDamaged(frame) || (!shownAny && !standsAlone(frame))) {
+          av_frame_unref(frame);
+          if (!shownAny) {
+            lastError = Error::NoPicture;
+            break;
+          }
+          continue;
+        }
         const bool picture = convert();
         av_frame_unref(frame);
-        if (picture) return true;
+        if (picture) {
+          shownAny = true;
+          return true;
+        }
         finished = true;
         return false;
       }
@@ -280,17 +364,31 @@ struct Reader {
         sws_getCoefficients(frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
     sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                              1 << 16, 1 << 16);
-    uint32_t* pixels = buffer(context, w, h);
+    // Both sides are within maxSide, so a turned picture is too.
+    const bool turned = !orientation.upright();
+    const int shownWidth = orientation.swapsSides() ? h : w;
+    const int shownHeight = orientation.swapsSides() ? w : h;
+    uint32_t* pixels = buffer(context, shownWidth, shownHeight);
     if (!pixels) {
       lastError = Error::NoPicture;
       return false;
     }
-    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
+    const size_t words = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (turned && storedWords < words) {
+      stored.reset(new (std::nothrow) uint32_t[words]);
+      storedWords = stored ? words : 0;
+      if (!stored) {
+        lastError = Error::NoPicture;
+        return false;
+      }
+    }
+    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(turned ? stored.get() : pixels), nullptr, nullptr, nullptr};
     int strides[4] = {w * 4, 0, 0, 0};
     if (sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides) != h) {
       lastError = Error::NoPicture;
       return false;
     }
+    if (turned) turn(stored.get(), w, h, pixels, shownWidth);
     const double step = frameRate > 0 ? 1 / frameRate : 0.1;
     const int64_t stamp = frame->best_effort_timestamp;
     double time = stamp != AV_NOPTS_VALUE && timeBase > 0 ? static_cast<double>(stamp) * timeBase - startTime
@@ -308,8 +406,21 @@ struct Reader {
     pictureDuration = stated > 0 && timeBase > 0 ? std::min(static_cast<double>(stated) * timeBase, 10.0) : step;
     return true;
   }
-};
 
+  // Stored pixel (x, y) of a w × h picture goes to (X0 + xx x + yx y, Y0 + xy x + yy y) in the shown one.
+  void turn(const uint32_t* from, int w, int h, uint32_t* to, int shownWidth) const {
+    const Orientation& o = orientation;
+    const int64_t x0 = (o.xx < 0 ? w - 1 : 0) + (o.yx < 0 ? h - 1 : 0);
+    const int64_t y0 = (o.xy < 0 ? w - 1 : 0) + (o.yy < 0 ? h - 1 : 0);
+    const int64_t stepX = static_cast<int64_t>(o.xy) * shownWidth + o.xx;
+    const int64_t stepY = static_cast<int64_t>(o.yy) * shownWidth + o.yx;
+    for (int y = 0; y < h; ++y) {
+      int64_t at = y0 * shownWidth + x0 + stepY * y;
+      const uint32_t* row = from + static_cast<size_t>(y) * static_cast<size_t>(w);
+      for (int x = 0; x < w; ++x, at += stepX) to[at] = row[x];
+    }
+  }
+};
 
 void* openReader(int fd, const uint8_t* memory, int64_t size, int maxSide, int maxPackets, int* error) {
   quietLibraries();
