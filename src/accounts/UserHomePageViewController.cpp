@@ -26,6 +26,9 @@ std::shared_ptr<UserHomePageViewController> UserHomePageViewController::self() {
 
 void UserHomePageViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
+  // A tab's root as the other tabs are: the page starts below the status and navigation bars, so the header's
+  // avatar and nickname are not under them, and ends at the tab bar.
+  setEdgesForExtendedLayout(ui::RectEdge::None);
   initData();
   initUI();
 }

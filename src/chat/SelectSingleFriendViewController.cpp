@@ -10,7 +10,9 @@
 #include "platform/im/ImConversation.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "views/ColorHexRGB.h"
 #include "views/CustomToastView.h"
 
@@ -38,8 +40,10 @@ std::shared_ptr<SelectSingleFriendViewController> SelectSingleFriendViewControll
 
 void SelectSingleFriendViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
+  // The picker is the first screen of its stack: the base neither starts its view below the navigation bar nor
+  // gives it a back button by itself. Under the bar, the search bar heading the list would be covered.
+  setEdgesForExtendedLayout(ui::RectEdge::None);
   initData();
-  // The picker is the first screen of its stack: the base gives it no back button by itself.
   initBackButton();
   setupTableViews();
 }
@@ -76,8 +80,11 @@ void SelectSingleFriendViewController::getDataSourceFromLocalFriends() {
 
 void SelectSingleFriendViewController::setupTableViews() {
   auto me = self();
-  const ui::Rect bounds = view()->bounds();
-  friendsTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 0, bounds.width(), bounds.height()));
+  // The list fills the space its stack leaves below the status and navigation bars, where the view is placed
+  // once it has loaded.
+  const ui::Rect screen = ui::Screen::mainBounds();
+  const double bars = ui::NavigationController::kStatusBarHeight + ui::NavigationBar::kHeight;
+  friendsTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 0, screen.width(), screen.height() - bars));
   friendsTableView_->setAccessibilityIdentifier("selectFriend.table");
   friendsTableView_->setAutoresizingMask(ui::AutoresizingMask::FlexibleWidth | ui::AutoresizingMask::FlexibleHeight);
   friendsTableView_->setDataSource(me);
@@ -91,7 +98,7 @@ void SelectSingleFriendViewController::setupTableViews() {
   friendsTableView_->setSectionIndexTrackingBackgroundColor(ui::Color::clearColor());
   view()->addSubview(friendsTableView_);
 
-  searchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 0, bounds.width(), kSearchBarHeight));
+  searchBar_ = std::make_shared<ui::SearchBar>(ui::Rect(0, 0, screen.width(), kSearchBarHeight));
   searchBar_->setPlaceholder("搜索");
   searchBar_->setBackgroundColor(color::colorFromHexRGB("f8f8f8"));
   searchBar_->textField()->setAccessibilityIdentifier("selectFriend.search");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <future>
 #include <memory>
@@ -25,8 +26,14 @@
 #include "platform/net/HttpClient.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/ViewQuery.h"
+#include "platform/ui/ViewRenderer.h"
 #include "shell/SettingViewController.h"
+#include "views/BaseViewController.h"
 #include "views/PullKitHeaderView.h"
 #include "views/RefreshTableView.h"
 #include "views/ScrollViewPullKit.h"
@@ -35,25 +42,25 @@ namespace {
 
 constexpr const char* kGetMethod = "tarka.velmo.user.info.get";
 
+void logIn(const std::string& integral = "1234", const std::string& money = "5") {
+  auto profile = std::make_shared<UserInfoModel>();
+  profile->userId = "u-9";
+  profile->phone = "13800000000";
+  profile->nickName = "小维";
+  profile->birth = "1990-05-01";
+  profile->integral = integral;
+  profile->money = money;
+  auto& session = AppDataService::instance();
+  session.setUserInfo(profile);
+  session.setToken("tk-9");
+  session.setIsLogin(true);
+}
+
 class OwnPageTest : public velmo_test::AccountScreenTest {
  protected:
   OwnPageTest() {
     page = std::make_shared<UserHomePageViewController>();
     push(page);
-  }
-
-  static void logIn(const std::string& integral = "1234", const std::string& money = "5") {
-    auto profile = std::make_shared<UserInfoModel>();
-    profile->userId = "u-9";
-    profile->phone = "13800000000";
-    profile->nickName = "小维";
-    profile->birth = "1990-05-01";
-    profile->integral = integral;
-    profile->money = money;
-    auto& session = AppDataService::instance();
-    session.setUserInfo(profile);
-    session.setToken("tk-9");
-    session.setIsLogin(true);
   }
 
   std::shared_ptr<UserInfoCell> header() {
@@ -243,6 +250,58 @@ TEST_F(OwnPageTest, AProfileReplyThatArrivesAfterALogoutIsNotWrittenIntoTheSessi
   EXPECT_FALSE(stored && stored->get(UserInfo::nickName) == "新名字");
   EXPECT_FALSE(pull_kit::header(*page->menuTableView())->isRefreshing());
   EXPECT_NE(header()->nickNameLabel()->text(), "新名字");
+}
+
+// The page as the tab bar holds it, the first screen of its tab's stack, logged in.
+class OwnPageTabTest : public velmo_test::AccountScreenTest {
+ protected:
+  OwnPageTabTest() {
+    logIn();
+    tabs->setViewControllers({std::make_shared<ui::NavigationController>(std::make_shared<BaseViewController>()),
+                              std::make_shared<ui::NavigationController>(page)});
+    tabs->setSelectedIndex(1);
+    window->setRootViewController(tabs);
+    app.runUntilIdle();
+  }
+
+  static ui::Rect inWindow(ui::View& view) { return view.convertRect(view.bounds(), nullptr); }
+
+  std::shared_ptr<UserHomePageViewController> page = std::make_shared<UserHomePageViewController>();
+  std::shared_ptr<ui::TabBarController> tabs = std::make_shared<ui::TabBarController>();
+};
+
+// As the other tabs' screens, the page starts below the status and navigation bars and ends at the tab bar, so
+// the header's avatar and nickname show whole and are drawn, nothing laid over them.
+TEST_F(OwnPageTabTest, ThePageLiesBetweenTheBarsAndItsHeaderIsDrawnUncovered) {
+  EXPECT_EQ(inWindow(*page->view()), ui::Rect(0, 64, 320, 455)) << ui::describe();
+  EXPECT_EQ(inWindow(*page->menuTableView()), ui::Rect(0, 64, 320, 455));
+  auto cell = std::dynamic_pointer_cast<UserInfoCell>(page->menuTableView()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(cell);
+  ASSERT_EQ(cell->nickNameLabel()->text(), "小维");
+  const ui::Rect nickName = inWindow(*cell->nickNameLabel());
+  const ui::Rect avatar = inWindow(*cell->headBtn());
+  EXPECT_GE(nickName.minY(), 64);
+  EXPECT_GE(avatar.minY(), 64);
+  EXPECT_TRUE(ui::reachable(*cell->headBtn(), cell->headBtn()->bounds().center()).ok);
+
+  // Every point of the nickname's label is the header's green, the white of the text, or a blend of the two at
+  // the letters' edges: nothing else is drawn over it, and some of it is text.
+  const auto picture = ui::render(*window, 1);
+  ASSERT_TRUE(picture);
+  int ink = 0;
+  int foreign = 0;
+  for (int y = static_cast<int>(nickName.minY()); y < static_cast<int>(nickName.maxY()); ++y) {
+    for (int x = static_cast<int>(nickName.minX()); x < static_cast<int>(nickName.maxX()); ++x) {
+      const ui::Color c = picture->colorAtPoint({x + 0.5, y + 0.5});
+      const double white = c.blue255() / 255.0;
+      const bool blend =
+          std::abs(c.red255() - (85 + 170 * white)) <= 3 && std::abs(c.green255() - (183 + 72 * white)) <= 3;
+      if (!blend) ++foreign;
+      if (white > 0.5) ++ink;
+    }
+  }
+  EXPECT_EQ(foreign, 0) << "something lies over the nickname";
+  EXPECT_GT(ink, 20) << "the nickname is drawn";
 }
 
 }  // namespace

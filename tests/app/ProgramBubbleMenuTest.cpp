@@ -78,7 +78,11 @@ TEST_F(ProgramBubbleMenuTest, APeersVoicePlaysOnceFetchedAndAForwardedTextShowsI
 
   const std::string menu = run("longpress 来一杯拿铁");
   EXPECT_TRUE(shows(menu, "menu: 删除 转发 复制")) << menu;
-  EXPECT_TRUE(shows(run("menu 转发"), "选择联系人"));
+  const std::string picker = run("menu 转发");
+  EXPECT_TRUE(shows(picker, "选择联系人")) << picker;
+  // The picker's view starts below its navigation bar, its search bar heading the list there.
+  EXPECT_TRUE(shows(picker, "    View (0,64,320,504)\n      TableView (0,0,320,504) #selectFriend.table\n")) << picker;
+  EXPECT_TRUE(shows(picker, "SearchBar (0,0,320,44)")) << picker;
   const std::string single = run("tap 李雷");
   EXPECT_TRUE(shows(single, "\"李雷\"")) << single;
   EXPECT_TRUE(shows(single, "来一杯拿铁")) << single;

@@ -2,7 +2,11 @@
 // a movie filmed with the camera and played on its own screen, and hold-to-talk, each printing what the chat screen
 // would be handed; without a login the login screen comes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/ProgramFixture.h"
@@ -93,6 +97,45 @@ TEST_F(ProgramChatKitTest, AMovieFilmedWithTheCameraBecomesAVideoBubbleThatPlays
   run("tap [icon_chatpanel_camere]");
   printed = run("pick camera portrait.png");
   EXPECT_TRUE(shows(printed, "sent photo: ")) << printed;
+}
+
+// A FIFO named as the camera's movie or as a library photo: `pick` refuses it at once with the words a missing
+// file gets, and the picker stays for the next pick. Opened as a file, it would hold the program for good.
+TEST_F(ProgramChatKitTest, AFifoPickedAsAMovieOrAPhotoIsRefusedAtOnceAndThePickerStays) {
+  const auto devices = std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
+  const auto folder = home / "device";
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::mkfifo((folder / "jammed.mp4").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((folder / "jammed.png").c_str(), 0600), 0);
+  std::stringstream text;
+  text << std::ifstream(devices / "default.json").rdbuf();
+  std::string profile = text.str();
+  const auto replace = [&profile](const std::string& from, const std::string& to) {
+    const size_t at = profile.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    profile.replace(at, from.size(), to);
+  };
+  replace("\"movies/demo.mp4\"", "\"jammed.mp4\"");
+  replace("\"photos/portrait.png\"", "\"jammed.png\"");
+  replace("\"photos/street.png\"", "\"" + (devices / "photos" / "street.png").string() + "\"");
+  std::ofstream(folder / "phone.json") << profile;
+  auto o = options();
+  o.deviceFile = folder / "phone.json";
+  start(o);
+
+  run("chatkit");
+  for (const std::string source : {"camera", "photo"}) {
+    SCOPED_TRACE(source);
+    run("tap #inputBar.multiMedia");
+    run(source == "camera" ? "tap [icon_chatpanel_camere]" : "tap [icon_chatpanel_photo]");
+    for (const std::string& file : {std::string("missing.png"), std::string("jammed.mp4"), std::string("jammed.png"),
+                                    (folder / "jammed.mp4").string()}) {
+      run("pick " + source + " " + file, velmo_app::Outcome::Failed);
+      EXPECT_EQ(err.str(), "cannot: the file cannot be read\n") << file;
+    }
+    const std::string printed = run("pick " + source + " street.png");
+    EXPECT_TRUE(shows(printed, "sent photo: ")) << "the picker stayed for the next pick\n" << printed;
+  }
 }
 
 // A text longer than the bar's three lines: the bar grows with its text view to the cap, the text scrolls to its

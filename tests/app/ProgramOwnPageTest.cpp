@@ -27,6 +27,9 @@ TEST_F(ProgramOwnPageTest, TheDemoAccountEditsItsProfileAndSeesItAfterARestart) 
   run("wait 5");
   printed = run("tap 我的");
   EXPECT_TRUE(shows(printed, "\"账号:13800000000\"")) << printed;
+  // The page lies between the navigation bar and the tab bar as the other tabs' do, the list filling it.
+  EXPECT_TRUE(shows(printed, "      View (0,64,320,455)\n        RefreshTableView (0,0,320,455) #me.list\n"))
+      << printed;
   EXPECT_TRUE(shows(printed, "\"小维\"")) << printed;
 
   printed = run("tap #me.head");

@@ -48,6 +48,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewQuery.h"
 #include "support/TestPictures.h"
 #include "support/TestSounds.h"
 #include "support/UiTest.h"
@@ -747,19 +748,42 @@ class ChatForwardTest : public ChatMediaTest {
     UserDataHelper::instance().saveFriends(chatMediaFriend(bob.user.userId, "Bob", "http://img.example/bob.png"));
   }
 
-  // Alice forwards the room's row through the menu and the picker to Bob; the chat it lands in.
-  std::shared_ptr<ChatRoomViewController> forwardToBob(ChatBaseViewController& room, long row) {
+  // The friend picker as Alice opens it on the room's row with the menu's "转发"; null when none came.
+  std::shared_ptr<SelectSingleFriendViewController> openPicker(ChatBaseViewController& room, long row) {
+    auto in = alice.enter();
+    EXPECT_ACTS(ui::longPress(*rowOf(room, row)));
+    EXPECT_ACTS(ui::tapMenuItem("转发"));
+    alice.app.advance(1s);
+    auto presented = std::dynamic_pointer_cast<ui::NavigationController>(navigation->presentedViewController());
+    EXPECT_TRUE(presented);
+    if (!presented) return nullptr;
+    auto picker = std::dynamic_pointer_cast<SelectSingleFriendViewController>(presented->topViewController());
+    EXPECT_TRUE(picker);
+    return picker;
+  }
+
+  // A text from Carol in the room, listed on its open screen.
+  void carolSaysInTheRoom(ChatBaseViewController& room) {
     {
       auto in = alice.enter();
-      EXPECT_ACTS(ui::longPress(*rowOf(room, row)));
-      EXPECT_ACTS(ui::tapMenuItem("转发"));
-      alice.app.advance(1s);
-      auto presented = std::dynamic_pointer_cast<ui::NavigationController>(navigation->presentedViewController());
-      EXPECT_TRUE(presented);
-      if (!presented) return nullptr;
-      auto picker = std::dynamic_pointer_cast<SelectSingleFriendViewController>(presented->topViewController());
-      EXPECT_TRUE(picker);
-      if (!picker) return nullptr;
+      MessageDataHelper::instance().saveMessage(DBMessageModel{.msgId = "r1",
+                                                               .msgType = kMessageTypeText,
+                                                               .senderId = "u-carol",
+                                                               .sendTime = "2026-12-12 09:00:00",
+                                                               .msgBody = "周末一起喝咖啡",
+                                                               .senderName = "Carol",
+                                                               .convId = std::string("room-f")});
+      room.loadMessageData();
+    }
+    settle();
+  }
+
+  // Alice forwards the room's row through the menu and the picker to Bob; the chat it lands in.
+  std::shared_ptr<ChatRoomViewController> forwardToBob(ChatBaseViewController& room, long row) {
+    auto picker = openPicker(room, row);
+    if (!picker) return nullptr;
+    {
+      auto in = alice.enter();
       EXPECT_ACTS(ui::selectRow(*picker->friendsTableView(), {0, 0}));
     }
     settleUntil(alice, [&] {
@@ -776,18 +800,7 @@ class ChatForwardTest : public ChatMediaTest {
 TEST_F(ChatForwardTest, AForwardedTextOpensTheFriendsChatAndReachesTheFriend) {
   auto bobs = open(bob, chat->conversationId());
   auto room = open(alice, "room-f", 1);
-  {
-    auto in = alice.enter();
-    MessageDataHelper::instance().saveMessage(DBMessageModel{.msgId = "r1",
-                                                             .msgType = kMessageTypeText,
-                                                             .senderId = "u-carol",
-                                                             .sendTime = "2026-12-12 09:00:00",
-                                                             .msgBody = "周末一起喝咖啡",
-                                                             .senderName = "Carol",
-                                                             .convId = std::string("room-f")});
-    room->loadMessageData();
-  }
-  settle();
+  carolSaysInTheRoom(*room);
   auto single = forwardToBob(*room, 0);
   ASSERT_TRUE(single);
   ASSERT_TRUE(settleUntil(alice, [&] {
@@ -822,6 +835,31 @@ TEST_F(ChatForwardTest, AForwardedTextOpensTheFriendsChatAndReachesTheFriend) {
   auto in = bob.enter();
   ASSERT_EQ(bobs->messages().size(), 1u);
   EXPECT_EQ(bobs->messages()[0]->text(), "周末一起喝咖啡");
+}
+
+// The picker's search bar heads its list below the navigation bar, where a finger reaches it and types.
+TEST_F(ChatForwardTest, ThePickersSearchBarLiesBelowTheNavigationBarAndTakesTheFinger) {
+  auto room = open(alice, "room-f", 1);
+  carolSaysInTheRoom(*room);
+  auto picker = openPicker(*room, 0);
+  ASSERT_TRUE(picker);
+  auto in = alice.enter();
+  auto& bar = picker->navigationController()->navigationBar();
+  const ui::Rect barFrame = bar.convertRect(bar.bounds(), nullptr);
+  EXPECT_EQ(barFrame, ui::Rect(0, 20, 320, 44));
+  auto& list = *picker->friendsTableView();
+  EXPECT_EQ(list.convertRect(list.bounds(), nullptr), ui::Rect(0, 64, 320, 504)) << "from the bar to the foot";
+  auto& search = *picker->searchBar();
+  const ui::Rect searchFrame = search.convertRect(search.bounds(), nullptr);
+  EXPECT_EQ(searchFrame.minY(), barFrame.maxY()) << ui::describe(alice.window.get());
+  EXPECT_EQ(searchFrame.width(), 320);
+  auto& field = *search.textField();
+  EXPECT_GE(field.convertRect(field.bounds(), nullptr).minY(), barFrame.maxY());
+  EXPECT_ACTS(ui::tap(field));
+  EXPECT_ACTS(ui::type(field, "bo"));
+  auto& results = *picker->searchDisplayController()->searchResultsTableView();
+  ASSERT_EQ(results.numberOfRowsInSection(0), 1);
+  EXPECT_GE(results.convertRect(results.bounds(), nullptr).minY(), searchFrame.maxY()) << "the results hang below";
 }
 
 TEST_F(ChatForwardTest, PhotosAndVoicesGoOnByTheirAddressesAndOnesStillSendingToast) {

@@ -1,11 +1,8 @@
 #include "platform/camera/Camera.h"
 
-#include "platform/camera/VideoCapture.h"
-
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
+#include "platform/camera/VideoCapture.h"
 #include "platform/device/Device.h"
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/Process.h"
@@ -26,13 +23,16 @@ ui::ImageDecodeLimits frameLimits() {
 }
 
 ShowPictureError loadPicture(const std::string& path, ui::ImagePtr& out) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error) return ShowPictureError::Unreadable;
-  if (size > Camera::kMaxPictureBytes) return ShowPictureError::TooLarge;
-  auto bytes = fs::readFile(path);
-  if (!bytes) return ShowPictureError::Unreadable;
-  auto pixels = ui::decodeImage(*bytes, frameLimits());
+  std::string bytes;
+  switch (fs::readFileWithin(path, Camera::kMaxPictureBytes, bytes)) {
+    case fs::BoundedReadError::None:
+      break;
+    case fs::BoundedReadError::Unreadable:
+      return ShowPictureError::Unreadable;
+    case fs::BoundedReadError::TooLarge:
+      return ShowPictureError::TooLarge;
+  }
+  auto pixels = ui::decodeImage(bytes, frameLimits());
   if (!pixels) return ShowPictureError::NotAPicture;
   out = std::make_shared<const ui::Image>(std::move(*pixels), 1);
   return ShowPictureError::None;

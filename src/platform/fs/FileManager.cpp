@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "platform/runtime/Console.h"
@@ -33,28 +34,41 @@ bool isDirectory(const Path& path) {
 
 namespace {
 
-// Reads a regular file whole; anything else is refused once opened, and opening never waits (a FIFO's open
-// would wait for a writer, its read for data).
-std::optional<std::string> readRegularFile(const Path& path, bool followLink) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::optional<std::string> content;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    content.emplace();
-    content->reserve(static_cast<size_t>(info.st_size));
-    char buffer[64 * 1024];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        content.reset();
-        break;
-      }
-      if (n == 0) break;
-      content->append(buffer, static_cast<size_t>(n));
-    }
+// Opens a path for reading without waiting (a FIFO's open would wait for a writer, its read for data) and keeps
+// the descriptor only when what was opened is a regular file; -1 otherwise. The check is made on the descriptor,
+// so nothing put in the file's place after the check is read.
+int openRegularFile(const Path& path, bool followLink, struct stat& info) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
+  if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
   }
+  return fd;
+}
+
+// Appends at most `limit` bytes from the descriptor; false on a read error.
+bool readUpTo(int fd, std::uintmax_t limit, std::string& into) {
+  char buffer[64 * 1024];
+  for (std::uintmax_t left = limit; left > 0;) {
+    const ssize_t n = ::read(fd, buffer, static_cast<size_t>(std::min<std::uintmax_t>(left, sizeof buffer)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    into.append(buffer, static_cast<size_t>(n));
+    left -= static_cast<std::uintmax_t>(n);
+  }
+  return true;
+}
+
+// Reads a regular file whole; anything else is refused once opened, and opening never waits.
+std::optional<std::string> readRegularFile(const Path& path, bool followLink) {
+  struct stat info {};
+  const int fd = openRegularFile(path, followLink, info);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> content(std::in_place);
+  content->reserve(static_cast<size_t>(info.st_size));
+  if (!readUpTo(fd, std::numeric_limits<std::uintmax_t>::max(), *content)) content.reset();
   ::close(fd);
   return content;
 }
@@ -64,6 +78,39 @@ std::optional<std::string> readRegularFile(const Path& path, bool followLink) {
 std::optional<std::string> readFile(const Path& path) { return readRegularFile(path, true); }
 
 std::optional<std::string> readOwnFile(const Path& path) { return readRegularFile(path, false); }
+
+BoundedReadError readFileWithin(const Path& path, std::uintmax_t maxBytes, std::string& bytes) {
+  bytes.clear();
+  struct stat info {};
+  const int fd = openRegularFile(path, true, info);
+  if (fd < 0) return BoundedReadError::Unreadable;
+  BoundedReadError result = BoundedReadError::None;
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    result = BoundedReadError::TooLarge;
+  } else {
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    // One byte past the bound tells a file that grew after it was looked at.
+    const std::uintmax_t limit = maxBytes == std::numeric_limits<std::uintmax_t>::max() ? maxBytes : maxBytes + 1;
+    if (!readUpTo(fd, limit, bytes)) {
+      result = BoundedReadError::Unreadable;
+    } else if (bytes.size() > maxBytes) {
+      result = BoundedReadError::TooLarge;
+    }
+  }
+  ::close(fd);
+  if (result != BoundedReadError::None) bytes.clear();
+  return result;
+}
+
+std::optional<std::string> readFileHead(const Path& path, size_t count) {
+  struct stat info {};
+  const int fd = openRegularFile(path, true, info);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> head(std::in_place);
+  if (!readUpTo(fd, count, *head)) head.reset();
+  ::close(fd);
+  return head;
+}
 
 EntryKind entryKind(const Path& path) { return lookAt(path).kind; }
 

@@ -24,6 +24,14 @@ bool isDirectory(const Path& path);
 // none, without blocking on it.
 std::optional<std::string> readFile(const Path& path);
 
+// Files from outside the app (a picture a person picks) are read as readFile reads them, opened without
+// blocking and refused unless regular, and with a bound: a file larger than `maxBytes`, by its size or
+// by what it yields when read, gives TooLarge and no bytes.
+enum class BoundedReadError { None, Unreadable, TooLarge };
+BoundedReadError readFileWithin(const Path& path, std::uintmax_t maxBytes, std::string& bytes);
+// At most the first `count` bytes of a regular file, read the same way; none for anything else.
+std::optional<std::string> readFileHead(const Path& path, size_t count);
+
 // What stands at a path, a link not followed: nothing, a regular file, or something else (a link, a folder, a
 // FIFO, a socket or a device).
 enum class EntryKind { None, File, Other };

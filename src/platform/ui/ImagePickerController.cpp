@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "platform/device/Device.h"
+#include "platform/fs/FileManager.h"
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Label.h"
 
@@ -27,13 +27,13 @@ std::optional<std::string> ImagePickerController::cameraMovie() {
 }
 
 bool ImagePickerController::isMovieFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  char head[8] = {};
-  in.read(head, sizeof head);
-  const std::string_view bytes(head, static_cast<size_t>(in.gcount()));
+  // Read as the video reader opens it, without blocking: a FIFO or a device handed over as a movie would hold the
+  // screen's thread before the reader ever saw it.
+  const auto head = platform::fs::readFileHead(path, 8);
+  if (!head || head->empty()) return false;
+  const std::string_view bytes(*head);
   const bool picture = bytes.starts_with("\x89PNG") || bytes.starts_with("\xFF\xD8\xFF") || bytes.starts_with("GIF8");
-  return !bytes.empty() && !picture;
+  return !picture;
 }
 
 std::vector<std::string> ImagePickerController::availableMediaTypesForSourceType(ImagePickerSourceType type) {
@@ -61,13 +61,15 @@ ImagePickError ImagePickerController::pickImageAtPath(const std::string& path) {
     return ImagePickError::NoCamera;
   }
   // Read with a bound: the file is outside input and a picture of hundreds of megabytes is not a photo.
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error) return ImagePickError::Unreadable;
-  if (size > kMaxPictureBytes) return ImagePickError::TooLarge;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ImagePickError::Unreadable;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  switch (platform::fs::readFileWithin(path, kMaxPictureBytes, bytes)) {
+    case platform::fs::BoundedReadError::None:
+      break;
+    case platform::fs::BoundedReadError::Unreadable:
+      return ImagePickError::Unreadable;
+    case platform::fs::BoundedReadError::TooLarge:
+      return ImagePickError::TooLarge;
+  }
   ImagePtr original = Image::withData(bytes);
   if (!original) return ImagePickError::NotAPicture;
   ImagePickerInfo info;

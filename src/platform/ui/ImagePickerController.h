@@ -58,7 +58,8 @@ class ImagePickerController : public ViewController {
   // The movie the camera records when it films (the device profile names it); none when it names none.
   static std::optional<std::string> cameraMovie();
   // Whether the file at that path is taken as a movie: a file that does not begin as a PNG, JPEG or GIF picture
-  // does. Only its first bytes are read; whether it plays is the video reader's to say.
+  // does. Only its first bytes are read, and only of a regular file: anything else (a FIFO, a device, a folder) is
+  // no movie, told at once without waiting on it. Whether a movie plays is the video reader's to say.
   static bool isMovieFile(const std::string& path);
   // Pictures and movies from either source; nothing from a camera the device does not have.
   static std::vector<std::string> availableMediaTypesForSourceType(ImagePickerSourceType type);
@@ -77,7 +78,8 @@ class ImagePickerController : public ViewController {
 
   // --- What a person does while the picker is shown.
   // Takes (camera) or chooses (library) the picture in that file and hands it to the delegate. A picker whose
-  // source is the camera on a device without one shows no picture and picks nothing.
+  // source is the camera on a device without one shows no picture and picks nothing. Anything but a regular file
+  // is Unreadable at once.
   ImagePickError pickImageAtPath(const std::string& path);
   // Chooses the library's picture or movie at that position.
   ImagePickError pickLibraryPhoto(size_t index);

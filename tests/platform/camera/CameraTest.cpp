@@ -2,6 +2,7 @@
 // the profile's picture from its first frame; a stopped one and a device without a camera report nothing, and
 // files that are no picture are not held up to the camera.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,20 @@ TEST_F(CameraTest, ProfilePictureIsSeenFromTheFirstFrame) {
   EXPECT_EQ(delegate->texts, (std::vector<std::string>{"authcode:profile&rmac=8CDE521A037F"}));
 }
 
+TEST_F(CameraTest, AProfilePictureThatIsAFifoIsNoSceneAndHoldsNothing) {
+  const auto fifo = app.container() / "jammed.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  platform::Device::current().updateProfile([&](platform::DeviceProfile& p) { p.cameraPicture = fifo.string(); });
+  ASSERT_TRUE(capture->start());
+  app.runUntilIdle();
+  EXPECT_TRUE(delegate->texts.empty());
+  EXPECT_FALSE(Camera::current().scene());
+  const std::string code = codeFile("code.png", "authcode:after&rmac=001122334455");
+  ASSERT_EQ(Camera::current().showPicture(code), ShowPictureError::None);
+  app.runUntilIdle();
+  EXPECT_EQ(delegate->texts, (std::vector<std::string>{"authcode:after&rmac=001122334455"}));
+}
+
 TEST_F(CameraTest, DeviceWithoutCameraCapturesNothing) {
   const std::string path = codeFile("scale.png", "authcode:x&rmac=8CDE521A037F");
   platform::Device::current().updateProfile([&](platform::DeviceProfile& p) {
@@ -105,6 +120,11 @@ TEST_F(CameraTest, OnlyPicturesAreHeldUpAndABadOneKeepsTheScene) {
   std::filesystem::resize_file(huge, Camera::kMaxPictureBytes + 1);
 
   EXPECT_EQ(Camera::current().showPicture((app.container() / "missing.png").string()), ShowPictureError::Unreadable);
+  // Neither a FIFO nor a folder is read: refused at once, never waited on.
+  const auto fifo = app.container() / "jammed.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(Camera::current().showPicture(fifo.string()), ShowPictureError::Unreadable);
+  EXPECT_EQ(Camera::current().showPicture(app.container().string()), ShowPictureError::Unreadable);
   EXPECT_EQ(Camera::current().showPicture(file("text.png", "not a picture")), ShowPictureError::NotAPicture);
   EXPECT_EQ(Camera::current().showPicture(huge), ShowPictureError::TooLarge);
   // A small file that claims a picture larger than any frame is refused before its pixels are made.

@@ -1,6 +1,7 @@
 // The image picker as the screens use it: its sources follow the device profile, a pick hands the delegate the
 // picture (square-cropped when editing is allowed), and what cannot be a picture is refused without a call.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -229,6 +230,43 @@ TEST_F(ImagePickerTest, TheLibraryAndTheCameraHoldMoviesBesidePictures) {
   app.runUntilIdle();
   EXPECT_EQ(delegate->picks, 3);
   EXPECT_EQ(delegate->info.mediaURL, movie);
+}
+
+// A FIFO put where a picture or a movie is expected, whether picked by path, listed in the photo library or named as
+// the camera's movie: each pick is refused at once as a file that cannot be read, as a missing one is, and the
+// picker stays. Opened as a file, a FIFO without a writer would hold the thread for good (the test would time out).
+TEST_F(ImagePickerTest, AFifoIsRefusedAtOnceWhereverItIsPicked) {
+  const auto fifo = (app.container() / "jammed.mp4").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto missing = (app.container() / "missing.mp4").string();
+  const std::string good = pictureFile("good.png", 4, 4);
+  EXPECT_FALSE(ui::ImagePickerController::isMovieFile(fifo));
+
+  for (const std::string& path : {missing, fifo}) {
+    SCOPED_TRACE(path);
+    platform::Device::current().updateProfile([&](platform::DeviceProfile& p) {
+      p.photos = {path, good};
+      p.cameraMovie = path;
+    });
+    auto picker = present(ImagePickerSourceType::PhotoLibrary, false);
+    picker->setMediaTypes({"public.image", "public.movie"});
+    EXPECT_EQ(picker->pickLibraryPhoto(0), ImagePickError::Unreadable);
+    EXPECT_EQ(picker->pickImageAtPath(path), ImagePickError::Unreadable);
+    EXPECT_EQ(picker->pickMovieAtPath(path), ImagePickError::Unreadable);
+    EXPECT_EQ(screen->presentedViewController(), picker) << "the picker stays";
+    EXPECT_EQ(picker->pickLibraryPhoto(1), ImagePickError::None) << "and takes the next pick";
+    app.runUntilIdle();
+
+    picker = present(ImagePickerSourceType::Camera, false);
+    picker->setMediaTypes({"public.image", "public.movie"});
+    EXPECT_EQ(picker->pickMediaAtPath(*ui::ImagePickerController::cameraMovie()), ImagePickError::Unreadable);
+    EXPECT_EQ(screen->presentedViewController(), picker);
+    picker->cancel();
+    app.advance(std::chrono::seconds(1));
+    app.runUntilIdle();
+  }
+  EXPECT_EQ(delegate->picks, 2);
+  EXPECT_FALSE(delegate->info.mediaURL) << "no movie was handed over";
 }
 
 }  // namespace
