@@ -298,7 +298,8 @@ void ChatBaseViewController::deleteShownMessage(const std::shared_ptr<XHMessageM
     });
   }
   if (found == rows.end()) return;
-  MessageDataHelper::instance().deleteMessageByMsgId(message->msgId(), conversationId());
+  // By the store's whole key: a peer's message may carry the id of one of the user's own.
+  MessageDataHelper::instance().deleteMessageByKey(conversationId(), message->senderId(), message->msgId());
   const long row = found - rows.begin();
   rows.erase(found);
   auto table = messageTableView();

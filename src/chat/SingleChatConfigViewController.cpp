@@ -151,10 +151,13 @@ void SingleChatConfigViewController::didSelectRowAtIndexPath(ui::TableView& tabl
   tableView.deselectRowAtIndexPath(indexPath, true);
   if (indexPath.row != kClearRow) return;
   const std::string cleared = conversationId();
-  MessageDataHelper::instance().deleteAllMessageFromConversation(conversationId(), [cleared](bool succeeded,
-                                                                                           const auto&) {
-    if (!succeeded) return;
-    platform::NotificationCenter::defaultCenter().post(kChatHistoryClearedNotification, cleared);
-    CustomToastView::toast(kClearedText);
-  });
+  MessageDataHelper::instance().deleteAllMessageFromConversation(
+      conversationId(), [cleared](bool succeeded, const auto&) {
+        if (!succeeded) return;
+        platform::NotificationCenter::defaultCenter().post(kChatHistoryClearedNotification, cleared);
+        CustomToastView::toast(kClearedText);
+      });
+  // The list's row shows none of it either, as it shows a new message: also when the last messages went one by
+  // one from the bubble menu and nothing was left to clear.
+  MessageDataHelper::instance().clearConversationLastMessage(cleared);
 }

@@ -97,7 +97,7 @@ long NewFriendMsgViewController::numberOfRowsInSection(ui::TableView&, long) {
 }
 
 std::shared_ptr<ui::TableViewCell> NewFriendMsgViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                                   const ui::IndexPath& indexPath) {
+                                                                                     const ui::IndexPath& indexPath) {
   auto cell = std::static_pointer_cast<NewFriendCell>(
       tableView.dequeueReusableCellWithIdentifier(NewFriendCell::kIdentifier, indexPath));
   cell->acceptButton()->setTag(indexPath.row);
@@ -141,7 +141,9 @@ void NewFriendMsgViewController::commitEditingStyle(ui::TableView& tableView, ui
   if (style != ui::TableViewCellEditingStyle::Delete) return;
   if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= messages_.size()) return;
   const auto message = messages_[static_cast<size_t>(indexPath.row)];
-  MessageDataHelper::instance().deleteMessageByMsgId(message->get(Message::msgId), message->get(Message::convId));
+  // The very row: a friend message shares its conversation with the chat, whose messages may carry its id, and
+  // a pending request is kept by conversation, so even its sender and id may name another row too.
+  MessageDataHelper::instance().deleteMessage(message);
   messages_.erase(messages_.begin() + indexPath.row);
   tableView.deleteRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::Left);
   friendMsgTableView_->refreshTable(static_cast<long>(messages_.size()));

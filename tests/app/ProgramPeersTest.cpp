@@ -86,7 +86,8 @@ TEST_F(ProgramPeersTest, OtherUsersShowByTheNamesTheDemoWorldGivesThem) {
   EXPECT_EQ(Message::record(*requests.front()).senderName, "Mia");
 }
 
-// "清空聊天记录" in a chat's settings: the chat behind them shows the cleared history at once, not on reopening.
+// "清空聊天记录" in a chat's settings: the chat behind them shows the cleared history at once, not on reopening,
+// and so does its row on the 私信 page.
 TEST_F(ProgramPeersTest, ClearingAChatEmptiesItOnScreenAtOnce) {
   logIn();
   run("peer u-2002 say me 拉花做好了");
@@ -102,6 +103,11 @@ TEST_F(ProgramPeersTest, ClearingAChatEmptiesItOnScreenAtOnce) {
   EXPECT_TRUE(shows(printed, "已清空聊天记录")) << printed;
   printed = run("back");
   EXPECT_FALSE(shows(printed, "拉花做好了")) << printed;
+  printed = run("back");
+  EXPECT_TRUE(shows(printed, "\"Mia\"")) << "the row stays\n" << printed;
+  EXPECT_FALSE(shows(printed, "拉花做好了")) << printed;
+  run("tap Mia");
+  run("wait 2");
   printed = run("peer u-2002 say me 再来一杯");
   EXPECT_TRUE(shows(printed, "再来一杯")) << printed;
   EXPECT_FALSE(shows(printed, "拉花做好了")) << printed;

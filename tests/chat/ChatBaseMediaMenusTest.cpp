@@ -40,6 +40,7 @@
 #include "platform/imaging/SharedDecoder.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/BadgeView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Interaction.h"
@@ -714,6 +715,217 @@ TEST_F(ChatMediaTest, TheMenuCopiesAndDeletesTheMessageItWasOpenedOnAndTellsAGue
     EXPECT_EQ(again->messages().size(), 1u);
     EXPECT_FALSE(navigation->presentedViewController());
   }
+}
+
+// A message id is only its sender's clock: a peer's message (or one stored without a sender) may carry the id
+// of one of the user's own, dated before or after it. The menu deletes the row it was opened on, in the list
+// and the store, and the other stays, also when the chat is opened again.
+TEST_F(ChatMediaTest, TheMenuDeletesTheMessageItWasOpenedOnAndNotAnotherOfItsId) {
+  const std::string convId = chat->conversationId();
+  struct Case {
+    const char* what;
+    std::optional<std::string> sender;  // of the other message: Bob, or none
+    const char* time;                   // the other message's, before or after Alice's own
+    bool deleteOwn;
+  };
+  const Case cases[] = {
+      {"Bob's, dated before Alice's", bob.user.userId, "2015-03-12 10:15:30", false},
+      {"Alice's own, Bob's dated after it", bob.user.userId, "2099-03-12 10:15:30", true},
+      {"one without a sender, dated before", std::nullopt, "2015-03-12 10:15:30", false},
+  };
+  auto texts = [&](ChatBaseViewController& screen) {
+    auto in = alice.enter();
+    std::vector<std::string> shown;
+    for (const auto& row : screen.messages()) shown.push_back(row->text());
+    return shown;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto mine = open(alice, convId);
+    const std::string own = std::string("Alice: ") + c.what;
+    const std::string other = std::string("other: ") + c.what;
+    std::string id;
+    {
+      auto in = alice.enter();
+      // Each case under an id of its own.
+      alice.app.advance(1s);
+      mine->didSendMessageWithText(own);
+      id = mine->messages().back()->msgId();
+    }
+    settle();
+    const DBMessageModel twin{.msgId = id,
+                              .msgType = kMessageTypeText,
+                              .senderId = c.sender,
+                              .sendTime = std::string(c.time),
+                              .msgBody = other,
+                              .senderName = c.sender ? std::optional<std::string>("Bob") : std::nullopt,
+                              .convId = convId};
+    if (c.sender) {
+      deliver(convId, *c.sender, ChatMessageEnvelope::getFinalMessage(twin));
+    } else {
+      auto in = alice.enter();
+      MessageDataHelper::instance().saveMessage(twin);
+    }
+    settle();
+    auto screen = open(alice, convId);
+    const std::string gone = c.deleteOwn ? own : other;
+    const std::string kept = c.deleteOwn ? other : own;
+    {
+      auto in = alice.enter();
+      const auto shown = texts(*screen);
+      const auto row = std::find(shown.begin(), shown.end(), gone) - shown.begin();
+      ASSERT_LT(row, static_cast<long>(shown.size()));
+      ASSERT_NE(std::find(shown.begin(), shown.end(), kept), shown.end());
+      EXPECT_ACTS(ui::longPress(*rowOf(*screen, row)));
+      EXPECT_ACTS(ui::tapMenuItem("删除"));
+    }
+    settle();
+    const auto shown = texts(*screen);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), gone), 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), kept), 1);
+    {
+      auto in = alice.enter();
+      auto& store = MessageDataHelper::instance();
+      auto ownStored = store.getMessageByMsgId(id, convId, alice.user.userId);
+      EXPECT_EQ(!ownStored, c.deleteOwn) << "Alice's own message";
+      size_t others = 0;
+      for (const auto& stored : store.findMessagesByConvId(convId)) {
+        if (stored->get(Message::msgId) == id && stored->get(Message::senderId) != alice.user.userId) ++others;
+      }
+      EXPECT_EQ(others, c.deleteOwn ? 1u : 0u) << "the other message of the id";
+    }
+    const auto reopened = texts(*open(alice, convId));
+    EXPECT_EQ(std::count(reopened.begin(), reopened.end(), gone), 0) << "it does not come back";
+    EXPECT_EQ(std::count(reopened.begin(), reopened.end(), kept), 1);
+  }
+}
+
+// A row's time shows when it is more than three minutes after the row before it: when the row between goes, the
+// one that followed it shows its time at once, as the chat opened again shows it.
+TEST_F(ChatMediaTest, DeletingARowShowsTheTimeOfTheRowThatFollowedItWhenItNowNeedsOne) {
+  const std::string convId = chat->conversationId();
+  {
+    auto in = alice.enter();
+    auto& store = MessageDataHelper::instance();
+    for (const auto& [id, time] : std::vector<std::pair<std::string, std::string>>{
+             {"a", "2026-12-12 09:00:00"}, {"b", "2026-12-12 09:02:00"}, {"c", "2026-12-12 09:04:00"}}) {
+      store.saveMessage(DBMessageModel{.msgId = id,
+                                       .msgType = kMessageTypeText,
+                                       .senderId = bob.user.userId,
+                                       .sendTime = time,
+                                       .msgBody = "text " + id,
+                                       .senderName = "Bob",
+                                       .convId = convId});
+    }
+  }
+  settle();
+  auto mine = open(alice, convId);
+  double before = 0;
+  {
+    auto in = alice.enter();
+    ASSERT_EQ(mine->messages().size(), 3u);
+    EXPECT_TRUE(rowOf(*mine, 2)->timestampLabel()->isHidden()) << "two minutes after b";
+    before = mine->messageTableView()->rectForRowAtIndexPath({0, 2}).height();
+    EXPECT_ACTS(ui::longPress(*rowOf(*mine, 1)));
+    EXPECT_ACTS(ui::tapMenuItem("删除"));
+    ASSERT_EQ(mine->messages().size(), 2u);
+  }
+  settle();
+  std::string shownTime;
+  double after = 0;
+  {
+    auto in = alice.enter();
+    auto cell = rowOf(*mine, 1);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(mine->messages()[1]->text(), "text c");
+    EXPECT_FALSE(cell->timestampLabel()->isHidden()) << "four minutes after a";
+    shownTime = cell->timestampLabel()->text();
+    after = mine->messageTableView()->rectForRowAtIndexPath({0, 1}).height();
+  }
+  EXPECT_GT(after, before) << "measured again with its time";
+  auto again = open(alice, convId);
+  auto in = alice.enter();
+  auto cell = rowOf(*again, 1);
+  ASSERT_TRUE(cell);
+  EXPECT_FALSE(shownTime.empty());
+  EXPECT_EQ(cell->timestampLabel()->text(), shownTime);
+  EXPECT_EQ(again->messageTableView()->rectForRowAtIndexPath({0, 1}).height(), after);
+}
+
+// A fetched voice is never written over a file that another stored message of the chat names, be it another
+// sender's message of the same id or another message of the same sender; with no other message naming it, the
+// voice is fetched again.
+TEST_F(ChatMediaTest, AVoiceIsNotFetchedOverAFileAnotherStoredMessagePlays) {
+  const std::string convId = chat->conversationId();
+  auto bobs = open(bob, convId);
+  const std::string msgId = bobSendsVoice(*bobs);
+  ASSERT_TRUE(settleUntil(bob, [&] {
+    auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, convId);
+    return record && Message::record(*record).sendStatus == kMessageSendStatusSent;
+  }));
+  const std::string path = "/files/chat/" + msgId + ".amr";
+  auto tapBobsVoice = [&](ChatBaseViewController& screen) {
+    auto in = alice.enter();
+    XHAudioPlayerHelper::shareInstance().stopAudio();
+    CustomToastView::hideAllToastsForView(*alice.window);
+    const auto& rows = screen.messages();
+    auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) {
+      return row->msgId() == msgId && row->senderId() == bob.user.userId;
+    });
+    ASSERT_NE(found, rows.end());
+    EXPECT_ACTS(ui::tap(*rowOf(screen, found - rows.begin())->messageBubbleView()->bubbleImageView()));
+  };
+  auto first = open(alice, convId);
+  tapBobsVoice(*first);
+  ASSERT_TRUE(settleUntil(alice, [] { return XHAudioPlayerHelper::shareInstance().isPlaying(); }));
+  ASSERT_EQ(fetchesOf(path), 1u);
+  // Whatever name the fetch gave the file, as the store keeps it.
+  std::string fileName;
+  std::filesystem::path file;
+  {
+    auto in = alice.enter();
+    auto fetched = MessageDataHelper::instance().getMessageByMsgId(msgId, convId, bob.user.userId);
+    ASSERT_TRUE(fetched);
+    fileName = fetched->get(Message::voicePath).value_or("");
+    ASSERT_FALSE(fileName.empty());
+    file = platform::fs::documentationDirectory() / "files" / convId / "audio" / fileName;
+  }
+  struct Case {
+    const char* what;
+    std::string senderId;
+    std::string msgId;
+  };
+  const Case cases[] = {
+      {"Alice's message of the same id", alice.user.userId, msgId},
+      {"another message of Bob's", bob.user.userId, "another"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      auto in = alice.enter();
+      MessageDataHelper::instance().saveMessage(DBMessageModel{.msgId = c.msgId,
+                                                               .msgType = kMessageTypeVoice,
+                                                               .senderId = c.senderId,
+                                                               .sendTime = "2026-12-12 08:00:00",
+                                                               .voicePath = fileName,
+                                                               .convId = convId});
+      // Gone from the phone, so that a tap fetches it again.
+      std::filesystem::remove(file);
+    }
+    settle();
+    auto screen = open(alice, convId);
+    tapBobsVoice(*screen);
+    settle();
+    EXPECT_EQ(toast(alice), ChatBaseViewController::kInvalidVoiceUrlText);
+    EXPECT_EQ(fetchesOf(path), 1u);
+    auto in = alice.enter();
+    EXPECT_FALSE(screen->currentSelectedCell());
+    MessageDataHelper::instance().deleteMessageByKey(convId, c.senderId, c.msgId);
+  }
+  auto last = open(alice, convId);
+  tapBobsVoice(*last);
+  ASSERT_TRUE(settleUntil(alice, [] { return XHAudioPlayerHelper::shareInstance().isPlaying(); }));
+  EXPECT_EQ(fetchesOf(path), 2u) << "no other message names the file: fetched again";
 }
 
 TEST_F(ChatMediaTest, AMessageAppendedWhileTheHistoryIsReadIsShownOnce) {

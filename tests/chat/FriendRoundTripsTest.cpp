@@ -12,9 +12,11 @@
 
 #include "TwoPhones.h"
 #include "Utils/NotificationNames.h"
+#include "chat/ChatRoomViewController.h"
 #include "chat/ImSessionManager.h"
 #include "chat/PrivateMessageView.h"
 #include "core/chat/ChatConstants.h"
+#include "core/chat/ChatMessageEnvelope.h"
 #include "core/chat/Conversation.h"
 #include "core/chat/DBMessageModel.h"
 #include "core/chat/Message.h"
@@ -52,7 +54,12 @@ class FriendRoundTripsTest : public velmo_test::TwoPhones {
   FriendRoundTripsTest() {
     backend.on("POST", "/forward/api/rest/router", [this](const velmo_test::RecordedRequest& request) {
       std::lock_guard lock(methodsMutex);
-      methods_.push_back(request.formValue("method").value_or("") + " " + request.formValue("friendId").value_or(""));
+      const std::string method = request.formValue("method").value_or("");
+      methods_.push_back(method + " " + request.formValue("friendId").value_or(""));
+      if (method == "tarka.velmo.user.find.id") {
+        return velmo_test::Reply::json(R"({"successCount":"1","errorCount":"0","errInfoList":[],)"
+                                       R"("friendInfoDto":{"id":"u-alice","nickName":"Alice"}})");
+      }
       return velmo_test::Reply::json(R"({"successCount":"1","errorCount":"0","errInfoList":[]})");
     });
     alice.record({kReloadFriendsListNotification, kReloadFriendRequestNotification});
@@ -154,6 +161,118 @@ TEST_F(FriendRoundTripsTest, ARequestArrivingWhileTheInboxIsOpenIsReadAndOnTop) 
   EXPECT_EQ(firstRow(*inbox)->msgLabel()->text(), NewFriendCell::kDefaultRequestText);
 }
 
+// A user card opened from the inbox lies over it: a request that arrives then is not seen, so it counts on the
+// "新的朋友" row until the inbox shows again.
+TEST_F(FriendRoundTripsTest, ARequestArrivingWhileAUserCardCoversTheInboxCountsUntilTheInboxShowsAgain) {
+  askBob("我是Alice");
+  auto inbox = openBobsInbox();
+  {
+    auto in = bob.enter();
+    ASSERT_ACTS(ui::tap(*firstRow(*inbox)->acceptButton()));
+  }
+  ASSERT_TRUE(settleUntil(bob, [&] {
+    auto kept = friendRoundTripInbox(bob);
+    return !kept.empty() && kept.front().friendStatus == kFriendStatusAcceptedByMe;
+  }));
+  settle();
+  {
+    auto in = bob.enter();
+    ASSERT_ACTS(ui::selectRow(*inbox->friendMsgTableView(), ui::IndexPath{0, 0}));
+  }
+  ASSERT_TRUE(settleUntil(bob, [&] { return navigation->viewControllers().size() == 3; }));
+  {
+    auto in = bob.enter();
+    ASSERT_TRUE(std::dynamic_pointer_cast<FriendInfoViewController>(navigation->topViewController()));
+  }
+  auto counts = [&] {
+    auto in = bob.enter();
+    auto& store = MessageDataHelper::instance();
+    int64_t row = -1;
+    for (const auto& conversation : store.findAllConversation()) {
+      if (conversation->get(Conversation::convType) == kConversationTypeNewFriends) {
+        row = conversation->get(Conversation::unreadCount).value_or(-1);
+      }
+    }
+    return std::pair<int64_t, int64_t>{store.getUnreadCountForFriendRquest(), row};
+  };
+  {
+    auto in = alice.enter();
+    alice.app.advance(std::chrono::seconds(5));
+  }
+  askBob("再加一次");
+  ASSERT_TRUE(settleUntil(bob, [&] { return inbox->messages().size() == 2; })) << "the list under the card";
+  settle();
+  EXPECT_EQ(counts(), (std::pair<int64_t, int64_t>{1, 1})) << "unseen while the card covers the inbox";
+  {
+    auto in = bob.enter();
+    navigation->popViewControllerAnimated(false);
+  }
+  settle();
+  EXPECT_EQ(counts(), (std::pair<int64_t, int64_t>{0, 0})) << "seen once the inbox shows again";
+}
+
+// A friend request lies in the single chat of its sender, and its id is only the sender's clock: one may carry
+// the id of the user's own message in that chat. Swiping the request away deletes the request, and the chat
+// keeps the user's message.
+TEST_F(FriendRoundTripsTest, SwipingARequestAwayDeletesItAndNotTheChatMessageOfItsId) {
+  const std::string chatId = bob.singleChatWith(alice.user.userId)->conversationId();
+  const std::string id = "20261212090000000000";
+  {
+    auto in = bob.enter();
+    bob.manager().sendCommonMessage(
+        std::make_shared<DBMessageModel>(DBMessageModel{.msgId = id,
+                                                        .msgType = kMessageTypeText,
+                                                        .senderId = bob.user.userId,
+                                                        .receiverId = chatId,
+                                                        .convType = kConversationTypeSingleChat,
+                                                        .sendTime = "2026-12-12 09:00:00",
+                                                        .msgBody = "周末有空吗",
+                                                        .senderName = bob.user.nickName,
+                                                        .isSent = 0,
+                                                        .isRead = 1,
+                                                        .sendStatus = kMessageSendStatusSending,
+                                                        .convId = chatId}));
+  }
+  settle();
+  // Dated before Bob's message, so that it is not the newest of the id.
+  deliver(chatId, alice.user.userId,
+          ChatMessageEnvelope::getFinalMessage(DBMessageModel{.msgId = id,
+                                                              .msgType = kMessageTypeFriend,
+                                                              .senderId = alice.user.userId,
+                                                              .sendTime = "2026-12-11 09:00:00",
+                                                              .msgBody = "我是Alice",
+                                                              .friendStatus = kFriendStatusRequest,
+                                                              .senderName = alice.user.nickName,
+                                                              .convId = chatId}));
+  ASSERT_EQ(friendRoundTripInbox(bob).size(), 1u);
+  auto inbox = openBobsInbox();
+  {
+    auto in = bob.enter();
+    ASSERT_EQ(inbox->messages().size(), 1u);
+    ASSERT_ACTS(ui::swipeToDelete(*inbox->friendMsgTableView(), ui::IndexPath{0, 0}));
+    ASSERT_ACTS(ui::tapText("删除"));
+  }
+  settle();
+  EXPECT_TRUE(inbox->messages().empty());
+  EXPECT_TRUE(friendRoundTripInbox(bob).empty()) << "the request is gone from the store";
+  std::shared_ptr<ChatRoomViewController> chat;
+  {
+    auto in = bob.enter();
+    auto own = MessageDataHelper::instance().getMessageByMsgId(id, chatId, bob.user.userId);
+    ASSERT_TRUE(own) << "Bob's own message stays";
+    EXPECT_EQ(own->get(Message::msgBody), "周末有空吗");
+    navigation->popViewControllerAnimated(false);
+    chat = std::make_shared<ChatRoomViewController>();
+    chat->conversation = bob.conversation(chatId);
+    chat->name = alice.user.nickName;
+    navigation->pushViewController(chat, false);
+  }
+  settle();
+  auto in = bob.enter();
+  ASSERT_EQ(chat->messages().size(), 1u);
+  EXPECT_EQ(chat->messages()[0]->text(), "周末有空吗");
+}
+
 TEST_F(FriendRoundTripsTest, TheNewFriendsRowLosesItsUnreadMarkOnceTheInboxShowedTheRequest) {
   // Bob's 消息 tab: the conversation list in the screen under the inbox.
   std::shared_ptr<PrivateMessageView> list;
@@ -233,11 +352,19 @@ TEST_F(FriendRoundTripsTest, AFriendDeletedFromTheCardIsGoneOnBothSides) {
   const std::string chatId = alice.singleChatWith(bob.user.userId)->conversationId();
   {
     auto in = alice.enter();
-    alice.manager().sendCommonMessage(std::make_shared<DBMessageModel>(
-        DBMessageModel{.msgId = "t-1", .msgType = kMessageTypeText, .senderId = alice.user.userId,
-                       .receiverId = chatId, .convType = kConversationTypeSingleChat,
-                       .sendTime = "2026-12-12 09:00:00", .msgBody = "你好", .senderName = alice.user.nickName,
-                       .isSent = 0, .isRead = 1, .sendStatus = kMessageSendStatusSending, .convId = chatId}));
+    alice.manager().sendCommonMessage(
+        std::make_shared<DBMessageModel>(DBMessageModel{.msgId = "t-1",
+                                                        .msgType = kMessageTypeText,
+                                                        .senderId = alice.user.userId,
+                                                        .receiverId = chatId,
+                                                        .convType = kConversationTypeSingleChat,
+                                                        .sendTime = "2026-12-12 09:00:00",
+                                                        .msgBody = "你好",
+                                                        .senderName = alice.user.nickName,
+                                                        .isSent = 0,
+                                                        .isRead = 1,
+                                                        .sendStatus = kMessageSendStatusSending,
+                                                        .convId = chatId}));
   }
   settle();
   {
@@ -259,8 +386,8 @@ TEST_F(FriendRoundTripsTest, AFriendDeletedFromTheCardIsGoneOnBothSides) {
   }
   ASSERT_TRUE(settleUntil(bob, [&] { return navigation->viewControllers().size() == 1; }));
   ASSERT_TRUE(settleUntil(alice, [&] { return !UserDataHelper::instance().isFriend(bob.user.userId); }));
-  EXPECT_EQ(methods(), (std::vector<std::string>{"tarka.velmo.friend.delete u-alice",
-                                               "tarka.velmo.friend.delete u-bob"}));
+  EXPECT_EQ(methods(),
+            (std::vector<std::string>{"tarka.velmo.friend.delete u-alice", "tarka.velmo.friend.delete u-bob"}));
   {
     auto in = bob.enter();
     EXPECT_EQ(navigation->viewControllers().size(), 1u) << "the card popped";

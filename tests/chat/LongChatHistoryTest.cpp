@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TwoPhones.h"
+#include "Utils/StringUtils.h"
 #include "chat/ChatRoomViewController.h"
 #include "chatkit/XHMessageBubbleView.h"
 #include "chatkit/XHMessageTableView.h"
@@ -207,6 +208,53 @@ TEST_F(LongChatHistoryTest, EveryMessageShowsInOrderAfterOpeningScrollingToTheTo
   const auto& last = table->updates().back();
   EXPECT_EQ(last.kind, ui::TableView::Update::Kind::InsertRows) << "the new row is inserted, not the table reloaded";
   EXPECT_EQ(last.indexPaths, (std::vector<ui::IndexPath>{{0, static_cast<long>(expected.size())}}));
+}
+
+// A peer whose clock is behind sends a message dated among the oldest of the chat: it comes at the end of the
+// list as it arrives, and stays the one row of it when the user reads back past its date.
+TEST_F(LongChatHistoryTest, AMessageFromAPeerWhoseClockIsBehindShowsOnceAfterReadingBackPastItsDate) {
+  auto screen = open(alice);
+  auto theirs = open(bob);
+  {
+    auto in = bob.enter();
+    auto behind = string_utils::dateFromString("2026-12-01 08:00:05");
+    ASSERT_TRUE(behind);
+    bob.app.process().manualClock().setWallTime(*behind);
+    theirs->didSendMessageWithText("clock behind");
+  }
+  settle();
+  auto count = [&] {
+    auto in = alice.enter();
+    return std::count_if(screen->messages().begin(), screen->messages().end(),
+                         [](const auto& row) { return row->text() == "clock behind"; });
+  };
+  std::string id;
+  {
+    auto in = alice.enter();
+    ASSERT_EQ(screen->messages().back()->text(), "clock behind") << "shown as it arrives";
+    id = screen->messages().back()->msgId();
+    auto stored = MessageDataHelper::instance().getMessageByMsgId(id, chat->conversationId(), bob.user.userId);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->get(Message::sendTime), "2026-12-01 08:00:05") << "stored among the oldest";
+  }
+  auto table = [&] {
+    auto in = alice.enter();
+    return screen->messageTableView();
+  }();
+  for (int scroll = 0; scroll < 10; ++scroll) {
+    {
+      auto in = alice.enter();
+      if (!screen->shouldLoadMoreMessagesScrollToTop()) break;
+      ASSERT_ACTS(ui::drag(*table, {0, 0}));
+    }
+    settle();
+  }
+  auto shown = ids(*screen);
+  ASSERT_EQ(shown.size(), expected.size() + 1) << "every page read";
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(shown.back(), id) << "where it came";
+  shown.pop_back();
+  EXPECT_EQ(shown, expected);
 }
 
 TEST_F(LongChatHistoryTest, MarkingOneRowFailedOrDeletingOneLeavesTheOtherRowsAsTheyWere) {

@@ -8,6 +8,8 @@
 
 #include "TwoPhones.h"
 #include "Utils/NotificationNames.h"
+#include "chat/ImSessionManager.h"
+#include "chat/PrivateMessageView.h"
 #include "chat/SingleChatConfigViewController.h"
 #include "core/chat/ChatConstants.h"
 #include "core/chat/Conversation.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "support/UiTest.h"
 #include "views/CustomToastView.h"
+#include "views/PrivateMessageCell.h"
 
 using velmo_test::Phone;
 
@@ -262,6 +265,94 @@ TEST_F(SingleChatConfigTest, OnlyTheClearRowClearsTheHistory) {
   }
   settle();
   EXPECT_EQ(toast(), "");
+}
+
+// The conversation list follows the clearing at once, as it follows a new message: the row stays where it was,
+// without the cleared message's text or an unread mark, until the next message fills it again.
+TEST_F(SingleChatConfigTest, ClearingTheHistoryEmptiesTheListsRowUntilTheNextMessage) {
+  const std::string chatId = withBob->conversationId();
+  auto bobSays = [&](const std::string& id, const std::string& text) {
+    {
+      auto in = bob.enter();
+      bob.manager().sendCommonMessage(
+          std::make_shared<DBMessageModel>(DBMessageModel{.msgId = id,
+                                                          .msgType = kMessageTypeText,
+                                                          .senderId = bob.user.userId,
+                                                          .receiverId = chatId,
+                                                          .convType = kConversationTypeSingleChat,
+                                                          .sendTime = "2026-12-12 09:00:00",
+                                                          .msgBody = text,
+                                                          .senderName = bob.user.nickName,
+                                                          .isSent = 0,
+                                                          .isRead = 1,
+                                                          .sendStatus = kMessageSendStatusSending,
+                                                          .convId = chatId}));
+    }
+    settle();
+  };
+  bobSays("b-1", "拉花做好了");
+  auto screen = openSettings(withBob);
+  // The 私信 page under the settings, as the message centre keeps it.
+  std::shared_ptr<PrivateMessageView> list;
+  {
+    auto in = alice.enter();
+    auto root = screen->navigationController()->viewControllers().front();
+    list = PrivateMessageView::initWithFrame({0, 64, 320, 455});
+    list->setMessageViewController(root);
+    root->view()->addSubview(list);
+  }
+  auto bobsRow = [&]() -> std::shared_ptr<PrivateMessageCell> {
+    auto in = alice.enter();
+    auto table = list->privateMsgTableView();
+    for (long row = 0; row < table->numberOfRowsInSection(0); ++row) {
+      auto cell = std::dynamic_pointer_cast<PrivateMessageCell>(table->cellForRowAtIndexPath({0, row}));
+      if (cell && cell->nameLabel()->text() == "Bob") return cell;
+    }
+    return nullptr;
+  };
+  auto clear = [&] {
+    {
+      auto in = alice.enter();
+      CustomToastView::hideAllToastsForView(*alice.window);
+      ASSERT_ACTS(ui::tapText("清空聊天记录"));
+    }
+    settle();
+  };
+  ASSERT_TRUE(bobsRow());
+  EXPECT_EQ(bobsRow()->msgLabel()->text(), "拉花做好了");
+  EXPECT_FALSE(bobsRow()->maskView()->isHidden()) << "unread";
+
+  clear();
+  EXPECT_EQ(toast(), "已清空聊天记录");
+  ASSERT_TRUE(bobsRow()) << "the row stays";
+  EXPECT_EQ(bobsRow()->msgLabel()->text(), "");
+  EXPECT_TRUE(bobsRow()->maskView()->isHidden());
+  {
+    auto in = alice.enter();
+    auto row = MessageDataHelper::instance().findConversationById(chatId);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->get(Conversation::lastMsg));
+    EXPECT_FALSE(row->get(Conversation::lastMsgId));
+    EXPECT_FALSE(row->get(Conversation::senderId));
+    EXPECT_EQ(row->get(Conversation::unreadCount), 0);
+    EXPECT_EQ(row->get(Conversation::lastMsgTime), "2026-12-12 09:00:00") << "its place in the list";
+  }
+
+  bobSays("b-2", "再来一杯");
+  ASSERT_TRUE(bobsRow());
+  EXPECT_EQ(bobsRow()->msgLabel()->text(), "再来一杯");
+
+  // Its last message deleted alone, as the bubble menu does, the row still shows it; the clearing, with nothing
+  // left to delete, empties the row all the same.
+  {
+    auto in = alice.enter();
+    MessageDataHelper::instance().deleteMessageByKey(chatId, bob.user.userId, std::string("b-2"));
+  }
+  settle();
+  EXPECT_EQ(bobsRow()->msgLabel()->text(), "再来一杯");
+  clear();
+  EXPECT_EQ(toast(), "") << "nothing was deleted";
+  EXPECT_EQ(bobsRow()->msgLabel()->text(), "");
 }
 
 }  // namespace

@@ -141,9 +141,7 @@ void MessageDataHelper::updateMessageSendStatus(const DBMessageModel& message) {
   });
 }
 
-void MessageDataHelper::saveChanges(Callback callback) {
-  context().save(reportTo(std::move(callback)));
-}
+void MessageDataHelper::saveChanges(Callback callback) { context().save(reportTo(std::move(callback))); }
 
 void MessageDataHelper::updateMessageReadStatus(const std::optional<std::string>& convId) {
   // Only the unread ones are read in: a long chat opened again has few, and its whole history would block the
@@ -253,6 +251,27 @@ void MessageDataHelper::deleteMessageByMsgId(const std::optional<std::string>& m
   Record stored = findById(msgId, convId);
   if (!stored) return;
   context().deleteObject(stored);
+  context().saveAndWait();
+}
+
+void MessageDataHelper::deleteMessageByKey(const std::optional<std::string>& convId,
+                                           const std::optional<std::string>& senderId,
+                                           const std::optional<std::string>& msgId) {
+  Predicate key = ownMessages().where(Message::convId, convId).where(Message::msgId, msgId);
+  // A list shows a message without a sender as one with an empty sender: either is the one meant.
+  const bool unnamed = isEmpty(senderId);
+  if (!unnamed) key.where(Message::senderId, senderId);
+  for (const auto& stored :
+       context().findAll(Message::entity(), key, SortDescriptor(Message::sendTime, SortOrder::Descending))) {
+    if (unnamed && !isEmpty(stored->get(Message::senderId))) continue;
+    deleteMessage(stored);
+    return;
+  }
+}
+
+void MessageDataHelper::deleteMessage(const Record& message) {
+  if (!message) return;
+  context().deleteObject(message);
   context().saveAndWait();
 }
 

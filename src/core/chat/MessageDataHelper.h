@@ -93,6 +93,12 @@ class MessageDataHelper {
   // Saves and waits. Nothing for an unknown message.
   void deleteMessageByMsgId(const std::optional<std::string>& msgId,
                             const std::optional<std::string>& convId = std::nullopt);
+  // Exactly the message the store keys by conversation, sender and id, and no other that carries the id; a
+  // missing or empty sender names the one stored without a sender. Saves and waits; nothing when there is none.
+  void deleteMessageByKey(const std::optional<std::string>& convId, const std::optional<std::string>& senderId,
+                          const std::optional<std::string>& msgId);
+  // That stored message (one a finder returned), whatever others share its key. Saves and waits.
+  void deleteMessage(const Record& message);
   // Deletes the conversation's messages but its friend messages; no callback when there were none.
   void deleteAllMessageFromConversation(const std::optional<std::string>& convId, Callback callback = nullptr);
   // Counted with the main context's unsaved changes.
@@ -138,6 +144,10 @@ class MessageDataHelper {
   void saveAddFriendConversation(const DBMessageModel& message);
   void saveCommonConversation(const DBMessageModel& message);
   void updateConversationStatus(const std::optional<std::string>& convId);
+  // After the conversation's history was cleared, its row as a conversation without messages has it: no last
+  // message nor its sender, and the unread count of what is left; the row keeps its place in the list. Save;
+  // notification. Nothing for an unknown id.
+  void clearConversationLastMessage(const std::optional<std::string>& convId);
   // Saves the mute flag; the callback as for saveMessage. Nothing, and no callback, for an unknown id.
   void updateConversation(const std::optional<std::string>& convId, bool muted, Callback callback = nullptr);
   void deleteAddFriendConversation();

@@ -180,6 +180,18 @@ void MessageDataHelper::updateConversationStatus(const std::optional<std::string
   saveAndRefreshConversations();
 }
 
+void MessageDataHelper::clearConversationLastMessage(const std::optional<std::string>& convId) {
+  Record row = findOwn(convId);
+  if (!row) return;
+  row->set(Conversation::senderId, std::nullopt);
+  row->set(Conversation::senderName, std::nullopt);
+  row->set(Conversation::receiverId, std::nullopt);
+  row->set(Conversation::lastMsgId, std::nullopt);
+  row->set(Conversation::lastMsg, std::nullopt);
+  row->set(Conversation::unreadCount, getUnreadCountByConvId(convId));
+  saveAndRefreshConversations();
+}
+
 void MessageDataHelper::updateConversation(const std::optional<std::string>& convId, bool muted, Callback callback) {
   Record row = findOwn(convId);
   if (!row) return;

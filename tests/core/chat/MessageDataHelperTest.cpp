@@ -197,6 +197,35 @@ TEST_F(MessageDataHelperTest, OperationsByIdAloneActInTheCallersConversationElse
   EXPECT_EQ(rowsInFile("Message"), 1);
 }
 
+// The screens delete what a person chose: the message of that conversation, sender and id, whichever others
+// carry the id; a sender left empty names the message stored without one.
+TEST_F(MessageDataHelperTest, DeletingByTheWholeKeyTakesThatMessageAlone) {
+  store().saveMessage(text("100", "c1", "ann", "2015-03-01 10:00:00", "ann"));
+  store().saveMessage(text("100", "c1", "eve", "2015-03-01 09:00:00", "eve"));
+  DBMessageModel nobody = text("100", "c1", "", "2015-03-01 08:00:00", "nobody");
+  nobody.senderId.reset();
+  store().saveMessage(nobody);
+  store().saveMessage(text("100", "c2", "ann", "2015-03-02 10:00:00", "ann in c2"));
+  settle();
+  struct Case {
+    std::optional<std::string> convId, senderId, msgId;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"c1", "eve", "100", "100/ann/c1 ann\n100/-/c1 nobody\n100/ann/c2 ann in c2\n"},
+      {"c1", "bob", "100", "100/ann/c1 ann\n100/-/c1 nobody\n100/ann/c2 ann in c2\n"},
+      {"c1", "", "100", "100/ann/c1 ann\n100/ann/c2 ann in c2\n"},
+      {"c1", std::nullopt, "100", "100/ann/c1 ann\n100/ann/c2 ann in c2\n"},
+      {"c2", "ann", "100", "100/ann/c1 ann\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.convId.value_or("-") + "/" + c.senderId.value_or("(none)"));
+    store().deleteMessageByKey(c.convId, c.senderId, c.msgId);
+    EXPECT_EQ(stored(), c.left);
+  }
+  EXPECT_EQ(rowsInFile("Message"), 1) << "deleted in the file when it returns";
+}
+
 TEST_F(MessageDataHelperTest, UnreadCountsSeeUnsavedMessagesAndReadingClearsThem) {
   store().saveMessage(text("1", "c1", "ann", "2015-03-01 10:00:00", "a", 0));
   store().saveMessage(text("2", "c1", "ann", "2015-03-01 10:01:00", "b", 0));
