@@ -2,6 +2,7 @@
 // photo or voice message (kept in its folder, stored and shown, uploaded, stored again with its address, sent).
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "Utils/DateUtils.h"
@@ -30,6 +31,15 @@ namespace {
 // The JPEG quality photos are kept and sent at.
 constexpr double kChatPhotoQuality = 0.5;
 constexpr size_t kChatMaxFileIdLength = 64;
+
+// A recording that does not become a message goes: nothing would ever play or remove it. Only the kit's own
+// recordings, made in Caches, are the screen's to remove; a stored message's file lives elsewhere.
+void dropRecording(const std::string& recordingPath) {
+  const std::filesystem::path file = std::filesystem::path(recordingPath).lexically_normal();
+  if (file.parent_path() != platform::fs::cachesDirectory().lexically_normal()) return;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) platform::fs::removeItem(file);
+}
 
 }  // namespace
 
@@ -157,15 +167,22 @@ void ChatBaseViewController::didSendVoice(const std::string& voicePath, const st
                                           const std::optional<std::string>& /*sender*/, platform::WallTime date) {
   if (std::atol(voiceDuration.c_str()) <= 0) {
     CustomToastView::toast(kVoiceTooShortText);
+    dropRecording(voicePath);
     return;
   }
   sendMsgType_ = kMessageTypeVoice;
   auto message = configBaseMessageWithDate(date, std::nullopt);
   const std::string fileName = message->msgId.value_or("") + ".amr";
   const auto folder = getAudioPath();
-  if (!folder || !isSafeFileId(fileName)) return;
+  if (!folder || !isSafeFileId(fileName)) {
+    dropRecording(voicePath);
+    return;
+  }
   const std::string path = *folder + "/" + fileName;
-  if (!platform::fs::exists(voicePath) || !platform::fs::moveItem(voicePath, path)) return;
+  if (!platform::fs::exists(voicePath) || !platform::fs::moveItem(voicePath, path)) {
+    dropRecording(voicePath);
+    return;
+  }
   message->voicePath = fileName;
   message->voiceDuration = voiceDuration;
   message->voiceStatus = kVoiceStatusOwn;

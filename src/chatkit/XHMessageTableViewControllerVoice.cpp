@@ -1,7 +1,8 @@
 // The recording side of the chat screens' base: the bar's hold-to-talk button records a voice message into
 // Caches while the HUD shows its level; a release on the button converts it to AMR and sends it, a release off
 // the button deletes it, and the recorder ends a recording at the time limit with the finger still down. Only a
-// logged-in user records: anyone else is sent to the login screen and the recording is dropped.
+// logged-in user records: anyone else is sent to the login screen and the recording is dropped. No WAV file
+// outlives its recording: once converted (or not), it is removed, and the AMR file belongs to the delegate.
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,14 +94,26 @@ void XHMessageTableViewController::finishRecorded() {
   // The file and length come as they were at the stop: a press in the same turn of the main loop has the
   // recorder on its own new file before this block runs.
   voiceRecordHelper()->stopRecordingWithStopRecorderCompletion(
-      [weak](const XHVoiceRecordHelper::StoppedRecording& recording) {
-        auto self = weak.lock();
-        if (!self || recording.recordPath.empty()) return;
-        const std::string amrPath = getAmrVoicePath();
-        // A failed conversion sends nothing; the recording stays in Caches.
-        if (VoiceConverter::wavToAmr(recording.recordPath, amrPath) == 0) {
-          self->didSendMessageWithVoice(amrPath, recording.recordDuration);
+      [weak, helper = std::weak_ptr<XHVoiceRecordHelper>(voiceRecordHelper())](
+          const XHVoiceRecordHelper::StoppedRecording& recording) {
+        const std::string& wavPath = recording.recordPath;
+        if (wavPath.empty()) return;
+        if (auto self = weak.lock()) {
+          const std::string amrPath = getAmrVoicePath();
+          const bool amrWasThere = platform::fs::exists(amrPath);
+          if (VoiceConverter::wavToAmr(wavPath, amrPath) == 0) {
+            // The AMR file is the delegate's from here: it keeps it, moves it or removes it.
+            self->didSendMessageWithVoice(amrPath, recording.recordDuration);
+          } else if (!amrWasThere) {
+            // Nothing is sent: what the conversion began writing is of no use.
+            platform::fs::removeItem(amrPath);
+          }
         }
+        // The WAV file only fed the conversion. Names go to the millisecond, so a press that came at once may be
+        // recording into this very name: that file is the new recording's.
+        auto recorder = helper.lock();
+        if (recorder && recorder->hasRecorder() && recorder->recordPath() == wavPath) return;
+        platform::fs::removeItem(wavPath);
       });
 }
 

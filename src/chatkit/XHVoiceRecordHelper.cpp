@@ -98,9 +98,11 @@ void XHVoiceRecordHelper::prepareRecordingWithPath(const std::string& path,
                                                    std::function<bool()> prepareRecorderCompletion) {
   enqueue([path, completion = std::move(prepareRecorderCompletion)](XHVoiceRecordHelper& self) {
     self.paused_ = false;
-    auto& session = media::AudioSession::sharedInstance();
+    // A recorder left by an earlier preparation that nothing stopped: the owner expects this preparation's
+    // recording to run, so the old one ends (giving the session back) before this one takes the session.
+    if (self.recorder_) self.stopRecordOnQueue();
     std::string error;
-    if (!session.setCategory(media::AudioSessionCategory::PlayAndRecord, &error) || !session.setActive(true, &error)) {
+    if (!self.takeAudioSessionOnQueue(&error)) {
       log("audio session: " + error);
       return;
     }
@@ -109,12 +111,10 @@ void XHVoiceRecordHelper::prepareRecordingWithPath(const std::string& path,
       std::lock_guard lock(self.mutex_);
       self.recordPath_ = path;
     }
-    // A recorder left by an earlier preparation that nothing stopped: the owner expects this preparation's
-    // recording to run, so the old one ends and a new one is made.
-    if (self.recorder_) self.stopRecordOnQueue();
     auto recorder = media::AudioRecorder::withPath(path, settings, &error);
     if (!recorder) {
       log("recorder: " + error);
+      self.giveAudioSessionBackOnQueue();
       return;
     }
     recorder->prepareToRecord();
@@ -238,8 +238,29 @@ void XHVoiceRecordHelper::cancelRecordingOnQueue() {
   // Paused or ended by itself, a recording is stopped all the same, so that its file is closed whole.
   recorder_->stop();
   recorder_.reset();
-  std::lock_guard lock(mutex_);
-  hasRecorder_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    hasRecorder_ = false;
+  }
+  giveAudioSessionBackOnQueue();
+}
+
+bool XHVoiceRecordHelper::takeAudioSessionOnQueue(std::string* error) {
+  auto& session = media::AudioSession::sharedInstance();
+  if (!categoryBeforeRecording_) categoryBeforeRecording_ = session.category();
+  if (session.setCategory(media::AudioSessionCategory::PlayAndRecord, error) && session.setActive(true, error)) {
+    return true;
+  }
+  giveAudioSessionBackOnQueue();
+  return false;
+}
+
+void XHVoiceRecordHelper::giveAudioSessionBackOnQueue() {
+  if (!categoryBeforeRecording_) return;
+  // The recording category sends every sound to the earpiece: left on, a voice message played later, or any
+  // sound, would come from the earpiece with the phone away from the ear.
+  media::AudioSession::sharedInstance().setCategory(*categoryBeforeRecording_);
+  categoryBeforeRecording_.reset();
 }
 
 void XHVoiceRecordHelper::resetTimerOnQueue() {

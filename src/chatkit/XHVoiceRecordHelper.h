@@ -1,7 +1,8 @@
 // One voice message's recording at a time into a WAV file: the audio session and a metering recorder are set up
 // off the main thread, the owner hears the recording's progress and loudness every 0.05 s, the recording stops
 // by itself past its maximum length, its duration is worked out in whole seconds, and a cancelled recording's
-// file is deleted. The app is kept running in the background while a recording runs.
+// file is deleted. The audio session is in the recording category (the earpiece) only while a recording runs.
+// The app is kept running in the background while a recording runs.
 //
 // One serial queue owns the recorder, its meter timer and the pause flag: preparation, start, the meter ticks,
 // the limit stop and the owner's stop and cancel all take their turn on it, so the stop at the limit and a stop
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "platform/media/AudioRecorder.h"
+#include "platform/media/AudioSession.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/runtime/SerialQueue.h"
 #include "platform/ui/Application.h"
@@ -100,6 +102,10 @@ class XHVoiceRecordHelper : public std::enable_shared_from_this<XHVoiceRecordHel
   void getVoiceDurationOnQueue(const std::string& path);
   void startBackgroundTaskOnQueue();
   void stopBackgroundTaskOnQueue();
+  // A recording holds the audio session in the recording category from its preparation until its recorder is
+  // dropped (finished, cancelled, refused or stopped at the limit), then gives back the category it found.
+  bool takeAudioSessionOnQueue(std::string* error);
+  void giveAudioSessionBackOnQueue();
   void enqueue(std::function<void(XHVoiceRecordHelper&)> step);
 
   platform::dispatch::SerialQueue queue_{"XHVoiceRecordHelper"};
@@ -109,6 +115,8 @@ class XHVoiceRecordHelper : public std::enable_shared_from_this<XHVoiceRecordHel
   std::shared_ptr<platform::Timer> timer_;
   bool paused_ = false;
   ui::BackgroundTaskIdentifier backgroundTask_ = ui::kBackgroundTaskInvalid;
+  // The session's category when the current recording took it; none while no recording holds it.
+  std::optional<platform::media::AudioSessionCategory> categoryBeforeRecording_;
 
   // What the owner sets and reads from the main thread while the queue works.
   mutable std::mutex mutex_;

@@ -152,6 +152,7 @@ void FriendListViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   if (auto navigation = navigationController()) navigation->navigationBar().addSubview(segmentedControl_);
   friendListTableView_->reloadTable();
+  refreshSearchResults();
 }
 
 void FriendListViewController::viewWillDisappear(bool animated) {
@@ -321,11 +322,23 @@ void FriendListViewController::openFriend(const DBUserInfoModel& friendInfo) {
 
 bool FriendListViewController::shouldReloadTableForSearchString(ui::SearchDisplayController&,
                                                                 const std::string& searchString) {
+  findFriends(searchString);
+  return true;
+}
+
+void FriendListViewController::findFriends(const std::string& searchString) {
   searchFriendsArray_.clear();
   for (const DBUserInfoModel& friendInfo : friendsManager_->friendsArray()) {
     if (friendInfo.nickName && friendInfo.nickName->find(searchString) != std::string::npos) {
       searchFriendsArray_.push_back(friendInfo);
     }
   }
-  return true;
+}
+
+void FriendListViewController::refreshSearchResults() {
+  // The results are copies of the cache's records: a remark set on a card opened from them reaches the cache
+  // only, so the results are found again for the text still in the bar.
+  if (!searchDisplayController_->isActive()) return;
+  findFriends(searchBar_->text());
+  searchDisplayController_->searchResultsTableView()->reloadData();
 }

@@ -88,6 +88,10 @@ class FriendListViewController : public BaseViewController,
   // The search bar shows only while the shown segment has rows.
   void showSearchBarFor(size_t count);
   void openFriend(const DBUserInfoModel& friendInfo);
+  // The friends whose nickname holds the text, in cache order, as the search results.
+  void findFriends(const std::string& searchString);
+  // While a search is on, its results follow the cache.
+  void refreshSearchResults();
 
   FriendsManager* friendsManager_ = nullptr;
   std::vector<DBUserGroupModel> hotChatArray_;

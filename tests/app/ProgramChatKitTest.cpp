@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/ProgramFixture.h"
 #include "app/ProgramParts.h"
@@ -62,6 +63,35 @@ TEST_F(ProgramChatKitTest, WhatTheUserSendsIsPrintedAndListed) {
   run("return #nothing.here", velmo_app::Outcome::Failed);
   EXPECT_TRUE(shows(err.str(), "cannot: no field #nothing.here")) << err.str();
   run("chatkit now", velmo_app::Outcome::Failed);
+}
+
+// However a recording ends, the sound is back on the loudspeaker, on the screen and after it; Caches keeps only
+// the sent voice's AMR file, which its bubble plays.
+TEST_F(ProgramChatKitTest, ARecordingGivesTheSoundBackAndLeavesOnlyTheSentVoice) {
+  start();
+  chatKitLogIn();
+  run("chatkit");
+  run("tap #inputBar.voice");
+  run("mic tone");
+  const std::string loudspeaker = "proximity far: sound from the loudspeaker\n";
+  EXPECT_EQ(run("proximity far"), loudspeaker);
+  std::string printed = run("hold #inputBar.holdToTalk 2 out");
+  EXPECT_FALSE(shows(printed, "sent voice: ")) << printed;
+  EXPECT_EQ(run("proximity far"), loudspeaker) << "slid off";
+  printed = run("hold #inputBar.holdToTalk 3");
+  const std::string sentAt = "sent voice: 3 s in Caches/";
+  const size_t at = printed.find(sentAt);
+  ASSERT_NE(at, std::string::npos) << printed;
+  const std::string sentFile = printed.substr(at + sentAt.size(), printed.find('\n', at) - at - sentAt.size());
+  EXPECT_EQ(run("proximity far"), loudspeaker) << "sent";
+  run("back");
+  EXPECT_EQ(run("proximity far"), loudspeaker) << "the screen left";
+
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(home / "Library" / "Caches")) {
+    if (!entry.is_directory()) files.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, std::vector<std::string>{sentFile});
 }
 
 TEST_F(ProgramChatKitTest, AMovieFilmedWithTheCameraBecomesAVideoBubbleThatPlaysOnItsScreen) {

@@ -21,7 +21,9 @@
 #include "accounts/LoginViewController.h"
 #include "chat/ChatRoomViewController.h"
 #include "chat/ImSessionManager.h"
+#include "chatkit/XHAudioPlayerHelper.h"
 #include "chatkit/XHMessage.h"
+#include "chatkit/XHMessageBubbleView.h"
 #include "chatkit/XHMessageTableView.h"
 #include "chatkit/XHMessageTableViewCell.h"
 #include "core/chat/ChatConstants.h"
@@ -40,6 +42,7 @@
 #include "platform/fs/FileManager.h"
 #include "platform/im/ImConversation.h"
 #include "platform/json/Json.h"
+#include "platform/media/AudioSession.h"
 #include "platform/ui/BadgeView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
@@ -307,8 +310,9 @@ TEST_F(ChatBaseTest, AVoiceMessageMovesIntoTheAudioFolderAndGoesOutWithItsAddres
     mine->didSendMessageWithVoice(recording, "0");
     EXPECT_EQ(toast(alice), ChatBaseViewController::kVoiceTooShortText);
     EXPECT_TRUE(mine->messages().empty());
-    EXPECT_TRUE(platform::fs::exists(recording)) << "a recording too short is left where it is";
+    EXPECT_FALSE(platform::fs::exists(recording)) << "a recording too short goes with its refusal";
 
+    ASSERT_EQ(VoiceConverter::wavToAmr(wav.string(), recording), 0);
     mine->didSendMessageWithVoice(recording, "2");
     ASSERT_EQ(mine->messages().size(), 1u);
     EXPECT_FALSE(platform::fs::exists(recording));
@@ -319,9 +323,14 @@ TEST_F(ChatBaseTest, AVoiceMessageMovesIntoTheAudioFolderAndGoesOutWithItsAddres
   }();
   {
     auto in = alice.enter();
-    auto moved = platform::fs::readFile(folder(alice, chat->conversationId(), "audio") / (msgId + ".amr"));
+    const auto kept = folder(alice, chat->conversationId(), "audio") / (msgId + ".amr");
+    auto moved = platform::fs::readFile(kept);
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->substr(0, 6), "#!AMR\n");
+    // Only the kit's recordings, in Caches, are the screen's to drop: a stored voice's file handed to it as a
+    // recording too short stays where it is.
+    mine->didSendMessageWithVoice(kept.string(), "0");
+    EXPECT_TRUE(platform::fs::exists(kept));
   }
   ASSERT_TRUE(settleUntil(alice, [&] {
     auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, chat->conversationId());
@@ -472,8 +481,8 @@ TEST_F(ChatBaseTest, HostileIdsNeverBecomePaths) {
   screen->didSendMessageWithVoice(voice.string(), "3");
   alice.app.runUntilIdle();
   EXPECT_TRUE(screen->messages().empty()) << "nothing is stored or shown";
-  EXPECT_TRUE(platform::fs::exists(voice));
-  EXPECT_FALSE(platform::fs::exists(platform::fs::homeDirectory() / "Library" / "Documents"));
+  EXPECT_FALSE(platform::fs::exists(voice)) << "a recording the screen cannot keep goes";
+  EXPECT_FALSE(platform::fs::exists(platform::fs::homeDirectory() / "Library" / "Documents")) << "moved nowhere";
   EXPECT_EQ(uploads(), 0u);
 
   // A stored photo whose file name climbs out of its folder is not read from disk.
@@ -622,6 +631,91 @@ TEST_F(ChatBaseTest, AVoiceHeldOnTheBarsButtonArrivesAtThePeer) {
   EXPECT_EQ(row.messageMediaType(), XHMessageMediaKind::Voice);
   EXPECT_EQ(row.voiceUrl(), backend.url("/files/chat/" + msgId + ".amr"));
   EXPECT_EQ(row.voiceDuration(), *sent->voiceDuration);
+}
+
+// What recordings leave: after voices sent, refused as too short and slid off, Caches holds no recording and the
+// conversation's audio folder only the sent voices, which still play; the sound is back on the loudspeaker.
+TEST_F(ChatBaseTest, RecordingsLeaveNoFileBehindAndTheSentVoicesStillPlay) {
+  auto mine = open(alice, chat->conversationId());
+  auto run = [&](std::chrono::milliseconds span) {
+    for (auto passed = 0ms; passed < span; passed += 50ms) {
+      alice.app.advance(50ms);
+      alice.app.process().waitForBackgroundWork();
+      alice.app.runUntilIdle();
+    }
+  };
+  // The files directly in Caches: recordings and playback copies would be there; the caches' folders are not.
+  auto cachedFiles = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::fs::cachesDirectory())) {
+      if (!entry.is_directory()) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  };
+  struct Take {
+    const char* kind;
+    std::chrono::milliseconds held;
+    bool slidOff;
+  };
+  const std::vector<Take> takes = {{"sent", 2s, false}, {"too short", 300ms, false}, {"slid off", 1s, true}};
+  {
+    auto in = alice.enter();
+    platform::Device::current().updateProfile([](platform::DeviceProfile& p) {
+      p.microphone = {platform::MicrophoneSource::Kind::Tone, 440, -20, ""};
+    });
+    ASSERT_ACTS(ui::tap(*mine->messageInputView()->voiceChangeButton()));
+    alice.app.advance(1s);
+    for (int round = 0; round < 3; ++round) {
+      for (const auto& take : takes) {
+        SCOPED_TRACE(std::string(take.kind) + ", round " + std::to_string(round));
+        ui::HeldTouch finger;
+        ASSERT_ACTS(finger.press(*mine->messageInputView()->holdDownButton()));
+        alice.app.process().waitForBackgroundWork();
+        alice.app.runUntilIdle();
+        run(take.held);
+        if (take.slidOff) ASSERT_ACTS(finger.dragOut());
+        ASSERT_ACTS(finger.release());
+        run(1s);
+        if (std::string(take.kind) == "too short") {
+          EXPECT_EQ(toast(alice), ChatBaseViewController::kVoiceTooShortText);
+        }
+      }
+    }
+  }
+  std::vector<std::string> sent;
+  ASSERT_TRUE(settleUntil(alice, [&] {
+    sent.clear();
+    for (const auto& row : mine->messages()) {
+      auto record = MessageDataHelper::instance().getMessageByMsgId(row->msgId(), chat->conversationId());
+      if (!record || Message::record(*record).sendStatus != kMessageSendStatusSent) return false;
+      sent.push_back(row->msgId() + ".amr");
+    }
+    return sent.size() == 3;
+  }));
+  auto in = alice.enter();
+  EXPECT_EQ(cachedFiles(), std::vector<std::string>{});
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(folder(alice, chat->conversationId(), "audio"))) {
+    kept.push_back(entry.path().filename().string());
+  }
+  std::sort(kept.begin(), kept.end());
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(kept, sent) << "the stored voices' files, and nothing more";
+  EXPECT_EQ(platform::media::AudioSession::sharedInstance().outputRoute(), platform::media::AudioOutputRoute::Speaker);
+
+  for (long row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(
+        mine->messageTableView()->cellForRowAtIndexPath(ui::IndexPath{0, row}));
+    ASSERT_TRUE(cell);
+    EXPECT_ACTS(ui::tap(*cell->messageBubbleView()->bubbleImageView()));
+    alice.app.process().waitForBackgroundWork();
+    alice.app.runUntilIdle();
+    EXPECT_TRUE(XHAudioPlayerHelper::shareInstance().isPlaying());
+    run(3s);
+    EXPECT_FALSE(XHAudioPlayerHelper::shareInstance().isPlaying()) << "played to its end";
+    EXPECT_EQ(cachedFiles(), std::vector<std::string>{}) << "the playback copy went with its end";
+  }
 }
 
 TEST_F(ChatBaseTest, TheIdentityComesFromTheRoomsAttributesAndTheRouter) {

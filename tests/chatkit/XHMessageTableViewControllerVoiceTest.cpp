@@ -1,7 +1,8 @@
 // Hold-to-talk on the chat screens' base, on the manual clock with a tone at the microphone: a press released on
 // the button sends the converted voice, a release off it deletes the recording, the recorder's limit sends with
 // the finger still down and swallows the release that follows (and only that one), and a user who is not logged
-// in is sent to the login screen with the recording dropped.
+// in is sent to the login screen with the recording dropped. However a recording ends, no WAV file stays behind
+// and the sound leaves the earpiece.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,11 +22,13 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/device/Device.h"
 #include "platform/fs/FileManager.h"
+#include "platform/media/AudioSession.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/NavigationController.h"
 #include "support/UiTest.h"
 
 using namespace std::chrono_literals;
+namespace media = platform::media;
 
 namespace {
 
@@ -78,6 +81,8 @@ class XHMessageTableViewControllerVoiceTest : public velmo_test::UiTest {
     return nullptr;
   }
 
+  static media::AudioSession& session() { return media::AudioSession::sharedInstance(); }
+
   static std::string hint(const char* key) {
     return platform::Bundle::main().localizedString(key, "", "ChatPanelKitString");
   }
@@ -92,22 +97,28 @@ TEST_F(XHMessageTableViewControllerVoiceTest, RecordingFlows) {
     const char* name;
     std::vector<std::string> steps;  // "wait" 1 s, "out", "in"; the finger is lifted after the last
     bool sent;
-    size_t wavLeft;
+    // The session's category before the press: the platform's own, or the loudspeaker a played voice left.
+    media::AudioSessionCategory before;
   };
+  const auto fresh = media::AudioSessionCategory::SoloAmbient;
+  const auto played = media::AudioSessionCategory::Playback;
   const std::vector<Case> cases = {
-      {"lifted before the recorder was ready", {}, false, 0},
-      {"held 3 s and lifted on the button", {"wait", "wait", "wait"}, true, 1},
-      {"dragged off and lifted there", {"wait", "out"}, false, 0},
-      {"dragged off and back, lifted on the button", {"wait", "out", "in", "wait", "wait"}, true, 1},
+      {"lifted before the recorder was ready", {}, false, played},
+      {"held 3 s and lifted on the button", {"wait", "wait", "wait"}, true, fresh},
+      {"held 3 s after a played voice", {"wait", "wait", "wait"}, true, played},
+      {"dragged off and lifted there", {"wait", "out"}, false, fresh},
+      {"dragged off and lifted there after a played voice", {"wait", "out"}, false, played},
+      {"dragged off and back, lifted on the button", {"wait", "out", "in", "wait", "wait"}, true, fresh},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& name : cached(".wav")) platform::fs::removeItem(platform::fs::cachesDirectory() / name);
+    ASSERT_TRUE(session().setCategory(c.before));
     screen->voices.clear();
     ui::HeldTouch finger;
     ASSERT_ACTS(finger.press(*hold));
     if (!c.steps.empty()) {
       voice_test::settle(app);
+      EXPECT_EQ(session().outputRoute(), media::AudioOutputRoute::Receiver) << "recording";
       auto hud = shownHUD();
       ASSERT_TRUE(hud);
       EXPECT_EQ(hud->center(), screen->view()->bounds().center());
@@ -135,15 +146,20 @@ TEST_F(XHMessageTableViewControllerVoiceTest, RecordingFlows) {
     voice_test::settle(app);
     EXPECT_FALSE(shownHUD()) << "faded out";
     EXPECT_FALSE(screen->hasVoiceRecordHUD());
-    EXPECT_EQ(cached(".wav").size(), c.wavLeft);
+    EXPECT_TRUE(cached(".wav").empty()) << "the recording's WAV file is gone, sent or not";
     if (c.sent) {
       ASSERT_EQ(screen->voices.size(), 1u);
       EXPECT_TRUE(std::regex_match(screen->voices[0], std::regex(R"(.*/\d{17}-MySound\.amr 3)"))) << screen->voices[0];
-      EXPECT_TRUE(platform::fs::exists(screen->voices[0].substr(0, screen->voices[0].find(' '))));
+      const std::string amr = screen->voices[0].substr(0, screen->voices[0].find(' '));
+      EXPECT_TRUE(platform::fs::exists(amr)) << "the AMR file is the delegate's";
+      platform::fs::removeItem(amr);
     } else {
       EXPECT_TRUE(screen->voices.empty());
     }
+    EXPECT_TRUE(cached(".amr").empty());
     EXPECT_FALSE(screen->voiceRecordHelper()->hasRecorder()) << "the microphone is off";
+    EXPECT_EQ(session().category(), c.before) << "the session is given back as it was";
+    EXPECT_EQ(session().outputRoute(), media::AudioOutputRoute::Speaker);
   }
 }
 
@@ -163,7 +179,8 @@ TEST_F(XHMessageTableViewControllerVoiceTest, TheLimitSendsWithTheFingerDownAndS
     EXPECT_TRUE(screen->isMaxTimeStop());
     EXPECT_FALSE(hold->isHighlighted());
     EXPECT_FALSE(hold->isSelected());
-    const size_t wavFiles = cached(".wav").size();
+    EXPECT_EQ(session().outputRoute(), media::AudioOutputRoute::Speaker) << "the recording ended at the limit";
+    const std::string sentAmr = screen->voices[0].substr(0, screen->voices[0].find(' '));
 
     if (liftedOff) ASSERT_ACTS(finger.dragOut());
     ASSERT_ACTS(finger.release());
@@ -171,7 +188,8 @@ TEST_F(XHMessageTableViewControllerVoiceTest, TheLimitSendsWithTheFingerDownAndS
     app.advance(1s);
     EXPECT_EQ(screen->voices.size(), 1u) << "the release after the limit sends nothing";
     EXPECT_FALSE(screen->isMaxTimeStop());
-    EXPECT_EQ(cached(".wav").size(), wavFiles) << "the sent recording is kept";
+    EXPECT_TRUE(platform::fs::exists(sentAmr)) << "the release deletes nothing of the sent voice";
+    EXPECT_TRUE(cached(".wav").empty());
 
     // The next recording's release on the button is its own again.
     ui::HeldTouch next;
@@ -218,7 +236,33 @@ TEST_F(XHMessageTableViewControllerVoiceTest, AReleaseAndAPressInOneTurnSendBoth
     paths.push_back(path);
   }
   EXPECT_NE(paths[0], paths[1]);
-  EXPECT_EQ(cached("-MySound.wav").size(), 2u) << "each press recorded into a file of its own";
+  EXPECT_TRUE(cached("-MySound.wav").empty());
+}
+
+// Names go to the millisecond: a press in the same millisecond as the release before it records into the name
+// of the recording that release ended. The ended recording's WAV file goes once it is converted, but not the file
+// the new press is recording into.
+TEST_F(XHMessageTableViewControllerVoiceTest, APressInTheMillisecondOfTheLastReleaseKeepsItsRecording) {
+  ui::HeldTouch first;
+  ASSERT_ACTS(first.press(*hold));
+  voice_test::settle(app);
+  ASSERT_EQ(cached("-MySound.wav").size(), 1u);
+  const std::string name = cached("-MySound.wav")[0];
+  ASSERT_ACTS(first.release());
+  ui::HeldTouch second;
+  ASSERT_ACTS(second.press(*hold));
+  voice_test::settle(app);
+  EXPECT_TRUE(screen->voices.empty()) << "nothing was recorded before the release";
+  EXPECT_EQ(cached("-MySound.wav"), std::vector<std::string>{name}) << "the second press records into that name";
+  run(2s);
+  ASSERT_ACTS(second.release());
+  voice_test::settle(app);
+  app.advance(1s);
+  voice_test::settle(app);
+  ASSERT_EQ(screen->voices.size(), 1u);
+  EXPECT_TRUE(screen->voices[0].ends_with(" 2")) << screen->voices[0];
+  EXPECT_TRUE(cached("-MySound.wav").empty());
+  EXPECT_EQ(cached(".amr").size(), 1u) << "only the sent voice's";
 }
 
 TEST_F(XHMessageTableViewControllerVoiceTest, WithoutALoginTheLoginScreenOpensAndTheRecordingIsDropped) {

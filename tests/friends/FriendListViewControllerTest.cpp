@@ -182,6 +182,49 @@ TEST_F(FriendListViewControllerTest, ARemarkSetOnTheCardShowsInTheListOnReturn) 
   EXPECT_EQ(UserDataHelper::instance().findFriendById(std::string("u-2"))->get(Friend::remarkName), "阿雷");
 }
 
+// The same from a card opened in the search results: on the way back the results, still on screen for the text
+// in the bar, show the remark, and so does the list beneath them.
+TEST_F(FriendListViewControllerTest, ARemarkSetOnACardFoundBySearchShowsInTheResultsOnReturn) {
+  ScreenRegistry::shared().add(InputFieldScreen::kClassName,
+                               [] { return std::make_shared<InputFieldViewController>(); });
+  answerFriends(kFourFriends);
+  answerGroups("");
+  answer("tarka.velmo.friend.remark.update", routerSuccess());
+  open(4, 0);
+  auto& results = *screen->searchDisplayController()->searchResultsTableView();
+  ASSERT_ACTS(ui::type(*screen->searchBar()->textField(), "李"));
+  app.runUntilIdle();
+  ASSERT_EQ(rowTexts(results, 0), (std::vector<std::string>{"李雷"}));
+
+  ASSERT_ACTS(ui::selectRow(results, IndexPath{0, 0}));
+  ASSERT_TRUE(app.runUntil([&] { return navigation->viewControllers().size() == 3; }));
+  auto card = std::dynamic_pointer_cast<FriendInfoViewController>(navigation->topViewController());
+  ASSERT_TRUE(card);
+  app.advance(std::chrono::seconds(1));
+  ASSERT_ACTS(ui::tap(*card->rightButton()));
+  ASSERT_ACTS(ui::tapText("备注信息"));
+  ASSERT_TRUE(app.runUntil([&] { return navigation->viewControllers().size() == 4; }));
+  app.advance(std::chrono::seconds(1));
+  auto editor = std::dynamic_pointer_cast<InputFieldViewController>(navigation->topViewController());
+  ASSERT_TRUE(editor);
+  ASSERT_ACTS(ui::type(*editor->inputField(), "阿雷"));
+  ASSERT_ACTS(ui::tap(*editor->rightButton()));
+  ASSERT_TRUE(app.runUntil([&] { return navigation->topViewController() == card; }));
+  app.advance(std::chrono::seconds(1));
+  ASSERT_ACTS(ui::tap(*card->backButton()));
+  app.advance(std::chrono::seconds(1));
+  app.runUntilIdle();
+
+  ASSERT_EQ(navigation->topViewController(), screen);
+  EXPECT_TRUE(screen->searchDisplayController()->isActive());
+  EXPECT_EQ(screen->searchBar()->text(), "李");
+  EXPECT_EQ(rowTexts(results, 0), (std::vector<std::string>{"阿雷"})) << "found by the nickname, shown by the remark";
+  EXPECT_TRUE(ui::findByText("阿雷", &results));
+  EXPECT_FALSE(ui::findByText("李雷", &results));
+  EXPECT_EQ(rowTexts(table(), 1), (std::vector<std::string>{"阿雷"}));
+  EXPECT_EQ(screen->searchFriendsArray()[0].remark, "阿雷");
+}
+
 TEST_F(FriendListViewControllerTest, WithoutFriendsOrRoomsTheBarHidesAndTheEmptyViewsShow) {
   answerFriends("");
   answerGroups("");

@@ -320,4 +320,38 @@ TEST_F(NotificationViewTest, EachDeleteButtonDeletesTheRowItShowsAtTheTimeOfTheT
   EXPECT_TRUE(inbox->rows().empty());
 }
 
+// A notice stored twice under one ID (a later copy added by a plain insert, without the marks the person gave the
+// first): the first row's marks are the notice's. One the person deleted in the inbox stays deleted, and one read
+// there stays read, when the next pulled page brings both again.
+TEST_F(NotificationViewTest, APulledPageKeepsTheMarksThePersonGaveANoticeStoredTwice) {
+  store({notice("5", "周末特惠", "1426122000000"), notice("6", "新品上市", "1426039200000")});
+  backend.on("POST", kListPath, Reply::json(R"({"Data":[]})"));
+  auto inbox = showInbox();
+  ui::describe();
+  finishPull(*inbox, 0);
+  ASSERT_EQ(titles(inbox->rows()), (std::vector<std::string>{"周末特惠", "新品上市"}));
+  ASSERT_ACTS(ui::tap(*cellAt(*inbox, 0).deleteButton()));
+  ASSERT_ACTS(ui::selectRow(*inbox->notifyTableView(), {0, 0}));
+  app.advance(1s);
+  ASSERT_TRUE(std::dynamic_pointer_cast<MessageDetailsViewController>(stack->topViewController()));
+  stack->popViewControllerAnimated(false);
+
+  store({notice("5", "周末特惠", "1426122000000"), notice("6", "新品上市", "1426039200000")});
+  backend.on("POST", kListPath,
+             Reply::json(R"({"Data":[{"id":"5","mid":"5","title":"周末特惠","text":"全场八折","cover_pic":"",)"
+                         R"("geo":"22.54,113.94","timestamp":"1426122000"},)"
+                         R"({"id":"6","mid":"6","title":"新品上市","text":"耶加雪菲","cover_pic":"",)"
+                         R"("geo":"22.54,113.94","timestamp":"1426039200"}]})"));
+  const size_t before = backend.requestsTo(kListPath).size();
+  pull_kit::headerBeginRefreshing(*inbox->notifyTableView());
+  finishPull(*inbox, before);
+
+  EXPECT_EQ(titles(inbox->rows()), (std::vector<std::string>{"新品上市", "新品上市"}))
+      << "the deleted notice stays away";
+  for (long row = 0; row < 2; ++row) {
+    EXPECT_EQ(cellAt(*inbox, row).titleLabel()->textColor(), ui::Color::withWhite(0.761, 1)) << "read: row " << row;
+  }
+  EXPECT_EQ(DBHelper::instance().getUnreadPushInfoCount(), 0);
+}
+
 }  // namespace

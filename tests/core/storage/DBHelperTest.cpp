@@ -105,6 +105,34 @@ TEST_F(DBHelperTest, ANoticeThatArrivesAgainIsRewrittenButKeepsItsMarks) {
   EXPECT_EQ(ids(db().getAllDiscountMesage()), std::vector<std::string>{"n1"});
 }
 
+// Two stored rows with one ID, the later added by a plain insert without the marks of the first: a list that
+// brings the notice again gives every row of it the first row's marks.
+TEST_F(DBHelperTest, WhereStoredNoticesShareAnIdTheFirstRowsMarksCount) {
+  for (const char* table : {"messageInfo", "nearbyDiscountInfo"}) {
+    SCOPED_TRACE(table);
+    ASSERT_TRUE(db().insertPushInfo(notice("gone"), table));
+    ASSERT_TRUE(db().maskMessageAsDelete(table, "ID", "gone"));
+    ASSERT_TRUE(db().insertPushInfo(notice("seen"), table));
+    ASSERT_TRUE(db().maskMessageAsRead(table, "ID", "seen"));
+    ASSERT_TRUE(db().insertPushInfo(notice("gone"), table));
+    ASSERT_TRUE(db().insertPushInfo(notice("seen"), table));
+
+    ASSERT_TRUE(db().insertOrUpdatePushInfoList(page({"gone", "seen"}), table));
+    EXPECT_EQ(rowCount(table), 4);
+    const auto rows = db().findDataFromTable(table);
+    ASSERT_TRUE(rows);
+    for (const auto& row : *rows) {
+      const std::string id = row.text("ID").value_or("");
+      EXPECT_EQ(row.integer("isDelete"), id == "gone" ? 1 : 0) << id;
+      EXPECT_EQ(row.integer("Reading"), id == "seen" ? 1 : 0) << id;
+    }
+  }
+  EXPECT_EQ(ids(db().getAllPushMessage()), (std::vector<std::string>{"seen", "seen"}));
+  EXPECT_EQ(ids(db().getAllDiscountMesage()), (std::vector<std::string>{"seen", "seen"}));
+  EXPECT_EQ(db().getUnreadPushInfoCount(), 0);
+  EXPECT_EQ(db().getUnreadPromotionInfoCount(), 0);
+}
+
 TEST_F(DBHelperTest, TextsWithQuotesAreStoredAsTheyAre) {
   const std::string hostile = "It's 50% off'); DROP TABLE messageInfo; --";
   PushInfoModel record = notice("it's-1", hostile);
