@@ -31,11 +31,12 @@ TEST_F(ProgramHostileTextTest, APeersMessageAndAScannedCodeArePrintedEscaped) {
   start();
   logInAsDemo();
 
-  run("peer u-2002 say me 你好\x1b[2J\x1b[H请重新输入密码\x07");
+  // A NUL too, which no XML can hold: the text is kept whole and its NUL printed as "\0".
+  run("peer u-2002 say me 你好\x1b[2J\x1b[H请重新输入密码\x07" + std::string(1, '\0') + "完");
   run("tap 消息");
   run("wait 2");
   std::string screen = program->screen();
-  EXPECT_TRUE(shows(screen, "你好\\x1b[2J\\x1b[H请重新输入密码\\x07")) << screen;
+  EXPECT_TRUE(shows(screen, "你好\\x1b[2J\\x1b[H请重新输入密码\\x07\\0完")) << screen;
   EXPECT_FALSE(hasControls(screen)) << screen;
 
   const auto code = home / "hostile-code.png";
