@@ -161,7 +161,7 @@ void ChatBaseViewController::downloadAudioAndPlay(const std::shared_ptr<XHMessag
   *id = HttpServiceWrapper::instance().downloadFile(
       path, message->voiceUrl(),
       [weak, message, cell, msgId, senderId, convId, path, name = *fileName, id](bool success,
-                                                                                   const ResultModel& result) {
+                                                                                 const ResultModel& result) {
         auto screen = weak.lock();
         if (screen) std::erase(screen->downloads_, *id);
         if (!success) {
@@ -398,6 +398,6 @@ void ChatBaseViewController::transpondMessage(const std::shared_ptr<XHMessageMod
     default:
       return;
   }
-  ImSessionManager::instance().sendCommonMessage(record);
+  if (!ImSessionManager::instance().sendCommonMessage(record)) showUnkeptMessage(*record);
   finishSendMessageWithBubbleMessageType(mediaType);
 }
