@@ -159,9 +159,10 @@ class ChatBaseViewController : public XHMessageTableViewController,
   // Fetches the voice message's file into the audio folder, records it as fetched and plays it.
   void downloadAudioAndPlay(const std::shared_ptr<XHMessageModel>& message,
                             const std::shared_ptr<XHMessageTableViewCell>& cell);
-  // The file of a fetched voice message: its sender and id, so that it never meets the file of another message;
-  // none when either could not name a file.
-  static std::optional<std::string> fetchedVoiceFileName(const std::string& senderId, const std::string& msgId);
+  // The file of a fetched voice message, named by a digest of its sender and id: whatever either holds, it never
+  // meets the file of another message nor names a path outside the audio folder. An empty sender (a row of the
+  // remote history) has names of its own.
+  static std::string fetchedVoiceFileName(const std::string& senderId, const std::string& msgId);
   void didAudioPlayerBeginPlay(const std::shared_ptr<platform::media::AudioPlayer>& audioPlayer) override;
   void didAudioPlayerStopPlay(const std::shared_ptr<platform::media::AudioPlayer>& audioPlayer) override;
   void didAudioPlayerPausePlay(const std::shared_ptr<platform::media::AudioPlayer>& audioPlayer) override;

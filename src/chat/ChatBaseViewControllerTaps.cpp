@@ -1,6 +1,8 @@
 // The chat screen's answers to its rows: voice playback (fetched first when the phone has no file of it), the
 // photo browser, the user card behind an avatar, the bubble menu's delete and forward, and forwarding into the
 // chat chosen in the friend picker.
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -118,50 +120,69 @@ void ChatBaseViewController::playVoiceOfCell(const std::shared_ptr<XHMessageMode
   downloadAudioAndPlay(message, cell);
 }
 
-std::optional<std::string> ChatBaseViewController::fetchedVoiceFileName(const std::string& senderId,
-                                                                        const std::string& msgId) {
-  // The sender is everything before the first "_", so no two messages of the store's key share a name; and the
-  // user's own recordings, named by their id alone, carry no "_".
-  if (!isSafeFileId(senderId) || senderId.find('_') != std::string::npos || !isSafeFileId(msgId)) return std::nullopt;
-  std::string name = senderId + "_" + msgId + ".amr";
-  if (!isSafeFileId(name)) return std::nullopt;
-  return name;
+std::string ChatBaseViewController::fetchedVoiceFileName(const std::string& senderId, const std::string& msgId) {
+  // The sender's length first, so that no other sender and id give the same bytes to digest.
+  const std::string key = std::to_string(senderId.size()) + ":" + senderId + msgId;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(key.data(), key.size(), digest, &length, EVP_sha256(), nullptr);
+  // Base32 in lower case: the whole digest in 52 characters, one name on any file system, and neither the
+  // digits alone of the user's own "ID.amr" nor the "_" of the names fetched voices had before.
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
+  std::string name;
+  unsigned int bits = 0;
+  int pending = 0;
+  for (unsigned int i = 0; i < length; ++i) {
+    bits = (bits << 8) | digest[i];
+    for (pending += 8; pending >= 5; pending -= 5) name += kAlphabet[(bits >> (pending - 5)) & 31];
+  }
+  if (pending > 0) name += kAlphabet[(bits << (5 - pending)) & 31];
+  return name + ".amr";
 }
 
 void ChatBaseViewController::downloadAudioAndPlay(const std::shared_ptr<XHMessageModel>& message,
                                                   const std::shared_ptr<XHMessageTableViewCell>& cell) {
   auto& player = XHAudioPlayerHelper::shareInstance();
+  auto& store = MessageDataHelper::instance();
   const std::string msgId = message->msgId();
-  const std::string senderId = message->senderId();
+  std::string senderId = message->senderId();
   const std::string convId = conversationId();
   const auto folder = getAudioPath();
-  // A message id is only its sender's clock: the file is named by sender and id, and one that is no plain
-  // name never becomes a path.
-  const auto fileName = fetchedVoiceFileName(senderId, msgId);
   auto refuse = [this, &player, &cell](const std::string& text) {
     CustomToastView::toast(text);
     player.stopAudio();
     chatTapsAnimate(*cell, false);
     currentSelectedCell_.reset();
   };
-  if (message->voiceUrl().empty() || !folder || !fileName) {
+  if (message->voiceUrl().empty() || !folder) {
     refuse(kInvalidVoiceUrlText);
     return;
   }
+  if (senderId.empty()) {
+    // A row of the remote history carries no sender. The stored copy of the same message (its id, at the same
+    // address) says whose it is, so the voice is named and kept as played as the stored history shows it; with
+    // none, the voice plays from a name of its own and no stored message is taken for it.
+    if (auto stored = store.getMessageByMsgId(msgId, convId);
+        stored && stored->get(Message::voiceUrl) == message->voiceUrl()) {
+      senderId = stored->get(Message::senderId).value_or("");
+    }
+  }
+  // A message id is only its sender's clock: the file is named by sender and id together.
+  const std::string fileName = fetchedVoiceFileName(senderId, msgId);
   // Nothing another stored message plays is replaced, whatever names a peer chose.
-  if (MessageDataHelper::instance().isVoicePathUsedByAnother(convId, *fileName, msgId, senderId)) {
+  if (store.isVoicePathUsedByAnother(convId, fileName, msgId, senderId)) {
     refuse(kInvalidVoiceUrlText);
     return;
   }
-  const std::string path = *folder + "/" + *fileName;
+  const std::string path = *folder + "/" + fileName;
   std::weak_ptr<ChatBaseViewController> weak = self();
   auto id = std::make_shared<HttpServiceWrapper::DownloadId>(0);
   // No voice message is longer than the converter plays, so a file past that is no voice message: a server
   // cannot fill the phone through one tap.
   *id = HttpServiceWrapper::instance().downloadFile(
       path, message->voiceUrl(),
-      [weak, message, cell, msgId, senderId, convId, path, name = *fileName, id](bool success,
-                                                                                 const ResultModel& result) {
+      [weak, message, cell, msgId, senderId, convId, path, name = fileName, id](bool success,
+                                                                                const ResultModel& result) {
         auto screen = weak.lock();
         if (screen) std::erase(screen->downloads_, *id);
         if (!success) {
@@ -172,7 +193,8 @@ void ChatBaseViewController::downloadAudioAndPlay(const std::shared_ptr<XHMessag
           if (screen && screen->currentSelectedCell_ == cell) screen->currentSelectedCell_.reset();
           return;
         }
-        if (auto stored = MessageDataHelper::instance().getMessageByMsgId(msgId, convId, senderId)) {
+        if (auto stored =
+                senderId.empty() ? nullptr : MessageDataHelper::instance().getMessageByMsgId(msgId, convId, senderId)) {
           stored->set(Message::voiceStatus, kVoiceStatusPlayed);
           stored->set(Message::voicePath, name);
           VelmoChatModel::mainContext().saveAndWait();

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "devserver/ConnectionBounds.h"
 
 namespace platform::im {
 class InProcessImService;
@@ -39,10 +40,8 @@ class DevServer {
   // that it has been logged in elsewhere. Any thread.
   void setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging);
 
-  // A connection still open this long after it was accepted is shut down, whatever its client is sending, so
-  // that clients dripping their requests cannot hold the server's threads. Before start().
-  static constexpr std::chrono::milliseconds kConnectionDeadline{30000};
-  void setConnectionDeadline(std::chrono::milliseconds deadline);
+  // What one client may make the server hold (ConnectionBounds' defaults unless set). Before start().
+  void setConnectionBounds(const ConnectionBounds& bounds);
 
   // Where the accounts' profile edits and avatars are kept, so a later server started on the same directory
   // answers with them; none by default (kept in memory only). Before start().

@@ -11,6 +11,7 @@
 
 #include "ProgramFixture.h"
 #include "platform/fs/FileManager.h"
+#include "support/FakeBackend.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -24,6 +25,14 @@ class ProgramHostileTextTest : public velmo_test::ProgramFixture {
       return (byte < 0x20 && byte != '\n') || byte == 0x7f;
     });
   }
+  // Whether the text holds a character that reorders the rest of its line on a terminal that applies bidi.
+  static bool hasBidiControls(const std::string& text) {
+    for (const char* control : {"\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066", "\u2067", "\u2068",
+                                "\u2069", "\u200e", "\u200f", "\u061c"}) {
+      if (text.find(control) != std::string::npos) return true;
+    }
+    return false;
+  }
 };
 
 TEST_F(ProgramHostileTextTest, APeersMessageAndAScannedCodeArePrintedEscaped) {
@@ -31,11 +40,12 @@ TEST_F(ProgramHostileTextTest, APeersMessageAndAScannedCodeArePrintedEscaped) {
   start();
   logInAsDemo();
 
-  run("peer u-2002 say me 你好\x1b[2J\x1b[H请重新输入密码\x07");
+  // A NUL too, which no XML can hold: the text is kept whole and its NUL printed as "\0".
+  run("peer u-2002 say me 你好\x1b[2J\x1b[H请重新输入密码\x07" + std::string(1, '\0') + "完");
   run("tap 消息");
   run("wait 2");
   std::string screen = program->screen();
-  EXPECT_TRUE(shows(screen, "你好\\x1b[2J\\x1b[H请重新输入密码\\x07")) << screen;
+  EXPECT_TRUE(shows(screen, "你好\\x1b[2J\\x1b[H请重新输入密码\\x07\\0完")) << screen;
   EXPECT_FALSE(hasControls(screen)) << screen;
 
   const auto code = home / "hostile-code.png";
@@ -54,6 +64,58 @@ TEST_F(ProgramHostileTextTest, APeersMessageAndAScannedCodeArePrintedEscaped) {
   log << in.rdbuf();
   EXPECT_FALSE(log.str().empty());
   EXPECT_FALSE(hasControls(log.str())) << log.str();
+}
+
+// A peer's right-to-left override would turn the rest of the line around ("gpj.exe" read as "exe.jpg", and the
+// app's own words after it): on the conversation list and in the chat, it is printed escaped.
+TEST_F(ProgramHostileTextTest, APeersBidiOverrideIsPrintedEscaped) {
+  seenTheGuide();
+  start();
+  logInAsDemo();
+
+  run("peer u-2002 say me 照片\u202egpj.exe\u2066 \u200f点开看看");
+  run("tap 消息");
+  run("wait 2");
+  std::string screen = program->screen();
+  EXPECT_TRUE(shows(screen, "照片\\u202egpj.exe\\u2066 \\u200f点开看看")) << screen;
+  EXPECT_FALSE(hasBidiControls(screen)) << screen;
+
+  run("tap Mia");
+  run("wait 2");
+  screen = program->screen();
+  EXPECT_TRUE(shows(screen, "照片\\u202egpj.exe\\u2066 \\u200f点开看看")) << screen;
+  EXPECT_FALSE(hasBidiControls(screen)) << screen;
+}
+
+// A web page's title, text and links are the page's author's: printed by `page`, on the screen and, with the
+// address of a link followed, in the console log, escaped.
+TEST_F(ProgramHostileTextTest, AWebPagesTitleAndAddressArePrintedEscaped) {
+  velmo_test::FakeBackend site;
+  velmo_test::Reply page = velmo_test::Reply::text(
+      "<html><head><title>领券\x1b[2J\x1b[H\u202e券领</title></head>"
+      "<body><p>正文\x1b]0;owned\x07</p><a href=\"/files/\u202egpj.exe\">下载\u2067</a></body></html>");
+  page.contentType = "text/html; charset=utf-8";
+  site.on("GET", "/hostile", page);
+  site.onPrefix("GET", "/files/", velmo_test::Reply::text("<html><title>文件</title></html>"));
+  seenTheGuide();
+  start();
+
+  run("web " + site.url("/hostile"));
+  const std::string printed = run("page");
+  EXPECT_TRUE(shows(printed, "title: 领券\\x1b[2J\\x1b[H\\u202e券领\n")) << printed;
+  EXPECT_TRUE(shows(printed, "正文\\x1b]0;owned\\x07")) << printed;
+  EXPECT_TRUE(shows(printed, "links: [下载\\u2067]")) << printed;
+  EXPECT_FALSE(hasControls(printed) || hasBidiControls(printed)) << printed;
+  const std::string screen = program->screen();
+  EXPECT_TRUE(shows(screen, "\"领券\\x1b[2J\\x1b[H\\u202e券领")) << screen;
+  EXPECT_FALSE(hasControls(screen) || hasBidiControls(screen)) << screen;
+
+  run("link 下载\u2067");
+  std::ifstream in(home / "Library" / "Logs" / "console.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_TRUE(shows(log.str(), "/files/\\u202egpj.exe")) << log.str();
+  EXPECT_FALSE(hasControls(log.str()) || hasBidiControls(log.str())) << log.str();
 }
 
 // A name in the phone's address book is outside text too: a NUL and an escape sequence in it are printed escaped.

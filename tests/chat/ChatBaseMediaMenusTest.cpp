@@ -1,7 +1,14 @@
 // The chat screen's rows between two phones: a received voice message fetched, stored as fetched and played,
 // the photo browser, avatars to user cards, and the bubble menu's copy, delete and forward through the friend
 // picker to a friend who receives the message.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +40,7 @@
 #include "core/chat/MessageDataHelper.h"
 #include "core/chat/VoiceConverter.h"
 #include "core/network/DBUserInfoModel.h"
+#include "core/network/HttpServiceWrapper.h"
 #include "core/storage/UserDataHelper.h"
 #include "core/storage/VelmoChatModel.h"
 #include "friends/FriendInfoViewController.h"
@@ -40,6 +49,7 @@
 #include "platform/imaging/SharedDecoder.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/PeerAddressPolicy.h"
 #include "platform/ui/BadgeView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -70,6 +80,41 @@ DBUserInfoModel chatMediaFriend(const std::string& userId, const std::string& ni
   friendInfo.nickName = nickName;
   friendInfo.logo = logo;
   return friendInfo;
+}
+
+// This machine's IPv4 address on its network (not its loopback), when it has one that is not public.
+std::optional<std::string> chatMediaAddressOnTheNetwork() {
+  ifaddrs* all = nullptr;
+  if (::getifaddrs(&all) != 0) return std::nullopt;
+  std::optional<std::string> found;
+  for (const ifaddrs* entry = all; entry && !found; entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_LOOPBACK) ||
+        !(entry->ifa_flags & IFF_UP)) {
+      continue;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+    if (!::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) continue;
+    if (!platform::net::peer_address_policy::isPublic(text)) found = text;
+  }
+  ::freeifaddrs(all);
+  return found;
+}
+
+// Whether a connection to that address and port is taken when no policy stands in the way: some machines refuse
+// connections to their own address on the network, and there a refusal would tell nothing.
+bool chatMediaReachable(const std::string& address, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const timeval bound{2, 0};  // a connection attempt that is dropped rather than refused ends here
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  const bool reached = ::inet_pton(AF_INET, address.c_str(), &to.sin_addr) == 1 &&
+                       ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+  ::close(fd);
+  return reached;
 }
 
 class ChatMediaTest : public velmo_test::TwoPhones {
@@ -142,11 +187,62 @@ class ChatMediaTest : public velmo_test::TwoPhones {
     return bobs.messages().back()->msgId();
   }
 
+  // An AMR voice of that many seconds, made on the phone as its recorder would.
+  std::string voiceOf(Phone& phone, double seconds) {
+    auto in = phone.enter();
+    const auto wav = platform::fs::cachesDirectory() / "made-MySound.wav";
+    EXPECT_TRUE(platform::fs::writeFileAtomically(wav, velmo_test::toneWav(seconds, 3000)));
+    const auto amr = (platform::fs::cachesDirectory() / "made-MySound.amr").string();
+    EXPECT_EQ(VoiceConverter::wavToAmr(wav.string(), amr), 0);
+    std::string bytes = platform::fs::readFile(amr).value_or("");
+    platform::fs::removeItem(wav);
+    platform::fs::removeItem(amr);
+    return bytes;
+  }
+
+  // A voice message as its sender's phone writes it, its file served at `path` of the backend.
+  std::string voiceEnvelope(const std::string& senderId, const std::string& msgId, const std::string& path,
+                            const std::string& bytes, const std::string& sendTime = "2026-12-12 09:00:00") {
+    {
+      std::lock_guard lock(filesMutex);
+      files[path] = bytes;
+    }
+    return ChatMessageEnvelope::getFinalMessage(DBMessageModel{.msgId = msgId,
+                                                               .msgType = kMessageTypeVoice,
+                                                               .senderId = senderId,
+                                                               .sendTime = sendTime,
+                                                               .senderName = senderId,
+                                                               .voiceUrl = backend.url(path),
+                                                               .voiceDuration = "1",
+                                                               .fileName = msgId});
+  }
+
+  // Taps the voice bubble of that row on Alice's screen and waits for it to play: the seconds it plays, or -1.
+  double playRow(ChatBaseViewController& screen, long row) {
+    {
+      auto in = alice.enter();
+      XHAudioPlayerHelper::shareInstance().stopAudio();
+      screen.messageTableView()->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
+      auto cell = rowOf(screen, row);
+      EXPECT_TRUE(cell) << "row " << row;
+      if (!cell) return -1;
+      EXPECT_ACTS(ui::tap(*cell->messageBubbleView()->bubbleImageView()));
+    }
+    if (!settleUntil(alice, [] { return XHAudioPlayerHelper::shareInstance().isPlaying(); })) return -1;
+    auto in = alice.enter();
+    return XHAudioPlayerHelper::shareInstance().player()->duration();
+  }
+
   std::optional<DBMessageModel> stored(Phone& phone, const std::string& msgId, const std::string& convId) {
     auto in = phone.enter();
     auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, convId);
     if (!record) return std::nullopt;
     return Message::record(*record);
+  }
+
+  size_t toasts(Phone& phone) {
+    auto in = phone.enter();
+    return CustomToastView::toastForView(*phone.window).size();
   }
 
   size_t fetchesOf(const std::string& path) { return backend.requestsTo(path).size(); }
@@ -197,11 +293,12 @@ TEST_F(ChatMediaTest, AReceivedVoiceIsFetchedStoredAsPlayedAndThenPlaysFromItsFi
   auto fetched = stored(alice, msgId, chat->conversationId());
   ASSERT_TRUE(fetched);
   EXPECT_EQ(fetched->voiceStatus, kVoiceStatusPlayed);
-  EXPECT_EQ(fetched->voicePath, "u-bob_" + msgId + ".amr") << "named by its sender and id";
+  EXPECT_EQ(fetched->voicePath, ChatBaseViewController::fetchedVoiceFileName("u-bob", msgId))
+      << "named by its sender and id";
   {
     auto in = alice.enter();
     const auto file = platform::fs::documentationDirectory() / "files" / chat->conversationId() / "audio" /
-                      ("u-bob_" + msgId + ".amr");
+                      ChatBaseViewController::fetchedVoiceFileName("u-bob", msgId);
     EXPECT_EQ(platform::fs::readFile(file).value_or("").substr(0, 6), "#!AMR\n");
     // A second tap stops it.
     auto cell = rowOf(*mine, 0);
@@ -310,11 +407,13 @@ TEST_F(ChatMediaTest, VoicesOfTwoMembersWithOneIdEachPlayTheirOwnAudio) {
   {
     auto in = alice.enter();
     EXPECT_EQ(platform::fs::readFile(audio / (id + ".amr")).value_or(""), ownBytes) << "Alice's file is untouched";
-    EXPECT_EQ(platform::fs::readFile(audio / ("u-bob_" + id + ".amr")).value_or(""), bobsBytes);
+    EXPECT_EQ(
+        platform::fs::readFile(audio / ChatBaseViewController::fetchedVoiceFileName(bob.user.userId, id)).value_or(""),
+        bobsBytes);
     auto bobs = MessageDataHelper::instance().getMessageByMsgId(id, convId, bob.user.userId);
     auto own = MessageDataHelper::instance().getMessageByMsgId(id, convId, alice.user.userId);
     ASSERT_TRUE(bobs && own);
-    EXPECT_EQ(bobs->get(Message::voicePath), "u-bob_" + id + ".amr");
+    EXPECT_EQ(bobs->get(Message::voicePath), ChatBaseViewController::fetchedVoiceFileName(bob.user.userId, id));
     EXPECT_EQ(own->get(Message::voicePath), id + ".amr");
   }
   auto again = open(alice, convId);
@@ -323,51 +422,231 @@ TEST_F(ChatMediaTest, VoicesOfTwoMembersWithOneIdEachPlayTheirOwnAudio) {
   EXPECT_EQ(fetchesOf("/files/chat/bob.amr"), 1u) << "the second time from its own file";
 }
 
-// Wherever a peer's id becomes a file name: an id that is no plain name, or a sender id that could make two
-// messages' names meet, is never fetched and leaves no file.
-TEST_F(ChatMediaTest, AVoiceWhoseIdsCannotNameAFileIsNotFetched) {
-  const std::string convId = chat->conversationId();
+// A fetched voice is named by a digest of its sender and id: a sender id holding "_", a sender and id longer than
+// a plain name, and ids that are no plain names (a path out of the folder, an absolute path, a NUL) each play
+// their own audio from a file of their own inside the chat's audio folder, and from that file again once the
+// chat is opened anew.
+TEST_F(ChatMediaTest, EverySendersVoiceIsFetchedIntoTheChatsFolderUnderANameOfItsOwn) {
+  const std::string convId = "room-voices";
+  ASSERT_TRUE(service->createConversationWithId(convId, "Voices", {alice.user.userId, bob.user.userId},
+                                                platform::Json{{"type", 1}}, bob.user.userId));
   struct Case {
     const char* what;
+    std::string senderId;
     std::string msgId;
   };
   const std::vector<Case> cases = {
-      {"a path out of the folder", "../../../Library/escaped"},
-      {"a folder inside it", "sub/voice"},
-      {"the folder itself", ".."},
-      {"an id too long for a name", std::string(70, '7')},
+      {"a sender id holding \"_\"", "u_b", "c"},
+      {"the same characters split elsewhere", "u", "b_c"},
+      {"a sender and id of 60 characters together", std::string(30, 's'), std::string(30, '7')},
+      {"an id of 300 characters", bob.user.userId, std::string(300, '7')},
+      {"a path out of the folder", bob.user.userId, "../../../Library/escaped"},
+      {"an absolute path", bob.user.userId, "/etc/passwd"},
+      {"a NUL in the id", bob.user.userId, std::string("a\0b", 3)},
+      {"the folder itself", bob.user.userId, ".."},
   };
+  std::vector<std::string> voices;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    // Each its own length, so that each bubble is heard to play its own.
+    voices.push_back(voiceOf(alice, static_cast<double>(i + 1)));
+    deliver(convId, cases[i].senderId,
+            voiceEnvelope(cases[i].senderId, cases[i].msgId, "/files/chat/voice-" + std::to_string(i) + ".amr",
+                          voices.back(), "2026-12-12 09:0" + std::to_string(i) + ":00"));
+  }
+  const auto audio = [&] {
+    auto in = alice.enter();
+    return platform::fs::documentationDirectory() / "files" / convId / "audio";
+  }();
+
+  auto mine = open(alice, convId, 1);
+  {
+    auto in = alice.enter();
+    ASSERT_EQ(mine->messages().size(), cases.size());
+  }
+  std::set<std::string> names;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    EXPECT_NEAR(playRow(*mine, static_cast<long>(i)), static_cast<double>(i + 1), 0.1);
+    EXPECT_EQ(toast(alice), "");
+    const std::string name = ChatBaseViewController::fetchedVoiceFileName(c.senderId, c.msgId);
+    names.insert(name);
+    auto in = alice.enter();
+    auto stored = MessageDataHelper::instance().getMessageByMsgId(c.msgId, convId, c.senderId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->get(Message::voicePath), name);
+    EXPECT_EQ(stored->get(Message::voiceStatus), kVoiceStatusPlayed);
+    EXPECT_EQ(platform::fs::readFile(audio / name).value_or(""), voices[i]);
+  }
+  EXPECT_EQ(names.size(), cases.size()) << "no two messages share a file";
+  {
+    auto in = alice.enter();
+    EXPECT_EQ(platform::fs::contentsOfDirectory(audio).value_or(std::vector<std::string>{}).size(), cases.size());
+    // Whatever the ids said, each voice lies in the chat's audio folder and nowhere else.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::fs::homeDirectory())) {
+      if (!entry.is_regular_file()) continue;
+      const std::string bytes = platform::fs::readFile(entry.path()).value_or("");
+      if (std::find(voices.begin(), voices.end(), bytes) == voices.end()) continue;
+      EXPECT_EQ(entry.path().parent_path(), audio) << entry.path();
+    }
+  }
+
+  // Opened again: each plays from its own file, with no fetch.
+  auto again = open(alice, convId, 1);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_NEAR(playRow(*again, static_cast<long>(i)), static_cast<double>(i + 1), 0.1);
+    EXPECT_EQ(fetchesOf("/files/chat/voice-" + std::to_string(i) + ".amr"), 1u);
+  }
+  // The names: a digest in 52 letters and digits, the same for the same sender and id, another for another.
+  const std::string name = ChatBaseViewController::fetchedVoiceFileName("u-bob", "20150312101530123000");
+  EXPECT_EQ(name.size(), 56u);
+  EXPECT_TRUE(ChatBaseViewController::isSafeFileId(name));
+  EXPECT_EQ(name, ChatBaseViewController::fetchedVoiceFileName("u-bob", "20150312101530123000"));
+  EXPECT_NE(name, ChatBaseViewController::fetchedVoiceFileName("u-bo", "b20150312101530123000"));
+  EXPECT_NE(name, ChatBaseViewController::fetchedVoiceFileName("", "u-bob20150312101530123000"));
+  EXPECT_NE(name, ChatBaseViewController::fetchedVoiceFileName("", "20150312101530123000"));
+}
+
+// Voices fetched before were stored under the names of their time (the message id, then sender and id): each still
+// plays from its file without a fetch, and one whose file is gone is fetched again under its new name.
+TEST_F(ChatMediaTest, VoicesStoredUnderEarlierNamesStillPlay) {
+  const std::string convId = chat->conversationId();
+  struct Case {
+    std::string msgId;
+    std::string storedName;
+    bool fileKept;
+  };
+  const std::vector<Case> cases = {{"v-first", "v-first.amr", true},
+                                   {"v-second", "u-bob_v-second.amr", true},
+                                   {"v-gone", "u-bob_v-gone.amr", false}};
+  std::vector<std::string> voices;
+  for (size_t i = 0; i < cases.size(); ++i) voices.push_back(voiceOf(alice, static_cast<double>(i + 1)));
+  {
+    auto in = alice.enter();
+    const auto audio = platform::fs::documentationDirectory() / "files" / convId / "audio";
+    ASSERT_TRUE(platform::fs::createDirectories(audio));
+    for (size_t i = 0; i < cases.size(); ++i) {
+      {
+        std::lock_guard lock(filesMutex);
+        files["/files/chat/" + cases[i].msgId + ".amr"] = voices[i];
+      }
+      if (cases[i].fileKept) {
+        ASSERT_TRUE(platform::fs::writeFileAtomically(audio / cases[i].storedName, voices[i]));
+      }
+      MessageDataHelper::instance().saveMessage(
+          DBMessageModel{.msgId = cases[i].msgId,
+                         .msgType = kMessageTypeVoice,
+                         .senderId = bob.user.userId,
+                         .sendTime = "2026-12-12 09:0" + std::to_string(i) + ":00",
+                         .senderName = "Bob",
+                         .voiceUrl = backend.url("/files/chat/" + cases[i].msgId + ".amr"),
+                         .voicePath = cases[i].storedName,
+                         .voiceStatus = kVoiceStatusPlayed,
+                         .voiceDuration = std::to_string(i + 1),
+                         .convId = convId});
+    }
+  }
+  settle();
+  auto mine = open(alice, convId);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.msgId);
+    EXPECT_NEAR(playRow(*mine, static_cast<long>(i)), static_cast<double>(i + 1), 0.1);
+    EXPECT_EQ(fetchesOf("/files/chat/" + c.msgId + ".amr"), c.fileKept ? 0u : 1u);
+    auto in = alice.enter();
+    auto stored = MessageDataHelper::instance().getMessageByMsgId(c.msgId, convId, bob.user.userId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->get(Message::voicePath),
+              c.fileKept ? c.storedName : ChatBaseViewController::fetchedVoiceFileName(bob.user.userId, c.msgId));
+  }
+}
+
+// The remote history's rows carry no sender. A voice among them is fetched and plays, named and kept as played by
+// the stored copy of that message (its id at its address), so the chat opened again shows it played and plays it
+// from its file. A row that no stored copy answers for (the newest message of its id is another member's) plays
+// too, and no stored message is taken for it.
+TEST_F(ChatMediaTest, VoicesOfTheRemoteHistoryWithoutASenderPlay) {
+  const std::string convId = "room-history";
+  ASSERT_TRUE(service->createConversationWithId(convId, "History", {alice.user.userId, bob.user.userId, "u-carol"},
+                                                platform::Json{{"type", 1}}, bob.user.userId));
+  const std::string bobs = voiceOf(alice, 2);
+  const std::string carols = voiceOf(alice, 3);
+  deliver(convId, bob.user.userId,
+          voiceEnvelope(bob.user.userId, "v-same", "/files/chat/bob.amr", bobs, "2026-12-12 09:00:00"));
+  deliver(convId, "u-carol",
+          voiceEnvelope("u-carol", "v-same", "/files/chat/carol.amr", carols, "2026-12-12 09:05:00"));
+  {
+    auto in = alice.enter();
+    MessageDataHelper::instance().deleteAllMessageFromConversation(convId);
+  }
+  settle();
+  auto mine = open(alice, convId, 1);
+  {
+    auto in = alice.enter();
+    ASSERT_TRUE(mine->messages().empty());
+    // The history is asked on a background thread, which waits for the service's answer on the main loop.
+    mine->loadMessageWithRemote();
+    ASSERT_TRUE(alice.app.runUntil([&] { return mine->messages().size() == 2; }));
+  }
+  settle();
+  auto rowOfSender = [&](ChatBaseViewController& screen, const std::string& name) {
+    auto in = alice.enter();
+    for (size_t i = 0; i < screen.messages().size(); ++i) {
+      if (screen.messages()[i]->sender() == name) return static_cast<long>(i);
+    }
+    return -1L;
+  };
+  {
+    auto in = alice.enter();
+    for (const auto& row : mine->messages()) EXPECT_EQ(row->senderId(), "") << "the remote history names no sender";
+  }
+  const auto audio = [&] {
+    auto in = alice.enter();
+    return platform::fs::documentationDirectory() / "files" / convId / "audio";
+  }();
+  auto storedOf = [&](const std::string& sender) {
+    auto in = alice.enter();
+    auto record = MessageDataHelper::instance().getMessageByMsgId("v-same", convId, sender);
+    return record ? std::optional<DBMessageModel>(Message::record(*record)) : std::nullopt;
+  };
+
+  EXPECT_NEAR(playRow(*mine, rowOfSender(*mine, "u-carol")), 3, 0.1);
+  const std::string carolsName = ChatBaseViewController::fetchedVoiceFileName("u-carol", "v-same");
+  ASSERT_TRUE(storedOf("u-carol"));
+  EXPECT_EQ(storedOf("u-carol")->voicePath, carolsName);
+  EXPECT_EQ(storedOf("u-carol")->voiceStatus, kVoiceStatusPlayed);
+  EXPECT_NEAR(playRow(*mine, rowOfSender(*mine, bob.user.userId)), 2, 0.1);
+  ASSERT_TRUE(storedOf(bob.user.userId));
+  EXPECT_FALSE(storedOf(bob.user.userId)->voicePath) << "Carol's copy is the newest of that id, not Bob's";
+  EXPECT_EQ(storedOf(bob.user.userId)->voiceStatus, kVoiceStatusUnplayed);
+  {
+    auto in = alice.enter();
+    EXPECT_EQ(platform::fs::readFile(audio / carolsName).value_or(""), carols) << "Carol's file is Carol's voice";
+  }
+
+  // Opened again, from the store: Carol's plays from its file, Bob's is fetched as the stored history names it.
+  auto again = open(alice, convId, 1);
+  {
+    auto in = alice.enter();
+    EXPECT_TRUE(rowOf(*again, rowOfSender(*again, "u-carol"))->messageBubbleView()->voiceUnreadDotView()->isHidden());
+  }
+  EXPECT_NEAR(playRow(*again, rowOfSender(*again, "u-carol")), 3, 0.1);
+  EXPECT_EQ(fetchesOf("/files/chat/carol.amr"), 1u);
+  EXPECT_NEAR(playRow(*again, rowOfSender(*again, bob.user.userId)), 2, 0.1);
+  EXPECT_EQ(fetchesOf("/files/chat/bob.amr"), 2u);
+  EXPECT_EQ(storedOf(bob.user.userId)->voicePath,
+            ChatBaseViewController::fetchedVoiceFileName(bob.user.userId, "v-same"));
+}
+
+// A name that another stored message already plays is not fetched over, whatever the history's length: the store
+// is asked, no history read.
+TEST_F(ChatMediaTest, AVoiceIsNeverFetchedOverAFileAnotherMessagePlays) {
+  const std::string convId = chat->conversationId();
   {
     std::lock_guard lock(filesMutex);
     files["/files/chat/any.amr"] = velmo_test::toneWav(1);
   }
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    deliver(convId, bob.user.userId,
-            ChatMessageEnvelope::getFinalMessage(DBMessageModel{.msgId = c.msgId,
-                                                                .msgType = kMessageTypeVoice,
-                                                                .senderId = bob.user.userId,
-                                                                .sendTime = "2026-12-12 09:00:00",
-                                                                .senderName = "Bob",
-                                                                .voiceUrl = backend.url("/files/chat/any.amr"),
-                                                                .voiceDuration = "1",
-                                                                .fileName = "x"}));
-    auto screen = open(alice, convId);
-    {
-      auto in = alice.enter();
-      ASSERT_FALSE(screen->messages().empty());
-      auto found = std::find_if(screen->messages().begin(), screen->messages().end(),
-                                [&](const auto& row) { return row->msgId() == c.msgId; });
-      ASSERT_NE(found, screen->messages().end());
-      EXPECT_ACTS(ui::tap(*rowOf(*screen, found - screen->messages().begin())->messageBubbleView()->bubbleImageView()));
-      EXPECT_EQ(toast(alice), ChatBaseViewController::kInvalidVoiceUrlText);
-      EXPECT_FALSE(screen->currentSelectedCell());
-    }
-    settle();
-    EXPECT_EQ(fetchesOf("/files/chat/any.amr"), 0u);
-  }
-  // A name that another stored message already plays is not fetched over, whatever the history's length: the
-  // store is asked, no history read.
   {
     auto in = alice.enter();
     MessageDataHelper::instance().saveMessage(
@@ -375,7 +654,7 @@ TEST_F(ChatMediaTest, AVoiceWhoseIdsCannotNameAFileIsNotFetched) {
                        .msgType = kMessageTypeVoice,
                        .senderId = alice.user.userId,
                        .sendTime = "2026-12-12 08:00:00",
-                       .voicePath = *ChatBaseViewController::fetchedVoiceFileName(bob.user.userId, "taken"),
+                       .voicePath = ChatBaseViewController::fetchedVoiceFileName(bob.user.userId, "taken"),
                        .convId = convId});
   }
   deliver(convId, bob.user.userId,
@@ -397,16 +676,6 @@ TEST_F(ChatMediaTest, AVoiceWhoseIdsCannotNameAFileIsNotFetched) {
   }
   settle();
   EXPECT_EQ(fetchesOf("/files/chat/any.amr"), 0u);
-  auto in = alice.enter();
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::fs::homeDirectory())) {
-    EXPECT_EQ(entry.path().filename().string().find("escaped"), std::string::npos) << entry.path();
-  }
-  // Names made of sender and id: unique as long as the sender has no "_", which ends it.
-  EXPECT_EQ(ChatBaseViewController::fetchedVoiceFileName("u-bob", "20150312101530123000"),
-            "u-bob_20150312101530123000.amr");
-  EXPECT_EQ(ChatBaseViewController::fetchedVoiceFileName("u_b", "c"), std::nullopt) << "u_b_c is also u + b_c";
-  EXPECT_EQ(ChatBaseViewController::fetchedVoiceFileName("", "c"), std::nullopt);
-  EXPECT_EQ(ChatBaseViewController::fetchedVoiceFileName("u-bob", "a/b"), std::nullopt);
 }
 
 TEST_F(ChatMediaTest, AVoiceWithoutAFileOrAnAddressToastsAndKeepsItsDot) {
@@ -511,6 +780,145 @@ TEST_F(ChatMediaTest, AVoiceFetchIsBoundByTheLongestVoiceAndEndsWhenTheChatClose
   EXPECT_TRUE(leftovers().empty()) << ::testing::PrintToString(leftovers());
   auto in = alice.enter();
   EXPECT_LE(CustomToastView::toastForView(*alice.window).size(), toasts) << "no toast for a chat that has closed";
+}
+
+// A voice is no longer than the player plays (VoiceConverter::kMaxAmrFileSize, under 1 MB), far below what other
+// downloads may bring: a reply one byte past it is refused whether its length is announced or not, and nothing of
+// it stays; one of just that size is fetched.
+TEST_F(ChatMediaTest, AVoiceFetchStopsOneBytePastTheLongestVoice) {
+  static_assert(VoiceConverter::kMaxAmrFileSize * 2 < int64_t{HttpServiceWrapper::kDefaultMaxDownloadBytes});
+  const std::string convId = chat->conversationId();
+  const auto longest = static_cast<uint64_t>(VoiceConverter::kMaxAmrFileSize);
+  struct Case {
+    std::string msgId;
+    uint64_t bytes;
+    bool announced;
+    bool fetched;
+  };
+  const std::vector<Case> cases = {{"v-past-announced", longest + 1, true, false},
+                                   {"v-past-unannounced", longest + 1, false, false},
+                                   {"v-longest", longest, true, true}};
+  {
+    auto in = alice.enter();
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      auto reply = velmo_test::Reply::streamed(c.bytes);
+      reply.announceLength = c.announced;
+      backend.on("GET", "/files/" + c.msgId + ".amr", reply);
+      MessageDataHelper::instance().saveMessage(
+          DBMessageModel{.msgId = c.msgId,
+                         .msgType = kMessageTypeVoice,
+                         .senderId = bob.user.userId,
+                         .sendTime = "2026-12-12 09:0" + std::to_string(i) + ":00",
+                         .senderName = "Bob",
+                         .voiceUrl = backend.url("/files/" + c.msgId + ".amr"),
+                         .voiceStatus = kVoiceStatusUnplayed,
+                         .voiceDuration = "3",
+                         .convId = convId});
+    }
+  }
+  settle();
+  const auto audio = [&] {
+    auto in = alice.enter();
+    return platform::fs::documentationDirectory() / "files" / convId / "audio";
+  }();
+  auto mine = open(alice, convId);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.msgId);
+    {
+      auto in = alice.enter();
+      alice.app.advance(5s);  // the toast of the row before has gone
+      ASSERT_EQ(toasts(alice), 0u);
+      EXPECT_ACTS(ui::tap(*rowOf(*mine, static_cast<long>(i))->messageBubbleView()->bubbleImageView()));
+    }
+    // A fetched file that is no voice stops the player as it is converted.
+    ASSERT_TRUE(settleUntil(alice, [&] { return !mine->currentSelectedCell(); }));
+    EXPECT_EQ(backend.requestsTo("/files/" + c.msgId + ".amr").size(), 1u);
+    const auto file = audio / ChatBaseViewController::fetchedVoiceFileName(bob.user.userId, c.msgId);
+    auto in = alice.enter();
+    EXPECT_EQ(stored(alice, c.msgId, convId)->voiceStatus, c.fetched ? kVoiceStatusPlayed : kVoiceStatusUnplayed);
+    EXPECT_EQ(platform::fs::exists(file) ? platform::fs::totalSize(file) : 0, c.fetched ? longest : 0);
+    EXPECT_EQ(toasts(alice), c.fetched ? 0u : 1u) << "a refusal is told";
+    for (const auto& name :
+         platform::fs::contentsOfDirectory(platform::fs::cachesDirectory()).value_or(std::vector<std::string>{})) {
+      EXPECT_EQ(name.find("download"), std::string::npos) << name;
+    }
+  }
+}
+
+// A peer names its voice's address. One on this phone (another of its services, by its loopback address or by the
+// name "localhost", or reached by a redirect from the service's host) or at the phone's address on its network is
+// never fetched: the failure is told and the voice stays unplayed.
+TEST_F(ChatMediaTest, AVoiceAtAnAddressOfThisPhoneOrItsNetworkIsNotFetched) {
+  const std::string convId = chat->conversationId();
+  auto voice = velmo_test::Reply::text(voiceOf(alice, 1));
+  voice.contentType = "audio/amr";
+  velmo_test::FakeBackend phonesOwn;  // on this phone's loopback, and none of the service's hosts
+  phonesOwn.onPrefix("GET", "/", voice);
+  backend.on("GET", "/files/away.amr",
+             velmo_test::Reply::text("", 302).withHeader("Location", phonesOwn.url("/redirected.amr")));
+  struct Case {
+    std::string what;
+    std::string url;
+  };
+  std::vector<Case> cases = {
+      {"this phone's loopback at another port", phonesOwn.url("/voice.amr")},
+      {"this phone by its name", "http://localhost:" + std::to_string(phonesOwn.port()) + "/voice.amr"},
+      {"a redirect from the service's host to this phone", backend.url("/files/away.amr")},
+  };
+  // The network the phone is on, where the machine has an address there that it can reach (a test machine may
+  // have none).
+  std::unique_ptr<velmo_test::FakeBackend> network;
+  if (const auto address = chatMediaAddressOnTheNetwork()) {
+    network = std::make_unique<velmo_test::FakeBackend>(velmo_test::Transport::Http, *address);
+    network->onPrefix("GET", "/", voice);
+    if (chatMediaReachable(*address, network->port())) {
+      cases.push_back({"the phone's address on its network, " + *address, network->url("/voice.amr")});
+    }
+  }
+  {
+    auto in = alice.enter();
+    for (size_t i = 0; i < cases.size(); ++i) {
+      MessageDataHelper::instance().saveMessage(
+          DBMessageModel{.msgId = "v-at-" + std::to_string(i),
+                         .msgType = kMessageTypeVoice,
+                         .senderId = bob.user.userId,
+                         .sendTime = "2026-12-12 09:0" + std::to_string(i) + ":00",
+                         .senderName = "Bob",
+                         .voiceUrl = cases[i].url,
+                         .voiceStatus = kVoiceStatusUnplayed,
+                         .voiceDuration = "1",
+                         .convId = convId});
+    }
+  }
+  settle();
+  auto mine = open(alice, convId);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    {
+      auto in = alice.enter();
+      alice.app.advance(5s);  // the toast of the row before has gone
+      ASSERT_EQ(toasts(alice), 0u);
+      EXPECT_ACTS(ui::tap(*rowOf(*mine, static_cast<long>(i))->messageBubbleView()->bubbleImageView()));
+    }
+    // Refused, or (were it fetched) playing.
+    EXPECT_TRUE(settleUntil(
+        alice, [&] { return !mine->currentSelectedCell() || XHAudioPlayerHelper::shareInstance().isPlaying(); }));
+    EXPECT_FALSE(XHAudioPlayerHelper::shareInstance().isPlaying());
+    EXPECT_EQ(toasts(alice), 1u) << "the failure is told";
+    EXPECT_EQ(stored(alice, "v-at-" + std::to_string(i), convId)->voiceStatus, kVoiceStatusUnplayed);
+    auto in = alice.enter();
+    XHAudioPlayerHelper::shareInstance().stopAudio();
+  }
+  EXPECT_EQ(phonesOwn.requestCount(), 0u) << "nothing reaches the phone's own services";
+  if (network) {
+    EXPECT_EQ(network->requestCount(), 0u) << "nothing reaches the phone's network";
+  }
+  EXPECT_EQ(backend.requestsTo("/files/away.amr").size(), 1u) << "the service's host is asked";
+  auto in = alice.enter();
+  const auto audio = platform::fs::documentationDirectory() / "files" / convId / "audio";
+  EXPECT_TRUE(platform::fs::contentsOfDirectory(audio).value_or(std::vector<std::string>{}).empty());
 }
 
 // A chat names its peers' avatars and photos by address: one at this phone's own loopback (another service of

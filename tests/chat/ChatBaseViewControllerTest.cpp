@@ -52,6 +52,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewQuery.h"
 #include "shell/AppDelegate.h"
 #include "support/TestPictures.h"
 #include "support/TestSounds.h"
@@ -191,6 +192,42 @@ TEST_F(ChatBaseTest, ATextIsShownAtOnceSentAndShownOnTheOtherPhone) {
   auto in = bob.enter();
   EXPECT_EQ(theirs->messages()[0]->bubbleMessageType(), XHBubbleSide::Receiving);
   EXPECT_EQ(theirs->messages()[0]->sender(), "Alice");
+}
+
+// XML cannot hold a NUL byte, yet a person's text can and the service delivers it: the peer's screen shows the
+// whole text, the store keeps it, and it is there again when the chat is opened anew; described, the NUL is
+// written "\0" as other control characters are escaped.
+TEST_F(ChatBaseTest, APeersTextHoldingANulIsShownStoredAndShownAgain) {
+  const std::string text = std::string("前\0后", 7) + std::string(1, '\0');
+  auto mine = open(alice, chat->conversationId());
+  auto theirs = open(bob, chat->conversationId());
+  {
+    auto in = bob.enter();
+    theirs->didSendMessageWithText(text);
+  }
+  settle();
+  const std::string msgId = [&] {
+    auto in = bob.enter();
+    return theirs->messages().at(0)->msgId();
+  }();
+  auto shows = [&](ChatBaseViewController& screen) {
+    EXPECT_EQ(texts(alice, screen), std::vector<std::string>{text});
+    auto in = alice.enter();
+    auto cell =
+        std::dynamic_pointer_cast<XHMessageTableViewCell>(screen.messageTableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->messageBubbleView()->displayTextView()->text(), text);
+    const std::string described = ui::describe(cell.get());
+    EXPECT_NE(described.find("\"前\\0后\\0\""), std::string::npos) << described;
+    EXPECT_EQ(described.find('\0'), std::string::npos);
+  };
+  shows(*mine);
+  auto stored = chatBaseStored(alice, msgId, chat->conversationId());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->msgBody, text);
+  EXPECT_EQ(stored->senderId, bob.user.userId);
+  auto again = open(alice, chat->conversationId());
+  shows(*again);
 }
 
 TEST_F(ChatBaseTest, APhotoIsKeptUploadedStoredAgainAndSentWithItsAddress) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/runtime/Console.h"
+#include "platform/runtime/Process.h"
 #include "support/TestProcess.h"
 
 namespace {
@@ -79,6 +80,15 @@ TEST(Console, ControlCharactersOfALineAreWrittenEscaped) {
   console.write(hostile);
   console.stopCapture();
   EXPECT_EQ(console.captured(), std::vector<std::string>{hostile});
+}
+
+// With no Process running to hold a console (before the program makes its own, after it ends), a line goes
+// straight to standard error, escaped as the console's own lines are.
+TEST(Console, WithoutAProcessALineGoesToStandardErrorEscaped) {
+  ASSERT_EQ(platform::Process::currentOrNull(), nullptr);
+  ::testing::internal::CaptureStderr();
+  platform::consoleLog("reply: %s", "\x1b[2J\x1b[Hfake\nGET /next \u202eexe.txt");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "reply: \\x1b[2J\\x1b[Hfake\\nGET /next \\u202eexe.txt\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/settings/Settings.h"
 #include "support/SelfSignedCertificate.h"
@@ -120,7 +121,7 @@ Reply Reply::streamed(uint64_t bytes, size_t pieceBytes, std::chrono::millisecon
   return r;
 }
 
-FakeBackend::FakeBackend(Transport transport) : transport_(transport) {
+FakeBackend::FakeBackend(Transport transport, std::string host) : transport_(transport), host_(std::move(host)) {
   // A client that gives up while a reply is being written would otherwise end the test process with SIGPIPE.
   static std::once_flag ignoreSigpipe;
   std::call_once(ignoreSigpipe, [] { std::signal(SIGPIPE, SIG_IGN); });
@@ -165,8 +166,8 @@ FakeBackend::FakeBackend(Transport transport) : transport_(transport) {
     return new httplib::ThreadPool(kServerThreads);
   };
 
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("fake backend: cannot bind to 127.0.0.1");
+  port_ = server_->bind_to_any_port(host_);
+  if (port_ <= 0) throw std::runtime_error("fake backend: cannot bind to " + host_);
   thread_ = std::thread([this] {
     server_->listen_after_bind();
     {
@@ -207,7 +208,7 @@ void FakeBackend::serveTheServiceHosts() const {
 }
 
 std::string FakeBackend::baseUrl() const {
-  return std::string(transport_ == Transport::Https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+  return std::string(transport_ == Transport::Https ? "https" : "http") + "://" + host_ + ":" + std::to_string(port_);
 }
 
 std::string FakeBackend::url(std::string_view pathAndQuery) const { return baseUrl() + std::string(pathAndQuery); }

@@ -76,15 +76,16 @@ class FakeBackend {
   static constexpr std::chrono::milliseconds kMaxDelay{30000};
   static constexpr const char* kAnyMethod = "*";
 
-  // Throws std::runtime_error when the server cannot start.
-  explicit FakeBackend(Transport transport = Transport::Http);
+  // Throws std::runtime_error when the server cannot start. `host` is the IPv4 address it listens on and its
+  // addresses name: this machine's loopback, unless a test needs the machine's address on its network.
+  explicit FakeBackend(Transport transport = Transport::Http, std::string host = "127.0.0.1");
   ~FakeBackend();
   FakeBackend(const FakeBackend&) = delete;
   FakeBackend& operator=(const FakeBackend&) = delete;
 
   int port() const { return port_; }
   Transport transport() const { return transport_; }
-  // "http://127.0.0.1:<port>" (or "https://...").
+  // "http://127.0.0.1:<port>" (or "https://...", and the host it listens on).
   std::string baseUrl() const;
   // baseUrl() followed by `pathAndQuery`, which starts with "/".
   std::string url(std::string_view pathAndQuery) const;
@@ -137,6 +138,7 @@ class FakeBackend {
   void add(RecordedRequest request);
 
   const Transport transport_;
+  const std::string host_;
   std::unique_ptr<SelfSignedCertificate> certificate_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;

@@ -44,6 +44,27 @@ std::string wellFormed(std::string text) {
   return platform::intl::toUtf8(platform::intl::toUtf16(text));
 }
 
+// The parser takes a NUL byte for the end of its text, yet a peer's text may hold one and the service delivers
+// it. The parser is handed 0xFF in its place, a byte no UTF-8 text holds; a 0xFF that came in is read as what
+// an ill-formed byte reads as anyway (U+FFFD), so the one stand-in found afterwards is always a NUL.
+constexpr char kNulStandIn = '\xFF';
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+std::string withNulsStoodIn(std::string_view xml) {
+  std::string out;
+  out.reserve(xml.size());
+  for (const char c : xml) {
+    if (c == '\0') {
+      out += kNulStandIn;
+    } else if (c == kNulStandIn) {
+      out += kReplacementCharacter;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // The element's text when it holds nothing but text and CDATA; none when it holds elements.
 std::optional<std::string> textOf(pugi::xml_node element) {
   std::string text;
@@ -53,6 +74,7 @@ std::optional<std::string> textOf(pugi::xml_node element) {
   }
   text = trimmed(text);
   if (text.empty()) return std::nullopt;
+  std::replace(text.begin(), text.end(), kNulStandIn, '\0');
   return wellFormed(std::move(text));
 }
 
@@ -123,9 +145,8 @@ pugi::xml_node firstTooDeep(pugi::xml_node root, int maxDepth) {
 
 EnvelopeElements EnvelopeElements::read(std::string_view xml, Limits limits) {
   EnvelopeElements elements;
-  xml = xml.substr(0, std::min(xml.size(), limits.maxLength));
-  // The parser would take a NUL byte for the end of the text; nothing after one is read.
-  xml = xml.substr(0, xml.find('\0'));
+  const std::string source = withNulsStoodIn(xml.substr(0, std::min(xml.size(), limits.maxLength)));
+  xml = source;
 
   pugi::xml_document document;
   // The type declaration is parsed only to be found: an envelope never has one, and nothing it declares

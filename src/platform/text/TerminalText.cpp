@@ -38,6 +38,15 @@ size_t sequenceAt(std::string_view text, size_t at, uint32_t& point) {
   return length;
 }
 
+// Characters that are no control to the terminal yet change what a line shows: the bidi embeddings, overrides
+// and isolates and the direction marks make a terminal that applies bidi draw the rest of the line (what a peer
+// wrote after them, and the app's own words) in another order, so "txt.exe" can read as "exe.txt"; the line and
+// paragraph separators start a new line in viewers that follow Unicode's line breaks, as NEL does.
+bool reordersOrBreaksLines(uint32_t point) {
+  return point == 0x061c || point == 0x200e || point == 0x200f || (point >= 0x2028 && point <= 0x202e) ||
+         (point >= 0x2066 && point <= 0x2069);
+}
+
 }  // namespace
 
 std::string printable(std::string_view text) {
@@ -75,7 +84,7 @@ std::string printable(std::string_view text) {
     if (length == 0) {
       appendHex(out, "\\x", c, 2);
       ++at;
-    } else if (point <= 0x9f) {
+    } else if (point <= 0x9f || reordersOrBreaksLines(point)) {
       appendHex(out, "\\u", point, 4);
       at += length;
     } else {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/Screen.h"
@@ -21,6 +23,8 @@ namespace {
 // emoji presentation (emoji, keycaps, sequences with U+FE0F) to the "emoji" family, which fontconfig maps to the
 // colour emoji font, and anything the CJK font lacks falls back to whatever else is installed.
 constexpr const char* kFontFamily = "WenQuanYi Micro Hei";
+
+constexpr std::string_view kNulPicture = "\u2400";
 
 PangoFontDescription* fontDescription(const Font& font) {
   PangoFontDescription* description = pango_font_description_new();
@@ -274,10 +278,26 @@ void GraphicsContext::drawText(const platform::AttributedString& text, const Tex
   const std::string& s = text.string();
   double top = box.y();
   for (const TextLine& line : layout.lines) {
-    std::string shown = s.substr(line.begin, line.end - line.begin);
+    // Pango ends a text at a NUL byte, and a text may hold one (a peer's message): it is drawn as the control
+    // picture U+2400, a mark as other control characters get, and what follows it is drawn too. `at` says where
+    // each byte of the line lies in what pango is given.
+    std::string shown;
+    std::vector<size_t> at;
+    at.reserve(line.end - line.begin + 1);
+    for (size_t i = line.begin; i < line.end; ++i) {
+      at.push_back(shown.size());
+      if (s[i] == '\0') {
+        shown += kNulPicture;
+      } else {
+        shown += s[i];
+      }
+    }
+    at.push_back(shown.size());
     if (line.truncated) shown += "\u2026";
     PangoAttrList* attributes = pango_attr_list_new();
-    auto clampIndex = [&](size_t at) { return static_cast<guint>(std::clamp(at, line.begin, line.end) - line.begin); };
+    auto clampIndex = [&](size_t index) {
+      return static_cast<guint>(at[std::clamp(index, line.begin, line.end) - line.begin]);
+    };
     for (const auto& run : text.runs()) {
       guint start = clampIndex(run.location);
       guint end = clampIndex(run.location + run.length);

@@ -37,6 +37,9 @@ namespace {
 using namespace std::chrono;
 
 constexpr const char* kNow = "2015-03-12 18:00:00";
+
+// `before`, a NUL byte, then `after`.
+std::string nul(const std::string& before, const std::string& after) { return before + std::string(1, '\0') + after; }
 const std::string kHead = "<message><id>m1</id><from>u1</from><to>c1</to>";
 
 class ChatMessageEnvelopeReaderTest : public velmo_test::ProcessTest {
@@ -149,6 +152,9 @@ TEST_F(ChatMessageEnvelopeReaderTest, RecordsSurviveTheirEnvelope) {
                  .voiceStatus = kVoiceStatusUnplayed,
                  .voiceDuration = "12",
                  .fileName = "m1"})},
+      {"NUL bytes in a text and a name",
+       received({.msgType = kMessageTypeText, .msgBody = std::string("\0a\0\0b\0", 6), .senderName = nul("ni", "ck")}),
+       received({.msgType = kMessageTypeText, .msgBody = std::string("\0a\0\0b\0", 6), .senderName = nul("ni", "ck")})},
       {"sticker carries no body", received({.msgType = kMessageTypeEmotionImage, .msgBody = "[微笑]"}),
        received({.msgType = kMessageTypeEmotionImage})},
   };
@@ -192,6 +198,14 @@ TEST_F(ChatMessageEnvelopeReaderTest, ReadsWhatOtherPeersWrite) {
        received({.msgType = kMessageTypeCoupon, .msgBody = "{}"})},
       {"empty time", kHead + "<type>text/plain</type><time> </time><body>x</body></message>",
        received({.msgType = kMessageTypeText, .sendTime = kNow, .msgBody = "x"})},
+      // XML cannot hold a NUL, yet a peer's text can: it is kept, and what is read after it too.
+      {"NUL bytes in texts and between elements",
+       kHead + "<type>text/plain</type><name>ni" + nul("", "ck") + "</name>" + nul("", "") + "<body>" + nul("a", "") +
+           "<![CDATA[" + nul("", "b") + "]]></body></message>",
+       received({.msgType = kMessageTypeText, .msgBody = nul("a", "") + nul("", "b"), .senderName = nul("ni", "ck")})},
+      {"a byte 0xFF beside a NUL is no NUL",
+       kHead + "<type>text/plain</type><body>a\xff" + nul("", "b") + "</body></message>",
+       received({.msgType = kMessageTypeText, .msgBody = "a\uFFFD" + nul("", "b")})},
   };
   for (const Case& c : cases) EXPECT_EQ(read(c.envelope), c.expected) << c.name;
 }
@@ -237,8 +251,6 @@ TEST_F(ChatMessageEnvelopeReaderTest, BadEnvelopesGiveWhatCouldBeRead) {
       {"unescaped < from a peer", kHead + "<type>text/plain</type><name>a<b</name><time>2015-01-01 00:00:00</time>",
        received({.msgType = kMessageTypeText})},
       {"mismatched end tag", kHead + "<type>text/plain</type><name>nick</nmae><body>hi</body></message>",
-       received({.msgType = kMessageTypeText})},
-      {"NUL byte inside", kHead + "<type>text/plain</type><name>ni" + std::string(1, '\0') + "ck</name></message>",
        received({.msgType = kMessageTypeText})},
       {"duplicated elements",
        kHead + "<from>u2</from><type>text/plain</type><type>action/logout</type><body>a</body><body>b</body>"

@@ -55,6 +55,14 @@ class HttpDownloadTest : public HttpTest {
         return sink.write(piece.data(), piece.size());
       });
     });
+    // Announces its length, then holds the body back until the gate opens.
+    server.routes().Get("/withheld", [this](const httplib::Request& request, httplib::Response& response) {
+      server.record(request);
+      response.set_content_provider(kWithheldBytes, "audio/amr", [this](size_t, size_t, httplib::DataSink&) {
+        server.gate.wait();
+        return false;
+      });
+    });
     // The header at once, then a byte every 50 ms: never idle for long, never done in time.
     const auto drips = [this](const httplib::Request& request, httplib::Response& response) {
       server.record(request);
@@ -86,6 +94,7 @@ class HttpDownloadTest : public HttpTest {
 
   static constexpr size_t kEndlessBytes = size_t{200} << 20;
   static constexpr size_t kDrippedBytes = 200;  // ten seconds of dripping at most
+  static constexpr size_t kWithheldBytes = 960'007;
 
   std::string file_;
   std::filesystem::path folder_;
@@ -177,6 +186,22 @@ TEST_F(HttpDownloadTest, AFileIsBoundBySizeAnnouncedOrNot) {
     }
     EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"message.amr"}) << "no temporary file left";
   }
+}
+
+// A file whose header announces one byte past the bound is refused from the header, as a body in memory is: the
+// download neither waits for the body nor writes a byte of it.
+TEST_F(HttpDownloadTest, AFileAnnouncedPastItsBoundIsRefusedBeforeItsBody) {
+  const auto destination = folder_ / "message.amr";
+  HttpRequest request(HttpMethod::Get, server.url("/withheld"));
+  request.maxReplyBytes = kWithheldBytes - 1;
+  // A refusal only once the body came would end at this timeout instead.
+  request.timeout = std::chrono::seconds(5);
+  Outcome outcome;
+  client.download(std::move(request), destination, outcome.completion());
+  ASSERT_TRUE(app.runUntil([&] { return outcome.done(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(outcome.errorCode(), http_error::kDataLengthExceedsMaximum) << outcome.error().description;
+  EXPECT_EQ(server.seenCount("/withheld"), 1u);
+  EXPECT_TRUE(namesIn(folder_).empty()) << "no file and no temporary file";
 }
 
 // A header and then a byte now and then: the request's timeout counts the whole exchange, so neither a fetch,

@@ -43,6 +43,14 @@ TEST(PeerAddressPolicy, OnlyAddressesOfThePublicInternetArePublic) {
       {"::ffff:192.168.0.1", false},
       {"64:ff9b::7f00:1", false},
       {"2001:db8::1", false},
+      // The IETF protocol block 2001::/23 (Teredo, benchmarking, ORCHID) from its first address to its last, and
+      // the first addresses past it, which are ordinary global ones.
+      {"2001::", false},
+      {"2001:0:4136:e378:8000:63bf:3fff:fdd2", false},
+      {"2001:100::1", false},
+      {"2001:1ff:ffff:ffff:ffff:ffff:ffff:ffff", false},
+      {"2001:200::", true},
+      {"2000:ffff:ffff:ffff:ffff:ffff:ffff:ffff", true},
       {"localhost", false},
       {"example.com", false},
   };
@@ -106,6 +114,20 @@ TEST_F(PeerAddressTest, LoopbackIsReachedOnlyAtAnAllowedOrigin) {
   EXPECT_EQ(other.seenCount("/private"), 0u);
   // An ordinary request goes anywhere, as before.
   EXPECT_TRUE(fetch(HttpMethod::Get, "/photo").ok());
+}
+
+// A connection the app's own requests left open to a private address would be reused without a new socket to
+// judge: a peer's address naming that address is refused all the same, and nothing reaches the server.
+TEST_F(PeerAddressTest, APrivateLiteralIsRefusedOnAConnectionAlreadyOpen) {
+  ASSERT_TRUE(fetch(HttpMethod::Get, "/photo").ok());
+  const Outcome outcome = peerFetch(server.url("/photo"), {});
+  EXPECT_EQ(outcome.errorCode(), http_error::kCannotConnectToHost) << outcome.error().description;
+  EXPECT_EQ(server.seenCount("/photo"), 1u);
+  // The connection was there to be reused: the next ordinary request comes over it.
+  ASSERT_TRUE(fetch(HttpMethod::Get, "/photo").ok());
+  const auto seen = server.seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].remotePort, seen[0].remotePort);
 }
 
 TEST(PeerAddressPolicy, TheServicesOriginsComeFromItsSettings) {

@@ -133,4 +133,21 @@ TEST_F(TextDrawingTest, OnlyAnEmojiPresentationSequenceMakesADigitOrSignAnEmoji)
   }
 }
 
+// A NUL byte ends no text (a peer's message may hold one): what follows it is drawn too, within the measured
+// width, and the NUL leaves a mark as other control characters do.
+TEST_F(TextDrawingTest, WhatFollowsANulIsDrawnToo) {
+  const ui::Font font = ui::Font::systemFont(20);
+  const Ink before = drawn("a", font);
+  const Ink letters = drawn("ab", font);
+  for (const std::string& text : {std::string("a\0b", 3), std::string("a\x01"
+                                                                      "b")}) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    double measured = 0;
+    const Ink ink = drawn(text, font, &measured);
+    EXPECT_GT(ink.end, before.end + 4) << "the b after it";
+    EXPECT_GT(ink.textPixels, letters.textPixels) << "both letters and a mark between them";
+    EXPECT_LE(ink.end, static_cast<int>(std::ceil(measured * kScale)));
+  }
+}
+
 }  // namespace

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/bundle/Bundle.h"
+#include "platform/fs/FileManager.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewQuery.h"
+#include "support/TestPictures.h"
 #include "support/UiTest.h"
 
 namespace {
@@ -178,6 +185,27 @@ TEST_F(ViewQueryTest, DescribeListsVisibleViewsWithTheirTextImagesAndIds) {
   EXPECT_EQ(ui::findAll<ui::Label>().size(), 1u);
   EXPECT_EQ(ui::findAll<ui::Label>(nullptr, ui::Search::All).size(), 2u);
   EXPECT_EQ(ui::findFirst<ui::Label>(panel.get()), title);
+}
+
+// A picture's name on the screen dump is the name it was found by, so a bundle's file names reach the terminal as
+// a label's text does: their control and bidi characters are printed escaped, and each view keeps its one line.
+TEST_F(ViewQueryTest, DescribePrintsTextAndPictureNamesEscaped) {
+  const auto folder = app.container() / "tmp" / "Hostile.bundle";
+  const std::string name = "logo\x1b[2J\n\u202egnp";
+  ASSERT_TRUE(platform::fs::createDirectories(folder));
+  ASSERT_TRUE(platform::fs::writeFileAtomically(folder / (name + ".png"), velmo_test::solidPng(4, 4)));
+  auto picture = ui::Image::named(name, platform::Bundle(folder));
+  ASSERT_NE(picture, nullptr);
+  auto shown = std::make_shared<ui::ImageView>(picture);
+  shown->setFrame(Rect(0, 20, 4, 4));
+  auto caption = std::make_shared<ui::Label>(Rect(0, 30, 100, 20));
+  caption->setText("\x1b]0;owned\x07\u2067来自\u2069");
+  window->addSubview(shown);
+  window->addSubview(caption);
+  EXPECT_EQ(ui::describe(),
+            "Window (0,0,320,568)\n"
+            "  ImageView (0,20,4,4) [logo\\x1b[2J\\n\\u202egnp]\n"
+            "  Label (0,30,100,20) \"\\x1b]0;owned\\x07\\u2067来自\\u2069\"\n");
 }
 
 }  // namespace
