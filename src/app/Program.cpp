@@ -1,7 +1,5 @@
 #include "app/Program.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -206,10 +204,13 @@ bool Program::start() {
   std::filesystem::create_directories(options_.home, ec);
   process_ = std::make_unique<platform::Process>(platform::ProcessOptions{
       options_.home, options_.bundle, options_.fast ? platform::ClockKind::Manual : platform::ClockKind::Real});
-  // The app's diagnostics (every page address, bridge call and request) are kept, not put in the person's way.
+  // The app's diagnostics (every page address, bridge call and request) are kept, not put in the person's way,
+  // in a folder of the container made as its others are (owner-only, never a link out of it).
   const auto logs = options_.home / "Library" / "Logs";
-  std::filesystem::create_directories(logs, ec);
-  ::chmod(logs.c_str(), 0700);
+  {
+    platform::Process::Scope in(*process_);
+    platform::fs::createDirectories(logs);
+  }
   process_->console().setFile(logs / "console.log");
   process_->console().setEchoToStandardError(options_.verbose);
   if (!loadDevice()) return false;
