@@ -175,6 +175,18 @@ bool isDirectory(const Path& path) {
 
 namespace {
 
+// A file of the container read back (a photo, a voice, a movie a chat keeps) is its owner's alone from then on, as
+// the stores read through readOwnFile are, whatever mode an older build left it with. Only the file the path
+// itself names is narrowed, never one a link in its place points to, which may lie outside the container.
+void narrowIfOwn(const Path& path, const struct stat& opened, int fd) {
+  if ((opened.st_mode & 07777) == kFileMode || opened.st_uid != ::geteuid() || !partInContainer(path)) return;
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino)
+    return;
+  ::fchmod(fd, kFileMode);
+}
+
 // Opens a path for reading without waiting (a FIFO's open would wait for a writer, its read for data) and keeps
 // the descriptor only when what was opened is a regular file; -1 otherwise. The check is made on the descriptor,
 // so nothing put in the file's place after the check is read.
@@ -185,6 +197,7 @@ int openRegularFile(const Path& path, bool followLink, struct stat& info) {
     ::close(fd);
     return -1;
   }
+  narrowIfOwn(path, info, fd);
   return fd;
 }
 

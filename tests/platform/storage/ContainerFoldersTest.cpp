@@ -153,4 +153,45 @@ TEST_F(ContainerFoldersTest, TheSearchForLeftoversIsBoundedInEntries) {
   }
 }
 
+// A photo, a voice or a movie the app kept, found with a wider mode (left by an older build), is its owner's
+// alone once the app reads it back, by whichever reader; a file a link in the container points to, and a file
+// outside the container, keep their modes.
+TEST_F(ContainerFoldersTest, AFileOfTheContainerReadBackIsMadeOwnerOnlyAndNothingBeyondIt) {
+  using Reader = bool (*)(const fs::Path&);
+  const std::vector<std::pair<const char*, Reader>> readers = {
+      {"readFile", [](const fs::Path& p) { return fs::readFile(p).has_value(); }},
+      {"readFileWithin",
+       [](const fs::Path& p) {
+         std::string bytes;
+         return fs::readFileWithin(p, 1024, bytes) == fs::BoundedReadError::None;
+       }},
+      {"readFileHead", [](const fs::Path& p) { return fs::readFileHead(p, 2).has_value(); }},
+  };
+  const auto modeOf = [](const fs::Path& p) {
+    struct stat info {};
+    EXPECT_EQ(::stat(p.c_str(), &info), 0) << p;
+    return info.st_mode & 07777;
+  };
+  for (const auto& [name, read] : readers) {
+    SCOPED_TRACE(name);
+    const fs::Path kept = fs::documentationDirectory() / "files" / "c1" / "voices" / "kept.amr";
+    const fs::Path linked = fs::cachesDirectory() / "linked.amr";
+    const fs::Path target = outside() / "target.amr";
+    std::filesystem::remove(kept);
+    std::filesystem::remove(linked);
+    std::filesystem::remove_all(outside());
+    leave(kept);
+    leave(target);
+    std::filesystem::create_directories(linked.parent_path());
+    std::filesystem::create_symlink(target, linked);
+
+    EXPECT_TRUE(read(kept));
+    EXPECT_TRUE(read(linked));
+    EXPECT_TRUE(read(target));
+
+    EXPECT_EQ(modeOf(kept), 0600u);
+    EXPECT_EQ(modeOf(target), 0644u);
+  }
+}
+
 }  // namespace
