@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -25,26 +26,6 @@ struct DevServer::Impl {
   ServerKeys keys;
   ServerState state;
 };
-
-namespace {
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
-// The same in every text value of a document, in place: the world is read once at start rather than written out
-// and read again.
-void replaceInTexts(Json& value, std::string_view from, std::string_view to) {
-  if (value.is_string()) {
-    replaceAll(value.get_ref<std::string&>(), from, to);
-  } else if (value.is_structured()) {
-    for (auto& item : value) replaceInTexts(item, from, to);
-  }
-}
-
-}  // namespace
 
 platform::Json requestFields(const httplib::Request& request) {
   Json fields = Json::object();
@@ -132,10 +113,11 @@ bool DevServer::start(int port) {
   addDemoFriends(world);
   addDemoRooms(world);
   addDemoHotChatTypes(world);
-  replaceInTexts(world, "{base}", baseUrl());
+  DemoData::fillInBase(world, baseUrl());
   impl_->state.baseUrl = baseUrl();
   seedPointsHistory(impl_->state);
-  loadSavedProfiles(impl_->state);
+  loadSavedAccounts(impl_->state);
+  loadSavedFriends(impl_->state);
 
   auto& routes = impl_->routes;
   addRouterRoutes(routes, impl_->state, impl_->keys);
@@ -187,6 +169,32 @@ std::optional<DevServer::UserFace> DevServer::userFace(const std::string& userId
     }
   }
   return std::nullopt;
+}
+
+std::vector<DevServer::User> DevServer::users() const {
+  std::lock_guard lock(impl_->state.mutex);
+  const Json& world = impl_->state.world;
+  std::vector<User> found;
+  for (const char* people : {"accounts", "friendUsers"}) {
+    auto list = world.find(people);
+    if (list == world.end() || !list->is_array()) continue;
+    for (const auto& user : *list) {
+      User entry{fieldText(user, "userId"), fieldText(user, "nickName"), fieldText(user, "phone")};
+      const bool listed =
+          std::any_of(found.begin(), found.end(), [&](const User& u) { return u.userId == entry.userId; });
+      if (!entry.userId.empty() && !listed) found.push_back(std::move(entry));
+    }
+  }
+  // u-1001 before u-2001 before u-5001: the demo world's numbering, then the accounts registered.
+  std::sort(found.begin(), found.end(), [](const User& a, const User& b) {
+    return a.userId.size() != b.userId.size() ? a.userId.size() < b.userId.size() : a.userId < b.userId;
+  });
+  return found;
+}
+
+std::optional<std::string> DevServer::actOnFriendship(const std::string& userId, const std::string& otherId,
+                                                      FriendAction action) {
+  return devserver::actOnFriendship(impl_->state, userId, otherId, action);
 }
 
 std::vector<std::pair<std::string, std::string>> DevServer::hostSettings() const {
