@@ -5,14 +5,17 @@
 //
 // Measured, each against its target:
 // - the longest time the main thread was blocked from the tap that pushes the chat until its newest rows are on
-//   screen: a pinger thread posts a task to the main loop every few milliseconds and records how long each one
-//   waited;
+//   screen, and again while the user scrolls back through 20,000 rows, page after page as each scroll to the top
+//   asks for one: a pinger thread posts a task to the main loop every few milliseconds and records how long each
+//   one waited;
 // - the time until the newest rows are on screen;
 // - one more message stored, announced and shown on screen as the receive path does it, just after opening and
 //   again once the user has read back through 20,000 rows;
-// - the peak resident memory above what the app held just before the chat opened;
+// - the peak resident memory above what the app held just before the chat opened, once the chat is open and
+//   again once the 20,000 rows are read back;
 // - and, beside the raw read, the time to show the newest rows over the time SQLite takes to read them.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -107,6 +110,12 @@ long statusKiB(const char* field) {
     if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
   }
   return 0;
+}
+
+// Bytes the allocator has handed out and not had back, in MiB.
+double heapMiB() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 // The peak resident size starts again from the present one (Linux 4.0 on).
@@ -204,11 +213,14 @@ class Pinger {
 
 struct Figures {
   bool ok = false;
-  double longestBlock = 0;      // s
-  double newestRows = 0;        // s
-  double append = 0;            // s
-  double peakAboveBefore = 0;   // MiB
-  double appendAfterScrollBack = 0;  // s, once the user has read back through kScrolledBackRows rows
+  double longestBlock = 0;               // s
+  double newestRows = 0;                 // s
+  double append = 0;                     // s
+  double peakAboveBefore = 0;            // MiB
+  double longestBlockScrollingBack = 0;  // s, while the older pages load
+  double peakAfterScrollBack = 0;        // MiB above before opening, once kScrolledBackRows rows are read back
+  double heapAfterScrollBack = 0;        // MiB the allocator has out above before opening, at the same moment
+  double appendAfterScrollBack = 0;      // s, once the user has read back through kScrolledBackRows rows
 };
 
 // One launch over the container: log in, open the chat, wait for its newest rows, append one message.
@@ -270,8 +282,7 @@ class LongChatApp {
       screen_->memberCount = 10;
       navigation_->pushViewController(screen_, false);
     });
-    const bool shown =
-        loop().runUntil([this, &newest] { return newestOnScreen(newest); }, std::chrono::minutes(2));
+    const bool shown = loop().runUntil([this, &newest] { return newestOnScreen(newest); }, std::chrono::minutes(2));
     figures.newestRows = std::chrono::duration<double>(Clock::now() - start).count();
     if (!shown) describe("opening");
     return shown;
@@ -297,15 +308,26 @@ class LongChatApp {
     return shown;
   }
 
-  // The user reads back until at least `rows` rows are loaded, a page at a time as reaching the top asks.
+  // The user reads back until at least `rows` rows are loaded: each time the table reaches the top of what is
+  // loaded the screen asks for the page before it, and once it is in, the next frame draws the rows on screen.
   bool scrollBack(size_t rows) {
-    while (screen_ && screen_->messages().size() < rows) {
+    auto table = screen_ ? screen_->messageTableView() : nullptr;
+    if (!table) return false;
+    while (screen_->messages().size() < rows) {
       const size_t before = screen_->messages().size();
-      screen_->loadMoreMessagesScrollTotop();
-      if (!loop().runUntil([this] { return !screen_->loadingMoreMessage(); }, std::chrono::seconds(30))) return false;
+      table->setContentOffset({table->contentOffset().x, 0});
+      if (!screen_->loadingMoreMessage()) {
+        describe("reaching the top asked for no older page");
+        return false;
+      }
+      if (!loop().runUntil([this] { return !screen_->loadingMoreMessage(); }, std::chrono::seconds(30))) {
+        describe("an older page never came");
+        return false;
+      }
+      table->indexPathsForVisibleRows();
       if (screen_->messages().size() == before) return false;
     }
-    return screen_ != nullptr;
+    return true;
   }
 
   // What the screen shows when a step never finished, so that a failed run says why.
@@ -351,8 +373,8 @@ struct LongChatWorld {
   std::string newestBody;
 
   LongChatWorld() {
-    container = std::filesystem::temp_directory_path() /
-                ("velmo-long-chat-" + std::to_string(static_cast<long>(::getpid())));
+    container =
+        std::filesystem::temp_directory_path() / ("velmo-long-chat-" + std::to_string(static_cast<long>(::getpid())));
     std::filesystem::remove_all(container);
     std::filesystem::create_directories(container);
     convId = service->createConversation("Busy room", {kUser, kPeer}, platform::Json::object(), kPeer);
@@ -396,7 +418,11 @@ Figures measure() {
   Figures figures;
   LongChatWorld& w = world();
   LongChatApp app(w.container, w.bundle, w.service, w.convId);
+  // Memory freed by the world's writing and by earlier launches goes back to the system first: kept, it would
+  // take the chat's new rows without raising the resident size, and hide them.
+  ::malloc_trim(0);
   const long before = statusKiB("VmRSS");
+  const double heapBefore = heapMiB();
   const bool peakReset = resetPeak();
   bool ok = peakReset;
   {
@@ -414,11 +440,18 @@ Figures measure() {
   }
   figures.append = slowest;
   figures.peakAboveBefore = static_cast<double>(statusKiB("VmHWM") - before) / 1024.0;
-  // A message coming while thousands of rows are loaded costs no more than while a page is.
-  if (ok && !app.scrollBack(kScrolledBackRows)) {
-    std::fprintf(stderr, "scrolling back never loaded %zu rows\n", kScrolledBackRows);
-    ok = false;
+  if (ok) {
+    Pinger pinger(app.loop());
+    if (!app.scrollBack(kScrolledBackRows)) {
+      std::fprintf(stderr, "scrolling back never loaded %zu rows\n", kScrolledBackRows);
+      ok = false;
+    }
+    app.loop().runUntil([] { return false; }, std::chrono::milliseconds(300));
+    figures.longestBlockScrollingBack = pinger.longest();
   }
+  figures.peakAfterScrollBack = static_cast<double>(statusKiB("VmHWM") - before) / 1024.0;
+  figures.heapAfterScrollBack = heapMiB() - heapBefore;
+  // A message coming while thousands of rows are loaded costs no more than while a page is.
   Figures late;
   for (int n = 5; n < 10 && ok; ++n) {
     ok = app.append(late, n, w.newestBody) && ok;
@@ -448,7 +481,7 @@ BENCHMARK(BM_NewestRows_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime()
 
 int printRatios() {
   constexpr int kRounds = 3;
-  std::vector<double> blocks, newest, appends, peaks, lateAppends;
+  std::vector<double> blocks, newest, appends, peaks, lateBlocks, latePeaks, lateAppends;
   bool ok = true;
   for (int round = 0; round < kRounds; ++round) {
     Figures figures = measure();
@@ -457,12 +490,16 @@ int printRatios() {
     newest.push_back(figures.newestRows);
     appends.push_back(figures.append);
     peaks.push_back(figures.peakAboveBefore);
+    lateBlocks.push_back(figures.longestBlockScrollingBack);
+    latePeaks.push_back(figures.peakAfterScrollBack);
     lateAppends.push_back(figures.appendAfterScrollBack);
-    std::printf("round %d: newest rows on screen %.1f ms, longest main-thread block %.1f ms, one more message "
-                "%.2f ms (%.2f ms with %zu rows read back), peak RSS +%.1f MiB%s\n",
-                round + 1, figures.newestRows * 1e3, figures.longestBlock * 1e3, figures.append * 1e3,
-                figures.appendAfterScrollBack * 1e3, kScrolledBackRows, figures.peakAboveBefore,
-                figures.ok ? "" : " (failed)");
+    std::printf(
+        "round %d: newest rows on screen %.1f ms, longest main-thread block %.1f ms, one more message "
+        "%.2f ms, peak RSS +%.1f MiB; reading back %zu rows: longest main-thread block %.1f ms, one more "
+        "message %.2f ms, peak RSS +%.1f MiB (heap in use +%.1f MiB)%s\n",
+        round + 1, figures.newestRows * 1e3, figures.longestBlock * 1e3, figures.append * 1e3, figures.peakAboveBefore,
+        kScrolledBackRows, figures.longestBlockScrollingBack * 1e3, figures.appendAfterScrollBack * 1e3,
+        figures.peakAfterScrollBack, figures.heapAfterScrollBack, figures.ok ? "" : " (failed)");
   }
   std::vector<double> raws;
   {
@@ -478,18 +515,25 @@ int printRatios() {
   // Each target is a bound, so each is held against the worst round (the first launch is the cold one); the
   // ratio to the raw read is the typical one.
   auto worst = [](const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); };
-  std::printf("long chat of %d messages, worst of %d launches: newest rows on screen %.1f ms (median %.1f ms; raw "
-              "SQLite read of the %d newest rows %.1f us), longest main-thread block %.1f ms, one more message "
-              "%.2f ms, peak RSS +%.1f MiB\n",
-              kMessages, kRounds, worst(newest) * 1e3, median(newest) * 1e3, kShownRows, rawSeconds * 1e6,
-              worst(blocks) * 1e3, worst(appends) * 1e3, worst(peaks));
+  std::printf(
+      "long chat of %d messages, worst of %d launches: newest rows on screen %.1f ms (median %.1f ms; raw "
+      "SQLite read of the %d newest rows %.1f us), longest main-thread block %.1f ms, one more message "
+      "%.2f ms, peak RSS +%.1f MiB\n",
+      kMessages, kRounds, worst(newest) * 1e3, median(newest) * 1e3, kShownRows, rawSeconds * 1e6, worst(blocks) * 1e3,
+      worst(appends) * 1e3, worst(peaks));
   if (!ok) std::printf("(a side failed; the figures below are not a measurement)\n");
   std::printf("RATIO long chat main thread longest block, in ms: %.1f (target <= 50)\n", worst(blocks) * 1e3);
   std::printf("RATIO long chat newest rows on screen, in ms: %.1f (target <= 500)\n", worst(newest) * 1e3);
   std::printf("RATIO long chat one more message shown, in ms: %.2f (target <= 20)\n", worst(appends) * 1e3);
+  std::printf("RATIO long chat main thread longest block while %zu rows are read back, in ms: %.1f (target <= 50)\n",
+              kScrolledBackRows, worst(lateBlocks) * 1e3);
   std::printf("RATIO long chat one more message shown with %zu rows read back, in ms: %.2f (target <= 20)\n",
               kScrolledBackRows, worst(lateAppends) * 1e3);
   std::printf("RATIO long chat peak RSS above before opening, in MiB: %.1f (target <= 150)\n", worst(peaks));
+  std::printf(
+      "RATIO long chat peak RSS above before opening with %zu rows read back, in MiB: %.1f (target <= "
+      "150)\n",
+      kScrolledBackRows, worst(latePeaks));
   std::printf("RATIO long chat newest rows on screen / raw SQLite read of them: %.0f (target <= none)\n",
               median(newest) / rawSeconds);
   return ok ? 0 : 1;

@@ -7,7 +7,8 @@
 // child, and that of a walk through what a person does on a first day: the guide, logging in, every tab, the
 // merchant's room, a text and a photo sent there and a voice message played. The walk runs as a script that
 // stops at the first command that cannot be done, and a walk that stops is a failure, not a figure. Idle
-// wake-ups are counted over the threads of an interactive `velmo` with nothing due.
+// wake-ups are counted over the threads of an interactive `velmo` left alone: on the first launch's guide, with
+// nothing due, and on two tabs, where the business tab's hot-chat strip rolls every 3 s, shown or not.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -235,10 +236,16 @@ std::vector<std::pair<std::string, long>> contextSwitches(pid_t pid) {
   return threads;
 }
 
+// A command typed into an interactive `velmo` (none for the first screen) and what the screen it leads to shows.
+struct Step {
+  const char* command;
+  const char* shows;
+};
+
 // Wake-ups a second of an interactive `velmo` on `home` (the server's threads are not counted: they are this
-// program's), left alone for `idle` once its first screen is out and
-// `settle` has passed; -1 when it could not be run.
-double idleWakeUpsPerSecond(const fs::path& home, const std::string& serverUrl, const char* firstScreenShows,
+// program's), left alone for `idle` once each step's screen is out and `settle` has passed; -1 when it could not
+// be run.
+double idleWakeUpsPerSecond(const fs::path& home, const std::string& serverUrl, const std::vector<Step>& steps,
                             std::chrono::milliseconds settle, std::chrono::milliseconds idle) {
   int input[2];
   int output[2];
@@ -262,12 +269,22 @@ double idleWakeUpsPerSecond(const fs::path& home, const std::string& serverUrl, 
   if (spawned == 0) {
     std::string printed;
     char buffer[4096];
-    while (printed.find(firstScreenShows) == std::string::npos) {
-      const ssize_t n = ::read(output[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      printed.append(buffer, static_cast<size_t>(n));
+    bool reached = true;
+    for (const auto& step : steps) {
+      // Only what the command led to counts: the screen before it may show the same.
+      const size_t from = printed.size();
+      if (step.command) {
+        const std::string line = std::string(step.command) + "\n";
+        if (::write(input[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) reached = false;
+      }
+      while (reached && printed.find(step.shows, from) == std::string::npos) {
+        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        printed.append(buffer, static_cast<size_t>(n));
+      }
+      reached = reached && printed.find(step.shows, from) != std::string::npos;
     }
-    if (printed.find(firstScreenShows) != std::string::npos) {
+    if (reached) {
       std::this_thread::sleep_for(settle);
       const auto before = contextSwitches(pid);
       std::this_thread::sleep_for(idle);
@@ -305,13 +322,19 @@ static int report() {
   Setup& s = setup();
   // The first launch's guide: nothing is due there once the start-up requests are answered.
   fs::remove_all(s.home);
-  const double idleGuide = idleWakeUpsPerSecond(s.home, s.serverUrl, "[guide568_1]", std::chrono::milliseconds(1500),
-                                                std::chrono::milliseconds(3000));
-  // The business tab, for comparison: its hot-chat messages roll every 3 s, so it has work due.
-  fs::remove_all(s.home);
-  fs::copy(s.prepared, s.home, fs::copy_options::recursive);
-  const double idleBusiness = idleWakeUpsPerSecond(s.home, s.serverUrl, "TabBarButton", std::chrono::milliseconds(1500),
-                                                   std::chrono::milliseconds(3000));
+  const double idleGuide = idleWakeUpsPerSecond(s.home, s.serverUrl, {{nullptr, "[guide568_1]"}},
+                                                std::chrono::milliseconds(1500), std::chrono::milliseconds(3000));
+  // The tabs: the business tab's hot-chat strip rolls every 3 s, also under another tab, so both have that due.
+  // They are left alone over several rolls, once the business tab's own start (its merchant, coupons, pictures
+  // and toast) is over.
+  const auto onTab = [&s](const std::vector<Step>& steps) {
+    fs::remove_all(s.home);
+    fs::copy(s.prepared, s.home, fs::copy_options::recursive);
+    return idleWakeUpsPerSecond(s.home, s.serverUrl, steps, std::chrono::milliseconds(6000),
+                                std::chrono::milliseconds(9000));
+  };
+  const double idleBusiness = onTab({{nullptr, "TabBarButton"}});
+  const double idleMessages = onTab({{nullptr, "TabBarButton"}, {"tap 消息", "#messages.segments"}});
   std::error_code ec;
   fs::remove_all(s.work, ec);
 
@@ -320,7 +343,6 @@ static int report() {
       "alone %.2f ms)\n",
       median(gFirst.floor), median(gFirst.app), median(gFirst.alone), median(gFirst.peak), median(gSecond.app),
       median(gSecond.alone));
-  std::printf("idle wake-ups a second on the business tab (messages roll every 3 s): %.1f\n", idleBusiness);
   const auto ratio = [](const Samples& samples, const std::vector<double>& side) {
     return median(samples.floor) > 0 ? median(side) / median(samples.floor) : 0.0;
   };
@@ -339,9 +361,14 @@ static int report() {
         "%.1f (target <= 25)\n",
         median(gWalkPeak));
   }
-  std::printf("RATIO idle wake-ups per s: %.1f (target <= 0)\n", idleGuide);
+  std::printf("RATIO idle wake-ups per s on the guide: %.1f (target <= 0)\n", idleGuide);
+  // Each roll of the strip wakes the app twice, for the roll and for its animation's end: 2 every 3 s, or 0.67 a
+  // second; the target leaves room for a stray wake-up or two in the window, not for another beat.
+  std::printf("RATIO idle wake-ups per s on the business tab: %.2f (target <= 1)\n", idleBusiness);
+  std::printf("RATIO idle wake-ups per s on the message tab: %.2f (target <= 1)\n", idleMessages);
   // A side that did not run has no figure: the run fails rather than print one.
-  const bool ran = !gWalkFailed && !gWalkPeak.empty() && !gFirst.app.empty() && !gSecond.app.empty() && idleGuide >= 0;
+  const bool ran = !gWalkFailed && !gWalkPeak.empty() && !gFirst.app.empty() && !gSecond.app.empty() &&
+                   idleGuide >= 0 && idleBusiness >= 0 && idleMessages >= 0;
   return ran ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,12 +44,16 @@ class UserManagerTest : public velmo_test::FacadeTest {
 
   size_t sent(const char* path) { return backend.requestsTo(path).size(); }
 
-  // Runs the loop until the backend has seen `count` requests to `path` and their replies were handled.
+  // Runs the loop until the backend has seen `count` requests to `path`. Their replies may still be on their way:
+  // a check of what a reply changes waits for that change (handled).
   void waitFor(const char* path, size_t count) {
     EXPECT_TRUE(app.runUntil([&] { return sent(path) >= count; })) << path << " " << count;
-    settle();
   }
-  // Lets replies in flight arrive and be handled.
+  // Runs the loop until `done`, which a handled reply makes true; `what` names the reply for a failure.
+  void handled(const std::function<bool()>& done, const char* what) {
+    EXPECT_TRUE(app.runUntil(done)) << what << " was never handled";
+  }
+  // Only before a check that nothing more happens: gives a request that should not go out the time to arrive.
   void settle() {
     app.runUntil([] { return false; }, 150ms);
   }
@@ -72,8 +77,12 @@ TEST_F(UserManagerTest, FirstLaunchRegistersFetchesArchivesAndStartsTheHeartbeat
   platform::UserDefaults::standard().setBool(true, "isFirstLaunch");
   session();
   post(kNotificationAppGetNetwork);
-  waitFor("/app/config", 1);
   waitFor("/app/ping", 1);
+  // The heartbeat starts once the registration is handled; the configuration is handled on its own.
+  handled([] { return platform::UserDefaults::standard().boolForKey("getConfigInfoSuccessfully"); },
+          "the configuration");
+  settle();
+  EXPECT_EQ(sent("/app/config"), 1u);
   EXPECT_TRUE(session().isRegistered());
   EXPECT_EQ(platform::UserDefaults::standard().stringForKey("registrionID"), "REG-1");
   EXPECT_EQ(sent("/app/prioritylist"), 0u) << "asked for at the next WiFi gain, not after registering";
@@ -82,7 +91,6 @@ TEST_F(UserManagerTest, FirstLaunchRegistersFetchesArchivesAndStartsTheHeartbeat
   EXPECT_EQ(config->interval, 90);
   EXPECT_EQ(config->isExist, 1);
   EXPECT_FALSE(config->messagedetailpage) << "the reply replaces the whole configuration";
-  EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("getConfigInfoSuccessfully"));
   ASSERT_TRUE(session().pingTimer());
   EXPECT_EQ(session().pingTimer()->timeInterval(), 120s) << "the running timer keeps the period it started with";
 
@@ -95,6 +103,9 @@ TEST_F(UserManagerTest, FirstLaunchRegistersFetchesArchivesAndStartsTheHeartbeat
 }
 
 TEST_F(UserManagerTest, LaterLaunchRegistersOnceThenAsksForThePriorityListOnEachGain) {
+  int announced = 0;
+  auto token = platform::NotificationCenter::defaultCenter().addObserver(
+      kNotificationRefreshWifi, [&](const platform::Notification&) { ++announced; });
   platform::UserDefaults::standard().setBool(true, "getConfigInfoSuccessfully");
   session();
   post(kNotificationAppGetNetwork);
@@ -107,6 +118,8 @@ TEST_F(UserManagerTest, LaterLaunchRegistersOnceThenAsksForThePriorityListOnEach
     waitFor("/app/prioritylist", gain);
     waitFor("/app/ping", 1 + gain);  // the timer restarts and fires at once
   }
+  handled([&] { return announced == 2; }, "each priority list");
+  settle();
   EXPECT_EQ(sent("/app/register"), 1u) << "registered once in the run";
   EXPECT_EQ(sent("/app/config"), 0u);
   EXPECT_TRUE(session().isShowWifi());
@@ -143,6 +156,8 @@ TEST_F(UserManagerTest, ConfigurationWithoutAPositiveIntervalIsIgnoredAndNotRetr
     const auto before = session().configModel();
     session().getConfig();
     waitFor("/app/config", 1);
+    // A refused configuration changes nothing, so there is no change to wait for.
+    settle();
     EXPECT_EQ(session().configModel(), before);
     EXPECT_EQ(session().configCount(), 0);
     EXPECT_EQ(sent("/app/config"), 1u);
@@ -193,9 +208,10 @@ TEST_F(UserManagerTest, RetriesAreBoundedPerRequest) {
     backend.on("POST", c.path, Reply::text("down", 500));
     (session().*c.send)();
     waitFor(c.path, 4);
+    // Until the fourth failure is handled the counter stands at 3; that failure resets it.
+    handled([&] { return (session().*c.count)() == 0; }, "the fourth failure");
     settle();
     EXPECT_EQ(sent(c.path), 4u) << "one try and three retries";
-    EXPECT_EQ((session().*c.count)(), 0) << "the failure that found it at 3 reset it";
     backend.clear();
   }
 }
@@ -214,9 +230,10 @@ TEST_F(UserManagerTest, RetryGateHoldsWhileOfflineButTheCountersStillRise) {
   NetworkStatus::set(NetworkStatus::kWiFi);
   session().userDeviceRegistration();
   waitFor("/app/register", 2);
+  // The first failure raised the counter to 3; the second finds it there and resets it.
+  handled([&] { return session().registrationCount() == 0; }, "the retry's failure");
   settle();
   EXPECT_EQ(sent("/app/register"), 2u);
-  EXPECT_EQ(session().registrationCount(), 0);
 }
 
 TEST_F(UserManagerTest, RegistrationThatGivesUpAlertsOnlyWithoutAnyNetwork) {
@@ -231,7 +248,8 @@ TEST_F(UserManagerTest, RegistrationThatGivesUpAlertsOnlyWithoutAnyNetwork) {
     backend.clear();
     session().userDeviceRegistration();
     waitFor("/app/register", 4);
-    settle();
+    // The alert, if any, comes with the handling of the failure that resets the counter.
+    handled([&] { return session().registrationCount() == 0; }, "the fourth failure");
     const auto alerts = ui::findAll<ui::AlertView>(window.get());
     if (connected) {
       EXPECT_TRUE(alerts.empty());
@@ -249,7 +267,9 @@ TEST_F(UserManagerTest, HeartbeatSuccessResetsItsCounter) {
   backend.on("POST", "/app/ping", std::vector<Reply>{Reply::text("down", 500), Reply::json(R"({"msg":"ok"})")});
   session().userAuthentication();
   waitFor("/app/ping", 2);
-  EXPECT_EQ(session().authenticationCount(), 0);
+  // The retry goes out once the failure has raised the counter to 1; it is back at 0 once the success is handled.
+  handled([&] { return session().authenticationCount() == 0; }, "the retry's success");
+  settle();
   EXPECT_EQ(sent("/app/ping"), 2u);
 }
 
