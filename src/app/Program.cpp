@@ -1,7 +1,5 @@
 #include "app/Program.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -84,10 +82,12 @@ const char* const kHelp =
     "  emotion panel               the chat's emotion panel, which the chat screens keep off\n"
     "  messages                    the chat's message rows, one of each kind and side, in a list of their own\n"
     "  chatkit                     the chat kit's chat screen: input bar, keyboard, panels and hold-to-talk\n"
+    "  users                       the demo world's users: the ids peer takes, with nicknames and numbers\n"
     "  peer USER say CONVERSATION|me TEXT   another user writes in a conversation (me: the single chat with\n"
     "                              the logged-in user)\n"
     "  peer USER voice CONVERSATION|me   another user sends a voice message (the server's hello.amr)\n"
-    "  peer USER friend 0|-1|-2|9 [TEXT]    another user asks, accepts, refuses or ends the friendship\n"
+    "  peer USER friend 0|-1|-2|9 [TEXT]    another user asks, accepts or refuses the logged-in user's\n"
+    "                              request, or ends the friendship; the server records it\n"
     "  peer system logout          the service says the account has logged in on another phone\n"
     "  help | quit\n"
     "options: --home DIR  --device FILE  --server URL  --port N  --script FILE  --keep-going  --fast  --verbose\n";
@@ -219,10 +219,13 @@ bool Program::start() {
   std::filesystem::create_directories(options_.home, ec);
   process_ = std::make_unique<platform::Process>(platform::ProcessOptions{
       options_.home, options_.bundle, options_.fast ? platform::ClockKind::Manual : platform::ClockKind::Real});
-  // The app's diagnostics (every page address, bridge call and request) are kept, not put in the person's way.
+  // The app's diagnostics (every page address, bridge call and request) are kept, not put in the person's way,
+  // in a folder of the container made as its others are (owner-only, never a link out of it).
   const auto logs = options_.home / "Library" / "Logs";
-  std::filesystem::create_directories(logs, ec);
-  ::chmod(logs.c_str(), 0700);
+  {
+    platform::Process::Scope in(*process_);
+    platform::fs::createDirectories(logs);
+  }
   process_->console().setFile(logs / "console.log");
   process_->console().setEchoToStandardError(options_.verbose);
   if (!loadDevice()) return false;
@@ -244,7 +247,7 @@ bool Program::start() {
   messaging_ = messaging;
   // A second login of an account tells the phones still holding the first that it was logged in elsewhere.
   if (server_) server_->setMessagingService(messaging);
-  createDemoRooms(*messaging);
+  createDemoRooms(*messaging, server_.get());
   platform::im::ImService::setCurrent(messaging);
 
   setUpChatLibrary();
@@ -261,8 +264,9 @@ bool Program::start() {
   return true;
 }
 
-void Program::createDemoRooms(platform::im::InProcessImService& messaging) {
-  const auto& world = devserver::DemoData::world();
+void Program::createDemoRooms(platform::im::InProcessImService& messaging, const devserver::DevServer* server) {
+  platform::Json world = devserver::DemoData::world();
+  if (server) devserver::DemoData::fillInBase(world, server->baseUrl());
   const auto& merchant = world["merchant"];
   const std::string merchantRoom = merchant["GroupID"].get<std::string>();
   // Each store's room under the id that the server's data and pages give it, so the tab, the page's link and the
@@ -281,6 +285,13 @@ void Program::createDemoRooms(platform::im::InProcessImService& messaging) {
     platform::Json attributes{{"type", 1}};
     if (room == merchantRoom) attributes["mac"] = devserver::DemoData::kRouterBssid;
     messaging.createConversationWithId(room, store["groupName"].get<std::string>(), members, attributes);
+    // What the room has said so far, each message from its writer, as the embedded server's log of the room
+    // starts: the room and the business tab's strip, which that server answers from the room, show one room.
+    if (!server || log == world["chatLogs"].end()) continue;
+    for (const auto& entry : *log) {
+      messaging.deliverMessage(room, entry["from"].get<std::string>(),
+                               devserver::DemoData::roomMessageEnvelope(entry, room));
+    }
   }
 }
 
@@ -426,6 +437,12 @@ Outcome Program::execute(const std::string& line) {
     contacts(rest(words));
   } else if (command == "peer") {
     peer(words);
+  } else if (command == "users") {
+    if (!rest(words).empty()) {
+      fail() << "cannot: users takes nothing after it\n";
+    } else {
+      users(out_);
+    }
   } else if (command == "longpress") {
     longPress(rest(words));
   } else if (command == "menu") {

@@ -156,12 +156,15 @@ class Program {
   void chatKit(std::istringstream& words);
   // Other users on the messaging service (ProgramPeers.cpp).
   void peer(std::istringstream& words);
+  // The demo world's users, whom `peer` takes.
+  void users(std::ostream& to);
   // A long press, and the command of the edit menu it opened (ProgramBubbleMenu.cpp).
   void longPress(const std::string& target);
   void chooseMenuItem(const std::string& title);
 
-  // The demo stores' hot-chat rooms on the program's messaging service, with their members.
-  static void createDemoRooms(platform::im::InProcessImService& messaging);
+  // The demo stores' hot-chat rooms on the program's messaging service, with their members; with the embedded
+  // server, each with the world's first history of the room, in that server's addresses.
+  static void createDemoRooms(platform::im::InProcessImService& messaging, const devserver::DevServer* server);
 
   // Swipes the row that shows the text (a part of it, when no view shows all of it) and taps its delete
   // button (ProgramRows.cpp).

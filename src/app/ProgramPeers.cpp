@@ -1,6 +1,7 @@
 // Other users acting on the in-process messaging service, so that a person at `velmo` can be written to,
 // befriended, answered, removed and logged out elsewhere: each message goes out as that user's client would
-// send it, with the service naming that user as its sender.
+// send it, with the service naming that user as its sender, and a friend action is told to the embedded
+// server first, as that user's phone would tell it. With the embedded server only its users act.
 #include <algorithm>
 #include <chrono>
 #include <ostream>
@@ -21,6 +22,7 @@
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
 #include "platform/settings/Settings.h"
+#include "platform/text/TerminalText.h"
 
 namespace velmo_app {
 
@@ -41,12 +43,21 @@ std::string loggedInUser() {
 }
 
 // How the demo world names a user and pictures them, as that user's own client fills in its messages; the id
-// itself for a user it does not know (or with another server than the embedded one, which knows nobody here).
+// itself with another server than the embedded one, which knows nobody here.
 devserver::DevServer::UserFace faceOf(const devserver::DevServer* server, const std::string& userId) {
   if (server) {
     if (auto face = server->userFace(userId)) return *face;
   }
   return {userId, ""};
+}
+
+// What the server is told of a friend message's state, as the peer's phone tells it.
+devserver::DevServer::FriendAction friendAction(const std::string& state) {
+  using Action = devserver::DevServer::FriendAction;
+  if (state == kFriendStatusAccepted) return Action::Accept;
+  if (state == kFriendStatusRefused) return Action::Refuse;
+  if (state == kFriendStatusRemoved) return Action::End;
+  return Action::Ask;
 }
 
 std::string freshToken() {
@@ -117,6 +128,11 @@ void Program::peer(std::istringstream& words) {
       fail() << "cannot: a peer is another user than the one logged in\n";
       return;
     }
+    if (server_ && !server_->userFace(who)) {
+      fail() << "cannot: the demo world has no user " << platform::terminal::printable(who) << "; its users:\n";
+      users(err_);
+      return;
+    }
     const auto face = faceOf(server_.get(), who);
     DBMessageModel message{.msgId = messageId(), .senderId = who, .senderLogo = face.logo, .senderName = face.name};
     if (verb == "say") {
@@ -152,6 +168,16 @@ void Program::peer(std::istringstream& words) {
         fail() << kPeerUsage;
         return;
       }
+      // The server hears of it first, as from the peer's phone, so the lists the app reloads agree with the inbox.
+      if (server_) {
+        if (auto refusal = server_->actOnFriendship(who, me, friendAction(state))) {
+          fail() << "cannot: the development server refuses it: " << *refusal
+                 << (state == kFriendStatusAccepted || state == kFriendStatusRefused
+                         ? " (a peer answers a request the logged-in user sent: 加好友 on the user's card)\n"
+                         : "\n");
+          return;
+        }
+      }
       conversation = singleChat(*messaging_, who, me);
       message.msgType = kMessageTypeFriend;
       message.friendStatus = state;
@@ -171,6 +197,18 @@ void Program::peer(std::istringstream& words) {
   out_ << (who == "system" ? std::string("the service") : who) << " sent in " << conversation << "\n";
   wait(1.0);
   printScreen();
+}
+
+void Program::users(std::ostream& to) {
+  if (!server_) {
+    fail() << "cannot: the users are the embedded development server's, and --server names another\n";
+    return;
+  }
+  for (const auto& user : server_->users()) {
+    to << "  " << user.userId << "  "
+       << (user.nickName.empty() ? "(no nickname)" : platform::terminal::printable(user.nickName)) << "  "
+       << platform::terminal::printable(user.phone) << "\n";
+  }
 }
 
 }  // namespace velmo_app

@@ -187,8 +187,8 @@ void ChatBaseViewController::addNotificatons() {
                                           [this](const platform::Notification& note) { refreshMessageStatus(note); }));
   observers_.push_back(
       center.addObserver(kJoinGroupChatNotification, [this](const platform::Notification& note) { joinTalk(note); }));
-  observers_.push_back(center.addObserver(
-      kChatHistoryClearedNotification, [this](const platform::Notification& note) { clearShownHistory(note); }));
+  observers_.push_back(center.addObserver(kChatHistoryClearedNotification,
+                                          [this](const platform::Notification& note) { clearShownHistory(note); }));
 }
 
 // --- History.
@@ -413,7 +413,16 @@ void ChatBaseViewController::insertNewMessage(const platform::Notification& noti
   if (!stored) return;
   const DBMessageModel record = Message::record(*stored);
   if (record.convId != conversationId()) return;
-  auto shown = getXHMessageByMessage(record, true);
+  appendShownMessage(getXHMessageByMessage(record, true));
+}
+
+void ChatBaseViewController::showUnkeptMessage(const DBMessageModel& record) {
+  // Not in the store, so no notification brings it: the row is added here, with the failed mark, and goes with
+  // the screen.
+  appendShownMessage(getXHMessageByMessage(record, true));
+}
+
+void ChatBaseViewController::appendShownMessage(std::shared_ptr<XHMessage> shown) {
   if (!shown) return;
   if (historyLoads_ > 0) appendedDuringLoad_.push_back(shown);
   appendedKeys_.insert(shown->msgId() + "\n" + shown->senderId());

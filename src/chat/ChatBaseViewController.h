@@ -221,6 +221,10 @@ class ChatBaseViewController : public XHMessageTableViewController,
   // Pushes the login screen that makes every open chat screen rejoin; true when it did (nobody logged in).
   bool pushLoginWhenLoggedOut();
   void installMessages(Messages messages);
+  // A row at the end of the list, as a new message gets.
+  void appendShownMessage(std::shared_ptr<XHMessage> shown);
+  // An own message the chat store could not keep: shown, as failed, though no notification announces it.
+  void showUnkeptMessage(const DBMessageModel& record);
   // The voice bubble tap, and the photo bubble tap.
   void playVoiceOfCell(const std::shared_ptr<XHMessageModel>& message,
                        const std::shared_ptr<XHMessageTableViewCell>& cell);

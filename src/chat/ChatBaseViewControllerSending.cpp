@@ -108,12 +108,10 @@ std::optional<std::string> ChatBaseViewController::getFilesPath(const std::strin
     return std::nullopt;
   }
   const auto path = platform::fs::documentationDirectory() / "files" / convId / subFolder;
-  if (!platform::fs::exists(path) && !platform::fs::createDirectories(path)) {
+  // Made or found through folders only: a link or a file standing where one of them belongs is set aside and a
+  // real folder made, so that no attachment is written out of the container.
+  if (!platform::fs::createDirectories(path)) {
     platform::consoleLog("error when create dir: %s", path.c_str());
-    return std::nullopt;
-  }
-  if (!platform::fs::isDirectory(path)) {
-    platform::consoleLog("error when create dir: %s is no folder", path.c_str());
     return std::nullopt;
   }
   return path.string();
@@ -137,7 +135,7 @@ void ChatBaseViewController::didSendText(const std::string& text, const std::opt
   sendMsgType_ = kMessageTypeText;
   if (text.empty()) return;
   auto message = configBaseMessageWithDate(date, text);
-  ImSessionManager::instance().sendCommonMessage(message);
+  if (!ImSessionManager::instance().sendCommonMessage(message)) showUnkeptMessage(*message);
   finishSendMessageWithBubbleMessageType(XHMessageMediaKind::Text);
 }
 
@@ -156,10 +154,11 @@ void ChatBaseViewController::didSendPhoto(const ui::ImagePtr& photo, const std::
   // Its row shows the picture in hand: decoding the file just written would hold a second copy of it.
   sendingPhotoFile_ = fileName;
   sendingPhoto_ = photo;
-  ImSessionManager::instance().saveMessageForSend(message);
+  const bool kept = ImSessionManager::instance().saveMessageForSend(message);
+  if (!kept) showUnkeptMessage(*message);
   sendingPhotoFile_.clear();
   sendingPhoto_.reset();
-  uploadAndSend(message, path, kMessageTypeImage, false);
+  if (kept) uploadAndSend(message, path, kMessageTypeImage, false);
   finishSendMessageWithBubbleMessageType(XHMessageMediaKind::Photo);
 }
 
@@ -186,7 +185,10 @@ void ChatBaseViewController::didSendVoice(const std::string& voicePath, const st
   message->voicePath = fileName;
   message->voiceDuration = voiceDuration;
   message->voiceStatus = kVoiceStatusOwn;
-  ImSessionManager::instance().saveMessageForSend(message);
+  if (!ImSessionManager::instance().saveMessageForSend(message)) {
+    showUnkeptMessage(*message);
+    return;
+  }
   uploadAndSend(message, path, kMessageTypeVoice, true);
 }
 

@@ -420,6 +420,6 @@ void ChatBaseViewController::transpondMessage(const std::shared_ptr<XHMessageMod
     default:
       return;
   }
-  ImSessionManager::instance().sendCommonMessage(record);
+  if (!ImSessionManager::instance().sendCommonMessage(record)) showUnkeptMessage(*record);
   finishSendMessageWithBubbleMessageType(mediaType);
 }

@@ -111,14 +111,16 @@ class ImSessionManager : public MessagingManager {
   // ---- Sending. A record is shared with its send completion, which writes its send state into it.
 
   // Stores the record, announces it ("kMessageSendNotification" with its id) and updates its conversation row.
-  // A friend action is not kept on the sending side: nothing.
-  void saveMessageForSend(const std::shared_ptr<DBMessageModel>& message);
+  // A friend action is not kept on the sending side: nothing. False when the chat store cannot keep the record:
+  // then it is neither announced nor to be sent, and its state is "4" (failed), for its sender to show.
+  bool saveMessageForSend(const std::shared_ptr<DBMessageModel>& message);
   // Sends the record's envelope in the record's own conversation (its `convId`; for a friend action the single
   // chat with the user `convId` names), whatever conversation is current. Then a chat message's send state
   // becomes "1" or "4" (also when its conversation cannot be found), is stored, and its row updated again.
   void sendMessageByIm(const std::shared_ptr<DBMessageModel>& message);
-  // Both, in that order.
-  void sendCommonMessage(const std::shared_ptr<DBMessageModel>& message);
+  // Both, in that order; a record the store could not keep is not sent (false), so that what the chat shows as
+  // failed never reaches the other side.
+  bool sendCommonMessage(const std::shared_ptr<DBMessageModel>& message);
   // A new friend-action record from the logged-in user to `userId`: `state` its friend state, `content` its
   // body (unset stays unset).
   std::shared_ptr<DBMessageModel> configMessage(const std::string& userId, const std::optional<std::string>& content,

@@ -14,6 +14,7 @@
 #include "platform/im/ImClient.h"
 #include "platform/im/ImConversation.h"
 #include "platform/im/ImMessage.h"
+#include "platform/runtime/Console.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/NavigationController.h"
@@ -27,13 +28,20 @@ bool isFriendAction(const DBMessageModel& message) { return message.msgType == k
 
 }  // namespace
 
-void ImSessionManager::saveMessageForSend(const std::shared_ptr<DBMessageModel>& message) {
-  if (!message || isFriendAction(*message)) return;
+bool ImSessionManager::saveMessageForSend(const std::shared_ptr<DBMessageModel>& message) {
+  if (!message || isFriendAction(*message)) return true;
   auto& store = MessageDataHelper::instance();
-  store.saveMessage(*message);
+  if (!store.saveMessage(*message)) {
+    // Announced, it would be looked up and not found: the text would leave the input bar and show nowhere.
+    message->sendStatus = kMessageSendStatusFailed;
+    message->isSent = 0;
+    platform::consoleLog("the chat store cannot keep message %s; it is not sent", message->msgId.value_or("").c_str());
+    return false;
+  }
   platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, message->msgId.value_or(""),
                                                      MessageSendInfo{message->convId, message->senderId});
   store.saveCommonConversation(*message);
+  return true;
 }
 
 void ImSessionManager::sendMessageByIm(const std::shared_ptr<DBMessageModel>& message) {
@@ -42,9 +50,10 @@ void ImSessionManager::sendMessageByIm(const std::shared_ptr<DBMessageModel>& me
                                            const std::optional<ImError>&) { sendMessage(message, conversation); });
 }
 
-void ImSessionManager::sendCommonMessage(const std::shared_ptr<DBMessageModel>& message) {
-  saveMessageForSend(message);
+bool ImSessionManager::sendCommonMessage(const std::shared_ptr<DBMessageModel>& message) {
+  if (!saveMessageForSend(message)) return false;
   sendMessageByIm(message);
+  return true;
 }
 
 // The current conversation is only where the last chat screen or friend action was: a photo whose upload ends

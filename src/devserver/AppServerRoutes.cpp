@@ -153,16 +153,14 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     if (text(fields, "appKey") != keys.appKey || text(fields, "secretKey") != keys.requestSecret) {
       return replyJson(r, refused(403, "应用校验失败"));
     }
-    std::lock_guard lock(state.mutex);
-    for (const auto& account : state.world["accounts"]) {
-      if (account["phone"] == text(fields, "phone") && account["password"] == text(fields, "password")) {
-        const std::string token = newSessionToken();
-        state.tokens[token] = text(fields, "phone");
-        return replyJson(r, {{"access_token", token},
-                             {"expires_in", "604800"},
-                             {"refresh_token", newSessionToken()},
-                             {"token_type", "bearer"}});
-      }
+    if (checkPassword(state, text(fields, "phone"), text(fields, "password"))) {
+      std::lock_guard lock(state.mutex);
+      const std::string token = newSessionToken();
+      state.tokens[token] = text(fields, "phone");
+      return replyJson(r, {{"access_token", token},
+                           {"expires_in", "604800"},
+                           {"refresh_token", newSessionToken()},
+                           {"token_type", "bearer"}});
     }
     replyJson(r, refused(401, "手机号或密码错误"));
   });
@@ -228,10 +226,11 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
   nearby("/api/category/config", "filters", nullptr);
   // The store list. An area ("district") takes the place of the distance: the area's stores wherever they are;
   // otherwise the stores within "range" metres of "geo" (longitude first), and without a readable point every
-  // store. An unreadable range is the app's own default of 10 km. "ctype" other than "0" keeps one category (a page asked without it is the food list, below);
-  // "sortby" "popular" puts the best-rated first, anything else the nearest; "search" keeps the stores whose name
-  // holds the text. With "page_index" the reply is that page of kStorePageSize stores (an unreadable index is
-  // page 1), without it the whole list, as the map asks for it; "totalCount" counts every store that matched.
+  // store. An unreadable range is the app's own default of 10 km. "ctype" other than "0" keeps one category (a page
+  // asked without it is the food list, below); "sortby" "popular" puts the best-rated first, anything else the nearest;
+  // "search" keeps the stores whose name holds the text. With "page_index" the reply is that page of kStorePageSize
+  // stores (an unreadable index is page 1), without it the whole list, as the map asks for it; "totalCount" counts
+  // every store that matched.
   server.Post("/api/storelist", [&state, &keys](const httplib::Request& request, httplib::Response& r) {
     constexpr long kStorePageSize = 3;
     constexpr const char* kFoodCategory = "1";

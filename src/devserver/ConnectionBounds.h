@@ -1,54 +1,31 @@
-// How the development server keeps slow or hostile clients from holding it: its threads take connections as
-// they come, more of them (up to a bound) when every thread is busy, and a connection still open a while after
-// it was accepted is shut down whatever its client is sending, so that a few clients dripping a byte at a time
-// cannot stop the server answering everyone else.
+// What one client may make the development server hold. The server runs inside `velmo`, so whatever a client
+// makes it read into memory, or how long it keeps a thread, is taken from the app itself.
 #pragma once
 
-#include <httplib.h>
-
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <functional>
-#include <map>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace devserver {
 
-class ConnectionBounds : public httplib::TaskQueue {
- public:
-  // Connections accepted on 127.0.0.1:`port`; `threads` to start with, at most `maxThreads`.
-  ConnectionBounds(int port, size_t threads, size_t maxThreads, std::chrono::milliseconds deadline);
-  ~ConnectionBounds() override;
-
-  // On the server's listening thread, right after it accepted a connection.
-  void enqueue(std::function<void()> fn) override;
-  void shutdown() override;
-
- private:
-  struct Connection {
-    int fd = -1;
-    std::chrono::steady_clock::time_point deadline;
-  };
-  void work();
-  void watch();
-  void noteNewConnections();
-
-  const int port_;
-  const size_t maxThreads_;
-  const std::chrono::milliseconds deadline_;
-  std::mutex mutex_;
-  std::condition_variable work_;
-  std::condition_variable watched_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  size_t idle_ = 0;
-  bool stopping_ = false;
-  std::map<unsigned long, Connection> connections_;  // by the socket's inode, which no other socket shares
-  std::thread watchdog_;
+struct ConnectionBounds {
+  // A connection still open this long after it was accepted (its wait for a thread included) is ended, whatever
+  // its client is sending, so that clients dripping their requests cannot hold the server's threads.
+  std::chrono::milliseconds deadline{30000};
+  // The longest wait for the client's next byte, or for room to send it the next one.
+  std::chrono::milliseconds byteWait{5000};
+  // Each line of a request's head, line end included: the request line (414 past it) and each header line
+  // (431), and the whole head up to its blank line (431).
+  size_t requestLineBytes = 8192;
+  size_t headerLineBytes = 8192;
+  size_t headBytes = 32768;
+  // All a request may send after its head, as it comes on the wire (a chunked body's chunk sizes and line ends
+  // count): an avatar or a chat file is far smaller. A larger announced length is refused before any of it is
+  // read (413).
+  size_t bodyBytes = size_t{16} << 20;
+  // Threads to start with, and how many may run while every one is busy: the app's own requests come a few at
+  // a time, and each thread started costs the launch a stack and a heap arena of its own.
+  size_t threads = 1;
+  size_t mostThreads = 32;
 };
 
 }  // namespace devserver

@@ -1,5 +1,7 @@
 #include "devserver/DemoData.h"
 
+#include "core/chat/ChatMessageEnvelope.h"
+#include "core/chat/DBMessageModel.h"
 #include "platform/json/Json.h"
 
 namespace devserver {
@@ -209,6 +211,35 @@ constexpr const char* kWorld = R"json({
 const platform::Json& DemoData::world() {
   static const platform::Json world = platform::Json::parse(kWorld);
   return world;
+}
+
+void DemoData::fillInBase(platform::Json& value, std::string_view base) {
+  static constexpr std::string_view kBase = "{base}";
+  if (value.is_string()) {
+    std::string& text = value.get_ref<std::string&>();
+    for (size_t at = text.find(kBase); at != std::string::npos; at = text.find(kBase, at + base.size())) {
+      text.replace(at, kBase.size(), base);
+    }
+  } else if (value.is_structured()) {
+    for (auto& item : value) fillInBase(item, base);
+  }
+}
+
+std::string DemoData::roomMessageEnvelope(const platform::Json& entry, const std::string& room) {
+  DBMessageModel message;
+  message.msgId = entry.value("id", "");
+  message.senderId = entry.value("from", "");
+  message.convId = room;
+  message.msgType = entry.value("type", "");
+  message.senderLogo = entry.value("logo", "");
+  message.senderName = entry.value("name", "");
+  message.sendTime = entry.value("time", "");
+  message.identity = entry.value("identity", "");
+  if (entry.contains("body")) message.msgBody = entry.value("body", "");
+  message.imageUrl = message.voiceUrl = entry.value("fileUrl", "");
+  message.fileName = entry.value("fileName", "");
+  message.voiceDuration = entry.value("duration", "");
+  return ChatMessageEnvelope::getFinalMessage(message);
 }
 
 }  // namespace devserver

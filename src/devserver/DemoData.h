@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/json/JsonFwd.h"
 
@@ -25,6 +26,11 @@ class DemoData {
 
   // The whole world as one JSON document. Never fails: the text is part of the program.
   static const platform::Json& world();
+  // The same texts with "{base}" replaced by the server's address, in place.
+  static void fillInBase(platform::Json& value, std::string_view base);
+  // A message of a room's first history (the world's "chatLogs") as its sender's app wrote it: the chat's
+  // envelope, for the conversation `room`.
+  static std::string roomMessageEnvelope(const platform::Json& entry, const std::string& room);
 };
 
 }  // namespace devserver

@@ -2,13 +2,13 @@
 
 #include <sys/socket.h>
 
-#include <condition_variable>
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "devserver/ConnectionBounds.h"
+#include "devserver/BoundedServer.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
 #include "platform/settings/Settings.h"
@@ -17,73 +17,15 @@ namespace devserver {
 
 using platform::Json;
 
-namespace {
-
-// Told once the server's loop is under way (or over): a stop before that would find nothing to stop, and the
-// loop, starting after it, would wait for connections for ever.
-class LoopStart {
- public:
-  void mark() {
-    {
-      std::lock_guard lock(mutex_);
-      started_ = true;
-    }
-    changed_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return started_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool started_ = false;
-};
-
-}  // namespace
-
 struct DevServer::Impl {
   // Declared before the server, which serves from it until the server is gone.
   RouteTable routes;
-  httplib::Server server;
+  BoundedServer server;
   std::thread thread;
-  LoopStart loopStart;
   int port = 0;
   ServerKeys keys;
   ServerState state;
-  std::chrono::milliseconds connectionDeadline = DevServer::kConnectionDeadline;
 };
-
-namespace {
-
-// One thread to start with: the app's own requests come a few at a time, and each thread started costs the
-// launch a stack and a heap arena of its own.
-constexpr size_t kServerThreads = 1;
-// Bounds on what a client can make the server hold: the largest body a request may bring (an avatar or a chat
-// file is far smaller), the longest wait for a byte, and the longest a connection may last, whatever its client
-// sends; more threads are started when every one is taken, up to a bound.
-constexpr size_t kMaxBodyBytes = size_t{16} << 20;
-constexpr auto kReadTimeout = std::chrono::seconds(5);
-constexpr size_t kMostServerThreads = 32;
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
-// The same in every text value of a document, in place: the world is read once at start rather than written out
-// and read again.
-void replaceInTexts(Json& value, std::string_view from, std::string_view to) {
-  if (value.is_string()) {
-    replaceAll(value.get_ref<std::string&>(), from, to);
-  } else if (value.is_structured()) {
-    for (auto& item : value) replaceInTexts(item, from, to);
-  }
-}
-
-}  // namespace
 
 platform::Json requestFields(const httplib::Request& request) {
   Json fields = Json::object();
@@ -155,19 +97,6 @@ bool DevServer::start(int port) {
   impl_->keys = {settings.value("ROUTER_SIGNING_SECRET"), settings.value("REQUEST_SIGNING_SECRET"),
                  settings.value("API_APP_KEY"), settings.value("PORTAL_CLIENT_KEY")};
   auto& server = impl_->server;
-  // One request per connection: an idle kept-alive connection would hold a server thread, and stop() with it.
-  server.set_keep_alive_max_count(1);
-  // Every answer is made in memory at once, so a few threads keep up with the app; httplib's default of one per
-  // core and more is only threads to start, hold and join with each run of `velmo`.
-  // The server asks for its task queue once its loop runs, when a stop can end it.
-  server.new_task_queue = [this] {
-    auto* queue = new ConnectionBounds(impl_->port, kServerThreads, kMostServerThreads, impl_->connectionDeadline);
-    impl_->loopStart.mark();
-    return queue;
-  };
-  server.set_payload_max_length(kMaxBodyBytes);
-  server.set_read_timeout(kReadTimeout);
-  server.set_write_timeout(kReadTimeout);
   // The port is this server's alone. httplib's default options add SO_REUSEPORT, with which a second `velmo`
   // binds the same port beside the first and the kernel shares the connections out between the two servers, each
   // with its own accounts and files; without it the second one's bind fails and it takes a free port instead.
@@ -184,10 +113,11 @@ bool DevServer::start(int port) {
   addDemoFriends(world);
   addDemoRooms(world);
   addDemoHotChatTypes(world);
-  replaceInTexts(world, "{base}", baseUrl());
+  DemoData::fillInBase(world, baseUrl());
   impl_->state.baseUrl = baseUrl();
   seedPointsHistory(impl_->state);
-  loadSavedProfiles(impl_->state);
+  loadSavedAccounts(impl_->state);
+  loadSavedFriends(impl_->state);
 
   auto& routes = impl_->routes;
   addRouterRoutes(routes, impl_->state, impl_->keys);
@@ -198,17 +128,13 @@ bool DevServer::start(int port) {
   addChatFileRoutes(routes, impl_->state);
   addAvatarRoutes(routes, impl_->state);
   routes.serveOn(server);
-  impl_->thread = std::thread([this] {
-    impl_->server.listen_after_bind();
-    impl_->loopStart.mark();
-  });
+  impl_->thread = std::thread([this] { impl_->server.serve(); });
   return true;
 }
 
 void DevServer::stop() {
   if (!impl_->thread.joinable()) return;
-  impl_->loopStart.wait();
-  impl_->server.stop();
+  impl_->server.end();
   impl_->thread.join();
 }
 
@@ -219,7 +145,7 @@ void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImSer
   impl_->state.systemSender = sender;
 }
 
-void DevServer::setConnectionDeadline(std::chrono::milliseconds deadline) { impl_->connectionDeadline = deadline; }
+void DevServer::setConnectionBounds(const ConnectionBounds& bounds) { impl_->server.setBounds(bounds); }
 
 void DevServer::setDataDirectory(std::filesystem::path directory) {
   std::lock_guard lock(impl_->state.mutex);
@@ -243,6 +169,32 @@ std::optional<DevServer::UserFace> DevServer::userFace(const std::string& userId
     }
   }
   return std::nullopt;
+}
+
+std::vector<DevServer::User> DevServer::users() const {
+  std::lock_guard lock(impl_->state.mutex);
+  const Json& world = impl_->state.world;
+  std::vector<User> found;
+  for (const char* people : {"accounts", "friendUsers"}) {
+    auto list = world.find(people);
+    if (list == world.end() || !list->is_array()) continue;
+    for (const auto& user : *list) {
+      User entry{fieldText(user, "userId"), fieldText(user, "nickName"), fieldText(user, "phone")};
+      const bool listed =
+          std::any_of(found.begin(), found.end(), [&](const User& u) { return u.userId == entry.userId; });
+      if (!entry.userId.empty() && !listed) found.push_back(std::move(entry));
+    }
+  }
+  // u-1001 before u-2001 before u-5001: the demo world's numbering, then the accounts registered.
+  std::sort(found.begin(), found.end(), [](const User& a, const User& b) {
+    return a.userId.size() != b.userId.size() ? a.userId.size() < b.userId.size() : a.userId < b.userId;
+  });
+  return found;
+}
+
+std::optional<std::string> DevServer::actOnFriendship(const std::string& userId, const std::string& otherId,
+                                                      FriendAction action) {
+  return devserver::actOnFriendship(impl_->state, userId, otherId, action);
 }
 
 std::vector<std::pair<std::string, std::string>> DevServer::hostSettings() const {

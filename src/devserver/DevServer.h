@@ -1,12 +1,13 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "devserver/ConnectionBounds.h"
 
 namespace platform::im {
 class InProcessImService;
@@ -35,17 +36,16 @@ class DevServer {
   int port() const;
   // "http://127.0.0.1:<port>"
   std::string baseUrl() const;
-  // The messaging service that the server's notices go out on: a second login of an account tells the first
-  // that it has been logged in elsewhere. Any thread.
+  // The messaging service that the server's notices go out on (a second login of an account tells the first
+  // that it has been logged in elsewhere), and whose rooms the rooms' logs are read from. Any thread.
   void setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging);
 
-  // A connection still open this long after it was accepted is shut down, whatever its client is sending, so
-  // that clients dripping their requests cannot hold the server's threads. Before start().
-  static constexpr std::chrono::milliseconds kConnectionDeadline{30000};
-  void setConnectionDeadline(std::chrono::milliseconds deadline);
+  // What one client may make the server hold (ConnectionBounds' defaults unless set). Before start().
+  void setConnectionBounds(const ConnectionBounds& bounds);
 
-  // Where the accounts' profile edits and avatars are kept, so a later server started on the same directory
-  // answers with them; none by default (kept in memory only). Before start().
+  // Where what people did to the demo world is kept, so a later server started on the same directory answers
+  // with it: the accounts registered, the passwords set (as salted hashes), the profile edits and avatars, the
+  // friendships and the open friend requests. None by default (kept in memory only). Before start().
   void setDataDirectory(std::filesystem::path directory);
 
   // Who a user of the demo world is, as other phones see them: the name shown (an account's nickname with its
@@ -55,6 +55,23 @@ class DevServer {
     std::string logo;
   };
   std::optional<UserFace> userFace(const std::string& userId) const;
+
+  // Every user of the demo world and every account, ordered by id: the id, the nickname (empty for a user
+  // without one) and the phone number. Any thread, after start().
+  struct User {
+    std::string userId;
+    std::string nickName;
+    std::string phone;
+  };
+  std::vector<User> users() const;
+
+  // What another user's own phone tells the server of a friendship with `otherId` before its message goes out on
+  // the messaging service: a friend request, the acceptance or refusal of `otherId`'s request, or the end of the
+  // friendship. The server's refusal (as its reply words it), or none when the server took it. Any thread, after
+  // start().
+  enum class FriendAction { Ask, Accept, Refuse, End };
+  std::optional<std::string> actOnFriendship(const std::string& userId, const std::string& otherId,
+                                             FriendAction action);
 
   // The host settings that send every request of the app here, as (setting name, value).
   std::vector<std::pair<std::string, std::string>> hostSettings() const;

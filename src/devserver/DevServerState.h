@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "devserver/DevServer.h"
 #include "devserver/RouteTable.h"
 #include "platform/json/Json.h"
 
@@ -49,7 +50,7 @@ struct ServerState {
   std::string systemSender;
   // The server's own address, for the addresses it hands out.
   std::string baseUrl;
-  // Where the accounts' profile edits and avatars are kept across runs; empty: kept in memory only.
+  // Where what people did to the world is kept across runs; empty: kept in memory only.
   std::filesystem::path dataDirectory;
   // user id -> the last uploaded avatar's bytes, and how many uploads it has had (the number in its address, so
   // a picture cache keyed by address shows the new one)
@@ -92,8 +93,32 @@ void sendLogoutNotice(ServerState& state, const std::string& userId, const std::
 // none for any other method.
 std::optional<platform::Json> answerProfile(ServerState& state, const httplib::Request& request,
                                             const std::string& method, const platform::Json& fields);
-// The accounts' kept profile edits and avatars from the data directory, into the world. Before serving.
-void loadSavedProfiles(ServerState& state);
+
+// What the server keeps in its data directory (KeptWorld.cpp). The directory is made owner-only; each file is
+// written whole (a reader never sees half of one) and owner-only.
+void makeDataDirectory(const ServerState& state);
+std::filesystem::path avatarFile(const ServerState& state, const std::string& userId);
+// A kept file's JSON object; none when there is no file, or when it is damaged, which is then moved aside as
+// "<name>.damaged" (with a console line) so that the next save does not write over what it held.
+std::optional<platform::Json> readKeptFile(const ServerState& state, const char* name);
+// Writes a kept file; nothing without a data directory.
+void writeKeptFile(const ServerState& state, const char* name, const platform::Json& content);
+// Every account (the registered ones with their ids, every one's profile edits and the passwords set, as salted
+// hashes) into "profiles.json". Call with the state's lock held.
+void saveAccounts(ServerState& state);
+// The kept accounts, profile edits, passwords and avatars from the data directory, into the world. Before serving.
+void loadSavedAccounts(ServerState& state);
+// A password as the server keeps it: PBKDF2-HMAC-SHA256 over a random salt. Takes a while by design.
+platform::Json hashPassword(const std::string& password);
+// Whether `password` opens the account of that phone (unknown phones open nothing). Takes the state's lock only to
+// look the account up, so that working out the hash holds up no other request.
+bool checkPassword(ServerState& state, const std::string& phone, const std::string& password);
+// The id for a new account: one that no user of the demo world and no account has. Call with the state's lock held.
+std::string newAccountId(const platform::Json& world);
+// A phone's avatar is a small JPEG; anything much larger is no avatar.
+inline constexpr size_t kMaxAvatarBytes = 2u << 20;
+// The most accounts the server keeps: a script that registers in a loop gets a refusal, not a growing world.
+inline constexpr size_t kMaxAccounts = 1000;
 // The uploaded avatars.
 void addAvatarRoutes(RouteTable& server, ServerState& state);
 
@@ -103,6 +128,12 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
 void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
 // The demo world's friends, added to the world before its addresses are filled in.
 void addDemoFriends(platform::Json& world);
+// The friendships and open friend requests kept in the data directory, in place of the demo world's. After the
+// accounts are loaded; before serving.
+void loadSavedFriends(ServerState& state);
+// What another user's phone tells the server of a friendship (DevServer::actOnFriendship). Takes the state's lock.
+std::optional<std::string> actOnFriendship(ServerState& state, const std::string& userId, const std::string& otherId,
+                                           DevServer::FriendAction action);
 // The router methods of friends and collected rooms; none for any other method.
 std::optional<platform::Json> answerFriends(ServerState& state, const httplib::Request& request,
                                             const std::string& method, const platform::Json& fields);

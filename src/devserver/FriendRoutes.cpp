@@ -1,8 +1,9 @@
 // The friends of the demo world: users beyond the demo account, which of them are whose friends (with the
 // remark the owner gave each), the hot-chat rooms each user collected, and the router methods that answer the
-// friend list, the collected rooms, the searches by phone number and by id, the answer to a friend request,
+// friend list, the collected rooms, the searches by phone number and by id, a friend request and its answer,
 // the deletion of a friend and the match of an address book's numbers. Kept apart from the rest of the world so
-// other people added for other purposes do not meet these.
+// other people added for other purposes do not meet these. The friendships, remarks and open requests people
+// make are kept in the data directory ("friends.json"), so the next run's lists show them.
 #include <httplib.h>
 
 #include <algorithm>
@@ -59,6 +60,8 @@ constexpr const char* kFriendsWorld = R"json({
     "u-1001": ["g-1001", "g-1002"]
   }
 })json";
+
+constexpr const char* kFriendsFile = "friends.json";
 
 Json success(const char* key, Json value) { return routerSuccess({{key, std::move(value)}}); }
 
@@ -182,6 +185,51 @@ Json matchContacts(ServerState& state, const std::optional<std::string>& asker, 
 constexpr size_t kMaxRemarkBytes = 10 * 4;
 constexpr size_t kMaxGreetingBytes = 20 * 4;
 
+// One of the demo world's people or a registered account.
+bool knownUser(const Json& world, const std::string& id) {
+  if (id.empty()) return false;
+  if (userById(world, id)) return true;
+  for (const auto& account : world["accounts"]) {
+    if (fieldText(account, "userId") == id) return true;
+  }
+  return false;
+}
+
+// The open friend requests, each {"from", "to"}: asked and not yet answered.
+bool requestOpen(const Json& world, const std::string& from, const std::string& to) {
+  const auto requests = world.find("friendRequests");
+  if (requests == world.end() || !requests->is_array()) return false;
+  return std::any_of(requests->begin(), requests->end(), [&](const Json& request) {
+    return fieldText(request, "from") == from && fieldText(request, "to") == to;
+  });
+}
+
+void openRequest(Json& world, const std::string& from, const std::string& to) {
+  if (requestOpen(world, from, to)) return;
+  if (!world["friendRequests"].is_array()) world["friendRequests"] = Json::array();
+  world["friendRequests"].push_back({{"from", from}, {"to", to}});
+}
+
+// Closes the requests between the two, either way.
+void closeRequests(Json& world, const std::string& one, const std::string& other) {
+  if (!world["friendRequests"].is_array()) return;
+  Json kept = Json::array();
+  for (const auto& request : world["friendRequests"]) {
+    const std::string from = fieldText(request, "from");
+    const std::string to = fieldText(request, "to");
+    if ((from == one && to == other) || (from == other && to == one)) continue;
+    kept.push_back(request);
+  }
+  world["friendRequests"] = std::move(kept);
+}
+
+// Writes the friendships and open requests. Holds the state's lock.
+void saveFriends(ServerState& state) {
+  writeKeptFile(state, kFriendsFile,
+                Json{{"friendLists", state.world["friendLists"]},
+                     {"friendRequests", state.world.value("friendRequests", Json::array())}});
+}
+
 Json updateRemark(ServerState& state, const std::string& owner, const Json& fields) {
   const std::string remark = fieldText(fields, "remark");
   if (remark.size() > kMaxRemarkBytes) return routerFailure("PARAM_ERROR", "备注过长");
@@ -190,22 +238,23 @@ Json updateRemark(ServerState& state, const std::string& owner, const Json& fiel
     for (auto& entry : lists[owner]) {
       if (fieldText(entry, "userId") != fieldText(fields, "friendId")) continue;
       entry["remark"] = remark;
+      saveFriends(state);
       return success("msg", "备注已修改");
     }
   }
   return routerFailure("NOT_FRIEND", "对方还不是您的好友");
 }
 
-// A friend request to a user of the demo world or a registered account; the greeting goes to that user
-// through the messaging service, from the app, once this answers.
+// A friend request to a user of the demo world or a registered account, open until that user answers it; the
+// greeting goes to that user through the messaging service, from the app, once this answers.
 Json addFriend(ServerState& state, const std::string& asker, const Json& fields) {
   const std::string friendId = fieldText(fields, "friendId");
   if (fieldText(fields, "remark").size() > kMaxGreetingBytes) return routerFailure("PARAM_ERROR", "招呼过长");
   if (friendId.empty() || friendId == asker) return routerFailure("PARAM_ERROR", "不能添加自己为好友");
-  bool known = userById(state.world, friendId) != nullptr;
-  for (const auto& account : state.world["accounts"]) known = known || fieldText(account, "userId") == friendId;
-  if (!known) return routerFailure("USER_UNKNOWN", "该用户不存在");
+  if (!knownUser(state.world, friendId)) return routerFailure("USER_UNKNOWN", "该用户不存在");
   if (friendship(state.world, asker, friendId)) return routerFailure("ALREADY_FRIEND", "你们已经是好友了");
+  openRequest(state.world, asker, friendId);
+  saveFriends(state);
   return success("msg", "好友请求已发送");
 }
 
@@ -253,13 +302,12 @@ void befriend(Json& world, const std::string& owner, const std::string& other) {
   world["friendLists"][owner].push_back({{"userId", other}, {"remark", ""}});
 }
 
-// A request can be answered while its sender is someone the server knows and not yet a friend; the server
-// keeps no list of open requests beyond that, since other users' requests reach the phone on the messaging
-// service alone.
+// The answer to an open request of `requester` to the asker: accepted ("1"), the two are friends; refused ("2"),
+// the request is closed.
 Json handleRequest(ServerState& state, const std::string& asker, const Json& fields) {
   const std::string requester = fieldText(fields, "friendId");
   const std::string result = fieldText(fields, "handleResult");
-  if (requester == asker || !findById(state, asker, requester) || friendship(state.world, asker, requester)) {
+  if (!requestOpen(state.world, requester, asker) || friendship(state.world, asker, requester)) {
     return routerFailure("REQUEST_NOT_FOUND", "好友请求不存在");
   }
   if (result == "1") {
@@ -268,7 +316,37 @@ Json handleRequest(ServerState& state, const std::string& asker, const Json& fie
   } else if (result != "2") {
     return routerFailure("PARAM_ERROR", "参数错误");
   }
+  closeRequests(state.world, asker, requester);
+  saveFriends(state);
   return success("msg", "处理成功");
+}
+
+// The kept friend lists of the file, each owner and friend someone the world knows; none when the file holds no
+// object of lists.
+std::optional<Json> keptFriendLists(const Json& world, const Json& kept) {
+  const auto lists = kept.find("friendLists");
+  if (lists == kept.end() || !lists->is_object()) return std::nullopt;
+  Json valid = Json::object();
+  for (const auto& [owner, list] : lists->items()) {
+    if (!knownUser(world, owner) || !list.is_array()) continue;
+    Json& friends = valid[owner] = Json::array();
+    std::set<std::string, std::less<>> seen;
+    for (const auto& entry : list) {
+      const std::string other = fieldText(entry, "userId");
+      const std::string remark = fieldText(entry, "remark");
+      if (other == owner || !knownUser(world, other) || remark.size() > kMaxRemarkBytes) continue;
+      if (!seen.insert(other).second) continue;
+      friends.push_back({{"userId", other}, {"remark", remark}});
+    }
+  }
+  return valid;
+}
+
+// The reply's refusal in its own words; none for a success.
+std::optional<std::string> refusalOf(const Json& reply) {
+  if (fieldText(reply, "errorCount") == "0") return std::nullopt;
+  const Json errors = reply.value("errInfoList", Json::array());
+  return errors.empty() ? std::string("参数错误") : fieldText(errors[0], "errorDes");
 }
 
 }  // namespace
@@ -276,6 +354,51 @@ Json handleRequest(ServerState& state, const std::string& asker, const Json& fie
 void addDemoFriends(Json& world) {
   const Json friends = Json::parse(kFriendsWorld);
   for (const auto& [key, value] : friends.items()) world[key] = value;
+  world["friendRequests"] = Json::array();
+}
+
+void loadSavedFriends(ServerState& state) {
+  const auto kept = readKeptFile(state, kFriendsFile);
+  if (!kept) return;
+  std::lock_guard lock(state.mutex);
+  Json& world = state.world;
+  auto lists = keptFriendLists(world, *kept);
+  if (!lists) return;
+  world["friendLists"] = std::move(*lists);
+  world["friendRequests"] = Json::array();
+  const auto requests = kept->find("friendRequests");
+  if (requests == kept->end() || !requests->is_array()) return;
+  for (const auto& request : *requests) {
+    const std::string from = fieldText(request, "from");
+    const std::string to = fieldText(request, "to");
+    if (from == to || !knownUser(world, from) || !knownUser(world, to) || friendship(world, from, to)) continue;
+    openRequest(world, from, to);
+  }
+}
+
+std::optional<std::string> actOnFriendship(ServerState& state, const std::string& userId, const std::string& otherId,
+                                           DevServer::FriendAction action) {
+  std::lock_guard lock(state.mutex);
+  if (!knownUser(state.world, userId)) return std::string("该用户不存在");
+  switch (action) {
+    case DevServer::FriendAction::Ask:
+      return refusalOf(addFriend(state, userId, Json{{"friendId", otherId}}));
+    case DevServer::FriendAction::Accept:
+    case DevServer::FriendAction::Refuse: {
+      const char* result = action == DevServer::FriendAction::Accept ? "1" : "2";
+      return refusalOf(handleRequest(state, userId, Json{{"friendId", otherId}, {"handleResult", result}}));
+    }
+    case DevServer::FriendAction::End:
+      // The demo world lists some friendships on one side only; either side's list makes them friends.
+      if (!friendship(state.world, userId, otherId) && !friendship(state.world, otherId, userId)) {
+        return std::string("对方还不是您的好友");
+      }
+      unfriend(state.world, userId, otherId);
+      unfriend(state.world, otherId, userId);
+      saveFriends(state);
+      return std::nullopt;
+  }
+  return std::string("参数错误");
 }
 
 std::optional<Json> answerFriends(ServerState& state, const httplib::Request& request, const std::string& method,
@@ -293,8 +416,7 @@ std::optional<Json> answerFriends(ServerState& state, const httplib::Request& re
   if (method == "tarka.velmo.friend.find.phone") {
     return success("friendInfoDtos", findByPhone(state, asker, fieldText(fields, "phone")));
   }
-  if (method == "tarka.velmo.friend.contacts.match")
-    return matchContacts(state, asker, fieldText(fields, "phoneList"));
+  if (method == "tarka.velmo.friend.contacts.match") return matchContacts(state, asker, fieldText(fields, "phoneList"));
   if (!asker) return routerFailure("TOKEN_INVALID", "请先登录");
   if (method == "tarka.velmo.friend.list.get") return success("userInfoList", friendList(state, *asker));
   if (method == "tarka.velmo.friend.remark.update") return updateRemark(state, *asker, fields);
@@ -310,6 +432,7 @@ std::optional<Json> answerFriends(ServerState& state, const httplib::Request& re
     if (!findById(state, asker, other)) return routerFailure("USER_NOT_FOUND", "用户不存在");
     unfriend(state.world, *asker, other);
     unfriend(state.world, other, *asker);
+    saveFriends(state);
     return success("msg", "删除成功");
   }
   if (method == "tarka.velmo.friend.request.handle") return handleRequest(state, *asker, fields);

@@ -17,45 +17,11 @@ using platform::Json;
 
 namespace {
 
-constexpr const char* kProfilesFile = "profiles.json";
-// A phone's avatar is a small JPEG; anything much larger is no avatar.
-constexpr size_t kMaxAvatarBytes = 2u << 20;
 // The longest texts the app lets a user type (8 characters of nickname, 30 of signature), at four bytes each,
 // and a bound for the texts its pickers make.
 constexpr size_t kMaxNickNameBytes = 8 * 4;
 constexpr size_t kMaxIntroductionBytes = 30 * 4;
 constexpr size_t kMaxProfileTextBytes = 64;
-// The longest kept text, the avatar's address included.
-constexpr size_t kMaxKeptTextBytes = 512;
-// The fields a user edits, kept across runs.
-constexpr const char* kEditable[] = {"nickName", "introduction", "gender", "birth", "area", "logo"};
-
-// The folder of the kept edits, owner-only like everything else under the program's home.
-void makeDataDirectory(const ServerState& state) {
-  std::error_code ec;
-  std::filesystem::create_directories(state.dataDirectory, ec);
-  std::filesystem::permissions(state.dataDirectory, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, ec);
-}
-
-std::filesystem::path avatarFile(const ServerState& state, const std::string& userId) {
-  return state.dataDirectory / ("avatar-" + userId + ".jpg");
-}
-
-// Writes every account's edited fields. Holds the state's lock.
-void saveProfiles(ServerState& state) {
-  if (state.dataDirectory.empty()) return;
-  Json kept = Json::object();
-  for (const auto& account : state.world["accounts"]) {
-    Json fields = Json::object();
-    for (const char* key : kEditable) {
-      if (account.contains(key)) fields[key] = account[key];
-    }
-    kept[fieldText(account, "phone")] = fields;
-  }
-  makeDataDirectory(state);
-  platform::fs::writeFileAtomically(state.dataDirectory / kProfilesFile, kept.dump(2));
-}
 
 // The account of a login token; null without one. Holds the state's lock.
 Json* accountOf(ServerState& state, const std::string& phone) {
@@ -99,8 +65,7 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
     const std::string nickName = fieldText(fields, "nickName");
     if (nickName.empty() || nickName.size() > kMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
   }
-  if (fieldText(fields, "introduction").size() > kMaxIntroductionBytes)
-    return routerFailure("PARAM_ERROR", "签名过长");
+  if (fieldText(fields, "introduction").size() > kMaxIntroductionBytes) return routerFailure("PARAM_ERROR", "签名过长");
   for (const char* key : {"gender", "birth", "area"}) {
     if (fieldText(fields, key).size() > kMaxProfileTextBytes) return routerFailure("PARAM_ERROR", "参数错误");
   }
@@ -123,7 +88,7 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
       platform::fs::writeFileAtomically(avatarFile(state, userId), avatar->content);
     }
   }
-  saveProfiles(state);
+  saveAccounts(state);
   return routerSuccess(std::move(reply));
 }
 
@@ -139,35 +104,6 @@ std::optional<Json> answerProfile(ServerState& state, const httplib::Request& re
   const Json* account = accountOf(state, *phone);
   if (!account) return routerFailure("TOKEN_INVALID", "请先登录");
   return routerSuccess({{"userInfo", profileOf(state, *account)}, {"bizInfo", Json::array()}});
-}
-
-void loadSavedProfiles(ServerState& state) {
-  if (state.dataDirectory.empty()) return;
-  const auto bytes = platform::fs::readFile(state.dataDirectory / kProfilesFile);
-  if (!bytes) return;
-  // A damaged file gives the demo world as it ships.
-  const Json kept = Json::parse(*bytes, nullptr, false);
-  if (!kept.is_object()) return;
-  std::lock_guard lock(state.mutex);
-  for (auto& account : state.world["accounts"]) {
-    auto it = kept.find(fieldText(account, "phone"));
-    if (it == kept.end() || !it->is_object()) continue;
-    // Only texts the server itself would have taken: a hand-edited file makes no larger world.
-    for (const char* key : kEditable) {
-      const std::string value = fieldText(*it, key);
-      if (!it->contains(key) || value.size() > kMaxKeptTextBytes) continue;
-      account[key] = value;
-    }
-    const std::string userId = fieldText(account, "userId");
-    if (auto avatar = platform::fs::readFile(avatarFile(state, userId)); avatar && avatar->size() <= kMaxAvatarBytes) {
-      state.avatars[userId] = *avatar;
-      // An address of an earlier run names this server's port then; the picture is served under this run's.
-      const long version = ++state.avatarVersions[userId];
-      account["logo"] = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
-    } else if (fieldText(account, "logo").rfind(state.baseUrl + "/avatar/", 0) != 0) {
-      account.erase("logo");
-    }
-  }
 }
 
 void addAvatarRoutes(RouteTable& server, ServerState& state) {

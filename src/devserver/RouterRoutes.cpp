@@ -11,6 +11,7 @@
 #include "core/network/RequestSignature.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
+#include "platform/im/InProcessImService.h"
 #include "platform/location/GeoDistance.h"
 
 namespace devserver {
@@ -50,11 +51,11 @@ Json login(ServerState& state, const Json& fields) {
   std::string loggedInAgain;  // the user id of an account that already had a session
   std::string token;
   Json reply;
-  {
+  const std::string phone = fieldText(fields, "phone");
+  if (checkPassword(state, phone, fieldText(fields, "password"))) {
     std::lock_guard lock(state.mutex);
-    const std::string phone = fieldText(fields, "phone");
     for (const auto& account : state.world["accounts"]) {
-      if (account["phone"] != phone || account["password"] != fieldText(fields, "password")) continue;
+      if (account["phone"] != phone) continue;
       const bool hadSession = std::any_of(state.tokens.begin(), state.tokens.end(),
                                           [&](const auto& session) { return session.second == phone; });
       token = newSessionToken();
@@ -114,11 +115,9 @@ Json checkCode(ServerState& state, const Json& fields) {
   return success({{"msg", "验证成功"}});
 }
 
-// The server keeps no longer nicknames and passwords than the app lets a user type, and no more accounts than
-// a demo needs: a script that registers in a loop gets a refusal, not a growing world.
+// The server keeps no longer nicknames and passwords than the app lets a user type.
 constexpr size_t kRouterMaxNickNameBytes = 8 * 4;
 constexpr size_t kMaxPasswordBytes = 16 * 4;
-constexpr size_t kMaxAccounts = 1000;
 // The new-password screen sets no upper bound; the server still keeps a bounded text.
 constexpr size_t kMaxResetPasswordBytes = 256;
 
@@ -127,8 +126,9 @@ bool spendAcceptedCode(ServerState& state, const std::string& phone, const char*
   return state.acceptedCodes.erase(phone + "/" + type) > 0;
 }
 
-// Registration after an accepted code of type 1: the account joins the demo world and the reply carries a
-// session token, so that the login that follows finds the account.
+// Registration after an accepted code of type 1: the account joins the demo world, under an id nobody there has,
+// and is kept for later runs; the reply carries a session token, so that the login that follows finds the
+// account.
 Json registerAccount(ServerState& state, const Json& fields) {
   const std::string phone = fieldText(fields, "phone");
   const std::string password = fieldText(fields, "pwd");
@@ -140,14 +140,16 @@ Json registerAccount(ServerState& state, const Json& fields) {
   if (!spendAcceptedCode(state, phone, "1")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
   Json& accounts = state.world["accounts"];
   if (accounts.size() >= kMaxAccounts) return routerFailure("ACCOUNTS_FULL", "注册人数已满");
-  const std::string userId = "u-" + std::to_string(2001 + accounts.size());
-  accounts.push_back({{"phone", phone}, {"password", password}, {"userId", userId}, {"nickName", nickName}});
+  const std::string userId = newAccountId(state.world);
+  accounts.push_back(
+      {{"phone", phone}, {"password", hashPassword(password)}, {"userId", userId}, {"nickName", nickName}});
+  saveAccounts(state);
   const std::string token = newSessionToken();
   state.tokens[token] = phone;
   return success({{"token", token}, {"userId", userId}});
 }
 
-// A new password after an accepted code of type 2.
+// A new password after an accepted code of type 2, kept for later runs.
 Json resetPassword(ServerState& state, const Json& fields) {
   const std::string phone = fieldText(fields, "userPhone");
   const std::string password = fieldText(fields, "newPass");
@@ -156,7 +158,8 @@ Json resetPassword(ServerState& state, const Json& fields) {
   for (auto& account : state.world["accounts"]) {
     if (account["phone"] != phone) continue;
     if (!spendAcceptedCode(state, phone, "2")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
-    account["password"] = password;
+    account["password"] = hashPassword(password);
+    saveAccounts(state);
     return success({{"msg", "密码已重置"}});
   }
   return routerFailure("PHONE_UNKNOWN", "该手机号尚未注册");
@@ -206,35 +209,45 @@ Json hotChatStores(ServerState& state, const Json& fields) {
   return success({{"count", count}, {"dtoList", list}});
 }
 
-// A room's latest messages, oldest first, each as the envelope its sender's app wrote.
+// The latest `limit` messages the messaging service holds of a room, oldest first: what the room itself shows.
+// A message whose envelope names another sender than the one the service knows is left out, as the room leaves it.
+Json heldRoomLog(const platform::im::ImConversationRecord& room, size_t limit) {
+  std::vector<Json> newestFirst;
+  for (auto message = room.messages.rbegin(); message != room.messages.rend() && newestFirst.size() < limit;
+       ++message) {
+    const DBMessageModel said = ChatMessageEnvelope::messageWithEnvelope(message->content);
+    if (message->clientId.empty() || said.senderId != message->clientId) continue;
+    newestFirst.push_back({{"msgId", said.msgId.value_or(message->messageId)},
+                           {"from", message->clientId},
+                           {"data", message->content},
+                           {"timestamp", std::to_string(message->sendTimestamp)}});
+  }
+  return Json(std::vector<Json>(newestFirst.rbegin(), newestFirst.rend()));
+}
+
+// A room's latest messages, oldest first, each as the envelope its sender's app wrote: the room's messages on the
+// messaging service, so that the business tab's strip and the room show one room; a server without the service
+// (or a room it does not hold) answers from the world's first history.
 Json chatLog(ServerState& state, const Json& fields) {
   const std::string room = fieldText(fields, "convId");
   if (room.empty()) return routerFailure("PARAM_MISSING", "缺少参数convId");
   const long limit = std::strtol(fieldText(fields, "limitNum").c_str(), nullptr, 10);
   if (limit <= 0) return routerFailure("PARAM_INVALID", "limitNum必须为正数");
   std::lock_guard lock(state.mutex);
+  if (state.messaging) {
+    if (auto held = state.messaging->conversation(room)) {
+      return success({{"chatLogList", heldRoomLog(*held, static_cast<size_t>(limit))}});
+    }
+  }
   const Json& logs = state.world["chatLogs"];
   const Json said = logs.contains(room) ? logs[room] : Json::array();
   const size_t from = said.size() > static_cast<size_t>(limit) ? said.size() - static_cast<size_t>(limit) : 0;
   Json entries = Json::array();
   for (size_t i = from; i < said.size(); ++i) {
     const Json& m = said[i];
-    DBMessageModel message;
-    message.msgId = m.value("id", "");
-    message.senderId = m.value("from", "");
-    message.convId = room;
-    message.msgType = m.value("type", "");
-    message.senderLogo = m.value("logo", "");
-    message.senderName = m.value("name", "");
-    message.sendTime = m.value("time", "");
-    message.identity = m.value("identity", "");
-    if (m.contains("body")) message.msgBody = m.value("body", "");
-    message.imageUrl = message.voiceUrl = m.value("fileUrl", "");
-    message.fileName = m.value("fileName", "");
-    message.voiceDuration = m.value("duration", "");
-    entries.push_back({{"msgId", *message.msgId},
-                       {"from", *message.senderId},
-                       {"data", ChatMessageEnvelope::getFinalMessage(message)},
+    entries.push_back({{"msgId", m.value("id", "")},
+                       {"from", m.value("from", "")},
+                       {"data", DemoData::roomMessageEnvelope(m, room)},
                        {"timestamp", m.value("timestamp", "")}});
   }
   return success({{"chatLogList", entries}});

@@ -88,4 +88,30 @@ TEST_F(ProgramBusinessTabTest, TheDemoMerchantIsFollowedOpenedClaimedAndLeftForA
   EXPECT_TRUE(shows(program->screen(), "\"64\"")) << program->screen();
 }
 
+// The strip of rolling messages and the room are one room: the strip rolls what the messaging service holds of the
+// room, its first history and then what the user and the others said in it.
+TEST_F(ProgramBusinessTabTest, TheStripRollsWhatTheRoomHolds) {
+  start();
+  ASSERT_TRUE(waitForScreen("\"今天的耶加雪菲很赞，推荐！\"")) << program->screen();
+  logInAsDemo();
+  run("tap 商家");
+  run("tap #business.chat");
+  run("wait 2");
+  run("type #inputBar.text 今天有什么推荐？");
+  run("return #inputBar.text");
+  run("peer u-2001 say g-1001 新豆子到了");
+  run("back");
+  // Another store and back to the router's merchant: the tab asks for the room's messages again.
+  run("tap #business.otherShops");
+  run("wait 2");
+  run("tap 湘味小馆");
+  ASSERT_TRUE(waitForScreen("\"剁椒鱼头果然名不虚传\"")) << program->screen();
+  run("tap #business.otherShops");
+  run("wait 2");
+  run("tap #nearBusiness.location");
+  for (const char* said : {"\"今天有什么推荐？\"", "\"新豆子到了\"", "\"今天的耶加雪菲很赞，推荐！\""}) {
+    EXPECT_TRUE(waitForScreen(said)) << said << "\n" << program->screen();
+  }
+}
+
 }  // namespace

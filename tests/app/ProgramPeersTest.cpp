@@ -62,18 +62,16 @@ TEST_F(ProgramPeersTest, AnotherUserWritesAndAsksToBeFriends) {
 }
 
 // The demo world names every user it has: a peer's messages carry that name (and picture) as the peer's own client
-// would fill them in, so the lists show Mia where the user card does. A user the world does not know keeps the id.
+// would fill them in, so the lists show Mia where the user card does.
 TEST_F(ProgramPeersTest, OtherUsersShowByTheNamesTheDemoWorldGivesThem) {
   logIn();
   run("peer u-2002 say me 你好");
   run("peer u-2002 friend 0 我是小王");
-  run("peer u-9999 say me 在吗");
   run("tap 消息");
   std::string printed = run("tap 私信");
   printed += run("wait 1");
   EXPECT_TRUE(shows(printed, "\"Mia\"")) << printed;
   EXPECT_FALSE(shows(printed, "\"u-2002\"")) << printed;
-  EXPECT_TRUE(shows(printed, "u-9999")) << "nobody of the demo world\n" << printed;
   EXPECT_TRUE(shows(printed, "Mia请求添加您为好友")) << printed;
   printed = run("tap 新的朋友");
   EXPECT_TRUE(shows(printed, "\"Mia\"")) << printed;
@@ -84,6 +82,32 @@ TEST_F(ProgramPeersTest, OtherUsersShowByTheNamesTheDemoWorldGivesThem) {
   auto requests = MessageDataHelper::instance().findRequestMessageByMsgType(kMessageTypeFriend);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(Message::record(*requests.front()).senderName, "Mia");
+}
+
+// `peer` takes only the users of the demo world: an unknown id, or a name, is refused with the list `users`
+// prints, and nothing reaches the phone.
+TEST_F(ProgramPeersTest, UnknownUsersAreRefusedWithTheOnesTheWorldHas) {
+  logIn();
+  const std::string listed = run("users");
+  for (const char* user :
+       {"  u-1001  小维  13800000000\n", "  u-2002  Mia  13900000108\n", "  u-3007  王芳  13900000107\n",
+        "  u-3005  (no nickname)  13900000105\n", "  u-1002  王店长  13900000201\n"}) {
+    EXPECT_TRUE(shows(listed, user)) << user << "\n" << listed;
+  }
+  EXPECT_LT(listed.find("u-1001"), listed.find("u-2001")) << listed;
+  EXPECT_LT(listed.find("u-2004"), listed.find("u-3001")) << listed;
+  run("users all", Outcome::Failed);
+
+  for (const char* unknown :
+       {"peer 王芳 friend -1", "peer u-9999 say me 在吗", "peer u-9999 voice me", "peer u-9999 friend 0 你好"}) {
+    run(unknown, Outcome::Failed);
+    EXPECT_TRUE(shows(err.str(), "cannot: the demo world has no user ")) << unknown << "\n" << err.str();
+    EXPECT_TRUE(shows(err.str(), listed)) << "with the users it has\n" << err.str();
+  }
+  platform::Process::Scope in(program->process());
+  VelmoChatModel::mainContext().saveAndWait();
+  program->wait(0);
+  EXPECT_TRUE(MessageDataHelper::instance().findAllConversation().empty()) << "no conversation with nobody";
 }
 
 // "清空聊天记录" in a chat's settings: the chat behind them shows the cleared history at once, not on reopening,

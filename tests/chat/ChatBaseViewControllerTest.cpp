@@ -37,12 +37,14 @@
 #include "core/session/UserInfoModel.h"
 #include "core/storage/UserDataHelper.h"
 #include "core/storage/UserInfo.h"
+#include "core/storage/VelmoChatModel.h"
 #include "platform/device/Device.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/fs/FileManager.h"
 #include "platform/im/ImConversation.h"
 #include "platform/json/Json.h"
 #include "platform/media/AudioSession.h"
+#include "platform/storage/Database.h"
 #include "platform/ui/BadgeView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
@@ -895,6 +897,92 @@ TEST_F(ChatBaseTest, APeersMessageWithTheIdOfOnesOwnIsShownAsItself) {
   auto in = alice.enter();
   EXPECT_EQ(mine->messages()[1]->senderId(), bob.user.userId);
   EXPECT_EQ(mine->messages()[1]->bubbleMessageType(), XHBubbleSide::Receiving);
+}
+
+// The chat store cannot keep messages (its file holds a "Message" table another program made): a text sent in
+// the room still leaves the input bar, and shows at once with the failed mark instead of vanishing; so does a
+// photo, which is not uploaded. Neither reaches the peer, and a console line says why.
+TEST_F(ChatBaseTest, AMessageTheStoreCannotKeepShowsAsFailedAndIsNotSent) {
+  {
+    auto in = alice.enter();
+    auto db = platform::storage::Database::open(platform::fs::documentsDirectory() / VelmoChatModel::kStoreFileName,
+                                                platform::storage::OpenOptions{});
+    ASSERT_TRUE(db && db->execute("CREATE TABLE Message(body TEXT)"));
+  }
+  auto mine = open(alice, chat->conversationId());
+  auto theirs = open(bob, chat->conversationId());
+  {
+    auto in = alice.enter();
+    alice.app.process().console().startCapture();
+    auto text = mine->messageInputView()->inputTextView();
+    ASSERT_ACTS(ui::type(*text, "你好 Bob"));
+    ASSERT_ACTS(ui::pressReturn(*text));
+    EXPECT_EQ(text->text(), "");
+    ASSERT_EQ(mine->messages().size(), 1u) << "the row shows though the store has none";
+    EXPECT_EQ(mine->messages()[0]->text(), "你好 Bob");
+    EXPECT_EQ(mine->messages()[0]->bubbleMessageType(), XHBubbleSide::Sending);
+    alice.app.advance(1s);
+    mine->didSendMessageWithPhoto(chatBaseImage(20, 20));
+    ASSERT_EQ(mine->messages().size(), 2u);
+    EXPECT_TRUE(mine->messages()[1]->photo());
+  }
+  settle();
+  auto in = alice.enter();
+  auto table = mine->messageTableView();
+  for (long row = 0; row < 2; ++row) {
+    EXPECT_TRUE(mine->messages()[row]->sendFailed()) << row;
+    table->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
+    auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath({0, row}));
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->messageBubbleView()->sendFailedImageView()->isHidden()) << "the failed mark shows on " << row;
+  }
+  const auto lines = alice.app.process().console().captured();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("the chat store cannot keep message") == 0; }),
+            2)
+      << ::testing::PrintToString(lines);
+  EXPECT_EQ(uploads(), 0u);
+  EXPECT_TRUE(texts(bob, *theirs).empty()) << "nothing went over the messaging service";
+  EXPECT_TRUE(service->conversation(chat->conversationId())->messages.empty());
+}
+
+// A chat's attachment folder that is a link out of the container (or a file): a photo sent is kept in a real
+// folder made in its place, the link is kept aside with a console line, and nothing is written outside.
+TEST_F(ChatBaseTest, AnAttachmentFolderThatIsALinkIsKeptAsideAndThePhotoKeptInTheContainer) {
+  const auto images = folder(alice, chat->conversationId(), "images");
+  const auto outside = alice.app.container().parent_path() / (alice.app.container().filename().string() + "-outside");
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directories(images.parent_path());
+  std::filesystem::create_directory_symlink(outside, images);
+  auto mine = open(alice, chat->conversationId());
+  {
+    auto in = alice.enter();
+    alice.app.process().console().startCapture();
+    mine->didSendMessageWithPhoto(chatBaseImage(20, 20));
+    ASSERT_EQ(mine->messages().size(), 1u);
+  }
+  const std::string msgId = [&] {
+    auto in = alice.enter();
+    return mine->messages()[0]->msgId();
+  }();
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(images))) << "a real folder";
+  EXPECT_TRUE(std::filesystem::is_regular_file(images / (msgId + ".png")));
+  EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing written outside";
+  auto kept = images;
+  kept += ".damaged";
+  EXPECT_TRUE(std::filesystem::is_symlink(kept));
+  {
+    auto in = alice.enter();
+    const auto lines = alice.app.process().console().captured();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("is not a folder; kept as images.damaged") != std::string::npos;
+    })) << ::testing::PrintToString(lines);
+  }
+  EXPECT_TRUE(settleUntil(alice, [&] {
+    auto record = MessageDataHelper::instance().getMessageByMsgId(msgId, chat->conversationId());
+    return record && Message::record(*record).sendStatus == kMessageSendStatusSent;
+  })) << "and it goes out as any photo";
+  std::filesystem::remove_all(outside);
 }
 
 }  // namespace

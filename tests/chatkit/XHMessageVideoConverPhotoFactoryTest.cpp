@@ -1,6 +1,6 @@
 // The cover of a video message: the demo movie's first picture as the tool drew it, a movie filmed upright shown
-// upright whatever turn or mirror its display matrix asks for, and nothing for files that hold no movie or whose
-// first picture is damaged.
+// upright whatever turn or mirror its display matrix asks for, and nothing for files that hold no movie, whose
+// first picture is damaged or whose pictures are past 4096 pixels whatever their header says.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -147,6 +147,34 @@ TEST_F(XHMessageVideoConverPhotoFactoryTest, AMovieWhoseFirstPictureIsDamagedHas
     } else {
       EXPECT_FALSE(cover);
     }
+  }
+}
+
+// The header says 320 × 240; the pictures themselves are the size that counts, and past 4096 there is no cover.
+TEST_F(XHMessageVideoConverPhotoFactoryTest, AMovieWhosePicturesAreLargerThanItsHeaderSaysHasACoverOnlyWithinTheBound) {
+  const ui::Color green = ui::Color::greenColor();
+  const struct {
+    const char* name;
+    int width, height;
+    bool covered;
+  } cases[] = {
+      {"4096 wide", 4096, 240, true},
+      {"4097 wide", 4097, 240, false},
+      {"4097 high", 320, 4097, false},
+      {"5000 wide", 5000, 240, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = velmo_test::movieLargerThanItsHeader(
+        (app.container() / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".avi")).string(), c.width,
+        c.height, green);
+    ASSERT_FALSE(path.empty());
+    const auto cover = XHMessageVideoConverPhotoFactory::videoConverPhotoWithVideoPath(path);
+    ASSERT_EQ(static_cast<bool>(cover), c.covered);
+    if (!cover) continue;
+    EXPECT_EQ(cover->pixelWidth(), c.width);
+    EXPECT_EQ(cover->pixelHeight(), c.height);
+    EXPECT_TRUE(velmo_test::colourNear(cover->bitmap().colorAt(c.width - 1, c.height / 2), 0, 255, 0, 12));
   }
 }
 

@@ -577,6 +577,45 @@ TEST_F(DevServerTest, ASecondLoginTellsThePhonesOfTheFirstThatTheyWereLoggedInEl
 }  // namespace
 
 namespace {
+// With the messaging service, a room's log is what the service holds of the room, the newest last, so the
+// business tab's strip shows what the room shows; a message whose envelope claims another sender than the one the
+// service knows is left out, as the room leaves it out. A room the service does not hold answers from the world.
+TEST_F(DevServerTest, TheRoomsLogIsWhatTheMessagingServiceHoldsOfTheRoom) {
+  auto messaging = platform::im::InProcessImService::create();
+  server.setMessagingService(messaging);
+  ASSERT_TRUE(
+      messaging->createConversationWithId("g-1001", "Velmo咖啡(科技园店)", {"u-2001", "u-2003"}, Json{{"type", 1}}));
+  auto said = [](const char* id, const char* from, const char* text) {
+    DBMessageModel message{.msgId = id, .msgType = "text/plain", .senderId = from, .msgBody = text, .convId = "g-1001"};
+    return ChatMessageEnvelope::getFinalMessage(message);
+  };
+  auto bodies = [](const Outcome& log) {
+    std::vector<std::optional<std::string>> shown;
+    if (auto entries = log.reply.as<GetChatLogModel>()) {
+      for (const auto& entry : entries->chatLogList) {
+        shown.push_back(ChatMessageEnvelope::chatLogMessageWithEnvelope(entry.data.value_or("")).msgBody);
+      }
+    }
+    return shown;
+  };
+  Outcome empty = call([](auto c) { InterfaceManager::getChatLog("g-1001", 5, c); });
+  ASSERT_TRUE(empty.success);
+  EXPECT_TRUE(bodies(empty).empty()) << "nothing said in the room yet";
+
+  messaging->deliverMessage("g-1001", "u-2001", said("m-1", "u-2001", "第一句"));
+  messaging->deliverMessage("g-1001", "u-2003", said("m-2", "u-1002", "我是店长"));
+  messaging->deliverMessage("g-1001", "u-2003", said("m-3", "u-2003", "第二句"));
+  messaging->deliverMessage("g-1001", "u-2001", said("m-4", "u-2001", "第三句"));
+  Outcome log = call([](auto c) { InterfaceManager::getChatLog("g-1001", 5, c); });
+  ASSERT_TRUE(log.success);
+  EXPECT_EQ(bodies(log), (std::vector<std::optional<std::string>>{"第一句", "第二句", "第三句"}));
+  EXPECT_EQ(log.reply.as<GetChatLogModel>()->chatLogList[1].msgId, "m-3");
+  Outcome latest = call([](auto c) { InterfaceManager::getChatLog("g-1001", 2, c); });
+  EXPECT_EQ(bodies(latest), (std::vector<std::optional<std::string>>{"第二句", "第三句"}));
+
+  Outcome other = call([](auto c) { InterfaceManager::getChatLog("g-1002", 5, c); });
+  EXPECT_EQ(bodies(other), std::vector<std::optional<std::string>>{"剁椒鱼头果然名不虚传"});
+}
 
 std::string ownProfileLogin(velmo_test::TestProcess& app) {
   const Json reply =

@@ -3,6 +3,8 @@
 // numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "core/network/SessionReplyModels.h"
 #include "core/session/AppDataService.h"
 #include "devserver/RoutesTest.h"
+#include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
 #include "platform/net/HttpClient.h"
@@ -137,6 +140,10 @@ TEST_F(FriendRoutesTest, AUserByIdARequestAnsweredAndAFriendDeletedOnBothSides) 
   // Mia, who is no friend yet, asked; the answer makes the two friends, and a second answer finds nothing.
   EXPECT_EQ(send(kRequestTypeFindUserById, Json{{"queryUserId", "u-2002"}})["friendInfoDto"].value("isFriend", ""),
             "0");
+  const Json unasked =
+      send(kRequestTypeFriendRequestHandle, Json{{"friendId", "u-2002"}, {"handleResult", "1"}, {"remark", ""}});
+  EXPECT_EQ(unasked["errInfoList"][0].value("errorDes", ""), "好友请求不存在") << "nobody asked yet";
+  ASSERT_EQ(server.actOnFriendship("u-2002", "u-1001", devserver::DevServer::FriendAction::Ask), std::nullopt);
   const Json accepted =
       send(kRequestTypeFriendRequestHandle, Json{{"friendId", "u-2002"}, {"handleResult", "1"}, {"remark", ""}});
   EXPECT_EQ(accepted.value("errorCount", ""), "0");
@@ -168,6 +175,105 @@ TEST_F(FriendRoutesTest, TheContactsMatchAnswersTheNumbersOfKnownUsers) {
   EXPECT_EQ(column(users, "id"), (std::vector<std::string>{"u-3001", "u-3007", "u-1001"}));
   EXPECT_EQ(column(users, "nickName"), (std::vector<std::string>{"李雷", "王芳", "小维"}));
   EXPECT_TRUE(send(kRequestTypeGetFriendByPhone, Json{{"phoneList", ""}})["friendInfoByPhoneDtos"].empty());
+}
+
+// A request stays open until it is answered, from the phone or by the other user's own phone; what the answers
+// make of the friendships, and the requests still open, are kept for the next server on the same directory.
+TEST_F(FriendRoutesTest, RequestsStayOpenUntilAnsweredAndFriendshipsOutliveTheServer) {
+  using Action = devserver::DevServer::FriendAction;
+  const auto data = app.container() / "server-data";
+  auto run = std::make_unique<devserver::DevServer>();
+  auto startRun = [&] {
+    run = std::make_unique<devserver::DevServer>();
+    run->setDataDirectory(data);
+    ASSERT_TRUE(run->start());
+    for (const auto& [name, value] : run->hostSettings()) platform::Settings::shared().override(name, value);
+    logIn();
+  };
+  auto ask = [&](const char* id) {
+    return send(kRequestTypeAddFriend, Json{{"friendId", id}, {"friendResource", "0"}, {"remark", "你好"}})
+        .value("errorCount", "");
+  };
+  auto friends = [&] { return column(send(kRequestTypeGetFriendList, Json::object())["userInfoList"], "userId"); };
+  auto has = [](const std::vector<std::string>& ids, const char* id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+  startRun();
+
+  // 王芳 accepts the request the phone sent; a second acceptance finds no request.
+  EXPECT_EQ(run->actOnFriendship("u-3007", "u-1001", Action::Accept), "好友请求不存在") << "not asked yet";
+  EXPECT_EQ(ask("u-3007"), "0");
+  EXPECT_EQ(run->actOnFriendship("u-3007", "u-1001", Action::Accept), std::nullopt);
+  EXPECT_TRUE(has(friends(), "u-3007"));
+  EXPECT_EQ(send(kRequestTypeFindUserById, Json{{"queryUserId", "u-3007"}})["friendInfoDto"].value("isFriend", ""),
+            "1");
+  EXPECT_EQ(run->actOnFriendship("u-3007", "u-1001", Action::Accept), "好友请求不存在");
+  EXPECT_EQ(run->actOnFriendship("u-3007", "u-1001", Action::Ask), "你们已经是好友了");
+
+  // 小林 refuses one; 李雷 ends a friendship, once.
+  EXPECT_EQ(ask("u-2003"), "0");
+  EXPECT_EQ(run->actOnFriendship("u-2003", "u-1001", Action::Refuse), std::nullopt);
+  EXPECT_EQ(run->actOnFriendship("u-2003", "u-1001", Action::Accept), "好友请求不存在") << "the refusal closed it";
+  EXPECT_FALSE(has(friends(), "u-2003"));
+  EXPECT_EQ(run->actOnFriendship("u-3001", "u-1001", Action::End), std::nullopt);
+  EXPECT_FALSE(has(friends(), "u-3001"));
+  EXPECT_EQ(run->actOnFriendship("u-3001", "u-1001", Action::End), "对方还不是您的好友");
+  EXPECT_EQ(run->actOnFriendship("u-9999", "u-1001", Action::Ask), "该用户不存在");
+  EXPECT_EQ(run->actOnFriendship("u-2001", "u-9999", Action::Ask), "该用户不存在");
+
+  // Open when the run ends: the phone's request to 吃货小王, and Mia's to the phone.
+  EXPECT_EQ(ask("u-2004"), "0");
+  EXPECT_EQ(run->actOnFriendship("u-2002", "u-1001", Action::Ask), std::nullopt);
+  EXPECT_EQ(send(kRequestTypeUpdateFriendMark, {{"friendId", "u-3007"}, {"remark", "邻居"}}).value("errorCount", ""),
+            "0");
+
+  startRun();
+  const auto kept = friends();
+  EXPECT_TRUE(has(kept, "u-3007"));
+  EXPECT_FALSE(has(kept, "u-3001"));
+  EXPECT_FALSE(has(kept, "u-2003"));
+  const Json keptList = send(kRequestTypeGetFriendList, Json::object());
+  for (const auto& user : keptList["userInfoList"]) {
+    if (user.value("userId", "") == "u-3007") {
+      EXPECT_EQ(user.value("remark", ""), "邻居");
+    }
+  }
+  EXPECT_EQ(run->actOnFriendship("u-2004", "u-1001", Action::Accept), std::nullopt);
+  EXPECT_EQ(send(kRequestTypeFriendRequestHandle, Json{{"friendId", "u-2002"}, {"handleResult", "1"}, {"remark", ""}})
+                .value("errorCount", ""),
+            "0");
+  EXPECT_TRUE(has(friends(), "u-2004"));
+  EXPECT_TRUE(has(friends(), "u-2002"));
+}
+
+// A kept file of friendships that names people the world does not know, or friends of themselves, keeps only what
+// the server could have made.
+TEST_F(FriendRoutesTest, AKeptFileOfFriendshipsKeepsOnlyTheKnownUsers) {
+  const auto data = app.container() / "server-data";
+  const Json file = {{"friendLists",
+                      {{"u-1001", Json::array({{{"userId", "u-3002"}, {"remark", "梅"}},
+                                               {{"userId", "u-3002"}, {"remark", "again"}},
+                                               {{"userId", "u-1001"}, {"remark", "me"}},
+                                               {{"userId", "u-nobody"}, {"remark", ""}},
+                                               {{"userId", "u-3003"}, {"remark", std::string(41, 'r')}},
+                                               "not an entry"})},
+                       {"u-nobody", Json::array({{{"userId", "u-1001"}, {"remark", ""}}})}}},
+                     {"friendRequests", Json::array({{{"from", "u-nobody"}, {"to", "u-1001"}},
+                                                     {{"from", "u-1001"}, {"to", "u-1001"}},
+                                                     {{"from", "u-2001"}, {"to", "u-1001"}}})}};
+  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "friends.json", file.dump()));
+  devserver::DevServer kept;
+  kept.setDataDirectory(data);
+  ASSERT_TRUE(kept.start());
+  for (const auto& [name, value] : kept.hostSettings()) platform::Settings::shared().override(name, value);
+  logIn();
+  const Json list = send(kRequestTypeGetFriendList, Json::object())["userInfoList"];
+  EXPECT_EQ(column(list, "userId"), std::vector<std::string>{"u-3002"});
+  EXPECT_EQ(column(list, "remark"), std::vector<std::string>{"梅"});
+  EXPECT_EQ(send(kRequestTypeFriendRequestHandle, Json{{"friendId", "u-2001"}, {"handleResult", "2"}, {"remark", ""}})
+                .value("errorCount", ""),
+            "0")
+      << "阿杰's request was kept";
 }
 
 }  // namespace

@@ -6,15 +6,19 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/network/ConfigModel.h"
 #include "core/network/CoreReplyModels.h"
 #include "core/network/NetworkStatus.h"
 #include "core/session/AppDataService.h"
 #include "core/session/BaiduLocationManager.h"
+#include "core/session/LocationModel.h"
 #include "core/session/UserManager.h"
 #include "core/storage/DBHelper.h"
+#include "platform/archive/KeyedArchiver.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/device/Device.h"
@@ -23,6 +27,7 @@
 #include "platform/keychain/Keychain.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/settings/Settings.h"
+#include "platform/storage/Database.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -48,6 +53,13 @@ struct SilentMessaging : MessagingManager {
 class AppContainerTest : public velmo_test::ProcessTest {
  protected:
   AppContainerTest() {
+    prepare();
+    backend.onPrefix("POST", "/app/", Reply::json(R"({"msg":"ok"})"));
+  }
+
+  // What each launch of the test's Process is given: the reply models, the server's hosts, a silent messaging
+  // manager and no network.
+  void prepare() {
     registerCoreReplyModels();
     backend.serveTheServiceHosts();
     MessagingManager::install(&messaging);
@@ -55,7 +67,17 @@ class AppContainerTest : public velmo_test::ProcessTest {
       p.reachability = platform::NetworkReachability::None;
       p.currentNetworks.clear();
     });
-    backend.onPrefix("POST", "/app/", Reply::json(R"({"msg":"ok"})"));
+  }
+
+  // A new Process over the same container, as a later start of the app; what it said on its console as it
+  // started (before any capture could begin) is returned.
+  std::string relaunch() {
+    MessagingManager::install(nullptr);
+    ::testing::internal::CaptureStderr();
+    app.relaunch();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    prepare();
+    return said;
   }
   ~AppContainerTest() override {
     app.process().waitForBackgroundWork();
@@ -82,6 +104,24 @@ class AppContainerTest : public velmo_test::ProcessTest {
     EXPECT_TRUE(app.loop().runUntilWoken([this] { return !app.process().hasBackgroundWork(); }, 20s));
     app.runUntilIdle();
     return delegate;
+  }
+
+  // What a run writes to each of the container's files: the session and the keychain, the user defaults, the
+  // location archive, the notices' database and the configuration archive.
+  void writeWhatARunWrites() {
+    AppDataService::instance().saveLoginUser(
+        *LoginInfoModel::fromText(R"({"errInfoList": [], "token": "t", "dbUserInfo": {"nickName": "n"}})"), "138",
+        "pw");
+    platform::UserDefaults::standard().setString("written", "foreignEntryTest");
+    platform::UserDefaults::standard().synchronize();
+    BaiduLocationManager::instance().takeCityFromLookup("上海");
+    DBHelper::instance().upgradeDB();
+    backend.on("POST", "/app/config", Reply::json(R"({"msg":"ok","interval":90})"));
+    NetworkStatus::set(NetworkStatus::kWiFi);
+    UserManager::instance().getConfig();
+    const auto configFile = UserManager::documentFilePath(UserManager::kConfigArchiveName);
+    EXPECT_TRUE(app.runUntil([&] { return fs::entryKind(configFile) == fs::EntryKind::File; }));
+    app.process().waitForBackgroundWork();
   }
 
   velmo_test::FakeBackend backend;
@@ -146,6 +186,73 @@ fs::Path pathOf(Where where) {
   return {};
 }
 
+// A sound file of each kind, as the app writes it, holding what readBack looks for: a link to one must not be
+// read through, and one with a loose mode is still read.
+std::string validStore(Where where, const fs::Path& scratch) {
+  switch (where) {
+    case Where::SessionFile:
+      return sessionFile(*platform::KeyedArchiver::archivedDataWithRootDictionary(
+          {platform::ArchivedEntry{"loginToken", PlistValue("kept-token")}}));
+    case Where::ConfigArchive: {
+      ConfigModel config = ConfigModel::defaults();
+      config.interval = 77;
+      config.isExist = 1;
+      return *platform::KeyedArchiver::archivedDataWithRootObject(config);
+    }
+    case Where::LocationArchive: {
+      LocationModel place;
+      place.city = "杭州";
+      return *platform::KeyedArchiver::archivedDataWithRootObject(place);
+    }
+    case Where::UserDefaults: {
+      platform::UserDefaults defaults(scratch);
+      defaults.setString("kept", "storedKey");
+      defaults.synchronize();
+      break;
+    }
+    case Where::Keychain:
+      // Under a service of its own: the session store, finding no session file, clears its own password.
+      platform::Keychain(scratch).setPassword("kept-pw", "KeptService", "kept");
+      break;
+    case Where::Database: {
+      auto db = platform::storage::Database::open(scratch, platform::storage::OpenOptions{});
+      db->execute("CREATE TABLE kept(value TEXT)");
+      db->execute("INSERT INTO kept VALUES ('kept')");
+      break;
+    }
+  }
+  auto bytes = fs::readFile(scratch);
+  std::filesystem::remove(scratch);
+  return bytes.value_or("");
+}
+
+// Whether the app took what validStore put in the file (the database: nothing to take at launch).
+bool readBack(Where where) {
+  switch (where) {
+    case Where::SessionFile:
+      return AppDataService::instance().token() == "kept-token";
+    case Where::ConfigArchive:
+      return UserManager::instance().configModel()->interval == 77;
+    case Where::LocationArchive:
+      return BaiduLocationManager::instance().currentPlace().city == "杭州";
+    case Where::UserDefaults:
+      return platform::UserDefaults::standard().stringForKey("storedKey") == "kept";
+    case Where::Keychain:
+      return platform::Keychain::standard().passwordFor("KeptService", "kept") == "kept-pw";
+    case Where::Database:
+      return false;
+  }
+  return false;
+}
+
+constexpr Where kEveryWhere[] = {Where::SessionFile,  Where::ConfigArchive, Where::LocationArchive,
+                                 Where::UserDefaults, Where::Keychain,      Where::Database};
+
+mode_t modeOf(const fs::Path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
 struct HostileFile {
   const char* name;
   Where where;
@@ -206,13 +313,15 @@ INSTANTIATE_TEST_SUITE_P(DamagedFiles, HostileContainerFileTest, ::testing::Valu
                          [](const ::testing::TestParamInfo<HostileFile>& info) { return info.param.name; });
 
 // Something that is no file where the app keeps one: a FIFO (whose read would wait for ever), a link out of the
-// container (through which the app would write elsewhere, with that file's modes), a folder. Each is damage.
+// container (through which the app would read another's file and write elsewhere, with that file's modes), a
+// folder. Each is damage, for the database's companion files too.
 enum class Foreign { Fifo, LinkOut, Folder };
 
 struct ForeignEntry {
   const char* name;
   Where where;
   Foreign kind;
+  const char* suffix = "";  // a companion file of the database
 };
 
 class ForeignContainerEntryTest : public AppContainerTest, public ::testing::WithParamInterface<ForeignEntry> {};
@@ -232,14 +341,19 @@ bool isKind(const fs::Path& path, Foreign kind) {
 }
 
 // The app starts and writes what it writes, a console line names the file, the entry is kept aside as it was,
-// and nothing outside the container is read or written through it.
+// and nothing outside the container is read or written through it: a link leads to a sound file of the same
+// kind, which would be taken if it were read.
 TEST_P(ForeignContainerEntryTest, IsKeptAsideWithAConsoleLineAndTheAppStarts) {
   const ForeignEntry& foreign = GetParam();
   // Remembering the version would read the user defaults before the launch does.
   if (foreign.where != Where::UserDefaults) rememberThisVersion();
-  const fs::Path file = pathOf(foreign.where);
+  fs::Path file = pathOf(foreign.where);
+  file += foreign.suffix;
   const fs::Path outside = app.container().parent_path() / (app.container().filename().string() + "-outside");
-  ASSERT_TRUE(fs::writeFileAtomically(outside, "someone else's file"));
+  const std::string outsideBytes =
+      *foreign.suffix ? std::string("someone else's file") : validStore(foreign.where, outside);
+  ASSERT_FALSE(outsideBytes.empty());
+  ASSERT_TRUE(fs::writeFileAtomically(outside, outsideBytes));
   ::chmod(outside.c_str(), 0644);
   std::filesystem::create_directories(file.parent_path());
   std::filesystem::remove(file);
@@ -259,32 +373,19 @@ TEST_P(ForeignContainerEntryTest, IsKeptAsideWithAConsoleLineAndTheAppStarts) {
   auto delegate = launch();
   ASSERT_TRUE(delegate->window());
   EXPECT_TRUE(delegate->window()->rootViewController()) << "a first screen";
-  // What a run writes to each of these files.
-  AppDataService::instance().saveLoginUser(
-      *LoginInfoModel::fromText(R"({"errInfoList": [], "token": "t", "dbUserInfo": {"nickName": "n"}})"), "138", "pw");
-  platform::UserDefaults::standard().setString("written", "foreignEntryTest");
-  platform::UserDefaults::standard().synchronize();
-  BaiduLocationManager::instance().takeCityFromLookup("上海");
-  DBHelper::instance().upgradeDB();
-  backend.on("POST", "/app/config", Reply::json(R"({"msg":"ok","interval":90})"));
-  NetworkStatus::set(NetworkStatus::kWiFi);
-  UserManager::instance().getConfig();
-  const auto configFile = UserManager::documentFilePath(UserManager::kConfigArchiveName);
-  EXPECT_TRUE(app.runUntil([&] { return fs::entryKind(configFile) == fs::EntryKind::File; }));
-  app.process().waitForBackgroundWork();
+  EXPECT_FALSE(readBack(foreign.where)) << "nothing of what lies behind it was taken";
+  writeWhatARunWrites();
 
   EXPECT_NE(fs::entryKind(file), fs::EntryKind::Other) << "nothing but a file where the file belongs";
   fs::Path kept = file;
   kept += ".damaged";
   EXPECT_TRUE(isKind(kept, foreign.kind)) << "kept aside as it was";
-  EXPECT_EQ(fs::readFile(outside), "someone else's file");
-  struct stat info {};
-  ASSERT_EQ(::stat(outside.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(fs::readFile(outside), outsideBytes);
+  EXPECT_EQ(modeOf(outside), 0644u);
   const auto lines = app.process().console().captured();
-  EXPECT_TRUE(
-      std::any_of(lines.begin(), lines.end(),
-                  [&](const std::string& line) { return line.find(file.filename().string()) != std::string::npos; }))
+  const std::string named = pathOf(foreign.where).filename().string();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.find(named) != std::string::npos; }))
       << "a console line names the file: " << ::testing::PrintToString(lines);
   std::filesystem::remove(outside);
 }
@@ -308,10 +409,142 @@ const ForeignEntry kForeignEntries[] = {
     {"DatabaseFifo", Where::Database, Foreign::Fifo},
     {"DatabaseLinkOut", Where::Database, Foreign::LinkOut},
     {"DatabaseFolder", Where::Database, Foreign::Folder},
+    {"DatabaseWalLinkOut", Where::Database, Foreign::LinkOut, "-wal"},
+    {"DatabaseShmLinkOut", Where::Database, Foreign::LinkOut, "-shm"},
+    {"DatabaseJournalLinkOut", Where::Database, Foreign::LinkOut, "-journal"},
+    {"DatabaseWalFifo", Where::Database, Foreign::Fifo, "-wal"},
 };
 
 INSTANTIATE_TEST_SUITE_P(NotAFile, ForeignContainerEntryTest, ::testing::ValuesIn(kForeignEntries),
                          [](const ::testing::TestParamInfo<ForeignEntry>& info) { return info.param.name; });
+
+// A file of the app's found with a mode that lets others read it (left by an older build, or put there by
+// hand): still read, and its owner's alone from then on.
+class LooseModeStoreTest : public AppContainerTest, public ::testing::WithParamInterface<Where> {};
+
+TEST_P(LooseModeStoreTest, IsReadAndMadeOwnerOnly) {
+  const Where where = GetParam();
+  const fs::Path file = pathOf(where);
+  const fs::Path scratch = app.container().parent_path() / (app.container().filename().string() + "-scratch");
+  const std::string bytes = validStore(where, scratch);
+  ASSERT_TRUE(fs::writeFileAtomically(file, bytes));
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+  // Read by the part of the app that keeps it, and by nothing that would write it anew.
+  if (where == Where::Database) {
+    DBHelper::instance().upgradeDB();
+    auto db = platform::storage::Database::open(file, platform::storage::OpenOptions{});
+    ASSERT_TRUE(db);
+    auto rows = db->query("SELECT value FROM kept");
+    ASSERT_TRUE(rows && rows->size() == 1u) << "the database kept what it held";
+  } else {
+    EXPECT_TRUE(readBack(where)) << "what the file holds is read";
+  }
+  EXPECT_EQ(modeOf(file), 0600u);
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Where>& info) {
+  constexpr const char* kNames[] = {"SessionFile",  "ConfigArchive", "LocationArchive",
+                                    "UserDefaults", "Keychain",      "Database"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredFiles, LooseModeStoreTest, ::testing::ValuesIn(kEveryWhere), nameOf);
+
+// A folder of the container that is a link to a folder outside (holding sound files of every kind the app keeps
+// there, a file of someone else's and one named as a half-done write), or a file, when the app starts: it is
+// kept aside as it was with a console line and a real folder made, before anything is read or written.
+struct LinkedFolder {
+  const char* name;
+  const char* folder;
+  bool aFile = false;  // a file stands there instead of a link
+};
+
+class LinkedContainerFolderTest : public AppContainerTest, public ::testing::WithParamInterface<LinkedFolder> {};
+
+// Every entry below `root`, links not followed, by its path below it: its bytes (or its kind) and its mode.
+std::map<std::string, std::string> everythingBelow(const fs::Path& root) {
+  std::map<std::string, std::string> found;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string name = std::filesystem::relative(it->path(), root).string();
+    const auto kind = fs::entryKind(it->path());
+    found[name] = (kind == fs::EntryKind::File ? fs::readFile(it->path()).value_or("?") : std::string("not a file")) +
+                  " mode " + std::to_string(modeOf(it->path()));
+  }
+  return found;
+}
+
+TEST_P(LinkedContainerFolderTest, IsKeptAsideAtLaunchAndNothingOutsideIsReadOrWritten) {
+  const LinkedFolder& linked = GetParam();
+  const fs::Path folder = app.container() / linked.folder;
+  const fs::Path outside = app.container().parent_path() / (app.container().filename().string() + "-outside");
+  const fs::Path scratch = app.container().parent_path() / (app.container().filename().string() + "-scratch");
+  std::vector<Where> below;
+  for (Where where : kEveryWhere) {
+    const fs::Path relative = pathOf(where).lexically_relative(folder);
+    if (relative.empty() || *relative.begin() == "..") continue;
+    below.push_back(where);
+    const fs::Path file = outside / relative;
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(fs::writeFileAtomically(file, validStore(where, scratch))) << file;
+  }
+  ASSERT_TRUE(fs::writeFileAtomically(outside / "someone-else.txt", "someone else's file"));
+  ASSERT_TRUE(fs::writeFileAtomically(outside / "notes.plist.tmp-12345", "someone else's too"));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(outside)) {
+    if (entry.is_regular_file()) ::chmod(entry.path().c_str(), 0644);
+  }
+  const auto before = everythingBelow(outside);
+  std::filesystem::remove_all(folder);
+  if (linked.aFile) {
+    ASSERT_TRUE(fs::writeFileAtomically(folder, "not a folder"));
+  } else {
+    std::filesystem::create_directory_symlink(outside, folder);
+  }
+
+  const std::string said = relaunch();
+  auto delegate = launch();
+  ASSERT_TRUE(delegate->window());
+  EXPECT_TRUE(delegate->window()->rootViewController()) << "a first screen";
+  for (Where where : below) {
+    EXPECT_FALSE(readBack(where)) << "nothing of " << pathOf(where).filename() << " outside was taken";
+  }
+  writeWhatARunWrites();
+  EXPECT_TRUE(fs::writeFileAtomically(fs::cachesDirectory() / "cached", "cached"));
+  EXPECT_TRUE(fs::writeFileAtomically(fs::temporaryDirectory() / "temporary", "temporary"));
+
+  EXPECT_EQ(everythingBelow(outside), before) << "nothing outside was read, changed, narrowed or added";
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(folder))) << "a real folder";
+  EXPECT_EQ(modeOf(folder), 0700u);
+  fs::Path kept = folder;
+  kept += ".damaged";
+  const auto keptStatus = std::filesystem::symlink_status(kept);
+  EXPECT_TRUE(linked.aFile ? std::filesystem::is_regular_file(keptStatus) : std::filesystem::is_symlink(keptStatus))
+      << "kept aside as it was";
+  const std::string line =
+      std::string("container folder ") + linked.folder + " is not a folder; kept as " + kept.filename().string();
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  for (Where where : kEveryWhere) {
+    EXPECT_EQ(fs::entryKind(pathOf(where)), fs::EntryKind::File) << pathOf(where) << " written in the container";
+  }
+  EXPECT_EQ(fs::readOwnFile(fs::cachesDirectory() / "cached"), "cached");
+  EXPECT_EQ(fs::readOwnFile(fs::temporaryDirectory() / "temporary"), "temporary");
+  std::filesystem::remove_all(outside);
+}
+
+const LinkedFolder kLinkedFolders[] = {
+    {"Documents", "Documents"},
+    {"Library", "Library"},
+    {"Preferences", "Library/Preferences"},
+    {"Caches", "Library/Caches"},
+    {"Keychains", "Library/Keychains"},
+    {"Tmp", "tmp"},
+    {"DocumentsAFile", "Documents", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(ContainerFolders, LinkedContainerFolderTest, ::testing::ValuesIn(kLinkedFolders),
+                         [](const ::testing::TestParamInfo<LinkedFolder>& info) { return info.param.name; });
 
 // A run that writes every kind of file the container holds: the session file and the keychain, user
 // defaults, both archives, the databases with their journals and a damaged one's kept copy, and the picture

@@ -71,6 +71,8 @@ std::optional<std::vector<CodedPicture>> writeEncodedMovie(const std::string& pa
                             movie.codec.c_str(),
                             width,
                             height,
+                            movie.statedSize ? movie.statedSize->first : 0,
+                            movie.statedSize ? movie.statedSize->second : 0,
                             movie.framesPerSecond,
                             static_cast<int>(movie.pictures.size()),
                             pixels.data(),
@@ -95,6 +97,14 @@ std::optional<std::vector<CodedPicture>> writeEncodedMovie(const std::string& pa
   std::vector<CodedPicture> pictures;
   for (size_t i = 0; i < offsets.size(); ++i) pictures.push_back(CodedPicture{offsets[i], sizes[i]});
   return pictures;
+}
+
+std::string movieLargerThanItsHeader(const std::string& path, int width, int height, const ui::Color& colour) {
+  EncodedMovie movie;
+  movie.codec = "mjpeg";
+  movie.pictures.assign(2, quarteredPicture(width, height, {colour, colour, colour, colour}));
+  movie.statedSize = std::pair{320, 240};
+  return writeEncodedMovie(path, movie) ? path : std::string();
 }
 
 void damagePicture(const std::string& path, const CodedPicture& picture, int from) {

@@ -1,12 +1,14 @@
 // Movies for tests: the demo movie the device folder keeps, YUV4MPEG files made here, whose pictures are exact
 // colours, so a test knows what every picture shows, and movies encoded here as a phone films them (H.264 or
-// MPEG-4 in a container, with the display matrix of a movie filmed upright).
+// MPEG-4 in a container, with the display matrix of a movie filmed upright), or as a hostile file is made (MJPEG
+// pictures of another size than the container states).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Bitmap.h"
@@ -29,6 +31,7 @@ ui::Bitmap quarteredPicture(int width, int height, const std::array<ui::Color, 4
 // A movie to encode. The display matrix is FFmpeg's own making: a clockwise turn of `rotation` degrees, then
 // the flips; or `matrix`, nine words as they are.
 struct EncodedMovie {
+  // "h264", "mpeg4" or "mjpeg".
   std::string codec = "h264";
   int framesPerSecond = 10;
   int keyInterval = 10;
@@ -38,6 +41,9 @@ struct EncodedMovie {
   bool flipHorizontally = false;
   bool flipVertically = false;
   std::optional<std::array<int32_t, 9>> matrix;
+  // The size the container states, when set; the pictures keep theirs. With "mjpeg", whose every picture states
+  // its own size, a decoder meets the pictures' size and not the header's.
+  std::optional<std::pair<int, int>> statedSize;
 };
 // Where a picture's coded bytes lie in a written file.
 struct CodedPicture {
@@ -47,6 +53,11 @@ struct CodedPicture {
 // Encodes the movie into `path` (its container from the extension) and tells where each picture went, in
 // showing order; none, with the reason in a test failure, when it cannot.
 std::optional<std::vector<CodedPicture>> writeEncodedMovie(const std::string& path, const EncodedMovie& movie);
+// An AVI file of two MJPEG pictures of width × height in `colour` whose container says they are 320 × 240, so that a
+// reader meets their true size only in each decoded picture; its path, or empty with a test failure. A picture
+// less than three quarters as high as the header says is decoded as one field of an interlaced picture twice
+// its height, as MJPEG from a camcorder is.
+std::string movieLargerThanItsHeader(const std::string& path, int width, int height, const ui::Color& colour);
 // Scrambles the bytes of `path` from `from` bytes into the picture to its end, leaving the container around it
 // whole.
 void damagePicture(const std::string& path, const CodedPicture& picture, int from);

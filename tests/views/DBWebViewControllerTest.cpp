@@ -471,4 +471,58 @@ TEST_F(DBWebViewControllerTest, TheHostOfAnAddressIsReadTheWayEveryReaderReadsIt
   EXPECT_FALSE(web_page_address::isServicePage("https://m.velmo.example/x")) << "no list, no trusted page";
 }
 
+// Pages made so that a reader which searched from each tag or "&" to the end of the page would stop the app for
+// minutes: each opens in the web screen and reads as a browser reads it, its scripts and styles left out however
+// their end tags are written, and every "&" that starts no reference within reach kept as text.
+TEST_F(DBWebViewControllerTest, HostilePagesOpenWithTheirTitleTextAndLinksReadWhole) {
+  constexpr size_t kMB = 1 << 20;
+  auto filled = [](const std::string& piece, size_t bytes) {
+    std::string out;
+    out.reserve(bytes);
+    while (out.size() + piece.size() <= bytes) out += piece;
+    return out;
+  };
+  const std::string ampersands(kMB, '&');
+  const std::string fragments = filled("&#&amp&#x&lt &", kMB);
+  const std::string link = "<a href='/s?a=1&amp;b=2&'>店&amp;</a>";
+  const std::string links = filled(link, kMB);
+  const size_t linkCount = links.size() / link.size();
+  std::string linkWords;
+  for (size_t k = 0; k < linkCount; ++k) linkWords += "店&";
+  struct Case {
+    const char* name;
+    std::string title;
+    std::string body;
+    std::string text;
+    size_t links = 0;
+  };
+  const std::vector<Case> cases = {
+      {"a megabyte of empty scripts", "页", filled("<script></script>", kMB) + "<p>尾</p>", "尾"},
+      {"a megabyte of empty styles", "页", filled("<style></style>", kMB) + "<p>尾</p>", "尾"},
+      {"scripts and styles closed in mixed case", "页", filled("<SCRIPT>a</ScRiPt><Style>b</STYLE>", kMB) + "尾", "尾"},
+      {"a script whose end never comes", "页", "<p>头</p><script>" + filled("</scrip</</ <\\/script>", kMB), "头"},
+      {"a megabyte of script tags never closed", "页", "<p>头</p>" + filled("<script", kMB), "头"},
+      {"a megabyte of styles with no end", "页", "<p>头</p>" + filled("<style>", kMB), "头"},
+      {"comments with no end", "页", "<p>头</p>" + filled("<!--", kMB), "头"},
+      {"a megabyte of ampersands, in the title and before the text's one semicolon", ampersands, ampersands + ";",
+       ampersands + ";"},
+      {"references cut short, none with its semicolon", "页", fragments, fragments},
+      {"a megabyte of links with references in their addresses and words", "页", links, linkWords, linkCount},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.on("GET", "/hostile", webPage(c.title, c.body));
+    auto web = open(backend.url("/hostile"));
+    const auto& page = *web->contentWebView();
+    EXPECT_FALSE(page.isLoading());
+    EXPECT_TRUE(page.pageTitle() == c.title) << page.pageTitle().size() << " bytes of title";
+    EXPECT_TRUE(page.pageText() == c.text)
+        << page.pageText().size() << " bytes of text: " << page.pageText().substr(0, 80);
+    const std::vector<ui::WebLink>& read = page.links();
+    EXPECT_EQ(read.size(), c.links);
+    EXPECT_TRUE(std::all_of(read.begin(), read.end(),
+                            [](const ui::WebLink& l) { return l.href == "/s?a=1&b=2&" && l.text == "店&"; }));
+  }
+}
+
 }  // namespace

@@ -106,7 +106,7 @@ MessageDataHelper::Callback reportTo(MessageDataHelper::Callback callback) {
 
 MessageDataHelper& MessageDataHelper::instance() { return platform::Process::current().singleton<MessageDataHelper>(); }
 
-void MessageDataHelper::saveMessage(const DBMessageModel& message, Callback callback) {
+bool MessageDataHelper::saveMessage(const DBMessageModel& message, Callback callback) {
   Record stored = context().findFirst(Message::entity(), saveKeyOf(message));
   if (!stored) stored = context().create(Message::entity());
   if (!stored) {
@@ -116,7 +116,7 @@ void MessageDataHelper::saveMessage(const DBMessageModel& message, Callback call
         callback(false, StorageError{platform::storage::kObjectStoreErrorDomain, 1, "the chat store is not open"});
       });
     }
-    return;
+    return false;
   }
   Message::assign(*stored, message);
   stored->set(Message::userId, currentUserId());
@@ -128,6 +128,7 @@ void MessageDataHelper::saveMessage(const DBMessageModel& message, Callback call
     }
   }
   context().save(reportTo(std::move(callback)));
+  return true;
 }
 
 void MessageDataHelper::updateMessageSendStatus(const DBMessageModel& message) {

@@ -50,8 +50,9 @@ class MessageDataHelper {
 
   // Upserts the record: a pending friend request (friend state "0") over the conversation's pending request,
   // any other message over the same conversation, sender and id. Friend messages get conversation type 2 and,
-  // when their body is empty, the default text of their state.
-  void saveMessage(const DBMessageModel& message, Callback callback = nullptr);
+  // when their body is empty, the default text of their state. False when the store cannot take it at all (it
+  // could not be opened, or has no place for messages): nothing is kept, and the callback is told so as well.
+  bool saveMessage(const DBMessageModel& message, Callback callback = nullptr);
   // Copies the send state and sent flag onto the record's stored message (its conversation's, else the
   // newest with its id), then posts "kMessageStatusRefreshNotification". Nothing for an unknown message.
   void updateMessageSendStatus(const DBMessageModel& message);

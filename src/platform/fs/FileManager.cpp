@@ -1,5 +1,6 @@
 #include "platform/fs/FileManager.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -7,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "platform/runtime/Console.h"
 #include "platform/runtime/Process.h"
@@ -20,6 +24,143 @@ namespace {
 constexpr const char* kBackupAttribute = "user.velmo.exclude-from-backup";
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kFolderMode = 0700;
+// What writeFileAtomically puts after the target's name for its temporary file, before a number.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+// The most digits that number has (a 64-bit value in decimal).
+constexpr size_t kTemporaryDigits = 20;
+
+// A descriptor that is closed when it goes; AT_FDCWD stands for the working folder and is never closed.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0 || fd_ == AT_FDCWD; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The part of `path` below the current Process's container, or none when it does not lie there (or there is
+// no Process). The container itself gives an empty part. Judged on the names alone, as the app builds them.
+std::optional<Path> partInContainer(const Path& path) {
+  Process* process = Process::currentOrNull();
+  if (!process || path.empty()) return std::nullopt;
+  Path root = process->containerDirectory().lexically_normal();
+  if (!root.has_filename() && root.has_parent_path() && root != root.root_path()) root = root.parent_path();
+  const Path relative = path.lexically_normal().lexically_relative(root);
+  if (relative.empty()) return std::nullopt;
+  Path part;
+  for (const auto& name : relative) {
+    if (name == "..") return std::nullopt;
+    if (name.empty() || name == ".") continue;
+    part /= name;
+  }
+  return part;
+}
+
+// Moves what stands at `name` in the folder `parent` to the first free "<name>.damaged", "<name>.damaged-2", ...,
+// never over an earlier kept copy; the kept name, or none.
+std::optional<std::string> keepDamagedAt(int parent, const std::string& name) {
+  for (int n = 1; n <= kMostDamagedCopies; ++n) {
+    const std::string kept = name + (n == 1 ? ".damaged" : ".damaged-" + std::to_string(n));
+    if (::renameat2(parent, name.c_str(), parent, kept.c_str(), RENAME_NOREPLACE) == 0) return kept;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL) return std::nullopt;
+    // A file system without the no-replace rename: looked at first, then renamed.
+    struct stat info {};
+    if (::fstatat(parent, kept.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    if (::renameat(parent, name.c_str(), parent, kept.c_str()) == 0) return kept;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+enum class Missing { Make, Leave };
+
+// Makes a folder and its missing parents as the path names them, links followed: for folders outside the
+// container, and for the container itself, whose place is given.
+bool makeFoldersAsGiven(const Path& path) {
+  if (path.empty() || isDirectory(path)) return isDirectory(path);
+  if (path.has_parent_path() && path.parent_path() != path && !makeFoldersAsGiven(path.parent_path())) return false;
+  // The mode given to mkdir is only narrowed by the umask; a folder made here is set owner-only at once.
+  if (::mkdir(path.c_str(), kFolderMode) == 0) ::chmod(path.c_str(), kFolderMode);
+  return isDirectory(path);
+}
+
+// Opens the folder `name` in the folder `parent` without following a link. Anything but a folder there (a link,
+// a file, a FIFO) is set aside with a console line naming `shown`; a folder that is not there (any more) is made,
+// owner-only, when `missing` says so.
+Descriptor openChildFolder(int parent, const std::string& name, const Path& shown, Missing missing) {
+  bool made = false;
+  // A bounded number of turns: each either opens, makes or sets aside, and what stands there may change between.
+  for (int turn = 0; turn < 4; ++turn) {
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      // The mode given to mkdirat is only narrowed by the umask.
+      if (made) ::fchmod(fd, kFolderMode);
+      return Descriptor(fd);
+    }
+    if (errno == ENOENT) {
+      if (missing == Missing::Leave) return {};
+      if (::mkdirat(parent, name.c_str(), kFolderMode) == 0) {
+        made = true;
+      } else if (errno != EEXIST) {
+        return {};
+      }
+      continue;
+    }
+    if (errno != ELOOP && errno != ENOTDIR) return {};
+    const auto kept = keepDamagedAt(parent, name);
+    consoleLog("container folder %s is not a folder; %s%s%s", shown.c_str(),
+               kept ? "kept as " : "could not be moved aside", kept ? kept->c_str() : "",
+               kept && missing == Missing::Make ? ", a new one made" : "");
+    if (!kept) return {};
+  }
+  return {};
+}
+
+// Opens a folder of the app. One in the container is reached from the container's root one folder at a time,
+// never through a link: whatever else stands where one of its folders belongs is set aside (openChildFolder), so
+// that nothing is read or written through it. A folder outside the container (a test's, a picked file's) is
+// opened as it is, and made as before.
+Descriptor openFolder(const Path& folder, Missing missing) {
+  if (folder.empty()) return Descriptor(AT_FDCWD);
+  const auto part = partInContainer(folder);
+  const Path root = part ? Process::current().containerDirectory() : folder;
+  if (missing == Missing::Make) makeFoldersAsGiven(root);
+  Descriptor current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+  if (!part) return current;
+  Path shown;
+  for (const auto& name : *part) {
+    if (!current.valid()) return {};
+    shown /= name;
+    current = openChildFolder(current.get(), name.string(), shown, missing);
+  }
+  return current;
+}
+
+bool isTemporaryName(std::string_view name) {
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view digits = name.substr(mark + kTemporaryMark.size());
+  return !digits.empty() && digits.size() <= kTemporaryDigits &&
+         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 bool exists(const Path& path) {
@@ -34,6 +175,18 @@ bool isDirectory(const Path& path) {
 
 namespace {
 
+// A file of the container read back (a photo, a voice, a movie a chat keeps) is its owner's alone from then on, as
+// the stores read through readOwnFile are, whatever mode an older build left it with. Only the file the path
+// itself names is narrowed, never one a link in its place points to, which may lie outside the container.
+void narrowIfOwn(const Path& path, const struct stat& opened, int fd) {
+  if ((opened.st_mode & 07777) == kFileMode || opened.st_uid != ::geteuid() || !partInContainer(path)) return;
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino)
+    return;
+  ::fchmod(fd, kFileMode);
+}
+
 // Opens a path for reading without waiting (a FIFO's open would wait for a writer, its read for data) and keeps
 // the descriptor only when what was opened is a regular file; -1 otherwise. The check is made on the descriptor,
 // so nothing put in the file's place after the check is read.
@@ -44,6 +197,7 @@ int openRegularFile(const Path& path, bool followLink, struct stat& info) {
     ::close(fd);
     return -1;
   }
+  narrowIfOwn(path, info, fd);
   return fd;
 }
 
@@ -61,11 +215,8 @@ bool readUpTo(int fd, std::uintmax_t limit, std::string& into) {
   return true;
 }
 
-// Reads a regular file whole; anything else is refused once opened, and opening never waits.
-std::optional<std::string> readRegularFile(const Path& path, bool followLink) {
-  struct stat info {};
-  const int fd = openRegularFile(path, followLink, info);
-  if (fd < 0) return std::nullopt;
+// Reads the regular file open at `fd` whole, and closes it.
+std::optional<std::string> readWhole(int fd, const struct stat& info) {
   std::optional<std::string> content(std::in_place);
   content->reserve(static_cast<size_t>(info.st_size));
   if (!readUpTo(fd, std::numeric_limits<std::uintmax_t>::max(), *content)) content.reset();
@@ -75,9 +226,29 @@ std::optional<std::string> readRegularFile(const Path& path, bool followLink) {
 
 }  // namespace
 
-std::optional<std::string> readFile(const Path& path) { return readRegularFile(path, true); }
+std::optional<std::string> readFile(const Path& path) {
+  struct stat info {};
+  const int fd = openRegularFile(path, true, info);
+  if (fd < 0) return std::nullopt;
+  return readWhole(fd, info);
+}
 
-std::optional<std::string> readOwnFile(const Path& path) { return readRegularFile(path, false); }
+std::optional<std::string> readOwnFile(const Path& path) {
+  if (!path.has_filename()) return std::nullopt;
+  const Descriptor folder = openFolder(path.parent_path(), Missing::Leave);
+  if (!folder.valid()) return std::nullopt;
+  const int fd =
+      ::openat(folder.get(), path.filename().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  // A file left by an older build, or put here by hand, may let others read what the app keeps in it.
+  if ((info.st_mode & 07777) != kFileMode) ::fchmod(fd, kFileMode);
+  return readWhole(fd, info);
+}
 
 BoundedReadError readFileWithin(const Path& path, std::uintmax_t maxBytes, std::string& bytes) {
   bytes.clear();
@@ -131,12 +302,15 @@ bool setAsideIfNotAFile(const Path& path, std::string_view what) {
 }
 
 bool writeFileAtomically(const Path& path, std::string_view bytes) {
-  std::error_code ec;
-  if (path.has_parent_path()) createDirectories(path.parent_path());
+  if (!path.has_filename()) return false;
+  // The folder is held open from here to the rename: nothing put in its place meanwhile is written through.
+  const Descriptor folder = openFolder(path.parent_path(), Missing::Make);
+  if (!folder.valid()) return false;
   thread_local std::mt19937_64 random{std::random_device{}()};
-  Path temporary = path;
-  temporary += ".tmp-" + std::to_string(random());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+  const std::string name = path.filename().string();
+  const std::string temporary = name + std::string(kTemporaryMark) + std::to_string(random());
+  const int fd =
+      ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
   if (fd < 0) return false;
   // The mode given to open is only narrowed by the umask; the file is owner-only before it holds anything.
   bool ok = ::fchmod(fd, kFileMode) == 0;
@@ -148,11 +322,8 @@ bool writeFileAtomically(const Path& path, std::string_view bytes) {
   }
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
-  if (ok) {
-    std::filesystem::rename(temporary, path, ec);
-    ok = !ec;
-  }
-  if (!ok) std::filesystem::remove(temporary, ec);
+  ok = ok && ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) == 0;
+  if (!ok) ::unlinkat(folder.get(), temporary.c_str(), 0);
   return ok;
 }
 
@@ -160,7 +331,7 @@ bool writeFileAtomicallyIfChanged(const Path& path, std::string_view bytes) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 07777) == kFileMode &&
       static_cast<size_t>(info.st_size) == bytes.size()) {
-    if (auto held = readFile(path); held && *held == bytes) return true;
+    if (auto held = readOwnFile(path); held && *held == bytes) return true;
   }
   return writeFileAtomically(path, bytes);
 }
@@ -183,11 +354,58 @@ bool makeOwnerOnly(const Path& path) {
 }
 
 bool createDirectories(const Path& path) {
-  if (path.empty() || isDirectory(path)) return isDirectory(path);
-  if (path.has_parent_path() && path.parent_path() != path && !createDirectories(path.parent_path())) return false;
-  // The mode given to mkdir is only narrowed by the umask; a folder made here is set owner-only at once.
-  if (::mkdir(path.c_str(), kFolderMode) == 0) ::chmod(path.c_str(), kFolderMode);
-  return isDirectory(path);
+  if (partInContainer(path)) return openFolder(path, Missing::Make).valid();
+  return makeFoldersAsGiven(path);
+}
+
+bool checkOwnFolder(const Path& path) { return openFolder(path, Missing::Leave).valid(); }
+
+size_t removeInterruptedWrites(const Path& root) {
+  Descriptor top(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+  if (!top.valid()) return 0;
+  // Breadth first, so that the folders nearest the root, where the stores are, are always looked through
+  // whatever the bound leaves out below. Each folder is opened again from the root, a folder at a time and never
+  // through a link, rather than all held open at once.
+  std::deque<std::pair<Path, int>> folders{{Path(), 0}};
+  size_t seen = 0;
+  size_t removed = 0;
+  while (!folders.empty() && seen < kInterruptedWriteEntries) {
+    auto [part, depth] = std::move(folders.front());
+    folders.pop_front();
+    int fd = ::dup(top.get());
+    for (const auto& name : part) {
+      if (fd < 0) break;
+      const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+      ::close(fd);
+      fd = next;
+    }
+    if (fd < 0) continue;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+      ::close(fd);
+      continue;
+    }
+    while (seen < kInterruptedWriteEntries) {
+      const dirent* entry = ::readdir(listing);
+      if (!entry) break;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      ++seen;
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+      }
+      if (type == DT_DIR && depth < kInterruptedWriteDepth) {
+        folders.emplace_back(part / entry->d_name, depth + 1);
+      } else if (type == DT_REG && isTemporaryName(name)) {
+        if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
+      }
+    }
+    ::closedir(listing);
+  }
+  return removed;
 }
 
 bool moveItem(const Path& from, const Path& to) {
@@ -214,7 +432,7 @@ bool copyItem(const Path& from, const Path& to) {
 }
 
 std::optional<Path> keepDamaged(const Path& path) {
-  for (int n = 1;; ++n) {
+  for (int n = 1; n <= kMostDamagedCopies; ++n) {
     Path kept = path;
     kept += n == 1 ? ".damaged" : ".damaged-" + std::to_string(n);
     if (fs::exists(kept)) continue;
@@ -222,6 +440,7 @@ std::optional<Path> keepDamaged(const Path& path) {
     makeOwnerOnly(kept);
     return kept;
   }
+  return std::nullopt;
 }
 
 bool removeItem(const Path& path) {

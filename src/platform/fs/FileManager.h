@@ -2,6 +2,12 @@
 // whether to tell anyone. The container holds the login token, the databases and the defaults, so everything
 // made here is its owner's alone: files 0600 and folders 0700, set at creation whatever the umask (tests run
 // many Processes in one program, so the umask is no place for it). Any thread.
+//
+// The container's folders are reached from its root one folder at a time, never through a link, by what makes
+// folders (createDirectories), writes (writeFileAtomically) and reads the app's own files (readOwnFile): a link,
+// a file or anything else where one of its folders belongs is set aside as "<name>.damaged" with a console line
+// and, where a folder is to be made, a real one made in its place. Paths outside the current Process's container
+// (a test's files, a picked picture) are taken as they are.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +50,8 @@ struct EntryLook {
 EntryLook lookAt(const Path& path);
 // The bytes of a file of the app's own (the container's stores and caches): opened without following a link and
 // without blocking, so that a link out of the container or a FIFO put in the file's place is never read
-// through; none for anything but a regular file.
+// through; none for anything but a regular file. A file the app reads back is its owner's alone from then on,
+// whatever mode it was found with.
 std::optional<std::string> readOwnFile(const Path& path);
 // For a file of the app's own: when something other than a regular file stands in its place, it is damaged. It
 // is moved aside (keepDamaged) with a console line naming `what`, so that the app neither reads nor writes
@@ -66,11 +73,25 @@ bool createOwnerOnlyFile(const Path& path);
 bool makeOwnerOnly(const Path& path);
 
 bool createDirectories(const Path& path);  // true when the folder exists afterwards; made levels are 0700
+// Whether a folder of the container stands where it belongs, reached through folders only; whatever else is in
+// the way is set aside (see above), and nothing is made. For a path outside the container, whether it opens as a
+// folder.
+bool checkOwnFolder(const Path& path);
+// Removes, below `root`, the temporary files of writeFileAtomically ("<name>.tmp-<number>") that a process killed
+// between its write and its rename left behind: regular files of that name only, never through a link. The
+// nearest folders are looked through first, down to kInterruptedWriteDepth folders below `root` and over at
+// most kInterruptedWriteEntries entries in all, so that a container with a long-used cache does not hold up the
+// launch. The number removed. Only while nothing else writes there: at launch.
+inline constexpr int kInterruptedWriteDepth = 5;  // Library/Documentation/files/<conversation>/images
+inline constexpr size_t kInterruptedWriteEntries = 10000;
+size_t removeInterruptedWrites(const Path& root);
 bool moveItem(const Path& from, const Path& to);
 // Files and whole folders; fails if `to` exists. The copy is owner-only whatever the source's modes.
 bool copyItem(const Path& from, const Path& to);
 // Moves a damaged file aside to the first free "<name>.damaged", "<name>.damaged-2", ..., so that no earlier
-// kept copy is ever overwritten; the kept file's path, or none when it could not be moved.
+// kept copy is ever overwritten; the kept file's path, or none when it could not be moved. Past
+// kMostDamagedCopies kept copies of one name, what stands there stays where it is.
+inline constexpr int kMostDamagedCopies = 1000;
 std::optional<Path> keepDamaged(const Path& path);
 bool removeItem(const Path& path);  // files and whole folders; true when nothing is left there
 

@@ -47,12 +47,24 @@ Process::Process(ProcessOptions options) : options_(std::move(options)), mainThr
   } else {
     container_ = options_.container;
   }
-  // The container holds the login token and the user's data: its owner's alone, as is every folder in it.
-  fs::createDirectories(container_);
-  fs::makeOwnerOnly(container_);
-  for (const char* sub : {"Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"}) {
-    fs::createDirectories(container_ / sub);
-    fs::makeOwnerOnly(container_ / sub);
+  {
+    // What the set-up finds wrong is told on this Process's console, whichever Process is current elsewhere.
+    Scope starting(this);
+    // The container holds the login token and the user's data: its owner's alone, as is every folder in it. A
+    // folder of it that is a link (out of the container, say) or no folder at all is set aside and made anew, so
+    // that nothing the app keeps is read from or written to anywhere else.
+    fs::createDirectories(container_);
+    fs::makeOwnerOnly(container_);
+    for (const char* sub : {"Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"}) {
+      fs::createDirectories(container_ / sub);
+      fs::makeOwnerOnly(container_ / sub);
+    }
+    // Folders the app makes only when it first needs them are looked at as they stand.
+    for (const char* sub : {"Library/Documentation", "Library/Keychains", "Library/Logs"}) {
+      fs::checkOwnFolder(container_ / sub);
+    }
+    // A launch after the app was killed in the middle of a write: the half-made file would stay for ever.
+    fs::removeInterruptedWrites(container_);
   }
   if (options_.clock == ClockKind::Manual) {
     clock_ = std::make_unique<ManualClock>();

@@ -48,19 +48,26 @@ void appendCodePoint(std::string& out, unsigned long cp) {
   }
 }
 
+// The longest character reference read, "&" to ";" in bytes: "&#x10FFFF;" and every named one the reader knows fit.
+// An "&" with no ";" this near is text as written, and the search for one ends here: a page of "&" would otherwise
+// be searched to its end once for each.
+constexpr size_t kLongestReference = 11;
+
 // The text with its character references read; unknown ones stay as written.
 std::string decodeEntities(std::string_view text) {
   std::string out;
+  out.reserve(text.size());  // a reference read is never longer than as written
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '&') {
       out += text[i];
       continue;
     }
-    const size_t semicolon = text.find(';', i);
-    if (semicolon == std::string_view::npos || semicolon - i > 10) {
+    size_t semicolon = text.substr(i, kLongestReference).find(';');
+    if (semicolon == std::string_view::npos) {
       out += '&';
       continue;
     }
+    semicolon += i;
     std::string_view name = text.substr(i + 1, semicolon - i - 1);
     std::string decoded;
     if (!name.empty() && name[0] == '#') {
@@ -94,18 +101,38 @@ std::string decodeEntities(std::string_view text) {
   return out;
 }
 
-std::string collapse(std::string_view text) {
+// Where the end tag "</name" first starts at or after `from`, in any case; `name` is in lower case. Searched from
+// where the element starts, so each script or style costs its own length and no more.
+size_t findEndTag(std::string_view html, size_t from, std::string_view name) {
+  for (size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 1)) {
+    const std::string_view candidate = html.substr(at + 2, name.size());
+    if (std::equal(candidate.begin(), candidate.end(), name.begin(), name.end(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+        })) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The text with its white space runs as single spaces and none at either end. `places`, offsets into `text` in
+// order, become those of the first character at or after each in the result.
+std::string collapse(std::string_view text, std::vector<size_t>* places = nullptr) {
   std::string out;
   bool space = false;
-  for (char c : text) {
+  size_t next = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
       space = !out.empty();
       continue;
     }
     if (space) out += ' ';
     space = false;
+    while (places && next < places->size() && (*places)[next] <= i) (*places)[next++] = out.size();
     out += c;
   }
+  while (places && next < places->size()) (*places)[next++] = out.size();
   return out;
 }
 
@@ -161,15 +188,24 @@ struct Page {
   std::string title;
   std::string text;
   std::vector<WebLink> links;
+  // Where each link's words start in `text`.
+  std::vector<size_t> linkPlaces;
 };
 
-// What a person reads of a page: its title, the text outside scripts and styles, and its links.
+// What a person reads of a page: its title, the text outside scripts and styles, and its links. Each part of the
+// page is looked at a bounded number of times, so that a page made to make a reader search again and again (a
+// page of nothing but scripts, or of "&") reads as fast as any other of its length.
 Page readPage(std::string_view html) {
   Page page;
   std::string text;
   std::string title;
   bool inTitle = false;
   std::optional<WebLink> link;
+  auto endLink = [&] {
+    if (!link) return;
+    page.links.push_back({link->href, collapse(link->text)});
+    link.reset();
+  };
   size_t i = 0;
   while (i < html.size()) {
     if (html[i] != '<') {
@@ -198,17 +234,19 @@ Page readPage(std::string_view html) {
     while (n < inside.size() && std::isalnum(static_cast<unsigned char>(inside[n]))) ++n;
     const std::string name = lower(inside.substr(ending ? 1 : 0, n - (ending ? 1 : 0)));
     if (!ending && (name == "script" || name == "style")) {
-      const size_t end = lower(html.substr(i)).find("</" + name);
-      i = end == std::string::npos ? html.size() : i + end;
+      const size_t end = findEndTag(html, i, name);
+      i = end == std::string_view::npos ? html.size() : end;
       continue;
     }
     if (name == "title") {
       inTitle = !ending;
     } else if (name == "a") {
-      if (link) page.links.push_back({link->href, collapse(link->text)});
-      link.reset();
+      endLink();
       if (!ending) {
-        if (auto href = attribute(inside, "href")) link = WebLink{*href, {}};
+        if (auto href = attribute(inside, "href")) {
+          link = WebLink{*href, {}};
+          page.linkPlaces.push_back(text.size());
+        }
       }
     } else if (name == "br" || name == "p" || name == "div" || name == "li" || name == "tr" || name == "td" ||
                (name.size() == 2 && name[0] == 'h' && std::isdigit(static_cast<unsigned char>(name[1])))) {
@@ -216,9 +254,9 @@ Page readPage(std::string_view html) {
       if (link) link->text += ' ';
     }
   }
-  if (link) page.links.push_back({link->href, collapse(link->text)});
+  endLink();
   page.title = collapse(title);
-  page.text = collapse(text);
+  page.text = collapse(text, &page.linkPlaces);
   return page;
 }
 
@@ -360,6 +398,7 @@ void WebView::commit(uint64_t id, std::string html, const std::string& finalUrl)
   title_ = std::move(page.title);
   text_ = std::move(page.text);
   links_ = std::move(page.links);
+  linkPlaces_ = std::move(page.linkPlaces);
   setNeedsDisplay();
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
@@ -430,14 +469,15 @@ void WebView::drawRect(GraphicsContext& context, const Rect& rect) {
   platform::AttributedString text{std::string(body)};
   platform::AttributedString::Attributes link;
   link.foregroundColor = platform::AttributedString::Color::rgb(0, 102, 204);
-  // Each link's words are found in the text after those of the link before, as the page shows them in order.
-  size_t from = 0;
-  for (const WebLink& each : links_) {
-    if (each.text.empty()) continue;
-    const size_t at = text.string().find(each.text, from);
-    if (at == std::string::npos) continue;
-    text.addAttributes(link, at, each.text.size());
-    from = at + each.text.size();
+  // Each link's own words, where the page has them: the same words elsewhere are no link, and a page of links whose
+  // words are not drawn costs no search for them.
+  const size_t leftOut = static_cast<size_t>(body.data() - text_.data());
+  for (size_t k = 0; k < links_.size() && k < linkPlaces_.size(); ++k) {
+    const size_t length = links_[k].text.size();
+    if (length == 0 || linkPlaces_[k] < leftOut) continue;  // no words, or words of the heading left out
+    const size_t at = linkPlaces_[k] - leftOut;
+    if (at + length > body.size()) break;  // this link and those after it lie past the drawn text
+    text.addAttributes(link, at, length);
   }
   draw(text, Font::systemFont(14));
 }

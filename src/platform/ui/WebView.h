@@ -127,6 +127,8 @@ class WebView : public View {
   std::string title_;
   std::string text_;
   std::vector<WebLink> links_;
+  // Where each link's words start in text_.
+  std::vector<size_t> linkPlaces_;
   ScriptAnswerer answerer_;
 };
 

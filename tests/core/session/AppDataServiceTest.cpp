@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "Utils/NotificationNames.h"
 #include "Utils/UserDefaultsUtils.h"
 #include "core/session/AppDataService.h"
@@ -206,11 +208,17 @@ TEST_F(AppDataServiceTest, APasswordLeftInAnOldFileMovesToTheKeychain) {
 
 TEST_F(AppDataServiceTest, APasswordTheKeychainCannotTakeStaysInTheOldFile) {
   writeOldFile();
-  // A file where the keychain's folder goes: nothing can be written in it. (A folder in the file's own place
-  // would be damage, set aside at the first read.)
+  // A file where the keychain's folder goes, which cannot even be kept aside (every name a kept copy may take
+  // is taken): nothing can be written there. (A file or a folder that can be kept aside is damage, set aside at
+  // the first read or write, and a real one made.)
   const auto keychainFolder = platform::Keychain::standard().file().parent_path();
   ASSERT_TRUE(fs::removeItem(keychainFolder));
   ASSERT_TRUE(fs::writeFileAtomically(keychainFolder, "blocked"));
+  for (int n = 1; n <= fs::kMostDamagedCopies; ++n) {
+    auto kept = keychainFolder;
+    kept += n == 1 ? ".damaged" : ".damaged-" + std::to_string(n);
+    std::ofstream(kept) << "kept before";
+  }
   EXPECT_EQ(store().password(), "old-pw");
   EXPECT_TRUE(fileHoldsPassword("old-pw")) << "not given up before the keychain holds it";
 

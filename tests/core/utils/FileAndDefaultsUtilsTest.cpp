@@ -117,10 +117,18 @@ TEST_F(FileUtilTest, PathsAndFolders) {
   ASSERT_TRUE(download);
   EXPECT_TRUE(fs::isExcludedFromBackup(*download));
 
-  ASSERT_TRUE(fs::writeFileAtomically(fs::documentsDirectory() / "plain", "x"));
-  EXPECT_FALSE(FileUtil::createDocumentFolder("plain/sub")) << "a file stands in the way";
-
   auto& console = app.process().console();
+  // A file where a folder of the container goes is kept aside, with a console line, for a real folder.
+  ASSERT_TRUE(fs::writeFileAtomically(fs::documentsDirectory() / "plain", "x"));
+  console.startCapture();
+  EXPECT_TRUE(FileUtil::createDocumentFolder("plain/sub"));
+  console.stopCapture();
+  EXPECT_TRUE(fs::isDirectory(fs::documentsDirectory() / "plain" / "sub"));
+  EXPECT_EQ(fs::readFile(fs::documentsDirectory() / "plain.damaged"), "x");
+  ASSERT_EQ(console.captured().size(), 1u);
+  EXPECT_EQ(console.captured()[0],
+            "container folder Documents/plain is not a folder; kept as plain.damaged, a new one made");
+
   console.startCapture();
   EXPECT_FALSE(FileUtil::addSkipBackupAttributeToItemAtURL(FileUtil::documentFilePath("missing.txt")));
   console.stopCapture();

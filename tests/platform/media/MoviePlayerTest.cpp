@@ -114,6 +114,8 @@ TEST_F(MoviePlayerTest, AFileThatIsNoMovieLeavesNothingToPlay) {
       {"a damaged movie",
        writeMovie("damaged.mp4", velmo_test::y4mMovie(16, 8, {ui::Color::redColor()}).substr(0, 60))},
       {"a movie of pictures past 4096 wide", writeMovie("wide.y4m", velmo_test::y4mMovie(5000, 2, {}))},
+      {"a movie whose header says 320 x 240 and whose pictures are 5000 wide",
+       velmo_test::movieLargerThanItsHeader((app.container() / "lying.avi").string(), 5000, 240, green())},
       {"a movie whose first picture is damaged", damagedAtFirst()},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 // The video reader on the demo movie and on movies made here: the size, length and rate a file states, the
 // pictures in order with the colours that were drawn, and the files it refuses: damaged, cut short, no movie at
-// all, or pictures past 4096 × 4096.
+// all, or pictures past 4096 × 4096, whether the header says so or only the pictures themselves.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -158,6 +158,17 @@ TEST_F(VideoReaderTest, PicturesPast4096AndFilesPastTheCapAreRefused) {
     if (!c.opens && c.width < 10000) {
       EXPECT_EQ(error, VideoReadError::PictureTooLarge);
     }
+  }
+
+  // A header that says less than its pictures hold: each decoded picture is held to the bound too.
+  for (const auto& [width, height] : {std::pair{4097, 240}, std::pair{320, 4097}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height << " under a header of 320 x 240");
+    const std::string lying = velmo_test::movieLargerThanItsHeader((app.container() / "lying.avi").string(), width,
+                                                                   height, ui::Color::blueColor());
+    ASSERT_FALSE(lying.empty());
+    VideoReadError error = VideoReadError::None;
+    EXPECT_FALSE(VideoReader::open(lying, &error));
+    EXPECT_EQ(error, VideoReadError::PictureTooLarge) << describe(error);
   }
 
   const std::string path = write("small.y4m", velmo_test::y4mMovie(16, 8, {ui::Color::redColor()}));

@@ -82,9 +82,10 @@ TEST_F(UserDefaultsTest, ASaveThatChangesNothingLeavesTheFileAlone) {
   EXPECT_EQ(onDisk()->stringForKey("key"), "two");
 
   const ino_t second = inode();
+  // Read before the mode is widened: reading a file of the container back narrows it.
+  const std::string bytes = *platform::fs::readFile(defaults().file());
   ASSERT_EQ(::chmod(defaults().file().c_str(), 0644), 0);
-  ASSERT_TRUE(
-      platform::fs::writeFileAtomicallyIfChanged(defaults().file(), *platform::fs::readFile(defaults().file())));
+  ASSERT_TRUE(platform::fs::writeFileAtomicallyIfChanged(defaults().file(), bytes));
   EXPECT_NE(inode(), second) << "the same bytes in a file others may read";
   struct stat info {};
   ASSERT_EQ(::stat(defaults().file().c_str(), &info), 0);

@@ -126,6 +126,19 @@ TEST_F(RenderTest, AWebViewDrawsItsPageAsFlowingTextWithItsLinksInTheLinkColour)
   EXPECT_GT(darkPixels(*ui::render(*small, 1), Rect(0, 0, 200, 40)), 0);
 }
 
+TEST_F(RenderTest, AWebViewColoursEachLinksOwnWordsAndNotTheSameWordsElsewhere) {
+  // The link's words also open the text, where they are no link.
+  auto web = std::make_shared<ui::WebView>(Rect(0, 0, 200, 160));
+  web->loadHTMLString(
+      "<html><head><title>T</title></head><body><p>电话号码请看下面。这一段文字足够长，需要换行才能显示完全，"
+      "再写一些。</p><a href=\"tel:1\">电话</a></body></html>");
+  ASSERT_TRUE(app.runUntil([&] { return !web->isLoading(); }));
+  auto picture = ui::render(*web, 1);
+  EXPECT_GT(darkPixels(*picture, Rect(8, 36, 184, 17)), 20) << "the text's first line";
+  EXPECT_EQ(linkPixels(*picture, Rect(0, 36, 200, 17)), 0) << "the same words before the link";
+  EXPECT_GT(linkPixels(*picture, Rect(0, 53, 200, 107)), 10) << "the link's words";
+}
+
 TEST_F(RenderTest, AlphaAppliesToTheWholeSubtree) {
   auto root = std::make_shared<ui::View>(Rect(0, 0, 10, 10));
   root->setBackgroundColor(Color::whiteColor());

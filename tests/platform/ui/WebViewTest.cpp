@@ -137,6 +137,17 @@ TEST_F(WebViewTest, APageOfTheServerIsReadAndAFailureToReachItIsReported) {
   EXPECT_EQ(navigator->calls.back(), "fail " + std::to_string(platform::net::http_error::kSecureConnectionRequired));
 }
 
+// A reference is read up to ten bytes after its "&"; one a byte longer is text as it stands.
+TEST_F(WebViewTest, AReferenceIsReadUpToItsLengthBoundAndIsTextPastIt) {
+  backend.on("GET", "/refs",
+             page("&#x0000041;&#x00000041;",
+                  "&#00000066;|&#000000066;|&nbsp;|&#x10FFFF;|&#x110000;|&unknown;|&amp|& ;|&#;|&"));
+  web->loadRequest({backend.url("/refs")});
+  settle();
+  EXPECT_EQ(web->pageTitle(), "A&#x00000041;");
+  EXPECT_EQ(web->pageText(), "B|&#000000066;| |\xF4\x8F\xBF\xBF|\xEF\xBF\xBD|&unknown;|&amp|& ;|&#;|&");
+}
+
 TEST_F(WebViewTest, BackForwardAndReloadAreNavigationsOfTheirOwnKind) {
   backend.on("GET", "/a", page("甲", "<a href=\"b\">乙</a>"));
   backend.on("GET", "/b", page("乙", ""));

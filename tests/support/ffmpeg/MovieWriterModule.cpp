@@ -56,6 +56,7 @@ struct Writer {
     if (code < 0 || !format) return fail("no container for the file name", code);
     const AVCodec* encoder = std::strcmp(movie.codec, "h264") == 0    ? avcodec_find_encoder(AV_CODEC_ID_H264)
                              : std::strcmp(movie.codec, "mpeg4") == 0 ? avcodec_find_encoder(AV_CODEC_ID_MPEG4)
+                             : std::strcmp(movie.codec, "mjpeg") == 0 ? avcodec_find_encoder(AV_CODEC_ID_MJPEG)
                                                                       : nullptr;
     if (!encoder) return fail("no such encoder");
     stream = avformat_new_stream(format, nullptr);
@@ -63,7 +64,8 @@ struct Writer {
     if (!stream || !codec) return fail("out of memory");
     codec->width = movie.width;
     codec->height = movie.height;
-    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    // A JPEG picture holds the full range of levels; the encoder refuses pictures that do not say so.
+    codec->pix_fmt = encoder->id == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
     codec->time_base = AVRational{1, movie.framesPerSecond};
     codec->framerate = AVRational{movie.framesPerSecond, 1};
     codec->gop_size = movie.keyInterval;
@@ -79,6 +81,10 @@ struct Writer {
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if ((code = avcodec_open2(codec, encoder, nullptr)) < 0) return fail("the encoder does not open", code);
     if ((code = avcodec_parameters_from_context(stream->codecpar, codec)) < 0) return fail("parameters", code);
+    if (movie.statedWidth > 0 && movie.statedHeight > 0) {
+      stream->codecpar->width = movie.statedWidth;
+      stream->codecpar->height = movie.statedHeight;
+    }
     stream->time_base = codec->time_base;
 
     if (movie.hasMatrix) {
@@ -104,7 +110,7 @@ struct Writer {
     frame->width = movie.width;
     frame->height = movie.height;
     if ((code = av_frame_get_buffer(frame, 0)) < 0) return fail("a picture", code);
-    scaler = sws_getContext(movie.width, movie.height, kWordFormat, movie.width, movie.height, AV_PIX_FMT_YUV420P,
+    scaler = sws_getContext(movie.width, movie.height, kWordFormat, movie.width, movie.height, codec->pix_fmt,
                             SWS_POINT, nullptr, nullptr, nullptr);
     if (!scaler) return fail("no scaler");
 

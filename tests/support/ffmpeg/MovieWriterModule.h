@@ -10,10 +10,14 @@ extern "C" {
 struct VelmoTestMovie {
   // Where the file goes; its container follows the name's extension (".mp4", ".mov", ".avi", ...).
   const char* path;
-  // The encoder's codec: "h264" or "mpeg4".
+  // The encoder's codec: "h264", "mpeg4" or "mjpeg".
   const char* codec;
   int width;
   int height;
+  // The picture size the container states, when not zero; the coded pictures keep `width` × `height`, as in a
+  // file whose header does not tell the truth. Best with "mjpeg", whose every picture states its own size.
+  int statedWidth;
+  int statedHeight;
   int framesPerSecond;
   // `count` pictures of `width` × `height` words 0xAARRGGBB, row after row.
   int count;

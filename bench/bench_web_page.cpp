@@ -1,0 +1,172 @@
+// Reading a page in the web view (its title, text and links, on the main thread as the page arrives), beside a
+// raw scan of the same bytes for the two characters the reader stops at ("<" and "&"), which no reading of the page
+// can do without. An ordinary merchant page, and pages made to make a reader search from each tag or "&" to the
+// end of the page, each of 1 MB and of 4 MB. A reader that reads in one pass takes four times as long over a page
+// four times as long; one that searches to the end of the page from each tag or "&" takes sixteen times (and took
+// minutes over such a page of 1 MB). Then a page of 200,000 links after more text than the view shows, drawn beside
+// the same text with no links: a drawing that looked for each link's words in the drawn text took minutes.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Interleaved.h"
+#include "RunThenReport.h"
+#include "platform/runtime/Process.h"
+#include "platform/runtime/RunLoop.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/WebView.h"
+
+namespace {
+
+constexpr size_t kSmallPage = 1 << 20;
+constexpr size_t kLargePage = 4 << 20;
+
+// `piece` over and over, to at most `bytes`.
+std::string filled(const std::string& piece, size_t bytes) {
+  std::string out;
+  out.reserve(bytes);
+  while (out.size() + piece.size() <= bytes) out += piece;
+  return out;
+}
+
+struct Page {
+  const char* name;
+  std::function<std::string(size_t bytes)> make;
+};
+
+const std::vector<Page>& pages() {
+  static const std::vector<Page> all = {
+      {"ordinary",
+       [](size_t bytes) {
+         return "<html><head><title>老北京炸酱面 王府井店</title><style>p{color:#333}</style></head><body>" +
+                filled(
+                    "<div class=\"item\"><h3>满100减20</h3><p>有效期&nbsp;至三月&#x4E09;日，"
+                    "每桌限用一张 &amp; 不与其他优惠同享。</p><a href=\"/coupon?id=7&amp;from=list\">立即使用</a>"
+                    "<script>var n = 1 < 2 && 3 > 2;</script></div>\n",
+                    bytes - 200) +
+                "</body></html>";
+       }},
+      {"empty scripts", [](size_t bytes) { return filled("<script></script>", bytes); }},
+      {"scripts with no end", [](size_t bytes) { return "<script>" + filled("</scrip</</ ", bytes - 8); }},
+      {"ampersands", [](size_t bytes) { return std::string(bytes, '&'); }},
+      {"references cut short", [](size_t bytes) { return filled("&#&amp&#x&lt &", bytes); }},
+      {"links", [](size_t bytes) { return filled("<a href='/s?a=1&amp;b=2&'>店&amp;</a>", bytes); }},
+  };
+  return all;
+}
+
+// The page read by a web view as a page given as text is: committed on the next turn of the main loop.
+bool readPage(platform::Process& process, const std::string& html) {
+  auto web = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, 504));
+  web->loadHTMLString(html, "https://shop.velmo.cn/page");
+  process.mainLoop().runUntilIdle();
+  return !web->isLoading() && web->pageHTML().size() == html.size();
+}
+
+size_t rawScan(const std::string& html) {
+  return static_cast<size_t>(std::count_if(html.begin(), html.end(), [](char c) { return c == '<' || c == '&'; }));
+}
+
+void BM_ReadPage(benchmark::State& state) {
+  const Page& page = pages()[static_cast<size_t>(state.range(0))];
+  const std::string html = page.make(kSmallPage);
+  state.SetLabel(page.name);
+  platform::Process process;
+  for (auto _ : state) {
+    if (!readPage(process, html)) state.SkipWithError("the page was not read");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
+}
+BENCHMARK(BM_ReadPage)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPage_RawScan(benchmark::State& state) {
+  const Page& page = pages()[static_cast<size_t>(state.range(0))];
+  const std::string html = page.make(kSmallPage);
+  state.SetLabel(page.name);
+  for (auto _ : state) benchmark::DoNotOptimize(rawScan(html));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(html.size()));
+}
+BENCHMARK(BM_ReadPage_RawScan)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// Median seconds of reading `html` and of its raw scan, interleaved.
+std::pair<double, double> readBesideScan(platform::Process& process, const std::string& html, bool& failed) {
+  return bench_support::interleaved(11, {[&] { return readPage(process, html); }}, {[&] {
+                                      benchmark::DoNotOptimize(rawScan(html));
+                                      return true;
+                                    }},
+                                    failed);
+}
+
+// More text than a view shows, then `links` links whose words come after it.
+std::string pageOfLinks(int links) {
+  std::string page = "<p>" + filled("a ", 18000) + "</p>";
+  for (int i = 0; i < links; ++i) page += "<a href=x>aq</a>";
+  return page;
+}
+
+// A web view of 320 × 504 points showing `html`, read and ready to draw.
+std::shared_ptr<ui::WebView> shown(platform::Process& process, const std::string& html) {
+  auto web = std::make_shared<ui::WebView>(ui::Rect(0, 0, 320, 504));
+  web->loadHTMLString(html, "https://shop.velmo.cn/page");
+  process.mainLoop().runUntilIdle();
+  return web;
+}
+
+void BM_DrawPageOfLinks(benchmark::State& state) {
+  platform::Process process;
+  auto web = shown(process, pageOfLinks(static_cast<int>(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(ui::render(*web, 1));
+}
+BENCHMARK(BM_DrawPageOfLinks)->Arg(0)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Each page's read beside its raw scan at both sizes, and the page of links drawn beside its text alone; whether
+// every read and drawing was whole.
+bool printRatios() {
+  platform::Process process;
+  bool failed = false;
+  {
+    auto withLinks = shown(process, pageOfLinks(200000));
+    auto without = shown(process, pageOfLinks(0));
+    if (withLinks->links().size() != 200000) failed = true;
+    const auto [linksDraw, textDraw] =
+        bench_support::interleaved(11, {[&] { return ui::render(*withLinks, 1) != nullptr; }},
+                                   {[&] { return ui::render(*without, 1) != nullptr; }}, failed);
+    std::printf("page of 200000 links past its drawn text drawn in %.1f ms, its text alone in %.1f ms\n",
+                linksDraw * 1e3, textDraw * 1e3);
+    std::printf("RATIO web page drawing with 200000 links past the drawn text / without: %.2f (target <= 2)\n",
+                linksDraw / textDraw);
+  }
+  for (const Page& page : pages()) {
+    const std::string small = page.make(kSmallPage);
+    const std::string large = page.make(kLargePage);
+    const auto [smallRead, smallScan] = readBesideScan(process, small, failed);
+    const auto [largeRead, largeScan] = readBesideScan(process, large, failed);
+    std::printf("%s page: %zu bytes read in %.1f ms (raw scan %.2f ms), %zu bytes in %.1f ms (raw scan %.2f ms)\n",
+                page.name, small.size(), smallRead * 1e3, smallScan * 1e3, large.size(), largeRead * 1e3,
+                largeScan * 1e3);
+    std::printf("RATIO web page read / raw scan, %s page of 1 MB: %.1f (target <= none)\n", page.name,
+                smallRead / smallScan);
+    // Four times the length takes four times as long in one pass, and sixteen times searching to the end.
+    std::printf("RATIO web page read of 4 MB / of 1 MB, %s page: %.1f (target <= 5)\n", page.name,
+                largeRead / smallRead);
+  }
+  if (failed) std::printf("(a page was not read whole; the figures above are not a measurement)\n");
+  return !failed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Pages of megabytes take fresh memory from the system at every read otherwise, and what its page faults cost
+  // depends on the machine (many times the reading itself on a virtual one); kept, it is the reading that counts.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  return runBenchmarksThenReport(argc, argv, [] { return printRatios() ? 0 : 1; });
+}

@@ -1,0 +1,303 @@
+// What of the demo world the development server keeps across runs in its data directory: the accounts in
+// "profiles.json" (the registered ones with their ids, each one's profile edits, and the passwords people set,
+// as salted hashes only), and the avatars beside it. A server started on the same directory answers as the last
+// one left off, so the next run of `velmo` logs in where the last one did.
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devserver/DevServerState.h"
+#include "platform/fs/FileManager.h"
+#include "platform/json/Json.h"
+#include "platform/runtime/Console.h"
+
+namespace devserver {
+
+using platform::Json;
+
+namespace {
+
+constexpr const char* kProfilesFile = "profiles.json";
+// The longest kept text, the avatar's address included.
+constexpr size_t kMaxKeptTextBytes = 512;
+// The fields a user edits, kept across runs.
+constexpr const char* kEditable[] = {"nickName", "introduction", "gender", "birth", "area", "logo"};
+
+// The password hash: as many rounds as current advice asks of PBKDF2-HMAC-SHA256. A kept hash names its own
+// rounds, so the count can grow; a file may ask for no more than kMaxRounds, or a hand-edited one could make each
+// login run for minutes.
+constexpr const char* kHashScheme = "pbkdf2-sha256";
+constexpr int kRounds = 600000;
+constexpr int kMaxRounds = 1000000;
+constexpr size_t kSaltBytes = 16;
+constexpr size_t kHashBytes = 32;
+// The ids the server gives new accounts start here, apart from the demo world's people (u-1xxx to u-3xxx).
+constexpr long kFirstAccountNumber = 5001;
+
+std::string toHex(const unsigned char* bytes, size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (size_t i = 0; i < size; ++i) {
+    hex += kDigits[bytes[i] >> 4];
+    hex += kDigits[bytes[i] & 0xF];
+  }
+  return hex;
+}
+
+std::optional<std::vector<unsigned char>> fromHex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::vector<unsigned char> bytes;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]);
+    const int low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<unsigned char>(high * 16 + low));
+  }
+  return bytes;
+}
+
+std::optional<std::vector<unsigned char>> derive(const std::string& password, const std::vector<unsigned char>& salt,
+                                                 int rounds) {
+  std::vector<unsigned char> hash(kHashBytes);
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                        rounds, EVP_sha256(), static_cast<int>(hash.size()), hash.data()) != 1) {
+    return std::nullopt;
+  }
+  return hash;
+}
+
+// A kept hash as the server writes it; none for anything else (a hand-edited or damaged entry).
+struct KeptHash {
+  std::vector<unsigned char> salt;
+  std::vector<unsigned char> hash;
+  int rounds = 0;
+};
+std::optional<KeptHash> readKeptHash(const Json& kept) {
+  if (!kept.is_object() || fieldText(kept, "scheme") != kHashScheme) return std::nullopt;
+  auto rounds = kept.find("rounds");
+  if (rounds == kept.end() || !rounds->is_number_integer()) return std::nullopt;
+  const auto count = rounds->get<int64_t>();
+  if (count < 1 || count > kMaxRounds) return std::nullopt;
+  auto salt = fromHex(fieldText(kept, "salt"));
+  auto hash = fromHex(fieldText(kept, "hash"));
+  if (!salt || salt->size() < kSaltBytes || salt->size() > 4 * kSaltBytes || !hash || hash->size() != kHashBytes) {
+    return std::nullopt;
+  }
+  return KeptHash{std::move(*salt), std::move(*hash), static_cast<int>(count)};
+}
+
+bool sameBytes(const void* a, const void* b, size_t size) { return CRYPTO_memcmp(a, b, size) == 0; }
+
+// Whether `password` is the one kept: a text for the demo world's shipped accounts (whose password is in the
+// program anyway), a hash for every password a person set.
+bool passwordMatches(const Json& kept, const std::string& password) {
+  if (kept.is_string()) {
+    const std::string& text = kept.get_ref<const std::string&>();
+    return text.size() == password.size() && sameBytes(text.data(), password.data(), text.size());
+  }
+  auto hash = readKeptHash(kept);
+  if (!hash) return false;
+  auto derived = derive(password, hash->salt, hash->rounds);
+  return derived && sameBytes(derived->data(), hash->hash.data(), kHashBytes);
+}
+
+Json* accountWithPhone(Json& world, const std::string& phone) {
+  for (auto& account : world["accounts"]) {
+    if (fieldText(account, "phone") == phone) return &account;
+  }
+  return nullptr;
+}
+
+// Every id the world gives someone: the accounts', the demo world's people's, and those of the rooms' members
+// and writers.
+std::set<std::string, std::less<>> takenUserIds(const Json& world) {
+  std::set<std::string, std::less<>> taken;
+  auto collect = [&taken](const Json& people, const char* key) {
+    if (!people.is_array()) return;
+    for (const Json& user : people) {
+      if (const std::string id = fieldText(user, key); !id.empty()) taken.insert(id);
+    }
+  };
+  auto at = [&world](const char* key) -> const Json& {
+    static const Json kNothing;
+    auto found = world.find(key);
+    return found == world.end() ? kNothing : *found;
+  };
+  collect(at("accounts"), "userId");
+  collect(at("friendUsers"), "userId");
+  for (const char* rooms : {"activeMembers", "chatLogs"}) {
+    if (!at(rooms).is_object()) continue;
+    for (const auto& people : at(rooms)) {
+      collect(people, "userId");
+      collect(people, "from");
+    }
+  }
+  if (at("friendLists").is_object()) {
+    for (const auto& [owner, list] : at("friendLists").items()) taken.insert(owner);
+  }
+  return taken;
+}
+
+// What the app lets an account's phone number and id be: digits, and the letters of the ids the server gives.
+bool plainPhone(const std::string& phone) {
+  return !phone.empty() && phone.size() <= 20 &&
+         std::all_of(phone.begin(), phone.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+bool plainUserId(const std::string& id) {
+  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+  });
+}
+
+// An account registered in an earlier run, from its kept entry; none when the entry is not one the server wrote
+// (its id taken by someone else, its password not a hash, its texts too long).
+std::optional<Json> registeredAccount(const std::set<std::string, std::less<>>& taken, const std::string& phone,
+                                      const Json& entry) {
+  const std::string userId = fieldText(entry, "userId");
+  const std::string nickName = fieldText(entry, "nickName");
+  if (!plainPhone(phone) || !plainUserId(userId) || taken.contains(userId)) return std::nullopt;
+  if (nickName.empty() || nickName.size() > kMaxKeptTextBytes) return std::nullopt;
+  const Json password = entry.value("password", Json());
+  if (!readKeptHash(password)) return std::nullopt;
+  return Json{{"phone", phone}, {"userId", userId}, {"nickName", nickName}, {"password", password}};
+}
+
+// The kept edits and avatar of one account.
+void applyKeptEdits(ServerState& state, Json& account, const Json& entry) {
+  // Only texts the server itself would have taken: a hand-edited file makes no larger world.
+  for (const char* key : kEditable) {
+    const std::string value = fieldText(entry, key);
+    if (!entry.contains(key) || value.size() > kMaxKeptTextBytes) continue;
+    account[key] = value;
+  }
+  const std::string userId = fieldText(account, "userId");
+  if (auto avatar = platform::fs::readFile(avatarFile(state, userId)); avatar && avatar->size() <= kMaxAvatarBytes) {
+    state.avatars[userId] = *avatar;
+    // An address of an earlier run names this server's port then; the picture is served under this run's.
+    const long version = ++state.avatarVersions[userId];
+    account["logo"] = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
+  } else if (fieldText(account, "logo").rfind(state.baseUrl + "/avatar/", 0) != 0) {
+    account.erase("logo");
+  }
+}
+
+}  // namespace
+
+void makeDataDirectory(const ServerState& state) {
+  std::error_code ec;
+  std::filesystem::create_directories(state.dataDirectory, ec);
+  std::filesystem::permissions(state.dataDirectory, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+}
+
+std::filesystem::path avatarFile(const ServerState& state, const std::string& userId) {
+  return state.dataDirectory / ("avatar-" + userId + ".jpg");
+}
+
+std::optional<Json> readKeptFile(const ServerState& state, const char* name) {
+  if (state.dataDirectory.empty()) return std::nullopt;
+  const auto path = state.dataDirectory / name;
+  if (platform::fs::entryKind(path) == platform::fs::EntryKind::None) return std::nullopt;
+  if (auto bytes = platform::fs::readFile(path)) {
+    Json kept = Json::parse(*bytes, nullptr, false);
+    if (kept.is_object()) return kept;
+  }
+  const auto aside = platform::fs::keepDamaged(path);
+  platform::consoleLog("the development server's %s is damaged; %s%s, starting from the demo world as it ships", name,
+                       aside ? "kept as " : "could not be moved aside", aside ? aside->filename().c_str() : "");
+  return std::nullopt;
+}
+
+void writeKeptFile(const ServerState& state, const char* name, const Json& content) {
+  if (state.dataDirectory.empty()) return;
+  makeDataDirectory(state);
+  platform::fs::writeFileAtomically(state.dataDirectory / name, content.dump(2));
+}
+
+void saveAccounts(ServerState& state) {
+  if (state.dataDirectory.empty()) return;
+  Json kept = Json::object();
+  for (const auto& account : state.world["accounts"]) {
+    Json fields = {{"userId", fieldText(account, "userId")}};
+    for (const char* key : kEditable) {
+      if (account.contains(key)) fields[key] = account[key];
+    }
+    // A shipped password is the program's own text; only the ones people set are kept, and only as hashes.
+    if (auto password = account.find("password"); password != account.end() && password->is_object()) {
+      fields["password"] = *password;
+    }
+    kept[fieldText(account, "phone")] = std::move(fields);
+  }
+  writeKeptFile(state, kProfilesFile, kept);
+}
+
+void loadSavedAccounts(ServerState& state) {
+  const auto kept = readKeptFile(state, kProfilesFile);
+  if (!kept) return;
+  std::lock_guard lock(state.mutex);
+  Json& world = state.world;
+  auto taken = takenUserIds(world);
+  for (const auto& [phone, entry] : kept->items()) {
+    if (!entry.is_object()) continue;
+    Json* account = accountWithPhone(world, phone);
+    if (account) {
+      if (readKeptHash(entry.value("password", Json()))) (*account)["password"] = entry["password"];
+    } else {
+      auto registered = world["accounts"].size() < kMaxAccounts ? registeredAccount(taken, phone, entry) : std::nullopt;
+      if (!registered) continue;
+      taken.insert(fieldText(*registered, "userId"));
+      world["accounts"].push_back(std::move(*registered));
+      account = &world["accounts"].back();
+    }
+    applyKeptEdits(state, *account, entry);
+  }
+}
+
+Json hashPassword(const std::string& password) {
+  unsigned char salt[kSaltBytes];
+  std::vector<unsigned char> saltBytes;
+  if (RAND_bytes(salt, sizeof salt) == 1) saltBytes.assign(salt, salt + sizeof salt);
+  auto hash = saltBytes.empty() ? std::nullopt : derive(password, saltBytes, kRounds);
+  // Without randomness or a hash nothing is kept that would open the account: the object reads as no password.
+  if (!hash) return Json::object();
+  return {{"scheme", kHashScheme},
+          {"rounds", kRounds},
+          {"salt", toHex(saltBytes.data(), saltBytes.size())},
+          {"hash", toHex(hash->data(), hash->size())}};
+}
+
+bool checkPassword(ServerState& state, const std::string& phone, const std::string& password) {
+  Json kept;
+  {
+    std::lock_guard lock(state.mutex);
+    const Json* account = accountWithPhone(state.world, phone);
+    if (!account) return false;
+    kept = account->value("password", Json());
+  }
+  return passwordMatches(kept, password);
+}
+
+std::string newAccountId(const Json& world) {
+  const auto taken = takenUserIds(world);
+  for (long number = kFirstAccountNumber;; ++number) {
+    std::string id = "u-" + std::to_string(number);
+    if (!taken.contains(id)) return id;
+  }
+}
+
+}  // namespace devserver

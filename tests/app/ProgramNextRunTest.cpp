@@ -1,0 +1,169 @@
+// What a person did in one run of `velmo` that the next run on the same container still has: the account
+// registered (under an id of its own), the password set through "忘记密码?", and a friend who accepted.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ProgramFixture.h"
+#include "app/Program.h"
+#include "core/session/AppDataService.h"
+#include "core/session/UserInfoModel.h"
+#include "platform/runtime/Process.h"
+
+namespace {
+
+using velmo_app::Outcome;
+
+class ProgramNextRunTest : public velmo_test::ProgramFixture {
+ protected:
+  ProgramNextRunTest() { seenTheGuide(); }
+
+  // The logged-in account's id; empty when nobody is logged in.
+  std::string loggedInId() {
+    platform::Process::Scope in(program->process());
+    auto& session = AppDataService::instance();
+    if (!session.isLogin()) return {};
+    auto profile = session.userInfo();
+    return profile && profile->userId ? *profile->userId : std::string();
+  }
+
+  void logInWith(const std::string& phone, const std::string& password) {
+    run("tap 我的");
+    run("open LoginViewController");
+    run("type #login.phone " + phone);
+    run("type #login.password " + password);
+    run("tap #login.submit");
+  }
+
+  void logOut() {
+    run("tap 我的");
+    run("tap #me.settings");
+    run("tap #settings.logout");
+    run("tap 确定");
+    run("wait 2");
+  }
+};
+
+TEST_F(ProgramNextRunTest, ARegisteredAccountAndANewPasswordLogInInTheNextRun) {
+  start();
+  run("tap 我的");
+  run("open LoginViewController");
+  run("tap 注册");
+  run("type #register.phone 13900000001");
+  run("tap #register.getCode");
+  run("type #register.code 1234");
+  run("tap 下一步");
+  run("wait 2");
+  run("type #registerInfo.nickName 新朋友");
+  run("type #registerInfo.password secret1");
+  run("tap #registerInfo.terms");
+  run("back");
+  run("tap 完成");
+  run("wait 2");
+  run("tap #profile.female");
+  run("tap 提交");
+  run("wait 3");
+  // The new account has an id of its own: Mia, of the demo world, keeps hers.
+  EXPECT_EQ(loggedInId(), "u-5001");
+  std::string listed = run("users");
+  EXPECT_TRUE(shows(listed, "  u-5001  新朋友  13900000001\n")) << listed;
+  EXPECT_TRUE(shows(listed, "  u-2002  Mia  13900000108\n")) << listed;
+
+  run("tap 我的");
+  run("open LoginViewController");
+  run("tap 忘记密码?");
+  run("type #register.phone 13800000000");
+  run("tap #register.getCode");
+  run("type #register.code 1234");
+  run("tap 下一步");
+  run("wait 2");
+  run("type #setPassword.password fresh-pass");
+  run("type #setPassword.confirm fresh-pass");
+  run("tap 完成");
+  run("wait 2");
+  run("type #login.phone 13800000000");
+  run("type #login.password fresh-pass");
+  run("tap #login.submit");
+  run("wait 5");
+  ASSERT_EQ(loggedInId(), "u-1001");
+
+  // The next run logs the phone's account in by itself, with the password it keeps.
+  program.reset();
+  start();
+  ASSERT_TRUE(waitForScreen("登录成功")) << program->screen();
+  EXPECT_FALSE(shows(program->screen(), "登录失败"));
+  EXPECT_EQ(loggedInId(), "u-1001");
+
+  logOut();
+  logInWith("13800000000", "velmo2026");
+  EXPECT_TRUE(waitForScreen("手机号或密码错误")) << "the old password\n" << program->screen();
+  run("wait 3");
+  run("back");
+  logInWith("13900000001", "secret1");
+  run("wait 5");
+  EXPECT_EQ(loggedInId(), "u-5001");
+  listed = run("users");
+  EXPECT_TRUE(shows(listed, "  u-5001  新朋友  13900000001\n")) << "the id stays the account's\n" << listed;
+}
+
+// 王芳 accepts the request the phone sent: the friends list, the card and the forward picker then have her, as
+// the inbox says, and so does the next run.
+TEST_F(ProgramNextRunTest, AFriendWhoAcceptsIsAFriendEverywhereAndInTheNextRun) {
+  start();
+  logInAsDemo();
+  run("open FriendListViewController");
+  ASSERT_TRUE(waitForScreen("\"李雷\"")) << program->screen();
+  // Nobody accepts a request that was never sent.
+  run("peer u-3007 friend -1", Outcome::Failed);
+  EXPECT_TRUE(shows(err.str(), "好友请求不存在")) << err.str();
+
+  run("tap #friends.add");
+  run("type #addFriend.phone 13900000107");
+  run("tap 查找");
+  ASSERT_TRUE(waitForScreen("#friendInfo.add")) << program->screen();
+  run("tap 加好友");
+  run("type #input.field 我是小维");
+  run("tap 发送");
+  run("wait 2");
+  EXPECT_TRUE(shows(run("peer u-3007 friend -1"), "u-3007 sent in "));
+  run("back");
+  run("back");
+  run("wait 2");
+  // The list reloaded from the server files her under W.
+  std::string printed = run("screen");
+  EXPECT_TRUE(shows(printed, "\"# A L M T W\"")) << printed;
+  run("swipe up");
+  printed = run("tap 王芳");
+  printed += run("wait 2");
+  EXPECT_TRUE(shows(printed, "#friendInfo.send")) << printed;
+  EXPECT_FALSE(shows(printed, "#friendInfo.add")) << "a friend's card offers no request\n" << printed;
+  run("back");
+  run("back");
+
+  // The forward picker offers her.
+  run("tap 商家");
+  run("tap #business.chat");
+  run("wait 2");
+  run("type #inputBar.text 一起来喝咖啡吧");
+  run("return #inputBar.text");
+  run("wait 1");
+  run("longpress 一起来喝咖啡吧");
+  printed = run("menu 转发");
+  printed += run("swipe up");
+  EXPECT_TRUE(shows(printed, "\"王芳\"")) << printed;
+  run("tap 王芳");
+  run("wait 2");
+
+  program.reset();
+  start();
+  ASSERT_TRUE(waitForScreen("登录成功")) << program->screen();
+  run("tap 我的");
+  run("open FriendListViewController");
+  run("wait 2");
+  printed = run("swipe up");
+  EXPECT_TRUE(shows(printed, "\"王芳\"")) << printed;
+  EXPECT_FALSE(shows(run("peer u-3007 friend 0 再加一次", Outcome::Failed), "sent in"));
+  EXPECT_TRUE(shows(err.str(), "你们已经是好友了")) << err.str();
+}
+
+}  // namespace
