@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "FuzzProcess.h"
+#include "platform/net/AddressQuery.h"
 #include "views/WebPageAddress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)web_page_address::hostOf(address);
   (void)web_page_address::isServicePage(address);
   (void)web_page_address::telephoneNumber(address);
-  (void)web_page_address::redacted(address);
+  (void)platform::net::redactedAddress(address);
   const std::string withFields = web_page_address::withQueryFields(address, {{"t", "tok en"}, {"uid", "7"}});
-  (void)web_page_address::redacted(withFields);
+  (void)platform::net::redactedAddress(withFields);
   return 0;
 }

@@ -124,6 +124,8 @@ int runVelmo(int argc, char** argv) {
       return 1;
     }
   }
+  // A terminal's line editing cuts long lines: the program says so when one comes cut.
+  options.terminalLines = !script && ::isatty(STDIN_FILENO) == 1;
   auto program = std::make_unique<Program>(options, std::cout, std::cerr);
   if (!program->start()) return 1;
   if (script) return program->run(scriptFile, script->string(), !keepGoing) ? 0 : 1;

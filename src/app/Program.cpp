@@ -49,7 +49,8 @@ const char* const kHelp =
     "  pick #ID YYYY-MM-DD         turn a date picker's wheels to the day\n"
     "  pick photo FILE|cancel      choose a picture file in the shown photo library, or cancel it\n"
     "  pick camera FILE|cancel     take the picture or movie in a file with the shown camera, or cancel it\n"
-    "  back                        the screen's own back button\n"
+    "  back                        the back button of what is on top: a picker or sheet shown over a\n"
+    "                              screen closes (as its own back, close or cancel button does) first\n"
     "  swipe left|right|up|down    a flick over the first scrolling view (a paged one turns one page)\n"
     "  longpress TEXT|#ID          a long press on what shows the text or has the id (a chat row: #message.N),\n"
     "                              which prints the edit menu it opened\n"
@@ -97,9 +98,21 @@ std::string rest(std::istringstream& words) {
   return text;
 }
 
+std::shared_ptr<ui::ViewController> topPresentedScreen() {
+  auto window = ui::Application::shared().keyWindow();
+  auto root = window ? window->rootViewController() : nullptr;
+  std::shared_ptr<ui::ViewController> top;
+  for (auto shown = root ? root->presentedViewController() : nullptr; shown; shown = shown->presentedViewController()) {
+    top = shown;
+  }
+  return top;
+}
+
 std::shared_ptr<ui::NavigationController> currentStack() {
   auto window = ui::Application::shared().keyWindow();
   if (!window) return nullptr;
+  // What is presented covers the tabs: the stack a person works in is the presented one's, if it is a stack.
+  if (auto presented = topPresentedScreen()) return std::dynamic_pointer_cast<ui::NavigationController>(presented);
   auto root = window->rootViewController();
   if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(root)) {
     return std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
@@ -297,13 +310,20 @@ void Program::wait(double seconds) {
   // sockets: after each step the loop runs until every transfer handed in is over, what other threads were
   // given is done and nothing is due (bounded, for a server that never answers), so a wait takes no more real
   // time than its replies.
-  constexpr auto kLongestReply = std::chrono::seconds(10);
+  static constexpr auto kLongestReply = std::chrono::seconds(10);
   const auto settled = [this, &loop] {
     // Asked in this order, so that what a thread hands on just before it ends (a transfer, a post) is seen.
     // The chat store writes on a thread of its own: a received message is shown once its save has reported back.
     return !process_->hasBackgroundWork() && platform::net::HttpClient::transfersInFlight() == 0 &&
            !VelmoChatModel::mainContext().hasSavesInFlight() && !loop.hasDueWork();
   };
+  const auto threadsDone = [this, &loop] {
+    return !process_->hasBackgroundWork() && !VelmoChatModel::mainContext().hasSavesInFlight() && !loop.hasDueWork();
+  };
+  // Within a step, each timer's work handed to another thread (a recorder's meter tick, which stops the
+  // recording at its limit) is done at the timer's own time, as it would be within a moment in real time, and
+  // not at the end of the step, a second later.
+  const auto atEachStop = [&loop, &threadsDone] { loop.runUntilWoken(threadsDone, kLongestReply); };
   // What the last command started on other threads (a request, a recorder's preparation) lands first, at the time
   // it was started, as it would within a moment on a phone, and not before or after the first step depending on
   // how the threads were scheduled.
@@ -311,7 +331,7 @@ void Program::wait(double seconds) {
   double left = seconds;
   do {
     const double stepSeconds = std::min(left, 1.0);
-    loop.advance(span(stepSeconds));
+    loop.advance(span(stepSeconds), atEachStop);
     loop.runUntilWoken(settled, kLongestReply);
     left -= stepSeconds;
   } while (left > 0);
@@ -444,10 +464,30 @@ Outcome Program::execute(const std::string& line) {
   return failed_ ? Outcome::Failed : Outcome::Done;
 }
 
+void Program::noteTerminalCut(std::string& line) {
+  if (!options_.terminalLines || line.size() < kTerminalLineLimit) return;
+  // The last character's first byte lies at most three continuation bytes back; when its sequence is longer than
+  // what is left, the terminal cut it in two, and what is left would show as the replacement character.
+  size_t lead = line.size();
+  while (lead > 0 && line.size() - lead < 3 && (static_cast<unsigned char>(line[lead - 1]) & 0xC0) == 0x80) --lead;
+  bool cutCharacter = false;
+  if (lead > 0) {
+    const auto first = static_cast<unsigned char>(line[lead - 1]);
+    const size_t length = (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3 : (first & 0xF8) == 0xF0 ? 4 : 1;
+    cutCharacter = line.size() - (lead - 1) < length;
+    if (cutCharacter) line.resize(lead - 1);
+  }
+  err_ << "the line reached the terminal's limit of " << kTerminalLineLimit << " bytes: anything typed past it was lost"
+       << (cutCharacter ? ", and the character cut there dropped" : "")
+       << "; a longer line goes through a script (--script FILE)\n"
+       << std::flush;
+}
+
 bool Program::run(std::istream& in, const std::string& source, bool stopOnError) {
   std::string line;
   bool allDone = true;
   for (long number = 1; std::getline(in, line); ++number) {
+    noteTerminalCut(line);
     // A script written on Windows ends its lines with a carriage return.
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const Outcome outcome = execute(line);
@@ -491,6 +531,7 @@ void Program::runInteractive(std::shared_ptr<std::istream> in) {
         line = std::move(inbox->lines.front());
         inbox->lines.pop_front();
       }
+      noteTerminalCut(line);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (execute(line) == Outcome::Quit) {
         quitting = true;

@@ -45,7 +45,13 @@ struct ProgramOptions {
   bool verbose = false;
   // Whether start() prints the first screen.
   bool printFirstScreen = true;
+  // Lines are typed at a terminal, which passes on at most kTerminalLineLimit bytes of each.
+  bool terminalLines = false;
 };
+
+// The most of a line a terminal passes on (Linux keeps 4095 bytes of a line typed in its line editing; the rest
+// is lost before the program reads it).
+inline constexpr size_t kTerminalLineLimit = 4095;
 
 // The longest `wait`: past an hour a person means something else, and the manual clock would step for ever.
 inline constexpr double kLongestWaitSeconds = 3600;
@@ -85,6 +91,8 @@ class Program {
  private:
   // Writes the reason to `err` and marks the command failed.
   std::ostream& fail();
+  // A line as long as the terminal's limit was cut there: says so, and drops a character cut in two at its end.
+  void noteTerminalCut(std::string& line);
   bool loadDevice();
   bool startServer();
   void printScreen();

@@ -10,9 +10,11 @@
 #include "Utils/DateFormatterUtils.h"
 #include "app/Program.h"
 #include "app/ProgramParts.h"
+#include "chat/ChatBaseViewController.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Interaction.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewQuery.h"
@@ -244,10 +247,20 @@ namespace {
 
 // The image picker on top of the window's presentations; null when none is shown.
 std::shared_ptr<ui::ImagePickerController> shownImagePicker() {
-  auto window = ui::Application::shared().keyWindow();
-  auto screen = window ? window->rootViewController() : nullptr;
-  while (screen && screen->presentedViewController()) screen = screen->presentedViewController();
-  return std::dynamic_pointer_cast<ui::ImagePickerController>(screen);
+  return std::dynamic_pointer_cast<ui::ImagePickerController>(topPresentedScreen());
+}
+
+// The button that closes a presented sheet without a back button: the one on it that says "取消" or "关闭".
+std::shared_ptr<ui::Button> closeButtonOf(ui::ViewController& sheet) {
+  std::shared_ptr<ui::Button> found;
+  if (!sheet.isViewLoaded()) return found;
+  ui::forEachView(sheet.view().get(), ui::Search::VisibleOnly, [&](ui::View& v) {
+    auto* button = dynamic_cast<ui::Button*>(&v);
+    const std::string title = button ? button->currentTitle() : std::string();
+    if (title == "取消" || title == "关闭") found = std::static_pointer_cast<ui::Button>(v.shared_from_this());
+    return !found;
+  });
+  return found;
 }
 
 const char* pickRefusal(ui::ImagePickError error) {
@@ -298,16 +311,34 @@ void Program::pickImage(const std::string& source, const std::string& what) {
     fail() << "cannot: the picker shows the " << (camera ? "photo library" : "camera") << "\n";
     return;
   }
+  // The screen the picker covers, which gets what is picked (a presentation is made from the window's root).
+  auto presenter = picker->presentingViewController();
+  if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(presenter)) {
+    presenter = tabs->selectedViewController();
+  }
+  if (auto stack = std::dynamic_pointer_cast<ui::NavigationController>(presenter)) {
+    presenter = stack->topViewController();
+  }
+  bool movie = false;
   if (what == "cancel") {
     picker->cancel();
   } else if (what.empty()) {
     fail() << "cannot: say pick photo FILE|cancel or pick camera FILE|cancel\n";
     return;
-  } else if (const auto error = picker->pickMediaAtPath(libraryFile(what)); error != ui::ImagePickError::None) {
-    fail() << "cannot: " << pickRefusal(error) << "\n";
-    return;
+  } else {
+    const std::string file = libraryFile(what);
+    movie = ui::ImagePickerController::isMovieFile(file);
+    if (const auto error = picker->pickMediaAtPath(file); error != ui::ImagePickError::None) {
+      fail() << "cannot: " << pickRefusal(error) << "\n";
+      return;
+    }
   }
   wait(0.5);
+  // The app's chats take a movie and send nothing (they send texts, photos and voices only): without a word here
+  // the movie would vanish.
+  if (movie && std::dynamic_pointer_cast<ChatBaseViewController>(presenter)) {
+    out_ << "the chat sends no video; nothing was sent\n";
+  }
   printScreen();
 }
 
@@ -358,16 +389,38 @@ void Program::pickDate(ui::DatePicker& picker, const std::string& day) {
 }
 
 void Program::back() {
+  // What is on top goes back: a presented screen covers the stack it was presented over, which stays as it is.
+  auto presented = topPresentedScreen();
   auto stack = currentStack();
-  auto top = stack ? stack->topViewController() : nullptr;
-  if (!stack || stack->viewControllers().size() < 2) {
+  auto top = stack ? stack->topViewController() : presented;
+  auto screen = std::dynamic_pointer_cast<BaseViewController>(top);
+  if (stack && stack->viewControllers().size() >= 2) {
+    if (screen) {
+      // The screen's own back button: a web page goes back through its pages first.
+      screen->backButtonClicked();
+      if (auto page = topWebPage()) settleWebPage(*page);
+    } else {
+      stack->popViewControllerAnimated(true);
+    }
+  } else if (!presented) {
     fail() << "cannot: nothing to go back to\n";
-  } else if (auto screen = std::dynamic_pointer_cast<BaseViewController>(top)) {
-    // The screen's own back button: a web page goes back through its pages first.
+    return;
+  } else if (screen && screen->backButton()) {
+    // The first screen of a presented stack closes the presentation with its own back button (the forward
+    // picker hands nothing over).
     screen->backButtonClicked();
-    if (auto page = topWebPage()) settleWebPage(*page);
+  } else if (auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presented)) {
+    picker->cancel();
+  } else if (auto close = closeButtonOf(*presented)) {
+    // A sheet without a back button (a composer, the feedback thread, the tips) closes with its own button, so
+    // that what it tells on closing is told.
+    if (const auto result = ui::tap(*close); !result.ok) {
+      fail() << "cannot: " << result.why << "\n";
+      return;
+    }
   } else {
-    stack->popViewControllerAnimated(true);
+    fail() << "cannot: the screen on top has no back button\n";
+    return;
   }
   wait(0.5);
   printScreen();
@@ -479,6 +532,10 @@ void Program::open(const std::string& name) {
 
 void Program::push(const std::shared_ptr<ui::ViewController>& screen) {
   auto stack = currentStack();
+  if (!stack && topPresentedScreen()) {
+    fail() << "cannot: the screen on top is no navigation stack (back closes it)\n";
+    return;
+  }
   if (!stack) {
     fail() << "cannot: no navigation stack on screen (the guide is still up: swipe left to its last page and "
               "tap #guide.start)\n";

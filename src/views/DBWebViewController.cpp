@@ -4,6 +4,7 @@
 #include "core/session/DeviceHelper.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
+#include "platform/net/AddressQuery.h"
 #include "platform/net/UrlEscape.h"
 #include "platform/runtime/Console.h"
 #include "platform/settings/Settings.h"
@@ -79,7 +80,7 @@ bool DBWebViewController::shouldStartLoadWithRequest(ui::WebView&, const ui::URL
   if (!unescaped) return false;
   // Masked as sent: unescaped first, an escaped "?" or "#" would move where the query ends and carry the token
   // past the mask.
-  platform::consoleLog("%s", web_page_address::redacted(request.url).c_str());
+  platform::consoleLog("%s", platform::net::redactedAddress(request.url).c_str());
 
   if (const size_t marker = unescaped->find(kBridgeMarker); marker != std::string::npos) {
     if (!mayCallTheApp()) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/net/AddressQuery.h"
 #include "platform/net/UrlEscape.h"
 #include "platform/settings/Settings.h"
 
@@ -55,51 +56,6 @@ bool isUtf8(std::string_view text) {
     i += length;
   }
   return true;
-}
-
-// Where the query of an address starts ("?" included) and where its fragment starts ("#" included).
-struct Parts {
-  size_t query;
-  size_t fragment;
-};
-
-Parts partsOf(std::string_view address) {
-  const size_t fragment = std::min(address.find('#'), address.size());
-  const size_t query = std::min(address.substr(0, fragment).find('?'), fragment);
-  return {query, fragment};
-}
-
-// The query's pairs as written, split at "&".
-std::vector<std::string_view> pairsOf(std::string_view query) {
-  std::vector<std::string_view> pairs;
-  size_t start = 0;
-  while (start <= query.size()) {
-    const size_t end = std::min(query.find('&', start), query.size());
-    pairs.push_back(query.substr(start, end - start));
-    start = end + 1;
-  }
-  return pairs;
-}
-
-std::string_view nameOf(std::string_view pair) { return pair.substr(0, std::min(pair.find('='), pair.size())); }
-
-bool isPlainName(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-  });
-}
-
-// Where the first escaped "?" or "#" of the text starts, escaped once or more ("%3F", "%253F", ...): a reader
-// that unescapes, once or again, takes what follows for a query or a fragment.
-size_t escapedDelimiterOf(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') continue;
-    size_t code = i + 1;
-    while (text.substr(code, 2) == "25") code += 2;
-    const std::string hex = lower(text.substr(code, 2));
-    if (hex == "3f" || hex == "23") return i;
-  }
-  return std::string_view::npos;
 }
 
 // An IP address, in brackets or ending in a number the way a browser reads one: the labels of a name before it
@@ -202,12 +158,13 @@ bool isServicePage(std::string_view address) {
 }
 
 std::string withQueryFields(std::string_view address, const std::vector<std::pair<std::string, std::string>>& fields) {
-  const Parts parts = partsOf(address);
+  const platform::net::AddressParts parts = platform::net::addressPartsOf(address);
   std::string out(address.substr(0, parts.query));
   std::string query;
   if (parts.query < parts.fragment) {
-    for (std::string_view pair : pairsOf(address.substr(parts.query + 1, parts.fragment - parts.query - 1))) {
-      const std::string_view name = nameOf(pair);
+    for (std::string_view pair :
+         platform::net::queryPairsOf(address.substr(parts.query + 1, parts.fragment - parts.query - 1))) {
+      const std::string_view name = platform::net::queryNameOf(pair);
       const bool replaced = std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == name; });
       if (replaced || pair.empty()) continue;
       if (!query.empty()) query += '&';
@@ -232,31 +189,6 @@ std::optional<std::string> telephoneNumber(std::string_view address) {
   const bool hasDigit = std::any_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); });
   if (!valid || !hasDigit) return std::nullopt;
   return std::string(number);
-}
-
-std::string redacted(std::string_view address) {
-  const Parts parts = partsOf(address);
-  const std::string_view beforeQuery = address.substr(0, parts.query);
-  const size_t escaped = escapedDelimiterOf(beforeQuery);
-  std::string out(beforeQuery.substr(0, escaped));
-  if (escaped != std::string_view::npos) out += "***";
-  if (parts.query < parts.fragment) {
-    out += '?';
-    bool first = true;
-    for (std::string_view pair : pairsOf(address.substr(parts.query + 1, parts.fragment - parts.query - 1))) {
-      if (!first) out += '&';
-      first = false;
-      if (pair.empty()) continue;
-      const std::string_view name = nameOf(pair);
-      if (name.size() < pair.size() && isPlainName(name)) {
-        out += std::string(name) + "=***";
-      } else {
-        out += "***";
-      }
-    }
-  }
-  if (parts.fragment < address.size()) out += parts.fragment + 1 < address.size() ? "#***" : "#";
-  return out;
 }
 
 }  // namespace web_page_address

@@ -1,6 +1,6 @@
 // Reading and building the addresses of the in-app web pages: the percent-unescaped text, the host, whether the
-// page belongs to the service, the client query fields, phone links and the form an address may be logged in.
-// Any thread.
+// page belongs to the service, the client query fields, and phone links (the form an
+// address may be logged in is platform::net::redactedAddress). Any thread.
 #pragma once
 
 #include <optional>
@@ -33,11 +33,5 @@ std::string withQueryFields(std::string_view address, const std::vector<std::pai
 // The number of a phone link: an address whose scheme is "tel" (letter case ignored), the number after "tel:"
 // or "tel://" made of digits, "+", "-" and blanks only, with at least one digit. None for anything else.
 std::optional<std::string> telephoneNumber(std::string_view address);
-
-// The address as it may be written to the console, read as it is sent and never unescaped: the value of every
-// query field replaced by "***" (a field whose name is more than letters, digits and "-._~", or that has no
-// value, by "***" whole), a fragment by "#***", and the path from an escaped "?" or "#" on ("%3F", "%23", also
-// escaped again) by "***".
-std::string redacted(std::string_view address);
 
 }  // namespace web_page_address

@@ -88,4 +88,25 @@ TEST_F(ProgramBubbleMenuTest, APeersVoicePlaysOnceFetchedAndAForwardedTextShowsI
   EXPECT_TRUE(shows(single, "来一杯拿铁")) << single;
 }
 
+// `back` closes what is on top: the forward picker goes as its own back button sends it, handing nothing over,
+// and the chat it covered shows again, still on its stack; the next `back` leaves the chat for the tab.
+TEST_F(ProgramBubbleMenuTest, BackClosesTheForwardPickerAndTheChatUnderItShowsAgain) {
+  logInAndKnowTheFriends();
+  run("tap 商家");
+  run("tap #business.chat");
+  run("wait 2");
+  run("peer u-2002 say g-1001 来一杯拿铁");
+  run("longpress 来一杯拿铁");
+  ASSERT_TRUE(shows(run("menu 转发"), "\"选择联系人\"")) << program->screen();
+  std::string printed = run("back");
+  EXPECT_FALSE(shows(printed, "\"选择联系人\"")) << printed;
+  EXPECT_TRUE(shows(printed, "\"Velmo咖啡(科技园店)(5)\"")) << printed;
+  EXPECT_TRUE(shows(printed, "\"来一杯拿铁\"")) << printed;
+  EXPECT_FALSE(shows(printed, "\"李雷\"")) << "nothing was forwarded\n" << printed;
+  printed = run("back");
+  EXPECT_TRUE(shows(printed, "#business.chat")) << printed;
+  run("back", Outcome::Failed);
+  EXPECT_TRUE(shows(err.str(), "cannot: nothing to go back to")) << err.str();
+}
+
 }  // namespace

@@ -65,6 +65,28 @@ TEST_F(ProgramChatKitTest, WhatTheUserSendsIsPrintedAndListed) {
   run("chatkit now", velmo_app::Outcome::Failed);
 }
 
+// A recording stops by itself at 60 s, on the manual clock as in real time: the meter's tick past the limit
+// stops it then, not at the end of the second the program's clock was moved on by.
+TEST_F(ProgramChatKitTest, ARecordingHeldPastTheLimitIsSentAtSixtySeconds) {
+  start();
+  chatKitLogIn();
+  run("chatkit");
+  run("tap #inputBar.voice");
+  run("mic tone");
+  const struct {
+    const char* hold;
+    const char* sent;
+  } cases[] = {
+      {"hold #inputBar.holdToTalk 59", "sent voice: 59 s in Caches/"},
+      {"hold #inputBar.holdToTalk 61", "sent voice: 60 s in Caches/"},
+      {"hold #inputBar.holdToTalk 90", "sent voice: 60 s in Caches/"},
+  };
+  for (const auto& c : cases) {
+    const std::string printed = run(c.hold);
+    EXPECT_TRUE(shows(printed, c.sent)) << c.hold << "\n" << printed;
+  }
+}
+
 // However a recording ends, the sound is back on the loudspeaker, on the screen and after it; Caches keeps only
 // the sent voice's AMR file, which its bubble plays.
 TEST_F(ProgramChatKitTest, ARecordingGivesTheSoundBackAndLeavesOnlyTheSentVoice) {

@@ -13,6 +13,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
@@ -268,6 +269,61 @@ TEST_F(ProgramCommandsTest, HoldKeepsAFingerOnAControlWhileTheAppRunsAndLiftsItW
   EXPECT_FALSE(shows(printed, "#business.chat")) << printed;
   // A guest's room: its four members, the guest not among them.
   EXPECT_TRUE(shows(printed, "\"Velmo咖啡(科技园店)(4)\"")) << printed;
+}
+
+// Lines typed at a terminal, which passes on at most 4095 bytes of a line (1,365 Chinese characters): a line
+// that long was cut, and `velmo` says so and how to send more; a character the cut split in two is dropped, not
+// typed as the replacement character. A line a byte shorter is whole and runs without a word.
+class ProgramTerminalLinesTest : public velmo_test::ProgramFixture {
+ protected:
+  void SetUp() override {
+    seenTheGuide();
+    auto o = options();
+    o.terminalLines = true;
+    start(o);
+    run("chatkit");
+  }
+  // Runs the line as the terminal handed it over; what it typed into the chat bar.
+  std::string typed(const std::string& line) {
+    std::istringstream in(line + "\n");
+    err.str("");
+    EXPECT_TRUE(program->run(in)) << err.str();
+    platform::Process::Scope scope(program->process());
+    auto bar = std::dynamic_pointer_cast<ui::TextView>(ui::findByAccessibilityId("inputBar.text"));
+    return bar ? bar->text() : std::string("(no bar)");
+  }
+  static std::string repeated(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+  }
+};
+
+TEST_F(ProgramTerminalLinesTest, ALineCutAtTheTerminalsLimitIsSaidToBeCut) {
+  const std::string command = "type #inputBar.text ";
+  const std::string word = "字";  // three bytes
+  const size_t whole = (velmo_app::kTerminalLineLimit - command.size()) / word.size();
+  const size_t left = velmo_app::kTerminalLineLimit - command.size() - whole * word.size();
+  ASSERT_GT(left, 0u) << "the limit falls inside a character";
+
+  // What the terminal passes on of a longer line: the limit's bytes, the last character cut in two.
+  const std::string cut = command + repeated(word, whole) + word.substr(0, left);
+  ASSERT_EQ(cut.size(), velmo_app::kTerminalLineLimit);
+  EXPECT_EQ(typed(cut), repeated(word, whole));
+  EXPECT_TRUE(shows(err.str(), "the line reached the terminal's limit of 4095 bytes")) << err.str();
+  EXPECT_TRUE(shows(err.str(), "the character cut there dropped")) << err.str();
+  EXPECT_TRUE(shows(err.str(), "--script FILE")) << err.str();
+
+  // Cut between characters: nothing is dropped, and the cut is still told.
+  const std::string ascii = command + std::string(velmo_app::kTerminalLineLimit - command.size(), 'a');
+  EXPECT_EQ(typed(ascii), std::string(velmo_app::kTerminalLineLimit - command.size(), 'a'));
+  EXPECT_TRUE(shows(err.str(), "the line reached the terminal's limit")) << err.str();
+  EXPECT_FALSE(shows(err.str(), "character cut")) << err.str();
+
+  // A byte short of the limit, the line came whole.
+  const std::string shorter = command + std::string(velmo_app::kTerminalLineLimit - 1 - command.size(), 'b');
+  EXPECT_EQ(typed(shorter), std::string(velmo_app::kTerminalLineLimit - 1 - command.size(), 'b'));
+  EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace

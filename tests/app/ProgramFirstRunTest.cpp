@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -162,7 +163,7 @@ TEST_F(ProgramFirstRunTest, ASecondProgramOnATakenPortTakesAFreeOneAndSaysSo) {
   logInAsDemo();
   run("tap 我的");
   EXPECT_TRUE(shows(program->screen(), "13800000000")) << "the login reached the program's own server\n"
-                                                        << program->screen();
+                                                       << program->screen();
   ::close(holder);
 }
 
@@ -263,6 +264,41 @@ TEST_F(ProgramFirstRunTest, QuitEndsTheProgramWhileTheTerminalStaysOpen) {
   seenTheGuide();
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(quitAtATerminalThatStaysOpen(home.string()), ::testing::ExitedWithCode(0), "");
+}
+
+// `velmo` reading from a terminal, as `scripts/run.sh` starts it, where a line past the terminal's limit is typed
+// in one go: the terminal passes on its first 4095 bytes, and the program says so on standard error. Runs in a
+// process of its own: standard input becomes the terminal.
+[[noreturn]] void typeALongLineAtATerminal(std::string home) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) std::_Exit(3);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  if (terminal < 0 || ::dup2(terminal, STDIN_FILENO) < 0) std::_Exit(3);
+  // Line editing on, as at a shell; no echo, so that nothing waits for the echo to be read.
+  termios settings{};
+  if (::tcgetattr(STDIN_FILENO, &settings) != 0) std::_Exit(3);
+  settings.c_lflag |= ICANON;
+  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &settings) != 0) std::_Exit(3);
+  std::string typed = "chatkit\ntype #inputBar.text ";
+  for (int i = 0; i < 1400; ++i) typed += "字";
+  typed += "\nquit\n";
+  if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) std::_Exit(3);
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0) std::_Exit(3);
+  ::alarm(120);
+  std::vector<std::string> args = {"velmo", "--home", std::move(home), "--port", "0", "--fast"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  std::_Exit(velmo_app::runVelmo(static_cast<int>(argv.size()), argv.data()));
+}
+
+TEST_F(ProgramFirstRunTest, ALineCutByTheTerminalIsSaidToBeCut) {
+  seenTheGuide();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(typeALongLineAtATerminal(home.string()), ::testing::ExitedWithCode(0),
+              "the line reached the terminal's limit of 4095 bytes: anything typed past it was lost, and the "
+              "character cut there dropped; a longer line goes through a script");
 }
 
 // runVelmo as a shell calls it; its exit status, standard output and standard error.

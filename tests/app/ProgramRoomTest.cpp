@@ -5,6 +5,9 @@
 
 #include "ProgramFixture.h"
 #include "app/Program.h"
+#include "core/chat/MessageDataHelper.h"
+#include "core/storage/VelmoChatModel.h"
+#include "platform/runtime/Process.h"
 
 namespace {
 
@@ -105,8 +108,7 @@ TEST_F(ProgramRoomTest, AMessageThatCouldNotGoOutShowsItsFailedMark) {
   printed += run("wait 1");
   EXPECT_TRUE(shows(printed, "在线的消息")) << printed;
   EXPECT_FALSE(shows(printed, "[icon_send_fail]")) << printed;
-  EXPECT_FALSE(shows(printed, " AM\"") || shows(printed, " PM\"")) << "times read as on a Chinese phone\n"
-                                                                    << printed;
+  EXPECT_FALSE(shows(printed, " AM\"") || shows(printed, " PM\"")) << "times read as on a Chinese phone\n" << printed;
   // The session banner that going offline brings shows the same picture: only the marks it does not account for
   // are counted.
   const auto marks = [](const std::string& screen) {
@@ -123,6 +125,61 @@ TEST_F(ProgramRoomTest, AMessageThatCouldNotGoOutShowsItsFailedMark) {
   printed = run("wait 2");
   EXPECT_TRUE(shows(printed, "离线的消息")) << printed;
   EXPECT_EQ(marks(printed), before + 1) << printed;
+}
+
+// The room sends texts, photos and voices only: a movie filmed there sends nothing, and `velmo` says so rather
+// than let it vanish; a picture taken with the same camera is sent as a photo, without that word.
+TEST_F(ProgramRoomTest, AMovieFilmedInTheRoomIsSaidToBeNotSent) {
+  start();
+  logInAsDemo();
+  run("tap 商家");
+  run("tap #business.chat");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡(科技园店)(5)\"")) << program->screen();
+  const auto storedRows = [this] {
+    platform::Process::Scope in(program->process());
+    VelmoChatModel::mainContext().saveAndWait();
+    return MessageDataHelper::instance().findMessagesByConvId(std::string("g-1001")).size();
+  };
+  const size_t before = storedRows();
+
+  run("tap #inputBar.multiMedia");
+  run("tap [icon_chatpanel_camere]");
+  std::string printed = run("pick camera demo.mp4");
+  printed += run("wait 2");
+  EXPECT_TRUE(shows(printed, "the chat sends no video; nothing was sent")) << printed;
+  EXPECT_FALSE(shows(printed, "\"相机\"")) << "the camera closed\n" << printed;
+  EXPECT_EQ(storedRows(), before);
+
+  run("tap #inputBar.multiMedia");
+  run("tap [icon_chatpanel_camere]");
+  printed = run("pick camera portrait.png");
+  printed += run("wait 2");
+  EXPECT_FALSE(shows(printed, "the chat sends no video")) << printed;
+  EXPECT_EQ(storedRows(), before + 1) << "the picture was sent as a photo";
+}
+
+// Flicks scroll a long chat on the manual clock as in real time: down towards the older messages, past the
+// newest page into the older ones, and up again to the newest.
+TEST_F(ProgramRoomTest, FlicksScrollALongChatBothWays) {
+  start();
+  logInAsDemo();
+  run("tap 商家");
+  run("tap #business.chat");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡(科技园店)(5)\"")) << program->screen();
+  for (int i = 1; i <= 80; ++i) run("peer u-2002 say g-1001 第" + std::to_string(i) + "条");
+  // Opened again, the room shows its newest page of 50.
+  run("back");
+  run("tap #business.chat");
+  run("wait 2");
+  ASSERT_TRUE(shows(program->screen(), "\"第80条\"")) << program->screen();
+  std::string printed;
+  for (int i = 0; i < 3; ++i) printed = run("swipe down");
+  EXPECT_FALSE(shows(printed, "\"第80条\"")) << printed;
+  EXPECT_TRUE(shows(printed, "\"第70条\"")) << printed;
+  for (int i = 0; i < 30; ++i) printed = run("swipe down");
+  EXPECT_TRUE(shows(printed, "\"第1条\"")) << "the older page came in\n" << printed;
+  for (int i = 0; i < 60; ++i) printed = run("swipe up");
+  EXPECT_TRUE(shows(printed, "\"第80条\"")) << printed;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ProgramFixture.h"
 #include "app/Program.h"
@@ -84,6 +85,42 @@ TEST_F(ProgramScreensTest, AScaleTheServerDoesNotKnowIsBoundAndNamedUnknown) {
   EXPECT_TRUE(shows(printed, "\"找到MAC值为:08AA\"")) << printed;
   run("tap 确定");
   EXPECT_TRUE(waitForScreen("\"扫码上传失败：未识别的体重秤\"")) << program->screen();
+}
+
+// A presented sheet without a back button of its own closes with `back` as its own close or cancel button closes
+// it, telling what that button tells; the screen it covered shows again and the stack under it stays as it was.
+TEST_F(ProgramScreensTest, BackClosesASheetAsItsOwnButtonDoesAndKeepsTheStackUnderIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> open;
+    const char* sheet;
+    const char* under;
+    const char* told;
+  };
+  const std::vector<Case> cases = {
+      {"the tips", {"tap 我的", "tap #me.settings", "tap 演示免费上网"}, "introduction.gif", "\"设置\"", nullptr},
+      {"the feedback thread", {"tap 我的", "tap #me.settings", "tap 意见反馈"}, "#feedback.close", "\"设置\"", nullptr},
+      {"the message composer",
+       {"tap 我的", "tap #me.settings", "tap 分享维墨智能", "tap 短信"},
+       "#sms.send",
+       "\"设置\"",
+       "\"您取消了分享\""},
+      {"the photo library", {"open ScanQRViewController", "tap 从相册选取"}, "\"照片 (", "\"扫一扫\"", nullptr},
+  };
+  start();
+  for (const auto& c : cases) {
+    for (const auto& line : c.open) run(line);
+    ASSERT_TRUE(shows(program->screen(), c.sheet)) << c.name << "\n" << program->screen();
+    const std::string printed = run("back");
+    EXPECT_FALSE(shows(printed, c.sheet)) << c.name << "\n" << printed;
+    EXPECT_TRUE(shows(printed, c.under)) << c.name << "\n" << printed;
+    if (c.told) {
+      EXPECT_TRUE(shows(printed, c.told)) << c.name << "\n" << printed;
+    }
+    // The screen under the sheet goes back in its turn, to the tab's first screen.
+    EXPECT_FALSE(shows(run("back"), c.under)) << c.name << "\n" << program->screen();
+    run("back", velmo_app::Outcome::Failed);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -259,6 +260,43 @@ TEST_F(ProgramTest, ANoticeOfTheInboxCountsDownToItsReadingAwardAndSubscribes) {
   run("tap 订阅");
   EXPECT_TRUE(waitFor("\"订阅成功！\"")) << program.screen();
   EXPECT_FALSE(shows(program.screen(), "消息详情")) << "the detail page closed itself";
+}
+
+// The app's log holds each request it sends, its method and address, as a person reads it to see what the app
+// asked: the token in a page's query is masked, and neither the password nor the token is ever written.
+TEST_F(ProgramTest, TheLogHoldsEachRequestWithoutItsSecrets) {
+  seenTheGuide();
+  start();
+  logInAsDemo();
+  run("open FriendListViewController");
+  run("wait 2");
+  run("tap #friends.add");
+  run("type #addFriend.phone 13900000107");
+  run("tap 查找");
+  run("wait 2");
+  run("web /Store/Detail2?bid=1001");
+  std::string token;
+  {
+    platform::Process::Scope in(program->process());
+    token = AppDataService::instance().token().value_or("");
+  }
+  ASSERT_FALSE(token.empty());
+  const std::string server = "http://127.0.0.1:" + std::to_string(program->serverPort());
+  std::ifstream in(home / "Library" / "Logs" / "console.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const auto logged = [&lines](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(text); });
+  };
+  std::ostringstream all;
+  for (const auto& line : lines) all << line << "\n";
+  EXPECT_TRUE(logged("POST " + server + "/forward/api/rest/router")) << "the login and the search\n" << all.str();
+  EXPECT_TRUE(logged("GET " + server + "/api/business/info?RMac=***")) << all.str();
+  EXPECT_TRUE(logged("GET " + server + "/Store/Detail2?bid=***&t=***")) << "the page, with its token\n" << all.str();
+  for (const auto& line : lines) {
+    EXPECT_FALSE(shows(line, "velmo2026")) << line;
+    EXPECT_FALSE(shows(line, token)) << line;
+  }
 }
 
 TEST_F(ProgramTest, ABadDeviceFileIsReported) {

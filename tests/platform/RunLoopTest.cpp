@@ -60,6 +60,32 @@ TEST_F(RunLoopTest, PostsAndTimersRunInOrderOfDueTimeThenScheduling) {
   EXPECT_FALSE(timer->isValid()) << "a one-shot timer ends after firing";
 }
 
+// A driver of the manual clock gets a turn at each stop of an advance, once what is due there has run: what a
+// timer hands another thread is done at the timer's time, and the thread's answer reads that time, not the
+// time the advance ends at.
+TEST_F(RunLoopTest, AnAdvanceLetsItsDriverInAtEachStopBeforeTimeMovesOn) {
+  std::vector<std::pair<long, long>> answers;  // (clock when the thread read it, clock when the answer ran)
+  auto ms = [this] {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(loop().clock().now() - start_).count());
+  };
+  auto timer = Timer::scheduledTimer(250ms, true, [&](Timer&) {
+    platform::dispatch::background().async([&] {
+      const long read = ms();
+      platform::dispatch::main().async([&, read] { answers.emplace_back(read, ms()); });
+    });
+  });
+  std::vector<long> stops;
+  loop().advance(1s, [&] {
+    loop().runUntilWoken([&] { return !app.process().hasBackgroundWork() && !loop().hasDueWork(); }, 10s);
+    stops.push_back(ms());
+  });
+  timer->invalidate();
+  EXPECT_EQ(answers, (std::vector<std::pair<long, long>>{{250, 250}, {500, 500}, {750, 750}, {1000, 1000}}));
+  EXPECT_EQ(stops.front(), 0) << "the first stop is where the advance starts";
+  EXPECT_EQ(stops.back(), 1000);
+}
+
 // Work due at fixed points keeps them when the clock moves on between the moment a thread reads it and the
 // moment it schedules: a point already past runs at once, a later one at its own time.
 TEST_F(RunLoopTest, WorkPostedForAPointOfTheClockRunsThenOrAtOnceWhenPast) {

@@ -30,7 +30,8 @@ struct ClientToken;
 //
 // Certificates are always verified, chain and host name. Cleartext http goes only where CleartextPolicy.h
 // allows, redirects included; anything else fails with http_error::kSecureConnectionRequired before a
-// connection is made. Nothing here logs.
+// connection is made. Each request that goes out is written to the Process's console as its method and its
+// address masked (redactedAddress in AddressQuery.h); nothing else of it is.
 //
 // A completion runs on the main thread, exactly once, and never inside the call that started its transfer,
 // unless its client or the Process ends first: then it is not called at all. A cancelled transfer completes

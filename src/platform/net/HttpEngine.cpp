@@ -23,10 +23,12 @@
 #include <variant>
 #include <vector>
 
+#include "platform/net/AddressQuery.h"
 #include "platform/net/CleartextPolicy.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/PeerAddressPolicy.h"
 #include "platform/net/RawReplyReader.h"
+#include "platform/runtime/Console.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/settings/Settings.h"
@@ -787,6 +789,9 @@ struct HttpEngine::Impl {
       complete(std::move(transfer), HttpError::make(http_error::kUnknown));
       return;
     }
+    // The app's log holds each request that goes out: its method and its address with the query's values masked
+    // (a token travels there); never its headers or body.
+    process.console().write(std::string(httpMethodName(request.method)) + " " + redactedAddress(request.url));
     waiting.push_back(std::move(transfer));
   }
 

@@ -161,12 +161,13 @@ size_t RunLoop::runUntilIdle() {
   return count;
 }
 
-void RunLoop::advance(Duration d) {
+void RunLoop::advance(Duration d, const std::function<void()>& atEachStop) {
   assert(clock().isManual() && "advance() needs the manual clock");
   auto& manual = static_cast<ManualClock&>(clock());
   const TimePoint target = manual.now() + d;
   for (;;) {
     runUntilIdle();
+    if (atEachStop) atEachStop();
     TimePoint next;
     {
       std::lock_guard lock(state_->mutex);
@@ -178,6 +179,7 @@ void RunLoop::advance(Duration d) {
   }
   manual.advanceTo(target);
   runUntilIdle();
+  if (atEachStop) atEachStop();
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, Duration timeout) {

@@ -122,8 +122,10 @@ class RunLoop {
   // Runs everything that is due now, including what those tasks schedule for now. Returns how many ran.
   size_t runUntilIdle();
   // Manual clock only: moves time forward by `d`, stopping at each due task and timer in turn so that each
-  // runs at its own time, then runs what is due at the end.
-  void advance(Duration d);
+  // runs at its own time, then runs what is due at the end. At each stop, once what is due there has run,
+  // `atEachStop` (when given) runs before time moves on: a driver lets other threads finish what those tasks
+  // handed them, as they would within the moment on a real clock.
+  void advance(Duration d, const std::function<void()>& atEachStop = nullptr);
   // Runs due work, waiting for work posted from other threads, until `done` answers true (true) or `timeout`
   // of real time has passed (false); `done` is asked after each piece of work and every few milliseconds.
   // For tests of real I/O.

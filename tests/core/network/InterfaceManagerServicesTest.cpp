@@ -220,7 +220,17 @@ TEST_F(InterfaceManagerServicesTest, ScaleBodiesPassUntouchedAndSomeRepliesAreLo
   EXPECT_EQ(sent.formValue("type"), "0");
   EXPECT_FALSE(sent.formValue("userId")) << "nothing added to the caller's body";
   call([](auto c) { InterfaceManager::healthGetCurrentData(Json::object(), c); });
-  const auto lines = console.captured();
+  // Each request goes to the log as it is sent; of the two replies, only the current data's is written out.
+  std::vector<std::string> lines;
+  int requests = 0;
+  for (const auto& line : console.captured()) {
+    if (line == "POST " + backend.url(kRouterPath)) {
+      ++requests;
+    } else {
+      lines.push_back(line);
+    }
+  }
+  EXPECT_EQ(requests, 2);
   ASSERT_EQ(lines.size(), 1u) << "only the current-data reply of the two is written out";
   EXPECT_NE(lines[0].find("HealthCurrentDataModel"), std::string::npos);
 

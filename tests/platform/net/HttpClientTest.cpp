@@ -90,6 +90,26 @@ TEST_F(HttpClientTest, InvalidRequestsFailOnTheMainThreadWithoutSending) {
   EXPECT_TRUE(server.seen().empty());
 }
 
+// The console holds each request that goes out, as its method and its address with the query's values masked:
+// a token in the query, a password in the body or a bearer header never reach it. A request refused before it
+// is sent is not written as sent.
+TEST_F(HttpClientTest, EachRequestGoesToTheConsoleAsItsMethodAndMaskedAddress) {
+  server.routes().Post("/login", server.reply(200, "ok"));
+  server.routes().Get("/files/a.amr", server.reply(200, "ok"));
+  server.start();
+  auto& console = app.process().console();
+  console.startCapture();
+  HttpRequest login(HttpMethod::Post, server.url("/login?t=tok-secret-1&v=2"));
+  login.body = FormBody{{"password", "pw-secret-2"}};
+  login.headers.set("Authorization", "Bearer tok-secret-3");
+  EXPECT_TRUE(fetch(std::move(login)).ok());
+  EXPECT_TRUE(fetch(HttpMethod::Get, "/files/a.amr").ok());
+  EXPECT_EQ(fetch(HttpRequest(HttpMethod::Get, "not a url")).errorCode(), http_error::kInvalidRequest);
+  console.stopCapture();
+  EXPECT_EQ(console.captured(), (std::vector<std::string>{"POST " + server.url("/login?t=***&v=***"),
+                                                          "GET " + server.url("/files/a.amr")}));
+}
+
 TEST_F(HttpClientTest, ConnectionRefusedFailsAsCannotConnect) {
   const Outcome outcome =
       fetch(HttpRequest(HttpMethod::Get, "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/x"));
