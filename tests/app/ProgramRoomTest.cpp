@@ -182,4 +182,23 @@ TEST_F(ProgramRoomTest, FlicksScrollALongChatBothWays) {
   EXPECT_TRUE(shows(printed, "\"第80条\"")) << printed;
 }
 
+// With the keyboard up, the input bar rises over the middle of the table; the finger flicks the rows that show.
+TEST_F(ProgramRoomTest, FlicksScrollTheChatWithTheKeyboardUp) {
+  start();
+  logInAsDemo();
+  run("tap 商家");
+  run("tap #business.chat");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡(科技园店)(5)\"")) << program->screen();
+  for (int i = 1; i <= 30; ++i) run("peer u-2002 say g-1001 第" + std::to_string(i) + "条");
+  run("type #inputBar.text 今天有什么推荐？");
+  std::string printed = run("return #inputBar.text");
+  ASSERT_TRUE(shows(printed, "\"今天有什么推荐？\"")) << printed;
+  for (int i = 0; i < 3; ++i) printed = run("swipe down");
+  EXPECT_EQ(printed.find("cannot"), std::string::npos) << printed;
+  EXPECT_FALSE(shows(printed, "\"今天有什么推荐？\"")) << printed;
+  EXPECT_TRUE(shows(printed, "\"第22条\"")) << printed;
+  for (int i = 0; i < 10; ++i) printed = run("swipe up");
+  EXPECT_TRUE(shows(printed, "\"今天有什么推荐？\"")) << printed;
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/ui/Interaction.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DatePicker.h"
@@ -274,9 +277,27 @@ ActionResult deleteBackward(View& view, int times) {
 
 ActionResult dragThrough(ScrollView& view, const std::vector<Point>& offsets, Point velocity) {
   auto keep = view.weak_from_this().lock();
+  // The finger lands where the view shows: its middle, or, when something lies over that (the chat's input bar
+  // raised with the keyboard), the nearest point of a grid over it that nothing covers.
   const Rect visible = view.bounds();
-  const Point centre{visible.midX(), visible.midY()};
-  if (ActionResult r = reachable(view, centre); !r) return r;
+  Point centre{visible.midX(), visible.midY()};
+  if (ActionResult r = reachable(view, centre); !r) {
+    constexpr int kGrid = 9;
+    std::vector<Point> points;
+    for (int row = 0; row < kGrid; ++row) {
+      for (int column = 0; column < kGrid; ++column) {
+        points.push_back({visible.minX() + visible.size.width * (column + 0.5) / kGrid,
+                          visible.minY() + visible.size.height * (row + 0.5) / kGrid});
+      }
+    }
+    const auto away = [&](const Point& p) {
+      return (p.x - centre.x) * (p.x - centre.x) + (p.y - centre.y) * (p.y - centre.y);
+    };
+    std::stable_sort(points.begin(), points.end(), [&](const Point& a, const Point& b) { return away(a) < away(b); });
+    const auto open = std::find_if(points.begin(), points.end(), [&](const Point& p) { return reachable(view, p).ok; });
+    if (open == points.end()) return r;
+    centre = *open;
+  }
   const auto& recognizer = view.panGestureRecognizer();
   if (!recognizer->shouldBegin()) return ActionResult::failure(named(view) + " does not scroll");
   const Point start = view.contentOffset();

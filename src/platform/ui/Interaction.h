@@ -92,7 +92,8 @@ ActionResult deleteBackward(View& view, int times = 1);
 // A drag of the content from where it is to `offset` (and through each of `offsets` in turn), the finger
 // leaving at `velocity` (points per second, the finger's own: a finger thrown upwards has a negative y). The
 // content lands exactly on the offsets asked for, within what the scroll view lets it move (see ScrollView.h);
-// it then decelerates on the Process clock.
+// it then decelerates on the Process clock. The finger lands on the view's middle, or on the nearest point of it
+// that nothing covers.
 ActionResult drag(ScrollView& view, Point offset, Point velocity = {});
 ActionResult dragThrough(ScrollView& view, const std::vector<Point>& offsets, Point velocity = {});
 // A pinch that ends at the zoom scale.
