@@ -9,7 +9,11 @@ scripts/setup.sh
 jobs=$(nproc)
 build=build/test
 # No test runs the benchmarks: they are built optimised by scripts/bench.sh, not here.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DVELMO_SANITIZE=ON -DVELMO_PCH=ON -DVELMO_UNITY=ON \
+# No debug information: even line tables (-g1) cost a third of a clean build's compile time, which on two cores is
+# the difference between under and over fifteen minutes. A sanitizer report still names each frame's function, and
+# UndefinedBehaviorSanitizer its source line; for line numbers in a report, set VELMO_TEST_DEBUG_FLAGS="-O0 -g1".
+debug_flags=${VELMO_TEST_DEBUG_FLAGS:-"-O0 -g0"}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" -DVELMO_SANITIZE=ON -DVELMO_PCH=ON -DVELMO_UNITY=ON \
   -DVELMO_BENCH=OFF
 cmake --build "$build" -j "$jobs"
 
