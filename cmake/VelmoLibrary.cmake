@@ -33,10 +33,10 @@ endfunction()
 
 # Sources compiled a few to a translation unit: each header is read and each template instantiated once per
 # batch instead of once per source, which is most of a clean build's time. Two cores build 24 to a batch about
-# a sixth faster than 8 (the optimised program and the sanitized tests alike); a change to one source then
-# recompiles its batch.
+# a sixth faster than 8 (the optimised program and the sanitized tests alike), and 48 a twentieth faster again,
+# with the sources there are now; a change to one source then recompiles its batch.
 option(VELMO_UNITY "Compile sources in batches" OFF)
-set(VELMO_UNITY_BATCH 24 CACHE STRING "Sources per batch when VELMO_UNITY is on")
+set(VELMO_UNITY_BATCH 48 CACHE STRING "Sources per batch when VELMO_UNITY is on")
 
 function(velmo_unity target)
   if(VELMO_UNITY)
