@@ -67,26 +67,26 @@ std::optional<std::vector<CodedPicture>> writeEncodedMovie(const std::string& pa
     }
     pixels.insert(pixels.end(), picture.pixels.begin(), picture.pixels.end());
   }
-  const VelmoTestMovie spec{path.c_str(),
-                            movie.codec.c_str(),
-                            width,
-                            height,
-                            movie.statedSize ? movie.statedSize->first : 0,
-                            movie.statedSize ? movie.statedSize->second : 0,
-                            movie.framesPerSecond,
-                            static_cast<int>(movie.pictures.size()),
-                            pixels.data(),
-                            movie.keyInterval,
-                            movie.displayMatrix || movie.matrix ? 1 : 0,
-                            movie.rotation,
-                            movie.flipHorizontally ? 1 : 0,
-                            movie.flipVertically ? 1 : 0,
-                            movie.matrix ? movie.matrix->data() : nullptr};
+  const VelmoTestMovie request{path.c_str(),
+                               movie.codec.c_str(),
+                               width,
+                               height,
+                               movie.statedSize ? movie.statedSize->first : 0,
+                               movie.statedSize ? movie.statedSize->second : 0,
+                               movie.framesPerSecond,
+                               static_cast<int>(movie.pictures.size()),
+                               pixels.data(),
+                               movie.keyInterval,
+                               movie.displayMatrix || movie.matrix ? 1 : 0,
+                               movie.rotation,
+                               movie.flipHorizontally ? 1 : 0,
+                               movie.flipVertically ? 1 : 0,
+                               movie.matrix ? movie.matrix->data() : nullptr};
   std::vector<int64_t> offsets(movie.pictures.size());
   std::vector<int> sizes(movie.pictures.size());
   VelmoTestMovieFacts facts{offsets.data(), sizes.data(), static_cast<int>(offsets.size()), 0};
   char error[256] = "";
-  if (!write(&spec, &facts, error, sizeof error)) {
+  if (!write(&request, &facts, error, sizeof error)) {
     ADD_FAILURE() << "the movie " << path << " was not written: " << error;
     return std::nullopt;
   }
