@@ -138,8 +138,13 @@ void Program::peer(std::istringstream& words) {
     if (verb == "say") {
       words >> conversation;
       const std::string text = rest(words);
-      if (conversation.empty() || text.empty() || text.size() > kMaxPeerText) {
+      if (conversation.empty() || text.empty()) {
         fail() << kPeerUsage;
+        return;
+      }
+      if (text.size() > kMaxPeerText) {
+        fail() << "cannot: the text is " << text.size() << " bytes long; a peer says at most " << kMaxPeerText
+               << " bytes\n";
         return;
       }
       if (conversation == "me") conversation = singleChat(*messaging_, who, me);
@@ -164,8 +169,13 @@ void Program::peer(std::istringstream& words) {
       const std::string greeting = rest(words);
       const std::vector<std::string> states = {kFriendStatusRequest, kFriendStatusAccepted, kFriendStatusRefused,
                                                kFriendStatusRemoved};
-      if (std::find(states.begin(), states.end(), state) == states.end() || greeting.size() > kMaxPeerText) {
+      if (std::find(states.begin(), states.end(), state) == states.end()) {
         fail() << kPeerUsage;
+        return;
+      }
+      if (greeting.size() > kMaxPeerText) {
+        fail() << "cannot: the greeting is " << greeting.size() << " bytes long; a peer says at most " << kMaxPeerText
+               << " bytes\n";
         return;
       }
       // The server hears of it first, as from the peer's phone, so the lists the app reloads agree with the inbox.

@@ -80,6 +80,38 @@ TEST(ProgramReadme, ListsEveryCommandAndOptionAsHelpPrintsThem) {
   }
 }
 
+// A clone holds the repository alone: every link of the README and of docs/ leads to a file of it, and none
+// points outside it.
+TEST(ProgramReadme, EveryLinkOfTheReadmeAndTheDocsIsAFileOfTheRepository) {
+  const std::filesystem::path root(VELMO_SOURCE_DIR);
+  std::vector<std::filesystem::path> pages{root / "README.md"};
+  for (const auto& entry : std::filesystem::directory_iterator(root / "docs")) {
+    if (entry.path().extension() == ".md") pages.push_back(entry.path());
+  }
+  size_t links = 0;
+  for (const auto& page : pages) {
+    std::ifstream in(page);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string body = text.str();
+    EXPECT_EQ(body.find("../shared"), std::string::npos) << page << " points outside the repository";
+    // Markdown links: "](target)", the target a path from the page's folder (web addresses aside).
+    for (size_t at = body.find("]("); at != std::string::npos; at = body.find("](", at + 2)) {
+      const size_t end = body.find(')', at + 2);
+      ASSERT_NE(end, std::string::npos) << page;
+      std::string target = body.substr(at + 2, end - at - 2);
+      if (target.starts_with("http://") || target.starts_with("https://")) continue;
+      target = target.substr(0, target.find('#'));
+      ++links;
+      const auto resolved = std::filesystem::weakly_canonical(page.parent_path() / target);
+      EXPECT_TRUE(std::filesystem::exists(resolved)) << page << " links to " << target;
+      EXPECT_TRUE(resolved.string().starts_with(std::filesystem::weakly_canonical(root).string()))
+          << page << " links outside the repository: " << target;
+    }
+  }
+  EXPECT_GT(links, 0u) << "the README leads to the docs";
+}
+
 TEST_F(ProgramFirstRunTest, ASwipeTurnsTheGuideOnePage) {
   start();
   auto guide = ui::findFirst<ui::ScrollView>();

@@ -47,6 +47,12 @@ TEST_F(ProgramPeersTest, AnotherUserWritesAndAsksToBeFriends) {
   EXPECT_EQ(err.str(), "cannot: no conversation no-such-conversation\n");
 
   EXPECT_TRUE(shows(run("peer u-2002 say me 你好"), "u-2002 sent in "));
+  // A text past what a person types is refused with the limit, not the command's usage; one at it is sent.
+  run("peer u-2002 say me " + std::string(2001, 'a'), Outcome::Failed);
+  EXPECT_EQ(err.str(), "cannot: the text is 2001 bytes long; a peer says at most 2000 bytes\n");
+  run("peer u-2002 friend 0 " + std::string(2001, 'a'), Outcome::Failed);
+  EXPECT_EQ(err.str(), "cannot: the greeting is 2001 bytes long; a peer says at most 2000 bytes\n");
+  EXPECT_TRUE(shows(run("peer u-2002 say me " + std::string(2000, 'a')), "u-2002 sent in "));
   run("peer u-2002 friend 0 我是小王");
   platform::Process::Scope in(program->process());
   // The chat store writes on a thread of its own; what it reports back comes on the loop.

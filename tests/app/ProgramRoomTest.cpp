@@ -5,8 +5,13 @@
 
 #include "ProgramFixture.h"
 #include "app/Program.h"
+#include "core/chat/ChatConstants.h"
+#include "core/chat/ChatMessageEnvelope.h"
+#include "core/chat/DBMessageModel.h"
 #include "core/chat/MessageDataHelper.h"
 #include "core/storage/VelmoChatModel.h"
+#include "platform/im/ImService.h"
+#include "platform/im/InProcessImService.h"
 #include "platform/runtime/Process.h"
 
 namespace {
@@ -159,14 +164,43 @@ TEST_F(ProgramRoomTest, AMovieFilmedInTheRoomIsSaidToBeNotSent) {
 }
 
 // Flicks scroll a long chat on the manual clock as in real time: down towards the older messages, past the
-// newest page into the older ones, and up again to the newest.
-TEST_F(ProgramRoomTest, FlicksScrollALongChatBothWays) {
-  start();
+// newest page into the older ones, and up again to the newest. The room's 80 messages come from Mia's phone at
+// once, so the real clock spends its time on the flicks alone.
+class ProgramRoomFlickTest : public ProgramRoomTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void fillRoom(int count) {
+    platform::Process::Scope in(program->process());
+    auto service = std::dynamic_pointer_cast<platform::im::InProcessImService>(platform::im::ImService::current());
+    ASSERT_TRUE(service);
+    for (int i = 1; i <= count; ++i) {
+      // Ids as the peer's phone makes them, its clock's microseconds.
+      DBMessageModel message{.msgId = std::to_string(1765700000000000LL + i),
+                             .msgType = kMessageTypeText,
+                             .senderId = "u-2002",
+                             .sendTime = "",
+                             .msgBody = "第" + std::to_string(i) + "条",
+                             .senderName = "Mia",
+                             .convId = "g-1001"};
+      ASSERT_TRUE(service->deliverMessage("g-1001", "u-2002", ChatMessageEnvelope::getFinalMessage(message)));
+    }
+  }
+  // Flicks until the screen shows the text, at most that many times; the screen then.
+  std::string flickUntil(const char* direction, const std::string& text, int most) {
+    std::string printed;
+    for (int i = 0; i < most && !shows(printed, text); ++i) printed = run(std::string("swipe ") + direction);
+    return printed;
+  }
+};
+
+TEST_P(ProgramRoomFlickTest, FlicksScrollALongChatBothWays) {
+  auto o = options();
+  o.fast = GetParam();
+  start(o);
   logInAsDemo();
   run("tap 商家");
   run("tap #business.chat");
   ASSERT_TRUE(waitForScreen("\"Velmo咖啡(科技园店)(5)\"")) << program->screen();
-  for (int i = 1; i <= 80; ++i) run("peer u-2002 say g-1001 第" + std::to_string(i) + "条");
+  fillRoom(80);
   // Opened again, the room shows its newest page of 50.
   run("back");
   run("tap #business.chat");
@@ -176,11 +210,14 @@ TEST_F(ProgramRoomTest, FlicksScrollALongChatBothWays) {
   for (int i = 0; i < 3; ++i) printed = run("swipe down");
   EXPECT_FALSE(shows(printed, "\"第80条\"")) << printed;
   EXPECT_TRUE(shows(printed, "\"第70条\"")) << printed;
-  for (int i = 0; i < 30; ++i) printed = run("swipe down");
+  printed = flickUntil("down", "\"第1条\"", 30);
   EXPECT_TRUE(shows(printed, "\"第1条\"")) << "the older page came in\n" << printed;
-  for (int i = 0; i < 60; ++i) printed = run("swipe up");
+  printed = flickUntil("up", "\"第80条\"", 60);
   EXPECT_TRUE(shows(printed, "\"第80条\"")) << printed;
 }
+
+INSTANTIATE_TEST_SUITE_P(ManualAndRealClock, ProgramRoomFlickTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Fast" : "RealClock"; });
 
 // With the keyboard up, the input bar rises over the middle of the table; the finger flicks the rows that show.
 TEST_F(ProgramRoomTest, FlicksScrollTheChatWithTheKeyboardUp) {

@@ -53,30 +53,33 @@ TEST_F(ProgramWebAndShareTest, AMerchantPageCallsTheAppAndTheSharePanelReportsIt
   EXPECT_TRUE(shows(runFailing("link 没有的链接"), "cannot:"));
 
   // The share panel with scripted outcomes and device facts.
-  run("share apps wechat");
+  // Each setting says in words what the device now does, taking every app away included.
+  EXPECT_EQ(run("share apps"), "the device has none of the share apps (weibo, wechat or qq)\n");
+  EXPECT_EQ(run("share apps wechat"), "the device has wechat, not weibo or qq\n");
   EXPECT_TRUE(platform::sharing::SharingService::shared().isAppInstalled(platform::sharing::ShareApp::WeChat));
   EXPECT_FALSE(platform::sharing::SharingService::shared().isAppInstalled(platform::sharing::ShareApp::QQ));
-  run("share next cancel success");
+  EXPECT_EQ(run("share next cancel success"), "the next share reports cancel then success, the last ending it\n");
   EXPECT_TRUE(shows(run("share panel"), "\"微信好友\" #share.wechat"));
   printed = run("tap 微信好友");
   printed += run("wait 2");
-  EXPECT_TRUE(shows(printed, "share result: type 22, state 3")) << printed;
-  EXPECT_TRUE(shows(printed, "share result: type 22, state 1")) << printed;
+  EXPECT_TRUE(shows(printed, "share result: 微信好友 was cancelled (type 22, state 3)")) << printed;
+  EXPECT_TRUE(shows(printed, "share result: 微信好友 succeeded (type 22, state 1)")) << printed;
   EXPECT_TRUE(shows(run("screen"), "\"分享成功\""));
 
   run("share panel");
   EXPECT_TRUE(shows(run("tap QQ好友"), "您没有安装QQ客户端，请安装后再试"));
   run("tap 确定");
-  run("share mail off");
+  EXPECT_EQ(run("share mail off"), "the device cannot send e-mail\n");
   EXPECT_TRUE(shows(run("tap 邮件"), "请先设置您的邮箱账号"));
   run("tap 确定");
   EXPECT_FALSE(platform::sharing::ComposerFacts::current().canSendMail);
-  run("share sending fail");
+  EXPECT_EQ(run("share sms on"), "the device sends text messages\n");
+  EXPECT_EQ(run("share sending fail"), "the composers' sending fails\n");
   printed = run("tap 短信");
   EXPECT_TRUE(shows(printed, "#sms.send")) << printed;
   printed = run("tap #sms.send");
   printed += run("wait 1");
-  EXPECT_TRUE(shows(printed, "share result: type 19, state 2")) << printed;
+  EXPECT_TRUE(shows(printed, "share result: 短信 failed (type 19, state 2)")) << printed;
 
   EXPECT_TRUE(shows(runFailing("share next maybe"), "cannot:"));
   EXPECT_TRUE(shows(runFailing("share apps telegram"), "cannot: no app telegram"));
