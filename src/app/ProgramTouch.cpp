@@ -29,6 +29,7 @@
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowCover.h"
 #include "views/BaseViewController.h"
 #include "views/DBWebViewController.h"
 #include "views/ScreenRegistry.h"
@@ -389,6 +390,23 @@ void Program::pickDate(ui::DatePicker& picker, const std::string& day) {
 }
 
 void Program::back() {
+  // What covers the screens closes first, as its own cancel or its mask closes it: a person reaches nothing under
+  // a sheet or a pop-up, the back button included.
+  if (auto window = ui::Application::shared().keyWindow()) {
+    if (const auto cover = ui::coverOver(*window)) {
+      if (!cover->cancelButton && !cover->maskPoint) {
+        fail() << "cannot: the screen is covered by " << cover->description() << "\n";
+        return;
+      }
+      if (const auto result = cover->close(); !result.ok) {
+        fail() << "cannot: " << result.why << "\n";
+        return;
+      }
+      wait(0.5);
+      printScreen();
+      return;
+    }
+  }
   // What is on top goes back: a presented screen covers the stack it was presented over, which stays as it is.
   auto presented = topPresentedScreen();
   auto stack = currentStack();

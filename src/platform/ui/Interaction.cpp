@@ -18,6 +18,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/WindowCover.h"
 
 namespace ui {
 namespace {
@@ -60,7 +61,13 @@ ActionResult reachable(View& view, Point location) {
   Point p = view.convertPoint(location, nullptr);
   auto hit = rootShared->hitTest(p);
   if (!hit) return ActionResult::failure(named(view) + " lies outside its superviews");
-  if (!hit->isDescendantOf(view)) return ActionResult::failure(named(view) + " is covered by " + named(*hit));
+  if (!hit->isDescendantOf(view)) {
+    // A sheet or a pop-up over the window is named as a person knows it, with what closes it.
+    if (auto cover = coverHolding(*hit); cover && !view.isDescendantOf(*cover->view)) {
+      return ActionResult::failure(named(view) + " is covered by " + cover->description());
+    }
+    return ActionResult::failure(named(view) + " is covered by " + named(*hit));
+  }
   return ActionResult::success();
 }
 
@@ -77,11 +84,15 @@ ActionResult tapAt(View& view, Point location, int taps) {
     // it there: its superview, or a sibling laid over it.
     if (auto parent = view.superview()) {
       const Point there = view.convertPoint(location, parent.get());
+      auto root = parent;
+      while (auto up = root->superview()) root = up;
+      const Point inWindow = view.convertPoint(location, nullptr);
       if (reachable(*parent, there)) {
-        auto root = parent;
-        while (auto up = root->superview()) root = up;
-        if (auto hit = root->hitTest(view.convertPoint(location, nullptr))) {
-          return tapAt(*hit, hit->convertPointFrom(view.convertPoint(location, nullptr), nullptr), taps);
+        if (auto hit = root->hitTest(inWindow)) return tapAt(*hit, hit->convertPointFrom(inWindow, nullptr), taps);
+      } else if (auto hit = root->hitTest(inWindow); hit && !hit->isDescendantOf(*parent)) {
+        // The finger lands on a sheet or pop-up laid over the text, which is what a person is told.
+        if (auto cover = coverHolding(*hit)) {
+          return ActionResult::failure(named(view) + " is covered by " + cover->description());
         }
       }
     }

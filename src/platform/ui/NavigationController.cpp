@@ -32,6 +32,7 @@ NavigationController::NavigationController()
   popGesture_->addTarget([this](GestureRecognizer& gesture) {
     if (gesture.state() == GestureState::Ended) popViewControllerAnimated(true);
   });
+  bar_->setBackAction([this] { popViewControllerAnimated(true); });
 }
 
 NavigationController::NavigationController(const std::shared_ptr<ViewController>& root) : NavigationController() {
@@ -73,6 +74,7 @@ void NavigationController::loadView() {
   setView(root);
   root->addSubview(bar_);
   bar_->setFrame({0, kStatusBarHeight, root->bounds().width(), NavigationBar::kHeight});
+  bar_->setBarPosition(BarPosition::TopAttached);
   root->addGestureRecognizer(popGesture_);
   if (auto top = topViewController()) {
     placeChild(*top);
@@ -102,7 +104,8 @@ void NavigationController::showTopItem() {
   for (const auto& c : stack_) c->navigationItem().bar_.reset();
   auto top = topViewController();
   if (top) top->navigationItem().bar_ = bar_;
-  bar_->showItem(top ? &top->navigationItem() : nullptr);
+  ViewController* below = stack_.size() >= 2 ? stack_[stack_.size() - 2].get() : nullptr;
+  bar_->showItem(top ? &top->navigationItem() : nullptr, below ? &below->navigationItem() : nullptr);
 }
 
 void NavigationController::bottomBarChanged() {

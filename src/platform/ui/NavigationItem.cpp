@@ -25,7 +25,7 @@ void NavigationItem::setRightBarButtonItem(std::shared_ptr<BarButtonItem> item) 
 }
 
 void NavigationItem::changed() {
-  if (auto bar = bar_.lock()) bar->showItem(this);
+  if (auto bar = bar_.lock()) bar->itemChanged(*this);
 }
 
 }  // namespace ui

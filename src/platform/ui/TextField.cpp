@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
@@ -26,6 +28,24 @@ TextField::~TextField() = default;
 void TextField::setText(std::string text) {
   text_ = std::move(text);
   setNeedsDisplay();
+  updateClearButton();
+}
+
+void TextField::setClearButtonMode(TextFieldViewMode mode) {
+  clearMode_ = mode;
+  if (mode != TextFieldViewMode::Never && !clearButton_) {
+    clearButton_ = std::make_shared<TextFieldClearButton>();
+    clearButton_->addTarget(ControlEvents::TouchUpInside, [this](Control&) { tapClearButton(); });
+    addSubview(clearButton_);
+  }
+  updateClearButton();
+}
+
+void TextField::updateClearButton() {
+  if (!clearButton_) return;
+  clearButton_->setHidden(!clearButtonShows());
+  setNeedsLayout();
+  setNeedsDisplay();
 }
 
 void TextField::setPlaceholder(std::string placeholder) {
@@ -43,6 +63,7 @@ bool TextField::becomeFirstResponder() {
   Keyboard& keyboard = Keyboard::shared();
   if (!keyboard.takeFocus(*this)) return false;
   editing_ = true;
+  updateClearButton();
   sendActionsForControlEvents(ControlEvents::EditingDidBegin);
   if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
   keyboard.didTakeFocus(*this);
@@ -54,6 +75,7 @@ bool TextField::resignFirstResponder() {
   auto keep = weak_from_this().lock();
   if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) return false;
   editing_ = false;
+  updateClearButton();
   Keyboard::shared().releaseFocus(*this);
   sendActionsForControlEvents(ControlEvents::EditingDidEnd);
   if (auto d = delegate()) d->textFieldDidEndEditing(*this);
@@ -65,6 +87,7 @@ bool TextField::replace(TextRange range, const std::string& replacement) {
   if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, replacement)) return false;
   text_ = replacingRange(text_, range, replacement);
   setNeedsDisplay();
+  updateClearButton();
   sendActionsForControlEvents(ControlEvents::EditingChanged);
   platform::NotificationCenter::defaultCenter().post(kTextFieldTextDidChangeNotification, {}, weak_from_this().lock());
   return true;
@@ -120,6 +143,26 @@ std::string TextField::visibleText() const {
   return secure_ ? bullets(text_) : text_;
 }
 
+Rect TextField::textRect() const {
+  const Rect b = bounds();
+  // A field that draws a box of its own keeps its text off the box's edges; a bare field lies on a row of
+  // another view's, which places it.
+  const bool boxed = borderStyle_ != TextBorderStyle::None || !backgroundColor().isClear();
+  Rect box = b.insetBy(boxed ? kPadding : 0, 0);
+  if (clearButton_ && !clearButton_->isHidden()) {
+    box.size.width = std::max(0.0, std::min(box.maxX(), b.maxX() - TextFieldClearButton::kWidth) - box.minX());
+  }
+  return box;
+}
+
+void TextField::layoutSubviews() {
+  if (!clearButton_) return;
+  const Rect b = bounds();
+  clearButton_->setFrame({b.maxX() - TextFieldClearButton::kWidth, 0, TextFieldClearButton::kWidth, b.height()});
+  const std::string& id = accessibilityIdentifier();
+  clearButton_->setAccessibilityIdentifier(id.empty() ? std::string() : id + ".clear");
+}
+
 void TextField::drawRect(GraphicsContext& context, const Rect& rect) {
   if (borderStyle_ != TextBorderStyle::None) {
     context.setStrokeColor(Color::rgb255(204, 204, 204));
@@ -129,8 +172,7 @@ void TextField::drawRect(GraphicsContext& context, const Rect& rect) {
   }
   const bool empty = text_.empty();
   platform::AttributedString shown(empty ? placeholder_ : (secure_ ? bullets(text_) : text_));
-  const double inset = borderStyle_ == TextBorderStyle::None ? 0 : kPadding;
-  const Rect box = rect.insetBy(inset, 0);
+  const Rect box = textRect().offsetBy(rect.x() - bounds().x(), rect.y() - bounds().y());
   TextLayout layout = layoutText(shown, TextStyle{font_, box.width(), 1, LineBreakMode::TruncateTail});
   Rect line(box.x(), box.y() + (box.height() - layout.size.height) / 2, box.width(), layout.size.height);
   context.drawText(shown, layout, line, alignment_, font_, empty ? kPlaceholderGrey : textColor_);

@@ -13,6 +13,7 @@
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/TextFieldClearButton.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/TextLayout.h"
 
@@ -68,7 +69,9 @@ class TextField : public Control, public TextInput {
   bool enablesReturnKeyAutomatically() const { return autoReturn_; }
   void setEnablesReturnKeyAutomatically(bool enables) { autoReturn_ = enables; }
   TextFieldViewMode clearButtonMode() const { return clearMode_; }
-  void setClearButtonMode(TextFieldViewMode mode) { clearMode_ = mode; }
+  void setClearButtonMode(TextFieldViewMode mode);
+  // The clear button at the right end while the mode and the text show it; null or hidden otherwise.
+  std::shared_ptr<TextFieldClearButton> clearButton() const { return clearButton_; }
   bool isEditing() const { return editing_; }
 
   std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
@@ -85,6 +88,10 @@ class TextField : public Control, public TextInput {
   void tapClearButton();
 
   Size sizeThatFits(Size size) const override;
+  // The rectangle the text is drawn in: inside the field's own box (a border, or a background colour of its own)
+  // by an inner margin, and clear of the clear button while it shows.
+  Rect textRect() const;
+  void layoutSubviews() override;
   void drawRect(GraphicsContext& context, const Rect& rect) override;
   // The text (bullets when secure), or the placeholder while there is no text.
   std::string visibleText() const override;
@@ -92,6 +99,8 @@ class TextField : public Control, public TextInput {
  private:
   bool replace(TextRange range, const std::string& replacement);
   bool clearButtonShows() const;
+  // Shows or hides the clear button as the text, the editing and the mode now ask.
+  void updateClearButton();
 
   std::string text_;
   std::string placeholder_;
@@ -106,6 +115,7 @@ class TextField : public Control, public TextInput {
   TextFieldViewMode clearMode_ = TextFieldViewMode::Never;
   bool editing_ = false;
   std::weak_ptr<TextFieldDelegate> delegate_;
+  std::shared_ptr<TextFieldClearButton> clearButton_;  // made when a mode first asks for one
 };
 
 }  // namespace ui

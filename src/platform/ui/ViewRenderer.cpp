@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Window.h"
+
 namespace ui {
 namespace {
 
@@ -38,6 +41,10 @@ void drawTree(View& view, GraphicsContext& context, bool root) {
   std::vector<std::shared_ptr<View>> children = view.subviews();
   for (const auto& child : children) drawTree(*child, context, false);
   context.restoreState();
+  // The phone draws its status bar over the screen the key window shows, whatever lies there.
+  if (root && dynamic_cast<Window*>(&view) != nullptr && static_cast<Window&>(view).isKeyWindow()) {
+    StatusBar::draw(context, local.width());
+  }
 
   if (view.borderWidth() > 0 && !view.borderColor().isClear()) {
     const double w = view.borderWidth();

@@ -1,5 +1,6 @@
 // Drawing a view tree: backgrounds, corner radii, clipping, each view's own content, subviews in order, then
-// borders, with alpha. Views are laid out first. Main thread.
+// borders, with alpha. Views are laid out first. The key window, drawn whole, has the status bar (StatusBar.h) over
+// what it holds. Main thread.
 #pragma once
 
 #include "platform/ui/GraphicsContext.h"

@@ -10,6 +10,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewQuery.h"
+#include "platform/ui/ViewRenderer.h"
 #include "support/UiTest.h"
 
 namespace {
@@ -246,7 +247,7 @@ TEST_F(TextInputTest, AReadOnlyTextViewOpensTheLinksAndNumbersItsDetectorsFind) 
   std::vector<std::string> found;
   for (const auto& item : view->detectedItems()) found.push_back(item.text + " -> " + item.url);
   EXPECT_EQ(found, (std::vector<std::string>{"明天 10:00 -> ", "velmo.cn/a -> http://velmo.cn/a",
-                                              "13900139000 -> tel:13900139000"}));
+                                             "13900139000 -> tel:13900139000"}));
   auto& application = ui::Application::shared();
   const size_t before = application.openedURLs().size();
   EXPECT_TRUE(ui::tapLink(*view, "velmo.cn/a"));
@@ -299,6 +300,126 @@ TEST_F(TextInputTest, TheKeyboardsOwnViewRidesInAWindowOfItsOwnAtTheKeyboardsFra
   EXPECT_EQ(ui::toString(host->frame()), "(0,318,320,250)");
   EXPECT_EQ(ui::toString(host->subviews()[0]->frame()), "(0,0,320,250)");
   EXPECT_EQ(ui::Application::shared().windows().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// What a clear button's mode shows, for each state of the field: the button is a view that describe lists (named
+// after the field) only while it shows.
+TEST_F(TextInputTest, TheClearButtonShowsAsItsModeSaysAndATapOnItEmptiesTheField) {
+  struct Case {
+    ui::TextFieldViewMode mode;
+    bool editing;
+    const char* text;
+    bool shows;
+  };
+  const Case cases[] = {
+      {ui::TextFieldViewMode::WhileEditing, true, "13800000000", true},
+      {ui::TextFieldViewMode::WhileEditing, false, "13800000000", false},
+      {ui::TextFieldViewMode::WhileEditing, true, "", false},
+      {ui::TextFieldViewMode::UnlessEditing, false, "138", true},
+      {ui::TextFieldViewMode::UnlessEditing, true, "138", false},
+      {ui::TextFieldViewMode::Always, false, "138", true},
+      {ui::TextFieldViewMode::Never, true, "138", false},
+  };
+  field->setAccessibilityIdentifier("login.phone");
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(static_cast<int>(c.mode)) + (c.editing ? " editing " : " ") + c.text;
+    field->setClearButtonMode(c.mode);
+    field->setText(c.text);
+    if (c.editing) {
+      ASSERT_ACTS(ui::type(*field, ""));
+    } else {
+      field->resignFirstResponder();
+    }
+    EXPECT_EQ(ui::describe().find("TextFieldClearButton (272,0,28,30) #login.phone.clear") != std::string::npos,
+              c.shows)
+        << name << "\n"
+        << ui::describe();
+    auto button = ui::findByAccessibilityId("login.phone.clear");
+    EXPECT_EQ(button != nullptr, c.shows) << name;
+    if (button) {
+      ASSERT_ACTS(ui::tap(*button));
+      EXPECT_EQ(field->text(), "") << name;
+      EXPECT_EQ(ui::findByAccessibilityId("login.phone.clear"), nullptr) << name << ": nothing left to clear";
+    }
+  }
+}
+
+// Clearing is an edit: the delegate may refuse it, and when it allows it the field reports the change.
+TEST_F(TextInputTest, ClearingAsksTheDelegateAndReportsTheChange) {
+  struct Refusing : FieldWatcher {
+    bool allowClear = false;
+    bool textFieldShouldClear(ui::TextField&) override { return allowClear; }
+  };
+  auto watcher = std::make_shared<Refusing>();
+  watcher->log = &log;
+  field->setDelegate(watcher);
+  field->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
+  ASSERT_ACTS(ui::type(*field, "维墨"));
+  int changes = 0;
+  field->addTarget(ui::ControlEvents::EditingChanged, [&](ui::Control&) { ++changes; });
+  ASSERT_ACTS(ui::tap(*field->clearButton()));
+  EXPECT_EQ(field->text(), "维墨") << "refused";
+  EXPECT_EQ(changes, 0);
+  watcher->allowClear = true;
+  ASSERT_ACTS(ui::tap(*field->clearButton()));
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(field->isEditing()) << "the keyboard stays for the next text";
+}
+
+// A field drawing a box of its own (a border, or a background colour) keeps its text off the box's left edge; a
+// bare field lies on a row of another view's, which places it, and draws from its own edge. The clear button
+// takes the right end, and the text keeps clear of it.
+TEST_F(TextInputTest, ABoxedFieldKeepsItsTextOffItsEdgesAndOffItsClearButton) {
+  struct Case {
+    const char* name;
+    ui::TextBorderStyle border;
+    ui::Color background;
+    bool margin;
+  };
+  const Case cases[] = {
+      {"white box", ui::TextBorderStyle::None, ui::Color::whiteColor(), true},
+      {"rounded border", ui::TextBorderStyle::RoundedRect, ui::Color::clearColor(), true},
+      {"bare", ui::TextBorderStyle::None, ui::Color::clearColor(), false},
+  };
+  auto ground = std::make_shared<ui::View>(Rect(0, 200, 320, 44));
+  ground->setBackgroundColor(ui::Color::whiteColor());
+  window->addSubview(ground);
+  auto boxed = std::make_shared<ui::TextField>(Rect(0, 0, 320, 44));
+  boxed->setFont(ui::Font::systemFont(17));
+  ground->addSubview(boxed);
+  auto dark = [](const ui::Color& c) { return c.red255() < 140 && c.green255() < 140 && c.blue255() < 140; };
+  auto inkIn = [&](const ui::Image& picture, Rect r) {
+    int count = 0;
+    for (double y = r.minY() + 0.25; y < r.maxY(); y += 0.5) {
+      for (double x = r.minX() + 0.25; x < r.maxX(); x += 0.5) count += dark(picture.colorAtPoint({x, y}));
+    }
+    return count;
+  };
+  for (const auto& c : cases) {
+    boxed->setBorderStyle(c.border);
+    boxed->setBackgroundColor(c.background);
+    boxed->setText("墨墨墨墨墨墨墨墨墨墨墨墨墨墨墨墨墨墨墨墨");
+    auto picture = ui::render(*ground, 2);
+    // Inside the border's line, where the text would start without a margin.
+    EXPECT_EQ(inkIn(*picture, Rect(2, 12, 4, 20)) == 0, c.margin) << c.name;
+    EXPECT_GT(inkIn(*picture, Rect(8, 12, 60, 20)), 50) << c.name;
+    EXPECT_EQ(boxed->textRect().minX(), c.margin ? 7 : 0) << c.name;
+  }
+  boxed->setClearButtonMode(ui::TextFieldViewMode::Always);
+  auto picture = ui::render(*ground, 2);
+  const auto grey = [](const ui::Color& c) { return c.red255() > 120 && c.red255() < 160 && c.blue255() > 130; };
+  int disc = 0;
+  for (double y = 12.25; y < 32; y += 0.5) {
+    for (double x = 292.25; x < 320; x += 0.5) disc += grey(picture->colorAtPoint({x, y}));
+  }
+  EXPECT_GT(disc, 100) << "the clear button's grey disc at the right end";
+  EXPECT_EQ(inkIn(*picture, Rect(292, 12, 28, 20)), 0) << "no text under the clear button";
+  EXPECT_EQ(boxed->textRect().maxX(), 292);
 }
 
 }  // namespace

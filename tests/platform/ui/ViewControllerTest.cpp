@@ -204,7 +204,8 @@ TEST_F(ViewControllerTest, TheNavigationBarShowsTheTopScreensItems) {
   EXPECT_EQ(ui::findByText("首页")->className(), "Label");
   nav->pushViewController(screen("详情"), false);
   EXPECT_EQ(right->superview(), nullptr);
-  EXPECT_EQ(ui::findByText("首页"), nullptr);
+  // The title below shows only on the back button now.
+  EXPECT_EQ(ui::findByText("首页")->className(), "NavigationBackButton");
 }
 
 TEST_F(ViewControllerTest, TheApplicationPassesOnItsLifeCycleAndOpensUrls) {
