@@ -6,6 +6,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/EditMenuView.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
@@ -384,7 +385,12 @@ ActionResult spinDatePicker(DatePicker& picker, std::chrono::system_clock::time_
 
 ActionResult tapMenuItem(std::string_view title) {
   MenuController& menu = MenuController::shared();
+  if (auto drawn = menu.menuView()) drawn->layoutIfNeeded();  // the menu goes with a target that left the screen
   if (!menu.isMenuVisible()) return ActionResult::failure("the edit menu is not showing");
+  // The finger lands on the command's button where the menu is drawn; a menu of a target in no window has none.
+  if (auto drawn = menu.menuView()) {
+    if (auto button = drawn->buttonFor(std::string(title))) return tap(*button);
+  }
   if (!menu.chooseItem(std::string(title))) {
     return ActionResult::failure("the edit menu has no \"" + std::string(title) + "\"");
   }
