@@ -28,9 +28,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewQuery.h"
-#include "platform/ui/ViewRenderer.h"
 #include "shell/AppDelegate.h"
 #include "views/ScreenRegistry.h"
 #include "views/WebPageAddress.h"
@@ -338,8 +338,9 @@ void Program::wait(double seconds) {
 }
 
 std::string Program::screen() {
+  // The whole screen: the keyboard over the app's window while it is up.
   auto window = ui::Application::shared().keyWindow();
-  return window ? ui::describe(window.get()) : std::string("(no window)\n");
+  return window ? ui::describeScreen() : std::string("(no window)\n");
 }
 
 void Program::printScreen() { out_ << screen() << std::flush; }
@@ -357,9 +358,8 @@ Outcome Program::execute(const std::string& line) {
   } else if (command == "screen") {
     printScreen();
   } else if (command == "png") {
-    auto window = ui::Application::shared().keyWindow();
     const std::string path = rest(words);
-    auto image = window ? ui::render(*window) : nullptr;
+    auto image = ui::renderScreen();
     if (image && ui::writePNG(*image, path)) {
       out_ << "saved " << path << "\n";
     } else {

@@ -18,6 +18,8 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHUD.h"
@@ -107,6 +109,10 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
     return hit;
   }
   auto found = ui::findAllByText(target);
+  if (found.empty() && ui::Keyboard::shared().isVisible()) {
+    // The keyboard's keys, in its window over the app's.
+    if (auto keys = ui::Keyboard::shared().keyboardView()) found = ui::findAllByText(target, keys.get());
+  }
   if (found.empty()) {
     fail() << "cannot: no visible view shows \"" << target << "\"\n";
     return nullptr;
