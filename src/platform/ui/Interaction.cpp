@@ -19,6 +19,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 namespace {
@@ -385,7 +386,11 @@ ActionResult spinDatePicker(DatePicker& picker, std::chrono::system_clock::time_
 
 ActionResult tapMenuItem(std::string_view title) {
   MenuController& menu = MenuController::shared();
-  if (auto drawn = menu.menuView()) drawn->layoutIfNeeded();  // the menu goes with a target that left the screen
+  // The screen as it is now, laid out in order: a list reloaded under the menu places its rows first, and then the
+  // menu goes if its target has left the screen.
+  if (auto drawn = menu.menuView()) {
+    if (auto window = drawn->window()) window->layoutIfNeeded();
+  }
   if (!menu.isMenuVisible()) return ActionResult::failure("the edit menu is not showing");
   // The finger lands on the command's button where the menu is drawn; a menu of a target in no window has none.
   if (auto drawn = menu.menuView()) {
