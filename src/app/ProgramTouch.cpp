@@ -104,7 +104,12 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
       fail() << "cannot: a point is @X,Y\n";
       return nullptr;
     }
-    auto hit = window->hitTest({x, y});
+    // The keyboard lies over the app's window where it stands.
+    std::shared_ptr<ui::View> hit;
+    if (auto host = ui::Keyboard::shared().hostView(); host && ui::Keyboard::shared().isVisible()) {
+      if (auto keys = host->window(); keys && host->frame().contains({x, y})) hit = keys->hitTest({x, y});
+    }
+    if (!hit) hit = window->hitTest({x, y});
     if (!hit) fail() << "cannot: nothing takes touches at " << target << "\n";
     return hit;
   }

@@ -109,10 +109,12 @@ TEST_F(ProgramPickersAndKeysTest, TheKeyboardStandsUnderTheInputBarAndTheBubbleM
   EXPECT_TRUE(pickerColourNear(typing->colorAtPoint({send.x() + 3, send.y() + 6}), 0, 122, 255)) << "the send key";
   EXPECT_FALSE(pickerColourNear(typing->colorAtPoint({160, bar.minY() - 2}), 209, 213, 219)) << "the chat above";
 
+  // A tap at a key's point lands on the key, not on the chat under the keyboard.
+  run("tap @" + std::to_string(static_cast<int>(q.midX())) + "," + std::to_string(static_cast<int>(q.midY())));
   printed = run("tap 发送");
-  EXPECT_TRUE(shows(printed, "sent text: 你好")) << printed;
+  EXPECT_TRUE(shows(printed, "sent text: 你好q")) << printed;
 
-  printed = run("longpress 你好");
+  printed = run("longpress 你好q");
   EXPECT_TRUE(shows(printed, "menu: 删除 转发 复制")) << printed;
   Rect menu, text;
   {
@@ -121,7 +123,7 @@ TEST_F(ProgramPickersAndKeysTest, TheKeyboardStandsUnderTheInputBarAndTheBubbleM
     ASSERT_TRUE(drawn) << printed;
     menu = drawn->frame();
     EXPECT_TRUE(drawn->standsAbove());
-    text = ui::findByText("你好")->convertRect(ui::findByText("你好")->bounds(), nullptr);
+    text = ui::findByText("你好q")->convertRect(ui::findByText("你好q")->bounds(), nullptr);
   }
   for (const char* item : {"\"删除\"", "\"转发\"", "\"复制\""}) EXPECT_TRUE(shows(printed, item)) << item;
   EXPECT_LT(menu.maxY(), text.minY()) << "over the bubble's text";
@@ -136,7 +138,7 @@ TEST_F(ProgramPickersAndKeysTest, TheKeyboardStandsUnderTheInputBarAndTheBubbleM
   EXPECT_FALSE(shows(printed, "EditMenuView")) << printed;
   {
     platform::Process::Scope in(program->process());
-    EXPECT_EQ(ui::Pasteboard::general().string(), "你好");
+    EXPECT_EQ(ui::Pasteboard::general().string(), "你好q");
   }
   EXPECT_EQ(darkIn(*picture("after.png"), {menu.x(), menu.y(), menu.width(), ui::EditMenuView::kBarHeight}), 0);
 }
