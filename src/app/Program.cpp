@@ -28,9 +28,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageCodec.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewQuery.h"
-#include "platform/ui/ViewRenderer.h"
 #include "shell/AppDelegate.h"
 #include "views/ScreenRegistry.h"
 #include "views/WebPageAddress.h"
@@ -39,16 +39,18 @@ namespace velmo_app {
 
 const char* const kHelp =
     "commands:\n"
-    "  screen                      the screen as text\n"
-    "  png FILE                    the screen as a picture\n"
+    "  screen                      the screen as text, the keyboard's keys with it while it is up\n"
+    "  png FILE                    the screen as a picture, with the keyboard where it stands\n"
     "  tap TEXT|#ID|[IMAGE]|@X,Y [N]  tap what shows the text, has the id or picture, or lies at the window\n"
     "                              point; N taps at once (a triple tap: 3)\n"
     "  type #ID [TEXT]             replace the field's text (no text: clear it)\n"
     "  return #ID                  the field's return key (a search field's search, the chat bar's Send)\n"
     "  pick #ID COMPONENT ROW      turn a picker's wheel to a row\n"
     "  pick #ID YYYY-MM-DD         turn a date picker's wheels to the day\n"
-    "  pick photo FILE|cancel      choose a picture file in the shown photo library, or cancel it\n"
+    "  pick photo FILE|cancel      choose a picture file in the shown photo library, or cancel it (a tap on\n"
+    "                              a photo of its grid, [portrait.png], or on 取消 does the same)\n"
     "  pick camera FILE|cancel     take the picture or movie in a file with the shown camera, or cancel it\n"
+    "                              (tap #imagePicker.shutter takes what the camera sees: see scan)\n"
     "  back                        the back button of what is on top: what covers the screen closes first\n"
     "                              (an action sheet, an alert, a panel or pop-up, as its own 取消 or its\n"
     "                              mask closes it; one with neither is refused, saying what it asks for),\n"
@@ -57,7 +59,8 @@ const char* const kHelp =
     "  swipe left|right|up|down    a flick over the first scrolling view (a paged one turns one page)\n"
     "  longpress TEXT|#ID          a long press on what shows the text or has the id (a chat row: #message.N),\n"
     "                              which prints the edit menu it opened\n"
-    "  menu ITEM                   choose the command of the shown edit menu (转发, 复制, 删除)\n"
+    "  menu ITEM                   choose the command of the shown edit menu (转发, 复制, 删除), as a tap on\n"
+    "                              it where the menu is drawn does\n"
     "  delete TEXT                 swipe the list row that shows the text and tap its delete button\n"
     "  hold #ID SECONDS [out]      keep a finger on a control while the app runs SECONDS (0 to 3600), then\n"
     "                              lift it; with out it slides off the control first (a hold-to-talk cancel)\n"
@@ -341,8 +344,9 @@ void Program::wait(double seconds) {
 }
 
 std::string Program::screen() {
+  // The whole screen: the keyboard over the app's window while it is up.
   auto window = ui::Application::shared().keyWindow();
-  return window ? ui::describe(window.get()) : std::string("(no window)\n");
+  return window ? ui::describeScreen() : std::string("(no window)\n");
 }
 
 void Program::printScreen() { out_ << screen() << std::flush; }
@@ -360,9 +364,8 @@ Outcome Program::execute(const std::string& line) {
   } else if (command == "screen") {
     printScreen();
   } else if (command == "png") {
-    auto window = ui::Application::shared().keyWindow();
     const std::string path = rest(words);
-    auto image = window ? ui::render(*window) : nullptr;
+    auto image = ui::renderScreen();
     if (image && ui::writePNG(*image, path)) {
       out_ << "saved " << path << "\n";
     } else {

@@ -18,6 +18,8 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHUD.h"
@@ -103,11 +105,20 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
       fail() << "cannot: a point is @X,Y\n";
       return nullptr;
     }
-    auto hit = window->hitTest({x, y});
+    // The keyboard lies over the app's window where it stands.
+    std::shared_ptr<ui::View> hit;
+    if (auto host = ui::Keyboard::shared().hostView(); host && ui::Keyboard::shared().isVisible()) {
+      if (auto keys = host->window(); keys && host->frame().contains({x, y})) hit = keys->hitTest({x, y});
+    }
+    if (!hit) hit = window->hitTest({x, y});
     if (!hit) fail() << "cannot: nothing takes touches at " << target << "\n";
     return hit;
   }
   auto found = ui::findAllByText(target);
+  if (found.empty() && ui::Keyboard::shared().isVisible()) {
+    // The keyboard's keys, in its window over the app's.
+    if (auto keys = ui::Keyboard::shared().keyboardView()) found = ui::findAllByText(target, keys.get());
+  }
   if (found.empty()) {
     fail() << "cannot: no visible view shows \"" << target << "\"\n";
     return nullptr;

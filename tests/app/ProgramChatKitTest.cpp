@@ -121,7 +121,7 @@ TEST_F(ProgramChatKitTest, AMovieFilmedWithTheCameraBecomesAVideoBubbleThatPlays
   run("chatkit");
   run("tap #inputBar.multiMedia");
   std::string printed = run("tap [icon_chatpanel_camere]");
-  EXPECT_TRUE(shows(printed, "\"相机\"")) << printed;
+  EXPECT_TRUE(shows(printed, "#imagePicker.shutter")) << printed;
   // The default device's camera films devices/movies/demo.mp4; the cover is its first picture.
   printed = run("pick camera demo.mp4");
   printed += run("wait 1");

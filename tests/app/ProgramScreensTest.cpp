@@ -105,7 +105,7 @@ TEST_F(ProgramScreensTest, BackClosesASheetAsItsOwnButtonDoesAndKeepsTheStackUnd
        "#sms.send",
        "\"设置\"",
        "\"您取消了分享\""},
-      {"the photo library", {"open ScanQRViewController", "tap 从相册选取"}, "\"照片 (", "\"扫一扫\"", nullptr},
+      {"the photo library", {"open ScanQRViewController", "tap 从相册选取"}, "[portrait.png]", "\"扫一扫\"", nullptr},
   };
   start();
   for (const auto& c : cases) {

@@ -1,7 +1,14 @@
 #include "platform/ui/DatePicker.h"
 
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
 #include "platform/intl/DateFormatter.h"
+#include "platform/intl/DeviceLocale.h"
+#include "platform/intl/GregorianCalendar.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/PickerWheels.h"
 
 namespace ui {
 
@@ -51,12 +58,117 @@ std::string DatePicker::visibleText() const {
   return platform::intl::DateFormatter(pattern).stringFromDate(date_);
 }
 
+namespace {
+
+// The wheels' fields of a moment in the device's zone.
+struct DateFields {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+};
+
+DateFields fieldsOf(platform::WallTime date) {
+  const platform::intl::DateFormatter digits("y M d H m", "en_US_POSIX",
+                                             platform::intl::DeviceLocale::currentTimeZoneIdentifier());
+  DateFields f;
+  std::istringstream(digits.stringFromDate(date)) >> f.year >> f.month >> f.day >> f.hour >> f.minute;
+  return f;
+}
+
+int daysInMonth(const platform::intl::GregorianCalendar& calendar, int year, int month) {
+  for (int day = 31; day > 28; --day) {
+    if (calendar.date(year, month, day)) return day;
+  }
+  return 28;
+}
+
+// A step through a wheel that turns round (months, days, hours): from `value` by `offset`, within first..last.
+int around(int value, long offset, int first, int last) {
+  const long count = last - first + 1;
+  return first + static_cast<int>(((value - first + offset) % count + count) % count);
+}
+
+// Chinese and Japanese wheels read year, month, day, each with its sign; others month, day, year.
+bool yearFirst() {
+  const std::string locale = platform::intl::DeviceLocale::currentLocaleIdentifier();
+  return locale.starts_with("zh") || locale.starts_with("ja");
+}
+
+std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+}  // namespace
+
 void DatePicker::drawRect(GraphicsContext& context, const Rect& rect) {
-  const Font font = Font::systemFont(20);
-  platform::AttributedString text(visibleText());
-  TextLayout layout = layoutText(text, TextStyle{font, rect.width(), 1, LineBreakMode::Clip});
-  Rect box(rect.x(), rect.midY() - layout.size.height / 2, rect.width(), layout.size.height);
-  context.drawText(text, layout, box, TextAlignment::Center, font, Color::blackColor());
+  const DateFields now = fieldsOf(date_);
+  const platform::intl::GregorianCalendar calendar;
+  // A day a wheel would turn to, paler when it lies outside the earliest and latest days.
+  const auto tone = [&](std::optional<platform::WallTime> day) {
+    if (!day) return WheelRowTone::Unreachable;
+    if (maximum_ && *day > calendar.startOfDay(*maximum_)) return WheelRowTone::Unreachable;
+    if (minimum_ && *day < calendar.startOfDay(*minimum_)) return WheelRowTone::Unreachable;
+    return WheelRowTone::Other;
+  };
+  const auto dayOf = [&](int year, int month, int day) {
+    return calendar.date(year, month, std::min(day, daysInMonth(calendar, year, month)));
+  };
+  const auto rows = [](const auto& rowAt) {
+    std::vector<WheelRow> shown;
+    for (long offset = -kWheelRowsAround; offset <= kWheelRowsAround; ++offset) {
+      if (auto row = rowAt(offset)) {
+        if (offset == 0) row->tone = WheelRowTone::Chosen;
+        shown.push_back(std::move(*row));
+      }
+    }
+    return shown;
+  };
+  const bool signs = yearFirst();
+  const platform::intl::DateFormatter monthName("MMM");
+
+  const auto years = rows([&](long offset) -> std::optional<WheelRow> {
+    const int year = now.year + static_cast<int>(offset);
+    if (year < 1) return std::nullopt;
+    return WheelRow{offset, std::to_string(year) + (signs ? "年" : ""), tone(dayOf(year, now.month, now.day))};
+  });
+  const auto months = rows([&](long offset) -> std::optional<WheelRow> {
+    const int month = around(now.month, offset, 1, 12);
+    const auto first = calendar.date(now.year, month, 1);
+    const std::string title = signs || !first ? std::to_string(month) + "月" : monthName.stringFromDate(*first);
+    return WheelRow{offset, title, tone(dayOf(now.year, month, now.day))};
+  });
+  const auto days = rows([&](long offset) -> std::optional<WheelRow> {
+    const int day = around(now.day, offset, 1, daysInMonth(calendar, now.year, now.month));
+    return WheelRow{offset, std::to_string(day) + (signs ? "日" : ""), tone(calendar.date(now.year, now.month, day))};
+  });
+  const auto hours = rows([&](long offset) -> std::optional<WheelRow> {
+    return WheelRow{offset, twoDigits(around(now.hour, offset, 0, 23)), WheelRowTone::Other};
+  });
+  const auto minutes = rows([&](long offset) -> std::optional<WheelRow> {
+    return WheelRow{offset, twoDigits(around(now.minute, offset, 0, 59)), WheelRowTone::Other};
+  });
+
+  const double w = rect.width();
+  std::vector<Wheel> wheels;
+  switch (mode_) {
+    case DatePickerMode::Date:
+      if (signs) {
+        wheels = {{0, w * 0.4, years}, {w * 0.4, w * 0.3, months}, {w * 0.7, w * 0.3, days}};
+      } else {
+        wheels = {{0, w * 0.4, months}, {w * 0.4, w * 0.25, days}, {w * 0.65, w * 0.35, years}};
+      }
+      break;
+    case DatePickerMode::DateAndTime: {
+      const platform::intl::DateFormatter dayName(signs ? "M月d日 EEE" : "EEE MMM d");
+      const auto dates = rows([&](long offset) -> std::optional<WheelRow> {
+        const platform::WallTime day = calendar.startOfDayByAddingDays(offset, date_);
+        return WheelRow{offset, dayName.stringFromDate(day), tone(day)};
+      });
+      wheels = {{0, w * 0.56, dates}, {w * 0.56, w * 0.22, hours}, {w * 0.78, w * 0.22, minutes}};
+      break;
+    }
+    case DatePickerMode::Time:
+    case DatePickerMode::CountDownTimer:
+      wheels = {{w * 0.2, w * 0.3, hours}, {w * 0.5, w * 0.3, minutes}};
+      break;
+  }
+  drawWheels(context, rect, wheels);
 }
 
 }  // namespace ui

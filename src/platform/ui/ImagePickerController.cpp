@@ -5,10 +5,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/camera/Camera.h"
 #include "platform/device/Device.h"
 #include "platform/fs/FileManager.h"
 #include "platform/ui/Bitmap.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/ImagePickerViews.h"
 
 namespace ui {
 
@@ -43,14 +44,13 @@ std::vector<std::string> ImagePickerController::availableMediaTypesForSourceType
 
 void ImagePickerController::viewDidLoad() {
   ViewController::viewDidLoad();
-  view()->setBackgroundColor(Color::blackColor());
-  const bool camera = sourceType_ == ImagePickerSourceType::Camera;
-  setTitle(camera ? "拍照" : "照片");
-  auto note = std::make_shared<Label>(Rect(0, 0, view()->frame().size.width, 44));
-  note->setTextColor(Color::whiteColor());
-  note->setText(camera ? (isSourceTypeAvailable(ImagePickerSourceType::Camera) ? "相机" : "此设备没有相机")
-                       : "照片 (" + std::to_string(libraryPhotos().size()) + ")");
-  view()->addSubview(note);
+  if (sourceType_ == ImagePickerSourceType::Camera) {
+    setTitle("拍照");
+    buildCameraScreen(*this);
+  } else {
+    setTitle("照片");
+    library_ = buildPhotoLibraryScreen(*this);
+  }
 }
 
 bool ImagePickerController::isShowing() const { return presentingViewController() != nullptr; }
@@ -72,6 +72,24 @@ ImagePickError ImagePickerController::pickImageAtPath(const std::string& path) {
   }
   ImagePtr original = Image::withData(bytes);
   if (!original) return ImagePickError::NotAPicture;
+  return pickPicture(original);
+}
+
+ImagePickError ImagePickerController::takePicture() {
+  if (!isShowing()) return ImagePickError::NotShowing;
+  if (sourceType_ != ImagePickerSourceType::Camera) return ImagePickError::NotAllowed;
+  if (!isSourceTypeAvailable(ImagePickerSourceType::Camera)) return ImagePickError::NoCamera;
+  ImagePtr scene = platform::camera::Camera::current().scene();
+  if (!scene) {
+    // A camera that sees nothing takes a dark picture, upright in the camera's 3:4.
+    Bitmap dark(kDarkPictureWidth, kDarkPictureWidth * 4 / 3);
+    std::fill(dark.pixels.begin(), dark.pixels.end(), 0xFF000000u);  // opaque black, premultiplied ARGB
+    scene = std::make_shared<Image>(std::move(dark), 1);
+  }
+  return pickPicture(scene);
+}
+
+ImagePickError ImagePickerController::pickPicture(const ImagePtr& original) {
   ImagePickerInfo info;
   info.originalImage = original;
   if (allowsEditing_) info = editedPick(original);

@@ -1,7 +1,8 @@
 // The system's image picker: a screen presented modally that hands back a picture from the photo library or
 // the camera, square-cropped when editing is allowed, or a cancel. The photo library and whether there is a
-// camera come from the device profile; what a person picks comes from the test or the program driving the
-// phone (a picture file, since this host has no real camera). Main thread.
+// camera come from the device profile; what the camera sees is the camera's (platform/camera). A person taps a
+// photo of the library's grid, or the camera's shutter, or 取消 (see ImagePickerViews.h); the test or the program
+// driving the phone may also hand over a file as taken or chosen. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 namespace ui {
 
 class ImagePickerController;
+class ImagePickerLibrary;
 
 enum class ImagePickerSourceType { PhotoLibrary, Camera };
 
@@ -48,6 +50,8 @@ class ImagePickerController : public ViewController {
  public:
   // Picture files larger than this are refused before they are read.
   static constexpr std::uintmax_t kMaxPictureBytes = 32u << 20;
+  // The width in pixels of the picture a camera that sees nothing takes.
+  static constexpr int kDarkPictureWidth = 480;
   static constexpr const char* kMediaTypeImage = "public.image";
   static constexpr const char* kMediaTypeMovie = "public.movie";
 
@@ -83,6 +87,8 @@ class ImagePickerController : public ViewController {
   ImagePickError pickImageAtPath(const std::string& path);
   // Chooses the library's picture or movie at that position.
   ImagePickError pickLibraryPhoto(size_t index);
+  // The shutter: takes the picture the camera sees now; with nothing in front of it, a black one.
+  ImagePickError takePicture();
   // The picture or the movie in that file, as isMovieFile tells them apart.
   ImagePickError pickMediaAtPath(const std::string& path);
   // Records (camera) or chooses (library) the movie in that file and hands its path to the delegate, with no
@@ -92,11 +98,14 @@ class ImagePickerController : public ViewController {
 
  private:
   bool isShowing() const;
+  // Hands a picture taken or chosen to the delegate, cut square when editing is allowed.
+  ImagePickError pickPicture(const ImagePtr& original);
 
   ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
   bool allowsEditing_ = false;
   std::vector<std::string> mediaTypes_{kMediaTypeImage};
   std::weak_ptr<ImagePickerControllerDelegate> delegate_;
+  std::shared_ptr<ImagePickerLibrary> library_;
 };
 
 // The picture cut to the largest centred square, as the picker's editing keeps it by default.

@@ -6,6 +6,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/EditMenuView.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowCover.h"
 
 namespace ui {
@@ -395,7 +397,16 @@ ActionResult spinDatePicker(DatePicker& picker, std::chrono::system_clock::time_
 
 ActionResult tapMenuItem(std::string_view title) {
   MenuController& menu = MenuController::shared();
+  // The screen as it is now, laid out in order: a list reloaded under the menu places its rows first, and then the
+  // menu goes if its target has left the screen.
+  if (auto drawn = menu.menuView()) {
+    if (auto window = drawn->window()) window->layoutIfNeeded();
+  }
   if (!menu.isMenuVisible()) return ActionResult::failure("the edit menu is not showing");
+  // The finger lands on the command's button where the menu is drawn; a menu of a target in no window has none.
+  if (auto drawn = menu.menuView()) {
+    if (auto button = drawn->buttonFor(std::string(title))) return tap(*button);
+  }
   if (!menu.chooseItem(std::string(title))) {
     return ActionResult::failure("the edit menu has no \"" + std::string(title) + "\"");
   }

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/Process.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/View.h"
@@ -12,13 +13,8 @@
 namespace ui {
 namespace {
 
-// The keys themselves, and the view that carries them on and off the screen; code that looks for the keyboard
-// goes by these class names, as it would on the phone.
-class KeyboardView : public View {
- public:
-  using View::View;
-};
-
+// The view that carries the keys (KeyboardView) on and off the screen; code that looks for the keyboard goes by
+// these class names, as it would on the phone.
 class PeripheralHostView : public View {
  public:
   using View::View;
@@ -57,6 +53,8 @@ void Keyboard::didTakeFocus(View& view) {
   const Rect from = visible_ ? frame() : hiddenFrame();
   visible_ = true;
   post(kKeyboardWillShowNotification, kKeyboardDidShowNotification, from, frame());
+  // The keys the input asks for: a telephone pad for a phone number, a send key for a chat.
+  if (auto keys = keyboardView()) keys->showKeysFor(&view);
 }
 
 void Keyboard::releaseFocus(View& view) {
@@ -72,14 +70,20 @@ void Keyboard::placeHost(Rect frame) {
     window_ = std::make_shared<Window>(Screen::mainBounds());
     window_->setHidden(false);
     host_ = std::make_shared<PeripheralHostView>(frame);
-    auto keys = std::make_shared<KeyboardView>(Rect(0, 0, frame.width(), frame.height()));
-    keys->setBackgroundColor(Color::rgb255(209, 213, 219));
-    host_->addSubview(keys);
+    host_->addSubview(std::make_shared<KeyboardView>(Rect(0, 0, frame.width(), frame.height())));
     window_->addSubview(host_);
     Application::shared().addWindow(window_);
   }
   host_->setFrame(frame);
   for (const auto& keys : host_->subviews()) keys->setFrame({0, 0, frame.width(), frame.height()});
+}
+
+std::shared_ptr<KeyboardView> Keyboard::keyboardView() const {
+  if (!host_) return nullptr;
+  for (const auto& view : host_->subviews()) {
+    if (auto keys = std::dynamic_pointer_cast<KeyboardView>(view)) return keys;
+  }
+  return nullptr;
 }
 
 void Keyboard::post(const char* willName, const char* didName, Rect from, Rect to) {

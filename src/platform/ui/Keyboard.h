@@ -18,6 +18,7 @@ namespace ui {
 
 class View;
 class Window;
+class KeyboardView;
 
 inline constexpr const char* kKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 inline constexpr const char* kKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
@@ -53,6 +54,8 @@ class Keyboard {
   // keyboard puts the host at its frame as it rises and below the screen as it goes down; a screen that drags
   // the keyboard by hand moves and hides the host itself.
   std::shared_ptr<View> hostView() const { return host_; }
+  // The keys in the host; null before the keyboard first rose.
+  std::shared_ptr<KeyboardView> keyboardView() const;
 
   // For text inputs. Makes `view` the first responder after the one before it resigned; false when that one
   // refused.

@@ -1,10 +1,20 @@
 #include "platform/ui/MenuController.h"
 
 #include "platform/runtime/Process.h"
+#include "platform/ui/EditMenuView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 namespace {
+
+// Whether a person sees the view: in a window, neither it nor a view above it hidden.
+bool onScreen(const View& view) {
+  for (const View* v = &view; v != nullptr; v = v->superview().get()) {
+    if (v->isHidden()) return false;
+  }
+  return view.window() != nullptr;
+}
 
 const std::vector<MenuItem>& standardCommands() {
   static const std::vector<MenuItem> commands = {
@@ -21,6 +31,36 @@ MenuController& MenuController::shared() { return platform::Process::current().s
 void MenuController::setTargetRect(const Rect& rect, View& view) {
   targetRect_ = rect;
   target_ = view.weak_from_this();
+  refreshView();
+}
+
+void MenuController::setMenuItems(std::vector<MenuItem> items) {
+  items_ = std::move(items);
+  refreshView();
+}
+
+void MenuController::refreshView() {
+  if (view_) {
+    view_->removeFromSuperview();
+    view_.reset();
+  }
+  auto target = target_.lock();
+  if (!visible_ || !target || !onScreen(*target)) return;
+  auto window = target->window();
+  view_ = std::make_shared<EditMenuView>(commands(),
+                                         [](const std::string& title) { MenuController::shared().chooseItem(title); });
+  view_->placeAt(target->convertRect(targetRect_, nullptr), window->bounds());
+  window->addSubview(view_);
+}
+
+void MenuController::followTarget(EditMenuView& view) {
+  auto target = target_.lock();
+  if (&view != view_.get()) return;
+  if (!target || !onScreen(*target) || target->window() != view.window()) {
+    setMenuVisible(false);
+    return;
+  }
+  if (auto window = view.window()) view.placeAt(target->convertRect(targetRect_, nullptr), window->bounds());
 }
 
 EditMenuResponder* MenuController::responder() const {
@@ -52,6 +92,7 @@ void MenuController::setMenuVisible(bool visible, bool) {
   if (visible && commands().empty()) return;
   post(visible ? kMenuControllerWillShowMenuNotification : kMenuControllerWillHideMenuNotification);
   visible_ = visible;
+  refreshView();
   post(visible ? kMenuControllerDidShowMenuNotification : kMenuControllerDidHideMenuNotification);
 }
 

@@ -3,7 +3,9 @@
 // that is an EditMenuResponder. First the platform's standard commands it answers to ("cut:", "copy:",
 // "paste:", "select:", "selectAll:", "delete:", with the platform's titles), then the custom items it answers
 // to. Showing and hiding post the will and did notifications (no user info) at once. Choosing a command hides
-// the menu and then asks the responder to perform it. Main thread.
+// the menu and then asks the responder to perform it. While it shows, the menu is drawn in the target's window
+// (EditMenuView), its commands buttons a person taps, over the target; it hides when the target leaves the
+// screen. Main thread.
 #pragma once
 
 #include <memory>
@@ -19,6 +21,7 @@ class Process;
 namespace ui {
 
 class View;
+class EditMenuView;
 
 inline constexpr const char* kMenuControllerWillShowMenuNotification = "UIMenuControllerWillShowMenuNotification";
 inline constexpr const char* kMenuControllerDidShowMenuNotification = "UIMenuControllerDidShowMenuNotification";
@@ -45,7 +48,7 @@ class MenuController {
   static MenuController& shared();
 
   const std::vector<MenuItem>& menuItems() const { return items_; }
-  void setMenuItems(std::vector<MenuItem> items) { items_ = std::move(items); }
+  void setMenuItems(std::vector<MenuItem> items);
   // `rect` is in `view`'s coordinates; the view is not kept alive.
   void setTargetRect(const Rect& rect, View& view);
   const Rect& targetRect() const { return targetRect_; }
@@ -58,18 +61,26 @@ class MenuController {
   std::vector<MenuItem> visibleItems() const;
   // A person chooses the command of that title; false when the menu shows none such.
   bool chooseItem(const std::string& title);
+  // The drawn menu while it shows in a window; null otherwise.
+  std::shared_ptr<EditMenuView> menuView() const { return view_; }
 
  private:
   friend class platform::Process;
+  friend class EditMenuView;
   MenuController() = default;
   EditMenuResponder* responder() const;
   std::vector<MenuItem> commands() const;
   void post(const char* name);
+  // Draws the menu anew for the commands and the target as they are now; takes it away while hidden.
+  void refreshView();
+  // The drawn menu's layout pass: it keeps to the target, and the menu hides once the target is off screen.
+  void followTarget(EditMenuView& view);
 
   std::vector<MenuItem> items_;
   Rect targetRect_;
   std::weak_ptr<View> target_;
   bool visible_ = false;
+  std::shared_ptr<EditMenuView> view_;
 };
 
 }  // namespace ui

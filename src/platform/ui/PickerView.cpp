@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/PickerWheels.h"
 
 namespace ui {
 
@@ -91,25 +92,19 @@ std::string PickerView::visibleText() const {
 void PickerView::drawRect(GraphicsContext& context, const Rect& rect) {
   const long components = numberOfComponents();
   if (components == 0) return;
-  const Font font = Font::systemFont(20);
   const double width = rect.width() / static_cast<double>(components);
-  const double middle = rect.midY() - kRowHeight / 2;
-  context.setFillColor(Color::rgb255(200, 199, 204));
-  context.fillRect({rect.x(), middle, rect.width(), 0.5});
-  context.fillRect({rect.x(), middle + kRowHeight, rect.width(), 0.5});
+  std::vector<Wheel> wheels;
   for (long c = 0; c < components; ++c) {
+    Wheel wheel{width * static_cast<double>(c), width, {}};
     const long selected = selectedRowInComponent(c);
-    for (long r = std::max(0L, selected - 3); r <= selected + 3 && r < numberOfRowsInComponent(c); ++r) {
-      const double y = middle + static_cast<double>(r - selected) * kRowHeight;
-      if (y + kRowHeight <= rect.y() || y >= rect.maxY()) continue;
-      platform::AttributedString title(titleForRow(r, c));
-      TextLayout layout = layoutText(title, TextStyle{font, width, 1, LineBreakMode::TruncateTail});
-      Rect box(rect.x() + width * static_cast<double>(c), y + (kRowHeight - layout.size.height) / 2, width,
-               layout.size.height);
-      context.drawText(title, layout, box, TextAlignment::Center, font,
-                       r == selected ? Color::blackColor() : Color::grayColor());
+    for (long r = std::max(0L, selected - kWheelRowsAround);
+         r <= selected + kWheelRowsAround && r < numberOfRowsInComponent(c); ++r) {
+      wheel.rows.push_back(
+          {r - selected, titleForRow(r, c), r == selected ? WheelRowTone::Chosen : WheelRowTone::Other});
     }
+    wheels.push_back(std::move(wheel));
   }
+  drawWheels(context, rect, wheels);
 }
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/PickerWheels.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -32,7 +33,7 @@ class PickerViewDelegate {
 class PickerView : public View {
  public:
   static constexpr double kDefaultHeight = 216;
-  static constexpr double kRowHeight = 32;
+  static constexpr double kRowHeight = kWheelRowHeight;
 
   explicit PickerView(Rect frame = {});
 

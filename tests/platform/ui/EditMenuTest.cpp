@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/ui/EditMenuView.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/ViewQuery.h"
+#include "platform/ui/ViewRenderer.h"
 #include "support/UiTest.h"
 
 namespace {
@@ -62,6 +65,88 @@ TEST_F(EditMenuTest, TheMenuShowsWhatItsResponderCanDoAndAChoiceHidesItBeforeItI
   menu.setMenuVisible(true);
   EXPECT_FALSE(menu.isMenuVisible());
   EXPECT_EQ(seen.size(), 4u);
+}
+
+// Pixels of the picture in the rectangle (points, sampled at the 2x pixels) that are drawn near black.
+int menuDarkPixels(const ui::Image& picture, const Rect& r) {
+  int count = 0;
+  for (double y = r.minY(); y < r.maxY(); y += 0.5) {
+    for (double x = r.minX(); x < r.maxX(); x += 0.5) {
+      const ui::Color c = picture.colorAtPoint({x, y});
+      if (c.alpha > 0.5 && c.red < 0.3 && c.green < 0.3 && c.blue < 0.3) ++count;
+    }
+  }
+  return count;
+}
+
+// The menu as a person sees it: a dark bar of the commands standing over the target with its arrow at it, under
+// the target where there is no room above, each command a button whose tap performs it; the menu goes with a
+// target that leaves the screen, and a finger cannot reach a command something covers.
+TEST_F(EditMenuTest, TheMenuIsDrawnAtItsTargetAndItsCommandsAreButtons) {
+  window->setBackgroundColor(ui::Color::whiteColor());
+  auto row = std::make_shared<MessageRow>(Rect(0, 200, 320, 60));
+  auto bubble = std::make_shared<ui::View>(Rect(60, 5, 200, 50));
+  row->addSubview(bubble);
+  window->addSubview(row);
+  auto& menu = ui::MenuController::shared();
+  menu.setMenuItems({{"拷贝", "copyed:"}, {"转发", "transpond:"}});
+  menu.setTargetRect(bubble->bounds(), *bubble);
+  menu.setMenuVisible(true);
+
+  const std::string shown = ui::describe();
+  EXPECT_NE(shown.find("EditMenuView"), std::string::npos) << shown;
+  for (const char* title : {"删除", "拷贝", "转发"}) {
+    auto button = ui::findByText(title);
+    ASSERT_TRUE(button) << title << "\n" << shown;
+    EXPECT_EQ(button->className(), "Button");
+  }
+  auto drawn = menu.menuView();
+  ASSERT_TRUE(drawn);
+  EXPECT_TRUE(drawn->standsAbove());
+  const Rect bar = drawn->frame();
+  EXPECT_DOUBLE_EQ(bar.maxY(), 205) << "the arrow's tip on the bubble's top";
+  EXPECT_DOUBLE_EQ(bar.midX(), 160) << "centred on the bubble";
+  auto picture = ui::render(*window, 2);
+  EXPECT_GT(menuDarkPixels(*picture, {bar.x(), bar.y(), bar.width(), ui::EditMenuView::kBarHeight}),
+            bar.width() * ui::EditMenuView::kBarHeight * 2)
+      << "a dark bar";
+  EXPECT_GT(menuDarkPixels(*picture, {158, 200, 4, 4}), 0) << "the arrow over the bubble's middle";
+  EXPECT_EQ(menuDarkPixels(*picture, {bar.x(), 200, 8, 5}), 0) << "the arrow only at the middle";
+  EXPECT_EQ(menuDarkPixels(*picture, {0, 100, bar.x() - 1, 160}) + menuDarkPixels(*picture, {60, 206, 200, 49}), 0)
+      << "nothing beside the bar, nothing over the bubble";
+
+  // A tap on the drawn command performs it and the bar is gone from the picture.
+  ASSERT_ACTS(ui::tapText("转发"));
+  EXPECT_EQ(row->performed, std::vector<std::string>{"transpond:"});
+  EXPECT_FALSE(menu.isMenuVisible());
+  EXPECT_FALSE(menu.menuView());
+  EXPECT_EQ(menuDarkPixels(*ui::render(*window, 2), bar), 0);
+
+  // No room above the bubble under the status bar: the bar stands under it, its arrow pointing up.
+  row->setFrame({0, 22, 320, 60});
+  menu.setTargetRect(bubble->bounds(), *bubble);
+  menu.setMenuVisible(true);
+  drawn = menu.menuView();
+  ASSERT_TRUE(drawn);
+  EXPECT_FALSE(drawn->standsAbove());
+  EXPECT_DOUBLE_EQ(drawn->frame().minY(), 77);
+  EXPECT_GT(menuDarkPixels(*ui::render(*window, 2), {158, 78, 4, 4}), 0) << "the arrow under the bubble's middle";
+
+  // Something laid over the bar takes the finger.
+  auto mask = std::make_shared<ui::View>(window->bounds());
+  window->addSubview(mask);
+  const ui::ActionResult covered = ui::tapMenuItem("拷贝");
+  EXPECT_FALSE(covered.ok);
+  EXPECT_NE(covered.why.find("covered"), std::string::npos) << covered.why;
+  EXPECT_EQ(row->performed.size(), 1u);
+  mask->removeFromSuperview();
+
+  // The bubble's row leaves the screen: the menu goes with it at the next look.
+  row->removeFromSuperview();
+  EXPECT_EQ(ui::describe().find("EditMenuView"), std::string::npos);
+  EXPECT_FALSE(menu.isMenuVisible());
+  EXPECT_FALSE(ui::tapMenuItem("拷贝").ok);
+  EXPECT_EQ(row->performed.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+// The on-screen keyboard as a person meets it: the screen shows its keys where it stands, the keys the input asks
+// for, and a tap on a key types into the input that has the keyboard.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/intl/DeviceLocale.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardView.h"
+#include "platform/ui/ScreenPicture.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewQuery.h"
+#include "support/UiTest.h"
+
+namespace {
+
+using ui::Rect;
+
+class KeyboardTest : public velmo_test::UiTest {
+ protected:
+  KeyboardTest() {
+    EXPECT_TRUE(platform::intl::DeviceLocale::current().setLocale("zh_CN"));
+    window->setBackgroundColor(ui::Color::whiteColor());
+    field = std::make_shared<ui::TextField>(Rect(10, 100, 300, 30));
+    window->addSubview(field);
+  }
+
+  // The key showing that title, where the screen shows it; null when none does.
+  static std::shared_ptr<ui::KeyboardKey> keyShowing(const std::string& title) {
+    auto keys = ui::Keyboard::shared().keyboardView();
+    return keys ? std::dynamic_pointer_cast<ui::KeyboardKey>(ui::findByText(title, keys.get())) : nullptr;
+  }
+  // The key's middle on the screen.
+  static ui::Point onScreen(const ui::View& key) { return key.convertPoint(key.bounds().center(), nullptr); }
+  // A point of the key's face clear of its title, on the screen.
+  static ui::Point faceOf(const ui::View& key) { return key.convertPoint({3, 6}, nullptr); }
+
+  std::shared_ptr<ui::TextField> field;
+};
+
+bool sameColour(const ui::Color& a, const ui::Color& b) {
+  return std::abs(a.red - b.red) < 0.02 && std::abs(a.green - b.green) < 0.02 && std::abs(a.blue - b.blue) < 0.02;
+}
+
+// Which keys stand on the keyboard for each kind of input, and how the return key looks.
+TEST_F(KeyboardTest, TheScreenShowsTheKeysTheInputAsksForWhereTheKeyboardStands) {
+  struct Case {
+    const char* name;
+    ui::KeyboardType type;
+    ui::ReturnKeyType returnKey;
+    std::vector<std::string> keys;
+    std::vector<std::string> absent;
+    bool blueReturn;
+  };
+  const std::vector<Case> cases = {
+      {"text",
+       ui::KeyboardType::Default,
+       ui::ReturnKeyType::Default,
+       {"q", "p", "a", "l", "z", "m", "⇧", "⌫", "123", "空格", "换行"},
+       {"1", "发送"},
+       false},
+      {"chat", ui::KeyboardType::Default, ui::ReturnKeyType::Send, {"q", "空格", "发送"}, {"换行"}, true},
+      {"search", ui::KeyboardType::ASCIICapable, ui::ReturnKeyType::Search, {"q", "搜索"}, {}, true},
+      {"phone",
+       ui::KeyboardType::PhonePad,
+       ui::ReturnKeyType::Default,
+       {"1", "5", "9", "0", "+", "⌫"},
+       {"q", "空格", "换行"},
+       false},
+      {"number", ui::KeyboardType::NumberPad, ui::ReturnKeyType::Default, {"1", "0", "⌫"}, {"+", "q"}, false},
+      {"numbers",
+       ui::KeyboardType::NumbersAndPunctuation,
+       ui::ReturnKeyType::Done,
+       {"1", "0", "。", "ABC", "完成"},
+       {"q"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The keys follow the input as it takes the keyboard, as the phone's do.
+    field->resignFirstResponder();
+    field->setKeyboardType(c.type);
+    field->setReturnKeyType(c.returnKey);
+    ASSERT_ACTS(ui::type(*field, ""));
+    const std::string screen = ui::describeScreen();
+    for (const std::string& title : c.keys) {
+      auto key = keyShowing(title);
+      ASSERT_TRUE(key) << title << "\n" << screen;
+      EXPECT_NE(screen.find("KeyboardKey (" + ui::toString(key->frame()).substr(1)), std::string::npos) << title;
+      EXPECT_TRUE(ui::Keyboard::shared().frame().contains(onScreen(*key))) << title;
+    }
+    for (const std::string& title : c.absent) EXPECT_FALSE(keyShowing(title)) << title;
+    EXPECT_TRUE(ui::findByText(c.keys.front()) == nullptr) << "the app's window shows no key";
+
+    // The picture: key faces over the keyboard's grey, the app's white above it.
+    auto picture = ui::renderScreen();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(sameColour(picture->colorAtPoint(faceOf(*keyShowing(c.keys.front()))), ui::Color::whiteColor()))
+        << "a white key";
+    const Rect board = ui::Keyboard::shared().frame();
+    EXPECT_TRUE(sameColour(picture->colorAtPoint({board.x() + 1, board.y() + 1}), ui::Color::rgb255(209, 213, 219)))
+        << "the keyboard's grey at its corner";
+    EXPECT_TRUE(sameColour(picture->colorAtPoint({160, board.y() - 4}), ui::Color::whiteColor())) << "the app above";
+    if (auto enter = ui::Keyboard::shared().keyboardView()->keys().back(); enter->kind() == ui::KeyKind::Return) {
+      EXPECT_EQ(sameColour(picture->colorAtPoint(faceOf(*enter)), ui::Color::rgb255(0, 122, 255)), c.blueReturn);
+    }
+  }
+
+  // Down again: neither the screen's description nor its picture has a key.
+  EXPECT_TRUE(field->resignFirstResponder());
+  EXPECT_EQ(ui::describeScreen().find("KeyboardKey"), std::string::npos);
+  const Rect board = ui::Keyboard::shared().frame();
+  EXPECT_TRUE(sameColour(ui::renderScreen()->colorAtPoint({board.midX(), board.midY()}), ui::Color::whiteColor()));
+}
+
+// Taps on the keys type into the input that has the keyboard: letters, shift for one capital, the numbers behind
+// 123, the space bar, delete and the return key.
+TEST_F(KeyboardTest, TappingTheKeysTypesIntoTheInputThatHasTheKeyboard) {
+  auto text = std::make_shared<ui::TextView>(Rect(10, 200, 300, 60));
+  window->addSubview(text);
+  ASSERT_ACTS(ui::type(*text, ""));
+  for (const char* title : {"⇧", "N", "i", "空格", "h", "a", "o", "⌫", "123", "2", "ABC", "换行", "q"}) {
+    auto key = keyShowing(title);
+    ASSERT_TRUE(key) << title;
+    ASSERT_ACTS(ui::tap(*key));
+  }
+  EXPECT_EQ(text->text(), "Ni ha2\nq");
+
+  // The keys go to whichever input has the keyboard now.
+  ASSERT_ACTS(ui::type(*field, ""));
+  ASSERT_ACTS(ui::tap(*keyShowing("w")));
+  EXPECT_EQ(field->text(), "w");
+  EXPECT_EQ(text->text(), "Ni ha2\nq");
+}
+
+}  // namespace
