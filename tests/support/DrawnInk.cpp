@@ -7,14 +7,14 @@ namespace velmo_test {
 
 namespace {
 
-struct PixelArea {
+struct InkPixelArea {
   int left;
   int top;
   int right;
   int bottom;
 };
 
-PixelArea pixelsOf(const ui::Image& picture, const ui::Rect& area) {
+InkPixelArea inkPixelArea(const ui::Image& picture, const ui::Rect& area) {
   const ui::Bitmap& bitmap = picture.bitmap();
   const double scale = picture.scale();
   const auto clampTo = [](double value, int limit) {
@@ -38,7 +38,7 @@ InkTest lighterThan(double level) {
 
 int inkPixels(const ui::Image& picture, const ui::Rect& area, const InkTest& ink) {
   const ui::Bitmap& bitmap = picture.bitmap();
-  const PixelArea at = pixelsOf(picture, area);
+  const InkPixelArea at = inkPixelArea(picture, area);
   int count = 0;
   for (int y = at.top; y < at.bottom; ++y) {
     for (int x = at.left; x < at.right; ++x) count += ink(bitmap.colorAt(x, y)) ? 1 : 0;
@@ -48,7 +48,7 @@ int inkPixels(const ui::Image& picture, const ui::Rect& area, const InkTest& ink
 
 std::optional<ui::Rect> inkBounds(const ui::Image& picture, const ui::Rect& area, const InkTest& ink) {
   const ui::Bitmap& bitmap = picture.bitmap();
-  const PixelArea at = pixelsOf(picture, area);
+  const InkPixelArea at = inkPixelArea(picture, area);
   int left = at.right, top = at.bottom, right = at.left - 1, bottom = at.top - 1;
   for (int y = at.top; y < at.bottom; ++y) {
     for (int x = at.left; x < at.right; ++x) {
@@ -67,7 +67,7 @@ std::optional<ui::Rect> inkBounds(const ui::Image& picture, const ui::Rect& area
 std::vector<std::pair<double, double>> inkRuns(const ui::Image& picture, const ui::Rect& area, const InkTest& ink,
                                                double gap) {
   const ui::Bitmap& bitmap = picture.bitmap();
-  const PixelArea at = pixelsOf(picture, area);
+  const InkPixelArea at = inkPixelArea(picture, area);
   const double scale = picture.scale();
   std::vector<std::pair<double, double>> runs;
   for (int x = at.left; x < at.right; ++x) {
