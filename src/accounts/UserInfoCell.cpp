@@ -117,7 +117,17 @@ void UserInfoCell::setMoney(const std::string& money) {
 void UserInfoCell::configCellData() {
   auto& session = AppDataService::instance();
   setIsLogin(session.isLogin());
-  if (!isLogin_) return;
+  if (!isLogin_) {
+    // A logged-out phone shows no account: the figures and the picture of whoever was logged in before go, and
+    // the placeholder stands beside "点击头像登录". A picture still on its way for the old address is dropped.
+    setNickName("");
+    setAccountStr("");
+    setVelMoMoney("0");
+    setMoney("￥0.00");
+    headImageView_->setImageURL("");
+    headImageView_->setImage(ui::Image::named(kPlaceholderImage));
+    return;
+  }
   const auto profile = session.userInfo();
   const UserInfoModel empty;
   const UserInfoModel& user = profile ? *profile : empty;
@@ -127,7 +137,7 @@ void UserInfoCell::configCellData() {
   char money[64];
   std::snprintf(money, sizeof money, "￥%.2f", own_profile::doubleValue(user.money.value_or("")));
   setMoney(money);
-  platform::imaging::setImageWithURL(*headImageView_, user.logo.value_or(""), ui::Image::named("img_head_mr2"));
+  platform::imaging::setImageWithURL(*headImageView_, user.logo.value_or(""), ui::Image::named(kPlaceholderImage));
 }
 
 void UserInfoCell::push(const std::shared_ptr<ui::ViewController>& screen) {

@@ -23,6 +23,8 @@ class UserInfoCell : public ui::TableViewCell {
   static constexpr double kHeight = 200;
   static constexpr long kPointsButtonTag = 1;
   static constexpr long kMoneyButtonTag = 2;
+  // The avatar of a user without a picture, and of the logged-out page.
+  static constexpr const char* kPlaceholderImage = "img_head_mr2";
 
   UserInfoCell();
 

@@ -61,7 +61,10 @@ void PhoneContactsViewController::viewDidLoad() {
     navigation->view()->setBackgroundColor(ui::Color::rgb255(31, 41, 42));
   }
   const ui::Rect bounds = view()->bounds();
-  myTableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 0, bounds.width(), bounds.height() - 64));
+  // The search bar stands above the list rather than heading it, so the list's section index runs down the
+  // list's right edge below the bar instead of over the bar's field.
+  myTableView_ = std::make_shared<ui::TableView>(
+      ui::Rect(0, kSearchBarHeight, bounds.width(), bounds.height() - 64 - kSearchBarHeight));
   myTableView_->setAccessibilityIdentifier("phoneContacts.table");
   myTableView_->setDataSource(me);
   myTableView_->setDelegate(me);
@@ -77,7 +80,7 @@ void PhoneContactsViewController::viewDidLoad() {
   searchBar_->setPlaceholder("搜索");
   searchBar_->setBackgroundColor(color::colorFromHexRGB("f8f8f8"));
   searchBar_->textField()->setAccessibilityIdentifier("phoneContacts.search");
-  myTableView_->setTableHeaderView(searchBar_);
+  view()->addSubview(searchBar_);
   searchDisplayController_ = ui::SearchDisplayController::make(searchBar_, me);
   searchDisplayController_->setSearchResultsDataSource(me);
   searchDisplayController_->setSearchResultsDelegate(me);

@@ -1,5 +1,6 @@
 #include "health/DYGridView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/text/AttributedString.h"
@@ -24,10 +25,14 @@ std::optional<double> slotValue(const std::string& text) {
   return value;
 }
 
+ui::TextLayout chartLabelLayout(const platform::AttributedString& shown) {
+  return ui::layoutText(shown, ui::TextStyle{labelFont(), 0, 1, ui::LineBreakMode::Clip});
+}
+
 void drawLabel(ui::GraphicsContext& context, const std::string& text, ui::Point origin) {
   if (text.empty()) return;
   const platform::AttributedString shown(text);
-  const ui::TextLayout layout = ui::layoutText(shown, ui::TextStyle{labelFont(), 0, 1, ui::LineBreakMode::Clip});
+  const ui::TextLayout layout = chartLabelLayout(shown);
   context.drawText(shown, layout, ui::Rect(origin, layout.size), ui::TextAlignment::Left, labelFont(), labelColor());
 }
 
@@ -86,8 +91,18 @@ void DYGridView::refreshTarget(double value, double mark) {
 }
 
 std::vector<ui::Point> DYGridView::xLabelOrigins() const {
+  const double strip = plotWidth();
   std::vector<ui::Point> origins;
-  for (size_t i = 0; i < xTitles_.size(); ++i) origins.push_back({static_cast<double>(i) * amountX_, 0});
+  for (size_t i = 0; i < xTitles_.size(); ++i) {
+    double x = static_cast<double>(i) * amountX_;
+    // A label that starts on the strip but would run past its end (today's "14" on the month's last line) moves
+    // left until it ends there, so it is read whole instead of as "1". One that starts at the end stays off it.
+    if (x < strip && !xTitles_[i].empty()) {
+      const double width = chartLabelLayout(platform::AttributedString(xTitles_[i])).size.width;
+      if (x + width > strip) x = std::max(0.0, strip - width);
+    }
+    origins.push_back({x, 0});
+  }
   return origins;
 }
 

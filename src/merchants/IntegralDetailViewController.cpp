@@ -1,5 +1,7 @@
 #include "merchants/IntegralDetailViewController.h"
 
+#include <utility>
+
 #include "core/network/InterfaceManager.h"
 #include "core/network/NetworkStatus.h"
 #include "core/session/AppDataService.h"
@@ -19,15 +21,31 @@ std::shared_ptr<ui::Label> detailLabel(ui::Rect frame, double size, const char* 
   return view;
 }
 
+// The three columns of a record, from the left: what it was (its time over its remark), the points it moved and
+// the total after it. The headings above the list take the same places and alignments, so each stands over its
+// column.
+struct DetailColumn {
+  double x;
+  double width;
+  ui::TextAlignment alignment;
+};
+constexpr DetailColumn kRecordColumn{12, 150, ui::TextAlignment::Left};
+constexpr DetailColumn kPaymentColumn{166, 70, ui::TextAlignment::Center};
+constexpr DetailColumn kTotalColumn{238, 70, ui::TextAlignment::Right};
+
+std::shared_ptr<ui::Label> columnLabel(const DetailColumn& column, double y, double size, const char* hex) {
+  auto view = detailLabel({column.x, y, column.width, 20}, size, hex);
+  view->setTextAlignment(column.alignment);
+  return view;
+}
+
 }  // namespace
 
 IntegraDetailCell::IntegraDetailCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kIdentifier) {
-  timeLabel_ = detailLabel({12, 4, 150, 20}, 12, "999999");
-  remarkLabel_ = detailLabel({12, 24, 150, 20}, 14, "333333");
-  paymentLabel_ = detailLabel({166, 14, 70, 20}, 14, "ef9649");
-  paymentLabel_->setTextAlignment(ui::TextAlignment::Center);
-  integraLabel_ = detailLabel({238, 14, 70, 20}, 14, "333333");
-  integraLabel_->setTextAlignment(ui::TextAlignment::Right);
+  timeLabel_ = columnLabel(kRecordColumn, 4, 12, "999999");
+  remarkLabel_ = columnLabel(kRecordColumn, 24, 14, "333333");
+  paymentLabel_ = columnLabel(kPaymentColumn, 14, 14, "ef9649");
+  integraLabel_ = columnLabel(kTotalColumn, 14, 14, "333333");
   for (const auto& view : {timeLabel_, remarkLabel_, paymentLabel_, integraLabel_}) contentView()->addSubview(view);
 }
 
@@ -49,9 +67,12 @@ void IntegralDetailViewController::viewDidLoad() {
   const ui::Rect bounds = view()->bounds();
   headView_ = std::make_shared<ui::View>(ui::Rect(0, 0, bounds.width(), 38));
   headView_->setBackgroundColor(color::colorFromHexRGB("f2f2f2"));
-  auto columns = detailLabel({12, 9, bounds.width() - 24, 20}, 13, "666666");
-  columns->setText("明细                              墨币      余额");
-  headView_->addSubview(columns);
+  for (const auto& [column, heading] :
+       {std::pair{kRecordColumn, "明细"}, std::pair{kPaymentColumn, "墨币"}, std::pair{kTotalColumn, "余额"}}) {
+    auto label = columnLabel(column, 9, 13, "666666");
+    label->setText(heading);
+    headView_->addSubview(label);
+  }
   view()->addSubview(headView_);
 
   mainTable_ = std::make_shared<ui::TableView>(ui::Rect(0, 38, bounds.width(), bounds.height() - 64 - 38));

@@ -33,9 +33,12 @@
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/ViewRenderer.h"
 #include "shell/SettingViewController.h"
+#include "support/DrawnInk.h"
+#include "support/TestPictures.h"
 #include "views/BaseViewController.h"
 #include "views/PullKitHeaderView.h"
 #include "views/RefreshTableView.h"
+#include "views/RoundImageView.h"
 #include "views/ScrollViewPullKit.h"
 
 namespace {
@@ -155,6 +158,52 @@ TEST_F(OwnPageTest, LoggedInTheHeaderShowsTheSessionProfileAndTheRowsOpenTheirSc
   EXPECT_FALSE(pushedBy([&] { page->menuTableView()->tapRow({0, 0}); })) << "the header row itself does nothing";
   EXPECT_TRUE(
       std::dynamic_pointer_cast<SettingViewController>(pushedBy([&] { EXPECT_ACTS(ui::tap(*page->rightButton())); })));
+}
+
+// What a person sees of the header logged out: the placeholder avatar beside "点击头像登录" (light pixels where
+// the avatar stands, none of the header's blue-grey), and, after a logout, nothing of the account that was
+// logged in: neither its figures nor its picture (red here).
+TEST_F(OwnPageTest, LoggedOutTheHeaderShowsThePlaceholderAvatarAndNoAccountsFigures) {
+  backend.on("GET", "/logo.png", velmo_test::pngReply(velmo_test::solidPng(80, 80)));
+  window->layoutIfNeeded();
+  const auto avatarArea = [&] {
+    auto& avatar = *header()->headImageView();
+    window->layoutIfNeeded();
+    const ui::Rect frame = avatar.convertRect(avatar.bounds(), nullptr);
+    // The square inside the round picture.
+    return frame.insetBy(frame.width() * 0.15, frame.height() * 0.15);
+  };
+  const auto red = [](const ui::Color& c) { return c.red > 0.8 && c.green < 0.3 && c.blue < 0.3; };
+  const auto light = velmo_test::lighterThan(0.8);
+  const auto drawnAvatar = [&](const velmo_test::InkTest& ink) {
+    const ui::Rect area = avatarArea();
+    const auto picture = ui::render(*window, 2);
+    return static_cast<double>(velmo_test::inkPixels(*picture, area, ink)) / (area.width() * area.height() * 4);
+  };
+  EXPECT_GT(drawnAvatar(light), 0.5) << "a fresh phone shows the placeholder avatar";
+
+  logIn("98765", "12.5");
+  AppDataService::instance().userInfo()->logo = backend.url("/logo.png");
+  platform::NotificationCenter::defaultCenter().post(kAccountStatusChangedNotification, true);
+  settle();
+  auto loggedIn = header();
+  ASSERT_TRUE(app.runUntil([&] {
+    const auto shown = loggedIn->headImageView()->image();
+    return shown && shown->name().empty();
+  }));
+  settle();
+  EXPECT_GT(drawnAvatar(red), 0.5) << "the account's own picture shows";
+  EXPECT_EQ(loggedIn->velMoMoneyLabel()->text(), "98765");
+
+  AppDataService::instance().setIsLogin(false);
+  platform::NotificationCenter::defaultCenter().post(kAccountStatusChangedNotification, false);
+  settle();
+  auto cell = header();
+  EXPECT_EQ(cell->velMoMoneyLabel()->text(), "0");
+  EXPECT_EQ(cell->moneyLabel()->text(), "￥0.00");
+  EXPECT_EQ(drawnAvatar(red), 0) << "the picture of the account logged out is gone";
+  EXPECT_GT(drawnAvatar(light), 0.5) << "the placeholder is back";
+  EXPECT_FALSE(ui::findByText("98765", window.get()));
 }
 
 TEST_F(OwnPageTest, PointsAndMoneyAreShownAsNumbers) {

@@ -14,7 +14,10 @@
 #include "app/ProgramParts.h"
 #include "chatkit/XHDisplayMediaViewController.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewQuery.h"
+#include "support/DrawnInk.h"
 
 namespace {
 
@@ -114,6 +117,36 @@ TEST_F(ProgramChatKitTest, ARecordingGivesTheSoundBackAndLeavesOnlyTheSentVoice)
     if (!entry.is_directory()) files.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(files, std::vector<std::string>{sentFile});
+}
+
+// A place sent from the multimedia menu, in the picture `png` saves: its white address stands on the map's dark
+// ground inside the bubble (a person reads it), not on the chat's near-white background.
+TEST_F(ProgramChatKitTest, ASentPlaceShowsItsAddressReadablyOnItsMap) {
+  start();
+  run("chatkit");
+  run("tap #inputBar.multiMedia");
+  const std::string printed = run("tap [icon_chatpanel_location]") + run("wait 2");
+  ASSERT_TRUE(shows(printed, "sent place: 深圳市南山区科技园科苑路15号")) << printed;
+  auto address = ui::findByText("深圳市南山区科技园科苑路15号");
+  ASSERT_TRUE(address) << program->screen();
+  const ui::Rect label = address->convertRect(address->bounds(), nullptr);
+  // Saved at the screen's scale, two pixels a point, as the name tells the loader.
+  const auto saved = home / "place@2x.png";
+  ASSERT_TRUE(shows(run("png " + saved.string()), "saved "));
+  const auto picture = ui::Image::withContentsOfFile(saved.string());
+  ASSERT_TRUE(picture);
+
+  const double area = label.width() * label.height() * picture->scale() * picture->scale();
+  const int ground = velmo_test::inkPixels(*picture, label, velmo_test::darkerThan(0.4));
+  const int letters = velmo_test::inkPixels(*picture, label, velmo_test::lighterThan(0.9));
+  EXPECT_GT(ground, area * 0.6) << "the address stands on a dark ground";
+  EXPECT_GT(letters, 100) << "the address is drawn in white";
+  // Above the address, the map fills the bubble: no chat background shows through its middle.
+  auto map = address->superview();
+  ASSERT_TRUE(map);
+  const ui::Rect bubble = map->convertRect(map->bounds(), nullptr);
+  const ui::Rect middle(bubble.x() + 20, bubble.y() + 20, bubble.width() - 40, label.y() - bubble.y() - 20);
+  EXPECT_EQ(velmo_test::inkPixels(*picture, middle, velmo_test::lighterThan(0.9)), 0);
 }
 
 TEST_F(ProgramChatKitTest, AMovieFilmedWithTheCameraBecomesAVideoBubbleThatPlaysOnItsScreen) {

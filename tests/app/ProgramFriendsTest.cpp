@@ -80,6 +80,7 @@ TEST_F(ProgramFriendsTest, TheAddressBookIsMatchedOnceThePersonAllowsIt) {
 
   run("tap 单田");
   EXPECT_TRUE(shows(program->screen(), "找到我，你也来一起玩吧。")) << program->screen();
+  EXPECT_TRUE(shows(program->screen(), "\"13712345602\" #sms.recipients")) << "the invitation names its recipient";
   run("tap #sms.cancel");
   ASSERT_TRUE(waitForScreen("已取消发送")) << program->screen();
   run("tap 王芳");

@@ -25,6 +25,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/ViewQuery.h"
+#include "platform/ui/ViewRenderer.h"
+#include "support/DrawnInk.h"
 
 namespace {
 
@@ -184,6 +186,27 @@ TEST_F(PhoneContactsViewControllerTest, OneMatchFilesContactsByWhatTheServerKnow
     EXPECT_EQ(cell->reuseIdentifier(), "LocalPhoneIdentity");
   }
   EXPECT_EQ(table.rectForRowAtIndexPath(pathOf("1")).height(), 57);
+}
+
+// The section index's letters (dark grey, bold) run down the list's right edge below the search bar: none of
+// their ink lies on the bar, over the end of its field.
+TEST_F(PhoneContactsViewControllerTest, TheSectionIndexRunsDownTheListBelowTheSearchBar) {
+  open();
+  window->layoutIfNeeded();
+  auto& bar = *screen->searchBar();
+  const ui::Rect barFrame = bar.convertRect(bar.bounds(), nullptr);
+  const ui::Rect list = screen->myTableView()->convertRect(screen->myTableView()->bounds(), nullptr);
+  const auto picture = ui::render(*window, 2);
+  ASSERT_TRUE(picture);
+  const auto letters = velmo_test::darkerThan(0.45);
+  const double column = list.maxX() - 15;
+  EXPECT_EQ(velmo_test::inkPixels(*picture, ui::Rect(column, barFrame.y(), 15, barFrame.height()), letters), 0)
+      << "an index letter lies over the search bar";
+  const auto index =
+      velmo_test::inkBounds(*picture, ui::Rect(column, barFrame.maxY(), 15, list.maxY() - barFrame.maxY()), letters);
+  ASSERT_TRUE(index) << "the index is drawn";
+  EXPECT_GE(index->minY(), barFrame.maxY());
+  EXPECT_GT(index->height(), 300) << "its thirty entries run down the list";
 }
 
 TEST_F(PhoneContactsViewControllerTest, AFailedMatchListsEveryoneAsUnregistered) {

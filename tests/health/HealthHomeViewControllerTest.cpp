@@ -10,7 +10,13 @@
 #include "health/HealthHomeViewController.h"
 #include "health/HealthManager.h"
 #include "health/HealthScreenTest.h"
+#include "platform/text/AttributedString.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Interaction.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/ViewQuery.h"
+#include "platform/ui/ViewRenderer.h"
+#include "support/DrawnInk.h"
 
 namespace velmo_test {
 namespace {
@@ -123,6 +129,45 @@ TEST_F(HealthHomeViewControllerTest, MonthAndYearDrawTheirOwnHistoryNeverInvente
   app.runUntilIdle();
   EXPECT_EQ(screen->gridView()->dataValues(), (std::vector<std::string>{"66.1", "", "", "", "", "", "65.5"}));
   EXPECT_EQ(routerCalls(kHistory).size(), 3u);
+}
+
+// Today's label stands under the chart's last slot, which lies close to the strip's right end in every range
+// (the month's 30 slots leave it 9 points): it is drawn whole there, its ink as wide as the same text drawn on
+// its own, never cut to its first digit.
+TEST_F(HealthHomeViewControllerTest, TodaysLabelIsDrawnWholeInEveryRange) {
+  open();
+  const auto inkWidthAlone = [](const std::string& text) {
+    const ui::Font font = ui::Font::systemFont(12);
+    const platform::AttributedString shown(text);
+    const ui::TextLayout layout = ui::layoutText(shown, ui::TextStyle{font, 0, 1, ui::LineBreakMode::Clip});
+    ui::GraphicsContext context({60, 20}, ui::Opacity::Opaque, 2);
+    context.setFillColor(ui::Color::whiteColor());
+    context.fillRect({0, 0, 60, 20});
+    context.drawText(shown, layout, ui::Rect({10, 0}, layout.size), ui::TextAlignment::Left, font,
+                     ui::Color::grayColor());
+    const auto ink = inkBounds(*context.makeImage(), {0, 0, 60, 20}, darkerThan(0.9));
+    return ink ? ink->width() : 0.0;
+  };
+  const struct {
+    const char* segment;
+    const char* today;
+  } cases[] = {{"周", "13"}, {"月", "13"}, {"年", "12"}};
+  for (const auto& c : cases) {
+    EXPECT_ACTS(ui::tap(*ui::findByText(c.segment)));
+    app.runUntilIdle();
+    auto& chart = *screen->gridView();
+    const size_t last = chart.xTitles().size() - 2;  // the slot of today; one more label follows off the strip
+    ASSERT_EQ(chart.xTitles()[last], c.today) << c.segment;
+    const double x = chart.marginLeft() + chart.xLabelOrigins()[last].x;
+    const double stripEnd = chart.marginLeft() + chart.plotWidth();
+    const ui::Rect strip(x - 1, chart.bounds().height() - chart.marginBehind(), stripEnd - x + 1, chart.marginBehind());
+    const auto picture = ui::render(chart, 2);
+    ASSERT_TRUE(picture);
+    const auto ink = inkBounds(*picture, strip, darkerThan(0.9));
+    ASSERT_TRUE(ink) << c.segment << ": today's label is not drawn";
+    EXPECT_NEAR(ink->width(), inkWidthAlone(c.today), 0.5) << c.segment << ": today's label is cut";
+    EXPECT_LE(ink->maxX(), stripEnd) << c.segment;
+  }
 }
 
 TEST_F(HealthHomeViewControllerTest, EmptyHistoryShowsTheEmptyState) {

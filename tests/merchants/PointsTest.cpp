@@ -2,6 +2,7 @@
 // history of records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -19,8 +20,11 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewQuery.h"
+#include "platform/ui/ViewRenderer.h"
+#include "support/DrawnInk.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
+#include "views/BaseViewController.h"
 #include "views/CustomPopView.h"
 #include "views/CustomToastView.h"
 #include "views/ScreenRegistry.h"
@@ -89,6 +93,18 @@ class PointsTest : public velmo_test::UiTest {
     settle();
     return screen;
   }
+  // The screen pushed over another, as the points screen pushes it: laid out under the bars.
+  template <typename Screen>
+  std::shared_ptr<Screen> showPushed() {
+    auto screen = std::make_shared<Screen>();
+    navigation = std::make_shared<ui::NavigationController>(std::make_shared<BaseViewController>());
+    window->setRootViewController(navigation);
+    navigation->pushViewController(screen, false);
+    window->layoutIfNeeded();
+    settle();
+    return screen;
+  }
+
   size_t shopRequests() const { return backend.requestsTo("/app/api/integralcommoditylist").size(); }
   std::string lastToast() const {
     auto toasts = CustomToastView::toastForView(*window);
@@ -296,6 +312,59 @@ TEST_F(PointsTest, ThePointsScreenShowsTheTotalOrTheLoginAndOpensTheHistoryTheLo
   const auto& pages = guide->descriptionScrollerView()->subviews();
   EXPECT_EQ(guide->descriptionScrollerView()->contentSize().width, 2 * ui::Screen::mainBounds().width());
   EXPECT_GE(pages.size(), 2u);
+}
+
+// The history's headings, each over its column as the column aligns its values: "明细" starts where the record's
+// time starts, "墨币" is centred over the points, "余额" ends where the total ends.
+TEST_F(PointsTest, EachHeadingOfTheHistoryStandsOverItsColumn) {
+  serve(3, "3", 120);
+  auto screen = showPushed<IntegralDetailViewController>();
+  auto row = std::dynamic_pointer_cast<IntegraDetailCell>(screen->mainTable()->cellForRowAtIndexPath({0, 0}));
+  ASSERT_TRUE(row);
+  const auto picture = ui::render(*window, 2);
+  ASSERT_TRUE(picture);
+  const auto ink = velmo_test::darkerThan(0.85);
+  const auto inkOf = [&](ui::View& view) {
+    return velmo_test::inkBounds(*picture, view.convertRect(view.bounds(), nullptr), ink);
+  };
+  auto& head = *screen->headView();
+  const auto headings = velmo_test::inkRuns(*picture, head.convertRect(head.bounds(), nullptr), ink, 8);
+  ASSERT_EQ(headings.size(), 3u) << "three headings";
+  const auto time = inkOf(*row->timeLabel());
+  const auto points = inkOf(*row->paymentLabel());
+  const auto total = inkOf(*row->integraLabel());
+  ASSERT_TRUE(time && points && total);
+  EXPECT_NEAR(headings[0].first, time->minX(), 2) << "明细";
+  EXPECT_NEAR((headings[1].first + headings[1].second) / 2, points->center().x, 3) << "墨币";
+  EXPECT_NEAR(headings[2].second, total->maxX(), 2) << "余额";
+}
+
+// The guide's pages spell their titles whole: "SHARE" in five letters evenly spaced, "READ" in four, in white
+// across the top of each page's picture.
+TEST_F(PointsTest, TheGuidesPagesSpellTheirTitlesWhole) {
+  auto guide = showPushed<IntegralDescriptionViewController>();
+  auto& pages = *guide->descriptionScrollerView();
+  const struct {
+    size_t page;
+    size_t letters;
+  } cases[] = {{0, 5}, {1, 4}};
+  for (const auto& c : cases) {
+    pages.setContentOffset({pages.bounds().width() * static_cast<double>(c.page), 0});
+    window->layoutIfNeeded();
+    const ui::Rect shown = pages.convertRect(pages.bounds(), nullptr);
+    const auto picture = ui::render(*window, 2);
+    ASSERT_TRUE(picture);
+    // The title lies 60 to 88 points down the page.
+    const auto letters =
+        velmo_test::inkRuns(*picture, ui::Rect(0, shown.y() + 55, shown.width(), 38), velmo_test::lighterThan(0.9), 3);
+    ASSERT_EQ(letters.size(), c.letters) << "page " << c.page;
+    double narrowest = 1e9, widest = 0;
+    for (size_t i = 1; i < letters.size(); ++i) {
+      narrowest = std::min(narrowest, letters[i].first - letters[i - 1].second);
+      widest = std::max(widest, letters[i].first - letters[i - 1].second);
+    }
+    EXPECT_LT(widest - narrowest, 2) << "page " << c.page << ": a letter is missing from the title";
+  }
 }
 
 TEST(IntegralCellTest, AReusedRowShowsOnlyTheNewCommodity) {

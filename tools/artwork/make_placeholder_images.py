@@ -111,11 +111,6 @@ IMAGES = {
     "no_network": ("images", (42, 42), GREY,
                    [(8, 16, 21, 10), (21, 10, 34, 16), (13, 22, 21, 18), (21, 18, 29, 22), (21, 28, 21, 30),
                     (8, 34, 34, 8)], 2),
-    # The picture of a sent place, shown in the location bubble: a map pin with its ring.
-    "Fav_Cell_Loc": ("images", (119, 119), GREY,
-                     [(50, 88, 30, 52), (30, 52, 30, 36), (30, 36, 40, 22), (40, 22, 50, 18), (50, 18, 60, 22),
-                      (60, 22, 70, 36), (70, 36, 70, 52), (70, 52, 50, 88), (44, 36, 56, 36), (56, 36, 56, 46),
-                      (56, 46, 44, 46), (44, 46, 44, 36)], 3),
     # The empty list: a speech bubble.
     "bg_nomessage": ("images", (42, 42), GREY,
                      [(8, 10, 34, 10), (34, 10, 34, 28), (34, 28, 18, 28), (18, 28, 12, 34), (12, 34, 12, 28),
@@ -406,6 +401,7 @@ LETTERS = {
     "D": [(0, 0, 0, 6), (0, 0, 2.5, 0), (2.5, 0, 4, 2), (4, 2, 4, 4), (4, 4, 2.5, 6), (2.5, 6, 0, 6)],
     "E": [(4, 0, 0, 0), (0, 0, 0, 6), (0, 6, 4, 6), (0, 3, 3, 3)],
     "F": [(4, 0, 0, 0), (0, 0, 0, 6), (0, 3, 3, 3)],
+    "H": [(0, 0, 0, 6), (4, 0, 4, 6), (0, 3, 4, 3)],
     "I": [(2, 0, 2, 6), (1, 0, 3, 0), (1, 6, 3, 6)],
     "L": [(0, 0, 0, 6), (0, 6, 4, 6)],
     "M": [(0, 6, 0, 0), (0, 0, 2, 3), (2, 3, 4, 0), (4, 0, 4, 6)],
@@ -428,6 +424,10 @@ def words(text, centre_x, top, height):
     advance = 6 * unit  # a letter and the gap after it
     width = len(text) * advance - 2 * unit
     x = centre_x - width / 2
+    # A letter the font lacks would leave a gap that reads as another word ("S ARE"), so it stops the run.
+    missing = sorted(set(text) - set(LETTERS) - {" "})
+    if missing:
+        raise ValueError("the stroke font has no %s for %r" % (", ".join(missing), text))
     segments = []
     for letter in text:
         for (x0, y0, x1, y1) in LETTERS.get(letter, []):
@@ -555,6 +555,19 @@ def points_guide_page(height, page):
 
 GUIDES.update({"integral_guide%d_%d" % (kind, page): points_guide_page(height, page)
                for kind, height in ((4, 416), (5, 504)) for page in (1, 2)})
+
+
+# The picture of a sent place (119 x 119 points, cut to the location bubble's shape): a dark map of streets with a
+# pin on the place, and below it a darker band where the bubble writes the address in white over the picture.
+MAP = (74, 98, 110)
+PICTURES = {
+    "Fav_Cell_Loc": ((119, 119), MAP,
+                     [((104, 128, 140), [(0, 24, 119, 24), (0, 52, 119, 52), (30, 0, 30, 70), (88, 0, 88, 70),
+                                         (0, 70, 119, 6)], 7),
+                      ((34, 44, 52), [(-30, 94, 149, 94)], 52),
+                      (RED, [(60, 58, 48, 38), (48, 38, 48, 28), (48, 28, 54, 18), (54, 18, 60, 15), (60, 15, 66, 18),
+                             (66, 18, 72, 28), (72, 28, 72, 38), (72, 38, 60, 58)] + ring(60, 30, 4, step=30), 3)]),
+}
 
 
 # The chat's voice animation (20 x 20 points beside the bubble's tail): a dot and up to three sound waves
@@ -764,7 +777,7 @@ def main():
             with open(path, "wb") as out:
                 out.write(png(*bubble(scale, sender, fill, border)))
             print(os.path.relpath(path, os.path.join(root, "..")))
-    for name, (size, colour, layers) in sorted(GUIDES.items()):
+    for name, (size, colour, layers) in sorted({**GUIDES, **PICTURES}.items()):
         directory = os.path.join(root, "images")
         for scale, suffix in ((1, ""), (2, "@2x")):
             path = os.path.join(directory, name + suffix + ".png")

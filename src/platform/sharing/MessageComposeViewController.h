@@ -1,6 +1,6 @@
-// The device's text-message composer: a full-screen sheet that a screen presents with a body filled in. The
-// person sends the message ("发送") or cancels ("取消"); the composer then tells its delegate once, and the
-// delegate dismisses it. Made with std::make_shared. Main thread.
+// The device's text-message composer: a full-screen sheet that a screen presents with its recipients and a body
+// filled in, both shown from the top under the bar. The person sends the message ("发送") or cancels ("取消"); the
+// composer then tells its delegate once, and the delegate dismisses it. Made with std::make_shared. Main thread.
 #pragma once
 
 #include <memory>
@@ -44,6 +44,10 @@ class MessageComposeViewController : public ComposeViewController {
   void viewDidLoad() override;
 
  private:
+  static constexpr double kSideMargin = 15;
+  static constexpr double kRecipientsHeight = 44;
+  static constexpr double kRecipientsCaptionWidth = 64;
+
   void finishWith(MessageComposeResult result);
 
   std::weak_ptr<MessageComposeViewControllerDelegate> delegate_;

@@ -9,8 +9,10 @@
 #include "platform/sharing/MailComposeViewController.h"
 #include "platform/sharing/MessageComposeViewController.h"
 #include "platform/ui/ViewQuery.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "support/DrawnInk.h"
 #include "support/UiTest.h"
 
 namespace {
@@ -116,6 +118,30 @@ TEST_F(ComposersTest, TheMessageComposerSendsOrCancelsAndAGoneDelegateHearsNothi
   listener.reset();
   EXPECT_ACTS(ui::tap(*ui::findByAccessibilityId("sms.cancel")));
   EXPECT_TRUE(orphan->isFinished());
+}
+
+// As the phone's composer draws it: the recipients in blue on the line under the bar, and the text from the top
+// of the sheet down, its last line well above the middle of the screen (a short invitation).
+TEST_F(ComposersTest, TheMessageComposerShowsItsRecipientsAndItsTextFromTheTop) {
+  auto sms = std::make_shared<MessageComposeViewController>();
+  sms->setRecipients({"13712345602", "13900000107"});
+  sms->setBody("我正在使用维墨智能，它可以免费WiFi上网，还可以免费聊天。找到我，你也来一起玩吧。");
+  screen->presentViewController(sms, false);
+  app.runUntilIdle();
+  EXPECT_TRUE(ui::findByText("13712345602、13900000107"));
+  const auto picture = ui::render(*window, 2);
+  ASSERT_TRUE(picture);
+  const double bar = MessageComposeViewController::kBarHeight;
+  const auto blue = [](const ui::Color& c) { return c.blue > 0.8 && c.red < 0.4; };
+  const ui::Rect recipientsLine(0, bar, 320, 44);
+  EXPECT_GT(velmo_test::inkPixels(*picture, recipientsLine, blue), 100) << "the recipients are drawn under the bar";
+  EXPECT_EQ(velmo_test::inkPixels(*picture, ui::Rect(0, bar + 44, 320, 568 - bar - 44), blue), 0);
+
+  const auto text =
+      velmo_test::inkBounds(*picture, ui::Rect(0, bar + 45, 320, 568 - bar - 45), velmo_test::darkerThan(0.5));
+  ASSERT_TRUE(text) << "the text is drawn";
+  EXPECT_LT(text->minY(), bar + 44 + 24) << "the text starts at the top of the sheet";
+  EXPECT_LT(text->maxY(), 284) << "and ends above its middle";
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+#include "support/DrawnInk.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmo_test {
+
+namespace {
+
+struct InkPixelArea {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
+InkPixelArea inkPixelArea(const ui::Image& picture, const ui::Rect& area) {
+  const ui::Bitmap& bitmap = picture.bitmap();
+  const double scale = picture.scale();
+  const auto clampTo = [](double value, int limit) {
+    return static_cast<int>(std::clamp(std::round(value), 0.0, static_cast<double>(limit)));
+  };
+  return {clampTo(area.minX() * scale, bitmap.width), clampTo(area.minY() * scale, bitmap.height),
+          clampTo(area.maxX() * scale, bitmap.width), clampTo(area.maxY() * scale, bitmap.height)};
+}
+
+}  // namespace
+
+double lightness(const ui::Color& color) { return (color.red + color.green + color.blue) / 3; }
+
+InkTest darkerThan(double level) {
+  return [level](const ui::Color& color) { return lightness(color) < level; };
+}
+
+InkTest lighterThan(double level) {
+  return [level](const ui::Color& color) { return lightness(color) > level; };
+}
+
+int inkPixels(const ui::Image& picture, const ui::Rect& area, const InkTest& ink) {
+  const ui::Bitmap& bitmap = picture.bitmap();
+  const InkPixelArea at = inkPixelArea(picture, area);
+  int count = 0;
+  for (int y = at.top; y < at.bottom; ++y) {
+    for (int x = at.left; x < at.right; ++x) count += ink(bitmap.colorAt(x, y)) ? 1 : 0;
+  }
+  return count;
+}
+
+std::optional<ui::Rect> inkBounds(const ui::Image& picture, const ui::Rect& area, const InkTest& ink) {
+  const ui::Bitmap& bitmap = picture.bitmap();
+  const InkPixelArea at = inkPixelArea(picture, area);
+  int left = at.right, top = at.bottom, right = at.left - 1, bottom = at.top - 1;
+  for (int y = at.top; y < at.bottom; ++y) {
+    for (int x = at.left; x < at.right; ++x) {
+      if (!ink(bitmap.colorAt(x, y))) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < left) return std::nullopt;
+  const double scale = picture.scale();
+  return ui::Rect(left / scale, top / scale, (right + 1 - left) / scale, (bottom + 1 - top) / scale);
+}
+
+std::vector<std::pair<double, double>> inkRuns(const ui::Image& picture, const ui::Rect& area, const InkTest& ink,
+                                               double gap) {
+  const ui::Bitmap& bitmap = picture.bitmap();
+  const InkPixelArea at = inkPixelArea(picture, area);
+  const double scale = picture.scale();
+  std::vector<std::pair<double, double>> runs;
+  for (int x = at.left; x < at.right; ++x) {
+    bool inked = false;
+    for (int y = at.top; y < at.bottom && !inked; ++y) inked = ink(bitmap.colorAt(x, y));
+    if (!inked) continue;
+    const double left = x / scale;
+    const double right = (x + 1) / scale;
+    if (!runs.empty() && left - runs.back().second < gap) {
+      runs.back().second = right;
+    } else {
+      runs.emplace_back(left, right);
+    }
+  }
+  return runs;
+}
+
+}  // namespace velmo_test
