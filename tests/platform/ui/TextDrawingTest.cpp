@@ -1,13 +1,18 @@
 // What a label's text looks like drawn: every character within the width the text model measured, so a label sized
 // to its text shows all of it, letters and digits in the label's own colour, and only emoji in colour.
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/ViewRenderer.h"
 #include "support/TestProcess.h"
 
@@ -23,6 +28,10 @@ struct Ink {
   int end = 0;          // one past the rightmost inked pixel column; 0 for none
   int textPixels = 0;   // inked in the label's text colour, at any coverage
   int otherPixels = 0;  // inked in any other colour
+  // The columns inked in the label's colour, [textFrom, textTo).
+  int textFrom = 1 << 30;
+  int textTo = 0;
+  std::vector<int> textInColumn;  // pixels in the label's colour in each column
   // The box of those: columns [otherFrom, otherTo), rows [otherTop, otherBottom).
   int otherFrom = 1 << 30;
   int otherTo = 0;
@@ -45,6 +54,7 @@ Ink drawn(const std::string& text, const ui::Font& font, double* measured = null
   const ui::ImagePtr picture = ui::render(*label, kScale);
   const ui::Bitmap& pixels = picture->bitmap();
   Ink ink;
+  ink.textInColumn.assign(static_cast<size_t>(pixels.width), 0);
   for (int y = 0; y < pixels.height; ++y) {
     for (int x = 0; x < pixels.width; ++x) {
       const Color c = pixels.colorAt(x, y);
@@ -52,6 +62,9 @@ Ink drawn(const std::string& text, const ui::Font& font, double* measured = null
       ink.end = std::max(ink.end, x + 1);
       if (std::abs(c.red - c.green) <= 0.04 && c.blue >= 0.96) {
         ++ink.textPixels;
+        ++ink.textInColumn[static_cast<size_t>(x)];
+        ink.textFrom = std::min(ink.textFrom, x);
+        ink.textTo = std::max(ink.textTo, x + 1);
       } else {
         ++ink.otherPixels;
         ink.otherFrom = std::min(ink.otherFrom, x);
@@ -62,6 +75,24 @@ Ink drawn(const std::string& text, const ui::Font& font, double* measured = null
     }
   }
   return ink;
+}
+
+// The width the text model gives `text` on one line, in pixels.
+double measuredPixels(const std::string& text, const ui::Font& font) {
+  const ui::TextLayout layout = ui::layoutText(platform::AttributedString(text), {font, 0, 1});
+  return layout.lines.empty() ? 0 : layout.lines[0].width * kScale;
+}
+
+// The first and one past the last column at or after `from` inked in the label's colour; {0, 0} for none.
+std::pair<int, int> textColumnsFrom(const Ink& ink, int from) {
+  int first = -1;
+  int last = -1;
+  for (int x = std::max(0, from); x < static_cast<int>(ink.textInColumn.size()); ++x) {
+    if (ink.textInColumn[static_cast<size_t>(x)] == 0) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  return first < 0 ? std::pair{0, 0} : std::pair{first, last + 1};
 }
 
 TEST_F(TextDrawingTest, TextIsDrawnWithinItsMeasuredWidthInItsColourAndOnlyEmojiInColour) {
@@ -91,6 +122,9 @@ TEST_F(TextDrawingTest, TextIsDrawnWithinItsMeasuredWidthInItsColourAndOnlyEmoji
       {"an emoji between words", "好😊好", kRegular, "好"},
       {"keycaps", "1️⃣#️⃣*️⃣", kRegular, ""},
       {"a heart with emoji presentation", "❤️", kRegular, ""},
+      {"stars before Chinese", "⭐⭐⭐⭐⭐ 五星好评咖啡", kRegular, ""},
+      {"emoji of emoji presentation below the pictographs", "咖啡☕✨⌚", kRegular, "咖啡"},
+      {"emoji made so by the selector", "晴☀️ ✌️ 1️⃣", kRegular, "晴"},
   };
   for (const double size : {13.0, 16.0, 20.0}) {
     for (const Case& c : cases) {
@@ -130,6 +164,52 @@ TEST_F(TextDrawingTest, OnlyAnEmojiPresentationSequenceMakesADigitOrSignAnEmoji)
     const double wide = keycap.otherTo - keycap.otherFrom;
     const double high = keycap.otherBottom - keycap.otherTop;
     EXPECT_NEAR(wide / high, 1, 0.08) << wide << "×" << high << " pixels";
+  }
+}
+
+// Where `after` starts in `before + after` by the text model, in pixels (trailing spaces of `before` count).
+int startOfEnd(const std::string& before, const std::string& after, const ui::Font& font) {
+  return static_cast<int>(std::lround(measuredPixels(before + after, font) - measuredPixels(after, font)));
+}
+
+// Emoji are measured as they are drawn, one em each, so the text after them keeps its width: a line that measured
+// its emoji narrower than drawn was narrowed whole to fit, and "⭐⭐⭐⭐⭐ 五星好评咖啡" drew its Chinese at 83 %.
+// The Chinese is found right of where it was measured to start (colour pictures may have pixels of any colour).
+TEST_F(TextDrawingTest, TextAfterEmojiKeepsItsWidthAndPlace) {
+  const ui::Font font = ui::Font::systemFont(20);
+  const std::string text = "五星好评咖啡";
+  const Ink alone = drawn(text, font);
+  const auto [aloneFrom, aloneTo] = textColumnsFrom(alone, 0);
+  for (const std::string emoji : {"⭐⭐⭐⭐⭐ ", "☕✨", "⌚⏰⚽", "☀️❤️✌️", "✌☝", "1️⃣#️⃣", "😀☕"}) {
+    SCOPED_TRACE(emoji);
+    const Ink ink = drawn(emoji + text, font);
+    EXPECT_GT(ink.otherPixels, 0) << "the emoji in colour";
+    const int at = startOfEnd(emoji, text, font);
+    const auto [from, to] = textColumnsFrom(ink, at);
+    EXPECT_NEAR(to - from, aloneTo - aloneFrom, 2) << "the Chinese squeezed";
+    EXPECT_NEAR(to, at + aloneTo, 2) << "the Chinese not where it was measured";
+  }
+}
+
+// Every character below the pictographs that drawing shows as a colour picture, alone or with the emoji selector,
+// is measured one em, and every other is measured as text: the text model and the fonts agree on each.
+TEST_F(TextDrawingTest, EachEmojiCharacterIsMeasuredAsItIsDrawn) {
+  const ui::Font font = ui::Font::systemFont(16);
+  const std::string after = "一二";
+  const int aloneTo = drawn(after, font).textTo;
+  for (UChar32 c = 0x20; c < 0x1F000; ++c) {
+    if (!u_hasBinaryProperty(c, UCHAR_EMOJI)) continue;
+    std::string character;
+    icu::UnicodeString(c).toUTF8String(character);
+    for (const std::string& shown : {character, character + "\uFE0F"}) {
+      SCOPED_TRACE(::testing::PrintToString(shown) + " U+" + std::to_string(c));
+      const Ink ink = drawn(shown + after, font);
+      const bool oneEm = std::abs(measuredPixels(shown, font) - font.pointSize * kScale) < 0.01;
+      EXPECT_EQ(ink.otherPixels > 0, oneEm) << "drawn in colour, or measured one em, but not both";
+      if (oneEm) {
+        EXPECT_NEAR(ink.textTo, startOfEnd(shown, after, font) + aloneTo, 1.5) << "the text after it moved";
+      }
+    }
   }
 }
 
