@@ -32,6 +32,7 @@ bool isFullWidth(char32_t c) {
          (c >= 0xFE30 && c <= 0xFE4F) ||  // compatibility forms
          (c >= 0xFF01 && c <= 0xFF60) ||  // full-width forms
          (c >= 0xFFE0 && c <= 0xFFE6) ||  // full-width signs
+         c == 0x2103 || c == 0x2109 ||    // degrees Celsius and Fahrenheit, one em as CJK fonts draw them
          (c >= 0x1F000) ||                // emoji and pictographs
          (c >= 0x20000 && c <= 0x3FFFD);  // supplementary ideographs
 }
@@ -55,6 +56,7 @@ bool isEmojiPicture(char32_t c) {
 double DefaultTextMetrics::advance(char32_t c, const Font& font) const {
   double em = font.pointSize;
   if (c >= 0x20 && c <= 0x7E) return em * kAsciiWidths[c - 0x20] / 1000.0;
+  if (c == 0) return em * 0.6;  // drawn as its control picture "␀"
   if (takesNoRoom(c)) return 0;
   if (isFullWidth(c) || isEmojiPicture(c)) return em;
   return em * 0.6;

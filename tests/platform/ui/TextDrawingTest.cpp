@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/ViewRenderer.h"
@@ -31,7 +32,8 @@ struct Ink {
   // The columns inked in the label's colour, [textFrom, textTo).
   int textFrom = 1 << 30;
   int textTo = 0;
-  std::vector<int> textInColumn;  // pixels in the label's colour in each column
+  std::vector<int> inkedInColumn;  // pixels of any ink in each column
+  std::vector<int> textInColumn;   // pixels in the label's colour in each column
   // The box of those: columns [otherFrom, otherTo), rows [otherTop, otherBottom).
   int otherFrom = 1 << 30;
   int otherTo = 0;
@@ -54,12 +56,14 @@ Ink drawn(const std::string& text, const ui::Font& font, double* measured = null
   const ui::ImagePtr picture = ui::render(*label, kScale);
   const ui::Bitmap& pixels = picture->bitmap();
   Ink ink;
+  ink.inkedInColumn.assign(static_cast<size_t>(pixels.width), 0);
   ink.textInColumn.assign(static_cast<size_t>(pixels.width), 0);
   for (int y = 0; y < pixels.height; ++y) {
     for (int x = 0; x < pixels.width; ++x) {
       const Color c = pixels.colorAt(x, y);
       if (std::max({1 - c.red, 1 - c.green, 1 - c.blue}) <= 0.02) continue;
       ink.end = std::max(ink.end, x + 1);
+      ++ink.inkedInColumn[static_cast<size_t>(x)];
       if (std::abs(c.red - c.green) <= 0.04 && c.blue >= 0.96) {
         ++ink.textPixels;
         ++ink.textInColumn[static_cast<size_t>(x)];
@@ -125,6 +129,13 @@ TEST_F(TextDrawingTest, TextIsDrawnWithinItsMeasuredWidthInItsColourAndOnlyEmoji
       {"stars before Chinese", "⭐⭐⭐⭐⭐ 五星好评咖啡", kRegular, ""},
       {"emoji of emoji presentation below the pictographs", "咖啡☕✨⌚", kRegular, "咖啡"},
       {"emoji made so by the selector", "晴☀️ ✌️ 1️⃣", kRegular, "晴"},
+      {"a temperature", "今天25℃", kRegular, nullptr},
+      {"a temperature in bold", "今天25℃", ui::FontWeight::Bold, nullptr},
+      {"Fahrenheit", "98.6℉", kRegular, nullptr},
+      {"pinyin with the third tone", "nǐ hǎo lǜ", kRegular, nullptr},
+      {"Thai", "สวัสดีครับ", kRegular, nullptr},
+      {"Devanagari", "नमस्ते", kRegular, nullptr},
+      {"the NUL mark", "a␀b", kRegular, nullptr},
   };
   for (const double size : {13.0, 16.0, 20.0}) {
     for (const Case& c : cases) {
@@ -133,6 +144,8 @@ TEST_F(TextDrawingTest, TextIsDrawnWithinItsMeasuredWidthInItsColourAndOnlyEmoji
       double measured = 0;
       const Ink ink = drawn(c.text, font, &measured);
       const int measuredPixels = static_cast<int>(std::ceil(measured * kScale));
+      EXPECT_EQ(ui::GraphicsContext::charactersWithoutGlyph(c.text, font), std::vector<std::string>{})
+          << "drawn as an empty box or not at all";
       EXPECT_LE(ink.end, measuredPixels) << "a label sized to the text would cut its end off";
       // Drawn at its size, not shrunk out of sight.
       EXPECT_GE(ink.end, 0.8 * measuredPixels);
@@ -164,6 +177,29 @@ TEST_F(TextDrawingTest, OnlyAnEmojiPresentationSequenceMakesADigitOrSignAnEmoji)
     const double wide = keycap.otherTo - keycap.otherFrom;
     const double high = keycap.otherBottom - keycap.otherTop;
     EXPECT_NEAR(wide / high, 1, 0.08) << wide << "×" << high << " pixels";
+  }
+}
+
+// Each character shows ink in the room the text model gives it, between two letters: the CJK font claims "℃",
+// "℉", pinyin vowels and a few signs with blank glyphs, and other scripts come from fonts of their own.
+TEST_F(TextDrawingTest, EveryCharacterIsInkedWhereItStands) {
+  const ui::Font font = ui::Font::systemFont(20);
+  const char* const characters[] = {
+      "℃", "℉", "ǎ", "ǐ", "ǒ", "ǔ", "ǘ", "ǚ", "ǜ", "ˊ", "ˋ", "‾", "Ⅴ", "Ⅹ", "∼",  // blank in the CJK font
+      "␀",                                                                        // a control's picture
+      "ก", "ฬ", "क", "ह", "ع", "א", "த", "ক", "ក", "ა",                           // scripts of their own fonts
+  };
+  for (const char* character : characters) {
+    SCOPED_TRACE(character);
+    const std::string before = "x ";
+    const Ink ink = drawn(before + character + " x", font);
+    const int from = static_cast<int>(std::floor(measuredPixels(before, font)));
+    const int to = static_cast<int>(std::ceil(measuredPixels(before + character, font)));
+    int inked = 0;
+    for (int x = from + 1; x < to - 1; ++x) inked += ink.inkedInColumn[static_cast<size_t>(x)];
+    EXPECT_GT(inked, 12) << "nothing drawn in columns " << from << " to " << to;
+    EXPECT_EQ(ink.otherPixels, 0) << "in the label's colour";
+    EXPECT_EQ(ui::GraphicsContext::charactersWithoutGlyph(character, font), std::vector<std::string>{});
   }
 }
 
