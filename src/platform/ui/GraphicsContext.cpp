@@ -32,6 +32,25 @@ cairo_surface_t* surfaceOf(const Bitmap& bitmap) {
 
 void setSource(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
+// Moves the edges where a stretched picture's parts meet (`dst[1]` and `dst[2]`, x when `across`, else y) to whole
+// device pixels. Parts meeting inside a pixel would each cover it partly, and two partial coverages together leave
+// the pixel lighter than either part: a seam across the picture. An edge with no part on one side (a cap of 0)
+// stays where the picture ends, and none leaves the picture's rectangle.
+void snapInnerEdges(cairo_t* cr, const double (&src)[4], double (&dst)[4], bool across) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0 || m.yx != 0) return;  // turned: no edge of a part lies along the pixel grid
+  const double scale = across ? m.xx : m.yy;
+  const double offset = across ? m.x0 : m.y0;
+  if (scale == 0) return;
+  const double low = std::min(dst[0], dst[3]);
+  const double high = std::max(dst[0], dst[3]);
+  for (int i : {1, 2}) {
+    if (src[i] <= src[0] || src[i] >= src[3]) continue;
+    dst[i] = std::clamp((std::round(dst[i] * scale + offset) - offset) / scale, low, high);
+  }
+}
+
 }  // namespace
 
 struct GraphicsContext::Impl {
@@ -177,10 +196,10 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
     // overlapping and spilling out of the rectangle.
     const double shrinkX = caps.left + caps.right > rect.width() ? rect.width() / (caps.left + caps.right) : 1;
     const double shrinkY = caps.top + caps.bottom > rect.height() ? rect.height() / (caps.top + caps.bottom) : 1;
-    const double dstX[4] = {rect.minX(), rect.minX() + caps.left * shrinkX, rect.maxX() - caps.right * shrinkX,
-                            rect.maxX()};
-    const double dstY[4] = {rect.minY(), rect.minY() + caps.top * shrinkY, rect.maxY() - caps.bottom * shrinkY,
-                            rect.maxY()};
+    double dstX[4] = {rect.minX(), rect.minX() + caps.left * shrinkX, rect.maxX() - caps.right * shrinkX, rect.maxX()};
+    double dstY[4] = {rect.minY(), rect.minY() + caps.top * shrinkY, rect.maxY() - caps.bottom * shrinkY, rect.maxY()};
+    snapInnerEdges(impl_->cr, srcX, dstX, true);
+    snapInnerEdges(impl_->cr, srcY, dstY, false);
     for (int row = 0; row < 3; ++row) {
       for (int col = 0; col < 3; ++col) {
         impl_->drawSlice(surface, srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row],
