@@ -82,7 +82,7 @@ Ink drawn(const std::string& text, const ui::Font& font, double* measured = null
 }
 
 // The width the text model gives `text` on one line, in pixels.
-double measuredPixels(const std::string& text, const ui::Font& font) {
+double modelWidthInPixels(const std::string& text, const ui::Font& font) {
   const ui::TextLayout layout = ui::layoutText(platform::AttributedString(text), {font, 0, 1});
   return layout.lines.empty() ? 0 : layout.lines[0].width * kScale;
 }
@@ -193,8 +193,8 @@ TEST_F(TextDrawingTest, EveryCharacterIsInkedWhereItStands) {
     SCOPED_TRACE(character);
     const std::string before = "x ";
     const Ink ink = drawn(before + character + " x", font);
-    const int from = static_cast<int>(std::floor(measuredPixels(before, font)));
-    const int to = static_cast<int>(std::ceil(measuredPixels(before + character, font)));
+    const int from = static_cast<int>(std::floor(modelWidthInPixels(before, font)));
+    const int to = static_cast<int>(std::ceil(modelWidthInPixels(before + character, font)));
     int inked = 0;
     for (int x = from + 1; x < to - 1; ++x) inked += ink.inkedInColumn[static_cast<size_t>(x)];
     EXPECT_GT(inked, 12) << "nothing drawn in columns " << from << " to " << to;
@@ -205,7 +205,7 @@ TEST_F(TextDrawingTest, EveryCharacterIsInkedWhereItStands) {
 
 // Where `after` starts in `before + after` by the text model, in pixels (trailing spaces of `before` count).
 int startOfEnd(const std::string& before, const std::string& after, const ui::Font& font) {
-  return static_cast<int>(std::lround(measuredPixels(before + after, font) - measuredPixels(after, font)));
+  return static_cast<int>(std::lround(modelWidthInPixels(before + after, font) - modelWidthInPixels(after, font)));
 }
 
 // Emoji are measured as they are drawn, one em each, so the text after them keeps its width: a line that measured
@@ -240,7 +240,7 @@ TEST_F(TextDrawingTest, EachEmojiCharacterIsMeasuredAsItIsDrawn) {
     for (const std::string& shown : {character, character + "\uFE0F"}) {
       SCOPED_TRACE(::testing::PrintToString(shown) + " U+" + std::to_string(c));
       const Ink ink = drawn(shown + after, font);
-      const bool oneEm = std::abs(measuredPixels(shown, font) - font.pointSize * kScale) < 0.01;
+      const bool oneEm = std::abs(modelWidthInPixels(shown, font) - font.pointSize * kScale) < 0.01;
       EXPECT_EQ(ink.otherPixels > 0, oneEm) << "drawn in colour, or measured one em, but not both";
       if (oneEm) {
         EXPECT_NEAR(ink.textTo, startOfEnd(shown, after, font) + aloneTo, 1.5) << "the text after it moved";
