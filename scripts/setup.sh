@@ -9,6 +9,9 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libcairo2-dev libpango1.0-dev libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev fonts-wqy-microhei
   fonts-noto-color-emoji
+  # What the CJK font lacks or draws blank: the other scripts (Thai, Devanagari, Arabic, ...) and signs such as "℃"
+  # and "␀" from the Noto fonts, with DejaVu behind them.
+  fonts-noto-core fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

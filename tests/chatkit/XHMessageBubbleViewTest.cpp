@@ -3,6 +3,8 @@
 // items, and the bubble pictures and voice animation from the bundle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +16,9 @@
 #include "chatkit/XHMessageBubbleHelper.h"
 #include "chatkit/XHMessageBubbleView.h"
 #include "platform/device/Device.h"
+#include "platform/ui/Bitmap.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/ViewRenderer.h"
 #include "support/UiTest.h"
 
 namespace {
@@ -303,6 +307,36 @@ TEST_F(XHMessageBubbleViewTest, BubblePicturesAndTheVoiceAnimationComeFromTheBun
   auto none = XHMessageVoiceFactory::messageVoiceAnimationImageViewWithBubbleMessageType(static_cast<XHBubbleSide>(5));
   EXPECT_TRUE(none->animationImages().empty());
   EXPECT_EQ(none->image(), nullptr);
+}
+
+// A bubble of two lines is lower than its picture's caps, which shrink and meet inside a row of pixels: the fill
+// runs unbroken across that row, without the lighter seam that two parts each covering part of the row left.
+TEST_F(XHMessageBubbleViewTest, ATwoLineBubbleIsFilledWithoutASeam) {
+  constexpr double kBubbleScale = 2;
+  for (const auto side : {XHBubbleSide::Sending, XHBubbleSide::Receiving}) {
+    SCOPED_TRACE(side == XHBubbleSide::Sending ? "sent" : "received");
+    auto view = laidOut(bubbleTestText("ab\n长长长长", side));
+    view->setBackgroundColor(ui::Color::whiteColor());
+    const Rect bubble = view->bubbleImageView()->frame();
+    const Rect text = view->displayTextView()->frame();
+    ASSERT_EQ(bubble.height(), 66) << "two lines";
+    const ui::ImagePtr picture = ui::render(*view, kBubbleScale);
+    const ui::Bitmap& pixels = picture->bitmap();
+    // The fill between the bubble's border and its text, on the side without the arrow, clear of the corners.
+    const double fromX = side == XHBubbleSide::Sending ? bubble.minX() + 5 : text.maxX() + 3;
+    const double toX = side == XHBubbleSide::Sending ? text.minX() - 3 : bubble.maxX() - 5;
+    ASSERT_LT(fromX + 2, toX);
+    const auto column = [&](double x) { return static_cast<int>(x * kBubbleScale); };
+    const ui::Color fill = pixels.colorAt(column((fromX + toX) / 2), column(bubble.midY()));
+    for (int y = column(bubble.minY() + 6); y < column(bubble.maxY() - 6); ++y) {
+      for (int x = column(fromX); x < column(toX); ++x) {
+        const ui::Color c = pixels.colorAt(x, y);
+        ASSERT_LT(std::max({std::abs(c.red - fill.red), std::abs(c.green - fill.green), std::abs(c.blue - fill.blue)}),
+                  0.02)
+            << "pixel (" << x << ", " << y << ") is not the bubble's fill";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/ui/DefaultTextMetrics.h"
 
+#include <unicode/uchar.h>
+
 #include <array>
 
 namespace ui {
@@ -30,13 +32,23 @@ bool isFullWidth(char32_t c) {
          (c >= 0xFE30 && c <= 0xFE4F) ||  // compatibility forms
          (c >= 0xFF01 && c <= 0xFF60) ||  // full-width forms
          (c >= 0xFFE0 && c <= 0xFFE6) ||  // full-width signs
+         c == 0x2103 || c == 0x2109 ||    // degrees Celsius and Fahrenheit, one em as CJK fonts draw them
          (c >= 0x1F000) ||                // emoji and pictographs
          (c >= 0x20000 && c <= 0x3FFFD);  // supplementary ideographs
 }
 
 bool takesNoRoom(char32_t c) {
-  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || c == 0xFEFF || (c >= 0xFE00 && c <= 0xFE0F) ||
-         c < 0x20 || c == 0x7F;
+  if ((c >= 0x200B && c <= 0x200F) || c == 0xFEFF || c < 0x20 || c == 0x7F) return true;
+  // Marks drawn over or around the character before them: accents, variation selectors, the keycap's square.
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+// Drawn as a colour picture on its own: emoji presentation, and the hands that take a skin tone (drawing gives
+// them the emoji font even without a selector).
+bool isEmojiPicture(char32_t c) {
+  const auto code = static_cast<UChar32>(c);
+  return u_hasBinaryProperty(code, UCHAR_EMOJI_PRESENTATION) || u_hasBinaryProperty(code, UCHAR_EMOJI_MODIFIER_BASE);
 }
 
 }  // namespace
@@ -44,9 +56,16 @@ bool takesNoRoom(char32_t c) {
 double DefaultTextMetrics::advance(char32_t c, const Font& font) const {
   double em = font.pointSize;
   if (c >= 0x20 && c <= 0x7E) return em * kAsciiWidths[c - 0x20] / 1000.0;
+  if (c == 0) return em * 0.6;  // drawn as its control picture "␀"
   if (takesNoRoom(c)) return 0;
-  if (isFullWidth(c)) return em;
+  if (isFullWidth(c) || isEmojiPicture(c)) return em;
   return em * 0.6;
+}
+
+double DefaultTextMetrics::advanceFollowedBy(char32_t c, char32_t next, const Font& font) const {
+  // The emoji presentation selector makes any emoji character a colour picture ("❤️", "1️⃣").
+  if (next == 0xFE0F && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI)) return font.pointSize;
+  return advance(c, font);
 }
 
 double DefaultTextMetrics::ascender(const Font& font) const { return font.pointSize * 0.95; }

@@ -1,8 +1,6 @@
 #include "platform/ui/GraphicsContext.h"
 
 #include <cairo.h>
-#include <hb-ot.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,35 +11,10 @@
 #include <vector>
 
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextDrawing.h"
 
 namespace ui {
 namespace {
-
-// The font every text is drawn with: the CJK font has the ideographs as well as Latin letters and digits. The colour
-// emoji font is deliberately not listed beside it: fontconfig would then take it for every character it has,
-// digits, "#" and "*" included, and draw them grey and twice as wide as measured. Pango itself gives characters of
-// emoji presentation (emoji, keycaps, sequences with U+FE0F) to the "emoji" family, which fontconfig maps to the
-// colour emoji font, and anything the CJK font lacks falls back to whatever else is installed.
-constexpr const char* kFontFamily = "WenQuanYi Micro Hei";
-
-constexpr std::string_view kNulPicture = "\u2400";
-
-PangoFontDescription* fontDescription(const Font& font) {
-  PangoFontDescription* description = pango_font_description_new();
-  pango_font_description_set_family(description, kFontFamily);
-  pango_font_description_set_weight(description,
-                                    font.weight == FontWeight::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_absolute_size(description, font.pointSize * PANGO_SCALE);
-  return description;
-}
-
-// The length of the UTF-8 sequence that starts with `lead`; 1 for a byte that starts none.
-size_t sequenceLength(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
 
 cairo_surface_t* surfaceOf(const Bitmap& bitmap) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
@@ -59,47 +32,23 @@ cairo_surface_t* surfaceOf(const Bitmap& bitmap) {
 
 void setSource(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
-bool isColourFont(PangoFont* font) {
-  hb_font_t* shaper = font ? pango_font_get_hb_font(font) : nullptr;
-  if (!shaper) return false;
-  hb_face_t* face = hb_font_get_face(shaper);
-  return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
-}
-
-// The text model gives an emoji one em, where the colour font's pictures are wider (about 1.25 em); each run drawn
-// from a colour font is scaled so that its widest picture is one em, as measured.
-void scaleColourRunsToOneEm(PangoLayout* pango) {
-  PangoAttrList* scaled = nullptr;
-  PangoLayoutIter* runs = pango_layout_get_iter(pango);
-  do {
-    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(runs);
-    if (!run || !isColourFont(run->item->analysis.font)) continue;
-    // In ems from the shaper's own scale: the font's described size is its bitmaps' size, not the size drawn.
-    hb_font_t* shaper = pango_font_get_hb_font(run->item->analysis.font);
-    int emX = 0;
-    int emY = 0;
-    hb_font_get_scale(shaper, &emX, &emY);
-    if (emX <= 0) continue;
-    double widest = 0;
-    for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
-      const PangoGlyph glyph = run->glyphs->glyphs[i].glyph;
-      if (glyph >= PANGO_GLYPH_EMPTY) continue;  // nothing drawn, or an empty box
-      widest = std::max(widest, hb_font_get_glyph_h_advance(shaper, glyph) / static_cast<double>(emX));
-    }
-    if (widest <= 1) continue;
-    PangoAttribute* scale = pango_attr_scale_new(1 / widest);
-    scale->start_index = static_cast<guint>(run->item->offset);
-    scale->end_index = static_cast<guint>(run->item->offset + run->item->length);
-    if (!scaled) {
-      PangoAttrList* given = pango_layout_get_attributes(pango);
-      scaled = given ? pango_attr_list_copy(given) : pango_attr_list_new();
-    }
-    pango_attr_list_insert(scaled, scale);
-  } while (pango_layout_iter_next_run(runs));
-  pango_layout_iter_free(runs);
-  if (!scaled) return;
-  pango_layout_set_attributes(pango, scaled);
-  pango_attr_list_unref(scaled);
+// Moves the edges where a stretched picture's parts meet (`dst[1]` and `dst[2]`, x when `across`, else y) to whole
+// device pixels. Parts meeting inside a pixel would each cover it partly, and two partial coverages together leave
+// the pixel lighter than either part: a seam across the picture. An edge with no part on one side (a cap of 0)
+// stays where the picture ends, and none leaves the picture's rectangle.
+void snapInnerEdges(cairo_t* cr, const double (&src)[4], double (&dst)[4], bool across) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0 || m.yx != 0) return;  // turned: no edge of a part lies along the pixel grid
+  const double scale = across ? m.xx : m.yy;
+  const double offset = across ? m.x0 : m.y0;
+  if (scale == 0) return;
+  const double low = std::min(dst[0], dst[3]);
+  const double high = std::max(dst[0], dst[3]);
+  for (int i : {1, 2}) {
+    if (src[i] <= src[0] || src[i] >= src[3]) continue;
+    dst[i] = std::clamp((std::round(dst[i] * scale + offset) - offset) / scale, low, high);
+  }
 }
 
 }  // namespace
@@ -247,10 +196,10 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
     // overlapping and spilling out of the rectangle.
     const double shrinkX = caps.left + caps.right > rect.width() ? rect.width() / (caps.left + caps.right) : 1;
     const double shrinkY = caps.top + caps.bottom > rect.height() ? rect.height() / (caps.top + caps.bottom) : 1;
-    const double dstX[4] = {rect.minX(), rect.minX() + caps.left * shrinkX, rect.maxX() - caps.right * shrinkX,
-                            rect.maxX()};
-    const double dstY[4] = {rect.minY(), rect.minY() + caps.top * shrinkY, rect.maxY() - caps.bottom * shrinkY,
-                            rect.maxY()};
+    double dstX[4] = {rect.minX(), rect.minX() + caps.left * shrinkX, rect.maxX() - caps.right * shrinkX, rect.maxX()};
+    double dstY[4] = {rect.minY(), rect.minY() + caps.top * shrinkY, rect.maxY() - caps.bottom * shrinkY, rect.maxY()};
+    snapInnerEdges(impl_->cr, srcX, dstX, true);
+    snapInnerEdges(impl_->cr, srcY, dstY, false);
     for (int row = 0; row < 3; ++row) {
       for (int col = 0; col < 3; ++col) {
         impl_->drawSlice(surface, srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row],
@@ -263,116 +212,11 @@ void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alp
 
 void GraphicsContext::drawText(const platform::AttributedString& text, const TextLayout& layout, const Rect& box,
                                TextAlignment alignment, const Font& font, const Color& color) {
-  if (layout.lines.empty()) return;
-  cairo_t* cr = impl_->cr;
-  PangoLayout* pango = pango_cairo_create_layout(cr);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  pango_cairo_context_set_font_options(pango_layout_get_context(pango), options);
-  cairo_font_options_destroy(options);
-  PangoFontDescription* description = fontDescription(font);
-  pango_layout_set_font_description(pango, description);
-  pango_font_description_free(description);
-
-  const std::string& s = text.string();
-  double top = box.y();
-  for (const TextLine& line : layout.lines) {
-    // Pango ends a text at a NUL byte, and a text may hold one (a peer's message): it is drawn as the control
-    // picture U+2400, a mark as other control characters get, and what follows it is drawn too. `at` says where
-    // each byte of the line lies in what pango is given.
-    std::string shown;
-    std::vector<size_t> at;
-    at.reserve(line.end - line.begin + 1);
-    for (size_t i = line.begin; i < line.end; ++i) {
-      at.push_back(shown.size());
-      if (s[i] == '\0') {
-        shown += kNulPicture;
-      } else {
-        shown += s[i];
-      }
-    }
-    at.push_back(shown.size());
-    if (line.truncated) shown += "\u2026";
-    PangoAttrList* attributes = pango_attr_list_new();
-    auto clampIndex = [&](size_t index) {
-      return static_cast<guint>(at[std::clamp(index, line.begin, line.end) - line.begin]);
-    };
-    for (const auto& run : text.runs()) {
-      guint start = clampIndex(run.location);
-      guint end = clampIndex(run.location + run.length);
-      if (run.location + run.length >= line.end && line.truncated) end = static_cast<guint>(shown.size());
-      if (start >= end) continue;
-      const auto& a = run.attributes;
-      if (a.foregroundColor) {
-        auto to16 = [](double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); };
-        PangoAttribute* fg = pango_attr_foreground_new(to16(a.foregroundColor->red), to16(a.foregroundColor->green),
-                                                       to16(a.foregroundColor->blue));
-        fg->start_index = start;
-        fg->end_index = end;
-        pango_attr_list_insert(attributes, fg);
-        PangoAttribute* alpha = pango_attr_foreground_alpha_new(to16(a.foregroundColor->alpha));
-        alpha->start_index = start;
-        alpha->end_index = end;
-        pango_attr_list_insert(attributes, alpha);
-      }
-      if (a.font && a.font->pointSize > 0) {
-        PangoAttribute* size = pango_attr_size_new_absolute(static_cast<int>(a.font->pointSize * PANGO_SCALE));
-        size->start_index = start;
-        size->end_index = end;
-        pango_attr_list_insert(attributes, size);
-      }
-    }
-    pango_layout_set_text(pango, shown.c_str(), static_cast<int>(shown.size()));
-    pango_layout_set_attributes(pango, attributes);
-    pango_attr_list_unref(attributes);
-    scaleColourRunsToOneEm(pango);
-
-    double x = box.x();
-    if (alignment == TextAlignment::Center) x = box.x() + (box.width() - line.width) / 2;
-    if (alignment == TextAlignment::Right) x = box.maxX() - line.width;
-    double baseline = pango_layout_get_baseline(pango) / static_cast<double>(PANGO_SCALE);
-    // The drawn glyphs may run a little wider than the text model measured the line (the CJK font's Latin letters,
-    // "#", "*" and "…" are wider than the model's); such a line is drawn narrowed to its measured width, so the
-    // view sized by the measurement shows all of it rather than cutting its end off.
-    PangoRectangle ink;
-    PangoRectangle logical;
-    pango_layout_get_extents(pango, &ink, &logical);
-    const double drawnEnd = std::max(ink.x + ink.width, logical.x + logical.width) / static_cast<double>(PANGO_SCALE);
-    cairo_save(cr);
-    cairo_translate(cr, x, top + line.ascender - baseline);
-    if (line.width > 0 && drawnEnd > line.width) cairo_scale(cr, line.width / drawnEnd, 1);
-    setSource(cr, color);
-    cairo_move_to(cr, 0, 0);
-    pango_cairo_show_layout(cr, pango);
-    cairo_restore(cr);
-    top += line.height + layout.lineSpacing;
-  }
-  g_object_unref(pango);
+  text_drawing::drawLines(impl_->cr, text, layout, box, alignment, font, color);
 }
 
 std::vector<std::string> GraphicsContext::charactersWithoutGlyph(std::string_view text, const Font& font) {
-  std::vector<std::string> missing;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* cr = cairo_create(surface);
-  PangoLayout* pango = pango_cairo_create_layout(cr);
-  PangoFontDescription* description = fontDescription(font);
-  pango_layout_set_font_description(pango, description);
-  pango_font_description_free(description);
-  for (size_t at = 0; at < text.size();) {
-    const size_t length = std::min(sequenceLength(static_cast<unsigned char>(text[at])), text.size() - at);
-    const std::string character(text.substr(at, length));
-    at += length;
-    pango_layout_set_text(pango, character.c_str(), static_cast<int>(character.size()));
-    if (pango_layout_get_unknown_glyphs_count(pango) > 0 &&
-        std::find(missing.begin(), missing.end(), character) == missing.end()) {
-      missing.push_back(character);
-    }
-  }
-  g_object_unref(pango);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return missing;
+  return text_drawing::charactersWithoutGlyph(text, font);
 }
 
 void GraphicsContext::beginTransparencyLayer() { cairo_push_group(impl_->cr); }

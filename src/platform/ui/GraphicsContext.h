@@ -69,7 +69,8 @@ class GraphicsContext {
                 TextAlignment alignment, const Font& font, const Color& color);
 
   // The characters of `text` that drawing in `font` shows as an empty box, because no installed font has a glyph
-  // for them; each once, in the order they come.
+  // for them, or not at all, because the font that has one draws it blank; each once, in the order they come.
+  // Spaces, controls and format characters are meant to show nothing and are not named.
   static std::vector<std::string> charactersWithoutGlyph(std::string_view text, const Font& font);
 
   // Everything drawn until the matching end is composed at once with `alpha`.

@@ -105,7 +105,9 @@ std::vector<Glyph> glyphsOf(const platform::AttributedString& text, const Font& 
     char32_t c = decode(s, i, length);
     while (run + 1 < runs.size() && runs[run].location + runs[run].length <= i) ++run;
     Font font = runs.empty() ? base : fontOfRun(runs[run].attributes, base);
-    glyphs.push_back(Glyph{i, i + length, c, c == '\n' ? 0 : metrics.advance(c, font), font});
+    size_t nextLength = 0;
+    const char32_t next = i + length < s.size() ? decode(s, i + length, nextLength) : 0;
+    glyphs.push_back(Glyph{i, i + length, c, c == '\n' ? 0 : metrics.advanceFollowedBy(c, next, font), font});
     i += length;
   }
   return glyphs;

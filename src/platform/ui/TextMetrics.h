@@ -14,6 +14,12 @@ class TextMetrics {
   virtual ~TextMetrics() = default;
   // The horizontal advance of one character, in points.
   virtual double advance(char32_t character, const Font& font) const = 0;
+  // The advance of `character` where `next` follows it (0 at the end of the text): a selector after a character
+  // can change how it is drawn. The advance alone unless a model says otherwise.
+  virtual double advanceFollowedBy(char32_t character, char32_t next, const Font& font) const {
+    (void)next;
+    return advance(character, font);
+  }
   // Height above the baseline (positive) and below it (negative), in points.
   virtual double ascender(const Font& font) const = 0;
   virtual double descender(const Font& font) const = 0;

@@ -1,13 +1,19 @@
 // What a label's text looks like drawn: every character within the width the text model measured, so a label sized
 // to its text shows all of it, letters and digits in the label's own colour, and only emoji in colour.
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Bitmap.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/ViewRenderer.h"
 #include "support/TestProcess.h"
 
@@ -23,6 +29,11 @@ struct Ink {
   int end = 0;          // one past the rightmost inked pixel column; 0 for none
   int textPixels = 0;   // inked in the label's text colour, at any coverage
   int otherPixels = 0;  // inked in any other colour
+  // The columns inked in the label's colour, [textFrom, textTo).
+  int textFrom = 1 << 30;
+  int textTo = 0;
+  std::vector<int> inkedInColumn;  // pixels of any ink in each column
+  std::vector<int> textInColumn;   // pixels in the label's colour in each column
   // The box of those: columns [otherFrom, otherTo), rows [otherTop, otherBottom).
   int otherFrom = 1 << 30;
   int otherTo = 0;
@@ -45,13 +56,19 @@ Ink drawn(const std::string& text, const ui::Font& font, double* measured = null
   const ui::ImagePtr picture = ui::render(*label, kScale);
   const ui::Bitmap& pixels = picture->bitmap();
   Ink ink;
+  ink.inkedInColumn.assign(static_cast<size_t>(pixels.width), 0);
+  ink.textInColumn.assign(static_cast<size_t>(pixels.width), 0);
   for (int y = 0; y < pixels.height; ++y) {
     for (int x = 0; x < pixels.width; ++x) {
       const Color c = pixels.colorAt(x, y);
       if (std::max({1 - c.red, 1 - c.green, 1 - c.blue}) <= 0.02) continue;
       ink.end = std::max(ink.end, x + 1);
+      ++ink.inkedInColumn[static_cast<size_t>(x)];
       if (std::abs(c.red - c.green) <= 0.04 && c.blue >= 0.96) {
         ++ink.textPixels;
+        ++ink.textInColumn[static_cast<size_t>(x)];
+        ink.textFrom = std::min(ink.textFrom, x);
+        ink.textTo = std::max(ink.textTo, x + 1);
       } else {
         ++ink.otherPixels;
         ink.otherFrom = std::min(ink.otherFrom, x);
@@ -62,6 +79,24 @@ Ink drawn(const std::string& text, const ui::Font& font, double* measured = null
     }
   }
   return ink;
+}
+
+// The width the text model gives `text` on one line, in pixels.
+double modelWidthInPixels(const std::string& text, const ui::Font& font) {
+  const ui::TextLayout layout = ui::layoutText(platform::AttributedString(text), {font, 0, 1});
+  return layout.lines.empty() ? 0 : layout.lines[0].width * kScale;
+}
+
+// The first and one past the last column at or after `from` inked in the label's colour; {0, 0} for none.
+std::pair<int, int> textColumnsFrom(const Ink& ink, int from) {
+  int first = -1;
+  int last = -1;
+  for (int x = std::max(0, from); x < static_cast<int>(ink.textInColumn.size()); ++x) {
+    if (ink.textInColumn[static_cast<size_t>(x)] == 0) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  return first < 0 ? std::pair{0, 0} : std::pair{first, last + 1};
 }
 
 TEST_F(TextDrawingTest, TextIsDrawnWithinItsMeasuredWidthInItsColourAndOnlyEmojiInColour) {
@@ -91,6 +126,16 @@ TEST_F(TextDrawingTest, TextIsDrawnWithinItsMeasuredWidthInItsColourAndOnlyEmoji
       {"an emoji between words", "好😊好", kRegular, "好"},
       {"keycaps", "1️⃣#️⃣*️⃣", kRegular, ""},
       {"a heart with emoji presentation", "❤️", kRegular, ""},
+      {"stars before Chinese", "⭐⭐⭐⭐⭐ 五星好评咖啡", kRegular, ""},
+      {"emoji of emoji presentation below the pictographs", "咖啡☕✨⌚", kRegular, "咖啡"},
+      {"emoji made so by the selector", "晴☀️ ✌️ 1️⃣", kRegular, "晴"},
+      {"a temperature", "今天25℃", kRegular, nullptr},
+      {"a temperature in bold", "今天25℃", ui::FontWeight::Bold, nullptr},
+      {"Fahrenheit", "98.6℉", kRegular, nullptr},
+      {"pinyin with the third tone", "nǐ hǎo lǜ", kRegular, nullptr},
+      {"Thai", "สวัสดีครับ", kRegular, nullptr},
+      {"Devanagari", "नमस्ते", kRegular, nullptr},
+      {"the NUL mark", "a␀b", kRegular, nullptr},
   };
   for (const double size : {13.0, 16.0, 20.0}) {
     for (const Case& c : cases) {
@@ -99,6 +144,8 @@ TEST_F(TextDrawingTest, TextIsDrawnWithinItsMeasuredWidthInItsColourAndOnlyEmoji
       double measured = 0;
       const Ink ink = drawn(c.text, font, &measured);
       const int measuredPixels = static_cast<int>(std::ceil(measured * kScale));
+      EXPECT_EQ(ui::GraphicsContext::charactersWithoutGlyph(c.text, font), std::vector<std::string>{})
+          << "drawn as an empty box or not at all";
       EXPECT_LE(ink.end, measuredPixels) << "a label sized to the text would cut its end off";
       // Drawn at its size, not shrunk out of sight.
       EXPECT_GE(ink.end, 0.8 * measuredPixels);
@@ -130,6 +177,75 @@ TEST_F(TextDrawingTest, OnlyAnEmojiPresentationSequenceMakesADigitOrSignAnEmoji)
     const double wide = keycap.otherTo - keycap.otherFrom;
     const double high = keycap.otherBottom - keycap.otherTop;
     EXPECT_NEAR(wide / high, 1, 0.08) << wide << "×" << high << " pixels";
+  }
+}
+
+// Each character shows ink in the room the text model gives it, between two letters: the CJK font claims "℃",
+// "℉", pinyin vowels and a few signs with blank glyphs, and other scripts come from fonts of their own.
+TEST_F(TextDrawingTest, EveryCharacterIsInkedWhereItStands) {
+  const ui::Font font = ui::Font::systemFont(20);
+  const char* const characters[] = {
+      "℃", "℉", "ǎ", "ǐ", "ǒ", "ǔ", "ǘ", "ǚ", "ǜ", "ˊ", "ˋ", "‾", "Ⅴ", "Ⅹ", "∼",  // blank in the CJK font
+      "␀",                                                                        // a control's picture
+      "ก", "ฬ", "क", "ह", "ع", "א", "த", "ক", "ក", "ა",                           // scripts of their own fonts
+  };
+  for (const char* character : characters) {
+    SCOPED_TRACE(character);
+    const std::string before = "x ";
+    const Ink ink = drawn(before + character + " x", font);
+    const int from = static_cast<int>(std::floor(modelWidthInPixels(before, font)));
+    const int to = static_cast<int>(std::ceil(modelWidthInPixels(before + character, font)));
+    int inked = 0;
+    for (int x = from + 1; x < to - 1; ++x) inked += ink.inkedInColumn[static_cast<size_t>(x)];
+    EXPECT_GT(inked, 12) << "nothing drawn in columns " << from << " to " << to;
+    EXPECT_EQ(ink.otherPixels, 0) << "in the label's colour";
+    EXPECT_EQ(ui::GraphicsContext::charactersWithoutGlyph(character, font), std::vector<std::string>{});
+  }
+}
+
+// Where `after` starts in `before + after` by the text model, in pixels (trailing spaces of `before` count).
+int startOfEnd(const std::string& before, const std::string& after, const ui::Font& font) {
+  return static_cast<int>(std::lround(modelWidthInPixels(before + after, font) - modelWidthInPixels(after, font)));
+}
+
+// Emoji are measured as they are drawn, one em each, so the text after them keeps its width: a line that measured
+// its emoji narrower than drawn was narrowed whole to fit, and "⭐⭐⭐⭐⭐ 五星好评咖啡" drew its Chinese at 83 %.
+// The Chinese is found right of where it was measured to start (colour pictures may have pixels of any colour).
+TEST_F(TextDrawingTest, TextAfterEmojiKeepsItsWidthAndPlace) {
+  const ui::Font font = ui::Font::systemFont(20);
+  const std::string text = "五星好评咖啡";
+  const Ink alone = drawn(text, font);
+  const auto [aloneFrom, aloneTo] = textColumnsFrom(alone, 0);
+  for (const std::string emoji : {"⭐⭐⭐⭐⭐ ", "☕✨", "⌚⏰⚽", "☀️❤️✌️", "✌☝", "1️⃣#️⃣", "😀☕"}) {
+    SCOPED_TRACE(emoji);
+    const Ink ink = drawn(emoji + text, font);
+    EXPECT_GT(ink.otherPixels, 0) << "the emoji in colour";
+    const int at = startOfEnd(emoji, text, font);
+    const auto [from, to] = textColumnsFrom(ink, at);
+    EXPECT_NEAR(to - from, aloneTo - aloneFrom, 2) << "the Chinese squeezed";
+    EXPECT_NEAR(to, at + aloneTo, 2) << "the Chinese not where it was measured";
+  }
+}
+
+// Every character below the pictographs that drawing shows as a colour picture, alone or with the emoji selector,
+// is measured one em, and every other is measured as text: the text model and the fonts agree on each.
+TEST_F(TextDrawingTest, EachEmojiCharacterIsMeasuredAsItIsDrawn) {
+  const ui::Font font = ui::Font::systemFont(16);
+  const std::string after = "一二";
+  const int aloneTo = drawn(after, font).textTo;
+  for (UChar32 c = 0x20; c < 0x1F000; ++c) {
+    if (!u_hasBinaryProperty(c, UCHAR_EMOJI)) continue;
+    std::string character;
+    icu::UnicodeString(c).toUTF8String(character);
+    for (const std::string& shown : {character, character + "\uFE0F"}) {
+      SCOPED_TRACE(::testing::PrintToString(shown) + " U+" + std::to_string(c));
+      const Ink ink = drawn(shown + after, font);
+      const bool oneEm = std::abs(modelWidthInPixels(shown, font) - font.pointSize * kScale) < 0.01;
+      EXPECT_EQ(ink.otherPixels > 0, oneEm) << "drawn in colour, or measured one em, but not both";
+      if (oneEm) {
+        EXPECT_NEAR(ink.textTo, startOfEnd(shown, after, font) + aloneTo, 1.5) << "the text after it moved";
+      }
+    }
   }
 }
 
