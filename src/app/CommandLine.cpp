@@ -1,8 +1,8 @@
 // The `velmo` command line: its options checked before the app starts, then a script or a person at the
 // terminal.
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/Program.h"
+#include "platform/fs/FileManager.h"
 
 namespace velmo_app {
 
@@ -30,7 +31,10 @@ bool writableHome(const std::filesystem::path& home, std::string& why) {
     return false;
   }
   const auto probe = home / ".velmo-write-check";
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Opened as the app's own files are: a link there would have the check cut the file it names, and a FIFO would
+  // hold the launch until a reader came. Whatever stands there is kept aside with a line on standard error.
+  const int fd = platform::fs::openOwnFileForWriting(probe, platform::fs::OwnFileWrite::Truncate,
+                                                     platform::fs::MissingFolders::Leave, "the home's write check");
   if (fd < 0) {
     why = std::error_code(errno, std::generic_category()).message();
     return false;

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -223,6 +224,19 @@ bool Program::startServer() {
 bool Program::start() {
   std::error_code ec;
   std::filesystem::create_directories(options_.home, ec);
+  switch (homeLock_.take(options_.home)) {
+    case HomeLock::Outcome::Taken:
+      break;
+    case HomeLock::Outcome::InUse:
+      err_ << "another velmo is running on the home " << options_.home
+           << " (one home serves one program at a time, so that neither loses what the other keeps there); give "
+              "this one a home of its own with --home DIR\n";
+      return false;
+    case HomeLock::Outcome::Unusable:
+      err_ << "cannot keep the app's files in " << options_.home << ": "
+           << std::error_code(errno, std::generic_category()).message() << "\n";
+      return false;
+  }
   process_ = std::make_unique<platform::Process>(platform::ProcessOptions{
       options_.home, options_.bundle, options_.fast ? platform::ClockKind::Manual : platform::ClockKind::Real});
   // The app's diagnostics (every page address, bridge call and request) are kept, not put in the person's way,

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/HomeLock.h"
+
 namespace devserver {
 class DevServer;
 }
@@ -69,7 +71,8 @@ class Program {
   Program(ProgramOptions options, std::ostream& out);
   ~Program();
 
-  // Starts the server and launches the app; false (with the reason written out) when it cannot.
+  // Takes the home (refused while another program runs on it), starts the server and launches the app; false
+  // (with the reason written out) when it cannot.
   bool start();
   // One command; Quit for "quit", Failed (with the reason on `err`) when it could not be carried out.
   Outcome execute(const std::string& line);
@@ -170,6 +173,8 @@ class Program {
   // button (ProgramRows.cpp).
   void deleteRow(const std::string& text);
 
+  // First, so that it goes last: the home is let go once the app and the server have written what they keep.
+  HomeLock homeLock_;
   ProgramOptions options_;
   std::ostream& out_;
   std::ostream& err_;

@@ -203,6 +203,7 @@ void ChatBaseViewController::loadMessageData() {
   setLoadingMoreMessage(false);
   std::weak_ptr<ChatBaseViewController> weak = self();
   platform::dispatch::background().async([weak, viewer = viewer(), generation] {
+    lookAtFilesFolders(viewer.conversationId);
     MessageDataHelper::HistoryCursor cursor;
     auto messages = getOlderCachedMessages(viewer, cursor);
     platform::dispatch::main().async(

@@ -207,6 +207,9 @@ class ChatBaseViewController : public XHMessageTableViewController,
   std::optional<std::string> getVideoPath() const;
   // The temp folder's path with "tmp" appended to it, no separator between.
   std::optional<std::string> tmpPath() const;
+  // The conversation's attachment folders as they stand, looked at as its chat opens: each is its owner's alone
+  // from then on, and a link or file in the place of one is kept aside; nothing is made. Any thread.
+  static void lookAtFilesFolders(const std::string& conversationId);
 
   // Whether an id may name a file or folder: 1 to 64 letters, digits, "-", "_" and ".", and not "." or "..".
   static bool isSafeFileId(std::string_view id);

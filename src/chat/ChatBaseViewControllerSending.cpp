@@ -117,6 +117,16 @@ std::optional<std::string> ChatBaseViewController::getFilesPath(const std::strin
   return path.string();
 }
 
+void ChatBaseViewController::lookAtFilesFolders(const std::string& conversationId) {
+  if (!isSafeFileId(conversationId)) return;
+  const auto conversation = platform::fs::documentationDirectory() / "files" / conversationId;
+  // Reached through folders only, each narrowed on the way: an older build, or a hand, may have left them open
+  // to others, and they hold the chat's photos and voices.
+  for (const char* sub : {kImagesFolder, kAudioFolder, kVideoFolder, kTempFolder}) {
+    platform::fs::checkOwnFolder(conversation / sub);
+  }
+}
+
 std::optional<std::string> ChatBaseViewController::getImagePath() const { return getFilesPath(kImagesFolder); }
 std::optional<std::string> ChatBaseViewController::getAudioPath() const { return getFilesPath(kAudioFolder); }
 std::optional<std::string> ChatBaseViewController::getVideoPath() const { return getFilesPath(kVideoFolder); }

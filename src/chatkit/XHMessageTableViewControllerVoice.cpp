@@ -35,6 +35,9 @@ std::weak_ptr<XHMessageTableViewController> weakVoiceScreen(XHMessageTableViewCo
 }  // namespace
 
 std::string XHMessageTableViewController::getRecorderPath() {
+  // The recorder writes only into a folder that is there, reached through folders: Caches is made again when
+  // something else (a link out of the container) took its place while the app ran and was kept aside.
+  platform::fs::createDirectories(platform::fs::cachesDirectory());
   return platform::fs::cachesDirectory().string() + "/" + voiceFileStamp() + "-MySound.wav";
 }
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <string>
 
 #include "chatkit/XHVoiceCommonHelper.h"
 #include "platform/fs/FileManager.h"
@@ -294,10 +294,11 @@ void XHVoiceRecordHelper::updateMetersOnQueue() {
 
 void XHVoiceRecordHelper::getVoiceDurationOnQueue(const std::string& path) {
   std::optional<media::SoundInfo> info;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (!error && size <= kLargestReadableRecording) {
-    if (auto bytes = platform::fs::readFile(path)) info = media::readSoundInfo(*bytes);
+  // The recording is read back as the app's own files are, through its folders only: Caches swapped for a link
+  // while it recorded is kept aside rather than read through.
+  std::string bytes;
+  if (platform::fs::readOwnFileWithin(path, kLargestReadableRecording, bytes) == platform::fs::BoundedReadError::None) {
+    info = media::readSoundInfo(bytes);
   }
   std::string duration;
   if (info) {

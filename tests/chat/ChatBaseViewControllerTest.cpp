@@ -954,10 +954,11 @@ TEST_F(ChatBaseTest, AnAttachmentFolderThatIsALinkIsKeptAsideAndThePhotoKeptInTh
   std::filesystem::create_directories(outside);
   std::filesystem::create_directories(images.parent_path());
   std::filesystem::create_directory_symlink(outside, images);
+  // The chat looks at its folders as it opens: the link may be kept aside then, before the photo is sent.
+  alice.app.process().console().startCapture();
   auto mine = open(alice, chat->conversationId());
   {
     auto in = alice.enter();
-    alice.app.process().console().startCapture();
     mine->didSendMessageWithPhoto(chatBaseImage(20, 20));
     ASSERT_EQ(mine->messages().size(), 1u);
   }

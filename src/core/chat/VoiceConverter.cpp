@@ -1,6 +1,5 @@
 #include "core/chat/VoiceConverter.h"
 
-#include <fcntl.h>
 #include <opencore-amrnb/interf_dec.h>
 #include <opencore-amrnb/interf_enc.h>
 #include <sys/stat.h>
@@ -49,9 +48,11 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Only a regular file no larger than `maxSize`: a FIFO or a device could block the open or never end.
+// Only a regular file no larger than `maxSize`: a FIFO or a device could block the open or never end. A voice is
+// a file of the app's own (a recording in Caches, a message's in its chat's folder): reached through folders
+// only, never read through a link, and owner-only once read back.
 File openInput(const char* path, int64_t maxSize) {
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = platform::fs::openOwnFileForReading(path);
   if (fd < 0) return nullptr;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxSize) {
@@ -66,10 +67,17 @@ File openInput(const char* path, int64_t maxSize) {
 // Frames come a few dozen bytes at a time; a buffer of many keeps the writes few.
 constexpr size_t kOutputBuffer = 64 * 1024;
 
+// Written as the app's stores write: reached from the container's root, never through a link, owner-only.
 File createOutput(const char* path) {
-  if (!platform::fs::createOwnerOnlyFile(path)) return nullptr;
-  File file(std::fopen(path, "wb"));
-  if (file) std::setvbuf(file.get(), nullptr, _IOFBF, kOutputBuffer);
+  const int fd = platform::fs::openOwnFileForWriting(path, platform::fs::OwnFileWrite::Truncate,
+                                                     platform::fs::MissingFolders::Make, "the voice file");
+  if (fd < 0) return nullptr;
+  File file(::fdopen(fd, "wb"));
+  if (!file) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::setvbuf(file.get(), nullptr, _IOFBF, kOutputBuffer);
   return file;
 }
 

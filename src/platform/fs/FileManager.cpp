@@ -89,8 +89,6 @@ std::optional<std::string> keepDamagedAt(int parent, const std::string& name) {
   return std::nullopt;
 }
 
-enum class Missing { Make, Leave };
-
 // Makes a folder and its missing parents as the path names them, links followed: for folders outside the
 // container, and for the container itself, whose place is given.
 bool makeFoldersAsGiven(const Path& path) {
@@ -104,18 +102,22 @@ bool makeFoldersAsGiven(const Path& path) {
 // Opens the folder `name` in the folder `parent` without following a link. Anything but a folder there (a link,
 // a file, a FIFO) is set aside with a console line naming `shown`; a folder that is not there (any more) is made,
 // owner-only, when `missing` says so.
-Descriptor openChildFolder(int parent, const std::string& name, const Path& shown, Missing missing) {
+Descriptor openChildFolder(int parent, const std::string& name, const Path& shown, MissingFolders missing) {
   bool made = false;
   // A bounded number of turns: each either opens, makes or sets aside, and what stands there may change between.
   for (int turn = 0; turn < 4; ++turn) {
     const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
-      // The mode given to mkdirat is only narrowed by the umask.
-      if (made) ::fchmod(fd, kFolderMode);
+      // The mode given to mkdirat is only narrowed by the umask; a folder found wider (left so by an older build,
+      // or by hand) is its owner's alone once the app reaches it, as a file read back is.
+      struct stat info {};
+      if (made || (::fstat(fd, &info) == 0 && (info.st_mode & 07777) != kFolderMode && info.st_uid == ::geteuid())) {
+        ::fchmod(fd, kFolderMode);
+      }
       return Descriptor(fd);
     }
     if (errno == ENOENT) {
-      if (missing == Missing::Leave) return {};
+      if (missing == MissingFolders::Leave) return {};
       if (::mkdirat(parent, name.c_str(), kFolderMode) == 0) {
         made = true;
       } else if (errno != EEXIST) {
@@ -127,7 +129,7 @@ Descriptor openChildFolder(int parent, const std::string& name, const Path& show
     const auto kept = keepDamagedAt(parent, name);
     consoleLog("container folder %s is not a folder; %s%s%s", shown.c_str(),
                kept ? "kept as " : "could not be moved aside", kept ? kept->c_str() : "",
-               kept && missing == Missing::Make ? ", a new one made" : "");
+               kept && missing == MissingFolders::Make ? ", a new one made" : "");
     if (!kept) return {};
   }
   return {};
@@ -137,11 +139,11 @@ Descriptor openChildFolder(int parent, const std::string& name, const Path& show
 // never through a link: whatever else stands where one of its folders belongs is set aside (openChildFolder), so
 // that nothing is read or written through it. A folder outside the container (a test's, a picked file's) is
 // opened as it is, and made as before.
-Descriptor openFolder(const Path& folder, Missing missing) {
+Descriptor openFolder(const Path& folder, MissingFolders missing) {
   if (folder.empty()) return Descriptor(AT_FDCWD);
   const auto part = partInContainer(folder);
   const Path root = part ? Process::current().containerDirectory() : folder;
-  if (missing == Missing::Make) makeFoldersAsGiven(root);
+  if (missing == MissingFolders::Make) makeFoldersAsGiven(root);
   Descriptor current(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
   if (!part) return current;
   Path shown;
@@ -233,28 +235,79 @@ std::optional<std::string> readFile(const Path& path) {
   return readWhole(fd, info);
 }
 
-std::optional<std::string> readOwnFile(const Path& path) {
-  if (!path.has_filename()) return std::nullopt;
-  const Descriptor folder = openFolder(path.parent_path(), Missing::Leave);
-  if (!folder.valid()) return std::nullopt;
+int openOwnFileForReading(const Path& path) {
+  if (!path.has_filename()) return -1;
+  const Descriptor folder = openFolder(path.parent_path(), MissingFolders::Leave);
+  if (!folder.valid()) return -1;
   const int fd =
       ::openat(folder.get(), path.filename().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return -1;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return std::nullopt;
+    return -1;
   }
   // A file left by an older build, or put here by hand, may let others read what the app keeps in it.
   if ((info.st_mode & 07777) != kFileMode) ::fchmod(fd, kFileMode);
+  return fd;
+}
+
+std::optional<std::string> readOwnFile(const Path& path) {
+  const int fd = openOwnFileForReading(path);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
   return readWhole(fd, info);
 }
 
-BoundedReadError readFileWithin(const Path& path, std::uintmax_t maxBytes, std::string& bytes) {
-  bytes.clear();
-  struct stat info {};
-  const int fd = openRegularFile(path, true, info);
-  if (fd < 0) return BoundedReadError::Unreadable;
+int openOwnFileForWriting(const Path& path, OwnFileWrite how, MissingFolders folders, std::string_view what) {
+  if (!path.has_filename()) {
+    errno = EINVAL;
+    return -1;
+  }
+  // The folder is held open from here on: nothing put in its place meanwhile is written through.
+  const Descriptor folder = openFolder(path.parent_path(), folders);
+  if (!folder.valid()) return -1;
+  const std::string name = path.filename().string();
+  // Never waiting: a FIFO's open for writing would wait for a reader that may never come.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                    (how == OwnFileWrite::Append ? O_APPEND : O_TRUNC);
+  // A bounded number of turns: each opens or sets aside what stands there, which may change between.
+  for (int turn = 0; turn < 3; ++turn) {
+    const int fd = ::openat(folder.get(), name.c_str(), flags, kFileMode);
+    if (fd >= 0) {
+      struct stat info {};
+      if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // The mode given to openat is only narrowed by the umask; a file found wider may let others read it.
+        if ((info.st_mode & 07777) != kFileMode) ::fchmod(fd, kFileMode);
+        return fd;
+      }
+      // A FIFO with a reader at its other end, or a device: nothing of the app's goes there.
+      ::close(fd);
+    } else if (errno != ELOOP && errno != ENXIO && errno != EISDIR) {
+      return -1;
+    }
+    const int error = errno;
+    const auto kept = keepDamagedAt(folder.get(), name);
+    consoleLog("%.*s %s is not a file; %s%s%s", static_cast<int>(what.size()), what.data(), name.c_str(),
+               kept ? "kept as " : "could not be moved aside", kept ? kept->c_str() : "",
+               kept ? ", a new one made" : "");
+    if (!kept) {
+      errno = error;
+      return -1;
+    }
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+namespace {
+
+// Reads the regular file open at `fd` (`info` its look) within the bound, and closes it.
+BoundedReadError readOpenFileWithin(int fd, const struct stat& info, std::uintmax_t maxBytes, std::string& bytes) {
   BoundedReadError result = BoundedReadError::None;
   if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
     result = BoundedReadError::TooLarge;
@@ -271,6 +324,28 @@ BoundedReadError readFileWithin(const Path& path, std::uintmax_t maxBytes, std::
   ::close(fd);
   if (result != BoundedReadError::None) bytes.clear();
   return result;
+}
+
+}  // namespace
+
+BoundedReadError readFileWithin(const Path& path, std::uintmax_t maxBytes, std::string& bytes) {
+  bytes.clear();
+  struct stat info {};
+  const int fd = openRegularFile(path, true, info);
+  if (fd < 0) return BoundedReadError::Unreadable;
+  return readOpenFileWithin(fd, info, maxBytes, bytes);
+}
+
+BoundedReadError readOwnFileWithin(const Path& path, std::uintmax_t maxBytes, std::string& bytes) {
+  bytes.clear();
+  const int fd = openOwnFileForReading(path);
+  if (fd < 0) return BoundedReadError::Unreadable;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return BoundedReadError::Unreadable;
+  }
+  return readOpenFileWithin(fd, info, maxBytes, bytes);
 }
 
 std::optional<std::string> readFileHead(const Path& path, size_t count) {
@@ -304,7 +379,7 @@ bool setAsideIfNotAFile(const Path& path, std::string_view what) {
 bool writeFileAtomically(const Path& path, std::string_view bytes) {
   if (!path.has_filename()) return false;
   // The folder is held open from here to the rename: nothing put in its place meanwhile is written through.
-  const Descriptor folder = openFolder(path.parent_path(), Missing::Make);
+  const Descriptor folder = openFolder(path.parent_path(), MissingFolders::Make);
   if (!folder.valid()) return false;
   thread_local std::mt19937_64 random{std::random_device{}()};
   const std::string name = path.filename().string();
@@ -354,11 +429,11 @@ bool makeOwnerOnly(const Path& path) {
 }
 
 bool createDirectories(const Path& path) {
-  if (partInContainer(path)) return openFolder(path, Missing::Make).valid();
+  if (partInContainer(path)) return openFolder(path, MissingFolders::Make).valid();
   return makeFoldersAsGiven(path);
 }
 
-bool checkOwnFolder(const Path& path) { return openFolder(path, Missing::Leave).valid(); }
+bool checkOwnFolder(const Path& path) { return openFolder(path, MissingFolders::Leave).valid(); }
 
 size_t removeInterruptedWrites(const Path& root) {
   Descriptor top(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
@@ -445,8 +520,22 @@ std::optional<Path> keepDamaged(const Path& path) {
 
 bool removeItem(const Path& path) {
   std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-  return !fs::exists(path);
+  const auto part = partInContainer(path);
+  if (!part || part->empty() || !path.has_filename()) {
+    std::filesystem::remove_all(path, ec);
+    return !fs::exists(path);
+  }
+  // In the container, what is removed is reached through its folders, as what is written is: a folder swapped
+  // for a link to one outside is kept aside, and nothing outside is removed through it.
+  const Descriptor folder = openFolder(path.parent_path(), MissingFolders::Leave);
+  if (!folder.valid()) return !fs::exists(path);
+  const std::string name = path.filename().string();
+  if (::unlinkat(folder.get(), name.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM)) {
+    // A folder: removed whole below the folder held open, which the system names for it.
+    std::filesystem::remove_all(Path("/proc/self/fd") / std::to_string(folder.get()) / name, ec);
+  }
+  struct stat info {};
+  return ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0;
 }
 
 std::optional<std::vector<std::string>> contentsOfDirectory(const Path& path) {

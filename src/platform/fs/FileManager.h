@@ -53,6 +53,23 @@ EntryLook lookAt(const Path& path);
 // through; none for anything but a regular file. A file the app reads back is its owner's alone from then on,
 // whatever mode it was found with.
 std::optional<std::string> readOwnFile(const Path& path);
+// As readOwnFile, for a file of the app's own whose size has a bound (a recording): TooLarge, and no bytes, past
+// it, by its size or by what it yields when read.
+BoundedReadError readOwnFileWithin(const Path& path, std::uintmax_t maxBytes, std::string& bytes);
+// Whether folders on the way to a file or folder of the app's own that are not there are made (owner-only) or not.
+enum class MissingFolders { Make, Leave };
+// The file of the app's own, opened for those who read it through a stream of their own (a voice to convert): as
+// readOwnFile opens it, never through a link, without blocking, and made owner-only. A descriptor the caller
+// closes; -1 for anything but a regular file.
+int openOwnFileForReading(const Path& path);
+// The file of the app's own, opened for those who write it as they go (a recording, a converted voice, the console
+// log) rather than whole: its folders reached from the container's root as writeFileAtomically reaches them (made
+// when missing, with MissingFolders::Make), the file opened without following a link or blocking, owner-only
+// from its creation and narrowed when found wider. Anything else in its place (a link, a FIFO, a folder) is moved
+// aside as "<name>.damaged" with a console line naming `what`, and a new file made. Truncated, or written at its
+// end. A descriptor the caller closes; -1 when it cannot be opened, errno saying why.
+enum class OwnFileWrite { Truncate, Append };
+int openOwnFileForWriting(const Path& path, OwnFileWrite how, MissingFolders folders, std::string_view what);
 // For a file of the app's own: when something other than a regular file stands in its place, it is damaged. It
 // is moved aside (keepDamaged) with a console line naming `what`, so that the app neither reads nor writes
 // through it and starts as without the file. True when something was found there.
@@ -93,7 +110,9 @@ bool copyItem(const Path& from, const Path& to);
 // kMostDamagedCopies kept copies of one name, what stands there stays where it is.
 inline constexpr int kMostDamagedCopies = 1000;
 std::optional<Path> keepDamaged(const Path& path);
-bool removeItem(const Path& path);  // files and whole folders; true when nothing is left there
+// Files and whole folders; true when nothing is left there. In the container, reached through its folders as
+// writes are, so that nothing outside is removed through a link.
+bool removeItem(const Path& path);
 
 // Entry names of a folder, sorted; none when it cannot be listed.
 std::optional<std::vector<std::string>> contentsOfDirectory(const Path& path);

@@ -1,5 +1,7 @@
 #include "platform/media/AudioRecorder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -71,9 +73,16 @@ AudioRecorder::~AudioRecorder() {
 
 bool AudioRecorder::openFileLocked() {
   closeLocked();
-  if (!fs::createOwnerOnlyFile(path_)) return false;
-  file_ = std::fopen(path_.c_str(), "wb");
-  if (!file_) return false;
+  // Reached from the container's root and never through a link: Caches swapped for a link to a folder outside
+  // while the app runs is kept aside rather than recorded into. A folder that is not there is not made.
+  const int fd =
+      fs::openOwnFileForWriting(path_, fs::OwnFileWrite::Truncate, fs::MissingFolders::Leave, "the recording");
+  if (fd < 0) return false;
+  file_ = ::fdopen(fd, "wb");
+  if (!file_) {
+    ::close(fd);
+    return false;
+  }
   framesWritten_ = 0;
   writeHeaderLocked();
   return true;

@@ -1,11 +1,10 @@
 #include "platform/runtime/Console.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "platform/fs/FileManager.h"
 #include "platform/runtime/Process.h"
 #include "platform/text/TerminalText.h"
 
@@ -35,9 +34,11 @@ void Console::write(std::string_view line) {
 }
 
 bool Console::setFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-  // A file left by an older build may be readable by others: the log holds addresses with login tokens.
-  if (fd >= 0) ::fchmod(fd, 0600);
+  // Opened as the app's own files are: never through a link, never waiting on a FIFO (which would hold the launch
+  // until a reader came), and owner-only whatever mode an older build left it with, since the log holds addresses.
+  // Whatever stands in its place is kept aside and a new log begun; the line saying so goes out before the lock.
+  const int fd =
+      fs::openOwnFileForWriting(path, fs::OwnFileWrite::Append, fs::MissingFolders::Leave, "the console log");
   std::lock_guard lock(mutex_);
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;

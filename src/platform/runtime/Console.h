@@ -21,7 +21,8 @@ class Console {
 
   void write(std::string_view line);
 
-  // Lines are appended to `path` from now on (made owner-only); false, and no file, when it cannot be opened.
+  // Lines are appended to `path` from now on (made owner-only, opened as fs::openOwnFileForWriting opens the app's
+  // files: a link, a FIFO or a folder in its place is kept aside); false, and no file, when it cannot be opened.
   bool setFile(const std::filesystem::path& path);
   // Whether lines also go to standard error (they do at first).
   void setEchoToStandardError(bool echo);

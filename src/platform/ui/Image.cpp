@@ -2,12 +2,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "platform/bundle/Bundle.h"
+#include "platform/fs/FileManager.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/ImageCodec.h"
 
@@ -21,14 +20,9 @@ class NamedImageCache {
   std::map<std::string, ImagePtr, std::less<>> images;
 };
 
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in.good() && !in.eof()) return std::nullopt;
-  return std::move(bytes).str();
-}
+// A picture of the container (a chat's photo) is read as its other files are: only a regular file, without
+// waiting on a FIFO, and owner-only once read back.
+std::optional<std::string> readFile(const std::string& path) { return platform::fs::readFile(path); }
 
 bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;

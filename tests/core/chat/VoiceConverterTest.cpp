@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -281,6 +282,71 @@ TEST_F(VoiceConverterTest, OneByteFramesStopAtTheLongestVoice) {
   EXPECT_EQ(back.answer, 0);
   EXPECT_EQ(back.wav.size(), 48u + 320u * VoiceConverter::kMaxFrames);
   EXPECT_EQ(back.console, std::vector<std::string>{"frame = " + std::to_string(VoiceConverter::kMaxFrames)});
+}
+
+// A voice is a file of the app's own, read and written where it enters, in the converter: a link in its place or
+// in the place of its folder (Caches swapped for a link out of the container) is neither read nor written
+// through. A voice to read behind one is not converted; one to write is written into a new file, or a new Caches,
+// made in the link's place. Outside, every file keeps its bytes and its mode, and nothing is added.
+TEST_F(VoiceConverterTest, NothingIsReadOrWrittenThroughALinkOutOfTheContainer) {
+  const auto caches = platform::fs::cachesDirectory();
+  const auto outside = app.container().parent_path() / (app.container().filename().string() + "-outside");
+  const std::string voice = wav(speech(1600));
+  const std::string amrVoice = encoded(speech(1600));
+  struct Case {
+    const char* what;
+    bool folderLinked;  // else the file itself is a link, to outside/theirs
+    bool wavToAmr;      // else amrToWav
+    bool linkedIsInput;
+  };
+  const std::vector<Case> cases = {
+      {"the WAV to read a link", false, true, true},
+      {"the AMR to read a link", false, false, true},
+      {"the AMR to write a link", false, true, false},
+      {"the WAV to write a link", false, false, false},
+      {"Caches a link, the WAV read there", true, true, true},
+      {"Caches a link, the WAV written there", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(outside);
+    std::filesystem::remove_all(caches);
+    std::filesystem::create_directories(outside);
+    const std::string theirs = c.linkedIsInput ? (c.wavToAmr ? voice : amrVoice) : "their own";
+    std::ofstream(outside / "theirs") << theirs;
+    std::ofstream(outside / "in") << theirs;
+    std::filesystem::permissions(outside / "theirs", std::filesystem::perms(0644));
+    const std::string name = c.wavToAmr ? (c.linkedIsInput ? "in" : "out.amr") : (c.linkedIsInput ? "in" : "out.wav");
+    if (c.folderLinked) {
+      std::filesystem::create_directory_symlink(outside, caches);
+    } else {
+      std::filesystem::create_directories(caches);
+      std::filesystem::create_symlink(outside / "theirs", caches / name);
+    }
+    const std::string input = c.linkedIsInput ? (caches / "in").string() : put("in", c.wavToAmr ? voice : amrVoice);
+    const std::string output = c.linkedIsInput ? path(c.wavToAmr ? "out.amr" : "out.wav") : (caches / name).string();
+    std::filesystem::remove(path("out.amr"));
+    std::filesystem::remove(path("out.wav"));
+    app.process().console().startCapture();
+
+    const int answer = c.wavToAmr ? VoiceConverter::wavToAmr(input, output) : VoiceConverter::amrToWav(input, output);
+
+    app.process().console().stopCapture();
+    EXPECT_EQ(answer, c.linkedIsInput ? 1 : 0);
+    if (!c.linkedIsInput) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(output)));
+      EXPECT_EQ(read(output).substr(0, 4), c.wavToAmr ? "#!AM" : "RIFF");
+    }
+    std::vector<std::string> outsideNames;
+    for (const auto& entry : std::filesystem::directory_iterator(outside)) {
+      outsideNames.push_back(entry.path().filename().string());
+    }
+    std::sort(outsideNames.begin(), outsideNames.end());
+    EXPECT_EQ(outsideNames, (std::vector<std::string>{"in", "theirs"})) << "nothing added outside";
+    EXPECT_EQ(read((outside / "theirs").string()), theirs);
+    EXPECT_EQ(fileMode((outside / "theirs").string()), 0644);
+  }
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(VoiceConverterTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,54 @@ TEST_F(AudioRecorderTest, RefusesWhatItCannotRecordAndAMicrophoneFileItCannotPla
     EXPECT_NE(error.find(bad), std::string::npos) << error;
   }
   EXPECT_EQ(media::microphoneFileProblem(eightBitMono), std::nullopt);
+}
+
+// A recording is a file of the app's own, written where it enters, in the recorder: a link in its place, or in the
+// place of its folder (Caches swapped for a link out of the container while the app runs), is kept aside with a
+// console line and nothing is recorded through it; the file outside keeps its bytes, the folder outside stays
+// empty.
+TEST_F(AudioRecorderTest, NothingIsRecordedThroughALinkOutOfTheContainer) {
+  hear(tone(-20));
+  const auto caches = app.container() / "Library" / "Caches";
+  const auto outside = app.container().parent_path() / (app.container().filename().string() + "-outside");
+  for (const bool folderLinked : {false, true}) {
+    SCOPED_TRACE(folderLinked ? "Caches a link" : "the file a link");
+    std::filesystem::remove_all(outside);
+    std::filesystem::create_directories(outside);
+    std::filesystem::remove_all(caches);
+    if (folderLinked) {
+      std::filesystem::create_directory_symlink(outside, caches);
+    } else {
+      std::filesystem::create_directories(caches);
+      ASSERT_TRUE(platform::fs::writeFileAtomically(outside / "theirs.wav", "their own"));
+      std::filesystem::create_symlink(outside / "theirs.wav", caches / "voice.wav");
+    }
+    app.process().console().startCapture();
+    auto recorder = media::AudioRecorder::withPath(path("voice.wav"), voiceSettings());
+    ASSERT_TRUE(recorder);
+
+    // Its folder gone aside, the recording has nowhere to go; a file's place is taken by a new recording.
+    ASSERT_EQ(recorder->record(), !folderLinked);
+    app.advance(1s);
+    recorder->stop();
+
+    const auto lines = app.process().console().captured();
+    app.process().console().stopCapture();
+    const std::string said = folderLinked ? "container folder Library/Caches is not a folder; kept as Caches.damaged"
+                                          : "the recording voice.wav is not a file; kept as voice.wav.damaged";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.find(said) == 0; }))
+        << ::testing::PrintToString(lines);
+    std::vector<std::string> outsideNames;
+    for (const auto& entry : std::filesystem::directory_iterator(outside)) {
+      outsideNames.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(outsideNames, folderLinked ? std::vector<std::string>{} : std::vector<std::string>{"theirs.wav"});
+    if (!folderLinked) {
+      EXPECT_EQ(platform::fs::readFile(outside / "theirs.wav"), "their own");
+      EXPECT_EQ(durationOf(path("voice.wav")), 1) << "recorded into a file of its own";
+    }
+  }
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(AudioRecorderTest, DeletingTheRecordingStopsItAndRemovesTheFile) {

@@ -153,6 +153,30 @@ TEST_F(ContainerFoldersTest, TheSearchForLeftoversIsBoundedInEntries) {
   }
 }
 
+// The entry bound holds inside one folder too: a long-used cache holding more leftovers than the bound is looked
+// through only up to it at a launch, however the folder lists its entries, and what is left is removed by the
+// launch after.
+TEST_F(ContainerFoldersTest, ALargeFolderIsLookedThroughOnlyUpToTheEntryBoundAndTheRestAtTheNextLaunch) {
+  const fs::Path caches = fs::cachesDirectory();
+  const size_t count = fs::kInterruptedWriteEntries + 100;
+  for (size_t i = 0; i < count; ++i) leave(caches / ("picture-" + std::to_string(i) + ".tmp-" + std::to_string(i)), "");
+  const auto leftovers = [&] {
+    size_t found = 0;
+    for (auto it = std::filesystem::directory_iterator(caches); it != std::filesystem::directory_iterator(); ++it) {
+      ++found;
+    }
+    return found;
+  };
+
+  app.relaunch();
+  const size_t afterOne = leftovers();
+  EXPECT_GE(afterOne, count - fs::kInterruptedWriteEntries) << "no more removed than the bound lets be looked at";
+  EXPECT_LT(afterOne, count) << "but removed up to it";
+
+  app.relaunch();
+  EXPECT_EQ(leftovers(), 0u);
+}
+
 // A photo, a voice or a movie the app kept, found with a wider mode (left by an older build), is its owner's
 // alone once the app reads it back, by whichever reader; a file a link in the container points to, and a file
 // outside the container, keep their modes.
