@@ -200,12 +200,13 @@ WebPage readWebPage(std::string_view html) {
   CollapsedText title(WebPage::kMaxText);
   size_t addressBytes = 0;
   bool inTitle = false;
-  // The link whose words are being read: where the text stood when it began.
-  std::optional<size_t> openLink;
+  // Whether a link's words are being read, and where the text stood when it began.
+  bool linkOpen = false;
+  size_t linkStart = 0;
   auto endLink = [&] {
-    if (!openLink) return;
-    const size_t start = *openLink;
-    openLink.reset();
+    if (!linkOpen) return;
+    linkOpen = false;
+    const size_t start = linkStart;
     // The words are the text read since the link began, less the space that parted them from what came before.
     const std::string& sofar = text.text();
     const size_t place = start < sofar.size() && sofar[start] == ' ' ? start + 1 : start;
@@ -257,7 +258,8 @@ WebPage readWebPage(std::string_view html) {
         href->shrink_to_fit();  // room reserved for the address as written, references and all
         page.links.push_back({std::move(*href), {}});
         page.linkPlaces.push_back(text.size());
-        openLink = text.size();
+        linkOpen = true;
+        linkStart = text.size();
       }
     } else if (name == "br" || name == "p" || name == "div" || name == "li" || name == "tr" || name == "td" ||
                (name.size() == 2 && name[0] == 'h' && std::isdigit(static_cast<unsigned char>(name[1])))) {
