@@ -291,33 +291,38 @@ void WebView::drawRect(GraphicsContext& context, const Rect& rect) {
   const double width = rect.width() - 2 * kPageMargin;
   if (width <= 0) return;
   double y = rect.y() + kPageMargin;
-  auto draw = [&](const platform::AttributedString& text, const Font& font) {
-    if (text.string().empty()) return;
-    const WebPagePart part = layOutPagePart(text, font, rect, y);
+  const platform::AttributedString title(std::string(prefixOf(title_, kMaxDrawnText)));
+  if (!title.string().empty()) {
+    const WebPagePart part = layOutPagePart(title, titleFont(), rect, y);
     if (!part.layout.lines.empty()) {
-      context.drawText(text, part.layout, {rect.x() + kPageMargin, y, width, part.height}, TextAlignment::Left, font,
-                       Color::blackColor());
+      context.drawText(title, part.layout, {rect.x() + kPageMargin, y, width, part.height}, TextAlignment::Left,
+                       titleFont(), Color::blackColor());
     }
     y += part.height + kPageMargin;
-  };
-  draw(platform::AttributedString(std::string(prefixOf(title_, kMaxDrawnText))), titleFont());
+  }
 
+  // The text is laid out without its links' colour, which moves no character; then only the lines shown are
+  // coloured and drawn, so a drawing costs what it shows however many links the page holds.
   const std::string_view body = prefixOf(drawnText(), kMaxDrawnText);
-  platform::AttributedString text{std::string(body)};
+  if (body.empty()) return;
+  const WebPagePart part = layOutPagePart(platform::AttributedString(std::string(body)), textFont(), rect, y);
+  if (part.layout.lines.empty()) return;
+  const std::string_view shown = body.substr(0, part.layout.lines.back().end);
+  platform::AttributedString text{std::string(shown)};
   platform::AttributedString::Attributes link;
   link.foregroundColor = platform::AttributedString::Color::rgb(0, 102, 204);
-  // Each link's own words, where the page has them: the same words elsewhere are no link, and a page of links whose
-  // words are not drawn costs no search for them. The links come in the order of their words, so each colouring
-  // costs its own words.
+  // Each link's own words, where the page has them: the same words elsewhere are no link. The links come in the
+  // order of their words, so each colouring costs its own words.
   const size_t leftOut = static_cast<size_t>(body.data() - text_.data());
   for (size_t k = 0; k < links_.size() && k < linkPlaces_.size(); ++k) {
     const size_t length = links_[k].text.size();
     if (length == 0 || linkPlaces_[k] < leftOut) continue;  // no words, or words of the heading left out
     const size_t at = linkPlaces_[k] - leftOut;
-    if (at + length > body.size()) break;  // this link and those after it lie past the drawn text
-    text.addAttributes(link, at, length);
+    if (at >= shown.size()) break;         // this link and those after it lie past the lines shown
+    text.addAttributes(link, at, length);  // cut to the lines shown
   }
-  draw(text, textFont());
+  context.drawText(text, part.layout, {rect.x() + kPageMargin, y, width, part.height}, TextAlignment::Left, textFont(),
+                   Color::blackColor());
 }
 
 }  // namespace ui
