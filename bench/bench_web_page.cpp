@@ -3,8 +3,8 @@
 // can do without. An ordinary merchant page, and pages made to make a reader search from each tag or "&" to the
 // end of the page, each of 1 MB and of 4 MB. A reader that reads in one pass takes four times as long over a page
 // four times as long; one that searches to the end of the page from each tag or "&" takes sixteen times (and took
-// minutes over such a page of 1 MB). Then a page of 200,000 links after more text than the view shows, drawn beside
-// the same text with no links: a drawing that looked for each link's words in the drawn text took minutes.
+// minutes over such a page of 1 MB). Then a page whose every drawn word is a link of its own, drawn beside the same
+// words with no links: a drawing that recoloured the whole text for each link took 16 s.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -20,6 +20,8 @@
 #include "RunThenReport.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/text/AttributedString.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/WebView.h"
 
@@ -104,11 +106,14 @@ std::pair<double, double> readBesideScan(platform::Process& process, const std::
                                     failed);
 }
 
-// More text than a view shows, then `links` links whose words come after it.
-std::string pageOfLinks(int links) {
-  std::string page = "<p>" + filled("a ", 18000) + "</p>";
-  for (int i = 0; i < links; ++i) page += "<a href=x>aq</a>";
-  return page;
+constexpr int kDrawnLinks = 20000;
+
+// A page of `links` short links, each link's one word then a space, as "<a href=>x</a> " repeated: the drawn text
+// (16 KB) holds 8,192 of them and the page goes on past it; with `asLinks` false, the same words without links.
+std::string pageOfLinks(int links, bool asLinks = true) {
+  std::string page = "<p>";
+  for (int i = 0; i < links; ++i) page += asLinks ? "<a href=x>a</a> " : "a ";
+  return page + "</p>";
 }
 
 // A web view of 320 × 504 points showing `html`, read and ready to draw.
@@ -119,12 +124,13 @@ std::shared_ptr<ui::WebView> shown(platform::Process& process, const std::string
   return web;
 }
 
+// A page of 20,000 links drawn (range 1), or the same words without links (range 0).
 void BM_DrawPageOfLinks(benchmark::State& state) {
   platform::Process process;
-  auto web = shown(process, pageOfLinks(static_cast<int>(state.range(0))));
+  auto web = shown(process, pageOfLinks(kDrawnLinks, state.range(0) != 0));
   for (auto _ : state) benchmark::DoNotOptimize(ui::render(*web, 1));
 }
-BENCHMARK(BM_DrawPageOfLinks)->Arg(0)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawPageOfLinks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Each page's read beside its raw scan at both sizes, and the page of links drawn beside its text alone; whether
 // every read and drawing was whole.
@@ -132,16 +138,46 @@ bool printRatios() {
   platform::Process process;
   bool failed = false;
   {
-    auto withLinks = shown(process, pageOfLinks(200000));
-    auto without = shown(process, pageOfLinks(0));
-    if (withLinks->links().size() != 200000) failed = true;
+    // Every word of the drawn text a link of its own: each is coloured, so a drawing that recoloured the whole text
+    // for each link (16 s a drawing from 8,000 links up) shows here.
+    auto withLinks = shown(process, pageOfLinks(kDrawnLinks));
+    auto without = shown(process, pageOfLinks(kDrawnLinks, false));
+    if (withLinks->links().size() != static_cast<size_t>(kDrawnLinks) || withLinks->pageText() != without->pageText())
+      failed = true;
+    // The text drawing alone doing the same work: the words the view shows, each coloured as a link, in a label
+    // where the view puts them.
+    std::string drawn = withLinks->visibleText();
+    if (drawn.size() < 3 || drawn.substr(drawn.size() - 3) != "\u2026") failed = true;
+    drawn.resize(drawn.size() - std::min<size_t>(drawn.size(), 3));
+    platform::AttributedString coloured(drawn);
+    platform::AttributedString::Attributes link;
+    link.foregroundColor = platform::AttributedString::Color::rgb(0, 102, 204);
+    for (size_t at = 0; at < drawn.size(); at += 2) coloured.addAttributes(link, at, 1);
+    auto label = std::make_shared<ui::Label>(
+        ui::Rect(ui::WebView::kPageMargin, ui::WebView::kPageMargin, 320 - 2 * ui::WebView::kPageMargin, 504));
+    label->setFont(ui::Font::systemFont(14));
+    label->setNumberOfLines(0);
+    label->setTextAlignment(ui::TextAlignment::Left);
+    label->setAttributedText(coloured);
     const auto [linksDraw, textDraw] =
         bench_support::interleaved(11, {[&] { return ui::render(*withLinks, 1) != nullptr; }},
                                    {[&] { return ui::render(*without, 1) != nullptr; }}, failed);
-    std::printf("page of 200000 links past its drawn text drawn in %.1f ms, its text alone in %.1f ms\n",
-                linksDraw * 1e3, textDraw * 1e3);
-    std::printf("RATIO web page drawing with 200000 links past the drawn text / without: %.2f (target <= 2)\n",
-                linksDraw / textDraw);
+    const auto [linksAgain, labelDraw] =
+        bench_support::interleaved(11, {[&] { return ui::render(*withLinks, 1) != nullptr; }},
+                                   {[&] { return ui::render(*label, 1) != nullptr; }}, failed);
+    std::printf(
+        "page of %d links, 8192 of them in its drawn text, drawn in %.1f ms (again %.1f ms), its words alone in %.1f "
+        "ms, the words it shows coloured alike in a label in %.1f ms\n",
+        kDrawnLinks, linksDraw * 1e3, linksAgain * 1e3, textDraw * 1e3, labelDraw * 1e3);
+    // Links cost the colouring of the words drawn, which the text drawing pays for any coloured words.
+    std::printf(
+        "RATIO web page drawing with a link for every drawn word / the same words without links: %.2f "
+        "(target <= none)\n",
+        linksDraw / textDraw);
+    std::printf(
+        "RATIO web page drawing with a link for every drawn word / its shown words coloured in a label: %.2f "
+        "(target <= 2)\n",
+        linksAgain / labelDraw);
   }
   for (const Page& page : pages()) {
     const std::string small = page.make(kSmallPage);

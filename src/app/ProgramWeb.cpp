@@ -94,6 +94,11 @@ void Program::printPage() {
   out_ << "title: " << platform::terminal::printable(page->pageTitle()) << "\n";
   out_ << "text: " << platform::terminal::printable(page->pageText()) << "\n";
   printLinks();
+  if (page->isPageCut()) {
+    out_ << "(the page goes on: the app keeps its first " << (ui::WebPage::kMaxText >> 20)
+         << " MiB of text and its first " << ui::WebPage::kMaxLinks << " links, within "
+         << (ui::WebPage::kMaxLinkAddresses >> 20) << " MiB of addresses)\n";
+  }
 }
 
 void Program::followLink(const std::string& text) {

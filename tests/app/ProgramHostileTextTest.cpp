@@ -25,10 +25,12 @@ class ProgramHostileTextTest : public velmo_test::ProgramFixture {
       return (byte < 0x20 && byte != '\n') || byte == 0x7f;
     });
   }
-  // Whether the text holds a character that reorders the rest of its line on a terminal that applies bidi.
+  // Whether the text holds a character that reorders the rest of its line on a terminal that applies bidi, or one
+  // that a terminal draws as nothing.
   static bool hasBidiControls(const std::string& text) {
     for (const char* control : {"\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066", "\u2067", "\u2068",
-                                "\u2069", "\u200e", "\u200f", "\u061c"}) {
+                                "\u2069", "\u200e", "\u200f", "\u061c", "\u200b", "\u200c", "\u200d", "\u2060",
+                                "\u2064", "\u206a", "\u206f", "\ufeff", "\ufff9", "\ufffb"}) {
       if (text.find(control) != std::string::npos) return true;
     }
     return false;
@@ -67,24 +69,48 @@ TEST_F(ProgramHostileTextTest, APeersMessageAndAScannedCodeArePrintedEscaped) {
 }
 
 // A peer's right-to-left override would turn the rest of the line around ("gpj.exe" read as "exe.jpg", and the
-// app's own words after it): on the conversation list and in the chat, it is printed escaped.
-TEST_F(ProgramHostileTextTest, APeersBidiOverrideIsPrintedEscaped) {
+// app's own words after it), and a zero-width space or byte order mark hides inside a word: on the conversation list
+// and in the chat, each is printed escaped.
+TEST_F(ProgramHostileTextTest, APeersBidiOverrideAndInvisibleCharactersArePrintedEscaped) {
   seenTheGuide();
   start();
   logInAsDemo();
 
-  run("peer u-2002 say me 照片\u202egpj.exe\u2066 \u200f点开看看");
+  run("peer u-2002 say me 照片\u202egpj\u200b.exe\u2066 \u200f点开\ufeff看看");
   run("tap 消息");
   run("wait 2");
   std::string screen = program->screen();
-  EXPECT_TRUE(shows(screen, "照片\\u202egpj.exe\\u2066 \\u200f点开看看")) << screen;
+  EXPECT_TRUE(shows(screen, "照片\\u202egpj\\u200b.exe\\u2066 \\u200f点开\\ufeff看看")) << screen;
   EXPECT_FALSE(hasBidiControls(screen)) << screen;
 
   run("tap Mia");
   run("wait 2");
   screen = program->screen();
-  EXPECT_TRUE(shows(screen, "照片\\u202egpj.exe\\u2066 \\u200f点开看看")) << screen;
+  EXPECT_TRUE(shows(screen, "照片\\u202egpj\\u200b.exe\\u2066 \\u200f点开\\ufeff看看")) << screen;
   EXPECT_FALSE(hasBidiControls(screen)) << screen;
+}
+
+// What a peer types as the characters of an escape ("\x1b[31m", "\u202e", "\0") prints apart from the control it
+// spells: the backslash itself is escaped, so on the conversation list and in the chat each escape printed stands for
+// one character only.
+TEST_F(ProgramHostileTextTest, APeersTypedEscapesPrintApartFromTheControlsTheySpell) {
+  seenTheGuide();
+  start();
+  logInAsDemo();
+
+  run("peer u-2002 say me 假\\x1b[31m真\x1b[31m假\\u202e真\u202e假\\0真" + std::string(1, '\0') + "完\\");
+  const std::string printed = "假\\\\x1b[31m真\\x1b[31m假\\\\u202e真\\u202e假\\\\0真\\0完\\\\";
+  run("tap 消息");
+  run("wait 2");
+  std::string screen = program->screen();
+  EXPECT_TRUE(shows(screen, printed)) << screen;
+  EXPECT_FALSE(hasControls(screen) || hasBidiControls(screen)) << screen;
+
+  run("tap Mia");
+  run("wait 2");
+  screen = program->screen();
+  EXPECT_TRUE(shows(screen, printed)) << screen;
+  EXPECT_FALSE(hasControls(screen) || hasBidiControls(screen)) << screen;
 }
 
 // A web page's title, text and links are the page's author's: printed by `page`, on the screen and, with the

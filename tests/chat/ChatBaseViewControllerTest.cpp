@@ -146,6 +146,19 @@ class ChatBaseTest : public velmo_test::TwoPhones {
     return MessageDataHelper::instance().findMessagesByConvId(convId).size();
   }
 
+  // The screen's only message is `text`, in its bubble too, described as `described` with no NUL byte printed.
+  void showsFirstOnAlicesScreen(ChatBaseViewController& screen, const std::string& text, const std::string& described) {
+    EXPECT_EQ(texts(alice, screen), std::vector<std::string>{text});
+    auto in = alice.enter();
+    auto cell =
+        std::dynamic_pointer_cast<XHMessageTableViewCell>(screen.messageTableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->messageBubbleView()->displayTextView()->text(), text);
+    const std::string description = ui::describe(cell.get());
+    EXPECT_NE(description.find(described), std::string::npos) << description;
+    EXPECT_EQ(description.find('\0'), std::string::npos);
+  }
+
   bool failUploads = false;
   // An upload's successful reply names this address instead of the backend's, when set.
   std::string uploadAddress;
@@ -210,24 +223,31 @@ TEST_F(ChatBaseTest, APeersTextHoldingANulIsShownStoredAndShownAgain) {
     auto in = bob.enter();
     return theirs->messages().at(0)->msgId();
   }();
-  auto shows = [&](ChatBaseViewController& screen) {
-    EXPECT_EQ(texts(alice, screen), std::vector<std::string>{text});
-    auto in = alice.enter();
-    auto cell =
-        std::dynamic_pointer_cast<XHMessageTableViewCell>(screen.messageTableView()->cellForRowAtIndexPath({0, 0}));
-    ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->messageBubbleView()->displayTextView()->text(), text);
-    const std::string described = ui::describe(cell.get());
-    EXPECT_NE(described.find("\"前\\0后\\0\""), std::string::npos) << described;
-    EXPECT_EQ(described.find('\0'), std::string::npos);
-  };
-  shows(*mine);
+  showsFirstOnAlicesScreen(*mine, text, "\"前\\0后\\0\"");
   auto stored = chatBaseStored(alice, msgId, chat->conversationId());
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->msgBody, text);
   EXPECT_EQ(stored->senderId, bob.user.userId);
   auto again = open(alice, chat->conversationId());
-  shows(*again);
+  showsFirstOnAlicesScreen(*again, text, "\"前\\0后\\0\"");
+}
+
+// Any sender may write its text without CDATA, and a NUL in it as the reference "&#0;": the text is kept whole
+// there too, what follows the NUL included, shown, stored and shown again when the chat is opened anew.
+TEST_F(ChatBaseTest, APeersTextWithANulWrittenAsAReferenceIsShownStoredAndShownAgain) {
+  const std::string msgId = "20150312101530123000";
+  auto mine = open(alice, chat->conversationId());
+  deliver(chat->conversationId(), bob.user.userId,
+          "<message><id>" + msgId + "</id><from>" + bob.user.userId + "</from><to>" + chat->conversationId() +
+              "</to><type>text/plain</type><logo></logo><name>Bob</name><time>2015-03-12 10:15:30</time>"
+              "<identity></identity><friendstatus></friendstatus><body>前&#0;后 &amp; 尾</body></message>");
+  const std::string text = std::string("前\0后 & 尾", 13);
+  showsFirstOnAlicesScreen(*mine, text, "\"前\\0后 & 尾\"");
+  auto stored = chatBaseStored(alice, msgId, chat->conversationId());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->msgBody, text);
+  auto again = open(alice, chat->conversationId());
+  showsFirstOnAlicesScreen(*again, text, "\"前\\0后 & 尾\"");
 }
 
 TEST_F(ChatBaseTest, APhotoIsKeptUploadedStoredAgainAndSentWithItsAddress) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <pugixml.hpp>
+#include <utility>
 
 #include "platform/intl/UnicodeText.h"
 #include "platform/intl/Utf.h"
@@ -65,12 +66,96 @@ std::string withNulsStoodIn(std::string_view xml) {
   return out;
 }
 
+void appendUtf8(std::string& out, uint32_t point) {
+  if (point < 0x80) {
+    out += static_cast<char>(point);
+  } else if (point < 0x800) {
+    out += static_cast<char>(0xc0 | (point >> 6));
+    out += static_cast<char>(0x80 | (point & 0x3f));
+  } else if (point < 0x10000) {
+    out += static_cast<char>(0xe0 | (point >> 12));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (point & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | (point >> 18));
+    out += static_cast<char>(0x80 | ((point >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (point & 0x3f));
+  }
+}
+
+// The character reference at the start of `text` ("&" first) read into `out`; its length, or 0 when it is none
+// and stays as written. The parser's forms: the five named references, "&#" decimal digits ";" and "&#x" hex
+// digits ";". A lone surrogate is written as its three bytes, which wellFormed then replaces.
+size_t readReference(std::string_view text, std::string& out) {
+  static constexpr std::pair<std::string_view, char> kNamed[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  for (const auto& [name, character] : kNamed) {
+    if (text.starts_with(name)) {
+      out += character;
+      return name.size();
+    }
+  }
+  const bool hex = text.starts_with("&#x");
+  if (!hex && !text.starts_with("&#")) return 0;
+  size_t i = hex ? 3 : 2;
+  const size_t firstDigit = i;
+  uint32_t point = 0;
+  bool tooLarge = false;
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+      digit = (c | 0x20) - 'a' + 10;
+    } else {
+      break;
+    }
+    point = point * (hex ? 16 : 10) + digit;
+    if (point > 0x10ffff) {
+      tooLarge = true;
+      point = 0x10ffff + 1;  // held there, so that no number of digits wraps it round to a character
+    }
+  }
+  if (i == firstDigit || i >= text.size() || text[i] != ';') return 0;
+  if (point == 0) {
+    out += kNulStandIn;
+  } else {
+    appendUtf8(out, tooLarge ? 0xfffd : point);
+  }
+  return i + 1;
+}
+
+// The text of a text node as written, its character references read. The parser reads them itself, but writes
+// the NUL that "&#0;" names into its text, where it ends the text as a NUL byte would: a peer could make the rest
+// of a message vanish with it. Here it becomes the NUL stand-in, as a NUL byte does.
+std::string withReferencesRead(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());  // a reference read is never longer than as written
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '&') {
+      if (const size_t length = readReference(text.substr(i), out); length > 0) {
+        i += length;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
 // The element's text when it holds nothing but text and CDATA; none when it holds elements.
 std::optional<std::string> textOf(pugi::xml_node element) {
   std::string text;
   for (pugi::xml_node child : element.children()) {
-    if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) return std::nullopt;
-    text += child.value();
+    if (child.type() == pugi::node_pcdata) {
+      text += withReferencesRead(child.value());
+    } else if (child.type() == pugi::node_cdata) {
+      text += child.value();
+    } else {
+      return std::nullopt;
+    }
   }
   text = trimmed(text);
   if (text.empty()) return std::nullopt;
@@ -151,8 +236,9 @@ EnvelopeElements EnvelopeElements::read(std::string_view xml, Limits limits) {
   pugi::xml_document document;
   // The type declaration is parsed only to be found: an envelope never has one, and nothing it declares
   // (entities above all) is ever expanded.
-  const pugi::xml_parse_result result =
-      document.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
+  // Character references are read by withReferencesRead, not by the parser.
+  const pugi::xml_parse_result result = document.load_buffer(
+      xml.data(), xml.size(), (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_doctype, pugi::encoding_utf8);
   for (pugi::xml_node node : document.children()) {
     if (node.type() == pugi::node_doctype) return elements;
   }

@@ -1,6 +1,7 @@
 // The texts of the elements directly under an envelope's root, read the way every peer of the chat expects:
 // text and CDATA sections are one text, trimmed of white space and line breaks at both ends; attributes and
-// comments do not count. A NUL byte, which XML cannot hold but a peer may send, stays in its text. Any thread.
+// comments do not count. A NUL byte, which XML cannot hold but a peer may send, stays in its text, and so does the
+// NUL that a reference names ("&#0;"), with what follows it. Any thread.
 #pragma once
 
 #include <map>

@@ -65,7 +65,8 @@ class AttributedString {
   size_t length() const { return text_.size(); }
 
   // Sets the attributes that `attributes` holds on the range, keeping the others the characters already carry.
-  // The range is cut to the text; an empty one changes nothing.
+  // The range is cut to the text; an empty one changes nothing. Costs a search and the runs the range covers, so a
+  // text given many ranges (a page of links) costs each range its own length.
   void addAttributes(const Attributes& attributes, size_t location, size_t length);
 
   // The attributes of the byte at `index`; none beyond the end.
@@ -78,9 +79,13 @@ class AttributedString {
   bool operator==(const AttributedString&) const = default;
 
  private:
-  // Makes a run boundary at `offset` and returns the index of the run that starts there.
+  // The index of the run that holds the byte at `offset`, which lies inside the text.
+  size_t runAt(size_t offset) const;
+  // Makes a run boundary at `offset` and returns the index of the run that starts there (the number of runs at the
+  // text's end).
   size_t splitAt(size_t offset);
-  void coalesce();
+  // Joins neighbours with the same attributes among the runs [first, last) and the run on each side of them.
+  void coalesce(size_t first, size_t last);
 
   std::string text_;
   std::vector<Run> runs_;

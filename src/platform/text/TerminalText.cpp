@@ -47,6 +47,14 @@ bool reordersOrBreaksLines(uint32_t point) {
          (point >= 0x2066 && point <= 0x2069);
 }
 
+// Characters a terminal draws as nothing: the zero-width space, non-joiner and joiner, the word joiner and the
+// invisible operators, the byte order mark, the deprecated format controls and the interlinear annotation marks.
+// Slipped into a name or an address they make two texts that print alike differ, or hide part of one.
+bool invisible(uint32_t point) {
+  return (point >= 0x200b && point <= 0x200d) || (point >= 0x2060 && point <= 0x2064) ||
+         (point >= 0x206a && point <= 0x206f) || point == 0xfeff || (point >= 0xfff9 && point <= 0xfffb);
+}
+
 }  // namespace
 
 std::string printable(std::string_view text) {
@@ -54,6 +62,13 @@ std::string printable(std::string_view text) {
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
     const auto c = static_cast<unsigned char>(text[at]);
+    if (c == '\\') {
+      // The backslash that starts every escape is escaped itself: the four characters "\x1b" typed by a peer print
+      // as "\\x1b", apart from a real ESC.
+      out += "\\\\";
+      ++at;
+      continue;
+    }
     if (c >= 0x20 && c < 0x7f) {
       out += static_cast<char>(c);
       ++at;
@@ -84,7 +99,7 @@ std::string printable(std::string_view text) {
     if (length == 0) {
       appendHex(out, "\\x", c, 2);
       ++at;
-    } else if (point <= 0x9f || reordersOrBreaksLines(point)) {
+    } else if (point <= 0x9f || reordersOrBreaksLines(point) || invisible(point)) {
       appendHex(out, "\\u", point, 4);
       at += length;
     } else {

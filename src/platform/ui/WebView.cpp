@@ -29,139 +29,6 @@ std::string schemeOf(std::string_view url) {
   return {};
 }
 
-void appendCodePoint(std::string& out, unsigned long cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// The longest character reference read, "&" to ";" in bytes: "&#x10FFFF;" and every named one the reader knows fit.
-// An "&" with no ";" this near is text as written, and the search for one ends here: a page of "&" would otherwise
-// be searched to its end once for each.
-constexpr size_t kLongestReference = 11;
-
-// The text with its character references read; unknown ones stay as written.
-std::string decodeEntities(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());  // a reference read is never longer than as written
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '&') {
-      out += text[i];
-      continue;
-    }
-    size_t semicolon = text.substr(i, kLongestReference).find(';');
-    if (semicolon == std::string_view::npos) {
-      out += '&';
-      continue;
-    }
-    semicolon += i;
-    std::string_view name = text.substr(i + 1, semicolon - i - 1);
-    std::string decoded;
-    if (!name.empty() && name[0] == '#') {
-      const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
-      std::string digits(name.substr(hex ? 2 : 1));
-      if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](unsigned char c) {
-            return hex ? std::isxdigit(c) != 0 : std::isdigit(c) != 0;
-          })) {
-        appendCodePoint(decoded, std::stoul(digits, nullptr, hex ? 16 : 10));
-      }
-    } else if (name == "amp") {
-      decoded = "&";
-    } else if (name == "lt") {
-      decoded = "<";
-    } else if (name == "gt") {
-      decoded = ">";
-    } else if (name == "quot") {
-      decoded = "\"";
-    } else if (name == "apos") {
-      decoded = "'";
-    } else if (name == "nbsp") {
-      decoded = " ";
-    }
-    if (decoded.empty()) {
-      out += '&';
-      continue;
-    }
-    out += decoded;
-    i = semicolon;
-  }
-  return out;
-}
-
-// Where the end tag "</name" first starts at or after `from`, in any case; `name` is in lower case. Searched from
-// where the element starts, so each script or style costs its own length and no more.
-size_t findEndTag(std::string_view html, size_t from, std::string_view name) {
-  for (size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 1)) {
-    const std::string_view candidate = html.substr(at + 2, name.size());
-    if (std::equal(candidate.begin(), candidate.end(), name.begin(), name.end(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
-        })) {
-      return at;
-    }
-  }
-  return std::string_view::npos;
-}
-
-// The text with its white space runs as single spaces and none at either end. `places`, offsets into `text` in
-// order, become those of the first character at or after each in the result.
-std::string collapse(std::string_view text, std::vector<size_t>* places = nullptr) {
-  std::string out;
-  bool space = false;
-  size_t next = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-      space = !out.empty();
-      continue;
-    }
-    if (space) out += ' ';
-    space = false;
-    while (places && next < places->size() && (*places)[next] <= i) (*places)[next++] = out.size();
-    out += c;
-  }
-  while (places && next < places->size()) (*places)[next++] = out.size();
-  return out;
-}
-
-// The value of attribute `name` in a tag's inside ("a href='x' class=y"); none when absent.
-std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
-  const std::string lowered = lower(tag);
-  size_t at = 0;
-  while ((at = lowered.find(name, at)) != std::string::npos) {
-    const bool starts = at > 0 && std::isspace(static_cast<unsigned char>(lowered[at - 1]));
-    size_t p = at + name.size();
-    while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
-    if (!starts || p >= tag.size() || tag[p] != '=') {
-      at += name.size();
-      continue;
-    }
-    ++p;
-    while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
-    if (p >= tag.size()) return std::string();
-    if (tag[p] == '"' || tag[p] == '\'') {
-      const size_t end = tag.find(tag[p], p + 1);
-      return decodeEntities(tag.substr(p + 1, (end == std::string_view::npos ? tag.size() : end) - p - 1));
-    }
-    size_t end = p;
-    while (end < tag.size() && !std::isspace(static_cast<unsigned char>(tag[end])) && tag[end] != '>') ++end;
-    return decodeEntities(tag.substr(p, end - p));
-  }
-  return std::nullopt;
-}
-
 // "/a/b/../c/./d" as "/a/c/d".
 std::string withoutDotSegments(const std::string& path) {
   std::vector<std::string> kept;
@@ -182,82 +49,6 @@ std::string withoutDotSegments(const std::string& path) {
   std::string out;
   for (const auto& segment : kept) out += "/" + segment;
   return out.empty() ? "/" : out;
-}
-
-struct Page {
-  std::string title;
-  std::string text;
-  std::vector<WebLink> links;
-  // Where each link's words start in `text`.
-  std::vector<size_t> linkPlaces;
-};
-
-// What a person reads of a page: its title, the text outside scripts and styles, and its links. Each part of the
-// page is looked at a bounded number of times, so that a page made to make a reader search again and again (a
-// page of nothing but scripts, or of "&") reads as fast as any other of its length.
-Page readPage(std::string_view html) {
-  Page page;
-  std::string text;
-  std::string title;
-  bool inTitle = false;
-  std::optional<WebLink> link;
-  auto endLink = [&] {
-    if (!link) return;
-    page.links.push_back({link->href, collapse(link->text)});
-    link.reset();
-  };
-  size_t i = 0;
-  while (i < html.size()) {
-    if (html[i] != '<') {
-      const size_t next = std::min(html.find('<', i), html.size());
-      std::string piece = decodeEntities(html.substr(i, next - i));
-      if (inTitle) {
-        title += piece;
-      } else {
-        text += piece;
-        if (link) link->text += piece;
-      }
-      i = next;
-      continue;
-    }
-    if (html.substr(i, 4) == "<!--") {
-      const size_t end = html.find("-->", i + 4);
-      i = end == std::string_view::npos ? html.size() : end + 3;
-      continue;
-    }
-    const size_t close = html.find('>', i);
-    if (close == std::string_view::npos) break;
-    std::string_view inside = html.substr(i + 1, close - i - 1);
-    i = close + 1;
-    const bool ending = !inside.empty() && inside[0] == '/';
-    size_t n = ending ? 1 : 0;
-    while (n < inside.size() && std::isalnum(static_cast<unsigned char>(inside[n]))) ++n;
-    const std::string name = lower(inside.substr(ending ? 1 : 0, n - (ending ? 1 : 0)));
-    if (!ending && (name == "script" || name == "style")) {
-      const size_t end = findEndTag(html, i, name);
-      i = end == std::string_view::npos ? html.size() : end;
-      continue;
-    }
-    if (name == "title") {
-      inTitle = !ending;
-    } else if (name == "a") {
-      endLink();
-      if (!ending) {
-        if (auto href = attribute(inside, "href")) {
-          link = WebLink{*href, {}};
-          page.linkPlaces.push_back(text.size());
-        }
-      }
-    } else if (name == "br" || name == "p" || name == "div" || name == "li" || name == "tr" || name == "td" ||
-               (name.size() == 2 && name[0] == 'h' && std::isdigit(static_cast<unsigned char>(name[1])))) {
-      text += ' ';
-      if (link) link->text += ' ';
-    }
-  }
-  endLink();
-  page.title = collapse(title);
-  page.text = collapse(text, &page.linkPlaces);
-  return page;
 }
 
 }  // namespace
@@ -383,22 +174,24 @@ void WebView::commit(uint64_t id, std::string html, const std::string& finalUrl)
   auto keep = weak_from_this().lock();
   Load load = std::move(*loading_);
   loading_.reset();
-  Entry entry = load.entry;
+  // Moved, not copied: a page given as a string is held once, by its history entry.
+  Entry entry = std::move(load.entry);
   if (!entry.html && !finalUrl.empty()) entry.request.url = finalUrl;
   if (load.historyIndex >= 0 && load.historyIndex < static_cast<long>(history_.size())) {
     index_ = load.historyIndex;
-    history_[static_cast<size_t>(index_)] = entry;
+    history_[static_cast<size_t>(index_)] = std::move(entry);
   } else {
     history_.resize(static_cast<size_t>(index_ + 1));
-    history_.push_back(entry);
+    history_.push_back(std::move(entry));
     index_ = static_cast<long>(history_.size()) - 1;
   }
-  Page page = readPage(html);
+  WebPage page = readWebPage(html);
   html_ = std::move(html);
   title_ = std::move(page.title);
   text_ = std::move(page.text);
   links_ = std::move(page.links);
   linkPlaces_ = std::move(page.linkPlaces);
+  cut_ = page.cut;
   setNeedsDisplay();
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
@@ -436,50 +229,100 @@ std::string_view prefixOf(std::string_view text, size_t limit) {
   return text.substr(0, end);
 }
 
+const Font& titleFont() {
+  static const Font font = Font::boldSystemFont(17);
+  return font;
+}
+
+const Font& textFont() {
+  static const Font font = Font::systemFont(14);
+  return font;
+}
+
+// One part of the page (the title, the text) as the view lays it out from `top` down, in a page `rect`: the lines
+// that fit above the bottom and their height.
+struct WebPagePart {
+  TextLayout layout;
+  double height = 0;
+  bool cut = false;  // lines were left out
+};
+
+WebPagePart layOutPagePart(const platform::AttributedString& text, const Font& font, const Rect& rect, double top) {
+  WebPagePart part;
+  if (text.string().empty()) return part;
+  part.layout = layoutText(text, {font, rect.width() - 2 * WebView::kPageMargin, 0, LineBreakMode::WordWrap});
+  size_t shown = 0;
+  for (const TextLine& line : part.layout.lines) {
+    if (top + part.height + line.height > rect.maxY() + 0.5) break;
+    part.height += line.height;
+    ++shown;
+  }
+  part.cut = shown < part.layout.lines.size();
+  part.layout.lines.resize(shown);
+  return part;
+}
+
 }  // namespace
+
+std::string_view WebView::drawnText() const {
+  // The page's heading usually repeats its title, which is already drawn above.
+  std::string_view body = text_;
+  if (!title_.empty() && body.substr(0, title_.size()) == title_) body.remove_prefix(title_.size());
+  while (!body.empty() && body.front() == ' ') body.remove_prefix(1);
+  return body;
+}
+
+std::string WebView::visibleText() const {
+  // As the view draws it: the title's lines, or the text's on a page without a title, those that fit the view; a
+  // huge page costs the screen's description what the view shows of it, not the page.
+  const Rect rect = bounds();
+  if (rect.width() - 2 * kPageMargin <= 0) return {};
+  const std::string_view whole = title_.empty() ? drawnText() : std::string_view(title_);
+  const std::string_view laidOut = prefixOf(whole, kMaxDrawnText);
+  const WebPagePart part = layOutPagePart(platform::AttributedString(std::string(laidOut)),
+                                          title_.empty() ? textFont() : titleFont(), rect, rect.y() + kPageMargin);
+  const auto& lines = part.layout.lines;
+  std::string shown(laidOut.substr(0, lines.empty() ? 0 : lines.back().end));
+  if (part.cut || laidOut.size() < whole.size()) shown += "\u2026";
+  return shown;
+}
 
 void WebView::drawRect(GraphicsContext& context, const Rect& rect) {
   const double width = rect.width() - 2 * kPageMargin;
   if (width <= 0) return;
   double y = rect.y() + kPageMargin;
-  auto draw = [&](const platform::AttributedString& text, const Font& font) {
-    if (text.string().empty()) return;
-    TextLayout layout = layoutText(text, {font, width, 0, LineBreakMode::WordWrap});
-    double height = 0;
-    size_t shown = 0;
-    for (const TextLine& line : layout.lines) {
-      if (y + height + line.height > rect.maxY() + 0.5) break;
-      height += line.height;
-      ++shown;
+  const platform::AttributedString title(std::string(prefixOf(title_, kMaxDrawnText)));
+  if (!title.string().empty()) {
+    const WebPagePart part = layOutPagePart(title, titleFont(), rect, y);
+    if (!part.layout.lines.empty()) {
+      context.drawText(title, part.layout, {rect.x() + kPageMargin, y, width, part.height}, TextAlignment::Left,
+                       titleFont(), Color::blackColor());
     }
-    layout.lines.resize(shown);
-    if (shown > 0) {
-      context.drawText(text, layout, {rect.x() + kPageMargin, y, width, height}, TextAlignment::Left, font,
-                       Color::blackColor());
-    }
-    y += height + kPageMargin;
-  };
-  draw(platform::AttributedString(std::string(prefixOf(title_, kMaxDrawnText))), Font::boldSystemFont(17));
+    y += part.height + kPageMargin;
+  }
 
-  // The page's heading usually repeats its title, which is already drawn above.
-  std::string_view body = text_;
-  if (!title_.empty() && body.substr(0, title_.size()) == title_) body.remove_prefix(title_.size());
-  while (!body.empty() && body.front() == ' ') body.remove_prefix(1);
-  body = prefixOf(body, kMaxDrawnText);
-  platform::AttributedString text{std::string(body)};
+  // The text is laid out without its links' colour, which moves no character; then only the lines shown are
+  // coloured and drawn, so a drawing costs what it shows however many links the page holds.
+  const std::string_view body = prefixOf(drawnText(), kMaxDrawnText);
+  if (body.empty()) return;
+  const WebPagePart part = layOutPagePart(platform::AttributedString(std::string(body)), textFont(), rect, y);
+  if (part.layout.lines.empty()) return;
+  const std::string_view shown = body.substr(0, part.layout.lines.back().end);
+  platform::AttributedString text{std::string(shown)};
   platform::AttributedString::Attributes link;
   link.foregroundColor = platform::AttributedString::Color::rgb(0, 102, 204);
-  // Each link's own words, where the page has them: the same words elsewhere are no link, and a page of links whose
-  // words are not drawn costs no search for them.
+  // Each link's own words, where the page has them: the same words elsewhere are no link. The links come in the
+  // order of their words, so each colouring costs its own words.
   const size_t leftOut = static_cast<size_t>(body.data() - text_.data());
   for (size_t k = 0; k < links_.size() && k < linkPlaces_.size(); ++k) {
     const size_t length = links_[k].text.size();
     if (length == 0 || linkPlaces_[k] < leftOut) continue;  // no words, or words of the heading left out
     const size_t at = linkPlaces_[k] - leftOut;
-    if (at + length > body.size()) break;  // this link and those after it lie past the drawn text
-    text.addAttributes(link, at, length);
+    if (at >= shown.size()) break;         // this link and those after it lie past the lines shown
+    text.addAttributes(link, at, length);  // cut to the lines shown
   }
-  draw(text, Font::systemFont(14));
+  context.drawText(text, part.layout, {rect.x() + kPageMargin, y, width, part.height}, TextAlignment::Left, textFont(),
+                   Color::blackColor());
 }
 
 }  // namespace ui

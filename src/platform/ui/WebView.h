@@ -16,10 +16,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/net/HttpError.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WebPageReader.h"
 
 namespace platform::net {
 class HttpClient;
@@ -46,12 +48,6 @@ class WebViewDelegate {
   virtual void didFailLoadWithError(WebView&, const platform::net::HttpError&) {}
 };
 
-// A link of the page: its address as written and its text.
-struct WebLink {
-  std::string href;
-  std::string text;
-};
-
 class WebView : public View {
  public:
   // Answers a script run in the page; installed by tests and the program, which stand in for the page.
@@ -76,11 +72,14 @@ class WebView : public View {
   // The page shown; none before the first page.
   std::optional<URLRequest> request() const;
 
-  // The page's title, its text (tags left out, white space collapsed), its source and its links.
+  // The page's title, its text (tags left out, white space collapsed), its source and its links, as far as they
+  // are kept (WebPage's bounds: a page may make the view hold its source and some 15 MiB more, no more).
   const std::string& pageTitle() const { return title_; }
   const std::string& pageText() const { return text_; }
   const std::string& pageHTML() const { return html_; }
   const std::vector<WebLink>& links() const { return links_; }
+  // Whether the page went on past what is kept of it: text or title past WebPage::kMaxText, or links left out.
+  bool isPageCut() const { return cut_; }
 
   // The address of the page shown for "document.URL" and "location.href" (empty before the first page), its
   // title for "document.title"; any other script gets the installed answerer's answer, or the empty text.
@@ -93,8 +92,9 @@ class WebView : public View {
   // The address `href` resolves to from the page shown.
   std::string resolve(const std::string& href) const;
 
-  // The title, or the page's text when it has none.
-  std::string visibleText() const override { return title_.empty() ? text_ : title_; }
+  // What the view shows of the title, or of the page's text when it has none: the lines that fit, followed by "…"
+  // when more of it follows.
+  std::string visibleText() const override;
 
   // The page as plain flowing text from the top: its title in bold, then its text with the links' words in the
   // link colour, wrapped to the view's width; what does not fit the height is left out.
@@ -116,6 +116,8 @@ class WebView : public View {
   void navigate(const Entry& entry, WebViewNavigationType type, long historyIndex);
   void commit(uint64_t id, std::string html, const std::string& finalUrl);
   void fail(uint64_t id, const platform::net::HttpError& error);
+  // The text as drawn below the title: without the heading that repeats the title.
+  std::string_view drawnText() const;
 
   std::weak_ptr<WebViewDelegate> delegate_;
   std::unique_ptr<platform::net::HttpClient> client_;
@@ -129,6 +131,7 @@ class WebView : public View {
   std::vector<WebLink> links_;
   // Where each link's words start in text_.
   std::vector<size_t> linkPlaces_;
+  bool cut_ = false;
   ScriptAnswerer answerer_;
 };
 

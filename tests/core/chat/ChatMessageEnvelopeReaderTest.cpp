@@ -206,6 +206,19 @@ TEST_F(ChatMessageEnvelopeReaderTest, ReadsWhatOtherPeersWrite) {
       {"a byte 0xFF beside a NUL is no NUL",
        kHead + "<type>text/plain</type><body>a\xff" + nul("", "b") + "</body></message>",
        received({.msgType = kMessageTypeText, .msgBody = "a\uFFFD" + nul("", "b")})},
+      // A NUL written as a reference is kept as a NUL byte is, and what follows it too, in each form the parser
+      // reads; in CDATA it is text as written, and a number past Unicode (however it would wrap round) names no NUL.
+      {"NUL written as references",
+       kHead + "<type>text/plain</type><name>ni&#0;ck</name><body>前&#0;后&#x0;&#x00000;&#0000;尾&#0;</body></message>",
+       received({.msgType = kMessageTypeText,
+                 .msgBody = nul("前", "后") + std::string(3, '\0') + nul("尾", ""),
+                 .senderName = nul("ni", "ck")})},
+      {"a NUL reference in CDATA, and forms that are no reference",
+       kHead + "<type>text/plain</type><body><![CDATA[a&#0;b]]>&#X0;&#;&#x;&#0 ;&amp;#0;</body></message>",
+       received({.msgType = kMessageTypeText, .msgBody = "a&#0;b&#X0;&#;&#x;&#0 ;&#0;"})},
+      {"numbers past Unicode",
+       kHead + "<type>text/plain</type><body>a&#x3FC0000;b&#4294967296;c&#x110000;d</body></message>",
+       received({.msgType = kMessageTypeText, .msgBody = "a\uFFFDb\uFFFDc\uFFFDd"})},
   };
   for (const Case& c : cases) EXPECT_EQ(read(c.envelope), c.expected) << c.name;
 }

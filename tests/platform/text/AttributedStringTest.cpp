@@ -54,6 +54,31 @@ TEST(AttributedString, RangesAreCutToTheText) {
   EXPECT_EQ(whole.runs(), (std::vector<TextRun>{{0, 3, font(14)}}));
 }
 
+// A page colours its links one by one, in order: each range joins the neighbours on both sides that carry the same
+// attributes, so the runs stay as few as the attributes make them, wherever the ranges fall.
+TEST(AttributedString, RangesAddedOneByOneJoinTheirNeighboursOnBothSides) {
+  AttributedString text("0123456789");
+  text.addAttributes(color(0, 102, 204), 2, 2);
+  text.addAttributes(color(0, 102, 204), 6, 2);
+  text.addAttributes(color(0, 102, 204), 4, 2);  // between the two: one run of the three
+  EXPECT_EQ(text.runs(), (std::vector<TextRun>{{0, 2, {}}, {2, 6, color(0, 102, 204)}, {8, 2, {}}}));
+  text.addAttributes(color(0, 102, 204), 0, 2);  // before it, at the text's start
+  text.addAttributes(color(0, 102, 204), 8, 2);  // after it, at the text's end
+  EXPECT_EQ(text.runs(), (std::vector<TextRun>{{0, 10, color(0, 102, 204)}}));
+
+  // Every other word of a long text, then the spaces between: first a run for each, then one run.
+  std::string words;
+  for (int k = 0; k < 2000; ++k) words += "a ";
+  AttributedString page(words);
+  for (size_t at = 0; at < words.size(); at += 2) page.addAttributes(color(0, 102, 204), at, 1);
+  ASSERT_EQ(page.runs().size(), 4000u);
+  EXPECT_EQ(page.runs()[2999], (TextRun{2999, 1, {}}));
+  EXPECT_EQ(page.attributesAt(3000), color(0, 102, 204));
+  EXPECT_EQ(page.attributesAt(3001), Attributes{});
+  for (size_t at = 1; at < words.size(); at += 2) page.addAttributes(color(0, 102, 204), at, 1);
+  EXPECT_EQ(page.runs(), (std::vector<TextRun>{{0, words.size(), color(0, 102, 204)}}));
+}
+
 TEST(AttributedString, ColoursFromByteComponents) {
   const AttributedString::Color green = AttributedString::Color::rgb(85, 183, 0);
   EXPECT_DOUBLE_EQ(green.red, 85 / 255.0);

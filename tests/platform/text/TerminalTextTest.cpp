@@ -38,7 +38,7 @@ TEST(TerminalTextTest, ControlCharactersAreEscapedAndTheRestStays) {
       {"\xc0\x8a overlong", "\\xc0\\x8a overlong"},
       {"\xed\xa0\x80 surrogate", "\\xed\\xa0\\x80 surrogate"},
       {"\xf4\x90\x80\x80 past", "\\xf4\\x90\\x80\\x80 past"},
-      {"back\\slash \"quoted\"", "back\\slash \"quoted\""},
+      {"\"quoted\" 'single'", "\"quoted\" 'single'"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::terminal::printable(c.text), c.printed) << ::testing::PrintToString(c.text);
@@ -47,7 +47,7 @@ TEST(TerminalTextTest, ControlCharactersAreEscapedAndTheRestStays) {
 
 // A peer's text can turn the rest of a line around on a terminal that applies bidi ("\u202e" before "gpj.exe" shows
 // "exe.jpg"), or break it on a viewer that follows Unicode's line breaks: each such character is escaped, from the
-// first to the last of its range, while its neighbours, right-to-left letters and the joiner of emoji stay.
+// first to the last of its range, while its neighbours and right-to-left letters stay.
 TEST(TerminalTextTest, BidiControlsAndLineSeparatorsAreEscaped) {
   struct Case {
     std::string text;
@@ -58,9 +58,56 @@ TEST(TerminalTextTest, BidiControlsAndLineSeparatorsAreEscaped) {
       {"\u2066isolated\u2067\u2068\u2069", "\\u2066isolated\\u2067\\u2068\\u2069"},
       {"marks \u200e\u200f\u061c", "marks \\u200e\\u200f\\u061c"},
       {"one\u2028two\u2029three", "one\\u2028two\\u2029three"},
-      {"\u2027 \u202f \u2065 \u2070 \u061b \u200d", "\u2027 \u202f \u2065 \u2070 \u061b \u200d"},
+      {"\u2027 \u202f \u2065 \u2070 \u061b", "\u2027 \u202f \u2065 \u2070 \u061b"},
       {"שלום مرحبا", "שלום مرحبا"},
-      {"\U0001F468\u200d\U0001F469\u200d\U0001F467", "\U0001F468\u200d\U0001F469\u200d\U0001F467"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::terminal::printable(c.text), c.printed) << ::testing::PrintToString(c.text);
+  }
+}
+
+// Characters a terminal draws as nothing would let "pay\u200bpal" print as "paypal", or hide where a name ends: each
+// is escaped, from the first to the last of its range, while the characters beside each range stay.
+TEST(TerminalTextTest, CharactersDrawnAsNothingAreEscaped) {
+  struct Case {
+    std::string text;
+    std::string printed;
+  } cases[] = {
+      {"pay\u200bpal", "pay\\u200bpal"},
+      {"\u200b\u200c\u200d", "\\u200b\\u200c\\u200d"},
+      {"\u2060\u2061\u2062\u2063\u2064", "\\u2060\\u2061\\u2062\\u2063\\u2064"},
+      {"\u206a\u206b\u206c\u206d\u206e\u206f", "\\u206a\\u206b\\u206c\\u206d\\u206e\\u206f"},
+      {"\ufeff开头", "\\ufeff开头"},
+      {"\ufff9注\ufffa音\ufffb", "\\ufff9注\\ufffa音\\ufffb"},
+      // The joiner of an emoji sequence is one of them: the family prints as its three people, joined by escapes.
+      {"\U0001F468\u200d\U0001F469\u200d\U0001F467", "\U0001F468\\u200d\U0001F469\\u200d\U0001F467"},
+      // Beside each range: a hair space and a hyphen, a medium mathematical space and the unassigned U+2065, the
+      // superscript zero, U+FEFE and U+FF00, U+FFF8 and the object replacement character; and the variation selector
+      // that asks for an emoji's picture.
+      {"\u200a\u2010\u205f\u2065\u2070\ufefe\uff00\ufff8\ufffc\u2764\ufe0f",
+       "\u200a\u2010\u205f\u2065\u2070\ufefe\uff00\ufff8\ufffc\u2764\ufe0f"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::terminal::printable(c.text), c.printed) << ::testing::PrintToString(c.text);
+  }
+}
+
+// A backslash is escaped itself, so every escape printed means one character: what a peer types as the six
+// characters "\x1b[31m" or "\u202e" prints apart from the ESC or the override it spells.
+TEST(TerminalTextTest, ABackslashIsEscapedSoEveryEscapeMeansOneCharacter) {
+  struct Case {
+    std::string text;
+    std::string printed;
+  } cases[] = {
+      {"\\x1b[31m red", "\\\\x1b[31m red"},
+      {"\x1b[31m red", "\\x1b[31m red"},
+      {"\\u202e \u202e", "\\\\u202e \\u202e"},
+      {"\\0 \0"s, "\\\\0 \\0"},
+      {"\\n \n", "\\\\n \\n"},
+      {"\\xff \xff", "\\\\xff \\xff"},
+      {"C:\\dir\\", "C:\\\\dir\\\\"},
+      {"\\\\", "\\\\\\\\"},
+      {"\\", "\\\\"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::terminal::printable(c.text), c.printed) << ::testing::PrintToString(c.text);

@@ -139,6 +139,21 @@ TEST_F(RenderTest, AWebViewColoursEachLinksOwnWordsAndNotTheSameWordsElsewhere) 
   EXPECT_GT(linkPixels(*picture, Rect(0, 53, 200, 107)), 10) << "the link's words";
 }
 
+// A page whose every word is a link of its own, longer than the view: every word drawn is in the link colour, down to
+// the last line shown, and none in the text's black.
+TEST_F(RenderTest, AWebViewFullOfLinksColoursEveryWordItDraws) {
+  auto web = std::make_shared<ui::WebView>(Rect(0, 0, 200, 160));
+  std::string page = "<p>";
+  for (int k = 0; k < 3000; ++k) page += "<a href=/" + std::to_string(k) + ">链</a> ";
+  web->loadHTMLString(page + "</p>");
+  ASSERT_TRUE(app.runUntil([&] { return !web->isLoading(); }));
+  ASSERT_EQ(web->links().size(), 3000u);
+  auto picture = ui::render(*web, 1);
+  EXPECT_GT(linkPixels(*picture, Rect(0, 8, 200, 17)), 20) << "the first line";
+  EXPECT_GT(linkPixels(*picture, Rect(0, 127, 200, 17)), 20) << "the last line shown";
+  EXPECT_EQ(darkPixels(*picture, Rect(0, 0, 200, 160)), 0) << "no word drawn as plain text";
+}
+
 TEST_F(RenderTest, AlphaAppliesToTheWholeSubtree) {
   auto root = std::make_shared<ui::View>(Rect(0, 0, 10, 10));
   root->setBackgroundColor(Color::whiteColor());

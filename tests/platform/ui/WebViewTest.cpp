@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/intl/Utf.h"
 #include "platform/net/HttpErrorCodes.h"
+#include "platform/text/TerminalText.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/WebView.h"
@@ -180,6 +182,114 @@ TEST_F(WebViewTest, BackForwardAndReloadAreNavigationsOfTheirOwnKind) {
   web->setScriptAnswerer([](ui::WebView&, const std::string&) { return std::string("?"); });
   EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight"), "?");
   EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.URL"), backend.url("/b"));
+}
+
+// `piece` `times` times over.
+std::string webViewRepeated(const std::string& piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t k = 0; k < times; ++k) out += piece;
+  return out;
+}
+
+// A page may make the view hold its source and a bounded amount more, whatever it is made of: its title and its text
+// up to WebPage::kMaxText bytes each, cut at a character's start (the reading stops where the text is full), and its
+// first WebPage::kMaxLinks links within WebPage::kMaxLinkAddresses bytes of addresses. Each bound takes a page at it
+// whole, and a page just past it is cut there and says so.
+TEST_F(WebViewTest, APageIsKeptUpToEachBoundAndCutJustPastIt) {
+  constexpr size_t kText = ui::WebPage::kMaxText;
+  constexpr size_t kLinks = ui::WebPage::kMaxLinks;
+  const std::string megabyteAddress = "/" + std::string((size_t{1} << 20) - 1, 'a');
+  struct Case {
+    const char* name;
+    std::string title;
+    std::string body;
+    size_t titleBytes;
+    size_t textBytes;
+    size_t links;
+    bool cut;
+  };
+  const std::vector<Case> cases = {
+      {"text at the bound", "T", "<p>" + std::string(kText, 'x') + "</p>", 1, kText, 0, false},
+      {"text a byte past it, a link after it unread", "T",
+       "<p>" + std::string(kText + 1, 'x') + "</p><a href=/after>后</a>", 1, kText, 0, true},
+      {"white space runs cost nothing", "T", std::string(3 * kText, ' ') + "<p>" + std::string(kText, '\n') + "尾</p>",
+       1, 3, 0, false},
+      {"a character the bound would cut in two", "T", "<p>" + webViewRepeated("中", kText / 3 + 1) + "</p>", 1,
+       kText - kText % 3, 0, true},
+      {"a title at the bound", std::string(kText, 't'), "<p>正文</p>", kText, 6, 0, false},
+      {"a title a byte past it, the text after it read", std::string(kText + 1, 't'), "<p>正文</p>", kText, 6, 0, true},
+      {"links at the bound", "T", webViewRepeated("<a href=/a></a>", kLinks), 1, 0, kLinks, false},
+      {"a link past it", "T", webViewRepeated("<a href=/a></a>", kLinks) + "<a href=/b>乙</a>", 1, 3, kLinks, true},
+      {"addresses at the bound", "T", webViewRepeated("<a href=" + megabyteAddress + "></a>", 4), 1, 0, 4, false},
+      {"an address a byte past it", "T", webViewRepeated("<a href=" + megabyteAddress + "></a>", 4) + "<a href=/>", 1,
+       0, 4, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.on("GET", "/big", page(c.title, c.body));
+    web->loadRequest({backend.url("/big")});
+    settle();
+    EXPECT_EQ(web->pageTitle().size(), c.titleBytes);
+    EXPECT_EQ(web->pageText().size(), c.textBytes);
+    EXPECT_EQ(web->links().size(), c.links);
+    EXPECT_EQ(web->isPageCut(), c.cut);
+    EXPECT_TRUE(platform::intl::isValidUtf8(web->pageText()));
+    if (!web->links().empty()) {
+      EXPECT_NE(web->links().back().href, "/b") << "the link past the bound is left out";
+    }
+  }
+}
+
+// The screen's description prints what the view shows of a page, as the view draws it: the title's lines, or on a
+// page without a title the text's, those that fit the view, and "…" when more follows. A page of megabytes prints a
+// screenful, however it is made.
+TEST_F(WebViewTest, TheScreenPrintsWhatTheViewShowsOfThePage) {
+  std::string words;
+  for (int k = 0; words.size() < (size_t{64} << 10); ++k) words += "word" + std::to_string(k) + " ";
+  struct Case {
+    const char* name;
+    std::string title;
+    std::string body;
+    std::string shownStart;
+    bool more;
+  };
+  const std::vector<Case> cases = {
+      {"a short page without a title", "", "<p>满100减20</p>", "满100减20", false},
+      {"a short title over a long text", "代金券", "<p>" + words + "</p>", "代金券", false},
+      {"a text longer than the view", "", "<p>" + words + "</p>", "word0 word1 word2", true},
+      {"a title longer than the view", webViewRepeated("长", 100000), "", "长长长长", true},
+      {"megabytes of bytes that are no UTF-8", "", "<p>" + webViewRepeated("\xff\xfe", size_t{2} << 20) + "</p>",
+       "\xff\xfe\xff\xfe", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.on("GET", "/shown", page(c.title, c.body));
+    web->loadRequest({backend.url("/shown")});
+    settle();
+    const std::string shown = web->visibleText();
+    EXPECT_EQ(shown.rfind(c.shownStart, 0), 0u) << shown.substr(0, 80);
+    EXPECT_EQ(shown.ends_with("…"), c.more) << shown;
+    const std::string& whole = c.title.empty() ? web->pageText() : web->pageTitle();
+    if (!c.more) {
+      EXPECT_EQ(shown, whole);
+    } else {
+      // What the view draws: more than a line, less than the view can hold, and from the page's own start.
+      const std::string drawn = shown.substr(0, shown.size() - std::string("…").size());
+      EXPECT_GT(drawn.size(), 100u);
+      EXPECT_LT(drawn.size(), 2000u);
+      EXPECT_EQ(whole.rfind(drawn, 0), 0u);
+    }
+    const std::string screen = ui::describe();
+    EXPECT_LT(screen.size(), 16u << 10) << "bytes in the screen's description";
+    EXPECT_NE(screen.find("WebView (0,64,320,504) \"" + platform::terminal::printable(shown.substr(0, 12))),
+              std::string::npos)
+        << screen;
+  }
+
+  // A view too narrow for its margins shows nothing of the page.
+  web->setFrame({0, 64, 16, 504});
+  EXPECT_EQ(web->visibleText(), "");
 }
 
 }  // namespace
