@@ -61,8 +61,11 @@ struct ServerState {
 };
 
 // The fields of a request whatever its encoding: a JSON object body, a form body or a multipart body's text
-// parts; each value as text.
+// parts; each value as text. A JSON body is read as every JSON the server reads is (platform::parseJson: nesting
+// bounded), so that no body can make the server recurse without end.
 platform::Json requestFields(const httplib::Request& request);
+// Answers 400 to a request whose JSON body that reader refuses (too deep, not JSON); false for any other request.
+bool refuseUnreadableBody(const httplib::Request& request, httplib::Response& response);
 // A login token's phone, from "Authorization" with or without the word Bearer; none for an unknown token.
 std::optional<std::string> tokenOwner(ServerState& state, const httplib::Request& request);
 void replyJson(httplib::Response& response, const platform::Json& body, int status = 200);
