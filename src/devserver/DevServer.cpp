@@ -138,6 +138,7 @@ bool DevServer::start(int port) {
   DemoData::fillInBase(world, baseUrl());
   impl_->state.baseUrl = baseUrl();
   seedPointsHistory(impl_->state);
+  checkDataDirectory(impl_->state);
   loadSavedAccounts(impl_->state);
   loadSavedFriends(impl_->state);
 
