@@ -138,8 +138,10 @@ Program::~Program() {
     ui::Application::shared().terminate();
     process_->waitForBackgroundWork();
   }
-  process_.reset();
+  // The server's threads reach its folder in the home through the Process's container, folder by folder; without
+  // the Process a late request would take the folder's path as it is, links and all.
   if (server_) server_->stop();
+  process_.reset();
 }
 
 std::ostream& Program::fail() {

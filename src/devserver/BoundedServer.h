@@ -1,12 +1,14 @@
-// An httplib server that holds each connection to the development server's bounds: every accepted connection is
-// read and written through a BoundedConnection with a deadline of its own, a body announced past the bound is
-// refused before any of it is read, and its threads grow only to the bound's number.
+// An httplib server held to the development server's bounds. One thread of its own does every connection's
+// reading and writing as the bytes come and go, each request read through a RequestReader, so that a slow or
+// silent client holds no thread and a client whose request arrives is answered however many others dawdle; a
+// request is handed to a thread (ConnectionThreads) only once all of it has come, and httplib reads it, and
+// writes its answer, in memory. Each connection has a deadline of its own, counted from its acceptance.
 #pragma once
 
 #include <httplib.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <memory>
+#include <string>
 
 #include "devserver/ConnectionBounds.h"
 
@@ -20,24 +22,25 @@ class BoundedServer : public httplib::Server {
   // Before serve().
   void setBounds(const ConnectionBounds& bounds);
 
-  // Answers on the bound port until end(); once, on the thread that serves.
+  // Listens on `host`:`port` (0: a port the system picks) with the system's own backlog, so that many clients
+  // connecting at once are not turned away by a short queue. The port, or -1.
+  int listenOn(const std::string& host, int port);
+
+  // Answers until end(); once, on the thread that serves, after listenOn().
   bool serve();
-  // Stops listening and ends every connection still open, whatever its client is sending, and returns once
-  // serve() is under way (or over); serve() returns once each connection's thread is done. Any other thread.
+  // Ends every connection still open, whatever its client is sending, and makes serve() return once the threads
+  // answering are done (at once when it has not begun). Any other thread.
   void end();
 
  private:
-  bool process_and_close_socket(socket_t sock) override;
-  void markServing();
+  class Loop;
+  struct Exchange;
+  // On a thread of ConnectionThreads: the request's answer, as httplib makes it.
+  void answer(Exchange& exchange);
 
   ConnectionBounds bounds_;
-  // Readable once the server stops: every connection waits on it beside its own socket.
+  // Readable once the server stops.
   int stop_ = -1;
-  // A stop before the loop is under way would find nothing to stop, and the loop, starting after it, would wait
-  // for connections for ever.
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool serving_ = false;
 };
 
 }  // namespace devserver

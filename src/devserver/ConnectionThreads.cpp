@@ -3,12 +3,6 @@
 #include <algorithm>
 
 namespace devserver {
-namespace {
-
-thread_local std::optional<std::chrono::steady_clock::time_point> jobQueuedAt;
-
-}  // namespace
-
 ConnectionThreads::ConnectionThreads(size_t threads, size_t mostThreads)
     : mostThreads_(std::max<size_t>({threads, mostThreads, 1})) {
   for (size_t i = 0; i < std::max<size_t>(threads, 1); ++i) threads_.emplace_back([this] { work(); });
@@ -19,12 +13,10 @@ ConnectionThreads::~ConnectionThreads() { shutdown(); }
 void ConnectionThreads::enqueue(std::function<void()> fn) {
   std::lock_guard lock(mutex_);
   if (stopping_) return;
-  jobs_.push_back(Job{std::move(fn), std::chrono::steady_clock::now()});
+  jobs_.push_back(std::move(fn));
   if (idle_ < jobs_.size() && threads_.size() < mostThreads_) threads_.emplace_back([this] { work(); });
   work_.notify_one();
 }
-
-std::optional<std::chrono::steady_clock::time_point> ConnectionThreads::currentJobQueuedAt() { return jobQueuedAt; }
 
 void ConnectionThreads::work() {
   std::unique_lock lock(mutex_);
@@ -33,12 +25,10 @@ void ConnectionThreads::work() {
     work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
     --idle_;
     if (jobs_.empty()) return;  // stopping, and nothing left to answer
-    Job job = std::move(jobs_.front());
+    auto job = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
-    jobQueuedAt = job.queuedAt;
-    job.run();
-    jobQueuedAt.reset();
+    job();
     lock.lock();
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "devserver/BoundedServer.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
+#include "platform/json/JsonParse.h"
 #include "platform/settings/Settings.h"
 
 namespace devserver {
@@ -27,19 +29,39 @@ struct DevServer::Impl {
   ServerState state;
 };
 
+namespace {
+
+bool hasJsonBody(const httplib::Request& request) {
+  return request.get_header_value("Content-Type").find("application/json") != std::string::npos;
+}
+
+}  // namespace
+
 platform::Json requestFields(const httplib::Request& request) {
   Json fields = Json::object();
-  const std::string type = request.get_header_value("Content-Type");
-  if (type.find("application/json") != std::string::npos) {
-    Json body = Json::parse(request.body, nullptr, false);
-    if (body.is_object()) return body;
+  if (hasJsonBody(request)) {
+    auto body = platform::parseJson(request.body);
+    if (body && body->is_object()) return std::move(*body);
     return fields;
   }
-  for (const auto& [name, value] : request.params) fields[name] = value;
+  // Gathered by name first: the object's own insertion searches every name before it, which a body of many names
+  // would make cost the square of their number. A repeated name keeps its last value, a multipart body's text
+  // parts coming after the query's and form's fields.
+  std::map<std::string, const std::string*, std::less<>> named;
+  for (const auto& [name, value] : request.params) named[name] = &value;
   for (const auto& [name, part] : request.files) {
-    if (part.filename.empty()) fields[name] = part.content;
+    if (part.filename.empty()) named[name] = &part.content;
   }
+  auto& members = fields.get_ref<Json::object_t&>();
+  members.reserve(named.size());
+  for (const auto& [name, value] : named) members.emplace_back(name, *value);
   return fields;
+}
+
+bool refuseUnreadableBody(const httplib::Request& request, httplib::Response& response) {
+  if (request.body.empty() || !hasJsonBody(request) || platform::parseJson(request.body)) return false;
+  response.status = 400;
+  return true;
 }
 
 std::optional<std::string> tokenOwner(ServerState& state, const httplib::Request& request) {
@@ -105,7 +127,7 @@ bool DevServer::start(int port) {
     const int yes = 1;
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  impl_->port = server.listenOn("127.0.0.1", port);
   if (impl_->port <= 0) return false;
 
   Json& world = impl_->state.world;
@@ -116,6 +138,7 @@ bool DevServer::start(int port) {
   DemoData::fillInBase(world, baseUrl());
   impl_->state.baseUrl = baseUrl();
   seedPointsHistory(impl_->state);
+  checkDataDirectory(impl_->state);
   loadSavedAccounts(impl_->state);
   loadSavedFriends(impl_->state);
 
@@ -127,6 +150,7 @@ bool DevServer::start(int port) {
   addPictureRoutes(routes);
   addChatFileRoutes(routes, impl_->state);
   addAvatarRoutes(routes, impl_->state);
+  routes.setCheck(refuseUnreadableBody);
   routes.serveOn(server);
   impl_->thread = std::thread([this] { impl_->server.serve(); });
   return true;

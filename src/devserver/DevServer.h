@@ -40,7 +40,7 @@ class DevServer {
   // that it has been logged in elsewhere), and whose rooms the rooms' logs are read from. Any thread.
   void setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging);
 
-  // What one client may make the server hold (ConnectionBounds' defaults unless set). Before start().
+  // What clients may make the server hold (ConnectionBounds' defaults unless set). Before start().
   void setConnectionBounds(const ConnectionBounds& bounds);
 
   // Where what people did to the demo world is kept, so a later server started on the same directory answers

@@ -61,8 +61,11 @@ struct ServerState {
 };
 
 // The fields of a request whatever its encoding: a JSON object body, a form body or a multipart body's text
-// parts; each value as text.
+// parts; each value as text. A JSON body is read as every JSON the server reads is (platform::parseJson: nesting
+// bounded), so that no body can make the server recurse without end.
 platform::Json requestFields(const httplib::Request& request);
+// Answers 400 to a request whose JSON body that reader refuses (too deep, not JSON); false for any other request.
+bool refuseUnreadableBody(const httplib::Request& request, httplib::Response& response);
 // A login token's phone, from "Authorization" with or without the word Bearer; none for an unknown token.
 std::optional<std::string> tokenOwner(ServerState& state, const httplib::Request& request);
 void replyJson(httplib::Response& response, const platform::Json& body, int status = 200);
@@ -95,12 +98,22 @@ std::optional<platform::Json> answerProfile(ServerState& state, const httplib::R
                                             const std::string& method, const platform::Json& fields);
 
 // What the server keeps in its data directory (KeptWorld.cpp). The directory is made owner-only; each file is
-// written whole (a reader never sees half of one) and owner-only.
+// written whole (a reader never sees half of one) and owner-only. In `velmo` it is a folder of the app's
+// container (`DevServer` in the home), and is reached as the container's own folders are (platform/fs): folder
+// by folder, never through a link, whatever stands in a folder's place set aside.
 void makeDataDirectory(const ServerState& state);
+// At launch: whether the data directory is a folder; a link, a file or a FIFO in its place is set aside with a
+// console line, so that nothing outside is read or changed.
+bool checkDataDirectory(const ServerState& state);
 std::filesystem::path avatarFile(const ServerState& state, const std::string& userId);
 // A kept file's JSON object; none when there is no file, or when it is damaged, which is then moved aside as
-// "<name>.damaged" (with a console line) so that the next save does not write over what it held.
+// "<name>.damaged" (with a console line) so that the next save does not write over what it held. Damaged is
+// anything but a regular file (a link is not followed, a FIFO not waited on), a file past kMaxKeptFileBytes, and
+// what the server's JSON reader refuses (nesting past its bound included).
 std::optional<platform::Json> readKeptFile(const ServerState& state, const char* name);
+// A kept file past this is none the server wrote: a thousand accounts with every text at the bound the server
+// takes it at, or 30,000 open friend requests, take about two megabytes.
+inline constexpr size_t kMaxKeptFileBytes = size_t{4} << 20;
 // Writes a kept file; nothing without a data directory.
 void writeKeptFile(const ServerState& state, const char* name, const platform::Json& content);
 // Every account (the registered ones with their ids, every one's profile edits and the passwords set, as salted

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "devserver/DevServerState.h"
 #include "platform/json/Json.h"
@@ -321,23 +322,43 @@ Json handleRequest(ServerState& state, const std::string& asker, const Json& fie
   return success("msg", "处理成功");
 }
 
+// Every id of someone the world knows: the demo world's people and the accounts.
+std::unordered_set<std::string> knownUserIds(const Json& world) {
+  std::unordered_set<std::string> known;
+  for (const char* people : {"friendUsers", "accounts"}) {
+    const auto list = world.find(people);
+    if (list == world.end() || !list->is_array()) continue;
+    for (const auto& user : *list) {
+      if (std::string id = fieldText(user, "userId"); !id.empty()) known.insert(std::move(id));
+    }
+  }
+  return known;
+}
+
+// One side of a friendship or request, as a key of a set: the ids known are plain, without a line end.
+std::string pairKey(const std::string& one, const std::string& other) { return one + '\n' + other; }
+
 // The kept friend lists of the file, each owner and friend someone the world knows; none when the file holds no
-// object of lists.
-std::optional<Json> keptFriendLists(const Json& world, const Json& kept) {
+// object of lists. Each owner and friend is looked up, never compared with the ones before it, so a large file
+// reads in time that grows with its size.
+std::optional<Json> keptFriendLists(const std::unordered_set<std::string>& known, const Json& kept) {
   const auto lists = kept.find("friendLists");
   if (lists == kept.end() || !lists->is_object()) return std::nullopt;
   Json valid = Json::object();
+  // The file's owners are each there once (a repeated name is read as one), so each is added without a search.
+  auto& owners = valid.get_ref<Json::object_t&>();
   for (const auto& [owner, list] : lists->items()) {
-    if (!knownUser(world, owner) || !list.is_array()) continue;
-    Json& friends = valid[owner] = Json::array();
-    std::set<std::string, std::less<>> seen;
+    if (!known.contains(owner) || !list.is_array()) continue;
+    Json friends = Json::array();
+    std::unordered_set<std::string> seen;
     for (const auto& entry : list) {
-      const std::string other = fieldText(entry, "userId");
+      std::string other = fieldText(entry, "userId");
       const std::string remark = fieldText(entry, "remark");
-      if (other == owner || !knownUser(world, other) || remark.size() > kMaxRemarkBytes) continue;
+      if (other == owner || !known.contains(other) || remark.size() > kMaxRemarkBytes) continue;
       if (!seen.insert(other).second) continue;
-      friends.push_back({{"userId", other}, {"remark", remark}});
+      friends.push_back({{"userId", std::move(other)}, {"remark", remark}});
     }
+    owners.emplace_back(owner, std::move(friends));
   }
   return valid;
 }
@@ -362,17 +383,25 @@ void loadSavedFriends(ServerState& state) {
   if (!kept) return;
   std::lock_guard lock(state.mutex);
   Json& world = state.world;
-  auto lists = keptFriendLists(world, *kept);
+  const auto known = knownUserIds(world);
+  auto lists = keptFriendLists(known, *kept);
   if (!lists) return;
+  std::unordered_set<std::string> friendships;
+  for (const auto& [owner, list] : lists->items()) {
+    for (const auto& entry : list) friendships.insert(pairKey(owner, fieldText(entry, "userId")));
+  }
   world["friendLists"] = std::move(*lists);
-  world["friendRequests"] = Json::array();
+  Json& open = world["friendRequests"] = Json::array();
   const auto requests = kept->find("friendRequests");
   if (requests == kept->end() || !requests->is_array()) return;
+  std::unordered_set<std::string> opened;
   for (const auto& request : *requests) {
     const std::string from = fieldText(request, "from");
     const std::string to = fieldText(request, "to");
-    if (from == to || !knownUser(world, from) || !knownUser(world, to) || friendship(world, from, to)) continue;
-    openRequest(world, from, to);
+    if (from == to || !known.contains(from) || !known.contains(to)) continue;
+    std::string key = pairKey(from, to);
+    if (friendships.contains(key) || !opened.insert(std::move(key)).second) continue;
+    open.push_back({{"from", from}, {"to", to}});
   }
 }
 

@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,11 +15,14 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "devserver/DevServerState.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
 #include "platform/runtime/Console.h"
 
 namespace devserver {
@@ -101,6 +105,14 @@ std::optional<KeptHash> readKeptHash(const Json& kept) {
   return KeptHash{std::move(*salt), std::move(*hash), static_cast<int>(count)};
 }
 
+// A kept hash as the server writes it, and nothing else the entry held beside it.
+Json keptHashJson(const KeptHash& kept) {
+  return {{"scheme", kHashScheme},
+          {"rounds", kept.rounds},
+          {"salt", toHex(kept.salt.data(), kept.salt.size())},
+          {"hash", toHex(kept.hash.data(), kept.hash.size())}};
+}
+
 bool sameBytes(const void* a, const void* b, size_t size) { return CRYPTO_memcmp(a, b, size) == 0; }
 
 // Whether `password` is the one kept: a text for the demo world's shipped accounts (whose password is in the
@@ -172,9 +184,25 @@ std::optional<Json> registeredAccount(const std::set<std::string, std::less<>>& 
   const std::string nickName = fieldText(entry, "nickName");
   if (!plainPhone(phone) || !plainUserId(userId) || taken.contains(userId)) return std::nullopt;
   if (nickName.empty() || nickName.size() > kMaxKeptTextBytes) return std::nullopt;
-  const Json password = entry.value("password", Json());
-  if (!readKeptHash(password)) return std::nullopt;
-  return Json{{"phone", phone}, {"userId", userId}, {"nickName", nickName}, {"password", password}};
+  const auto password = entry.find("password");
+  auto hash = password == entry.end() ? std::nullopt : readKeptHash(*password);
+  if (!hash) return std::nullopt;
+  return Json{{"phone", phone}, {"userId", userId}, {"nickName", nickName}, {"password", keptHashJson(*hash)}};
+}
+
+// A kept avatar: a regular file of the data directory, never one a link there points to, and no larger than an
+// avatar; anything else in its place is set aside.
+std::optional<std::string> readKeptAvatar(const std::filesystem::path& path) {
+  struct stat found {};
+  if (::lstat(path.c_str(), &found) != 0) return std::nullopt;
+  if (!S_ISREG(found.st_mode)) {
+    platform::fs::setAsideIfNotAFile(path, "the development server's avatar");
+    return std::nullopt;
+  }
+  if (static_cast<uintmax_t>(found.st_size) > kMaxAvatarBytes) return std::nullopt;
+  auto avatar = platform::fs::readOwnFile(path);
+  if (!avatar || avatar->size() > kMaxAvatarBytes) return std::nullopt;
+  return avatar;
 }
 
 // The kept edits and avatar of one account.
@@ -186,7 +214,7 @@ void applyKeptEdits(ServerState& state, Json& account, const Json& entry) {
     account[key] = value;
   }
   const std::string userId = fieldText(account, "userId");
-  if (auto avatar = platform::fs::readFile(avatarFile(state, userId)); avatar && avatar->size() <= kMaxAvatarBytes) {
+  if (auto avatar = readKeptAvatar(avatarFile(state, userId))) {
     state.avatars[userId] = *avatar;
     // An address of an earlier run names this server's port then; the picture is served under this run's.
     const long version = ++state.avatarVersions[userId];
@@ -199,10 +227,8 @@ void applyKeptEdits(ServerState& state, Json& account, const Json& entry) {
 }  // namespace
 
 void makeDataDirectory(const ServerState& state) {
-  std::error_code ec;
-  std::filesystem::create_directories(state.dataDirectory, ec);
-  std::filesystem::permissions(state.dataDirectory, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, ec);
+  // Reached as the container's own folders are, never through a link; one an older build made wider is narrowed.
+  if (platform::fs::createDirectories(state.dataDirectory)) platform::fs::makeOwnerOnly(state.dataDirectory);
 }
 
 std::filesystem::path avatarFile(const ServerState& state, const std::string& userId) {
@@ -212,15 +238,24 @@ std::filesystem::path avatarFile(const ServerState& state, const std::string& us
 std::optional<Json> readKeptFile(const ServerState& state, const char* name) {
   if (state.dataDirectory.empty()) return std::nullopt;
   const auto path = state.dataDirectory / name;
-  if (platform::fs::entryKind(path) == platform::fs::EntryKind::None) return std::nullopt;
-  if (auto bytes = platform::fs::readFile(path)) {
-    Json kept = Json::parse(*bytes, nullptr, false);
-    if (kept.is_object()) return kept;
+  struct stat found {};
+  if (::lstat(path.c_str(), &found) != 0) return std::nullopt;
+  // Never through a link or from a FIFO, and never larger than the server writes: the same reader as for a
+  // request's body, so nesting is bounded too.
+  if (S_ISREG(found.st_mode) && static_cast<uintmax_t>(found.st_size) <= kMaxKeptFileBytes) {
+    if (auto bytes = platform::fs::readOwnFile(path); bytes && bytes->size() <= kMaxKeptFileBytes) {
+      auto kept = platform::parseJson(*bytes);
+      if (kept && kept->is_object()) return kept;
+    }
   }
   const auto aside = platform::fs::keepDamaged(path);
   platform::consoleLog("the development server's %s is damaged; %s%s, starting from the demo world as it ships", name,
                        aside ? "kept as " : "could not be moved aside", aside ? aside->filename().c_str() : "");
   return std::nullopt;
+}
+
+bool checkDataDirectory(const ServerState& state) {
+  return !state.dataDirectory.empty() && platform::fs::checkOwnFolder(state.dataDirectory);
 }
 
 void writeKeptFile(const ServerState& state, const char* name, const Json& content) {
@@ -251,18 +286,34 @@ void loadSavedAccounts(ServerState& state) {
   if (!kept) return;
   std::lock_guard lock(state.mutex);
   Json& world = state.world;
+  Json& accounts = world["accounts"];
+  // Each entry is looked up, never compared with every entry before it: the file's size, not its square.
+  std::unordered_map<std::string, size_t> accountAt;
+  for (size_t i = 0; i < accounts.size(); ++i) accountAt.emplace(fieldText(accounts[i], "phone"), i);
+  std::unordered_set<std::string> peoplesPhones;
+  if (const auto people = world.find("friendUsers"); people != world.end() && people->is_array()) {
+    for (const auto& user : *people) peoplesPhones.insert(fieldText(user, "phone"));
+  }
   auto taken = takenUserIds(world);
   for (const auto& [phone, entry] : kept->items()) {
     if (!entry.is_object()) continue;
-    Json* account = accountWithPhone(world, phone);
-    if (account) {
-      if (readKeptHash(entry.value("password", Json()))) (*account)["password"] = entry["password"];
+    Json* account = nullptr;
+    if (const auto at = accountAt.find(phone); at != accountAt.end()) {
+      account = &accounts[at->second];
+      const auto password = entry.find("password");
+      if (auto hash = password == entry.end() ? std::nullopt : readKeptHash(*password)) {
+        (*account)["password"] = keptHashJson(*hash);
+      }
     } else {
-      auto registered = world["accounts"].size() < kMaxAccounts ? registeredAccount(taken, phone, entry) : std::nullopt;
+      // The demo world's people have no account, and one registered with their phone would be a second user
+      // with that number.
+      if (peoplesPhones.contains(phone)) continue;
+      auto registered = accounts.size() < kMaxAccounts ? registeredAccount(taken, phone, entry) : std::nullopt;
       if (!registered) continue;
       taken.insert(fieldText(*registered, "userId"));
-      world["accounts"].push_back(std::move(*registered));
-      account = &world["accounts"].back();
+      accountAt.emplace(phone, accounts.size());
+      accounts.push_back(std::move(*registered));
+      account = &accounts.back();
     }
     applyKeptEdits(state, *account, entry);
   }

@@ -44,6 +44,8 @@ RouteTable& RouteTable::Post(const std::string& pattern, Handler handler) {
   return *this;
 }
 
+void RouteTable::setCheck(Check check) { check_ = std::move(check); }
+
 void RouteTable::add(std::vector<std::unique_ptr<Route>>& routes, const std::string& pattern, Handler handler) {
   auto route = std::make_unique<Route>();
   route->pattern = pattern;
@@ -72,8 +74,9 @@ bool RouteTable::dispatch(const std::vector<std::unique_ptr<Route>>& routes, con
 }
 
 void RouteTable::serveOn(httplib::Server& server) {
-  const auto serve = [](const std::vector<std::unique_ptr<Route>>& routes) {
-    return [&routes](const httplib::Request& request, httplib::Response& response) {
+  const auto serve = [this](const std::vector<std::unique_ptr<Route>>& routes) {
+    return [this, &routes](const httplib::Request& request, httplib::Response& response) {
+      if (check_ && check_(request, response)) return;
       if (!dispatch(routes, request, response)) response.status = 404;
     };
   };

@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ class RouteTable {
   RouteTable& Get(const std::string& pattern, Handler handler);
   RouteTable& Post(const std::string& pattern, Handler handler);
 
+  // What every request meets before the routes: when it answers the request itself (true), no route sees it.
+  using Check = std::function<bool(const httplib::Request&, httplib::Response&)>;
+  void setCheck(Check check);
+
   // Hands `server`'s GET, HEAD and POST requests to the table; a path no route takes is answered 404. The
   // table must outlive the server's serving.
   void serveOn(httplib::Server& server);
@@ -37,6 +42,7 @@ class RouteTable {
   static bool dispatch(const std::vector<std::unique_ptr<Route>>& routes, const httplib::Request& request,
                        httplib::Response& response);
 
+  Check check_;
   std::vector<std::unique_ptr<Route>> gets_;
   std::vector<std::unique_ptr<Route>> posts_;
 };

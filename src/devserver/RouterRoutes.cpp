@@ -89,6 +89,16 @@ bool hasAccount(ServerState& state, const std::string& phone) {
   return false;
 }
 
+// A number no one may register: an account's, or one of the demo world's people's, who have no account to log
+// in with but are found by that number.
+bool phoneTaken(ServerState& state, const std::string& phone) {
+  if (hasAccount(state, phone)) return true;
+  for (const auto& user : state.world["friendUsers"]) {
+    if (fieldText(user, "phone") == phone) return true;
+  }
+  return false;
+}
+
 // A verification code for registration ("type" 1, a number without an account) or password recovery (2, a
 // number with one), by text message or voice call; the code is remembered per number and type.
 Json sendCode(ServerState& state, const Json& fields) {
@@ -99,7 +109,7 @@ Json sendCode(ServerState& state, const Json& fields) {
   if ((type != "1" && type != "2") || (area != "86" && area != "852")) return routerFailure("PARAM_ERROR", "参数错误");
   std::lock_guard lock(state.mutex);
   const bool known = hasAccount(state, phone);
-  if (type == "1" && known) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
+  if (type == "1" && phoneTaken(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
   if (type == "2" && !known) return routerFailure("PHONE_UNKNOWN", "该手机号尚未注册");
   state.sentCodes[phone + "/" + type] = DemoData::kVerificationCode;
   return success({{"msg", fieldText(fields, "verifyType") == "1" ? "语音验证码已发送" : "验证码已发送"}});
@@ -136,7 +146,7 @@ Json registerAccount(ServerState& state, const Json& fields) {
   if (nickName.empty() || nickName.size() > kRouterMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
   if (password.size() < 6 || password.size() > kMaxPasswordBytes) return routerFailure("PARAM_ERROR", "密码不合法");
   std::lock_guard lock(state.mutex);
-  if (hasAccount(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
+  if (phoneTaken(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
   if (!spendAcceptedCode(state, phone, "1")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
   Json& accounts = state.world["accounts"];
   if (accounts.size() >= kMaxAccounts) return routerFailure("ACCOUNTS_FULL", "注册人数已满");

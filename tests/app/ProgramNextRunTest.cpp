@@ -1,7 +1,11 @@
 // What a person did in one run of `velmo` that the next run on the same container still has: the account
 // registered (under an id of its own), the password set through "忘记密码?", and a friend who accepted.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ProgramFixture.h"
@@ -164,6 +168,47 @@ TEST_F(ProgramNextRunTest, AFriendWhoAcceptsIsAFriendEverywhereAndInTheNextRun) 
   EXPECT_TRUE(shows(printed, "\"王芳\"")) << printed;
   EXPECT_FALSE(shows(run("peer u-3007 friend 0 再加一次", Outcome::Failed), "sent in"));
   EXPECT_TRUE(shows(err.str(), "你们已经是好友了")) << err.str();
+}
+
+// The server's folder in the home is treated as the container's own folders are: one that is a link to a folder
+// outside is set aside at launch, and the accounts kept outside are neither taken nor changed.
+TEST_F(ProgramNextRunTest, AServerFolderThatIsALinkOutsideIsSetAsideAndWhatItHoldsIsNotTaken) {
+  const auto outside = home.parent_path() / (home.filename().string() + "-outside");
+  std::filesystem::create_directories(outside);
+  std::filesystem::permissions(outside, std::filesystem::perms(0755));
+  const std::string salt = "0123456789abcdef";
+  unsigned char hash[32];
+  ASSERT_EQ(PKCS5_PBKDF2_HMAC("secret1", 7, reinterpret_cast<const unsigned char*>(salt.data()), 16, 1, EVP_sha256(),
+                              sizeof hash, hash),
+            1);
+  std::string saltHex, hashHex;
+  for (unsigned char byte : salt) saltHex += "0123456789abcdef"[byte >> 4], saltHex += "0123456789abcdef"[byte & 15];
+  for (unsigned char byte : hash) hashHex += "0123456789abcdef"[byte >> 4], hashHex += "0123456789abcdef"[byte & 15];
+  const std::string kept = R"({"13900000051": {"userId": "u-7777", "nickName": "外面的人", "password": {)"
+                           R"("scheme": "pbkdf2-sha256", "rounds": 1, "salt": ")" +
+                           saltHex + R"(", "hash": ")" + hashHex + R"("}}})";
+  std::ofstream(outside / "profiles.json") << kept;
+  std::filesystem::permissions(outside / "profiles.json", std::filesystem::perms(0644));
+  std::filesystem::create_directory_symlink(outside, home / "DevServer");
+
+  start();
+  const std::string listed = run("users");
+  EXPECT_FALSE(shows(listed, "u-7777")) << listed;
+  logInWith("13900000051", "secret1");
+  run("wait 3");
+  EXPECT_EQ(loggedInId(), "");
+  program.reset();
+
+  std::ifstream logged(home / "Library" / "Logs" / "console.log");
+  const std::string log((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(shows(log, "container folder DevServer is not a folder; kept as DevServer.damaged")) << log;
+  EXPECT_TRUE(std::filesystem::is_symlink(home / "DevServer.damaged"));
+  std::ifstream still(outside / "profiles.json");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(still)), std::istreambuf_iterator<char>()), kept);
+  EXPECT_EQ(std::filesystem::status(outside).permissions(), std::filesystem::perms(0755));
+  EXPECT_EQ(std::filesystem::status(outside / "profiles.json").permissions(), std::filesystem::perms(0644));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1);
+  std::filesystem::remove_all(outside);
 }
 
 }  // namespace

@@ -1,149 +1,99 @@
-// The development server against clients that misbehave. It runs inside `velmo`, so what a client makes it
-// hold is the app's: requests past a bound (a request line, a header line, the whole head, a body announced or
-// chunked) are refused at the bound with nothing more of them read, and clients dripping their requests a byte
-// at a time neither stop it answering others nor hold a connection past that connection's own deadline.
-#include <arpa/inet.h>
-#include <dirent.h>
+// The development server against clients that misbehave. It runs inside `velmo`, so what a client makes it hold
+// is the app's: requests past a bound (a request line, a header line, the whole head, a body of its kind, what
+// all connections together hold) are refused at the bound with nothing more of them read, a body nested past the
+// JSON reader's depth is refused, and clients sending slowly or nothing neither stop it answering others nor hold
+// a connection past that connection's own deadline.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "devserver/DevServer.h"
+#include "devserver/RawClient.h"
 #include "support/TestProcess.h"
 
 using namespace std::chrono_literals;
+using namespace raw_client;
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t), void (*)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+}
+#endif
 
 namespace {
 
-int connectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
+// How much more the process held at its most since start(), in KiB. Under AddressSanitizer, which keeps freed
+// memory aside for a while, resident memory counts every byte allocated, so the heap's live bytes are followed
+// instead; elsewhere the peak of resident memory is read.
+class HeldMemory {
+ public:
+  static void start() {
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(onAllocate, onFree) != 0;
+    ASSERT_TRUE(hooked);
+    baseline_ = live_.load();
+    peak_ = baseline_;
+#else
+    ASSERT_TRUE(resetPeak());
+    baseline_ = peakKiB() << 10;
+#endif
   }
-  // A send the server never takes fails rather than holding the test.
-  const timeval wait{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-  return fd;
-}
-
-bool sendAll(int fd, const std::string& bytes) {
-  for (size_t sent = 0; sent < bytes.size();) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
+  static long peakGrowthKiB() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long>((peak_.load() - baseline_) >> 10);
+#else
+    return peakKiB() - (baseline_ >> 10);
+#endif
   }
-  return true;
-}
 
-// Whether the server ended the connection (end of stream, or reset) within `within`; what it sent is dropped.
-bool endedWithin(int fd, std::chrono::milliseconds within) {
-  const auto until = std::chrono::steady_clock::now() + within;
-  char buffer[4096];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    pollfd watched{fd, POLLIN, 0};
-    if (::poll(&watched, 1, static_cast<int>(std::max<long>(0, left.count()))) <= 0) return false;
-    if (::recv(fd, buffer, sizeof buffer, 0) <= 0) return true;
-  }
-}
-
-// The status of the answer the server sends on `fd` (0 for none) within a few seconds.
-int answerStatus(int fd) {
-  std::string answer;
-  char buffer[4096];
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (answer.find("\r\n") == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    pollfd watched{fd, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) break;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    answer.append(buffer, static_cast<size_t>(n));
-  }
-  int status = 0;
-  if (std::sscanf(answer.c_str(), "HTTP/1.1 %d", &status) != 1) return 0;
-  return status;
-}
-
-// The status a whole request gets.
-int statusOf(int port, const std::string& request) {
-  const int fd = connectTo(port);
-  if (fd < 0) return 0;
-  sendAll(fd, request);
-  const int status = answerStatus(fd);
-  ::close(fd);
-  return status;
-}
-
-// A client that sends `head` and then `filler` over and over, up to `most` bytes in all, stopping as soon as the
-// server answers or stops taking them.
-struct Flood {
-  int status = 0;
-  size_t sent = 0;
-};
-Flood flood(int port, const std::string& head, const std::string& filler, size_t most) {
-  Flood result;
-  const int fd = connectTo(port);
-  if (fd < 0) return result;
-  if (sendAll(fd, head)) {
-    result.sent = head.size();
-    while (result.sent < most) {
-      pollfd watched{fd, POLLIN, 0};
-      if (::poll(&watched, 1, 0) != 0) break;
-      const ssize_t n = ::send(fd, filler.data(), filler.size(), MSG_NOSIGNAL);
-      if (n <= 0) break;
-      result.sent += static_cast<size_t>(n);
+ private:
+#if defined(__SANITIZE_ADDRESS__)
+  static void onAllocate(const volatile void*, size_t size) {
+    const long now = live_ += static_cast<long>(size);
+    for (long peak = peak_.load(); now > peak && !peak_.compare_exchange_weak(peak, now);) {
     }
   }
-  result.status = answerStatus(fd);
-  ::close(fd);
-  return result;
-}
-
-// The process's peak resident memory in KiB since the last resetPeak().
-long peakKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  static void onFree(const volatile void* pointer) {
+    live_ -= static_cast<long>(__sanitizer_get_allocated_size(pointer));
   }
-  return -1;
-}
-bool resetPeak() {
-  std::ofstream refs("/proc/self/clear_refs");
-  refs << "5";
-  refs.flush();
-  return static_cast<bool>(refs);
-}
+  static inline std::atomic<long> live_{0};
+  static inline std::atomic<long> peak_{0};
+#endif
+  static inline long baseline_ = 0;
+};
 
-size_t threadsOfThisProcess() {
-  size_t count = 0;
-  DIR* tasks = ::opendir("/proc/self/task");
-  if (!tasks) return 0;
-  while (const dirent* entry = ::readdir(tasks)) count += entry->d_name[0] != '.';
-  ::closedir(tasks);
-  return count;
-}
+const std::string kRouter = "POST /forward/api/rest/router HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+const std::string kLogin = "POST /tarka.velmo.user.login HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+const std::string kPost = kRouter + "Content-Type: application/octet-stream\r\n";
 
-const std::string kPost =
-    "POST /forward/api/rest/router HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n";
+std::string announced(const std::string& head, const char* type, size_t length) {
+  return head + "Content-Type: " + type + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+std::string jsonPost(const std::string& body) { return announced(kLogin, "application/json", body.size()) + body; }
+std::string formPost(const std::string& body) {
+  return announced(kRouter, "application/x-www-form-urlencoded", body.size()) + body;
+}
 
 // A chunked body of exactly `raw` bytes on the wire: one chunk, its size in six hex digits, and the last chunk.
 std::string chunkedOf(size_t raw) {
@@ -152,6 +102,21 @@ std::string chunkedOf(size_t raw) {
   char size[16];
   std::snprintf(size, sizeof size, "%06zx\r\n", data);
   return size + std::string(data, 'c') + ending;
+}
+
+// A multipart body of exactly `raw` bytes holding one file.
+std::string multipartOf(size_t raw) {
+  const std::string start =
+      "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
+      "Content-Type: image/png\r\n\r\n\x89PNG";
+  const std::string end = "\r\n--b0undary--\r\n";
+  return start + std::string(raw - start.size() - end.size(), 'p') + end;
+}
+const char* const kMultipart = "multipart/form-data; boundary=b0undary";
+
+// A JSON object whose one field nests lists to `depth` in all.
+std::string nestedJson(size_t depth) {
+  return "{\"phone\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
 }
 
 class DevServerBoundsTest : public velmo_test::ProcessTest {
@@ -169,7 +134,7 @@ class DevServerBoundsTest : public velmo_test::ProcessTest {
 };
 
 TEST_F(DevServerBoundsTest, ARequestPastABoundIsRefusedThereWithoutBeingHeld) {
-  // A small body bound, so that a body held to it shows apart from one held whole.
+  // A larger body bound, so that a body held to it shows apart from one held whole.
   devserver::ConnectionBounds bounds;
   bounds.bodyBytes = size_t{1} << 20;
   start(bounds);
@@ -193,16 +158,16 @@ TEST_F(DevServerBoundsTest, ARequestPastABoundIsRefusedThereWithoutBeingHeld) {
       {"an endless chunked body", kPost + "Transfer-Encoding: chunked\r\n\r\n", "10000\r\n" + chunk + "\r\n", 413},
       {"an endless chunk size", kPost + "Transfer-Encoding: chunked\r\n\r\n", std::string(64 << 10, 'f'), 413},
       {"a body announced past the bound", kPost + "Content-Length: 268435456\r\n\r\n", chunk, 413},
+      {"an endless body without a length", kPost + "\r\n", chunk, 413},
   };
   constexpr size_t kSent = size_t{256} << 20;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(resetPeak());
-    const long before = peakKiB();
+    HeldMemory::start();
     const Flood answer = flood(server.port(), c.head, c.filler, kSent);
     EXPECT_EQ(answer.status, c.status);
     EXPECT_LT(answer.sent, kSent) << "the server stops reading at the bound";
-    EXPECT_LT(peakKiB() - before, 16 << 10) << "KiB of peak memory more after " << answer.sent << " bytes sent";
+    EXPECT_LT(HeldMemory::peakGrowthKiB(), 16 << 10) << "KiB more held after " << answer.sent << " bytes sent";
     EXPECT_TRUE(answers());
   }
 }
@@ -226,6 +191,16 @@ TEST_F(DevServerBoundsTest, EachBoundTakesARequestAtItAndRefusesOneJustPastIt) {
     }
     return head + "\r\n";
   };
+  const auto json = [](size_t bytes) {
+    const std::string start = "{\"phone\":\"", end = "\"}";
+    return jsonPost(start + std::string(bytes - start.size() - end.size(), '1') + end);
+  };
+  const auto form = [](size_t bytes) { return formPost("phone=" + std::string(bytes - 6, '1')); };
+  const auto chunked = [](size_t bytes) { return kPost + "Transfer-Encoding: chunked\r\n\r\n" + chunkedOf(bytes); };
+  const auto upload = [](size_t bytes) { return announced(kRouter, kMultipart, bytes) + multipartOf(bytes); };
+  constexpr size_t kBody = size_t{64} << 10;
+  constexpr size_t kForm = 8192;
+  constexpr size_t kUpload = (size_t{4} << 20) + (size_t{64} << 10);
   struct Case {
     const char* name;
     std::string request;
@@ -238,8 +213,22 @@ TEST_F(DevServerBoundsTest, EachBoundTakesARequestAtItAndRefusesOneJustPastIt) {
       {"a header line past 8 KB", headerLine(8193), 431},
       {"a head of 32 KB", head(32768), 404},
       {"a head past 32 KB", head(32769), 431},
+      {"a JSON body of 64 KB", json(kBody), 200},
+      {"a JSON body past 64 KB", json(kBody + 1), 413},
+      {"a form body of 8 KB", form(kForm), 200},
+      {"a form body past 8 KB", form(kForm + 1), 413},
+      {"a chunked body of 64 KB", chunked(kBody), 200},
+      {"a chunked body past 64 KB", chunked(kBody + 1), 413},
+      {"an upload of 4 MB and 64 KB", upload(kUpload), 200},
+      {"an upload past 4 MB and 64 KB", upload(kUpload + 1), 413},
       // Refused as soon as it is announced: none of the body is sent.
-      {"a body announced past 16 MB", kPost + "Content-Length: 16777217\r\n\r\n", 413},
+      {"a body announced past 64 KB", kPost + "Content-Length: 65537\r\n\r\n", 413},
+      {"an upload announced past its bound", announced(kRouter, kMultipart, kUpload + 1), 413},
+      {"a negative length", kPost + "Content-Length: -1\r\n\r\n", 413},
+      // httplib would inflate it with no bound on what it inflates to.
+      {"a gzip body", kPost + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd", 415},
+      {"a brotli body", kPost + "Content-Encoding: br\r\nContent-Length: 4\r\n\r\nabcd", 415},
+      {"a chunk size that is none", kPost + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,25 +236,291 @@ TEST_F(DevServerBoundsTest, EachBoundTakesARequestAtItAndRefusesOneJustPastIt) {
   }
 }
 
-TEST_F(DevServerBoundsTest, ABodyOf16MBIsTakenAndOneByteMoreRefused) {
+// Eight bodies of 15.9 MB of each kind at once (one of them took the app from 30 to 438 MB, eight ended it): each
+// is refused where it passes its kind's bound, before the rest of it is read.
+TEST_F(DevServerBoundsTest, EightLargeBodiesOfEachKindAtOnceAreRefusedWithoutBeingHeld) {
   start({});
-  httplib::Client client("127.0.0.1", server.port());
-  client.set_read_timeout(10s);
-  const auto announced =
-      client.Post("/forward/api/rest/router", std::string(size_t{16} << 20, 'a'), "application/octet-stream");
-  ASSERT_TRUE(announced);
-  EXPECT_EQ(announced->status, 200);
+  constexpr size_t kLarge = 16672358;  // 15.9 MiB
+  struct Kind {
+    const char* name;
+    std::string head;
+  };
+  const Kind kinds[] = {
+      {"JSON", kLogin + "Content-Type: application/json\r\nContent-Length: " + std::to_string(kLarge) + "\r\n\r\n"},
+      {"form", kRouter + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                   std::to_string(kLarge) + "\r\n\r\n"},
+      {"chunked", kLogin + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + "fe6666\r\n"},
+      {"upload", announced(kRouter, kMultipart, kLarge)},
+  };
+  const std::string filler(64 << 10, '[');
+  HeldMemory::start();
+  std::vector<std::future<Flood>> clients;
+  for (const auto& kind : kinds) {
+    for (int i = 0; i < 8; ++i) {
+      clients.push_back(
+          std::async(std::launch::async, [&] { return flood(server.port(), kind.head, filler, kLarge); }));
+    }
+  }
+  for (size_t i = 0; i < clients.size(); ++i) {
+    const Flood answer = clients[i].get();
+    SCOPED_TRACE(kinds[i / 8].name);
+    EXPECT_EQ(answer.status, 413);
+    EXPECT_LT(answer.sent, kLarge / 2) << "refused before the body came";
+  }
+  EXPECT_LT(HeldMemory::peakGrowthKiB(), 16 << 10) << "KiB more held";
+  EXPECT_TRUE(answers());
+}
 
-  const std::string chunked = kPost + "Transfer-Encoding: chunked\r\n\r\n";
-  EXPECT_EQ(flood(server.port(), chunked + chunkedOf(size_t{16} << 20), "", 0).status, 200);
-  EXPECT_EQ(flood(server.port(), chunked + chunkedOf((size_t{16} << 20) + 1), "", 0).status, 413);
+// Bodies each within its kind's bound, eight of each kind at once, of the shapes that cost the server most to read:
+// together they would take more than all connections may hold, so some are refused (503) when they come to it,
+// and what the server holds stays within that bound's reach.
+TEST_F(DevServerBoundsTest, BodiesThatTogetherPassWhatAllMayHoldAreRefusedAndTheServerGoesOn) {
+  start({});
+  constexpr size_t kBody = size_t{64} << 10;
+  constexpr size_t kUpload = (size_t{4} << 20) + (size_t{64} << 10);
+  // A form and a JSON object of as many names as fit, a JSON list of as many empty objects, and a file.
+  std::string form;
+  for (int i = 0; form.size() + 16 < 8192; ++i) form += "k" + std::to_string(i) + "&";
+  form.resize(8192, 'k');
+  std::string object = "{";
+  for (int i = 0; object.size() + 16 < kBody; ++i) object += "\"k" + std::to_string(i) + "\":0,";
+  object += "\"phone\":\"" + std::string(kBody - object.size() - 11, '1') + "\"}";
+  std::string list = "[";
+  while (list.size() + 24 < kBody) list += "{},";
+  list += "{}]";
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx\r\n", list.size());
+  struct Kind {
+    const char* name;
+    std::string head;
+    std::string body;
+  };
+  const Kind kinds[] = {
+      {"JSON", announced(kLogin, "application/json", object.size()), object},
+      {"form", announced(kRouter, "application/x-www-form-urlencoded", form.size()), form},
+      {"chunked", kLogin + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+       size + list + "\r\n0\r\n\r\n"},
+      {"upload", announced(kRouter, kMultipart, kUpload), multipartOf(kUpload)},
+  };
+  // Every head is sent before any body, so that no request is done with before all have come.
+  std::barrier headsSent(32);
+  HeldMemory::start();
+  std::vector<std::future<int>> clients;
+  for (const auto& kind : kinds) {
+    for (int i = 0; i < 8; ++i) {
+      clients.push_back(std::async(std::launch::async, [&] {
+        const int fd = connectTo(server.port());
+        const bool sent = fd >= 0 && sendAll(fd, kind.head);
+        headsSent.arrive_and_wait();
+        if (!sent) return 0;
+        const Flood body = [&] {
+          Flood result;
+          for (size_t at = 0; at < kind.body.size();) {
+            pollfd watched{fd, POLLIN, 0};
+            if (::poll(&watched, 1, 0) != 0) break;
+            const ssize_t n =
+                ::send(fd, kind.body.data() + at, std::min<size_t>(kind.body.size() - at, 64 << 10), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            at += static_cast<size_t>(n);
+          }
+          result.status = answerStatus(fd);
+          return result;
+        }();
+        ::close(fd);
+        return body.status;
+      }));
+    }
+  }
+  int refused = 0;
+  for (size_t i = 0; i < clients.size(); ++i) {
+    const int status = clients[i].get();
+    SCOPED_TRACE(kinds[i / 8].name);
+    EXPECT_TRUE(status == 200 || status == 503) << status;
+    refused += status == 503;
+  }
+  EXPECT_GT(refused, 0) << "all of them at once are more than the server may hold";
+  // What all connections may hold, 64 MB, weighs each request by what reading it costs, so the heap grows by less
+  // (26 to 34 MB seen; about 100 MB when nothing is refused).
+  EXPECT_LT(HeldMemory::peakGrowthKiB(), 64 << 10) << "KiB more held";
+  EXPECT_TRUE(answers());
+}
+
+// A body nested 100,000 deep ended `velmo` (the server's stack overflowed reading it); the server reads every
+// JSON body as the app reads its replies, at most 256 deep.
+TEST_F(DevServerBoundsTest, ABodyNestedPastTheReadersDepthIsRefused) {
+  start({});
+  struct Case {
+    size_t depth;
+    int status;
+  };
+  for (const auto& c : {Case{256, 200}, Case{257, 400}, Case{32000, 400}, Case{100000, 413}}) {
+    SCOPED_TRACE(c.depth);
+    EXPECT_EQ(statusOf(server.port(), jsonPost(nestedJson(c.depth))), c.status);
+  }
+  EXPECT_TRUE(answers());
+}
+
+// 40 clients dripping their requests and hundreds connected without a word (which together kept a plain request
+// waiting 27 to 30 s) hold no thread: a request that arrives whole is answered while every one of them is still
+// connected.
+TEST_F(DevServerBoundsTest, SlowAndSilentClientsDoNotDelayARequestThatArrives) {
+  // Both ends of every connection are in this process.
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  const size_t silentCount = std::min<size_t>(500, limit.rlim_cur / 2 - 100);
+  start({});
+  std::vector<int> silent, drippers;
+  for (size_t i = 0; i < silentCount; ++i) {
+    const int fd = connectTo(server.port());
+    ASSERT_GE(fd, 0);
+    silent.push_back(fd);
+  }
+  for (int i = 0; i < 40; ++i) {
+    const int fd = connectTo(server.port());
+    ASSERT_GE(fd, 0);
+    drippers.push_back(fd);
+  }
+  std::atomic<bool> done{false};
+  std::thread drip([&] {
+    const std::string request = "POST /forward/api/rest/router HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+    for (size_t at = 0; !done; ++at) {
+      for (const int fd : drippers) ::send(fd, request.data() + (at % request.size()), 1, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+
+  EXPECT_TRUE(answers());
+  // Each slow one is still connected: the answer did not wait for any of them to be cut.
+  size_t ended = 0;
+  for (const int fd : silent) ended += endedWithin(fd, 0ms);
+  for (const int fd : drippers) ended += endedWithin(fd, 0ms);
+  EXPECT_EQ(ended, 0u);
+  done = true;
+  drip.join();
+  for (const int fd : silent) ::close(fd);
+  for (const int fd : drippers) ::close(fd);
+}
+
+// The kernel's queue of connections not yet accepted: httplib's was 5, so eight clients connecting at once
+// waited a second for the kernel to try again.
+TEST_F(DevServerBoundsTest, TheListeningQueueIsTheSystems) {
+  start({});
+  std::ifstream sysctl("/proc/sys/net/core/somaxconn");
+  unsigned systems = 0;
+  ASSERT_TRUE(sysctl >> systems);
+  // A listening socket's queue as the kernel reports it (what `ss -lt` shows).
+  const int diag = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  ASSERT_GE(diag, 0);
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } ask{};
+  ask.header.nlmsg_len = sizeof ask;
+  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  ask.request.sdiag_family = AF_INET;
+  ask.request.sdiag_protocol = IPPROTO_TCP;
+  ask.request.idiag_states = 1u << TCP_LISTEN;
+  ASSERT_EQ(::send(diag, &ask, sizeof ask, 0), static_cast<ssize_t>(sizeof ask));
+  std::optional<unsigned> queue;
+  alignas(nlmsghdr) char reply[32768];
+  for (bool more = true; more;) {
+    const ssize_t length = ::recv(diag, reply, sizeof reply, 0);
+    ASSERT_GT(length, 0);
+    int left = static_cast<int>(length);
+    for (auto* header = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+      if (header->nlmsg_type == NLMSG_DONE || header->nlmsg_type == NLMSG_ERROR) {
+        more = false;
+        break;
+      }
+      const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+      if (ntohs(found->id.idiag_sport) == server.port()) queue = found->idiag_wqueue;
+    }
+  }
+  ::close(diag);
+  ASSERT_TRUE(queue.has_value());
+  EXPECT_EQ(*queue, std::min<unsigned>(systems, SOMAXCONN));
+}
+
+TEST_F(DevServerBoundsTest, PastTheMostConnectionsTheOneSendingLongestIsEnded) {
+  devserver::ConnectionBounds bounds;
+  bounds.connections = 16;
+  start(bounds);
+  std::vector<int> silent;
+  for (int i = 0; i < 20; ++i) {
+    const int fd = connectTo(server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, "GET /"));
+    silent.push_back(fd);
+  }
+  // A request that arrives whole is answered, past the bound too.
+  EXPECT_TRUE(answers());
+  // The oldest made room for the four after them and for that request; the newest are still connected.
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(endedWithin(silent[i], 5s)) << i;
+  for (int i = 5; i < 20; ++i) EXPECT_FALSE(endedWithin(silent[i], 0ms)) << i;
+  for (const int fd : silent) ::close(fd);
+}
+
+// A client that sends nothing is ended at its deadline or when it has kept the server waiting for a byte that
+// long, whichever comes first; each row's other wait is ten times longer, so the two are told apart.
+TEST_F(DevServerBoundsTest, ASilentClientEndsAtItsDeadlineOrItsByteWaitWhicheverIsFirst) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds deadline;
+    std::chrono::milliseconds byteWait;
+  };
+  for (const auto& c : {Case{"the deadline first", 1000ms, 10000ms}, Case{"the byte wait first", 10000ms, 1000ms}}) {
+    SCOPED_TRACE(c.name);
+    devserver::DevServer one;
+    devserver::ConnectionBounds bounds;
+    bounds.deadline = c.deadline;
+    bounds.byteWait = c.byteWait;
+    one.setConnectionBounds(bounds);
+    ASSERT_TRUE(one.start());
+    const auto connected = std::chrono::steady_clock::now();
+    const int fd = connectTo(one.port());
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(endedWithin(fd, 5s));
+    const auto after = std::chrono::steady_clock::now() - connected;
+    EXPECT_GE(after, 900ms);
+    EXPECT_LT(after, 5s);
+    ::close(fd);
+  }
+}
+
+// curl waits up to a second for "100 Continue" before it sends a large body; it gets it at once, and once only.
+TEST_F(DevServerBoundsTest, AClientWaitingToSendItsBodyIsToldToContinueOnce) {
+  start({});
+  const std::string body = multipartOf(size_t{2} << 20);
+  const int fd = connectTo(server.port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, kRouter + "Content-Type: " + kMultipart + "\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\nExpect: 100-continue\r\n\r\n"));
+  // The next answer's head, as it comes.
+  const auto nextHead = [fd] {
+    std::string head;
+    char byte = 0;
+    while (head.find("\r\n\r\n") == std::string::npos) {
+      pollfd watched{fd, POLLIN, 0};
+      if (::poll(&watched, 1, 5000) != 1 || ::recv(fd, &byte, 1, 0) != 1) break;
+      head += byte;
+    }
+    return head;
+  };
+  EXPECT_EQ(nextHead(), "HTTP/1.1 100 Continue\r\n\r\n");
+  ASSERT_TRUE(sendAll(fd, body));
+  EXPECT_EQ(nextHead().rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  ::close(fd);
 }
 
 TEST_F(DevServerBoundsTest, DrippingClientsNeitherStopItAnsweringNorHoldItPastTheDeadline) {
   devserver::ConnectionBounds bounds;
   bounds.deadline = 1500ms;
   start(bounds);
-  // More slow clients than the server starts threads with, each sending a byte every 200 ms (for 6 s at most).
+  // More slow clients than the server has threads, each sending a byte every 200 ms (for 6 s at most).
   std::vector<int> drippers;
   for (int i = 0; i < 8; ++i) {
     const int fd = connectTo(server.port());
@@ -324,32 +579,6 @@ TEST_F(DevServerBoundsTest, EachConnectionEndsAtItsOwnDeadlineWhileOthersComeAnd
   EXPECT_TRUE(endedWithin(late, 5s));
   ::close(late);
   EXPECT_TRUE(answers());
-}
-
-TEST_F(DevServerBoundsTest, ThreadsGrowOnlyToTheBoundWhileEveryOneIsBusy) {
-  // Clients that fall silent hold a thread each for a second; a request waiting for a thread has time to get one.
-  devserver::ConnectionBounds bounds;
-  bounds.byteWait = 1000ms;
-  bounds.deadline = 10s;
-  bounds.threads = 1;
-  bounds.mostThreads = 4;
-  start(bounds);
-  // The server has its first thread (or two) by the time it answers.
-  ASSERT_TRUE(answers());
-  const size_t before = threadsOfThisProcess();
-  const auto connecting = std::chrono::steady_clock::now();
-  std::vector<int> silent;
-  for (int i = 0; i < 8; ++i) {
-    const int fd = connectTo(server.port());
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(sendAll(fd, "GET /"));
-    silent.push_back(fd);
-  }
-  // Taken after the eight, by a thread that one of them let go.
-  EXPECT_TRUE(answers());
-  EXPECT_GE(std::chrono::steady_clock::now() - connecting, 1000ms) << "answered while every thread was held";
-  EXPECT_LE(threadsOfThisProcess(), before + 3);
-  for (const int fd : silent) ::close(fd);
 }
 
 TEST_F(DevServerBoundsTest, AStopEndsConnectionsStillOpen) {

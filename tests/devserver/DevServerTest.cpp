@@ -753,7 +753,13 @@ TEST_F(DevServerTest, ChatFilesAreKeptAndServedBack) {
     EXPECT_EQ(got->get_header_value("Content-Type"), c.mediaType);
   }
   EXPECT_EQ(chatFileUpload(app, "x.png", "<script>").second, "文件格式不支持");
-  EXPECT_EQ(chatFileUpload(app, "big.png", "\xFF\xD8" + std::string(5 * 1024 * 1024, 'x')).second, "文件过大");
+  // A chat file is taken up to 4 MB; an upload larger than a chat file and its fields is refused by the server
+  // before the route reads it.
+  constexpr size_t kChatFileBound = size_t{4} << 20;
+  EXPECT_NE(chatFileUpload(app, "most.png", "\xFF\xD8" + std::string(kChatFileBound - 2, 'x')).first, "");
+  EXPECT_EQ(chatFileUpload(app, "big.png", "\xFF\xD8" + std::string(kChatFileBound - 1, 'x')).second, "文件过大");
+  EXPECT_EQ(chatFileUpload(app, "bigger.png", "\xFF\xD8" + std::string(5 << 20, 'x')).second,
+            "Request failed: request too large (413)");
 
   auto hello = files.Get("/files/chat/hello.amr");
   ASSERT_TRUE(hello);

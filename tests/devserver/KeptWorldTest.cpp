@@ -3,10 +3,15 @@
 // hand-edited file comes to. Each "run" is a new server on the same directory, asked over loopback as the app
 // asks it.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,12 +28,29 @@
 #include "devserver/RoutesTest.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
 #include "platform/settings/Settings.h"
 #include "support/TestProcess.h"
 
 using platform::Json;
 
 namespace {
+
+// A kept hash as the server writes it, made here with the rounds asked for, over a salt given in hex digits.
+Json keptHash(const std::string& password, int rounds,
+              const std::string& saltHex = "30313233343536373839616263646566") {
+  std::vector<unsigned char> salt;
+  for (size_t i = 0; i + 1 < saltHex.size(); i += 2) {
+    salt.push_back(static_cast<unsigned char>(std::stoi(saltHex.substr(i, 2), nullptr, 16)));
+  }
+  unsigned char hash[32];
+  EXPECT_EQ(PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
+                              static_cast<int>(salt.size()), rounds, EVP_sha256(), sizeof hash, hash),
+            1);
+  std::string hashHex;
+  for (unsigned char byte : hash) hashHex += "0123456789abcdef"[byte >> 4], hashHex += "0123456789abcdef"[byte & 0xF];
+  return {{"scheme", "pbkdf2-sha256"}, {"rounds", rounds}, {"salt", saltHex}, {"hash", hashHex}};
+}
 
 class KeptWorldTest : public velmo_test::ProcessTest {
  protected:
@@ -105,19 +127,33 @@ TEST_F(KeptWorldTest, RegistrationsAndNewPasswordsOutliveTheServerAsSaltedHashes
   EXPECT_EQ(newId, "u-5001") << "no demo user's id";
   EXPECT_EQ(nameOf("u-2002"), "Mia") << "the demo world's Mia keeps her id";
   EXPECT_EQ(nameOf(newId), "新朋友");
+  // The registration saved every account, the demo account with its shipped password among them.
+  const auto file = data / "profiles.json";
+  auto text = platform::fs::readFile(file);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->find("velmo2026"), std::string::npos) << *text;
+  EXPECT_FALSE(Json::parse(*text)["13800000000"].contains("password"));
   ASSERT_EQ(refusal(resetPassword("13800000000", "fresh-pass")), "");
 
   // The kept file holds hashes, never a password, and is the owner's alone.
-  const auto file = data / "profiles.json";
-  const auto text = platform::fs::readFile(file);
+  text = platform::fs::readFile(file);
   ASSERT_TRUE(text);
   for (const char* secret : {"secret1", "fresh-pass", "velmo2026"}) {
     EXPECT_EQ(text->find(secret), std::string::npos) << secret << " in\n" << *text;
   }
   const Json kept = Json::parse(*text);
-  EXPECT_EQ(kept["13900000001"]["password"].value("scheme", ""), "pbkdf2-sha256");
   EXPECT_NE(kept["13900000001"]["password"].value("salt", ""), kept["13800000000"]["password"].value("salt", ""))
       << "each hash has its own salt";
+  // Each hash is PBKDF2-HMAC-SHA256 of the password at 600,000 rounds over 16 random bytes: worked out again here
+  // from what the file says, it is the hash the file holds.
+  for (const auto& [phone, password] : {std::pair{"13900000001", "secret1"}, {"13800000000", "fresh-pass"}}) {
+    SCOPED_TRACE(phone);
+    const Json& hash = kept[phone]["password"];
+    EXPECT_EQ(hash.value("scheme", ""), "pbkdf2-sha256");
+    EXPECT_EQ(hash.value("rounds", 0), 600000);
+    EXPECT_EQ(hash.value("salt", "").size(), 32u);
+    EXPECT_EQ(hash, keptHash(password, 600000, hash.value("salt", "")));
+  }
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -144,21 +180,6 @@ TEST_F(KeptWorldTest, RegistrationsAndNewPasswordsOutliveTheServerAsSaltedHashes
   EXPECT_EQ(nameOf("u-5001"), "新朋友");
 }
 
-// A kept hash as the server writes it, made here with the rounds asked for.
-Json keptHash(const std::string& password, int rounds) {
-  const std::string salt = "0123456789abcdef";
-  unsigned char hash[32];
-  EXPECT_EQ(PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                              reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                              rounds, EVP_sha256(), sizeof hash, hash),
-            1);
-  std::string hex;
-  for (unsigned char byte : salt) hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 0xF];
-  std::string hashHex;
-  for (unsigned char byte : hash) hashHex += "0123456789abcdef"[byte >> 4], hashHex += "0123456789abcdef"[byte & 0xF];
-  return {{"scheme", "pbkdf2-sha256"}, {"rounds", rounds}, {"salt", hex}, {"hash", hashHex}};
-}
-
 // Entries the server would never have written make no account, and a shipped account keeps its password; the
 // rounds a kept hash may ask for are bounded, so no file can make a login run for minutes.
 TEST_F(KeptWorldTest, AHandEditedFileMakesNoAccountTheServerWouldNotHaveMade) {
@@ -180,15 +201,32 @@ TEST_F(KeptWorldTest, AHandEditedFileMakesNoAccountTheServerWouldNotHaveMade) {
       {"1390000001x", with("userId", "u-7003")},       // no phone number
       {"13800000000", Json{{"password", "letmein"}}},  // the shipped account in the clear
       {"13900000019", "not an entry"},
+      {"13900000021", with("password", keptHash("secret1", 1000, ""))},                                // no salt
+      {"13900000022", with("password", keptHash("secret1", 1000, "00112233445566778899aabbccddee"))},  // 15 bytes
+      {"13900000023", with("nickName", std::string(513, 'n'))},  // past the kept-text bound
+      {"13900000101", with("userId", "u-7005")},                 // 李雷's phone: a second user with his number
   };
   file["13900000020"] = with("userId", "u-7004");
   file["13900000020"]["password"] = keptHash("secret1", 1000000);  // the most rounds allowed
+  file["13900000024"] = with("userId", "u-7006");
+  file["13900000024"]["nickName"] = std::string(512, 'n');  // at the kept-text bound
   ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", file.dump()));
   nextRun();
   for (const char* phone : {"13900000011", "13900000012", "13900000013", "13900000014", "13900000015", "13900000016",
-                            "13900000019", "1390000001x"}) {
+                            "13900000019", "1390000001x", "13900000021", "13900000022", "13900000023", "13900000101"}) {
     EXPECT_EQ(refusal(login(phone, "secret1")), "手机号或密码错误") << phone;
   }
+  EXPECT_EQ(refusal(login("13900000024", "secret1")), "");
+  EXPECT_EQ(nameOf("u-7005"), "(nobody)");
+  for (const auto& user : server->users()) {
+    if (user.phone == "13900000101") {
+      EXPECT_EQ(user.userId, "u-3001") << "one user with 李雷's number";
+    }
+  }
+  // Nor can anyone register it now.
+  EXPECT_EQ(refusal(send(kRequestTypeGetSMSCode,
+                         {{"userPhone", "13900000101"}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}})),
+            "该手机号已注册");
   EXPECT_EQ(refusal(login("13900000017", "secret1")), "");
   EXPECT_EQ(nameOf("u-7002"), "手写");
   const bool sameIdAgain = refusal(login("13900000018", "secret1")).empty();
@@ -197,17 +235,33 @@ TEST_F(KeptWorldTest, AHandEditedFileMakesNoAccountTheServerWouldNotHaveMade) {
   EXPECT_EQ(nameOf("u-2002"), "Mia");
   EXPECT_EQ(refusal(login("13800000000", "letmein")), "手机号或密码错误");
   EXPECT_EQ(refusal(login("13800000000", "velmo2026")), "");
+  // The shipped password opens its account alone, not one that starts or ends like it.
+  for (const char* near : {"velmo2026x", "velmo202", "", "velmo2026 "}) {
+    EXPECT_EQ(refusal(login("13800000000", near)), "手机号或密码错误") << near;
+  }
 }
 
 // A file that is not the server's JSON is set aside, not written over: the server starts from the world as it
 // ships, and what the file held is still there to read.
 TEST_F(KeptWorldTest, ADamagedFileIsSetAsideAndTheServerStartsAsShipped) {
-  for (const char* damage : {"{not json", "[]", "\"text\"", ""}) {
-    SCOPED_TRACE(damage);
+  // A value nested 100,000 deep crashed every launch; the server reads its files as it reads request bodies.
+  const std::string deep = "{\"13800000000\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+  auto& console = app.process().console();
+  for (const std::string& damage :
+       {std::string("{not json"), std::string("[]"), std::string("\"text\""), std::string(), deep}) {
+    SCOPED_TRACE(damage.substr(0, 20));
     std::filesystem::remove_all(data);
     ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", damage));
     ASSERT_TRUE(platform::fs::writeFileAtomically(data / "friends.json", damage));
+    console.startCapture();
     nextRun();
+    console.stopCapture();
+    const auto lines = console.captured();
+    for (const char* name : {"profiles.json", "friends.json"}) {
+      const std::string said = std::string("the development server's ") + name + " is damaged; kept as " + name +
+                               ".damaged, starting from the demo world as it ships";
+      EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end()) << said;
+    }
     const Json shipped = login("13800000000", "velmo2026");
     EXPECT_EQ(shipped["dbUserInfo"].value("nickName", ""), "小维");
     EXPECT_EQ(platform::fs::readFile(data / "profiles.json.damaged"), damage);
@@ -225,6 +279,166 @@ TEST_F(KeptWorldTest, ADamagedFileIsSetAsideAndTheServerStartsAsShipped) {
   nextRun();
   EXPECT_EQ(refusal(login("13800000000", "velmo2026")), "");
   EXPECT_TRUE(std::filesystem::is_directory(data / "profiles.json.damaged"));
+}
+
+// A kept file is read whole only up to a bound well past what the server writes; one larger is set aside.
+TEST_F(KeptWorldTest, AKeptFileIsReadUpToItsSizeBoundAndSetAsideJustPastIt) {
+  constexpr size_t kBound = size_t{4} << 20;
+  Json entry = {{"userId", "u-7001"}, {"nickName", "大文件"}, {"password", keptHash("secret1", 1000)}};
+  const std::string text = Json{{"13900000031", entry}}.dump();
+  for (const size_t size : {kBound, kBound + 1}) {
+    SCOPED_TRACE(size);
+    std::filesystem::remove_all(data);
+    // The same entry, padded with the white space JSON allows after it.
+    ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", text + std::string(size - text.size(), ' ')));
+    nextRun();
+    const bool read = size <= kBound;
+    EXPECT_EQ(refusal(login("13900000031", "secret1")), read ? "" : "手机号或密码错误");
+    EXPECT_EQ(platform::fs::exists(data / "profiles.json.damaged"), !read);
+  }
+}
+
+// Open friend requests by the ten thousand are read as they were kept (each compared with every one before it,
+// 30,000 took 19 s to read).
+TEST_F(KeptWorldTest, ThirtyThousandOpenRequestsAreReadAsTheyWereKept) {
+  Json profiles = Json::object();
+  const Json hash = keptHash("secret1", 1);
+  constexpr int kUsers = 250;
+  const auto id = [](int i) { return "u-" + std::to_string(7000 + i); };
+  for (int i = 0; i < kUsers; ++i) {
+    profiles["1390002" + std::to_string(1000 + i)] = {{"userId", id(i)}, {"nickName", "用户"}, {"password", hash}};
+  }
+  Json requests = Json::array();
+  for (int from = 0; from < kUsers && requests.size() < 30000; ++from) {
+    for (int to = 0; to < kUsers && requests.size() < 30000; ++to) {
+      if (from != to) requests.push_back({{"from", id(from)}, {"to", id(to)}});
+    }
+  }
+  // The same request again, and one between a user and someone nobody knows, are left out.
+  requests.push_back({{"from", id(0)}, {"to", id(1)}});
+  requests.push_back({{"from", id(0)}, {"to", "u-9999"}});
+  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", profiles.dump()));
+  ASSERT_TRUE(platform::fs::writeFileAtomically(
+      data / "friends.json", Json{{"friendLists", Json::object()}, {"friendRequests", requests}}.dump(2)));
+  nextRun();
+  using Action = devserver::DevServer::FriendAction;
+  const std::string lastFrom = requests[29999]["from"].get<std::string>();
+  const std::string lastTo = requests[29999]["to"].get<std::string>();
+  // The last request kept is open: its answer makes the two friends, after which it is closed.
+  EXPECT_FALSE(server->actOnFriendship(lastTo, lastFrom, Action::Accept).has_value());
+  EXPECT_EQ(server->actOnFriendship(lastTo, lastFrom, Action::Accept), "好友请求不存在");
+  // The first one is open once: refused, it is gone.
+  EXPECT_FALSE(server->actOnFriendship(id(1), id(0), Action::Refuse).has_value());
+  EXPECT_EQ(server->actOnFriendship(id(1), id(0), Action::Refuse), "好友请求不存在");
+  // A request the file did not hold is not open.
+  EXPECT_EQ(server->actOnFriendship(id(249), id(248), Action::Accept), "好友请求不存在");
+  // What was kept is written back: 30,000 less the two answered and the two the other way, which each answer
+  // closes too.
+  const auto kept = platform::parseJson(platform::fs::readFile(data / "friends.json").value_or(""));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ((*kept)["friendRequests"].size(), 29996u);
+}
+
+// The server's folder and files are reached as the container's own: a link, a file or a FIFO where its folder
+// belongs is set aside at launch, a kept file or avatar that is a link is never read through, a FIFO never
+// waited on, and nothing outside is read, served or changed.
+TEST_F(KeptWorldTest, LinksAndFifosInTheKeptWorldAreSetAsideAndNothingOutsideIsTouched) {
+  const auto outside = app.container().parent_path() / (app.container().filename().string() + "-outside");
+  const Json hash = keptHash("secret1", 1000);
+  const std::string outsideProfiles =
+      Json{{"13900000041", {{"userId", "u-7777"}, {"nickName", "外面"}, {"password", hash}}}}.dump();
+  const std::string outsideFriends = Json{{"friendLists", {{"u-1001", Json::array()}}}}.dump();
+  const std::string outsidePicture = "\xFF\xD8 the outside file";
+  // What is outside, as it was: every file's bytes and every mode.
+  const auto lookOutside = [&] {
+    struct stat folder {};
+    ::lstat(outside.c_str(), &folder);
+    std::string seen = std::to_string(folder.st_mode & 07777) + "\n";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(outside)) {
+      struct stat info {};
+      ::lstat(entry.path().c_str(), &info);
+      seen += entry.path().filename().string() + " " + std::to_string(info.st_mode & 07777) + " " +
+              platform::fs::readFile(entry.path()).value_or("") + "\n";
+    }
+    return seen;
+  };
+  const auto link = [](const std::filesystem::path& target, const std::filesystem::path& at) {
+    std::filesystem::create_symlink(target, at);
+  };
+  const auto fifo = [](const std::filesystem::path&, const std::filesystem::path& at) {
+    ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+  };
+  struct Case {
+    const char* name;
+    // What stands where, and the name it is set aside under.
+    std::function<void()> lay;
+    const char* setAside;
+  };
+  const Case cases[] = {
+      {"the folder a link to one outside", [&] { link(outside, data); }, "server-data.damaged"},
+      {"the folder a file", [&] { ASSERT_TRUE(platform::fs::writeFileAtomically(data, outsideProfiles)); },
+       "server-data.damaged"},
+      {"the folder a FIFO", [&] { fifo({}, data); }, "server-data.damaged"},
+      {"profiles.json a link",
+       [&] {
+         std::filesystem::create_directories(data);
+         link(outside / "profiles.json", data / "profiles.json");
+       },
+       "server-data/profiles.json.damaged"},
+      {"profiles.json a FIFO",
+       [&] {
+         std::filesystem::create_directories(data);
+         fifo({}, data / "profiles.json");
+       },
+       "server-data/profiles.json.damaged"},
+      {"friends.json a link",
+       [&] {
+         std::filesystem::create_directories(data);
+         link(outside / "friends.json", data / "friends.json");
+       },
+       "server-data/friends.json.damaged"},
+      {"an avatar a link",
+       [&] {
+         ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", outsideProfiles));
+         link(outside / "picture.jpg", data / "avatar-u-7777.jpg");
+       },
+       "server-data/avatar-u-7777.jpg.damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.reset();
+    std::filesystem::remove_all(outside);
+    std::filesystem::remove_all(data);
+    std::filesystem::remove_all(app.container() / "server-data.damaged");
+    std::filesystem::create_directories(outside);
+    std::filesystem::permissions(outside, std::filesystem::perms(0755));
+    for (const auto& [name, bytes] : {std::pair{"profiles.json", outsideProfiles},
+                                      {"friends.json", outsideFriends},
+                                      {"picture.jpg", outsidePicture}}) {
+      std::ofstream(outside / name) << bytes;
+      std::filesystem::permissions(outside / name, std::filesystem::perms(0644));
+    }
+    const std::string before = lookOutside();
+    c.lay();
+    nextRun();
+    EXPECT_TRUE(platform::fs::entryKind(app.container() / c.setAside) != platform::fs::EntryKind::None);
+    // The account outside is not taken unless the server's own file holds it; its avatar is not served.
+    const bool ownProfiles = std::string(c.name) == "an avatar a link";
+    EXPECT_EQ(refusal(login("13900000041", "secret1")), ownProfiles ? "" : "手机号或密码错误");
+    httplib::Client plain("127.0.0.1", server->port());
+    const auto avatar = plain.Get("/avatar/u-7777/1.jpg");
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->status, 404);
+    EXPECT_EQ(avatar->body.find("outside"), std::string::npos);
+    // A change is kept in a folder of the server's own.
+    const Json shipped = login("13800000000", "velmo2026");
+    AppDataService::instance().saveToken(shipped.value("token", ""));
+    ASSERT_EQ(refusal(send(kRequestTypeUpdateUserInfo, {{"nickName", "改过"}})), "");
+    EXPECT_EQ(platform::fs::entryKind(data / "profiles.json"), platform::fs::EntryKind::File);
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(data)));
+    EXPECT_EQ(lookOutside(), before);
+  }
+  std::filesystem::remove_all(outside);
 }
 
 }  // namespace

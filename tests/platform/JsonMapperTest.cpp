@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "platform/json/Json.h"
@@ -214,7 +215,8 @@ std::string describe(const std::optional<MappedReply>& reply) {
 }
 
 TEST(JsonMapper, TextMapsAsItsParsedValueDoes) {
-  const std::string deepInside = std::string(platform::kMaxJsonDepth - 1, '[') + std::string(platform::kMaxJsonDepth - 1, ']');
+  const std::string deepInside =
+      std::string(platform::kMaxJsonDepth - 1, '[') + std::string(platform::kMaxJsonDepth - 1, ']');
   const std::string tooDeep = std::string(platform::kMaxJsonDepth, '[') + std::string(platform::kMaxJsonDepth, ']');
   const std::string cases[] = {
       R"({"items": [{"name": "a"}, {"name": 2.5, "name2": null}], "count": "3", "text": "上海 \u00e9\"\n",
@@ -282,6 +284,31 @@ TEST(JsonMapper, RecordsAreIndependentCopies) {
   (*original->any)["k"] = 2;
   EXPECT_EQ(copy.items[0].name, "a");
   EXPECT_EQ((*copy.any)["k"], 1);
+}
+
+// An object of many keys reads as the library's own reader reads it (a repeated key keeps its first place and
+// takes its last value), in time that grows with its size: 100,000 keys searched one by one would take hours.
+TEST(JsonParse, AnObjectOfManyKeysReadsAsTheLibraryReadsIt) {
+  const auto object = [](int keys) {
+    std::string text = "{";
+    for (int i = 0; i < keys; ++i) text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    // Repeats, of a key read before the object was indexed and of one read after, with nested objects alike.
+    return text + "\"k5\": \"again\", \"k" + std::to_string(keys - 1) + "\": {\"a\": 1, \"a\": [2]}}";
+  };
+  for (const int keys : {10, 31, 32, 33, 2000}) {
+    SCOPED_TRACE(keys);
+    const std::string text = object(keys);
+    const auto parsed = platform::parseJson(text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed, Json::parse(text));
+    EXPECT_EQ(parsed->begin().key(), "k0");
+  }
+  const auto large = platform::parseJson(object(100000));
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->size(), 100000u);
+  EXPECT_EQ((*large)["k5"], "again");
+  EXPECT_EQ((*large)["k99999"], Json::parse(R"({"a": [2]})"));
+  EXPECT_EQ(std::next(large->begin(), 5).key(), "k5");
 }
 
 TEST(JsonParse, RefusesDeepNestingAndBadTextWithoutThrowing) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/json/Json.h"
@@ -13,6 +15,10 @@ namespace platform::json_reading {
 // Builds one value as the library's own reader does (a repeated key keeps its first place and its last value),
 // and refuses nesting beyond kMaxJsonDepth as it comes, so that no separate pass over the text is needed.
 // Feed it the parser's events; `tooDeep()` tells a refusal for depth from a parse error.
+//
+// The ordered object finds a key by looking at every key before it, so an object of many keys would cost the
+// square of their number to read (a file of 100,000 keys, hours); past a few keys an object is read through an
+// index of its keys instead.
 class TreeBuilder {
  public:
   explicit TreeBuilder(Json& root) : root_(root) {}
@@ -28,7 +34,19 @@ class TreeBuilder {
   bool start_object(std::size_t) { return open(Json::value_t::object); }
   bool start_array(std::size_t) { return open(Json::value_t::array); }
   bool key(std::string& name) {
-    slot_ = &(*open_.back())[name];
+    Open& object = open_.back();
+    auto& members = object.value->get_ref<Json::object_t&>();
+    if (!object.index && members.size() < kIndexedFrom) {
+      slot_ = &members[name];
+      return true;
+    }
+    if (!object.index) {
+      object.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+      for (std::size_t i = 0; i < members.size(); ++i) object.index->emplace((members.begin() + i)->first, i);
+    }
+    const auto [at, added] = object.index->try_emplace(name, members.size());
+    if (added) members.emplace_back(name, Json());
+    slot_ = &(members.begin() + at->second)->second;
     return true;
   }
   bool end_object() { return close(); }
@@ -47,12 +65,21 @@ class TreeBuilder {
   std::size_t depth() const { return open_.size(); }
 
  private:
+  // Objects of fewer keys than this are searched key by key, as the library does; an index costs more than that.
+  static constexpr std::size_t kIndexedFrom = 32;
+
+  // An open object or list, and for an object of many keys the place of each key among its members.
+  struct Open {
+    Json* value = nullptr;
+    std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
+  };
+
   Json& place() {
     if (open_.empty()) {
       done_ = true;
       return root_;
     }
-    Json& parent = *open_.back();
+    Json& parent = *open_.back().value;
     if (parent.is_array()) {
       auto& items = parent.get_ref<Json::array_t&>();
       items.emplace_back();
@@ -68,7 +95,7 @@ class TreeBuilder {
     Json& made = place();
     made = Json(type);
     done_ = false;
-    open_.push_back(&made);
+    open_.push_back(Open{&made, nullptr});
     return true;
   }
   bool close() {
@@ -80,7 +107,7 @@ class TreeBuilder {
   Json& root_;
   // The open objects and lists, outermost first. A parent does not change while a child is open, so the
   // pointers stay valid.
-  std::vector<Json*> open_;
+  std::vector<Open> open_;
   Json* slot_ = nullptr;
   bool tooDeep_ = false;
   bool done_ = false;

@@ -1,0 +1,36 @@
+// Clients of the development server that misbehave as a local process could: plain sockets on 127.0.0.1 that
+// send what they like, as slowly as they like, and a look at what the server made the process hold.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace raw_client {
+
+// A connection to 127.0.0.1:`port`, or -1. A send the server never takes fails after a while rather than
+// holding the test.
+int connectTo(int port);
+bool sendAll(int fd, const std::string& bytes);
+// Whether the server ended the connection (end of stream, or reset) within `within`; what it sent is dropped.
+bool endedWithin(int fd, std::chrono::milliseconds within);
+// The status line's status of the answer the server sends on `fd` within a few seconds (0 for none), past any
+// "100 Continue"; the answer's bytes up to its head's end in `head` when given.
+int answerStatus(int fd, std::string* head = nullptr);
+// The status a whole request gets on a connection of its own.
+int statusOf(int port, const std::string& request);
+
+// A client that sends `head` and then `filler` over and over, up to `most` bytes in all, stopping as soon as the
+// server answers or stops taking them.
+struct Flood {
+  int status = 0;
+  size_t sent = 0;
+};
+Flood flood(int port, const std::string& head, const std::string& filler, size_t most);
+
+// The process's peak resident memory in KiB since the last resetPeak().
+long peakKiB();
+bool resetPeak();
+size_t threadsOfThisProcess();
+
+}  // namespace raw_client
