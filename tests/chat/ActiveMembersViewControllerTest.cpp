@@ -65,6 +65,8 @@ class ActiveMembersTest : public velmo_test::TwoPhones {
     place.longitude = 113.9432;
     place.latitude = 22.5405;
   }
+  // The backend answers from its own threads with what this fixture holds: it stops before that is gone.
+  ~ActiveMembersTest() override { backend.stop(); }
 
   struct Sent {
     std::string method;

@@ -98,6 +98,8 @@ class ChatBaseTest : public velmo_test::TwoPhones {
     });
     chat = alice.singleChatWith(bob.user.userId);
   }
+  // The backend answers from its own threads with what this fixture holds: it stops before that is gone.
+  ~ChatBaseTest() override { backend.stop(); }
 
   // The phone's chat screen of the conversation, pushed on a stack of its own with its history installed.
   std::shared_ptr<ChatRoomViewController> open(Phone& phone, const std::string& convId, long chatType = 0) {

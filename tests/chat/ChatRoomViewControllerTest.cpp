@@ -68,6 +68,8 @@ class ChatRoomScreenTest : public velmo_test::TwoPhones {
                                        platform::Json{{"type", 1}, {"logo", "http://img.example/room.png"}});
     alice.record({kReloadHotChatListNotification});
   }
+  // The backend answers from its own threads with what this fixture holds: it stops before that is gone.
+  ~ChatRoomScreenTest() override { backend.stop(); }
 
   void answer(const std::string& method, Reply reply) {
     std::lock_guard lock(mutex_);

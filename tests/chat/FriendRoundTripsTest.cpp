@@ -67,6 +67,8 @@ class FriendRoundTripsTest : public velmo_test::TwoPhones {
     navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
     bob.window->setRootViewController(navigation);
   }
+  // The backend answers from its own threads with what this fixture holds: it stops before that is gone.
+  ~FriendRoundTripsTest() override { backend.stop(); }
 
   void askBob(const std::optional<std::string>& greeting) {
     {

@@ -56,6 +56,8 @@ class LoggedInElsewhereTest : public velmo_test::TwoPhones {
                          R"("errorDes":"手机号或密码错误","pkInfo":""}]})");
     });
   }
+  // The backend answers from its own threads with what this fixture holds: it stops before that is gone.
+  ~LoggedInElsewhereTest() override { backend.stop(); }
 
   im::ImClientStatus chatClient() {
     auto in = alice.enter();

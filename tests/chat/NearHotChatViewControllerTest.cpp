@@ -82,7 +82,10 @@ class NearHotChatViewControllerTest : public velmo_test::UiTest {
     navigation = std::make_shared<ui::NavigationController>(std::make_shared<BaseViewController>());
     window->setRootViewController(navigation);
   }
-  ~NearHotChatViewControllerTest() override { app.process().waitForBackgroundWork(); }
+  ~NearHotChatViewControllerTest() override {
+    backend.stop();
+    app.process().waitForBackgroundWork();
+  }
 
   static Reply failure(const std::string& description) {
     return Reply::json(R"({"successCount":"0","errorCount":"1","errInfoList":[{"errorCode":"E","errorDes":")" +

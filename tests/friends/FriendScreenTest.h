@@ -44,6 +44,9 @@ class FriendScreenTest : public AccountScreenTest {
     });
   }
 
+  // The backend answers from its own threads with the replies below: it stops before they are gone.
+  ~FriendScreenTest() override { backend.stop(); }
+
   // Every later request of that method gets `reply`.
   void answer(const std::string& method, Reply reply) {
     std::lock_guard lock(mutex_);

@@ -17,6 +17,9 @@ namespace velmo_test {
 
 using namespace std::chrono;
 
+// The backend answers from its own threads with what this fixture holds: it stops before that is gone.
+HealthScreenTest::~HealthScreenTest() { backend.stop(); }
+
 HealthScreenTest::HealthScreenTest() {
   setUpHealthLibrary();
   platform::intl::DeviceLocale::current().setTimeZone("Asia/Shanghai");

@@ -23,6 +23,7 @@ class HealthScreenTest : public AccountScreenTest {
   static constexpr const char* kCurrent = "tarka.steelyard.current.data.get";
 
   HealthScreenTest();
+  ~HealthScreenTest() override;
 
   // The reply of every later call of that router method.
   void answer(const std::string& method, Reply reply);

@@ -44,6 +44,8 @@ class AllShopsMapTest : public velmo_test::UiTest {
     });
     backend.onPrefix("GET", "/Store/", Reply::text("<html><title>店</title></html>"));
   }
+  // The backend answers from its own threads with what this fixture holds: it stops before that is gone.
+  ~AllShopsMapTest() override { backend.stop(); }
 
   static void setFix(GeoCoordinate at) { BaiduLocationManager::instance().didUpdateUserLocation({at, {}}); }
 

@@ -183,6 +183,8 @@ class CategoryMerchantListTest : public velmo_test::MerchantListTest<MainViewCon
       return Reply::json(Json({{"data", list}, {"totalCount", std::to_string(count_)}}).dump());
     });
   }
+  // The backend answers from its own threads with what this fixture holds: it stops before that is gone.
+  ~CategoryMerchantListTest() override { backend.stop(); }
 
   void settle() { velmo_test::settleRequests(app); }
   void show(bool waitForReplies = true) {

@@ -71,6 +71,8 @@ class DiscoverTest : public velmo_test::UiTest {
     });
     backend.onPrefix("GET", "/Vouchers/", Reply::text("<html><title>券</title></html>"));
   }
+  // The backend answers from its own threads with what this fixture holds: it stops before that is gone.
+  ~DiscoverTest() override { backend.stop(); }
 
   struct Ticket {
     const char* id;

@@ -95,6 +95,7 @@ class FollowedMerchantsTest : public velmo_test::UiTest {
     backend.onPrefix("GET", "/Store/", Reply::text("<html><title>店</title></html>"));
   }
   ~FollowedMerchantsTest() override {
+    backend.stop();
     paging.release();
     AppDataService::instance().setIsLogin(false);
     AppDataService::instance().setToken(std::nullopt);

@@ -18,8 +18,8 @@
 #include "core/session/LocationModel.h"
 #include "merchants/BusinessInfoViewController.h"
 #include "merchants/MerchantLibrary.h"
-#include "merchants/NearStoreCell.h"
 #include "merchants/MerchantListTest.h"
+#include "merchants/NearStoreCell.h"
 #include "merchants/NearStoreViewController.h"
 #include "merchants/NearbySearchController.h"
 #include "merchants/PagingGate.h"
@@ -173,6 +173,8 @@ class NearStoreListTest : public velmo_test::MerchantListTest<NearStoreViewContr
       return Reply::json(Json({{"Code", 200}, {"Message", "成功"}, {"Data", {{"Result", stores}}}}).dump());
     });
   }
+  // The backend answers from its own threads with what this fixture holds: it stops before that is gone.
+  ~NearStoreListTest() override { backend.stop(); }
 
   static Reply configReply(const Json& result) {
     return Reply::json(

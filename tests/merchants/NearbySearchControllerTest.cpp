@@ -73,6 +73,8 @@ class NearbySearchTest : public velmo_test::MerchantListTest<NearbySearchControl
       return Reply::json(Json({{"data", list}, {"totalCount", std::to_string(list.size())}}).dump());
     });
   }
+  // The backend answers from its own threads with what this fixture holds: it stops before that is gone.
+  ~NearbySearchTest() override { backend.stop(); }
 
   void settle() { velmo_test::settleRequests(app, 2s); }
   void show() {

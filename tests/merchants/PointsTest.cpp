@@ -63,6 +63,7 @@ class PointsTest : public velmo_test::UiTest {
     });
   }
   ~PointsTest() override {
+    backend.stop();
     paging.release();
     AppDataService::instance().setIsLogin(false);
     AppDataService::instance().setTotalIntegral(std::nullopt);

@@ -165,6 +165,7 @@ class VouchersTest : public velmo_test::UiTest {
     backend.onPrefix("GET", "/Store/Coupon/", Reply::text("<html><title>券</title></html>"));
   }
   ~VouchersTest() override {
+    backend.stop();
     paging.release();
     AppDataService::instance().setToken(std::nullopt);
   }

@@ -101,6 +101,7 @@ WiFiBusinessTest::WiFiBusinessTest() : merchant_(merchantReply()), stores_(store
 }
 
 WiFiBusinessTest::~WiFiBusinessTest() {
+  backend.stop();
   MessagingManager::install(nullptr);
   logOut();
 }

@@ -86,7 +86,10 @@ class CustomSubscriptionViewTest : public velmo_test::UiTest {
                                                                            EXPECT_FALSE(n.hasObject());
                                                                          });
   }
-  ~CustomSubscriptionViewTest() override { app.process().waitForBackgroundWork(); }
+  ~CustomSubscriptionViewTest() override {
+    backend.stop();
+    app.process().waitForBackgroundWork();
+  }
 
   std::vector<RecordedRequest> calls(const std::string& method) const {
     std::vector<RecordedRequest> out;
