@@ -372,17 +372,10 @@ TEST_F(DevServerBoundsTest, SlowAndSilentClientsDoNotDelayARequestThatArrives) {
   ::getrlimit(RLIMIT_NOFILE, &limit);
   const size_t silentCount = std::min<size_t>(500, limit.rlim_cur / 2 - 100);
   start({});
-  std::vector<int> silent, drippers;
-  for (size_t i = 0; i < silentCount; ++i) {
-    const int fd = connectTo(server.port());
-    ASSERT_GE(fd, 0);
-    silent.push_back(fd);
-  }
-  for (int i = 0; i < 40; ++i) {
-    const int fd = connectTo(server.port());
-    ASSERT_GE(fd, 0);
-    drippers.push_back(fd);
-  }
+  const std::vector<int> silent = connectMany(server.port(), silentCount);
+  ASSERT_EQ(silent.size(), silentCount);
+  const std::vector<int> drippers = connectMany(server.port(), 40);
+  ASSERT_EQ(drippers.size(), 40u);
   std::atomic<bool> done{false};
   std::thread drip([&] {
     const std::string request = "POST /forward/api/rest/router HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
@@ -521,12 +514,8 @@ TEST_F(DevServerBoundsTest, DrippingClientsNeitherStopItAnsweringNorHoldItPastTh
   bounds.deadline = 1500ms;
   start(bounds);
   // More slow clients than the server has threads, each sending a byte every 200 ms (for 6 s at most).
-  std::vector<int> drippers;
-  for (int i = 0; i < 8; ++i) {
-    const int fd = connectTo(server.port());
-    ASSERT_GE(fd, 0);
-    drippers.push_back(fd);
-  }
+  const std::vector<int> drippers = connectMany(server.port(), 8);
+  ASSERT_EQ(drippers.size(), 8u);
   std::atomic<bool> done{false};
   std::thread drip([&] {
     const std::string request = "POST /forward/api/rest/router HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";

@@ -30,6 +30,16 @@ int connectTo(int port) {
   return fd;
 }
 
+std::vector<int> connectMany(int port, size_t count) {
+  std::vector<int> made;
+  for (size_t i = 0; i < count; ++i) {
+    const int fd = connectTo(port);
+    if (fd < 0) break;
+    made.push_back(fd);
+  }
+  return made;
+}
+
 bool sendAll(int fd, const std::string& bytes) {
   for (size_t sent = 0; sent < bytes.size();) {
     const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);

@@ -5,12 +5,15 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace raw_client {
 
 // A connection to 127.0.0.1:`port`, or -1. A send the server never takes fails after a while rather than
 // holding the test.
 int connectTo(int port);
+// `count` connections to 127.0.0.1:`port`, each open; fewer when one could not be made.
+std::vector<int> connectMany(int port, size_t count);
 bool sendAll(int fd, const std::string& bytes);
 // Whether the server ended the connection (end of stream, or reset) within `within`; what it sent is dropped.
 bool endedWithin(int fd, std::chrono::milliseconds within);
