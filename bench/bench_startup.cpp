@@ -3,7 +3,9 @@
 // command timed is the one a user runs, whose development server starts inside it; the app alone, talking to a
 // development server in this program (`--server`), is timed beside it, so that what the embedded server costs
 // shows. The first launch starts on an empty container; the second on one whose guide was seen, where the
-// business tab comes first. Peak resident memory is the second launch's, from the kernel's account of the
+// business tab comes first; another second launch on one where a person registered an account, whose automatic
+// login sends the password the server keeps only as a slow salted hash, and which quits once that login's reply
+// is in, so that working the hash out counts. Peak resident memory is the second launch's, from the kernel's account of the
 // child, and that of a walk through what a person does on a first day: the guide, logging in, every tab, the
 // merchant's room, a text and a photo sent there and a voice message played. The walk runs as a script that
 // stops at the first command that cannot be done, and a walk that stops is a failure, not a figure. Idle
@@ -88,6 +90,8 @@ struct Setup {
   fs::path work;
   fs::path home;       // the container a launch runs on
   fs::path prepared;   // the container after a first launch through the guide
+  fs::path registered;  // the container after a launch that registered an account, logged in at the end
+  fs::path loginInput;  // the first screen, the automatic login's reply, then the end
   fs::path quitInput;  // "quit": the first screen, then the end
   fs::path walkInput;  // a first day's walk, as a script
   fs::path output;
@@ -106,6 +110,8 @@ Setup& setup() {
     fs::create_directories(made.work);
     made.home = made.work / "home";
     made.prepared = made.work / "prepared";
+    made.registered = made.work / "registered";
+    made.loginInput = made.work / "login.txt";
     made.quitInput = made.work / "quit.txt";
     made.output = made.work / "output.txt";
     platform::ProcessOptions options;
@@ -130,6 +136,16 @@ Setup& setup() {
     const fs::path guide = made.work / "guide.txt";
     std::ofstream(guide) << "swipe left\nswipe left\ntap #guide.start\nquit\n";
     runProcess({VELMO_PROGRAM, "--fast", "--home", made.prepared.string()}, guide, made.output);
+    // In --fast a wait first lets every request in flight be answered: the login's reply is in when it ends.
+    std::ofstream(made.loginInput) << "wait 0\nquit\n";
+    const fs::path registration = made.work / "register.txt";
+    std::ofstream(registration) << "swipe left\nswipe left\ntap #guide.start\ntap 我的\nopen LoginViewController\n"
+                                   "tap 注册\ntype #register.phone 13900000001\ntap #register.getCode\n"
+                                   "type #register.code 1234\ntap 下一步\nwait 2\n"
+                                   "type #registerInfo.nickName 新朋友\ntype #registerInfo.password secret1\n"
+                                   "tap #registerInfo.terms\nback\ntap 完成\nwait 2\nquit\n";
+    runProcess({VELMO_PROGRAM, "--fast", "--home", made.registered.string(), "--script", registration.string()},
+               made.quitInput, made.output);
     return made;
   }();
   return s;
@@ -143,11 +159,13 @@ struct Samples {
 };
 Samples gFirst;
 Samples gSecond;
+Samples gRegistered;
 std::vector<double> gWalkPeak;
 
 // One launch of each of the three, in turn (which goes first rotates); the user's command's time is the
 // benchmark's.
-void launchBesideFloor(benchmark::State& state, bool second, Samples& samples, const char* firstScreenShows) {
+void launchBesideFloor(benchmark::State& state, const fs::path* from, const fs::path& input, Samples& samples,
+                       const char* firstScreenShows, const char* appShows = nullptr) {
   Setup& s = setup();
   int turn = 0;
   for (auto _ : state) {
@@ -156,17 +174,19 @@ void launchBesideFloor(benchmark::State& state, bool second, Samples& samples, c
     Ran floor;
     const auto fresh = [&] {
       fs::remove_all(s.home);
-      if (second) fs::copy(s.prepared, s.home, fs::copy_options::recursive);
+      if (from) fs::copy(*from, s.home, fs::copy_options::recursive);
     };
     bool shown = true;
     const auto launchApp = [&] {
       fresh();
-      app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string()}, s.quitInput, s.output);
-      shown = shown && readAll(s.output).find(firstScreenShows) != std::string::npos;
+      app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string()}, input, s.output);
+      const std::string printed = readAll(s.output);
+      shown = shown && printed.find(firstScreenShows) != std::string::npos &&
+              (!appShows || printed.find(appShows) != std::string::npos);
     };
     const auto launchAlone = [&] {
       fresh();
-      alone = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--server", s.serverUrl}, s.quitInput,
+      alone = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--server", s.serverUrl}, input,
                          s.output);
       shown = shown && readAll(s.output).find(firstScreenShows) != std::string::npos;
     };
@@ -190,8 +210,17 @@ void launchBesideFloor(benchmark::State& state, bool second, Samples& samples, c
   state.counters["peak_MiB"] = median(samples.peak);
 }
 
-void BM_FirstLaunch(benchmark::State& state) { launchBesideFloor(state, false, gFirst, "[guide568_1]"); }
-void BM_SecondLaunch(benchmark::State& state) { launchBesideFloor(state, true, gSecond, "TabBarButton"); }
+void BM_FirstLaunch(benchmark::State& state) {
+  launchBesideFloor(state, nullptr, setup().quitInput, gFirst, "[guide568_1]");
+}
+void BM_SecondLaunch(benchmark::State& state) {
+  launchBesideFloor(state, &setup().prepared, setup().quitInput, gSecond, "TabBarButton");
+}
+// The app alone logs in at this program's server, which has no such account: only the server inside has a figure
+// that counts here, and the run is a failure unless its login went through.
+void BM_SecondLaunchRegistered(benchmark::State& state) {
+  launchBesideFloor(state, &setup().registered, setup().loginInput, gRegistered, "TabBarButton", "登录成功");
+}
 
 bool gWalkFailed = false;
 
@@ -217,6 +246,7 @@ void BM_WalkedLaunch(benchmark::State& state) {
 // Enough rounds that a median on a busy machine does not move across a target from one run to the next.
 BENCHMARK(BM_FirstLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
 BENCHMARK(BM_SecondLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
+BENCHMARK(BM_SecondLaunchRegistered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
 BENCHMARK(BM_WalkedLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The context switches of every thread of `pid` so far, by thread.
@@ -354,6 +384,9 @@ static int report() {
               ratio(gSecond, gSecond.app));
   std::printf("RATIO velmo --fast second launch, app alone / floor: %.2f (target <= none)\n",
               ratio(gSecond, gSecond.alone));
+  std::printf("RATIO velmo --fast second launch with a registered account, until its login's reply, server inside / "
+              "floor: %.2f (target <= 1.5)\n",
+              ratio(gRegistered, gRegistered.app));
   std::printf("RATIO peak RSS second launch MiB: %.1f (target <= 30)\n", median(gSecond.peak));
   if (!gWalkPeak.empty()) {
     std::printf(
@@ -368,6 +401,7 @@ static int report() {
   std::printf("RATIO idle wake-ups per s on the message tab: %.2f (target <= 1)\n", idleMessages);
   // A side that did not run has no figure: the run fails rather than print one.
   const bool ran = !gWalkFailed && !gWalkPeak.empty() && !gFirst.app.empty() && !gSecond.app.empty() &&
+                   !gRegistered.app.empty() &&
                    idleGuide >= 0 && idleBusiness >= 0 && idleMessages >= 0;
   return ran ? 0 : 1;
 }

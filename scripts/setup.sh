@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config lld
-  nlohmann-json3-dev libicu-dev libplist-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
+  nlohmann-json3-dev libicu-dev libplist-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libargon2-dev
   libsqlite3-dev libpugixml-dev libopencore-amrnb-dev libzxing-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libcairo2-dev libpango1.0-dev libjpeg62-turbo-dev libpng-dev libgif-dev zlib1g-dev fonts-wqy-microhei

@@ -58,8 +58,8 @@ const char* const kHelp =
     "                              then a picker or sheet shown over a screen (as its own back, close or\n"
     "                              cancel button closes it)\n"
     "  swipe left|right|up|down    a flick over the first scrolling view (a paged one turns one page)\n"
-    "  longpress TEXT|#ID          a long press on what shows the text or has the id (a chat row: #message.N),\n"
-    "                              which prints the edit menu it opened\n"
+    "  longpress TEXT|#ID          a long press on what shows the text or has the id (a chat row: #message.N,\n"
+    "                              the newest shown: #message.last), which prints the edit menu it opened\n"
     "  menu ITEM                   choose the command of the shown edit menu (转发, 复制, 删除), as a tap on\n"
     "                              it where the menu is drawn does\n"
     "  delete TEXT                 swipe the list row that shows the text and tap its delete button\n"
@@ -267,7 +267,9 @@ bool Program::start() {
   // The hosted messaging service runs in the program, with the demo stores' hot-chat rooms.
   auto messaging = platform::im::InProcessImService::create();
   messaging_ = messaging;
-  // A second login of an account tells the phones still holding the first that it was logged in elsewhere.
+  // A second login of an account tells the phones still holding the first that it was logged in elsewhere. The
+  // embedded server keeps the service's conversations with the rest of its world: what an earlier run left is put
+  // back here, before the demo rooms are made.
   if (server_) server_->setMessagingService(messaging);
   createDemoRooms(*messaging, server_.get());
   platform::im::ImService::setCurrent(messaging);
@@ -306,7 +308,10 @@ void Program::createDemoRooms(platform::im::InProcessImService& messaging, const
     }
     platform::Json attributes{{"type", 1}};
     if (room == merchantRoom) attributes["mac"] = devserver::DemoData::kRouterBssid;
-    messaging.createConversationWithId(room, store["groupName"].get<std::string>(), members, attributes);
+    // A room the server kept from an earlier run is there already, with what was said in it since.
+    if (!messaging.createConversationWithId(room, store["groupName"].get<std::string>(), members, attributes)) {
+      continue;
+    }
     // What the room has said so far, each message from its writer, as the embedded server's log of the room
     // starts: the room and the business tab's strip, which that server answers from the room, show one room.
     if (!server || log == world["chatLogs"].end()) continue;

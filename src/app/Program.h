@@ -166,7 +166,8 @@ class Program {
   void chooseMenuItem(const std::string& title);
 
   // The demo stores' hot-chat rooms on the program's messaging service, with their members; with the embedded
-  // server, each with the world's first history of the room, in that server's addresses.
+  // server, each with the world's first history of the room, in that server's addresses. A room the service has
+  // already (kept by the server from an earlier run) stays as it is.
   static void createDemoRooms(platform::im::InProcessImService& messaging, const devserver::DevServer* server);
 
   // Swipes the row that shows the text (a part of it, when no view shows all of it) and taps its delete

@@ -5,6 +5,8 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Utils/DateFormatterUtils.h"
@@ -58,6 +60,27 @@ size_t codePoints(const std::string& text) {
   return count;
 }
 
+// "message.last" and what follows it ("message.last.avatar") name the lowest chat row shown, the newest message
+// once the chat has scrolled to it, whose place in the list depends on what the phone stored before: the id of that
+// row's place. Any other id as it is.
+std::string chatRowId(const std::string& id, ui::View& window) {
+  static constexpr std::string_view kRow = "message.";
+  static constexpr std::string_view kLast = "message.last";
+  if (!id.starts_with(kLast) || (id.size() > kLast.size() && id[kLast.size()] != '.')) return id;
+  std::optional<long> lowest;
+  ui::forEachView(&window, ui::Search::VisibleOnly, [&](ui::View& view) {
+    const std::string& named = view.accessibilityIdentifier();
+    if (named.starts_with(kRow)) {
+      if (const auto place = wholeNumber(named.substr(kRow.size())); place && (!lowest || *place > *lowest)) {
+        lowest = place;
+      }
+    }
+    return true;
+  });
+  if (!lowest) return id;
+  return std::string(kRow) + std::to_string(*lowest) + id.substr(kLast.size());
+}
+
 }  // namespace
 
 bool Program::blockedByHud(ui::View& view) {
@@ -77,7 +100,7 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
     return nullptr;
   }
   if (target.starts_with("#")) {
-    auto view = ui::findByAccessibilityId(target.substr(1));
+    auto view = ui::findByAccessibilityId(chatRowId(target.substr(1), *window));
     if (!view) fail() << "cannot: no view " << target << "\n";
     return view;
   }

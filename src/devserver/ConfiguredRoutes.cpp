@@ -1,4 +1,5 @@
-// The plain configured requests of the development server, answered in the `Code` envelope.
+// The plain configured requests of the development server, answered in the `Code` envelope. The merchants each
+// account recommends and follows are kept in the data directory ("marks.json"), so the next run's lists have them.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devserver/DemoData.h"
@@ -274,7 +276,24 @@ Json followedMerchant(const ServerState& state, const std::string& id) {
   return nullptr;
 }
 
+constexpr const char* kMarksFile = "marks.json";
+// The two marks a user gives a merchant, by the list each is kept in.
+constexpr const char* kMarkLists[] = {"Zan", "GuanZhu"};
+
 }  // namespace
+
+void saveMarks(const ServerState& state) {
+  Json kept = Json::object();
+  for (const auto& [phone, lists] : state.marks) {
+    Json entry = Json::object();
+    for (const char* list : kMarkLists) {
+      const auto ids = lists.find(list);
+      entry[list] = ids == lists.end() ? Json::array() : Json(ids->second);
+    }
+    kept[phone] = std::move(entry);
+  }
+  writeKeptFile(state, kMarksFile, kept);
+}
 
 void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys) {
   server.Get("/api/business/info", [&state, &keys](const httplib::Request& request, httplib::Response& r) {
@@ -313,6 +332,7 @@ void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKey
       long value = std::strtol(count->get<std::string>().c_str(), nullptr, 10);
       if (changed) value = std::max(0L, value + mark.change);
       *count = std::to_string(value);
+      if (changed) saveMarks(state);
       replyJson(r, envelope(200, "成功", {{"num", std::to_string(value)}}));
     });
   }
@@ -418,6 +438,30 @@ void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKey
     }
     replyJson(r, envelope(200, "领取成功", nullptr));
   });
+}
+
+void loadSavedMarks(ServerState& state) {
+  const auto kept = readKeptFile(state, kMarksFile);
+  if (!kept) return;
+  std::lock_guard lock(state.mutex);
+  std::set<std::string, std::less<>> phones;
+  for (const auto& account : state.world["accounts"]) phones.insert(fieldText(account, "phone"));
+  for (const auto& [phone, lists] : kept->items()) {
+    // An account's marks of a merchant the world has, each once: a hand-edited file adds nothing else.
+    if (!phones.contains(phone) || !lists.is_object()) continue;
+    for (const char* list : kMarkLists) {
+      const auto ids = lists.find(list);
+      if (ids == lists.end() || !ids->is_array()) continue;
+      const char* field = std::string_view(list) == "Zan" ? "Praise" : "Attention";
+      for (const auto& id : *ids) {
+        if (!id.is_string()) continue;
+        Json* count = countOf(state.world, id.get<std::string>(), field);
+        if (!count || !state.marks[phone][list].insert(id.get<std::string>()).second) continue;
+        // The count the mark added when it was made.
+        *count = std::to_string(std::strtol(count->get<std::string>().c_str(), nullptr, 10) + 1);
+      }
+    }
+  }
 }
 
 }  // namespace devserver

@@ -143,7 +143,8 @@ constexpr const char* kWorld = R"json({
   ],
   "brandStores": {"b1": ["1001"], "b2": ["1002"], "b3": ["1006"], "b4": ["1004"]},
   "filters": {
-    "nears": [{"text": "500米", "target": "500"}, {"text": "1千米", "target": "1000"}, {"text": "3千米", "target": "3000"}],
+    "nears": [{"text": "500米", "target": "500"}, {"text": "1千米", "target": "1000"}, {"text": "3千米", "target": "3000"},
+              {"text": "10千米", "target": "10000"}],
     "sorts": [{"text": "离我最近", "target": "distance"}, {"text": "人气最高", "target": "popular"}]
   },
   "pushMessages": [

@@ -27,6 +27,8 @@ struct DevServer::Impl {
   int port = 0;
   ServerKeys keys;
   ServerState state;
+  // After the state, which it writes from: gone before it.
+  std::unique_ptr<KeptMessaging> keptMessaging;
 };
 
 namespace {
@@ -141,6 +143,15 @@ bool DevServer::start(int port) {
   checkDataDirectory(impl_->state);
   loadSavedAccounts(impl_->state);
   loadSavedFriends(impl_->state);
+  loadSavedMarks(impl_->state);
+
+  impl_->state.derivations = std::make_shared<DerivationSignal>();
+  std::shared_ptr<platform::im::InProcessImService> messaging;
+  {
+    std::lock_guard lock(impl_->state.mutex);
+    messaging = impl_->state.messaging;
+  }
+  if (messaging) impl_->keptMessaging = std::make_unique<KeptMessaging>(impl_->state, messaging);
 
   auto& routes = impl_->routes;
   addRouterRoutes(routes, impl_->state, impl_->keys);
@@ -158,15 +169,24 @@ bool DevServer::start(int port) {
 
 void DevServer::stop() {
   if (!impl_->thread.joinable()) return;
+  // A request waiting for a password's derivation gives up now, so that no thread the server joins waits for one.
+  stopDerivations(impl_->state);
   impl_->server.end();
   impl_->thread.join();
+  impl_->keptMessaging.reset();
 }
 
 void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging) {
   const std::string sender = platform::Settings::shared().value("IM_SYSTEM_CLIENT_ID");
-  std::lock_guard lock(impl_->state.mutex);
-  impl_->state.messaging = std::move(messaging);
-  impl_->state.systemSender = sender;
+  {
+    std::lock_guard lock(impl_->state.mutex);
+    impl_->state.messaging = messaging;
+    impl_->state.systemSender = sender;
+  }
+  // Before start() the service is kept once the kept world is loaded.
+  if (!impl_->thread.joinable()) return;
+  impl_->keptMessaging.reset();
+  if (messaging) impl_->keptMessaging = std::make_unique<KeptMessaging>(impl_->state, std::move(messaging));
 }
 
 void DevServer::setConnectionBounds(const ConnectionBounds& bounds) { impl_->server.setBounds(bounds); }

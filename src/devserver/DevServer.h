@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,7 +38,11 @@ class DevServer {
   // "http://127.0.0.1:<port>"
   std::string baseUrl() const;
   // The messaging service that the server's notices go out on (a second login of an account tells the first
-  // that it has been logged in elsewhere), and whose rooms the rooms' logs are read from. Any thread.
+  // that it has been logged in elsewhere), whose rooms the rooms' logs are read from, and whose friend requests
+  // the server records as its own. With a data directory its conversations are kept there too
+  // ("messaging.json": ids, members, attributes, muting, the rooms' newest messages): what the directory kept is
+  // put back into the service once the server has started (before the owner adds its own), and every change is
+  // written as it comes. Any thread.
   void setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging);
 
   // What clients may make the server hold (ConnectionBounds' defaults unless set). Before start().
@@ -45,7 +50,8 @@ class DevServer {
 
   // Where what people did to the demo world is kept, so a later server started on the same directory answers
   // with it: the accounts registered, the passwords set (as salted hashes), the profile edits and avatars, the
-  // friendships and the open friend requests. None by default (kept in memory only). Before start().
+  // friendships and the open friend requests, the merchants recommended and followed, and the messaging service's
+  // conversations. None by default (kept in memory only). Before start().
   void setDataDirectory(std::filesystem::path directory);
 
   // Who a user of the demo world is, as other phones see them: the name shown (an account's nickname with its
@@ -75,6 +81,10 @@ class DevServer {
 
   // The host settings that send every request of the app here, as (setting name, value).
   std::vector<std::pair<std::string, std::string>> hostSettings() const;
+
+  // Test control: every password derivation in the program (a login's, a registration's) first calls `gate` on
+  // its own thread, which may hold it there; an empty one lets derivations begin at once. Any thread.
+  static void setDerivationGate(std::function<void()> gate);
 
  private:
   struct Impl;

@@ -3,6 +3,8 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "devserver/DevServer.h"
 #include "devserver/RouteTable.h"
@@ -17,6 +20,7 @@
 
 namespace platform::im {
 class InProcessImService;
+struct ImMessage;
 }
 
 namespace devserver {
@@ -29,11 +33,20 @@ struct ServerKeys {
   std::string clientKey;
 };
 
-// The server's mutable world. Every member is guarded by `mutex`; handlers run on the server's threads.
+// What a request waiting for a password's derivation waits on: its derivation's end, or the server stopping.
+// Shared with the derivations' own threads, which may outlive the server.
+struct DerivationSignal {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stopping = false;
+};
+
+// The server's mutable world. Every member is guarded by `mutex`, unless said; handlers run on the server's threads.
 struct ServerState {
   std::mutex mutex;
   platform::Json world;                                              // the demo world with "{base}" filled in
   std::map<std::string, std::string, std::less<>> tokens;            // login token -> phone
+  std::map<std::string, std::string, std::less<>> tokenEquipment;    // router login token -> the phone it went to
   std::map<std::string, long, std::less<>> points;                   // phone -> points total
   std::map<std::string, platform::Json, std::less<>> pointsHistory;  // phone -> list of records
   std::set<std::string, std::less<>> registeredDevices;
@@ -58,6 +71,8 @@ struct ServerState {
   std::map<std::string, long, std::less<>> avatarVersions;
   // The chat photos and voice messages uploaded in this run, by the file name of their address.
   std::map<std::string, std::string, std::less<>> chatFiles;
+  // Guarded by its own mutex.
+  std::shared_ptr<DerivationSignal> derivations = std::make_shared<DerivationSignal>();
 };
 
 // The fields of a request whatever its encoding: a JSON object body, a form body or a multipart body's text
@@ -121,11 +136,25 @@ void writeKeptFile(const ServerState& state, const char* name, const platform::J
 void saveAccounts(ServerState& state);
 // The kept accounts, profile edits, passwords and avatars from the data directory, into the world. Before serving.
 void loadSavedAccounts(ServerState& state);
-// A password as the server keeps it: PBKDF2-HMAC-SHA256 over a random salt. Takes a while by design.
-platform::Json hashPassword(const std::string& password);
+// Passwords (PasswordHash.cpp). A password as the server keeps it: argon2id over a random salt, worked out on a
+// thread of its own while the caller waits (tens of milliseconds); none when the server stops meanwhile or no
+// hash could be made. Call without the state's lock.
+std::optional<platform::Json> hashPassword(ServerState& state, const std::string& password);
 // Whether `password` opens the account of that phone (unknown phones open nothing). Takes the state's lock only to
-// look the account up, so that working out the hash holds up no other request.
+// look the account up, so that working out the hash holds up no other request; false when the server stops
+// meanwhile. A hash of an earlier scheme or other parameters is replaced by a current one once it opened.
 bool checkPassword(ServerState& state, const std::string& phone, const std::string& password);
+// A kept hash as the server writes it, from a kept file's entry; none for anything else (a password in the clear,
+// an unknown scheme, parameters past the bounds below, a salt or hash of the wrong size).
+std::optional<platform::Json> keptPasswordHash(const platform::Json& kept);
+// Wakes every request waiting for a derivation and lets none wait again: stop() never waits for one.
+void stopDerivations(ServerState& state);
+// What a kept hash may ask for: argon2id's memory (KiB), passes and lanes, and the rounds of the earlier
+// PBKDF2-HMAC-SHA256 hashes; past these a hand-edited file could make a login allocate or run for minutes.
+inline constexpr int64_t kMaxHashMemoryKiB = 64 * 1024;
+inline constexpr int64_t kMaxHashPasses = 8;
+inline constexpr int64_t kMaxHashLanes = 4;
+inline constexpr int64_t kMaxPbkdf2Rounds = 1000000;
 // The id for a new account: one that no user of the demo world and no account has. Call with the state's lock held.
 std::string newAccountId(const platform::Json& world);
 // A phone's avatar is a small JPEG; anything much larger is no avatar.
@@ -135,15 +164,46 @@ inline constexpr size_t kMaxAccounts = 1000;
 // The uploaded avatars.
 void addAvatarRoutes(RouteTable& server, ServerState& state);
 
+// The messaging service's conversations, kept in the data directory (KeptMessaging.cpp): made when the server has
+// a service, it puts back what the file holds and then hears each change of the service, writing the file on a
+// thread of its own (none without a data directory); it also tells the server of the friend requests sent on the
+// service (noteFriendRequestSent). Gone (its last write done) before the server stops.
+class KeptMessaging {
+ public:
+  KeptMessaging(ServerState& state, std::shared_ptr<platform::im::InProcessImService> messaging);
+  ~KeptMessaging();
+  KeptMessaging(const KeptMessaging&) = delete;
+  KeptMessaging& operator=(const KeptMessaging&) = delete;
+
+ private:
+  struct Shared;
+  void writeWhenChanged();
+
+  ServerState& state_;
+  std::shared_ptr<platform::im::InProcessImService> messaging_;
+  std::shared_ptr<Shared> shared_;
+  std::thread writer_;
+};
+
 // The route tables, one per server kind.
 void addRouterRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
 void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
 void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
+// The merchants each account recommended and follows, kept in the data directory ("marks.json"), with the counts
+// they add to. After the accounts are loaded; before serving.
+void loadSavedMarks(ServerState& state);
+// Writes every account's marks. Call with the state's lock held.
+void saveMarks(const ServerState& state);
 // The demo world's friends, added to the world before its addresses are filled in.
 void addDemoFriends(platform::Json& world);
 // The friendships and open friend requests kept in the data directory, in place of the demo world's. After the
 // accounts are loaded; before serving.
 void loadSavedFriends(ServerState& state);
+// A friend request that went out on the messaging service as a message of its own ("action/friend", state "0",
+// from the sender the service knows, in the single chat of the two), recorded as one asked through the server:
+// the phone-contacts matching sends its requests only so. Takes the state's lock; call without it.
+void noteFriendRequestSent(ServerState& state, const platform::im::InProcessImService& messaging,
+                           const platform::im::ImMessage& sent);
 // What another user's phone tells the server of a friendship (DevServer::actOnFriendship). Takes the state's lock.
 std::optional<std::string> actOnFriendship(ServerState& state, const std::string& userId, const std::string& otherId,
                                            DevServer::FriendAction action);

@@ -12,7 +12,12 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/chat/ChatConstants.h"
+#include "core/chat/ChatMessageEnvelope.h"
+#include "core/chat/DBMessageModel.h"
 #include "devserver/DevServerState.h"
+#include "platform/im/ImConversationRecord.h"
+#include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
 
 namespace devserver {
@@ -403,6 +408,28 @@ void loadSavedFriends(ServerState& state) {
     if (friendships.contains(key) || !opened.insert(std::move(key)).second) continue;
     open.push_back({{"from", from}, {"to", to}});
   }
+}
+
+void noteFriendRequestSent(ServerState& state, const platform::im::InProcessImService& messaging,
+                           const platform::im::ImMessage& sent) {
+  const DBMessageModel said = ChatMessageEnvelope::messageWithEnvelope(sent.content);
+  if (said.msgType != kMessageTypeFriend || said.friendStatus != kFriendStatusRequest) return;
+  if (sent.clientId.empty() || said.senderId != sent.clientId) return;
+  std::string other;
+  messaging.readConversation(sent.conversationId, [&](const platform::im::ImConversationRecord* chat) {
+    if (!chat || chat->members.size() != 2) return;
+    const auto type = chat->attributes.find(kConversationAttributeType);
+    if (type == chat->attributes.end() || !type->is_number() || type->get<double>() != kConversationTypeSingleChat) {
+      return;
+    }
+    if (chat->members[0] == sent.clientId) other = chat->members[1];
+    if (chat->members[1] == sent.clientId) other = chat->members[0];
+  });
+  if (other.empty()) return;
+  std::lock_guard lock(state.mutex);
+  // As the server takes a request asked of it: known users, not friends yet, each request open once.
+  if (!knownUser(state.world, sent.clientId)) return;
+  addFriend(state, sent.clientId, Json{{"friendId", other}});
 }
 
 std::optional<std::string> actOnFriendship(ServerState& state, const std::string& userId, const std::string& otherId,

@@ -1,10 +1,7 @@
 // What of the demo world the development server keeps across runs in its data directory: the accounts in
 // "profiles.json" (the registered ones with their ids, each one's profile edits, and the passwords people set,
-// as salted hashes only), and the avatars beside it. A server started on the same directory answers as the last
+// as salted hashes only, PasswordHash.cpp), and the avatars beside it. A server started on the same directory answers as the last
 // one left off, so the next run of `velmo` logs in where the last one did.
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,7 +11,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -37,103 +33,8 @@ constexpr size_t kMaxKeptTextBytes = 512;
 // The fields a user edits, kept across runs.
 constexpr const char* kEditable[] = {"nickName", "introduction", "gender", "birth", "area", "logo"};
 
-// The password hash: as many rounds as current advice asks of PBKDF2-HMAC-SHA256. A kept hash names its own
-// rounds, so the count can grow; a file may ask for no more than kMaxRounds, or a hand-edited one could make each
-// login run for minutes.
-constexpr const char* kHashScheme = "pbkdf2-sha256";
-constexpr int kRounds = 600000;
-constexpr int kMaxRounds = 1000000;
-constexpr size_t kSaltBytes = 16;
-constexpr size_t kHashBytes = 32;
 // The ids the server gives new accounts start here, apart from the demo world's people (u-1xxx to u-3xxx).
 constexpr long kFirstAccountNumber = 5001;
-
-std::string toHex(const unsigned char* bytes, size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (size_t i = 0; i < size; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0xF];
-  }
-  return hex;
-}
-
-std::optional<std::vector<unsigned char>> fromHex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  std::vector<unsigned char> bytes;
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    const int high = digit(hex[i]);
-    const int low = digit(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<unsigned char>(high * 16 + low));
-  }
-  return bytes;
-}
-
-std::optional<std::vector<unsigned char>> derive(const std::string& password, const std::vector<unsigned char>& salt,
-                                                 int rounds) {
-  std::vector<unsigned char> hash(kHashBytes);
-  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
-                        rounds, EVP_sha256(), static_cast<int>(hash.size()), hash.data()) != 1) {
-    return std::nullopt;
-  }
-  return hash;
-}
-
-// A kept hash as the server writes it; none for anything else (a hand-edited or damaged entry).
-struct KeptHash {
-  std::vector<unsigned char> salt;
-  std::vector<unsigned char> hash;
-  int rounds = 0;
-};
-std::optional<KeptHash> readKeptHash(const Json& kept) {
-  if (!kept.is_object() || fieldText(kept, "scheme") != kHashScheme) return std::nullopt;
-  auto rounds = kept.find("rounds");
-  if (rounds == kept.end() || !rounds->is_number_integer()) return std::nullopt;
-  const auto count = rounds->get<int64_t>();
-  if (count < 1 || count > kMaxRounds) return std::nullopt;
-  auto salt = fromHex(fieldText(kept, "salt"));
-  auto hash = fromHex(fieldText(kept, "hash"));
-  if (!salt || salt->size() < kSaltBytes || salt->size() > 4 * kSaltBytes || !hash || hash->size() != kHashBytes) {
-    return std::nullopt;
-  }
-  return KeptHash{std::move(*salt), std::move(*hash), static_cast<int>(count)};
-}
-
-// A kept hash as the server writes it, and nothing else the entry held beside it.
-Json keptHashJson(const KeptHash& kept) {
-  return {{"scheme", kHashScheme},
-          {"rounds", kept.rounds},
-          {"salt", toHex(kept.salt.data(), kept.salt.size())},
-          {"hash", toHex(kept.hash.data(), kept.hash.size())}};
-}
-
-bool sameBytes(const void* a, const void* b, size_t size) { return CRYPTO_memcmp(a, b, size) == 0; }
-
-// Whether `password` is the one kept: a text for the demo world's shipped accounts (whose password is in the
-// program anyway), a hash for every password a person set.
-bool passwordMatches(const Json& kept, const std::string& password) {
-  if (kept.is_string()) {
-    const std::string& text = kept.get_ref<const std::string&>();
-    return text.size() == password.size() && sameBytes(text.data(), password.data(), text.size());
-  }
-  auto hash = readKeptHash(kept);
-  if (!hash) return false;
-  auto derived = derive(password, hash->salt, hash->rounds);
-  return derived && sameBytes(derived->data(), hash->hash.data(), kHashBytes);
-}
-
-Json* accountWithPhone(Json& world, const std::string& phone) {
-  for (auto& account : world["accounts"]) {
-    if (fieldText(account, "phone") == phone) return &account;
-  }
-  return nullptr;
-}
 
 // Every id the world gives someone: the accounts', the demo world's people's, and those of the rooms' members
 // and writers.
@@ -185,9 +86,9 @@ std::optional<Json> registeredAccount(const std::set<std::string, std::less<>>& 
   if (!plainPhone(phone) || !plainUserId(userId) || taken.contains(userId)) return std::nullopt;
   if (nickName.empty() || nickName.size() > kMaxKeptTextBytes) return std::nullopt;
   const auto password = entry.find("password");
-  auto hash = password == entry.end() ? std::nullopt : readKeptHash(*password);
+  auto hash = password == entry.end() ? std::nullopt : keptPasswordHash(*password);
   if (!hash) return std::nullopt;
-  return Json{{"phone", phone}, {"userId", userId}, {"nickName", nickName}, {"password", keptHashJson(*hash)}};
+  return Json{{"phone", phone}, {"userId", userId}, {"nickName", nickName}, {"password", std::move(*hash)}};
 }
 
 // A kept avatar: a regular file of the data directory, never one a link there points to, and no larger than an
@@ -301,8 +202,8 @@ void loadSavedAccounts(ServerState& state) {
     if (const auto at = accountAt.find(phone); at != accountAt.end()) {
       account = &accounts[at->second];
       const auto password = entry.find("password");
-      if (auto hash = password == entry.end() ? std::nullopt : readKeptHash(*password)) {
-        (*account)["password"] = keptHashJson(*hash);
+      if (auto hash = password == entry.end() ? std::nullopt : keptPasswordHash(*password)) {
+        (*account)["password"] = std::move(*hash);
       }
     } else {
       // The demo world's people have no account, and one registered with their phone would be a second user
@@ -317,30 +218,6 @@ void loadSavedAccounts(ServerState& state) {
     }
     applyKeptEdits(state, *account, entry);
   }
-}
-
-Json hashPassword(const std::string& password) {
-  unsigned char salt[kSaltBytes];
-  std::vector<unsigned char> saltBytes;
-  if (RAND_bytes(salt, sizeof salt) == 1) saltBytes.assign(salt, salt + sizeof salt);
-  auto hash = saltBytes.empty() ? std::nullopt : derive(password, saltBytes, kRounds);
-  // Without randomness or a hash nothing is kept that would open the account: the object reads as no password.
-  if (!hash) return Json::object();
-  return {{"scheme", kHashScheme},
-          {"rounds", kRounds},
-          {"salt", toHex(saltBytes.data(), saltBytes.size())},
-          {"hash", toHex(hash->data(), hash->size())}};
-}
-
-bool checkPassword(ServerState& state, const std::string& phone, const std::string& password) {
-  Json kept;
-  {
-    std::lock_guard lock(state.mutex);
-    const Json* account = accountWithPhone(state.world, phone);
-    if (!account) return false;
-    kept = account->value("password", Json());
-  }
-  return passwordMatches(kept, password);
 }
 
 std::string newAccountId(const Json& world) {

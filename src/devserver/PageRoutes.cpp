@@ -1,6 +1,7 @@
 // The merchant web site of the development server: the merchant pages the in-app web container shows, with the
 // links of the native bridge, and the portal page that shares link to. A page greets the user whose login token
 // it was given, as the real site does.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -121,7 +122,9 @@ void merchantPage(ServerState& state, const httplib::Request& request, httplib::
   if (!phone) {
     body += bridgeLink({{"action", "login"}}, "收藏");
   } else if (followed) {
-    body += "<span>已收藏</span> ";
+    body += "<span>已收藏</span> <a href=\"/Store/Unfollow/" +
+            platform::html::escape(merchant["BusinessID"].get<std::string>()) + "?t=" + platform::html::escape(token) +
+            "\">取消收藏</a> ";
   } else {
     body += "<a href=\"/Store/Follow/" + platform::html::escape(merchant["BusinessID"].get<std::string>()) +
             "?t=" + platform::html::escape(token) + "\">收藏</a> ";
@@ -197,25 +200,30 @@ void addPageRoutes(RouteTable& server, ServerState& state) {
     }
     response.status = 404;
   });
-  // The page's follow link: the user's follow mark and the merchant's count change as the app's follow call
-  // changes them, and the page comes back saying so.
-  server.Get(R"(/Store/Follow/(\d+))", [&state](const httplib::Request& request, httplib::Response& response) {
-    {
-      std::lock_guard lock(state.mutex);
-      const std::string id = request.matches[1];
-      Json& merchant = state.world["merchant"];
-      auto owner = state.tokens.find(request.get_param_value("t"));
-      if (merchant["BusinessID"] != id || owner == state.tokens.end()) {
-        response.status = 404;
-        return;
-      }
-      if (state.marks[owner->second]["GuanZhu"].insert(id).second) {
-        const long count = std::strtol(merchant.value("Attention", "0").c_str(), nullptr, 10);
-        merchant["Attention"] = std::to_string(count + 1);
-      }
-    }
-    merchantPage(state, request, response);
-  });
+  // The page's follow and unfollow links: the user's follow mark and the merchant's count change as the app's
+  // follow calls change them, and the page comes back saying so.
+  for (const bool follow : {true, false}) {
+    server.Get(follow ? R"(/Store/Follow/(\d+))" : R"(/Store/Unfollow/(\d+))",
+               [&state, follow](const httplib::Request& request, httplib::Response& response) {
+                 {
+                   std::lock_guard lock(state.mutex);
+                   const std::string id = request.matches[1];
+                   Json& merchant = state.world["merchant"];
+                   auto owner = state.tokens.find(request.get_param_value("t"));
+                   if (merchant["BusinessID"] != id || owner == state.tokens.end()) {
+                     response.status = 404;
+                     return;
+                   }
+                   auto& followed = state.marks[owner->second]["GuanZhu"];
+                   if (follow ? followed.insert(id).second : followed.erase(id) > 0) {
+                     const long count = std::strtol(merchant.value("Attention", "0").c_str(), nullptr, 10);
+                     merchant["Attention"] = std::to_string(std::max(0L, count + (follow ? 1 : -1)));
+                     saveMarks(state);
+                   }
+                 }
+                 merchantPage(state, request, response);
+               });
+  }
   // A coupon of any merchant, with its claimed count as it stands and the place it is looked at from.
   server.Get(R"(/Vouchers/Coupon/0/([A-Za-z0-9_-]+))",
              [&state](const httplib::Request& request, httplib::Response& response) {

@@ -52,14 +52,22 @@ Json login(ServerState& state, const Json& fields) {
   std::string token;
   Json reply;
   const std::string phone = fieldText(fields, "phone");
+  // The phone the login comes from, as the app names it in every router call.
+  const std::string equipment = fieldText(fields, "equipmentId");
   if (checkPassword(state, phone, fieldText(fields, "password"))) {
     std::lock_guard lock(state.mutex);
     for (const auto& account : state.world["accounts"]) {
       if (account["phone"] != phone) continue;
-      const bool hadSession = std::any_of(state.tokens.begin(), state.tokens.end(),
-                                          [&](const auto& session) { return session.second == phone; });
+      // A session of another phone (or of one that did not say) hears that the account was logged in elsewhere;
+      // the same phone logging in again is not elsewhere.
+      const bool hadSession = std::any_of(state.tokens.begin(), state.tokens.end(), [&](const auto& session) {
+        if (session.second != phone) return false;
+        const auto given = state.tokenEquipment.find(session.first);
+        return equipment.empty() || given == state.tokenEquipment.end() || given->second != equipment;
+      });
       token = newSessionToken();
       state.tokens[token] = phone;
+      if (!equipment.empty()) state.tokenEquipment[token] = equipment;
       if (hadSession) loggedInAgain = account.value("userId", "");
       Json profile = {{"userId", account["userId"]},
                       {"phone", account["phone"]},
@@ -89,10 +97,12 @@ bool hasAccount(ServerState& state, const std::string& phone) {
   return false;
 }
 
-// A number no one may register: an account's, or one of the demo world's people's, who have no account to log
-// in with but are found by that number.
-bool phoneTaken(ServerState& state, const std::string& phone) {
-  if (hasAccount(state, phone)) return true;
+// A number of the demo world as it ships: the demo account's, or one of the demo world's people's, who have no
+// account to log in with but are found by that number. No one registers it.
+bool shippedPhone(ServerState& state, const std::string& phone) {
+  for (const auto& account : DemoData::world()["accounts"]) {
+    if (account["phone"] == phone) return true;
+  }
   for (const auto& user : state.world["friendUsers"]) {
     if (fieldText(user, "phone") == phone) return true;
   }
@@ -109,7 +119,7 @@ Json sendCode(ServerState& state, const Json& fields) {
   if ((type != "1" && type != "2") || (area != "86" && area != "852")) return routerFailure("PARAM_ERROR", "参数错误");
   std::lock_guard lock(state.mutex);
   const bool known = hasAccount(state, phone);
-  if (type == "1" && phoneTaken(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
+  if (type == "1" && shippedPhone(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
   if (type == "2" && !known) return routerFailure("PHONE_UNKNOWN", "该手机号尚未注册");
   state.sentCodes[phone + "/" + type] = DemoData::kVerificationCode;
   return success({{"msg", fieldText(fields, "verifyType") == "1" ? "语音验证码已发送" : "验证码已发送"}});
@@ -138,24 +148,46 @@ bool spendAcceptedCode(ServerState& state, const std::string& phone, const char*
 
 // Registration after an accepted code of type 1: the account joins the demo world, under an id nobody there has,
 // and is kept for later runs; the reply carries a session token, so that the login that follows finds the
-// account.
+// account. A number whose account a person registered before registers again once its code is accepted, as the
+// same account (its id, its friends) with the new nickname and password: the code proves the number as the
+// password's recovery does, and a second tour on the same home goes through. The demo world's own numbers stay
+// taken.
 Json registerAccount(ServerState& state, const Json& fields) {
   const std::string phone = fieldText(fields, "phone");
   const std::string password = fieldText(fields, "pwd");
   const std::string nickName = fieldText(fields, "nickName");
   if (nickName.empty() || nickName.size() > kRouterMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
   if (password.size() < 6 || password.size() > kMaxPasswordBytes) return routerFailure("PARAM_ERROR", "密码不合法");
+  {
+    std::lock_guard lock(state.mutex);
+    if (shippedPhone(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
+    if (!state.acceptedCodes.contains(phone + "/1")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
+  }
+  // Worked out before the lock is taken again: no other request waits for it.
+  auto hash = hashPassword(state, password);
+  if (!hash) return routerFailure("SERVER_BUSY", "服务器繁忙，请稍后再试");
   std::lock_guard lock(state.mutex);
-  if (phoneTaken(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
+  if (shippedPhone(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
   if (!spendAcceptedCode(state, phone, "1")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
   Json& accounts = state.world["accounts"];
-  if (accounts.size() >= kMaxAccounts) return routerFailure("ACCOUNTS_FULL", "注册人数已满");
-  const std::string userId = newAccountId(state.world);
-  accounts.push_back(
-      {{"phone", phone}, {"password", hashPassword(password)}, {"userId", userId}, {"nickName", nickName}});
+  Json* account = nullptr;
+  for (auto& registered : accounts) {
+    if (registered["phone"] == phone) account = &registered;
+  }
+  if (!account) {
+    if (accounts.size() >= kMaxAccounts) return routerFailure("ACCOUNTS_FULL", "注册人数已满");
+    accounts.push_back({{"phone", phone}, {"userId", newAccountId(state.world)}});
+    account = &accounts.back();
+  }
+  (*account)["nickName"] = nickName;
+  (*account)["password"] = std::move(*hash);
+  const std::string userId = fieldText(*account, "userId");
   saveAccounts(state);
   const std::string token = newSessionToken();
   state.tokens[token] = phone;
+  if (const std::string equipment = fieldText(fields, "equipmentId"); !equipment.empty()) {
+    state.tokenEquipment[token] = equipment;
+  }
   return success({{"token", token}, {"userId", userId}});
 }
 
@@ -164,11 +196,18 @@ Json resetPassword(ServerState& state, const Json& fields) {
   const std::string phone = fieldText(fields, "userPhone");
   const std::string password = fieldText(fields, "newPass");
   if (password.empty() || password.size() > kMaxResetPasswordBytes) return routerFailure("PARAM_ERROR", "密码不合法");
+  {
+    std::lock_guard lock(state.mutex);
+    if (!hasAccount(state, phone)) return routerFailure("PHONE_UNKNOWN", "该手机号尚未注册");
+    if (!state.acceptedCodes.contains(phone + "/2")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
+  }
+  auto hash = hashPassword(state, password);
+  if (!hash) return routerFailure("SERVER_BUSY", "服务器繁忙，请稍后再试");
   std::lock_guard lock(state.mutex);
   for (auto& account : state.world["accounts"]) {
     if (account["phone"] != phone) continue;
     if (!spendAcceptedCode(state, phone, "2")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
-    account["password"] = hashPassword(password);
+    account["password"] = std::move(*hash);
     saveAccounts(state);
     return success({{"msg", "密码已重置"}});
   }

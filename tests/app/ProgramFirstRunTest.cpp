@@ -33,40 +33,60 @@ using velmo_app::Outcome;
 // time, a second run on the same container, the terminal session, and the options refused before the app starts.
 class ProgramFirstRunTest : public velmo_test::ProgramFixture {};
 
-// The lines of the README's ```velmo blocks, in order: the tour a newcomer types.
-std::vector<std::string> readmeTour() {
+// The README's ```velmo blocks, in order, each as its lines: the tour a newcomer types, the guide's block first.
+std::vector<std::vector<std::string>> readmeTourBlocks() {
   std::ifstream in(std::filesystem::path(VELMO_SOURCE_DIR) / "README.md");
-  std::vector<std::string> lines;
+  std::vector<std::vector<std::string>> blocks;
   bool inside = false;
   for (std::string line; std::getline(in, line);) {
     if (line.starts_with("```")) {
       inside = !inside && line == "```velmo";
+      if (inside) blocks.emplace_back();
       continue;
     }
-    if (inside) lines.push_back(line);
+    if (inside) blocks.back().push_back(line);
   }
-  return lines;
+  return blocks;
 }
 
-TEST_F(ProgramFirstRunTest, TheReadmeTourWorksAsWrittenOnAFreshContainer) {
-  const auto tour = readmeTour();
-  ASSERT_FALSE(tour.empty()) << "the README has its tour in ```velmo blocks";
-  std::string script;
-  for (const auto& line : tour) script += line + "\n";
-  start();
-  std::istringstream in(script);
-  out.str("");
-  EXPECT_TRUE(program->run(in, "README.md", true)) << err.str() << "\n" << out.str();
-  EXPECT_EQ(err.str(), "");
-  const std::string log = out.str();
-  // The notice's page offers the reading award to a logged-in reader, the login to a guest; the demo scale's code
-  // binds the scale, whose reading is shown, and the chart holds the target. A request's loading text is not
-  // looked for: it shows only until the reply, which a loaded machine may let in before the screen is printed.
-  for (const char* seen :
-       {"\"Velmo咖啡(科技...\"", "\"周末咖啡买一送一\"", "\"消息详情\"", "links: [阅读领墨币]", "\"清除缓存\"",
-        "\"V2.3.0\"", "\"正在退出...\"", "\"完善资料\"", "\"找回密码\"", "\"找到MAC值为:8CDE521A037F\"",
-        "weight = 65.5; bodyFat = 18.2", "目标 63\" #health.chart", "\"新的朋友\"", "\"发现热聊\"", "\"轻氧健身\""}) {
-    EXPECT_TRUE(shows(log, seen)) << seen << "\n" << log;
+int freePort();
+
+// The tour as written on a fresh container, and then again on the same one, as a person coming back to it would
+// type it: the guide was seen, so its block is left out, as the README says. What the first tour did (an account
+// registered and its password set, a friendship ended, merchants followed, the rooms' messages) does not stop the
+// second. Both runs take one port, as runs with the default port do, so the pages stored by the first still load.
+TEST_F(ProgramFirstRunTest, TheReadmeTourWorksAsWrittenOnAFreshContainerAndAgainOnIt) {
+  const auto blocks = readmeTourBlocks();
+  ASSERT_GT(blocks.size(), 1u) << "the README has its tour in ```velmo blocks";
+  ASSERT_EQ(blocks[0], (std::vector<std::string>{"swipe left", "swipe left", "tap #guide.start"}));
+  auto o = options();
+  o.port = freePort();
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "the second tour" : "the first tour");
+    std::string script;
+    for (size_t block = again ? 1 : 0; block < blocks.size(); ++block) {
+      for (const auto& line : blocks[block]) script += line + "\n";
+    }
+    program.reset();
+    start(o);
+    std::istringstream in(script);
+    out.str("");
+    err.str("");
+    EXPECT_TRUE(program->run(in, "README.md", true)) << err.str() << "\n" << out.str();
+    EXPECT_EQ(err.str(), "");
+    const std::string log = out.str();
+    // The notice's page offers the reading award to a logged-in reader, the login to a guest; the demo scale's
+    // code binds the scale, whose reading is shown, and the chart holds the target. A request's loading text is
+    // not looked for: it shows only until the reply, which a loaded machine may let in before the screen is
+    // printed.
+    for (const char* seen :
+         {"\"Velmo咖啡(科技...\"", "\"周末咖啡买一送一\"", "\"消息详情\"", "links: [阅读领墨币]", "\"清除缓存\"",
+          "\"V2.3.0\"", "\"正在退出...\"", "\"完善资料\"", "\"找回密码\"", "\"找到MAC值为:8CDE521A037F\"",
+          "weight = 65.5; bodyFat = 18.2", "目标 63\" #health.chart", "\"新的朋友\"", "\"发现热聊\"", "\"轻氧健身\""}) {
+      EXPECT_TRUE(shows(log, seen)) << seen << "\n" << log;
+    }
+    EXPECT_FALSE(shows(log, "该手机号已注册")) << log;
+    EXPECT_FALSE(shows(log, "手机号或密码错误")) << log;
   }
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 // The `velmo` program's friends list for the demo account, against its embedded development server: the
 // friends under their letters with the "#" of the nameless one, the collected rooms, the search by nickname
-// and the search by phone number for a user found and for nobody.
+// and the search by phone number for a user found and for nobody; the address book's matching, whose friend
+// request the user asked can accept.
 class ProgramFriendsTest : public velmo_test::ProgramFixture {
  protected:
   ProgramFriendsTest() { seenTheGuide(); }
@@ -85,6 +86,8 @@ TEST_F(ProgramFriendsTest, TheAddressBookIsMatchedOnceThePersonAllowsIt) {
   ASSERT_TRUE(waitForScreen("已取消发送")) << program->screen();
   run("tap 王芳");
   ASSERT_TRUE(waitForScreen("好友请求已发送")) << program->screen();
+  // The server heard of the request as of one sent from her card: she can accept it.
+  EXPECT_TRUE(shows(run("peer u-3007 friend -1"), "u-3007 sent in ")) << err.str();
 }
 
 }  // namespace

@@ -54,4 +54,28 @@ TEST_F(ProgramNearbyTest, TheNearbyTabLeadsToTheChainStoresAStorePageAndTheCateg
   EXPECT_TRUE(waitForScreen("#search.field")) << "the merchant search\n" << program->screen();
 }
 
+// The food list takes the widest of the distances the search keeps on the phone as its range: the same food stores
+// around the device show before the tour's search step and after it (with 3 km the widest, one store did).
+TEST_F(ProgramNearbyTest, TheFoodListShowsTheSameStoresAfterASearchAsBefore) {
+  start();
+  run("tap 周边");
+  ASSERT_TRUE(waitForScreen("#nearby.tile.0")) << program->screen();
+  const auto foodListShowsItsFirstPage = [&](const char* when) {
+    run("tap 美食");
+    EXPECT_TRUE(waitForScreen("\"老广早茶\"")) << when << "\n" << program->screen();
+    const std::string list = program->screen();
+    for (const char* food : {"\"湘味小馆\"", "\"潮汕牛肉火锅\""}) {
+      EXPECT_TRUE(shows(list, food)) << when << ": " << food << "\n" << list;
+    }
+    run("back");
+  };
+  foodListShowsItsFirstPage("a fresh phone");
+  run("tap #nearby.search");
+  run("type #search.field 咖啡");
+  run("return #search.field");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡(科技园店)\"")) << program->screen();
+  run("back");
+  foodListShowsItsFirstPage("after a search");
+}
+
 }  // namespace

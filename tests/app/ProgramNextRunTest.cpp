@@ -1,18 +1,32 @@
 // What a person did in one run of `velmo` that the next run on the same container still has: the account
-// registered (under an id of its own), the password set through "忘记密码?", and a friend who accepted.
+// registered (under an id of its own), the password set through "忘记密码?", a friend who accepted, a single chat
+// and the room with what was said there, the merchants followed; and a quit at once after a launch that logs in.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ProgramFixture.h"
 #include "app/Program.h"
+#include "app/ProgramParts.h"
+#include "chat/ChatBaseViewController.h"
+#include "chatkit/XHMessageModel.h"
 #include "core/session/AppDataService.h"
 #include "core/session/UserInfoModel.h"
+#include "devserver/DevServer.h"
+#include "merchants/WiFiBusinessManager.h"
 #include "platform/runtime/Process.h"
+#include "platform/ui/NavigationController.h"
 
 namespace {
 
@@ -46,7 +60,184 @@ class ProgramNextRunTest : public velmo_test::ProgramFixture {
     run("tap 确定");
     run("wait 2");
   }
+
+  // The ids of the messages the chat on screen lists, in its order; empty when no chat is on screen.
+  std::vector<std::string> chatShows() {
+    platform::Process::Scope in(program->process());
+    std::vector<std::string> ids;
+    auto chat = std::dynamic_pointer_cast<ChatBaseViewController>(velmo_app::currentStack()->topViewController());
+    if (!chat) return ids;
+    for (const auto& message : chat->messages()) ids.push_back(message->msgId());
+    return ids;
+  }
+  // The ids of the messages the business tab's strip rolls through.
+  std::vector<std::string> stripRolls() {
+    platform::Process::Scope in(program->process());
+    std::vector<std::string> ids;
+    for (const auto& message : WiFiBusinessManager::shareInstance().chatList()) ids.push_back(message.msgId.value_or(""));
+    return ids;
+  }
+  static std::vector<std::string> sorted(std::vector<std::string> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+  // Runs the program a little at a time until the strip holds that many messages.
+  bool waitForStrip(size_t count) {
+    for (int turn = 0; turn < 100; ++turn) {
+      if (stripRolls().size() == count) return true;
+      program->wait(0.2);
+    }
+    return false;
+  }
 };
+
+// Mia's single chat of an earlier run opens from the 私信 page with its history, and her next message lands in
+// the same row: the messaging service kept the conversation's id with the rest of the world.
+TEST_F(ProgramNextRunTest, AChatOfAnEarlierRunOpensFromTheListAndTakesTheNextMessage) {
+  start();
+  logInAsDemo();
+  ASSERT_TRUE(shows(run("peer u-2002 say me 你好，我到店里了"), "u-2002 sent in "));
+
+  program.reset();
+  start();
+  ASSERT_TRUE(waitForScreen("登录成功")) << program->screen();
+  run("tap 消息");
+  run("tap 私信");
+  ASSERT_TRUE(waitForScreen("\"Mia\"")) << program->screen();
+  std::string printed = run("tap Mia");
+  printed += run("wait 2");
+  EXPECT_FALSE(shows(printed, "服务端异常")) << printed;
+  EXPECT_TRUE(shows(printed, "\"你好，我到店里了\"")) << "the chat with its history\n" << printed;
+  run("back");
+  printed = run("peer u-2002 say me 第二杯半价吗");
+  printed += run("wait 1");
+  std::string rows = printed.substr(printed.rfind("Window ("));
+  size_t miaRows = 0;
+  for (size_t at = rows.find("\"Mia\""); at != std::string::npos; at = rows.find("\"Mia\"", at + 1)) ++miaRows;
+  EXPECT_EQ(miaRows, 1u) << "one row for the one chat\n" << rows;
+  EXPECT_TRUE(shows(rows, "第二杯半价吗")) << rows;
+  printed = run("tap Mia");
+  printed += run("wait 2");
+  for (const char* said : {"\"你好，我到店里了\"", "\"第二杯半价吗\""}) EXPECT_TRUE(shows(printed, said)) << said << printed;
+}
+
+// A phone that joins the room receives its recent history: on a fresh phone the room shows the demo world's five
+// messages the strip rolls, and in the next run, where the room kept what the person wrote there, the room and the
+// strip agree again, each message once.
+TEST_F(ProgramNextRunTest, TheRoomShowsWhatTheStripRollsOnAFreshPhoneAndInTheNextRun) {
+  start();
+  logInAsDemo();
+  run("tap 商家");
+  ASSERT_TRUE(waitForStrip(5)) << program->screen();
+  run("tap #business.chat");
+  run("wait 2");
+  EXPECT_EQ(sorted(chatShows()), sorted(stripRolls()));
+  run("type #inputBar.text 今天有什么推荐？");
+  run("return #inputBar.text");
+  run("wait 1");
+  ASSERT_EQ(chatShows().size(), 6u);
+  run("back");
+
+  program.reset();
+  start();
+  ASSERT_TRUE(waitForScreen("登录成功")) << program->screen();
+  ASSERT_TRUE(waitForStrip(6)) << "the strip rolls what the room kept\n" << program->screen();
+  run("tap #business.chat");
+  run("wait 2");
+  const auto shown = chatShows();
+  EXPECT_EQ(sorted(shown), sorted(stripRolls()));
+  auto once = sorted(shown);
+  EXPECT_EQ(std::unique(once.begin(), once.end()), once.end()) << "nothing doubled";
+  EXPECT_EQ(shown.size(), 6u);
+}
+
+// A merchant followed in one run is still followed in the next: the list of followed merchants holds it and the
+// merchant's count of followers is the one the follow made.
+TEST_F(ProgramNextRunTest, AFollowedMerchantIsStillFollowedInTheNextRun) {
+  start();
+  logInAsDemo();
+  run("tap 商家");
+  ASSERT_TRUE(waitForScreen("#business.favorite")) << program->screen();
+  run("tap #business.favorite");
+  ASSERT_TRUE(waitForScreen("\"已收藏\"")) << program->screen();
+  ASSERT_TRUE(shows(program->screen(), "\"57\"")) << program->screen();
+
+  program.reset();
+  start();
+  ASSERT_TRUE(waitForScreen("登录成功")) << program->screen();
+  EXPECT_TRUE(waitForScreen("\"已收藏\"")) << program->screen();
+  EXPECT_TRUE(shows(program->screen(), "\"57\"")) << program->screen();
+  run("tap 我的");
+  run("open AttentionBusinessListViewController");
+  run("wait 2");
+  const std::string list = program->screen();
+  EXPECT_TRUE(shows(list, "\"Velmo咖啡(科技园店)\"")) << list;
+  EXPECT_FALSE(shows(list, "您还没有收藏店铺")) << list;
+}
+
+// A `quit` typed at once after a launch whose automatic login sends a kept password waits for no derivation of its
+// hash: the program ends while the derivation is held.
+TEST_F(ProgramNextRunTest, AQuitAtOnceAfterALaunchThatLogsInWaitsForNoPasswordDerivation) {
+  start();
+  run("tap 我的");
+  run("open LoginViewController");
+  run("tap 忘记密码?");
+  run("type #register.phone 13800000000");
+  run("tap #register.getCode");
+  run("type #register.code 1234");
+  run("tap 下一步");
+  run("wait 2");
+  run("type #setPassword.password fresh-pass");
+  run("type #setPassword.confirm fresh-pass");
+  run("tap 完成");
+  run("wait 2");
+  run("type #login.phone 13800000000");
+  run("type #login.password fresh-pass");
+  run("tap #login.submit");
+  run("wait 5");
+  ASSERT_EQ(loggedInId(), "u-1001");
+  program.reset();
+
+  struct Held {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool ended = false;
+  };
+  auto held = std::make_shared<Held>();
+  devserver::DevServer::setDerivationGate([held] {
+    std::unique_lock lock(held->mutex);
+    held->entered = true;
+    held->changed.notify_all();
+    held->changed.wait(lock, [&] { return held->released; });
+  });
+  start();
+  {
+    std::unique_lock lock(held->mutex);
+    ASSERT_TRUE(held->changed.wait_for(lock, std::chrono::minutes(1), [&] { return held->entered; }))
+        << "the launch's automatic login sends the kept password";
+  }
+  // Should the end wait for the derivation, this lets it go after a while, so the test ends and says so.
+  std::thread letGo([held] {
+    std::unique_lock lock(held->mutex);
+    held->changed.wait_for(lock, std::chrono::minutes(1), [&] { return held->ended; });
+    held->released = true;
+    held->changed.notify_all();
+  });
+  EXPECT_EQ(program->execute("quit"), Outcome::Quit);
+  program.reset();
+  bool stillHeld = false;
+  {
+    std::lock_guard lock(held->mutex);
+    stillHeld = !held->released;
+    held->ended = true;
+  }
+  held->changed.notify_all();
+  letGo.join();
+  devserver::DevServer::setDerivationGate({});
+  EXPECT_TRUE(stillHeld) << "the program's end waited for the derivation";
+}
 
 TEST_F(ProgramNextRunTest, ARegisteredAccountAndANewPasswordLogInInTheNextRun) {
   start();
@@ -76,7 +267,7 @@ TEST_F(ProgramNextRunTest, ARegisteredAccountAndANewPasswordLogInInTheNextRun) {
   run("tap 我的");
   run("open LoginViewController");
   run("tap 忘记密码?");
-  run("type #register.phone 13800000000");
+  run("type #register.phone 13900000001");
   run("tap #register.getCode");
   run("type #register.code 1234");
   run("tap 下一步");
@@ -85,25 +276,31 @@ TEST_F(ProgramNextRunTest, ARegisteredAccountAndANewPasswordLogInInTheNextRun) {
   run("type #setPassword.confirm fresh-pass");
   run("tap 完成");
   run("wait 2");
-  run("type #login.phone 13800000000");
+  run("type #login.phone 13900000001");
   run("type #login.password fresh-pass");
   run("tap #login.submit");
   run("wait 5");
-  ASSERT_EQ(loggedInId(), "u-1001");
+  ASSERT_EQ(loggedInId(), "u-5001");
+  EXPECT_FALSE(shows(program->screen(), "下线通知")) << "the same phone logging in again is not elsewhere";
 
   // The next run logs the phone's account in by itself, with the password it keeps.
   program.reset();
   start();
   ASSERT_TRUE(waitForScreen("登录成功")) << program->screen();
   EXPECT_FALSE(shows(program->screen(), "登录失败"));
-  EXPECT_EQ(loggedInId(), "u-1001");
+  EXPECT_EQ(loggedInId(), "u-5001");
 
   logOut();
-  logInWith("13800000000", "velmo2026");
+  logInWith("13900000001", "secret1");
   EXPECT_TRUE(waitForScreen("手机号或密码错误")) << "the old password\n" << program->screen();
   run("wait 3");
   run("back");
-  logInWith("13900000001", "secret1");
+  // The README's login still opens the demo account.
+  logInWith("13800000000", "velmo2026");
+  run("wait 5");
+  EXPECT_EQ(loggedInId(), "u-1001");
+  logOut();
+  logInWith("13900000001", "fresh-pass");
   run("wait 5");
   EXPECT_EQ(loggedInId(), "u-5001");
   listed = run("users");

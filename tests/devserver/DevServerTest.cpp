@@ -369,7 +369,7 @@ TEST_F(DevServerTest, RegistrationAndPasswordResetNeedAnAcceptedCodeAndChangeThe
   EXPECT_EQ(registerAs("13800000000", "小维", "secret1").message, "该手机号已注册");
   const ResultModel registered = registerAs("13900000000", "新人", "secret1");
   ASSERT_EQ(registered.code, 0) << registered.message;
-  EXPECT_EQ(registerAs("13900000000", "新人", "secret1").message, "该手机号已注册");
+  EXPECT_EQ(registerAs("13900000000", "新人", "secret1").message, "请先验证手机号") << "a code registers once";
   EXPECT_EQ(login("13900000000", "secret1").code, 0);
 
   EXPECT_EQ(reset("13800000000", "fresh-pass").message, "请先验证手机号");
@@ -535,6 +535,8 @@ TEST(DemoScaleCode, PictureHoldsTheDemoScalesBindingCode) {
 
 namespace {
 
+// A login tells the phones holding an earlier session of another phone that the account was logged in elsewhere;
+// the same phone logging in again hears nothing (its own notice would race the reply that brings its new token).
 TEST_F(DevServerTest, ASecondLoginTellsThePhonesOfTheFirstThatTheyWereLoggedInElsewhere) {
   auto messaging = platform::im::InProcessImService::create();
   platform::im::ImService::setCurrent(messaging);
@@ -545,7 +547,7 @@ TEST_F(DevServerTest, ASecondLoginTellsThePhonesOfTheFirstThatTheyWereLoggedInEl
   firstPhone->open("u-1001", nullptr);
   app.runUntilIdle();
 
-  auto login = [&] {
+  auto login = [](velmo_test::TestProcess& phone) {
     std::optional<std::string> token;
     bool done = false;
     HttpServiceWrapper::instance().sendBlockRequest(Json{{"phone", "13800000000"}, {"password", "velmo2026"}},
@@ -554,14 +556,26 @@ TEST_F(DevServerTest, ASecondLoginTellsThePhonesOfTheFirstThatTheyWereLoggedInEl
                                                       if (auto reply = result.response.as<LoginInfoModel>())
                                                         token = reply->token;
                                                     });
-    EXPECT_TRUE(app.runUntil([&] { return done; }));
+    EXPECT_TRUE(phone.runUntil([&] { return done; }));
     return token.value_or("");
   };
-  login();
+  login(app);
   app.runUntilIdle();
   EXPECT_TRUE(heard.messages.empty()) << "a first login ends no other session";
+  login(app);
+  app.runUntilIdle();
+  EXPECT_TRUE(heard.messages.empty()) << "the same phone again is not elsewhere";
 
-  const std::string second = login();
+  // Another phone: a Process of its own, with a device of its own.
+  std::string second;
+  {
+    velmo_test::TestProcess otherPhone;
+    auto in = otherPhone.enter();
+    registerCoreReplyModels();
+    for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
+    NetworkStatus::set(NetworkStatus::kWiFi);
+    second = login(otherPhone);
+  }
   ASSERT_TRUE(app.runUntil([&] { return !heard.messages.empty(); }));
   ASSERT_EQ(heard.messages.size(), 1u);
   const auto& notice = heard.messages.front();

@@ -2,6 +2,7 @@
 // demo user has), the passwords people set (as salted hashes only, in an owner-only file), and what a damaged or
 // hand-edited file comes to. Each "run" is a new server on the same directory, asked over loopback as the app
 // asks it.
+#include <argon2.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -9,12 +10,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/network/CoreReplyModels.h"
@@ -27,6 +32,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/RoutesTest.h"
 #include "platform/fs/FileManager.h"
+#include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
 #include "platform/settings/Settings.h"
@@ -36,20 +42,42 @@ using platform::Json;
 
 namespace {
 
-// A kept hash as the server writes it, made here with the rounds asked for, over a salt given in hex digits.
+std::vector<unsigned char> bytesOfHex(const std::string& hex) {
+  std::vector<unsigned char> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+std::string hexOf(const unsigned char* bytes, size_t size) {
+  std::string hex;
+  for (size_t i = 0; i < size; ++i) hex += "0123456789abcdef"[bytes[i] >> 4], hex += "0123456789abcdef"[bytes[i] & 0xF];
+  return hex;
+}
+
+// A kept hash of the earlier scheme, as the server wrote it, made here with the rounds asked for, over a salt
+// given in hex digits.
 Json keptHash(const std::string& password, int rounds,
               const std::string& saltHex = "30313233343536373839616263646566") {
-  std::vector<unsigned char> salt;
-  for (size_t i = 0; i + 1 < saltHex.size(); i += 2) {
-    salt.push_back(static_cast<unsigned char>(std::stoi(saltHex.substr(i, 2), nullptr, 16)));
-  }
+  const std::vector<unsigned char> salt = bytesOfHex(saltHex);
   unsigned char hash[32];
   EXPECT_EQ(PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
                               static_cast<int>(salt.size()), rounds, EVP_sha256(), sizeof hash, hash),
             1);
-  std::string hashHex;
-  for (unsigned char byte : hash) hashHex += "0123456789abcdef"[byte >> 4], hashHex += "0123456789abcdef"[byte & 0xF];
-  return {{"scheme", "pbkdf2-sha256"}, {"rounds", rounds}, {"salt", saltHex}, {"hash", hashHex}};
+  return {{"scheme", "pbkdf2-sha256"}, {"rounds", rounds}, {"salt", saltHex}, {"hash", hexOf(hash, sizeof hash)}};
+}
+
+// An argon2id hash as the server writes it, with the memory (KiB), passes and lanes asked for.
+Json keptArgon2(const std::string& password, int64_t memoryKiB, int64_t passes, int64_t lanes,
+                const std::string& saltHex = "30313233343536373839616263646566") {
+  const std::vector<unsigned char> salt = bytesOfHex(saltHex);
+  unsigned char hash[32];
+  // The library refuses what it cannot work out; the server is asked for it all the same.
+  argon2id_hash_raw(static_cast<uint32_t>(passes), static_cast<uint32_t>(memoryKiB), static_cast<uint32_t>(lanes),
+                    password.data(), password.size(), salt.data(), salt.size(), hash, sizeof hash);
+  return {{"scheme", "argon2id"}, {"m", memoryKiB}, {"t", passes},
+          {"p", lanes},           {"salt", saltHex}, {"hash", hexOf(hash, sizeof hash)}};
 }
 
 class KeptWorldTest : public velmo_test::ProcessTest {
@@ -144,15 +172,17 @@ TEST_F(KeptWorldTest, RegistrationsAndNewPasswordsOutliveTheServerAsSaltedHashes
   const Json kept = Json::parse(*text);
   EXPECT_NE(kept["13900000001"]["password"].value("salt", ""), kept["13800000000"]["password"].value("salt", ""))
       << "each hash has its own salt";
-  // Each hash is PBKDF2-HMAC-SHA256 of the password at 600,000 rounds over 16 random bytes: worked out again here
-  // from what the file says, it is the hash the file holds.
+  // Each hash is argon2id of the password with 19 MiB, two passes and one lane over 16 random bytes: worked out
+  // again here from what the file says, it is the hash the file holds.
   for (const auto& [phone, password] : {std::pair{"13900000001", "secret1"}, {"13800000000", "fresh-pass"}}) {
     SCOPED_TRACE(phone);
     const Json& hash = kept[phone]["password"];
-    EXPECT_EQ(hash.value("scheme", ""), "pbkdf2-sha256");
-    EXPECT_EQ(hash.value("rounds", 0), 600000);
+    EXPECT_EQ(hash.value("scheme", ""), "argon2id");
+    EXPECT_EQ(hash.value("m", 0), 19456);
+    EXPECT_EQ(hash.value("t", 0), 2);
+    EXPECT_EQ(hash.value("p", 0), 1);
     EXPECT_EQ(hash.value("salt", "").size(), 32u);
-    EXPECT_EQ(hash, keptHash(password, 600000, hash.value("salt", "")));
+    EXPECT_EQ(hash, keptArgon2(password, 19456, 2, 1, hash.value("salt", "")));
   }
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -174,14 +204,103 @@ TEST_F(KeptWorldTest, RegistrationsAndNewPasswordsOutliveTheServerAsSaltedHashes
   EXPECT_TRUE(tokenLogin("13900000001", "secret1"));
   EXPECT_EQ(refusal(send(kRequestTypeRegister,
                          {{"phone", "13900000001"}, {"pwd", "secret1"}, {"nickName", "又一个"}, {"isLogin", "1"}})),
-            "该手机号已注册");
+            "请先验证手机号");
   // The next account takes the next id nobody has.
   EXPECT_EQ(registerAs("13900000002", "第二个", "secret2").value("userId", ""), "u-5002");
   EXPECT_EQ(nameOf("u-5001"), "新朋友");
+
+  // A number registered before registers again with its code, as the same account with what was typed now; the
+  // shipped account's number stays taken.
+  const Json again2 = registerAs("13900000001", "又一个", "secret3");
+  EXPECT_EQ(refusal(again2), "");
+  EXPECT_EQ(again2.value("userId", ""), newId);
+  EXPECT_EQ(nameOf(newId), "又一个");
+  EXPECT_EQ(refusal(login("13900000001", "secret1")), "手机号或密码错误");
+  EXPECT_EQ(refusal(login("13900000001", "secret3")), "");
+  EXPECT_EQ(refusal(send(kRequestTypeGetSMSCode,
+                         {{"userPhone", "13800000000"}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}})),
+            "该手机号已注册");
 }
 
-// Entries the server would never have written make no account, and a shipped account keeps its password; the
-// rounds a kept hash may ask for are bounded, so no file can make a login run for minutes.
+// A hash kept under the earlier scheme still opens its account, and its first login replaces it with the current
+// one, which the next run reads; a wrong password replaces nothing.
+TEST_F(KeptWorldTest, AHashOfTheEarlierSchemeOpensItsAccountAndItsLoginReplacesIt) {
+  const Json old = keptHash("secret1", 1000);
+  ASSERT_TRUE(platform::fs::writeFileAtomically(
+      data / "profiles.json",
+      Json{{"13900000061", {{"userId", "u-7061"}, {"nickName", "旧的"}, {"password", old}}}}.dump()));
+  nextRun();
+  const auto keptPassword = [&] {
+    return Json::parse(platform::fs::readFile(data / "profiles.json").value_or("{}"))["13900000061"].value(
+        "password", Json());
+  };
+  EXPECT_EQ(refusal(login("13900000061", "secret2")), "手机号或密码错误");
+  EXPECT_EQ(keptPassword(), old) << "a refused login changes nothing";
+  EXPECT_EQ(refusal(login("13900000061", "secret1")), "");
+  const Json current = keptPassword();
+  EXPECT_EQ(current.value("scheme", ""), "argon2id");
+  EXPECT_EQ(current, keptArgon2("secret1", 19456, 2, 1, current.value("salt", "")));
+  nextRun();
+  EXPECT_EQ(refusal(login("13900000061", "secret1")), "");
+  EXPECT_EQ(refusal(login("13900000061", "secret2")), "手机号或密码错误");
+  EXPECT_EQ(keptPassword(), current) << "a current hash stays";
+}
+
+// A stopping server waits for no password's derivation: a login whose derivation is held when the server is told to
+// stop is given up, and the stop returns while the derivation is still held.
+TEST_F(KeptWorldTest, AServerStopsWhileAPasswordsDerivationIsHeld) {
+  ASSERT_TRUE(platform::fs::writeFileAtomically(
+      data / "profiles.json",
+      Json{{"13900000062", {{"userId", "u-7062"}, {"nickName", "等等"}, {"password", keptHash("secret1", 1)}}}}
+          .dump()));
+  nextRun();
+  struct Held {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool stopped = false;
+  };
+  auto held = std::make_shared<Held>();
+  devserver::DevServer::setDerivationGate([held] {
+    std::unique_lock lock(held->mutex);
+    held->entered = true;
+    held->changed.notify_all();
+    held->changed.wait(lock, [&] { return held->released; });
+  });
+  std::optional<bool> given;
+  InterfaceManager::userLoginWith("13900000062", "secret1", [&](bool ok, const auto&, const ReplyObject&) {
+    given = ok;
+  });
+  {
+    std::unique_lock lock(held->mutex);
+    ASSERT_TRUE(held->changed.wait_for(lock, std::chrono::minutes(1), [&] { return held->entered; }));
+  }
+  // Should the stop wait for the derivation, this lets it go after a while, so the test ends and says so.
+  std::thread letGo([held] {
+    std::unique_lock lock(held->mutex);
+    held->changed.wait_for(lock, std::chrono::minutes(1), [&] { return held->stopped; });
+    held->released = true;
+    held->changed.notify_all();
+  });
+  server->stop();
+  bool stillHeld = false;
+  {
+    std::lock_guard lock(held->mutex);
+    stillHeld = !held->released;
+    held->stopped = true;
+  }
+  held->changed.notify_all();
+  letGo.join();
+  devserver::DevServer::setDerivationGate({});
+  EXPECT_TRUE(stillHeld) << "the stop waited for the derivation";
+  EXPECT_TRUE(app.runUntil([&] { return given.has_value(); }));
+  EXPECT_EQ(given, false);
+}
+
+// Entries the server would never have written make no account, and a shipped account keeps its password; what a
+// kept hash may ask for (PBKDF2's rounds, argon2id's memory, passes and lanes) is bounded, so no file can make a
+// login allocate or run without end.
 TEST_F(KeptWorldTest, AHandEditedFileMakesNoAccountTheServerWouldNotHaveMade) {
   const Json good = keptHash("secret1", 1000);
   auto with = [&good](std::string key, Json value) {
@@ -205,7 +324,20 @@ TEST_F(KeptWorldTest, AHandEditedFileMakesNoAccountTheServerWouldNotHaveMade) {
       {"13900000022", with("password", keptHash("secret1", 1000, "00112233445566778899aabbccddee"))},  // 15 bytes
       {"13900000023", with("nickName", std::string(513, 'n'))},  // past the kept-text bound
       {"13900000101", with("userId", "u-7005")},                 // 李雷's phone: a second user with his number
+      // argon2id just past what a kept hash may ask for: memory, passes, lanes, and less memory than the lanes need
+      {"13900000025", with("password", keptArgon2("secret1", 65537, 1, 1))},
+      {"13900000026", with("password", keptArgon2("secret1", 8, 9, 1))},
+      {"13900000027", with("password", keptArgon2("secret1", 40, 1, 5))},
+      {"13900000028", with("password", keptArgon2("secret1", 31, 1, 4))},
   };
+  // ... and at each bound.
+  const std::pair<const char*, Json> atBounds[] = {{"13900000029", keptArgon2("secret1", 65536, 1, 1)},
+                                                   {"13900000030", keptArgon2("secret1", 8, 8, 1)},
+                                                   {"13900000031", keptArgon2("secret1", 32, 1, 4)}};
+  for (size_t i = 0; i < std::size(atBounds); ++i) {
+    file[atBounds[i].first] = with("userId", "u-708" + std::to_string(i));
+    file[atBounds[i].first]["password"] = atBounds[i].second;
+  }
   file["13900000020"] = with("userId", "u-7004");
   file["13900000020"]["password"] = keptHash("secret1", 1000000);  // the most rounds allowed
   file["13900000024"] = with("userId", "u-7006");
@@ -213,9 +345,11 @@ TEST_F(KeptWorldTest, AHandEditedFileMakesNoAccountTheServerWouldNotHaveMade) {
   ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", file.dump()));
   nextRun();
   for (const char* phone : {"13900000011", "13900000012", "13900000013", "13900000014", "13900000015", "13900000016",
-                            "13900000019", "1390000001x", "13900000021", "13900000022", "13900000023", "13900000101"}) {
+                            "13900000019", "1390000001x", "13900000021", "13900000022", "13900000023", "13900000101",
+                            "13900000025", "13900000026", "13900000027", "13900000028"}) {
     EXPECT_EQ(refusal(login(phone, "secret1")), "手机号或密码错误") << phone;
   }
+  for (const auto& [phone, hash] : atBounds) EXPECT_EQ(refusal(login(phone, "secret1")), "") << phone;
   EXPECT_EQ(refusal(login("13900000024", "secret1")), "");
   EXPECT_EQ(nameOf("u-7005"), "(nobody)");
   for (const auto& user : server->users()) {
@@ -442,3 +576,79 @@ TEST_F(KeptWorldTest, LinksAndFifosInTheKeptWorldAreSetAsideAndNothingOutsideIsT
 }
 
 }  // namespace
+
+namespace {
+
+// A conversation as the messaging file keeps it.
+Json keptConversation(const std::string& id, const Json& members, int type, Json messages = Json::array()) {
+  return {{"id", id},           {"name", ""}, {"creator", ""}, {"members", members}, {"attributes", {{"type", type}}},
+          {"mutedBy", Json::array()}, {"messages", std::move(messages)}};
+}
+
+Json keptMessage(const std::string& id, const std::string& from, const std::string& content) {
+  return {{"id", id}, {"from", from}, {"content", content}, {"timestamp", 1700000000000}};
+}
+
+}  // namespace
+
+// The messaging service's conversations outlive the server: a single chat keeps its id and members, a room what was
+// said in it. A hand-edited file puts back only what the server would have written, up to its bounds (a thousand
+// conversations, fifty messages a room), and a next run reads what the last one wrote.
+TEST_F(KeptWorldTest, TheMessagingFilePutsBackOnlyWhatTheServerWouldHaveKept) {
+  Json conversations = Json::array();
+  conversations.push_back(keptConversation("c-1", {"u-1001", "u-2002"}, 0));
+  // Ids and members are the service's own, never text that could name a path or break a line.
+  conversations.push_back(keptConversation("../c-2", {"u-1001"}, 0));
+  conversations.push_back(keptConversation("c-3", {"u-1001", "u 2002"}, 0));
+  conversations.push_back(keptConversation("c-1", {"u-3007"}, 0));
+  Json said = Json::array();
+  for (int i = 1; i <= 51; ++i) said.push_back(keptMessage("m-" + std::to_string(i), "u-2002", "第" + std::to_string(i)));
+  conversations.push_back(keptConversation("g-9", {"u-2002"}, 1, said));
+  conversations.push_back(keptConversation("g-8", {"u-2002"}, 1,
+                                           {keptMessage("n-1", "u-2002", "一"), keptMessage("n-1", "u-2002", "二"),
+                                            keptMessage("n-2", "u\n2002", "a writer that is no id")}));
+  // One past the thousand the file keeps: the last is left out.
+  for (int i = 0; i < 997; ++i) conversations.push_back(keptConversation("f-" + std::to_string(i), {"u-1001"}, 0));
+  conversations.push_back(keptConversation("f-last", {"u-1001"}, 0));
+  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "messaging.json", Json{{"conversations", conversations}}.dump()));
+
+  auto messaging = platform::im::InProcessImService::create();
+  server = std::make_unique<devserver::DevServer>();
+  server->setDataDirectory(data);
+  server->setMessagingService(messaging);
+  ASSERT_TRUE(server->start());
+  EXPECT_EQ(messaging->conversationIds().size(), 1000u);
+  ASSERT_TRUE(messaging->conversation("c-1"));
+  EXPECT_EQ(messaging->conversation("c-1")->members, (std::vector<std::string>{"u-1001", "u-2002"}));
+  for (const char* left : {"../c-2", "c-3", "f-last"}) EXPECT_FALSE(messaging->conversation(left)) << left;
+  const auto room = messaging->conversation("g-9");
+  ASSERT_TRUE(room);
+  std::vector<std::string> contents;
+  for (const auto& message : room->messages) contents.push_back(message.content);
+  ASSERT_EQ(contents.size(), 50u) << "the newest fifty of the room";
+  EXPECT_EQ(contents.front(), "第2");
+  EXPECT_EQ(contents.back(), "第51");
+  const auto other = messaging->conversation("g-8");
+  ASSERT_TRUE(other);
+  ASSERT_EQ(other->messages.size(), 1u) << "one message an id, each from a writer that is an id";
+  EXPECT_EQ(other->messages[0].content, "一");
+
+  // What this run says in the room is there in the next one, under the same ids.
+  const auto sent = messaging->deliverMessage("g-9", "u-2002", "下一轮见");
+  ASSERT_TRUE(sent);
+  server.reset();
+  auto next = platform::im::InProcessImService::create();
+  server = std::make_unique<devserver::DevServer>();
+  server->setDataDirectory(data);
+  server->setMessagingService(next);
+  ASSERT_TRUE(server->start());
+  const auto again = next->conversation("g-9");
+  ASSERT_TRUE(again);
+  ASSERT_FALSE(again->messages.empty());
+  EXPECT_EQ(again->messages.back().messageId, sent->messageId);
+  EXPECT_EQ(again->messages.back().content, "下一轮见");
+  EXPECT_TRUE(next->conversation("c-1"));
+  struct stat info{};
+  ASSERT_EQ(::stat((data / "messaging.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}

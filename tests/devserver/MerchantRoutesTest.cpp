@@ -148,7 +148,10 @@ TEST_F(MerchantRoutesTest, NearbyTicketsBySortAndCategoryAndTheStoreCategories) 
   for (const Json& entry : config["Data"]["Result"]["category"]) categories.push_back(entry.value("text", ""));
   EXPECT_EQ(categories, (std::vector<std::string>{"美食", "咖啡", "全部", "运动", "休闲"}));
   EXPECT_EQ(config["Data"]["Result"]["sorts"].size(), 2u);
-  EXPECT_EQ(config["Data"]["Result"]["nears"].size(), 3u);
+  // The widest distance is the lists' own default range, which the demo merchants need.
+  std::vector<std::string> nears;
+  for (const Json& entry : config["Data"]["Result"]["nears"]) nears.push_back(entry.value("target", ""));
+  EXPECT_EQ(nears, (std::vector<std::string>{"500", "1000", "3000", "10000"}));
 }
 
 TEST_F(MerchantRoutesTest, TheDemoWorldsPicturesArePictures) {

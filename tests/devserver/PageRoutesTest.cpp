@@ -81,9 +81,16 @@ TEST_F(PageRoutesTest, TheMerchantPageOffersTheBridgeAndGreetsALoggedInUser) {
   EXPECT_NE(follows().find(R"("GuanZhu":["1001"])"), std::string::npos) << follows();
   auto again = page("/Store/Detail2/1001?t=" + *token);
   EXPECT_EQ(links(*again),
-            (std::vector<std::string>{"地图", "我的礼券", "热聊", "电话", "免费WiFi", "到店导航", "查看礼券"}))
+            (std::vector<std::string>{"地图", "我的礼券", "热聊", "取消收藏", "电话", "免费WiFi", "到店导航", "查看礼券"}))
       << "followed already";
   EXPECT_EQ(page("/Store/Follow/1001?t=unknown")->pageTitle(), "") << "a guest follows after logging in";
+  // Its unfollow link takes the mark away again, and the page offers the follow once more.
+  const auto& unfollow = again->links()[3];
+  auto unfollowed =
+      page(unfollow.href.rfind("http", 0) == 0 ? unfollow.href.substr(server.baseUrl().size()) : unfollow.href);
+  EXPECT_EQ(links(*unfollowed)[3], "收藏");
+  EXPECT_EQ(follows().find(R"("GuanZhu":["1001"])"), std::string::npos) << follows();
+  EXPECT_EQ(page("/Store/Unfollow/1001?t=unknown")->pageTitle(), "");
 
   EXPECT_EQ(page("/Store/Detail2?bid=9")->pageTitle(), "");
   EXPECT_EQ(page("/wifi/portal")->pageTitle(), "维墨智能免费Wifi");

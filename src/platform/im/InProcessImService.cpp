@@ -44,6 +44,23 @@ std::optional<ImConversationRecord> InProcessImService::conversation(const std::
 
 std::vector<std::string> InProcessImService::conversationIds() const { return state_->conversationIds(); }
 
+void InProcessImService::readConversation(const std::string& conversationId,
+                                          const std::function<void(const ImConversationRecord*)>& read) const {
+  state_->readConversation(conversationId, read);
+}
+
+void InProcessImService::readConversations(const std::function<void(const ImConversationRecord&)>& read) const {
+  state_->readConversations(read);
+}
+
+size_t InProcessImService::restoreConversations(std::vector<ImConversationRecord> kept) {
+  return state_->restoreConversations(std::move(kept));
+}
+
+void InProcessImService::setChangeObserver(std::function<void(const ImMessage* sent)> observer) {
+  state_->setChangeObserver(std::move(observer));
+}
+
 void InProcessImService::dropConnection(const std::string& clientId) { state_->dropConnection(clientId); }
 
 void InProcessImService::restoreConnection(const std::string& clientId) { state_->restoreConnection(clientId); }

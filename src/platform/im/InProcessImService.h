@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,10 +19,15 @@ class InProcessImState;
 
 // A working messaging service inside the program. Several Processes may share one (a test of two devices, the
 // app program's demo rooms): each client hears from it on its own Process's main loop, and a Process that ends
-// leaves the others running. Its owner can make conversations, drop connections and inject failures. Any
-// thread.
+// leaves the others running. Its owner can make conversations, drop connections and inject failures, and keep
+// the conversations past the program (read them all, put them back in the next run). Any thread.
+//
+// A client that joins a conversation receives its newest kMessagesOnJoin messages, oldest first, as received
+// messages after the join's own answer: a room service hands a joining member the room's recent history.
 class InProcessImService final : public ImService {
  public:
+  static constexpr size_t kMessagesOnJoin = 10;
+
   static std::shared_ptr<InProcessImService> create();
   ~InProcessImService() override;
 
@@ -44,6 +51,23 @@ class InProcessImService final : public ImService {
   // Copies of what the service holds.
   std::optional<ImConversationRecord> conversation(const std::string& conversationId) const;
   std::vector<std::string> conversationIds() const;
+  // Reads what the service holds without copying it, under its lock: `read` gets null when there is no such
+  // conversation, and must not call back into the service.
+  void readConversation(const std::string& conversationId,
+                        const std::function<void(const ImConversationRecord*)>& read) const;
+  // The same for every conversation, oldest first.
+  void readConversations(const std::function<void(const ImConversationRecord&)>& read) const;
+
+  // Keeping the service past the program.
+  // Conversations an earlier run held, put back as they were (ids, names, creators, members, attributes, muting
+  // and messages) with nothing announced, before clients use them; one whose id the service has, or that has
+  // none, is left out. New ids are never those of conversations or messages put back. How many were put back.
+  size_t restoreConversations(std::vector<ImConversationRecord> kept);
+  // Hears of every change to the conversations (one made, members joining or leaving, a name or attributes, a
+  // muting, a message sent or delivered), after it is made, on the thread that made it and outside the service's
+  // lock, with the message when one was sent (null otherwise). It may read the service but should be brief; one
+  // at a time (an empty function stops it).
+  void setChangeObserver(std::function<void(const ImMessage* sent)> observer);
 
   // Test controls.
   // The clients open under `clientId` lose their connection (status paused) until it is restored; opening

@@ -4,16 +4,21 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <string_view>
 
 #include "platform/im/ImClientDelegate.h"
 #include "platform/im/ImConversationQuery.h"
 #include "platform/im/InProcessImClient.h"
 #include "platform/im/InProcessImConversation.h"
+#include "platform/im/InProcessImService.h"
 #include "platform/runtime/Clock.h"
 
 namespace platform::im {
 
 namespace {
+
+// How much of a conversation's history a client that joins it receives.
+constexpr size_t kMessagesOnJoin = InProcessImService::kMessagesOnJoin;
 
 bool contains(const std::vector<std::string>& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -152,13 +157,21 @@ void InProcessImState::perform(ClientKey key, Work work) {
       if (it == self->clients_.end()) return;
       work(it->second, outcome);
     }
-    finish(outcome);
+    self->finish(outcome);
   });
 }
 
 void InProcessImState::finish(Outcome& outcome) {
   for (auto& [loop, task] : outcome.posts) loop.post(std::move(task));
   outcome.posts.clear();
+  if (outcome.changed) {
+    std::function<void(const ImMessage*)> observer;
+    {
+      std::lock_guard lock(mutex_);
+      observer = observer_;
+    }
+    if (observer) observer(outcome.sent ? &*outcome.sent : nullptr);
+  }
   if (outcome.completion) outcome.completion();
 }
 
@@ -198,6 +211,21 @@ std::string InProcessImState::nextIdLocked() {
   std::snprintf(text, sizeof text, "%08x%016llx", static_cast<unsigned>(idPrefix_),
                 static_cast<unsigned long long>(++idCounter_));
   return text;
+}
+
+void InProcessImState::noteIdLocked(const std::string& id) {
+  // Another run's ids have another prefix, unless the random one came out the same: then the counter goes on
+  // after theirs, so no new id names a kept conversation or message.
+  char prefix[9];
+  std::snprintf(prefix, sizeof prefix, "%08x", static_cast<unsigned>(idPrefix_));
+  if (id.size() != 24 || !id.starts_with(prefix)) return;
+  uint64_t counter = 0;
+  for (char c : std::string_view(id).substr(8)) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return;
+    counter = counter * 16 + static_cast<uint64_t>(digit);
+  }
+  idCounter_ = std::max(idCounter_, counter);
 }
 
 std::shared_ptr<ImConversation> InProcessImState::handle(ClientKey key, const std::string& conversationId) {
@@ -288,6 +316,7 @@ std::string InProcessImState::addConversationLocked(const std::string& name, con
   if (attributes.is_object()) conversation.attributes = attributes;
   conversationIndex_.emplace(conversation.conversationId, conversations_.size());
   conversations_.push_back(std::move(conversation));
+  outcome.changed = true;
   const ImConversationRecord& made = conversations_.back();
   std::vector<std::string> invited;
   for (const auto& member : made.members) {
@@ -438,10 +467,19 @@ void InProcessImState::changeMembership(ClientKey key, const std::string& conver
             if (change == Membership::Join && !member) {
               conversation->members.push_back(self);
               announceAddedLocked(*conversation, {self}, self, key, outcome);
+              // The new member hears what was said lately, as a room service hands a joining member the room's
+              // recent history, oldest first, after the join's own answer.
+              const auto& said = conversation->messages;
+              const size_t from = said.size() - std::min(said.size(), kMessagesOnJoin);
+              for (size_t i = from; i < said.size(); ++i) {
+                outcome.posts.emplace_back(record.loop, messageTask(key, record, said[i]));
+              }
+              outcome.changed = true;
             } else if (change == Membership::Quit && member) {
               std::erase(conversation->members, self);
               conversation->mutedBy.erase(self);
               announceRemovedLocked(*conversation, {self}, self, key, outcome);
+              outcome.changed = true;
             }
             outcome.completion = succeeding(callback);
           });
@@ -460,6 +498,7 @@ void InProcessImState::changeMuting(ClientKey key, const std::string& conversati
     } else {
       conversation->mutedBy.erase(record.clientId);
     }
+    outcome.changed = true;
     outcome.completion = succeeding(callback);
   });
 }
@@ -482,6 +521,7 @@ void InProcessImState::update(ClientKey key, const std::string& conversationId, 
     }
     if (name != changes.end()) conversation->name = name->get<std::string>();
     if (attributes != changes.end()) conversation->attributes = *attributes;
+    outcome.changed = true;
     outcome.completion = succeeding(callback);
   });
 }
@@ -503,6 +543,8 @@ void InProcessImState::send(ClientKey key, const std::string& conversationId, co
             sent.sendTimestamp = millisecondsNow();
             conversation->messages.push_back(sent);
             deliverLocked(*conversation, sent, key, outcome);
+            outcome.changed = true;
+            outcome.sent = std::move(sent);
             outcome.completion = succeeding(callback);
           });
 }
@@ -583,7 +625,7 @@ void InProcessImState::restoreConnection(const std::string& clientId) {
           }
           record.held.clear();
         }
-        finish(resumed);
+        self->finish(resumed);
       });
     }
   }
@@ -634,6 +676,7 @@ bool InProcessImState::addMembers(const std::string& conversationId, const std::
       conversation->members.push_back(id);
       added.push_back(id);
     }
+    outcome.changed = !added.empty();
     announceAddedLocked(*conversation, added, byClientId, std::nullopt, outcome);
   }
   finish(outcome);
@@ -654,6 +697,7 @@ bool InProcessImState::removeMembers(const std::string& conversationId, const st
       conversation->mutedBy.erase(id);
       removed.push_back(id);
     }
+    outcome.changed = !removed.empty();
     announceRemovedLocked(*conversation, removed, byClientId, std::nullopt, outcome);
   }
   finish(outcome);
@@ -675,9 +719,38 @@ std::optional<ImMessage> InProcessImState::deliverMessage(const std::string& con
     sent.sendTimestamp = millisecondsNow();
     conversation->messages.push_back(sent);
     deliverLocked(*conversation, sent, std::nullopt, outcome);
+    outcome.changed = true;
+    outcome.sent = sent;
   }
   finish(outcome);
   return sent;
+}
+
+size_t InProcessImState::restoreConversations(std::vector<ImConversationRecord> kept) {
+  std::lock_guard lock(mutex_);
+  size_t restored = 0;
+  for (auto& conversation : kept) {
+    if (conversation.conversationId.empty() || conversationIndex_.count(conversation.conversationId) != 0) continue;
+    noteIdLocked(conversation.conversationId);
+    for (auto& message : conversation.messages) {
+      noteIdLocked(message.messageId);
+      message.conversationId = conversation.conversationId;
+    }
+    conversationIndex_.emplace(conversation.conversationId, conversations_.size());
+    conversations_.push_back(std::move(conversation));
+    ++restored;
+  }
+  return restored;
+}
+
+void InProcessImState::readConversations(const std::function<void(const ImConversationRecord&)>& read) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& conversation : conversations_) read(conversation);
+}
+
+void InProcessImState::setChangeObserver(std::function<void(const ImMessage* sent)> observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
 }
 
 }  // namespace platform::im

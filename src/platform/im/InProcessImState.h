@@ -79,6 +79,15 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
                      const std::string& byClientId);
   std::optional<ImMessage> deliverMessage(const std::string& conversationId, const std::string& fromClientId,
                                           const std::string& content);
+  // Conversations kept from an earlier run, put back under their ids with nothing announced; one whose id is
+  // taken, or that has none, is left out. How many were put back.
+  size_t restoreConversations(std::vector<ImConversationRecord> kept);
+  // Reads every conversation under the lock, oldest first, without copying; `read` must not call back into the
+  // service.
+  void readConversations(const std::function<void(const ImConversationRecord&)>& read) const;
+  // Called after each change to the conversations (made, members, name or attributes, muting, a message), on the
+  // thread that made it and outside the lock, with the message when one was sent.
+  void setChangeObserver(std::function<void(const ImMessage* sent)> observer);
 
  private:
   struct ClientRecord {
@@ -92,12 +101,14 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   struct Outcome {
     std::vector<std::pair<LoopHandle, std::function<void()>>> posts;
     std::function<void()> completion;
+    bool changed = false;             // the conversations changed: the observer hears of it
+    std::optional<ImMessage> sent;  // the message sent, when that was the change
   };
   using Work = std::function<void(ClientRecord& record, Outcome& outcome)>;
   using DelegateCall = std::function<void(ImClientDelegate& delegate, ImClient& client)>;
 
   void perform(ClientKey key, Work work);
-  static void finish(Outcome& outcome);
+  void finish(Outcome& outcome);
 
   std::optional<ImError> refusalLocked(const ClientRecord& record);
   std::optional<ImError> takeFailureLocked(const std::string& clientId);
@@ -111,6 +122,8 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   };
   Opened openLocked(const ClientRecord& record, const std::string& conversationId, Access access);
   std::string nextIdLocked();
+  // An id of this service's making that came back from an earlier run: the next ones are made after it.
+  void noteIdLocked(const std::string& id);
   std::shared_ptr<ImConversation> handle(ClientKey key, const std::string& conversationId);
   static std::function<void()> delegateTask(const ClientRecord& record, DelegateCall call);
   std::function<void()> messageTask(ClientKey key, const ClientRecord& record, const ImMessage& message);
@@ -133,6 +146,7 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   std::vector<std::pair<std::string, ImError>> failures_;  // client id (empty: any client), error
   uint32_t idPrefix_ = 0;
   uint64_t idCounter_ = 0;
+  std::function<void(const ImMessage*)> observer_;
 };
 
 }  // namespace platform::im

@@ -340,6 +340,81 @@ TEST_F(InProcessImServiceTest, MembersJoinQuitMuteAndUpdate) {
   EXPECT_TRUE(bobHears.events.empty());
 }
 
+// A member who joins hears what the room said lately: its newest messages, oldest first, after the join's answer;
+// one more than that is older than what is handed on. Joining again hands nothing.
+TEST_F(InProcessImServiceTest, AJoiningMemberHearsTheRoomsNewestMessagesOnce) {
+  const auto roomId = service->createConversation("Room", {"alice"}, {{"type", 1}});
+  const size_t said = im::InProcessImService::kMessagesOnJoin + 1;
+  for (size_t i = 1; i <= said; ++i) ASSERT_TRUE(service->deliverMessage(roomId, "alice", "m" + std::to_string(i)));
+  ImTestDelegate bobHears;
+  auto bob = openClient("bob", &bobHears);
+  auto bobRoom = findById(*bob, roomId);
+  ASSERT_TRUE(bobRoom);
+  std::vector<std::string> heard;
+  Answer joined;
+  bobRoom->join([&](bool ok, const std::optional<im::ImError>& error) {
+    heard.push_back("joined");
+    joined.boolean()(ok, error);
+  });
+  app.runUntilIdle();
+  ASSERT_TRUE(joined.succeeded);
+  for (const auto& event : bobHears.events) heard.push_back(event);
+  std::vector<std::string> expected{"joined"};
+  for (size_t i = 2; i <= said; ++i) expected.push_back("message " + roomId + " alice m" + std::to_string(i));
+  EXPECT_EQ(heard, expected);
+
+  bobHears.events.clear();
+  bobRoom->join(nullptr);
+  app.runUntilIdle();
+  EXPECT_TRUE(bobHears.events.empty());
+}
+
+// What one service held, read whole and put back into another (the next run's), is found there under the same
+// ids with its members, attributes, muting and messages; nothing is announced, new ids are new, and an id the
+// service already has is not put back twice.
+TEST_F(InProcessImServiceTest, ConversationsPutBackKeepTheirIdsAndEverythingTheyHeld) {
+  ImTestDelegate aliceHears;
+  auto alice = openClient("alice", &aliceHears);
+  Answer made;
+  alice->createConversation("", {"bob"}, {{"type", 0}}, made.one());
+  app.runUntilIdle();
+  ASSERT_TRUE(made.conversation);
+  const std::string chatId = made.conversation->conversationId();
+  Answer muted, sent;
+  made.conversation->mute(muted.boolean());
+  made.conversation->sendMessage(im::ImMessage::messageWithContent("hello"), sent.boolean());
+  app.runUntilIdle();
+  ASSERT_TRUE(muted.succeeded && sent.succeeded);
+  ASSERT_TRUE(service->createConversationWithId("g-1", "Room", {"carol"}, {{"type", 1}, {"mac", "d4:ee"}}));
+  std::vector<im::ImConversationRecord> kept;
+  service->readConversations([&](const im::ImConversationRecord& record) { kept.push_back(record); });
+  ASSERT_EQ(kept.size(), 2u);
+
+  auto next = im::InProcessImService::create();
+  EXPECT_EQ(next->restoreConversations(kept), 2u);
+  EXPECT_EQ(next->restoreConversations(kept), 0u);
+  service = next;
+  ImTestDelegate again;
+  auto aliceAgain = openClient("alice", &again);
+  auto chat = findById(*aliceAgain, chatId);
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(chat->members(), (std::vector<std::string>{"alice", "bob"}));
+  EXPECT_EQ(chat->attributes(), (Json{{"type", 0}}));
+  EXPECT_TRUE(chat->muted());
+  Answer history;
+  chat->queryMessagesBeforeId("", 0, 10, history.history());
+  app.runUntilIdle();
+  EXPECT_EQ(history.contents(), (std::vector<std::string>{"hello"}));
+  ASSERT_EQ(history.messages.size(), 1u);
+  EXPECT_EQ(history.messages[0].messageId, kept[0].messages[0].messageId);
+  EXPECT_EQ(next->conversation("g-1")->attributes, (Json{{"type", 1}, {"mac", "d4:ee"}}));
+  EXPECT_TRUE(again.events.empty());
+
+  const std::string newId = next->createConversation("", {"alice"}, {{"type", 1}});
+  EXPECT_NE(newId, chatId);
+  EXPECT_NE(newId, kept[0].messages[0].messageId);
+}
+
 TEST_F(InProcessImServiceTest, MembershipChangesOnTheServiceSideAreAnnounced) {
   const auto roomId = service->createConversation("Room", {"alice"}, {{"type", 1}}, "alice");
   ImTestDelegate aliceHears;

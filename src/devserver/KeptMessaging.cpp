@@ -1,0 +1,243 @@
+// The messaging service's conversations kept in the server's data directory ("messaging.json"), beside the rest of
+// the kept world: each conversation's id, name, creator, members, attributes and muting, and the rooms' newest
+// messages, so that the next run's single chats keep their ids (a chat stored on the phone opens again) and the
+// rooms say what they said. The file is written by a thread of its own after the service changes, the changes that
+// come while it writes going into the next write, and once more when the server stops.
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/chat/ChatConstants.h"
+#include "devserver/DevServerState.h"
+#include "platform/fs/FileManager.h"
+#include "platform/im/ImConversationRecord.h"
+#include "platform/im/InProcessImService.h"
+#include "platform/json/Json.h"
+
+namespace devserver {
+
+using platform::Json;
+using platform::im::ImConversationRecord;
+using platform::im::ImMessage;
+
+namespace {
+
+constexpr const char* kMessagingFile = "messaging.json";
+// What a kept file holds at most, and what is left out past it. Ids and members are kept before any message, so
+// that a conversation keeps its id whatever its rooms said; the whole stays well inside kMaxKeptFileBytes.
+constexpr size_t kMaxKeptConversations = 1000;
+constexpr size_t kMaxKeptMembers = 2000;
+constexpr size_t kMaxKeptRoomMessages = 50;
+constexpr size_t kMaxKeptMessageBytes = 16 * 1024;
+constexpr size_t kMaxKeptNameBytes = 512;
+constexpr size_t kMaxKeptAttributeBytes = 4096;
+constexpr size_t kKeptMessagingBudget = size_t{3} << 20;
+static_assert(kKeptMessagingBudget < kMaxKeptFileBytes);
+
+// An id of the service (a conversation's, a message's, a client's): what the service and the app make, never a
+// path or a line of text.
+bool plainMessagingId(const std::string& id) {
+  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
+                  c == '.';
+         });
+}
+
+// A room, as the app tells one from a single chat: a non-zero "type".
+bool isRoom(const Json& attributes) {
+  const auto type = attributes.find(kConversationAttributeType);
+  return type != attributes.end() && type->is_number() && type->get<double>() != 0;
+}
+
+Json keptMessageJson(const ImMessage& message) {
+  return {{"id", message.messageId},
+          {"from", message.clientId},
+          {"content", message.content},
+          {"timestamp", message.sendTimestamp}};
+}
+
+// What the service holds, as the file keeps it, within the bounds above.
+Json keptConversations(const platform::im::InProcessImService& messaging) {
+  std::vector<Json> entries;
+  std::unordered_map<std::string, size_t> roomAt;
+  size_t total = 0;
+  bool full = false;
+  messaging.readConversations([&](const ImConversationRecord& conversation) {
+    if (full || !plainMessagingId(conversation.conversationId)) return;
+    if (conversation.name.size() > kMaxKeptNameBytes || conversation.members.size() > kMaxKeptMembers) return;
+    if (!conversation.creator.empty() && !plainMessagingId(conversation.creator)) return;
+    const bool plainMembers = std::all_of(conversation.members.begin(), conversation.members.end(), plainMessagingId);
+    const std::string attributes = conversation.attributes.dump();
+    if (!plainMembers || attributes.size() > kMaxKeptAttributeBytes) return;
+    Json entry = {{"id", conversation.conversationId},
+                  {"name", conversation.name},
+                  {"creator", conversation.creator},
+                  {"members", conversation.members},
+                  {"attributes", conversation.attributes},
+                  {"mutedBy", conversation.mutedBy},
+                  {"messages", Json::array()}};
+    const size_t size = entry.dump().size() + 1;
+    if (entries.size() >= kMaxKeptConversations || total + size > kKeptMessagingBudget) {
+      full = true;
+      return;
+    }
+    total += size;
+    if (isRoom(conversation.attributes)) roomAt.emplace(conversation.conversationId, entries.size());
+    entries.push_back(std::move(entry));
+  });
+  // Then the rooms' newest messages, as far as the file's budget goes.
+  messaging.readConversations([&](const ImConversationRecord& conversation) {
+    const auto at = roomAt.find(conversation.conversationId);
+    if (at == roomAt.end()) return;
+    std::vector<Json> newestFirst;
+    for (auto message = conversation.messages.rbegin();
+         message != conversation.messages.rend() && newestFirst.size() < kMaxKeptRoomMessages; ++message) {
+      if (message->content.size() > kMaxKeptMessageBytes || !plainMessagingId(message->messageId) ||
+          !plainMessagingId(message->clientId)) {
+        continue;
+      }
+      Json kept = keptMessageJson(*message);
+      const size_t size = kept.dump().size() + 1;
+      if (total + size > kKeptMessagingBudget) break;
+      total += size;
+      newestFirst.push_back(std::move(kept));
+    }
+    entries[at->second]["messages"] = Json(std::vector<Json>(newestFirst.rbegin(), newestFirst.rend()));
+  });
+  return Json{{"conversations", std::move(entries)}};
+}
+
+// The conversation of a kept entry; none when the entry is not one the server wrote.
+std::optional<ImConversationRecord> keptConversation(const Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  ImConversationRecord conversation;
+  conversation.conversationId = fieldText(entry, "id");
+  conversation.name = fieldText(entry, "name");
+  conversation.creator = fieldText(entry, "creator");
+  if (!plainMessagingId(conversation.conversationId) || conversation.name.size() > kMaxKeptNameBytes) {
+    return std::nullopt;
+  }
+  if (!conversation.creator.empty() && !plainMessagingId(conversation.creator)) return std::nullopt;
+  const auto members = entry.find("members");
+  if (members == entry.end() || !members->is_array() || members->size() > kMaxKeptMembers) return std::nullopt;
+  std::unordered_set<std::string> memberSet;
+  for (const auto& member : *members) {
+    if (!member.is_string() || !plainMessagingId(member.get<std::string>())) return std::nullopt;
+    if (memberSet.insert(member.get<std::string>()).second) conversation.members.push_back(member.get<std::string>());
+  }
+  const auto attributes = entry.find("attributes");
+  if (attributes == entry.end() || !attributes->is_object() || attributes->dump().size() > kMaxKeptAttributeBytes) {
+    return std::nullopt;
+  }
+  conversation.attributes = *attributes;
+  if (const auto muted = entry.find("mutedBy"); muted != entry.end() && muted->is_array()) {
+    for (const auto& member : *muted) {
+      if (member.is_string() && memberSet.contains(member.get<std::string>())) {
+        conversation.mutedBy.insert(member.get<std::string>());
+      }
+    }
+  }
+  const auto messages = entry.find("messages");
+  if (messages == entry.end() || !messages->is_array()) return conversation;
+  // The newest ones, when a file holds more than the server keeps.
+  const size_t from = messages->size() - std::min(messages->size(), kMaxKeptRoomMessages);
+  std::unordered_set<std::string> seen;
+  for (size_t i = from; i < messages->size(); ++i) {
+    const Json& kept = (*messages)[i];
+    ImMessage message;
+    message.messageId = fieldText(kept, "id");
+    message.clientId = fieldText(kept, "from");
+    message.content = fieldText(kept, "content");
+    message.conversationId = conversation.conversationId;
+    const auto timestamp = kept.find("timestamp");
+    if (!plainMessagingId(message.messageId) || !plainMessagingId(message.clientId) ||
+        message.content.size() > kMaxKeptMessageBytes || timestamp == kept.end() ||
+        !timestamp->is_number_integer() || timestamp->get<int64_t>() < 0 || !seen.insert(message.messageId).second) {
+      continue;
+    }
+    message.sendTimestamp = timestamp->get<int64_t>();
+    conversation.messages.push_back(std::move(message));
+  }
+  return conversation;
+}
+
+}  // namespace
+
+struct KeptMessaging::Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool dirty = false;
+  bool ending = false;
+  // Null once the keeper ends: a change heard late does nothing to the server.
+  ServerState* state = nullptr;
+};
+
+KeptMessaging::KeptMessaging(ServerState& state, std::shared_ptr<platform::im::InProcessImService> messaging)
+    : state_(state), messaging_(std::move(messaging)), shared_(std::make_shared<Shared>()) {
+  if (const auto kept = readKeptFile(state_, kMessagingFile)) {
+    const auto list = kept->find("conversations");
+    std::vector<ImConversationRecord> conversations;
+    std::unordered_set<std::string> ids;
+    if (list != kept->end() && list->is_array()) {
+      for (const auto& entry : *list) {
+        if (conversations.size() >= kMaxKeptConversations) break;
+        auto conversation = keptConversation(entry);
+        if (conversation && ids.insert(conversation->conversationId).second) {
+          conversations.push_back(std::move(*conversation));
+        }
+      }
+    }
+    messaging_->restoreConversations(std::move(conversations));
+  }
+  shared_->state = &state_;
+  const bool keeps = !state_.dataDirectory.empty();
+  std::weak_ptr<platform::im::InProcessImService> service = messaging_;
+  messaging_->setChangeObserver([shared = shared_, service, keeps](const ImMessage* sent) {
+    std::lock_guard lock(shared->mutex);
+    if (!shared->state) return;
+    if (sent) {
+      if (auto messaging = service.lock()) noteFriendRequestSent(*shared->state, *messaging, *sent);
+    }
+    if (!keeps) return;
+    shared->dirty = true;
+    shared->changed.notify_one();
+  });
+  if (keeps) writer_ = std::thread([this] { writeWhenChanged(); });
+}
+
+KeptMessaging::~KeptMessaging() {
+  messaging_->setChangeObserver({});
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->state = nullptr;
+    shared_->ending = true;
+  }
+  shared_->changed.notify_one();
+  if (writer_.joinable()) writer_.join();
+}
+
+void KeptMessaging::writeWhenChanged() {
+  std::unique_lock lock(shared_->mutex);
+  for (;;) {
+    shared_->changed.wait(lock, [this] { return shared_->dirty || shared_->ending; });
+    if (!shared_->dirty) return;
+    shared_->dirty = false;
+    lock.unlock();
+    const std::string text = keptConversations(*messaging_).dump();
+    makeDataDirectory(state_);
+    platform::fs::writeFileAtomically(state_.dataDirectory / kMessagingFile, text);
+    lock.lock();
+  }
+}
+
+}  // namespace devserver
