@@ -54,14 +54,7 @@ TEST_F(ProgramFieldsTest, TheNicknameStandsInFromItsBoxAndItsClearButtonEmptiesI
 // "找回密码" (the new password): the placeholders stand in from the left edges of their white boxes.
 TEST_F(ProgramFieldsTest, TheNewPasswordPlaceholdersStandInFromTheirBoxes) {
   start();
-  run("tap 我的");
-  run("open LoginViewController");
-  run("tap 忘记密码?");
-  run("type #register.phone 13800000000");
-  run("tap #register.getCode");
-  run("type #register.code 1234");
-  run("tap 下一步");
-  const std::string shown = run("wait 2");
+  const std::string shown = askForANewPassword("13800000000");
   ASSERT_TRUE(shows(shown, "\"请输入新密码\" #setPassword.password")) << shown;
   auto shot = picture();
   ASSERT_TRUE(shot);

@@ -353,23 +353,6 @@ TEST_F(ProgramFirstRunTest, ALineCutByTheTerminalIsSaidToBeCut) {
               "character cut there dropped; a longer line goes through a script");
 }
 
-// runVelmo as a shell calls it; its exit status, standard output and standard error.
-struct Ran {
-  int status;
-  std::string out;
-  std::string err;
-};
-Ran velmo(std::vector<std::string> args) {
-  args.insert(args.begin(), "velmo");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  const int status = velmo_app::runVelmo(static_cast<int>(argv.size()), argv.data());
-  std::string out = ::testing::internal::GetCapturedStdout();
-  return {status, out, ::testing::internal::GetCapturedStderr()};
-}
-
 TEST_F(ProgramFirstRunTest, OptionsThatCannotWorkAreRefusedBeforeTheAppStarts) {
   std::ofstream(home / "file") << "not a folder";
   const std::string h = home.string();
@@ -388,7 +371,7 @@ TEST_F(ProgramFirstRunTest, OptionsThatCannotWorkAreRefusedBeforeTheAppStarts) {
       {{"--home", h, "--bogus"}, 2, "unknown option --bogus"},
   };
   for (const auto& c : cases) {
-    const Ran ran = velmo(c.args);
+    const auto ran = velmo_test::runVelmoAsAShellWould(c.args);
     EXPECT_EQ(ran.status, c.status) << c.args.back();
     EXPECT_TRUE(shows(ran.err, c.said)) << c.args.back() << ": " << ran.err;
     EXPECT_EQ(ran.out, "") << "the app did not start";
@@ -400,7 +383,7 @@ TEST_F(ProgramFirstRunTest, AScriptRunsWithTheConsoleLogKeptInTheContainer) {
   const auto script = home / "script.txt";
   std::ofstream(script) << "web /Store/Detail2?bid=1001\r\nbogus\r\nscreen\r\n";
   const std::string h = home.string();
-  Ran ran = velmo({"--home", h, "--port", "0", "--fast", "--script", script.string()});
+  auto ran = velmo_test::runVelmoAsAShellWould({"--home", h, "--port", "0", "--fast", "--script", script.string()});
   EXPECT_EQ(ran.status, 1);
   EXPECT_TRUE(shows(ran.err, "script.txt:2: stopped at: bogus")) << ran.err;
   EXPECT_EQ(ran.err.find("http://"), std::string::npos) << "the console log is not on the terminal\n" << ran.err;
@@ -411,7 +394,7 @@ TEST_F(ProgramFirstRunTest, AScriptRunsWithTheConsoleLogKeptInTheContainer) {
   EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
-  ran = velmo({"--home", h, "--port", "0", "--fast", "--keep-going", "--verbose", "--script", script.string()});
+  ran = velmo_test::runVelmoAsAShellWould({"--home", h, "--port", "0", "--fast", "--keep-going", "--verbose", "--script", script.string()});
   EXPECT_EQ(ran.status, 1) << "a line failed";
   EXPECT_FALSE(shows(ran.err, "stopped at")) << ran.err;
   EXPECT_TRUE(shows(ran.out, "TabBarButton")) << "the line after the failure ran";

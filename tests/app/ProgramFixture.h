@@ -10,8 +10,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/Program.h"
+#include "core/session/AppDataService.h"
+#include "core/session/UserInfoModel.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/runtime/Process.h"
@@ -78,6 +81,40 @@ class ProgramFixture : public ::testing::Test {
     run("wait " + std::to_string(seconds));
   }
 
+  // "忘记密码?" from the 我的 tab's login screen with the number's accepted code, up to the new password's screen;
+  // what that screen printed.
+  std::string askForANewPassword(const std::string& phone) {
+    run("tap 我的");
+    run("open LoginViewController");
+    run("tap 忘记密码?");
+    run("type #register.phone " + phone);
+    run("tap #register.getCode");
+    run("type #register.code 1234");
+    run("tap 下一步");
+    return run("wait 2");
+  }
+  // The number's password set anew, then logged in with it from the login screen that follows.
+  void setANewPasswordAndLogIn(const std::string& phone, const std::string& password) {
+    askForANewPassword(phone);
+    run("type #setPassword.password " + password);
+    run("type #setPassword.confirm " + password);
+    run("tap 完成");
+    run("wait 2");
+    run("type #login.phone " + phone);
+    run("type #login.password " + password);
+    run("tap #login.submit");
+    run("wait 5");
+  }
+
+  // The logged-in account's id; empty when nobody is logged in.
+  std::string loggedInId() {
+    platform::Process::Scope in(program->process());
+    auto& session = AppDataService::instance();
+    if (!session.isLogin()) return {};
+    auto profile = session.userInfo();
+    return profile && profile->userId ? *profile->userId : std::string();
+  }
+
   // Runs the program a little at a time until the screen shows the text.
   bool waitForScreen(const std::string& text) {
     for (int turn = 0; turn < 100; ++turn) {
@@ -96,5 +133,22 @@ class ProgramFixture : public ::testing::Test {
   std::ostringstream err;
   std::unique_ptr<velmo_app::Program> program;
 };
+
+// `velmo` as a shell runs it, in this process: its exit status, standard output and standard error.
+struct VelmoRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+inline VelmoRun runVelmoAsAShellWould(std::vector<std::string> args) {
+  args.insert(args.begin(), "velmo");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = velmo_app::runVelmo(static_cast<int>(argv.size()), argv.data());
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  return {status, std::move(printed), ::testing::internal::GetCapturedStderr()};
+}
 
 }  // namespace velmo_test

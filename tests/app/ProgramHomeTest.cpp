@@ -17,8 +17,6 @@
 
 #include "ProgramFixture.h"
 #include "app/Program.h"
-#include "core/session/AppDataService.h"
-#include "core/session/UserInfoModel.h"
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/Process.h"
 
@@ -40,32 +38,7 @@ class ProgramHomeTest : public velmo_test::ProgramFixture {
 
   std::filesystem::path outside() const { return home.parent_path() / (home.filename().string() + "-outside"); }
   std::filesystem::path quitScript() const { return outside() / "quit.txt"; }
-
-  std::string loggedInId() {
-    platform::Process::Scope in(program->process());
-    auto& session = AppDataService::instance();
-    if (!session.isLogin()) return {};
-    auto profile = session.userInfo();
-    return profile && profile->userId ? *profile->userId : std::string();
-  }
 };
-
-// runVelmo as a shell calls it, in this process; its exit status, standard output and standard error.
-struct HomeRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-HomeRun runVelmoOnHome(std::vector<std::string> args) {
-  args.insert(args.begin(), "velmo");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  const int status = velmo_app::runVelmo(static_cast<int>(argv.size()), argv.data());
-  std::string out = ::testing::internal::GetCapturedStdout();
-  return {status, out, ::testing::internal::GetCapturedStderr()};
-}
 
 std::filesystem::perms permissionsOf(const std::filesystem::path& path) {
   return std::filesystem::symlink_status(path).permissions() & std::filesystem::perms::all;
@@ -99,8 +72,8 @@ TEST_F(ProgramHomeTest, ALinkOrAFifoWhereTheLaunchWritesIsKeptAsideAndTheLaunchC
       std::filesystem::create_symlink(theirs, entry);
     }
 
-    const HomeRun ran =
-        runVelmoOnHome({"--home", home.string(), "--port", "0", "--fast", "--script", quitScript().string()});
+    const velmo_test::VelmoRun ran =
+        velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--port", "0", "--fast", "--script", quitScript().string()});
 
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_TRUE(shows(ran.out, "TabBarButton")) << "the app started and showed its screen\n" << ran.out;
@@ -125,8 +98,8 @@ TEST_F(ProgramHomeTest, ASecondProgramOnAHomeInUseIsRefusedAndTheFirstGoesOn) {
   start();
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt == 0 ? "the second" : "a third, after the second was refused");
-    const HomeRun second =
-        runVelmoOnHome({"--home", home.string(), "--port", "0", "--fast", "--script", quitScript().string()});
+    const velmo_test::VelmoRun second =
+        velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--port", "0", "--fast", "--script", quitScript().string()});
     EXPECT_EQ(second.status, 1);
     EXPECT_TRUE(shows(second.err, "another velmo is running on the home \"" + home.string() + "\"")) << second.err;
     EXPECT_TRUE(shows(second.err, "give this one a home of its own with --home DIR")) << second.err;

@@ -5,15 +5,11 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ProgramFixture.h"
@@ -21,12 +17,11 @@
 #include "app/ProgramParts.h"
 #include "chat/ChatBaseViewController.h"
 #include "chatkit/XHMessageModel.h"
-#include "core/session/AppDataService.h"
-#include "core/session/UserInfoModel.h"
 #include "devserver/DevServer.h"
 #include "merchants/WiFiBusinessManager.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/NavigationController.h"
+#include "support/HeldDerivation.h"
 
 namespace {
 
@@ -35,15 +30,6 @@ using velmo_app::Outcome;
 class ProgramNextRunTest : public velmo_test::ProgramFixture {
  protected:
   ProgramNextRunTest() { seenTheGuide(); }
-
-  // The logged-in account's id; empty when nobody is logged in.
-  std::string loggedInId() {
-    platform::Process::Scope in(program->process());
-    auto& session = AppDataService::instance();
-    if (!session.isLogin()) return {};
-    auto profile = session.userInfo();
-    return profile && profile->userId ? *profile->userId : std::string();
-  }
 
   void logInWith(const std::string& phone, const std::string& password) {
     run("tap 我的");
@@ -179,63 +165,17 @@ TEST_F(ProgramNextRunTest, AFollowedMerchantIsStillFollowedInTheNextRun) {
 // hash: the program ends while the derivation is held.
 TEST_F(ProgramNextRunTest, AQuitAtOnceAfterALaunchThatLogsInWaitsForNoPasswordDerivation) {
   start();
-  run("tap 我的");
-  run("open LoginViewController");
-  run("tap 忘记密码?");
-  run("type #register.phone 13800000000");
-  run("tap #register.getCode");
-  run("type #register.code 1234");
-  run("tap 下一步");
-  run("wait 2");
-  run("type #setPassword.password fresh-pass");
-  run("type #setPassword.confirm fresh-pass");
-  run("tap 完成");
-  run("wait 2");
-  run("type #login.phone 13800000000");
-  run("type #login.password fresh-pass");
-  run("tap #login.submit");
-  run("wait 5");
+  setANewPasswordAndLogIn("13800000000", "fresh-pass");
   ASSERT_EQ(loggedInId(), "u-1001");
   program.reset();
 
-  struct Held {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool released = false;
-    bool ended = false;
-  };
-  auto held = std::make_shared<Held>();
-  devserver::DevServer::setDerivationGate([held] {
-    std::unique_lock lock(held->mutex);
-    held->entered = true;
-    held->changed.notify_all();
-    held->changed.wait(lock, [&] { return held->released; });
-  });
+  velmo_test::HeldDerivation held;
   start();
-  {
-    std::unique_lock lock(held->mutex);
-    ASSERT_TRUE(held->changed.wait_for(lock, std::chrono::minutes(1), [&] { return held->entered; }))
-        << "the launch's automatic login sends the kept password";
-  }
-  // Should the end wait for the derivation, this lets it go after a while, so the test ends and says so.
-  std::thread letGo([held] {
-    std::unique_lock lock(held->mutex);
-    held->changed.wait_for(lock, std::chrono::minutes(1), [&] { return held->ended; });
-    held->released = true;
-    held->changed.notify_all();
+  ASSERT_TRUE(held.waitUntilHeld()) << "the launch's automatic login sends the kept password";
+  const bool stillHeld = held.whileHeld([&] {
+    EXPECT_EQ(program->execute("quit"), Outcome::Quit);
+    program.reset();
   });
-  EXPECT_EQ(program->execute("quit"), Outcome::Quit);
-  program.reset();
-  bool stillHeld = false;
-  {
-    std::lock_guard lock(held->mutex);
-    stillHeld = !held->released;
-    held->ended = true;
-  }
-  held->changed.notify_all();
-  letGo.join();
-  devserver::DevServer::setDerivationGate({});
   EXPECT_TRUE(stillHeld) << "the program's end waited for the derivation";
 }
 
@@ -264,22 +204,7 @@ TEST_F(ProgramNextRunTest, ARegisteredAccountAndANewPasswordLogInInTheNextRun) {
   EXPECT_TRUE(shows(listed, "  u-5001  新朋友  13900000001\n")) << listed;
   EXPECT_TRUE(shows(listed, "  u-2002  Mia  13900000108\n")) << listed;
 
-  run("tap 我的");
-  run("open LoginViewController");
-  run("tap 忘记密码?");
-  run("type #register.phone 13900000001");
-  run("tap #register.getCode");
-  run("type #register.code 1234");
-  run("tap 下一步");
-  run("wait 2");
-  run("type #setPassword.password fresh-pass");
-  run("type #setPassword.confirm fresh-pass");
-  run("tap 完成");
-  run("wait 2");
-  run("type #login.phone 13900000001");
-  run("type #login.password fresh-pass");
-  run("tap #login.submit");
-  run("wait 5");
+  setANewPasswordAndLogIn("13900000001", "fresh-pass");
   ASSERT_EQ(loggedInId(), "u-5001");
   EXPECT_FALSE(shows(program->screen(), "下线通知")) << "the same phone logging in again is not elsewhere";
 

@@ -10,16 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/network/CoreReplyModels.h"
@@ -36,6 +32,7 @@
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
 #include "platform/settings/Settings.h"
+#include "support/HeldDerivation.h"
 #include "support/TestProcess.h"
 
 using platform::Json;
@@ -254,45 +251,13 @@ TEST_F(KeptWorldTest, AServerStopsWhileAPasswordsDerivationIsHeld) {
       Json{{"13900000062", {{"userId", "u-7062"}, {"nickName", "等等"}, {"password", keptHash("secret1", 1)}}}}
           .dump()));
   nextRun();
-  struct Held {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool released = false;
-    bool stopped = false;
-  };
-  auto held = std::make_shared<Held>();
-  devserver::DevServer::setDerivationGate([held] {
-    std::unique_lock lock(held->mutex);
-    held->entered = true;
-    held->changed.notify_all();
-    held->changed.wait(lock, [&] { return held->released; });
-  });
+  velmo_test::HeldDerivation held;
   std::optional<bool> given;
   InterfaceManager::userLoginWith("13900000062", "secret1", [&](bool ok, const auto&, const ReplyObject&) {
     given = ok;
   });
-  {
-    std::unique_lock lock(held->mutex);
-    ASSERT_TRUE(held->changed.wait_for(lock, std::chrono::minutes(1), [&] { return held->entered; }));
-  }
-  // Should the stop wait for the derivation, this lets it go after a while, so the test ends and says so.
-  std::thread letGo([held] {
-    std::unique_lock lock(held->mutex);
-    held->changed.wait_for(lock, std::chrono::minutes(1), [&] { return held->stopped; });
-    held->released = true;
-    held->changed.notify_all();
-  });
-  server->stop();
-  bool stillHeld = false;
-  {
-    std::lock_guard lock(held->mutex);
-    stillHeld = !held->released;
-    held->stopped = true;
-  }
-  held->changed.notify_all();
-  letGo.join();
-  devserver::DevServer::setDerivationGate({});
+  ASSERT_TRUE(held.waitUntilHeld());
+  const bool stillHeld = held.whileHeld([&] { server->stop(); });
   EXPECT_TRUE(stillHeld) << "the stop waited for the derivation";
   EXPECT_TRUE(app.runUntil([&] { return given.has_value(); }));
   EXPECT_EQ(given, false);
