@@ -14,15 +14,28 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "Could not list the tests of ${TEST_EXECUTABLE} (${result}):\n${listing}\n${errors}")
 endif()
 
+# The suites that take longest, with their seconds under the sanitizers on one core: CTest starts the costliest
+# first, so that they run beside the many short ones rather than alone at the end (a fresh build has no timing
+# history of its own to go by).
+set(long_suites
+    "ManualAndRealClock/ProgramRoomFlickTest=40" "ProgramHugeWebPageTest=30" "KeptWorldTest=20"
+    "ProgramTerminalLinesTest=12" "ProgramFirstRunTest=12" "DevServerBoundsTest=8")
+
 string(REPLACE "\n" ";" lines "${listing}")
 set(content "")
 foreach(line IN LISTS lines)
   # A suite line is its name and a dot, at the start of the line; cases follow indented.
   if(line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
     set(suite "${CMAKE_MATCH_1}")
+    set(cost "")
+    foreach(long IN LISTS long_suites)
+      if(long MATCHES "^(.*)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+        set(cost " COST ${CMAKE_MATCH_2}")
+      endif()
+    endforeach()
     string(APPEND content
            "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-           "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${TIMEOUT}"
+           "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${TIMEOUT}${cost}"
            " WORKING_DIRECTORY [==[${WORKING_DIR}]==])\n")
   endif()
 endforeach()

@@ -1,6 +1,8 @@
-// How the development server keeps the passwords people set: argon2id over a random salt, at the parameters current
-// guidance gives for password storage (RFC 9106 and OWASP: 19 MiB of memory, two passes, one lane), which costs a
-// few tens of milliseconds. Each kept hash names its scheme and parameters, so they can change without breaking
+// How the development server keeps the passwords people set: argon2id over a random salt, at parameters current
+// guidance gives for password storage (OWASP's password storage advice: 7 MiB of memory, five passes, one lane,
+// which it rates as strong as its 19 MiB with two passes), which costs a few tens of milliseconds. Of the options
+// it gives, the one with the least memory: a launch's login pays for every page of it the first time it is
+// touched, which doubled the time of the larger ones there. Each kept hash names its scheme and parameters, so they can change without breaking
 // kept files; what a file may ask for is bounded, so a hand-edited one cannot make a login allocate or run without
 // end. Hashes of the earlier scheme (PBKDF2-HMAC-SHA256) still open their accounts and are replaced at their next
 // successful login.
@@ -36,9 +38,9 @@ using platform::Json;
 namespace {
 
 constexpr const char* kArgon2Scheme = "argon2id";
-// RFC 9106's second recommended option, and OWASP's first: m = 19 MiB, t = 2, p = 1.
-constexpr int64_t kMemoryKiB = 19 * 1024;
-constexpr int64_t kPasses = 2;
+// OWASP's m = 7 MiB, t = 5, p = 1.
+constexpr int64_t kMemoryKiB = 7 * 1024;
+constexpr int64_t kPasses = 5;
 constexpr int64_t kLanes = 1;
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;

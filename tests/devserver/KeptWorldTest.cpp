@@ -169,17 +169,17 @@ TEST_F(KeptWorldTest, RegistrationsAndNewPasswordsOutliveTheServerAsSaltedHashes
   const Json kept = Json::parse(*text);
   EXPECT_NE(kept["13900000001"]["password"].value("salt", ""), kept["13800000000"]["password"].value("salt", ""))
       << "each hash has its own salt";
-  // Each hash is argon2id of the password with 19 MiB, two passes and one lane over 16 random bytes: worked out
+  // Each hash is argon2id of the password with 7 MiB, five passes and one lane over 16 random bytes: worked out
   // again here from what the file says, it is the hash the file holds.
   for (const auto& [phone, password] : {std::pair{"13900000001", "secret1"}, {"13800000000", "fresh-pass"}}) {
     SCOPED_TRACE(phone);
     const Json& hash = kept[phone]["password"];
     EXPECT_EQ(hash.value("scheme", ""), "argon2id");
-    EXPECT_EQ(hash.value("m", 0), 19456);
-    EXPECT_EQ(hash.value("t", 0), 2);
+    EXPECT_EQ(hash.value("m", 0), 7168);
+    EXPECT_EQ(hash.value("t", 0), 5);
     EXPECT_EQ(hash.value("p", 0), 1);
     EXPECT_EQ(hash.value("salt", "").size(), 32u);
-    EXPECT_EQ(hash, keptArgon2(password, 19456, 2, 1, hash.value("salt", "")));
+    EXPECT_EQ(hash, keptArgon2(password, 7168, 5, 1, hash.value("salt", "")));
   }
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -236,7 +236,7 @@ TEST_F(KeptWorldTest, AHashOfTheEarlierSchemeOpensItsAccountAndItsLoginReplacesI
   EXPECT_EQ(refusal(login("13900000061", "secret1")), "");
   const Json current = keptPassword();
   EXPECT_EQ(current.value("scheme", ""), "argon2id");
-  EXPECT_EQ(current, keptArgon2("secret1", 19456, 2, 1, current.value("salt", "")));
+  EXPECT_EQ(current, keptArgon2("secret1", 7168, 5, 1, current.value("salt", "")));
   nextRun();
   EXPECT_EQ(refusal(login("13900000061", "secret1")), "");
   EXPECT_EQ(refusal(login("13900000061", "secret2")), "手机号或密码错误");
