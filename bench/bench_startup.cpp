@@ -30,6 +30,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -174,6 +175,16 @@ Samples gRegisteredLogin;
 Samples gDemoLogin;
 std::vector<double> gWalkPeak;
 
+// Whether the printed screens show one of the texts, which '|' parts.
+bool showsAny(const std::string& printed, std::string_view texts) {
+  for (size_t from = 0;;) {
+    const size_t bar = texts.find('|', from);
+    if (printed.find(texts.substr(from, bar - from)) != std::string::npos) return true;
+    if (bar == std::string_view::npos) return false;
+    from = bar + 1;
+  }
+}
+
 // One launch of each of the three, in turn (which goes first rotates); the user's command's time is the
 // benchmark's.
 void launchBesideFloor(benchmark::State& state, const fs::path* from, const fs::path& input, Samples& samples,
@@ -193,14 +204,14 @@ void launchBesideFloor(benchmark::State& state, const fs::path* from, const fs::
       fresh();
       app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string()}, input, s.output);
       const std::string printed = readAll(s.output);
-      shown = shown && printed.find(firstScreenShows) != std::string::npos &&
+      shown = shown && showsAny(printed, firstScreenShows) &&
               (!appShows || printed.find(appShows) != std::string::npos);
     };
     const auto launchAlone = [&] {
       fresh();
       alone = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--server", s.serverUrl}, input,
                          s.output);
-      shown = shown && readAll(s.output).find(firstScreenShows) != std::string::npos;
+      shown = shown && showsAny(readAll(s.output), firstScreenShows);
     };
     const auto launchFloor = [&] { floor = runProcess({VELMO_FLOOR_PROGRAM}, s.quitInput, s.work / "floor.txt"); };
     const std::function<void()> order[3] = {launchApp, launchAlone, launchFloor};
@@ -229,8 +240,9 @@ void BM_SecondLaunch(benchmark::State& state) {
   launchBesideFloor(state, &setup().prepared, setup().quitInput, gSecond, "TabBarButton");
 }
 void BM_SecondLaunchRegistered(benchmark::State& state) {
-  // Its first screen waits for the automatic login, as every launch with an account logged in does.
-  launchBesideFloor(state, &setup().registered, setup().quitInput, gRegistered, "正在登录");
+  // Its first screen waits for the automatic login, as every launch with an account logged in does, unless the
+  // login's reply came first.
+  launchBesideFloor(state, &setup().registered, setup().quitInput, gRegistered, "正在登录|TabBarButton");
 }
 // Until the automatic login's reply. The app alone logs in at this program's server, which has no such account:
 // only the server inside has a figure that counts here, and the run is a failure unless its login went through.
