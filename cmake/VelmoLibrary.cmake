@@ -71,6 +71,14 @@ function(velmo_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  # The cases themselves are built without UndefinedBehaviorSanitizer's checks: they run under both sanitizers,
+  # and every line of the app and of the test support they call is built with both, but checking the cases' own
+  # arithmetic and casts cost a third of their compile time, which on two cores pushed a clean build and run past
+  # fifteen minutes. AddressSanitizer stays: a case reading what it freed is caught. All test executables take the
+  # same flags, so they share one precompiled header.
+  if(VELMO_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   velmo_precompile(${name} test <gtest/gtest.h>)
   velmo_unity(${name})
   # Every suite starts the executable anew; a position-dependent one has far fewer relocations to apply first.
