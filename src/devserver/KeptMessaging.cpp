@@ -23,6 +23,7 @@
 #include "platform/im/ImConversationRecord.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
 
 namespace devserver {
 
@@ -48,9 +49,9 @@ static_assert(kKeptMessagingBudget < kMaxKeptFileBytes);
 // path or a line of text.
 bool plainMessagingId(const std::string& id) {
   return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
-                  c == '.';
-         });
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
+           c == '.';
+  });
 }
 
 // A room, as the app tells one from a single chat: a non-zero "type".
@@ -77,7 +78,7 @@ Json keptConversations(const platform::im::InProcessImService& messaging) {
     if (conversation.name.size() > kMaxKeptNameBytes || conversation.members.size() > kMaxKeptMembers) return;
     if (!conversation.creator.empty() && !plainMessagingId(conversation.creator)) return;
     const bool plainMembers = std::all_of(conversation.members.begin(), conversation.members.end(), plainMessagingId);
-    const std::string attributes = conversation.attributes.dump();
+    const std::string attributes = platform::dumpJson(conversation.attributes);
     if (!plainMembers || attributes.size() > kMaxKeptAttributeBytes) return;
     Json entry = {{"id", conversation.conversationId},
                   {"name", conversation.name},
@@ -86,7 +87,7 @@ Json keptConversations(const platform::im::InProcessImService& messaging) {
                   {"attributes", conversation.attributes},
                   {"mutedBy", conversation.mutedBy},
                   {"messages", Json::array()}};
-    const size_t size = entry.dump().size() + 1;
+    const size_t size = platform::dumpJson(entry).size() + 1;
     if (entries.size() >= kMaxKeptConversations || total + size > kKeptMessagingBudget) {
       full = true;
       return;
@@ -107,7 +108,7 @@ Json keptConversations(const platform::im::InProcessImService& messaging) {
         continue;
       }
       Json kept = keptMessageJson(*message);
-      const size_t size = kept.dump().size() + 1;
+      const size_t size = platform::dumpJson(kept).size() + 1;
       if (total + size > kKeptMessagingBudget) break;
       total += size;
       newestFirst.push_back(std::move(kept));
@@ -136,7 +137,8 @@ std::optional<ImConversationRecord> keptConversation(const Json& entry) {
     if (memberSet.insert(member.get<std::string>()).second) conversation.members.push_back(member.get<std::string>());
   }
   const auto attributes = entry.find("attributes");
-  if (attributes == entry.end() || !attributes->is_object() || attributes->dump().size() > kMaxKeptAttributeBytes) {
+  if (attributes == entry.end() || !attributes->is_object() ||
+      platform::dumpJson(*attributes).size() > kMaxKeptAttributeBytes) {
     return std::nullopt;
   }
   conversation.attributes = *attributes;
@@ -161,8 +163,8 @@ std::optional<ImConversationRecord> keptConversation(const Json& entry) {
     message.conversationId = conversation.conversationId;
     const auto timestamp = kept.find("timestamp");
     if (!plainMessagingId(message.messageId) || !plainMessagingId(message.clientId) ||
-        message.content.size() > kMaxKeptMessageBytes || timestamp == kept.end() ||
-        !timestamp->is_number_integer() || timestamp->get<int64_t>() < 0 || !seen.insert(message.messageId).second) {
+        message.content.size() > kMaxKeptMessageBytes || timestamp == kept.end() || !timestamp->is_number_integer() ||
+        timestamp->get<int64_t>() < 0 || !seen.insert(message.messageId).second) {
       continue;
     }
     message.sendTimestamp = timestamp->get<int64_t>();
@@ -233,7 +235,9 @@ void KeptMessaging::writeWhenChanged() {
     if (!shared_->dirty) return;
     shared_->dirty = false;
     lock.unlock();
-    const std::string text = keptConversations(*messaging_).dump();
+    // What peers said is not checked as UTF-8 on its way through the service: a byte that is not is kept as U+FFFD
+    // rather than thrown over on this thread, which nothing catches.
+    const std::string text = platform::dumpJson(keptConversations(*messaging_));
     makeDataDirectory(state_);
     platform::fs::writeFileAtomically(state_.dataDirectory / kMessagingFile, text);
     lock.lock();

@@ -1,7 +1,7 @@
 // What of the demo world the development server keeps across runs in its data directory: the accounts in
 // "profiles.json" (the registered ones with their ids, each one's profile edits, and the passwords people set,
-// as salted hashes only, PasswordHash.cpp), and the avatars beside it. A server started on the same directory answers as the last
-// one left off, so the next run of `velmo` logs in where the last one did.
+// as salted hashes only, PasswordHash.cpp), and the avatars beside it. A server started on the same directory answers
+// as the last one left off, so the next run of `velmo` logs in where the last one did.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -162,7 +162,8 @@ bool checkDataDirectory(const ServerState& state) {
 void writeKeptFile(const ServerState& state, const char* name, const Json& content) {
   if (state.dataDirectory.empty()) return;
   makeDataDirectory(state);
-  platform::fs::writeFileAtomically(state.dataDirectory / name, content.dump(2));
+  platform::fs::writeFileAtomically(state.dataDirectory / name,
+                                    content.dump(2, ' ', false, Json::error_handler_t::replace));
 }
 
 void saveAccounts(ServerState& state) {

@@ -73,7 +73,7 @@ Json keptArgon2(const std::string& password, int64_t memoryKiB, int64_t passes, 
   // The library refuses what it cannot work out; the server is asked for it all the same.
   argon2id_hash_raw(static_cast<uint32_t>(passes), static_cast<uint32_t>(memoryKiB), static_cast<uint32_t>(lanes),
                     password.data(), password.size(), salt.data(), salt.size(), hash, sizeof hash);
-  return {{"scheme", "argon2id"}, {"m", memoryKiB}, {"t", passes},
+  return {{"scheme", "argon2id"}, {"m", memoryKiB},  {"t", passes},
           {"p", lanes},           {"salt", saltHex}, {"hash", hexOf(hash, sizeof hash)}};
 }
 
@@ -228,8 +228,8 @@ TEST_F(KeptWorldTest, AHashOfTheEarlierSchemeOpensItsAccountAndItsLoginReplacesI
       Json{{"13900000061", {{"userId", "u-7061"}, {"nickName", "旧的"}, {"password", old}}}}.dump()));
   nextRun();
   const auto keptPassword = [&] {
-    return Json::parse(platform::fs::readFile(data / "profiles.json").value_or("{}"))["13900000061"].value(
-        "password", Json());
+    return Json::parse(platform::fs::readFile(data / "profiles.json").value_or("{}"))["13900000061"].value("password",
+                                                                                                           Json());
   };
   EXPECT_EQ(refusal(login("13900000061", "secret2")), "手机号或密码错误");
   EXPECT_EQ(keptPassword(), old) << "a refused login changes nothing";
@@ -253,9 +253,8 @@ TEST_F(KeptWorldTest, AServerStopsWhileAPasswordsDerivationIsHeld) {
   nextRun();
   velmo_test::HeldDerivation held;
   std::optional<bool> given;
-  InterfaceManager::userLoginWith("13900000062", "secret1", [&](bool ok, const auto&, const ReplyObject&) {
-    given = ok;
-  });
+  InterfaceManager::userLoginWith("13900000062", "secret1",
+                                  [&](bool ok, const auto&, const ReplyObject&) { given = ok; });
   ASSERT_TRUE(held.waitUntilHeld());
   const bool stillHeld = held.whileHeld([&] { server->stop(); });
   EXPECT_TRUE(stillHeld) << "the stop waited for the derivation";
@@ -546,8 +545,13 @@ namespace {
 
 // A conversation as the messaging file keeps it.
 Json keptConversation(const std::string& id, const Json& members, int type, Json messages = Json::array()) {
-  return {{"id", id},           {"name", ""}, {"creator", ""}, {"members", members}, {"attributes", {{"type", type}}},
-          {"mutedBy", Json::array()}, {"messages", std::move(messages)}};
+  return {{"id", id},
+          {"name", ""},
+          {"creator", ""},
+          {"members", members},
+          {"attributes", {{"type", type}}},
+          {"mutedBy", Json::array()},
+          {"messages", std::move(messages)}};
 }
 
 Json keptMessage(const std::string& id, const std::string& from, const std::string& content) {
@@ -567,7 +571,8 @@ TEST_F(KeptWorldTest, TheMessagingFilePutsBackOnlyWhatTheServerWouldHaveKept) {
   conversations.push_back(keptConversation("c-3", {"u-1001", "u 2002"}, 0));
   conversations.push_back(keptConversation("c-1", {"u-3007"}, 0));
   Json said = Json::array();
-  for (int i = 1; i <= 51; ++i) said.push_back(keptMessage("m-" + std::to_string(i), "u-2002", "第" + std::to_string(i)));
+  for (int i = 1; i <= 51; ++i)
+    said.push_back(keptMessage("m-" + std::to_string(i), "u-2002", "第" + std::to_string(i)));
   conversations.push_back(keptConversation("g-9", {"u-2002"}, 1, said));
   conversations.push_back(keptConversation("g-8", {"u-2002"}, 1,
                                            {keptMessage("n-1", "u-2002", "一"), keptMessage("n-1", "u-2002", "二"),
@@ -575,7 +580,8 @@ TEST_F(KeptWorldTest, TheMessagingFilePutsBackOnlyWhatTheServerWouldHaveKept) {
   // One past the thousand the file keeps: the last is left out.
   for (int i = 0; i < 997; ++i) conversations.push_back(keptConversation("f-" + std::to_string(i), {"u-1001"}, 0));
   conversations.push_back(keptConversation("f-last", {"u-1001"}, 0));
-  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "messaging.json", Json{{"conversations", conversations}}.dump()));
+  ASSERT_TRUE(
+      platform::fs::writeFileAtomically(data / "messaging.json", Json{{"conversations", conversations}}.dump()));
 
   auto messaging = platform::im::InProcessImService::create();
   server = std::make_unique<devserver::DevServer>();
@@ -613,7 +619,32 @@ TEST_F(KeptWorldTest, TheMessagingFilePutsBackOnlyWhatTheServerWouldHaveKept) {
   EXPECT_EQ(again->messages.back().messageId, sent->messageId);
   EXPECT_EQ(again->messages.back().content, "下一轮见");
   EXPECT_TRUE(next->conversation("c-1"));
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat((data / "messaging.json").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A peer's text that is not UTF-8 is kept with U+FFFD in the byte's place: the file is written and read back, where
+// writing it threw on the writer's thread and ended the program.
+TEST_F(KeptWorldTest, ATextThatIsNotUtf8IsKeptWithAReplacementCharacter) {
+  auto messaging = platform::im::InProcessImService::create();
+  server = std::make_unique<devserver::DevServer>();
+  server->setDataDirectory(data);
+  server->setMessagingService(messaging);
+  ASSERT_TRUE(server->start());
+  ASSERT_TRUE(messaging->createConversationWithId("g-7", "Room", {"u-2002"}, {{"type", 1}}));
+  const auto sent = messaging->deliverMessage("g-7", "u-2002", "坏\xff字节");
+  ASSERT_TRUE(sent);
+  server.reset();
+
+  auto next = platform::im::InProcessImService::create();
+  server = std::make_unique<devserver::DevServer>();
+  server->setDataDirectory(data);
+  server->setMessagingService(next);
+  ASSERT_TRUE(server->start());
+  const auto room = next->conversation("g-7");
+  ASSERT_TRUE(room);
+  ASSERT_EQ(room->messages.size(), 1u);
+  EXPECT_EQ(room->messages[0].messageId, sent->messageId);
+  EXPECT_EQ(room->messages[0].content, "坏\xEF\xBF\xBD字节");
 }
