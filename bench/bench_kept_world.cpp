@@ -6,7 +6,6 @@
 // with every one read before took 19 s for 30,000 requests and 3 min 27 s for 100,000.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -54,7 +53,7 @@ KeptFiles keptFiles(int accounts, int requests) {
   return {profiles.dump(2), Json{{"friendLists", Json::object()}, {"friendRequests", open}}.dump(2)};
 }
 
-// A server started on a data directory holding `files`, and stopped.
+// A server started on the data directory, and stopped.
 bool startOn(const std::filesystem::path& data) {
   devserver::DevServer server;
   server.setDataDirectory(data);

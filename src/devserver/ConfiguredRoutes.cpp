@@ -277,8 +277,12 @@ Json followedMerchant(const ServerState& state, const std::string& id) {
 }
 
 constexpr const char* kMarksFile = "marks.json";
-// The two marks a user gives a merchant, by the list each is kept in.
-constexpr const char* kMarkLists[] = {"Zan", "GuanZhu"};
+// The two marks a user gives a merchant: the list each is kept in, and the merchant's count it adds to.
+struct MarkList {
+  const char* list;
+  const char* field;
+};
+constexpr MarkList kMarkLists[] = {{"Zan", "Praise"}, {"GuanZhu", "Attention"}};
 
 }  // namespace
 
@@ -286,13 +290,29 @@ void saveMarks(const ServerState& state) {
   Json kept = Json::object();
   for (const auto& [phone, lists] : state.marks) {
     Json entry = Json::object();
-    for (const char* list : kMarkLists) {
+    for (const auto& [list, field] : kMarkLists) {
       const auto ids = lists.find(list);
       entry[list] = ids == lists.end() ? Json::array() : Json(ids->second);
     }
     kept[phone] = std::move(entry);
   }
   writeKeptFile(state, kMarksFile, kept);
+}
+
+std::optional<long> changeMark(ServerState& state, const std::string& phone, const std::string& id,
+                               std::string_view list, bool set) {
+  const auto kind = std::find_if(std::begin(kMarkLists), std::end(kMarkLists),
+                                 [&](const MarkList& mark) { return mark.list == list; });
+  if (kind == std::end(kMarkLists)) return std::nullopt;
+  Json* count = countOf(state.world, id, kind->field);
+  if (!count) return std::nullopt;
+  std::set<std::string>& marked = state.marks[phone][kind->list];
+  const bool changed = set ? marked.insert(id).second : marked.erase(id) > 0;
+  long value = std::strtol(count->get<std::string>().c_str(), nullptr, 10);
+  if (changed) value = std::max(0L, value + (set ? 1 : -1));
+  *count = std::to_string(value);
+  if (changed) saveMarks(state);
+  return value;
 }
 
 void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys) {
@@ -311,13 +331,12 @@ void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKey
   struct Mark {
     const char* path;
     const char* list;
-    const char* field;
-    int change;
+    bool set;
   };
-  static constexpr Mark kMarks[] = {{"/api/business/praise", "Zan", "Praise", 1},
-                                    {"/api/business/praise/cancel", "Zan", "Praise", -1},
-                                    {"/api/business/attention", "GuanZhu", "Attention", 1},
-                                    {"/api/business/attention/cancel", "GuanZhu", "Attention", -1}};
+  static constexpr Mark kMarks[] = {{"/api/business/praise", "Zan", true},
+                                    {"/api/business/praise/cancel", "Zan", false},
+                                    {"/api/business/attention", "GuanZhu", true},
+                                    {"/api/business/attention/cancel", "GuanZhu", false}};
   for (const Mark& mark : kMarks) {
     server.Post(mark.path, [&state, &keys, mark](const httplib::Request& request, httplib::Response& r) {
       if (!fromTheApp(request, keys)) return replyJson(r, envelope(403, "非法客户端", nullptr));
@@ -325,15 +344,9 @@ void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKey
       if (!phone) return replyJson(r, envelope(401, "请先登录", nullptr));
       const std::string id = requestFields(request).value("BusinessID", "");
       std::lock_guard lock(state.mutex);
-      Json* count = countOf(state.world, id, mark.field);
-      if (!count) return replyJson(r, envelope(404, "商户不存在", nullptr));
-      std::set<std::string>& marked = state.marks[*phone][mark.list];
-      const bool changed = mark.change > 0 ? marked.insert(id).second : marked.erase(id) > 0;
-      long value = std::strtol(count->get<std::string>().c_str(), nullptr, 10);
-      if (changed) value = std::max(0L, value + mark.change);
-      *count = std::to_string(value);
-      if (changed) saveMarks(state);
-      replyJson(r, envelope(200, "成功", {{"num", std::to_string(value)}}));
+      const auto value = changeMark(state, *phone, id, mark.list, mark.set);
+      if (!value) return replyJson(r, envelope(404, "商户不存在", nullptr));
+      replyJson(r, envelope(200, "成功", {{"num", std::to_string(*value)}}));
     });
   }
 
@@ -449,10 +462,9 @@ void loadSavedMarks(ServerState& state) {
   for (const auto& [phone, lists] : kept->items()) {
     // An account's marks of a merchant the world has, each once: a hand-edited file adds nothing else.
     if (!phones.contains(phone) || !lists.is_object()) continue;
-    for (const char* list : kMarkLists) {
+    for (const auto& [list, field] : kMarkLists) {
       const auto ids = lists.find(list);
       if (ids == lists.end() || !ids->is_array()) continue;
-      const char* field = std::string_view(list) == "Zan" ? "Praise" : "Attention";
       for (const auto& id : *ids) {
         if (!id.is_string()) continue;
         Json* count = countOf(state.world, id.get<std::string>(), field);

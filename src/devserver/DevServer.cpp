@@ -145,7 +145,6 @@ bool DevServer::start(int port) {
   loadSavedFriends(impl_->state);
   loadSavedMarks(impl_->state);
 
-  impl_->state.derivations = std::make_shared<DerivationSignal>();
   std::shared_ptr<platform::im::InProcessImService> messaging;
   {
     std::lock_guard lock(impl_->state.mutex);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "devserver/DevServer.h"
@@ -21,7 +22,7 @@
 namespace platform::im {
 class InProcessImService;
 struct ImMessage;
-}
+}  // namespace platform::im
 
 namespace devserver {
 
@@ -194,6 +195,13 @@ void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKey
 void loadSavedMarks(ServerState& state);
 // Writes every account's marks. Call with the state's lock held.
 void saveMarks(const ServerState& state);
+// Sets or takes away a user's mark of a merchant ("Zan" recommends, "GuanZhu" follows), moving the merchant's count
+// by one when the mark changed and keeping the marks: the count afterwards, none for a merchant the world does not
+// have. Call with the state's lock held.
+std::optional<long> changeMark(ServerState& state, const std::string& phone, const std::string& id,
+                               std::string_view list, bool set);
+// The account of a phone number; none for a number no account has. Call with the state's lock held.
+platform::Json* accountWithPhone(platform::Json& world, const std::string& phone);
 // The demo world's friends, added to the world before its addresses are filled in.
 void addDemoFriends(platform::Json& world);
 // The friendships and open friend requests kept in the data directory, in place of the demo world's. After the

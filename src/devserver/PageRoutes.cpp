@@ -1,7 +1,6 @@
 // The merchant web site of the development server: the merchant pages the in-app web container shows, with the
 // links of the native bridge, and the portal page that shares link to. A page greets the user whose login token
 // it was given, as the real site does.
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -214,12 +213,7 @@ void addPageRoutes(RouteTable& server, ServerState& state) {
                      response.status = 404;
                      return;
                    }
-                   auto& followed = state.marks[owner->second]["GuanZhu"];
-                   if (follow ? followed.insert(id).second : followed.erase(id) > 0) {
-                     const long count = std::strtol(merchant.value("Attention", "0").c_str(), nullptr, 10);
-                     merchant["Attention"] = std::to_string(std::max(0L, count + (follow ? 1 : -1)));
-                     saveMarks(state);
-                   }
+                   changeMark(state, owner->second, id, "GuanZhu", follow);
                  }
                  merchantPage(state, request, response);
                });
@@ -251,9 +245,10 @@ void addPageRoutes(RouteTable& server, ServerState& state) {
              });
   // The official web site, which the About screen's "官方网站" opens (its address is the server's own).
   server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-    replyPage(response, "维墨Velmo官方网站",
-              "<h1>维墨Velmo</h1><p>连上商户的Velmo WiFi，就能看到商户的优惠券和热聊，好友、墨币和积分商城都在一个App里。</p>"
-              "<a href=\"/wifi/portal\">免费WiFi</a>");
+    replyPage(
+        response, "维墨Velmo官方网站",
+        "<h1>维墨Velmo</h1><p>连上商户的Velmo WiFi，就能看到商户的优惠券和热聊，好友、墨币和积分商城都在一个App里。</p>"
+        "<a href=\"/wifi/portal\">免费WiFi</a>");
   });
   server.Get("/wifi/portal", [](const httplib::Request&, httplib::Response& response) {
     replyPage(response, "维墨智能免费Wifi", "<h1>维墨智能免费Wifi</h1><p>连上商户的Velmo WiFi，优惠自动送到。</p>");

@@ -2,10 +2,10 @@
 // guidance gives for password storage (OWASP's password storage advice: 7 MiB of memory, five passes, one lane,
 // which it rates as strong as its 19 MiB with two passes), which costs a few tens of milliseconds. Of the options
 // it gives, the one with the least memory: a launch's login pays for every page of it the first time it is
-// touched, which doubled the time of the larger ones there. Each kept hash names its scheme and parameters, so they can change without breaking
-// kept files; what a file may ask for is bounded, so a hand-edited one cannot make a login allocate or run without
-// end. Hashes of the earlier scheme (PBKDF2-HMAC-SHA256) still open their accounts and are replaced at their next
-// successful login.
+// touched, which doubled the time of the larger ones there. Each kept hash names its scheme and parameters, so they can
+// change without breaking kept files; what a file may ask for is bounded, so a hand-edited one cannot make a login
+// allocate or run without end. Hashes of the earlier scheme (PBKDF2-HMAC-SHA256) still open their accounts and are
+// replaced at their next successful login.
 //
 // A derivation runs on a thread of its own, never on the connection thread that waits for it: a stopping server
 // stops waiting at once (the login or registration fails) and `quit` never waits for a derivation, which ends
@@ -150,9 +150,10 @@ std::optional<KeptHash> readKeptHash(const Json& kept) {
 
 Json keptHashJson(const KeptHash& kept) {
   const Recipe& recipe = kept.recipe;
-  Json written = recipe.argon2 ? Json{{"scheme", kArgon2Scheme}, {"m", recipe.memoryKiB}, {"t", recipe.passes},
-                                      {"p", recipe.lanes}}
-                               : Json{{"scheme", kPbkdf2Scheme}, {"rounds", recipe.passes}};
+  Json written =
+      recipe.argon2
+          ? Json{{"scheme", kArgon2Scheme}, {"m", recipe.memoryKiB}, {"t", recipe.passes}, {"p", recipe.lanes}}
+          : Json{{"scheme", kPbkdf2Scheme}, {"rounds", recipe.passes}};
   written["salt"] = toHex(recipe.salt.data(), recipe.salt.size());
   written["hash"] = toHex(kept.hash.data(), kept.hash.size());
   return written;
@@ -186,8 +187,7 @@ struct Derivation {
 
 // Works the hash out on a thread of its own and waits for it, or until the server stops: none then, or when the
 // derivation failed.
-std::optional<std::vector<unsigned char>> deriveAside(ServerState& state, const std::string& password,
-                                                      Recipe recipe) {
+std::optional<std::vector<unsigned char>> deriveAside(ServerState& state, const std::string& password, Recipe recipe) {
   const std::shared_ptr<DerivationSignal> signal = state.derivations;
   auto derivation = std::make_shared<Derivation>();
   derivation->password = password;
@@ -237,14 +237,14 @@ bool isCurrent(const Json& kept) {
          hash->recipe.lanes == kLanes;
 }
 
+}  // namespace
+
 Json* accountWithPhone(Json& world, const std::string& phone) {
   for (auto& account : world["accounts"]) {
     if (fieldText(account, "phone") == phone) return &account;
   }
   return nullptr;
 }
-
-}  // namespace
 
 std::optional<Json> keptPasswordHash(const Json& kept) {
   auto hash = readKeptHash(kept);

@@ -91,10 +91,7 @@ Json login(ServerState& state, const Json& fields) {
 }
 
 bool hasAccount(ServerState& state, const std::string& phone) {
-  for (const auto& account : state.world["accounts"]) {
-    if (account["phone"] == phone) return true;
-  }
-  return false;
+  return accountWithPhone(state.world, phone) != nullptr;
 }
 
 // A number of the demo world as it ships: the demo account's, or one of the demo world's people's, who have no
@@ -170,10 +167,7 @@ Json registerAccount(ServerState& state, const Json& fields) {
   if (shippedPhone(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
   if (!spendAcceptedCode(state, phone, "1")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
   Json& accounts = state.world["accounts"];
-  Json* account = nullptr;
-  for (auto& registered : accounts) {
-    if (registered["phone"] == phone) account = &registered;
-  }
+  Json* account = accountWithPhone(state.world, phone);
   if (!account) {
     if (accounts.size() >= kMaxAccounts) return routerFailure("ACCOUNTS_FULL", "注册人数已满");
     accounts.push_back({{"phone", phone}, {"userId", newAccountId(state.world)}});
