@@ -66,24 +66,6 @@ std::string withNulsStoodIn(std::string_view xml) {
   return out;
 }
 
-void appendUtf8(std::string& out, uint32_t point) {
-  if (point < 0x80) {
-    out += static_cast<char>(point);
-  } else if (point < 0x800) {
-    out += static_cast<char>(0xc0 | (point >> 6));
-    out += static_cast<char>(0x80 | (point & 0x3f));
-  } else if (point < 0x10000) {
-    out += static_cast<char>(0xe0 | (point >> 12));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (point & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (point >> 18));
-    out += static_cast<char>(0x80 | ((point >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (point & 0x3f));
-  }
-}
-
 // The character reference at the start of `text` ("&" first) read into `out`; its length, or 0 when it is none
 // and stays as written. The parser's forms: the five named references, "&#" decimal digits ";" and "&#x" hex
 // digits ";". A lone surrogate is written as its three bytes, which wellFormed then replaces.
@@ -122,7 +104,7 @@ size_t readReference(std::string_view text, std::string& out) {
   if (point == 0) {
     out += kNulStandIn;
   } else {
-    appendUtf8(out, tooLarge ? 0xfffd : point);
+    platform::intl::appendUtf8(out, tooLarge ? 0xfffd : point);
   }
   return i + 1;
 }

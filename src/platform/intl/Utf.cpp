@@ -46,6 +46,13 @@ std::string toUtf8(std::u16string_view utf16) {
   return result;
 }
 
+void appendUtf8(std::string& out, char32_t codePoint) {
+  uint8_t buffer[U8_MAX_LENGTH];
+  int32_t written = 0;
+  U8_APPEND_UNSAFE(buffer, written, static_cast<UChar32>(codePoint));
+  out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(written));
+}
+
 size_t utf16Length(std::string_view utf8) {
   size_t units = 0;
   const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());

@@ -18,4 +18,8 @@ size_t utf16Length(std::string_view utf8);
 
 bool isValidUtf8(std::string_view text);
 
+// The code point's bytes, appended; any value up to U+10FFFF, a lone surrogate too (as its three bytes, which a
+// reader that checks the text then replaces).
+void appendUtf8(std::string& out, char32_t codePoint);
+
 }  // namespace platform::intl

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/intl/Utf.h"
+
 namespace ui {
 namespace web_page_reading {
 namespace {
@@ -16,21 +18,7 @@ std::string lowerCased(std::string_view text) {
 
 void appendCodePoint(std::string& out, unsigned long cp) {
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  platform::intl::appendUtf8(out, static_cast<char32_t>(cp));
 }
 
 // The longest character reference read, "&" to ";" in bytes: "&#x10FFFF;" and every named one the reader knows fit.
