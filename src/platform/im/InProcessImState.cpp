@@ -165,12 +165,12 @@ void InProcessImState::finish(Outcome& outcome) {
   for (auto& [loop, task] : outcome.posts) loop.post(std::move(task));
   outcome.posts.clear();
   if (outcome.changed) {
-    std::function<void(const ImMessage*)> observer;
+    std::shared_ptr<const Observer> observer;
     {
       std::lock_guard lock(mutex_);
       observer = observer_;
     }
-    if (observer) observer(outcome.sent ? &*outcome.sent : nullptr);
+    if (observer) (*observer)(outcome.sent ? &*outcome.sent : nullptr);
   }
   if (outcome.completion) outcome.completion();
 }
@@ -750,7 +750,8 @@ void InProcessImState::readConversations(const std::function<void(const ImConver
 
 void InProcessImState::setChangeObserver(std::function<void(const ImMessage* sent)> observer) {
   std::lock_guard lock(mutex_);
-  observer_ = std::move(observer);
+  // Shared, so that each change takes a reference to it rather than a copy of what it holds.
+  observer_ = observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr;
 }
 
 }  // namespace platform::im

@@ -101,7 +101,7 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   struct Outcome {
     std::vector<std::pair<LoopHandle, std::function<void()>>> posts;
     std::function<void()> completion;
-    bool changed = false;             // the conversations changed: the observer hears of it
+    bool changed = false;           // the conversations changed: the observer hears of it
     std::optional<ImMessage> sent;  // the message sent, when that was the change
   };
   using Work = std::function<void(ClientRecord& record, Outcome& outcome)>;
@@ -146,7 +146,8 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   std::vector<std::pair<std::string, ImError>> failures_;  // client id (empty: any client), error
   uint32_t idPrefix_ = 0;
   uint64_t idCounter_ = 0;
-  std::function<void(const ImMessage*)> observer_;
+  using Observer = std::function<void(const ImMessage*)>;
+  std::shared_ptr<const Observer> observer_;
 };
 
 }  // namespace platform::im
