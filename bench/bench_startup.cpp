@@ -6,12 +6,13 @@
 // business tab comes first; another second launch on one where a person registered an account, whose automatic
 // login sends the password the server keeps only as a slow salted hash. That launch quits at once as the others
 // do; and it is timed again until its automatic login's reply is in, beside the same on a home where the demo
-// account is logged in (whose password the server holds as shipped), so the hash's cost at a launch shows. Peak resident memory is the second launch's, from the kernel's account of the
-// child, and that of a walk through what a person does on a first day: the guide, logging in, every tab, the
-// merchant's room, a text and a photo sent there and a voice message played. The walk runs as a script that
-// stops at the first command that cannot be done, and a walk that stops is a failure, not a figure. Idle
-// wake-ups are counted over the threads of an interactive `velmo` left alone: on the first launch's guide, with
-// nothing due, and on two tabs, where the business tab's hot-chat strip rolls every 3 s, shown or not.
+// account is logged in (whose password the server holds as shipped), so the hash's cost at a launch shows. Peak
+// resident memory is the second launch's, from the kernel's account of the child, and that of a walk through what a
+// person does on a first day: the guide, logging in, every tab, the merchant's room, a text and a photo sent there and
+// a voice message played. The walk runs as a script that stops at the first command that cannot be done, and a walk
+// that stops is a failure, not a figure. Idle wake-ups are counted over the threads of an interactive `velmo` left
+// alone: on the first launch's guide, with nothing due, and on two tabs, where the business tab's hot-chat strip rolls
+// every 3 s, shown or not.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -90,13 +91,13 @@ double median(std::vector<double> values) {
 
 struct Setup {
   fs::path work;
-  fs::path home;       // the container a launch runs on
-  fs::path prepared;   // the container after a first launch through the guide
+  fs::path home;        // the container a launch runs on
+  fs::path prepared;    // the container after a first launch through the guide
   fs::path registered;  // the container after a launch that registered an account, logged in at the end
   fs::path demo;        // the container after a launch that logged the demo account in
   fs::path loginInput;  // the first screen, the automatic login's reply, then the end
-  fs::path quitInput;  // "quit": the first screen, then the end
-  fs::path walkInput;  // a first day's walk, as a script
+  fs::path quitInput;   // "quit": the first screen, then the end
+  fs::path walkInput;   // a first day's walk, as a script
   fs::path output;
   // The app-alone side's development server runs here, so that those figures are the app's own: on a phone the
   // servers are elsewhere.
@@ -155,8 +156,8 @@ Setup& setup() {
     std::ofstream(demoLogin) << "swipe left\nswipe left\ntap #guide.start\ntap 我的\nopen LoginViewController\n"
                                 "type #login.phone 13800000000\ntype #login.password velmo2026\ntap #login.submit\n"
                                 "wait 5\nquit\n";
-    runProcess({VELMO_PROGRAM, "--fast", "--home", made.demo.string(), "--script", demoLogin.string()},
-               made.quitInput, made.output);
+    runProcess({VELMO_PROGRAM, "--fast", "--home", made.demo.string(), "--script", demoLogin.string()}, made.quitInput,
+               made.output);
     return made;
   }();
   return s;
@@ -186,9 +187,9 @@ bool showsAny(const std::string& printed, std::string_view texts) {
 }
 
 // One launch of each of the three, in turn (which goes first rotates); the user's command's time is the
-// benchmark's.
+// benchmark's. Without `besideOthers` only the user's command is launched, for a row set beside another such row.
 void launchBesideFloor(benchmark::State& state, const fs::path* from, const fs::path& input, Samples& samples,
-                       const char* firstScreenShows, const char* appShows = nullptr) {
+                       const char* firstScreenShows, const char* appShows = nullptr, bool besideOthers = true) {
   Setup& s = setup();
   int turn = 0;
   for (auto _ : state) {
@@ -204,28 +205,30 @@ void launchBesideFloor(benchmark::State& state, const fs::path* from, const fs::
       fresh();
       app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string()}, input, s.output);
       const std::string printed = readAll(s.output);
-      shown = shown && showsAny(printed, firstScreenShows) &&
-              (!appShows || printed.find(appShows) != std::string::npos);
+      shown =
+          shown && showsAny(printed, firstScreenShows) && (!appShows || printed.find(appShows) != std::string::npos);
     };
     const auto launchAlone = [&] {
       fresh();
-      alone = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--server", s.serverUrl}, input,
-                         s.output);
+      alone =
+          runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string(), "--server", s.serverUrl}, input, s.output);
       shown = shown && showsAny(readAll(s.output), firstScreenShows);
     };
     const auto launchFloor = [&] { floor = runProcess({VELMO_FLOOR_PROGRAM}, s.quitInput, s.work / "floor.txt"); };
     const std::function<void()> order[3] = {launchApp, launchAlone, launchFloor};
-    for (int i = 0; i < 3; ++i) order[(turn + i) % 3]();
+    const int launches = besideOthers ? 3 : 1;
+    for (int i = 0; i < launches; ++i) order[(turn + i) % launches]();
     ++turn;
-    if (!app.exitedWell || !alone.exitedWell || !floor.exitedWell || !shown) {
+    if (!app.exitedWell || (besideOthers && (!alone.exitedWell || !floor.exitedWell)) || !shown) {
       state.SkipWithError(("velmo did not show its first screen:\n" + readAll(s.output)).c_str());
       break;
     }
     state.SetIterationTime(app.milliseconds / 1000.0);
     samples.app.push_back(app.milliseconds);
+    samples.peak.push_back(app.peakMiB);
+    if (!besideOthers) continue;
     samples.alone.push_back(alone.milliseconds);
     samples.floor.push_back(floor.milliseconds);
-    samples.peak.push_back(app.peakMiB);
   }
   state.counters["floor_ms"] = median(samples.floor);
   state.counters["alone_ms"] = median(samples.alone);
@@ -244,13 +247,14 @@ void BM_SecondLaunchRegistered(benchmark::State& state) {
   // login's reply came first.
   launchBesideFloor(state, &setup().registered, setup().quitInput, gRegistered, "正在登录|TabBarButton");
 }
-// Until the automatic login's reply. The app alone logs in at this program's server, which has no such account:
-// only the server inside has a figure that counts here, and the run is a failure unless its login went through.
+// Until the automatic login's reply, the user's command alone: the two rows are set beside each other, and the run
+// is a failure unless the login went through.
 void BM_LoginReplyRegistered(benchmark::State& state) {
-  launchBesideFloor(state, &setup().registered, setup().loginInput, gRegisteredLogin, "TabBarButton", "登录成功");
+  launchBesideFloor(state, &setup().registered, setup().loginInput, gRegisteredLogin, "TabBarButton", "登录成功",
+                    false);
 }
 void BM_LoginReplyDemo(benchmark::State& state) {
-  launchBesideFloor(state, &setup().demo, setup().loginInput, gDemoLogin, "TabBarButton", "登录成功");
+  launchBesideFloor(state, &setup().demo, setup().loginInput, gDemoLogin, "TabBarButton", "登录成功", false);
 }
 
 bool gWalkFailed = false;
@@ -417,14 +421,16 @@ static int report() {
               ratio(gSecond, gSecond.app));
   std::printf("RATIO velmo --fast second launch, app alone / floor: %.2f (target <= none)\n",
               ratio(gSecond, gSecond.alone));
-  std::printf("RATIO velmo --fast second launch with a registered account, server inside / floor: %.2f (target <= "
-              "1.5)\n",
-              ratio(gRegistered, gRegistered.app));
+  std::printf(
+      "RATIO velmo --fast second launch with a registered account, server inside / floor: %.2f (target <= "
+      "1.5)\n",
+      ratio(gRegistered, gRegistered.app));
   // The same launches until the automatic login's reply: the registered account's over the demo account's is what
   // working out its kept hash adds to a launch.
-  std::printf("RATIO velmo --fast launch until the automatic login's reply, registered account / demo account: %.2f "
-              "(target <= none)\n",
-              median(gDemoLogin.app) > 0 ? median(gRegisteredLogin.app) / median(gDemoLogin.app) : 0.0);
+  std::printf(
+      "RATIO velmo --fast launch until the automatic login's reply, registered account / demo account: %.2f "
+      "(target <= none)\n",
+      median(gDemoLogin.app) > 0 ? median(gRegisteredLogin.app) / median(gDemoLogin.app) : 0.0);
   std::printf("RATIO peak RSS second launch MiB: %.1f (target <= 30)\n", median(gSecond.peak));
   if (!gWalkPeak.empty()) {
     std::printf(
