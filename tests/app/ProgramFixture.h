@@ -71,13 +71,21 @@ class ProgramFixture : public ::testing::Test {
     return out.str();
   }
 
-  // Logs the demo account in from the 我的 tab's login screen and lets the app run the seconds after it.
-  void logInAsDemo(int seconds = 5) {
+  // Types the number and the password into the login screen on top and submits them.
+  void submitLogin(const std::string& phone, const std::string& password) {
+    run("type #login.phone " + phone);
+    run("type #login.password " + password);
+    run("tap #login.submit");
+  }
+  // Logs in from the 我的 tab's login screen, not waiting for the reply.
+  void logInWith(const std::string& phone, const std::string& password) {
     run("tap 我的");
     run("open LoginViewController");
-    run("type #login.phone 13800000000");
-    run("type #login.password velmo2026");
-    run("tap #login.submit");
+    submitLogin(phone, password);
+  }
+  // Logs the demo account in from the 我的 tab's login screen and lets the app run the seconds after it.
+  void logInAsDemo(int seconds = 5) {
+    logInWith("13800000000", "velmo2026");
     run("wait " + std::to_string(seconds));
   }
 
@@ -100,9 +108,7 @@ class ProgramFixture : public ::testing::Test {
     run("type #setPassword.confirm " + password);
     run("tap 完成");
     run("wait 2");
-    run("type #login.phone " + phone);
-    run("type #login.password " + password);
-    run("tap #login.submit");
+    submitLogin(phone, password);
     run("wait 5");
   }
 

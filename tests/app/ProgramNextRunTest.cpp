@@ -31,14 +31,6 @@ class ProgramNextRunTest : public velmo_test::ProgramFixture {
  protected:
   ProgramNextRunTest() { seenTheGuide(); }
 
-  void logInWith(const std::string& phone, const std::string& password) {
-    run("tap 我的");
-    run("open LoginViewController");
-    run("type #login.phone " + phone);
-    run("type #login.password " + password);
-    run("tap #login.submit");
-  }
-
   void logOut() {
     run("tap 我的");
     run("tap #me.settings");
@@ -60,7 +52,8 @@ class ProgramNextRunTest : public velmo_test::ProgramFixture {
   std::vector<std::string> stripRolls() {
     platform::Process::Scope in(program->process());
     std::vector<std::string> ids;
-    for (const auto& message : WiFiBusinessManager::shareInstance().chatList()) ids.push_back(message.msgId.value_or(""));
+    for (const auto& message : WiFiBusinessManager::shareInstance().chatList())
+      ids.push_back(message.msgId.value_or(""));
     return ids;
   }
   static std::vector<std::string> sorted(std::vector<std::string> ids) {
@@ -104,7 +97,8 @@ TEST_F(ProgramNextRunTest, AChatOfAnEarlierRunOpensFromTheListAndTakesTheNextMes
   EXPECT_TRUE(shows(rows, "第二杯半价吗")) << rows;
   printed = run("tap Mia");
   printed += run("wait 2");
-  for (const char* said : {"\"你好，我到店里了\"", "\"第二杯半价吗\""}) EXPECT_TRUE(shows(printed, said)) << said << printed;
+  for (const char* said : {"\"你好，我到店里了\"", "\"第二杯半价吗\""})
+    EXPECT_TRUE(shows(printed, said)) << said << printed;
 }
 
 // A phone that joins the room receives its recent history: on a fresh phone the room shows the demo world's five
