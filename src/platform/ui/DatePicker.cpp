@@ -99,15 +99,16 @@ std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_stri
 void DatePicker::drawRect(GraphicsContext& context, const Rect& rect) {
   const DateFields now = fieldsOf(date_);
   const platform::intl::GregorianCalendar calendar;
+  // Every answer of the calendar builds an ICU calendar of its own, so what each row would ask again is asked
+  // once per draw.
+  const auto earliest = minimum_ ? std::optional(calendar.startOfDay(*minimum_)) : std::nullopt;
+  const auto latest = maximum_ ? std::optional(calendar.startOfDay(*maximum_)) : std::nullopt;
   // A day a wheel would turn to, paler when it lies outside the earliest and latest days.
   const auto tone = [&](std::optional<platform::WallTime> day) {
     if (!day) return WheelRowTone::Unreachable;
-    if (maximum_ && *day > calendar.startOfDay(*maximum_)) return WheelRowTone::Unreachable;
-    if (minimum_ && *day < calendar.startOfDay(*minimum_)) return WheelRowTone::Unreachable;
+    if (latest && *day > *latest) return WheelRowTone::Unreachable;
+    if (earliest && *day < *earliest) return WheelRowTone::Unreachable;
     return WheelRowTone::Other;
-  };
-  const auto dayOf = [&](int year, int month, int day) {
-    return calendar.date(year, month, std::min(day, daysInMonth(calendar, year, month)));
   };
   const auto rows = [](const auto& rowAt) {
     std::vector<WheelRow> shown;
@@ -119,53 +120,66 @@ void DatePicker::drawRect(GraphicsContext& context, const Rect& rect) {
     }
     return shown;
   };
+  const auto clockRows = [&](int value, int last) {
+    return rows([&](long offset) -> std::optional<WheelRow> {
+      return WheelRow{offset, twoDigits(around(value, offset, 0, last)), WheelRowTone::Other};
+    });
+  };
   const bool signs = yearFirst();
-  const platform::intl::DateFormatter monthName("MMM");
-
-  const auto years = rows([&](long offset) -> std::optional<WheelRow> {
-    const int year = now.year + static_cast<int>(offset);
-    if (year < 1) return std::nullopt;
-    return WheelRow{offset, std::to_string(year) + (signs ? "年" : ""), tone(dayOf(year, now.month, now.day))};
-  });
-  const auto months = rows([&](long offset) -> std::optional<WheelRow> {
-    const int month = around(now.month, offset, 1, 12);
-    const auto first = calendar.date(now.year, month, 1);
-    const std::string title = signs || !first ? std::to_string(month) + "月" : monthName.stringFromDate(*first);
-    return WheelRow{offset, title, tone(dayOf(now.year, month, now.day))};
-  });
-  const auto days = rows([&](long offset) -> std::optional<WheelRow> {
-    const int day = around(now.day, offset, 1, daysInMonth(calendar, now.year, now.month));
-    return WheelRow{offset, std::to_string(day) + (signs ? "日" : ""), tone(calendar.date(now.year, now.month, day))};
-  });
-  const auto hours = rows([&](long offset) -> std::optional<WheelRow> {
-    return WheelRow{offset, twoDigits(around(now.hour, offset, 0, 23)), WheelRowTone::Other};
-  });
-  const auto minutes = rows([&](long offset) -> std::optional<WheelRow> {
-    return WheelRow{offset, twoDigits(around(now.minute, offset, 0, 59)), WheelRowTone::Other};
-  });
 
   const double w = rect.width();
   std::vector<Wheel> wheels;
   switch (mode_) {
-    case DatePickerMode::Date:
+    case DatePickerMode::Date: {
+      const int monthDays = daysInMonth(calendar, now.year, now.month);
+      // No month is shorter than 28 days, so only a later day asks for the length of its month.
+      const auto dayOf = [&](int year, int month, int day) {
+        if (day > 28) {
+          day = std::min(day, year == now.year && month == now.month ? monthDays : daysInMonth(calendar, year, month));
+        }
+        return calendar.date(year, month, day);
+      };
+      const platform::intl::DateFormatter monthName("MMM");
+      auto years = rows([&](long offset) -> std::optional<WheelRow> {
+        const int year = now.year + static_cast<int>(offset);
+        if (year < 1) return std::nullopt;
+        return WheelRow{offset, std::to_string(year) + (signs ? "年" : ""), tone(dayOf(year, now.month, now.day))};
+      });
+      auto months = rows([&](long offset) -> std::optional<WheelRow> {
+        const int month = around(now.month, offset, 1, 12);
+        const auto first = calendar.date(now.year, month, 1);
+        const std::string title = signs || !first ? std::to_string(month) + "月" : monthName.stringFromDate(*first);
+        return WheelRow{offset, title, tone(dayOf(now.year, month, now.day))};
+      });
+      auto days = rows([&](long offset) -> std::optional<WheelRow> {
+        const int day = around(now.day, offset, 1, monthDays);
+        return WheelRow{offset, std::to_string(day) + (signs ? "日" : ""),
+                        tone(calendar.date(now.year, now.month, day))};
+      });
       if (signs) {
-        wheels = {{0, w * 0.4, years}, {w * 0.4, w * 0.3, months}, {w * 0.7, w * 0.3, days}};
+        wheels = {
+            {0, w * 0.4, std::move(years)}, {w * 0.4, w * 0.3, std::move(months)}, {w * 0.7, w * 0.3, std::move(days)}};
       } else {
-        wheels = {{0, w * 0.4, months}, {w * 0.4, w * 0.25, days}, {w * 0.65, w * 0.35, years}};
+        wheels = {{0, w * 0.4, std::move(months)},
+                  {w * 0.4, w * 0.25, std::move(days)},
+                  {w * 0.65, w * 0.35, std::move(years)}};
       }
       break;
+    }
     case DatePickerMode::DateAndTime: {
       const platform::intl::DateFormatter dayName(signs ? "M月d日 EEE" : "EEE MMM d");
-      const auto dates = rows([&](long offset) -> std::optional<WheelRow> {
+      auto dates = rows([&](long offset) -> std::optional<WheelRow> {
         const platform::WallTime day = calendar.startOfDayByAddingDays(offset, date_);
         return WheelRow{offset, dayName.stringFromDate(day), tone(day)};
       });
-      wheels = {{0, w * 0.56, dates}, {w * 0.56, w * 0.22, hours}, {w * 0.78, w * 0.22, minutes}};
+      wheels = {{0, w * 0.56, std::move(dates)},
+                {w * 0.56, w * 0.22, clockRows(now.hour, 23)},
+                {w * 0.78, w * 0.22, clockRows(now.minute, 59)}};
       break;
     }
     case DatePickerMode::Time:
     case DatePickerMode::CountDownTimer:
-      wheels = {{w * 0.2, w * 0.3, hours}, {w * 0.5, w * 0.3, minutes}};
+      wheels = {{w * 0.2, w * 0.3, clockRows(now.hour, 23)}, {w * 0.5, w * 0.3, clockRows(now.minute, 59)}};
       break;
   }
   drawWheels(context, rect, wheels);

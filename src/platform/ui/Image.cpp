@@ -20,10 +20,6 @@ class NamedImageCache {
   std::map<std::string, ImagePtr, std::less<>> images;
 };
 
-// A picture of the container (a chat's photo) is read as its other files are: only a regular file, without
-// waiting on a FIFO, and owner-only once read back.
-std::optional<std::string> readFile(const std::string& path) { return platform::fs::readFile(path); }
-
 bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
@@ -137,7 +133,9 @@ ImagePtr Image::withData(std::string_view bytes, double scale) {
 }
 
 ImagePtr Image::withContentsOfFile(const std::string& path) {
-  auto bytes = readFile(path);
+  // A picture of the container (a chat's photo) is read as its other files are: only a regular file, without
+  // waiting on a FIFO, and owner-only once read back.
+  auto bytes = platform::fs::readFile(path);
   if (!bytes) return nullptr;
   std::string stem = path;
   if (size_t dot = stem.rfind('.'); dot != std::string::npos && stem.find('/', dot) == std::string::npos) {

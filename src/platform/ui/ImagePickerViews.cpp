@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Screen.h"
@@ -25,20 +26,12 @@ constexpr int kGridColumns = 4;
 // The camera's picture stands in the phone camera's 3:4, under a black strip; the panel takes what is left.
 constexpr double kCameraTopStrip = 40;
 
-// `size` scaled to cover `box` whole, centred on it.
-Rect coverRect(Size size, const Rect& box) {
-  if (size.width <= 0 || size.height <= 0) return box;
-  const double scale = std::max(box.width() / size.width, box.height() / size.height);
-  const Size drawn{size.width * scale, size.height * scale};
-  return {box.midX() - drawn.width / 2, box.midY() - drawn.height / 2, drawn.width, drawn.height};
-}
-
 // The picture cut to a square of `side` points, so that a library of large photos keeps only small ones.
 ImagePtr squareThumbnail(const ImagePtr& picture, double side) {
   if (!picture) return nullptr;
   GraphicsContext context({side, side}, Opacity::Opaque, 0);
   context.clipToRect({0, 0, side, side});
-  context.drawImage(*picture, coverRect(picture->size(), {0, 0, side, side}));
+  context.drawImage(*picture, contentRect(ContentMode::ScaleAspectFill, picture->size(), {0, 0, side, side}));
   return context.makeImage();
 }
 
@@ -115,7 +108,7 @@ void CameraPreviewView::drawRect(GraphicsContext& context, const Rect& rect) {
   if (!scene) return;
   context.saveState();
   context.clipToRect(rect);
-  context.drawImage(*scene, coverRect(scene->size(), rect));
+  context.drawImage(*scene, contentRect(ContentMode::ScaleAspectFill, scene->size(), rect));
   context.restoreState();
 }
 

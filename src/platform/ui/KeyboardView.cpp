@@ -34,8 +34,7 @@ const std::vector<std::string>& letterRow(size_t row) {
   return rows[row];
 }
 
-}  // namespace
-
+// The return key's title for that kind of return, in the device's language.
 std::string returnKeyTitle(ReturnKeyType type) {
   const bool zh = chinese();
   switch (type) {
@@ -55,13 +54,10 @@ std::string returnKeyTitle(ReturnKeyType type) {
   return zh ? "换行" : "return";
 }
 
+}  // namespace
+
 KeyboardKey::KeyboardKey(KeyKind kind, std::string title, bool emphasized)
     : kind_(kind), title_(std::move(title)), emphasized_(emphasized) {}
-
-void KeyboardKey::setTitle(std::string title) {
-  title_ = std::move(title);
-  setNeedsDisplay();
-}
 
 std::string KeyboardKey::typedText() const {
   if (kind_ == KeyKind::Space) return " ";
@@ -135,10 +131,12 @@ void KeyboardView::build() {
   keys_.clear();
   const auto add = [this](KeyKind kind, const std::string& title, bool emphasized = false) {
     auto key = std::make_shared<KeyboardKey>(kind, title, emphasized);
-    std::weak_ptr<View> weak = weak_from_this();
-    KeyboardKey* raw = key.get();
-    key->addTarget(ControlEvents::TouchUpInside, [this, weak, raw](Control&) {
-      if (auto self = weak.lock()) press(*raw);
+    // The board goes by the key's superview, not by itself: the keys made in the constructor come before any
+    // shared_ptr holds the board, so a pointer to it taken here would be empty for them.
+    key->addTarget(ControlEvents::TouchUpInside, [](Control& tapped) {
+      if (auto board = std::dynamic_pointer_cast<KeyboardView>(tapped.superview())) {
+        board->press(static_cast<KeyboardKey&>(tapped));
+      }
     });
     addSubview(key);
     keys_.push_back(std::move(key));

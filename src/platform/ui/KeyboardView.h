@@ -23,7 +23,6 @@ class KeyboardKey : public Control {
 
   KeyKind kind() const { return kind_; }
   const std::string& title() const { return title_; }
-  void setTitle(std::string title);
   // What the key types: its character, or a space for the space bar.
   std::string typedText() const;
 
@@ -66,8 +65,5 @@ class KeyboardView : public View {
   bool shifted_ = false;
   std::vector<std::shared_ptr<KeyboardKey>> keys_;
 };
-
-// The return key's title for that kind of return, in the device's language.
-std::string returnKeyTitle(ReturnKeyType type);
 
 }  // namespace ui

@@ -136,4 +136,16 @@ TEST_F(KeyboardTest, TappingTheKeysTypesIntoTheInputThatHasTheKeyboard) {
   EXPECT_EQ(text->text(), "Ni ha2\nq");
 }
 
+// A board's keys type from the moment it is built, not only once an input has asked it for its keys.
+TEST_F(KeyboardTest, TheKeysOfAFreshlyBuiltKeyboardType) {
+  ASSERT_ACTS(ui::type(*field, ""));
+  auto board =
+      std::make_shared<ui::KeyboardView>(Rect(0, 140, ui::KeyboardView::kDesignWidth, ui::KeyboardView::kDesignHeight));
+  window->addSubview(board);
+  auto key = std::dynamic_pointer_cast<ui::KeyboardKey>(ui::findByText("q", board.get()));
+  ASSERT_TRUE(key);
+  ASSERT_ACTS(ui::tap(*key));
+  EXPECT_EQ(field->text(), "q");
+}
+
 }  // namespace
