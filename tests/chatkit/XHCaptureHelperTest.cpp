@@ -62,6 +62,11 @@ TEST_F(XHCaptureHelperTest, EveryPictureHeldUpReachesTheBlockAsAFrameAndThePrevi
   EXPECT_EQ(helper->captureVideoPreviewLayer()->frame(), view->bounds());
   EXPECT_EQ(helper->captureVideoPreviewLayer()->image(), camera.scene());
 
+  // A frame that comes while the delegate's queue still has the last one is dropped as late: the queue is done
+  // with the first before the next picture is held up.
+  std::atomic<bool> queueDone{false};
+  helper->captureSessionQueue()->async([&queueDone] { queueDone = true; });
+  ASSERT_TRUE(app.runUntil([&] { return queueDone.load(); }));
   camera.showImage(xhCaptureTestPicture(ui::Color::blueColor()));
   ASSERT_TRUE(app.runUntil([&] { return framesSeen() == 2; }));
   std::lock_guard lock(mutex);
@@ -93,8 +98,8 @@ TEST_F(XHCaptureHelperTest, ADeviceWithoutACameraRunsASessionThatMakesNoFrame) {
 
 TEST(XHVideoOutputSampleBufferFactoryTest, RowsWithPaddingAreReadAndBuffersThatCannotHoldTheirSizeGiveNothing) {
   // Two pixels a row and two bytes of padding: blue-green-red-skip order, the skipped byte never read as alpha.
-  std::vector<uint8_t> bytes = {255, 0, 0, 0, 0, 255, 0, 7, 9, 9,  // row 0: blue, green, padding
-                                0, 0, 255, 0, 10, 20, 30, 0, 9, 9};  // row 1: red, a dark colour, padding
+  std::vector<uint8_t> bytes = {255, 0, 0,   0, 0,  255, 0,  7, 9, 9,   // row 0: blue, green, padding
+                                0,   0, 255, 0, 10, 20,  30, 0, 9, 9};  // row 1: red, a dark colour, padding
   SampleBuffer sample{PixelBuffer::make(2, 2, 10, bytes), 1};
   auto image = XHVideoOutputSampleBufferFactory::imageFromSampleBuffer(sample);
   ASSERT_TRUE(image);
