@@ -1,6 +1,7 @@
 // The cover of a video message: the demo movie's first picture as the tool drew it, a movie filmed upright shown
 // upright whatever turn or mirror its display matrix asks for, and nothing for files that hold no movie, whose
-// first picture is damaged or whose pictures are past 4096 pixels whatever their header says.
+// first picture is damaged or whose pictures are past 4096 pixels whatever their header says; a movie stating a
+// colour matrix no standard names has the cover the default matrix gives.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -112,6 +113,40 @@ TEST_F(XHMessageVideoConverPhotoFactoryTest, AMovieFilmedUprightHasAnUprightCove
     EXPECT_EQ(cover->pixelWidth(), c.width);
     EXPECT_EQ(cover->pixelHeight(), c.height);
     EXPECT_EQ(cornersOf(cover->bitmap(), c.shown, 12), "");
+  }
+}
+
+// The colour matrix comes from the container as any number its byte holds; the cover of a movie stating one no
+// standard names is the cover of one stating the reader's default (BT.601), while BT.709, which the reader knows,
+// gives other colours, so the stated matrix does reach the reader.
+TEST_F(XHMessageVideoConverPhotoFactoryTest, AMovieStatingAColourMatrixNoStandardNamesHasTheDefaultMatrixCover) {
+  auto coverStating = [&](int matrix) -> std::optional<ui::Bitmap> {
+    velmo_test::EncodedMovie movie;
+    movie.pictures.assign(2, velmo_test::quarteredPicture(320, 240, kStored));
+    movie.colourMatrix = matrix;
+    const std::string path = (app.container() / ("matrix" + std::to_string(matrix) + ".mkv")).string();
+    if (!velmo_test::writeEncodedMovie(path, movie)) return std::nullopt;
+    const auto cover = XHMessageVideoConverPhotoFactory::videoConverPhotoWithVideoPath(path);
+    if (!cover) return std::nullopt;
+    return cover->bitmap();
+  };
+  const auto bt601 = coverStating(6);
+  ASSERT_TRUE(bt601);
+  EXPECT_EQ(cornersOf(*bt601, kStored, 12), "");
+  const auto bt709 = coverStating(1);
+  ASSERT_TRUE(bt709);
+  EXPECT_NE(bt709->pixels, bt601->pixels) << "the stated matrix never reached the reader";
+  const struct {
+    const char* name;
+    int matrix;
+  } cases[] = {{"209, as a fuzzed file had it", 209}, {"the largest a byte holds", 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto cover = coverStating(c.matrix);
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->width, 320);
+    EXPECT_EQ(cover->height, 240);
+    EXPECT_TRUE(cover->pixels == bt601->pixels);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/fs/FileManager.h"
 #include "support/ffmpeg/MovieWriterModule.h"
@@ -42,6 +43,38 @@ ui::Bitmap quarteredPicture(int width, int height, const std::array<ui::Color, 4
   }
   return picture;
 }
+
+namespace {
+
+// Puts `matrix` in place of the one-byte value of the Matroska track's MatrixCoefficients element (ID 55 B1,
+// size 81), which lies in the header before the first picture.
+bool stateColourMatrix(const std::string& path, int matrix, int64_t firstPicture) {
+  if (matrix < 0 || matrix > 255) {
+    ADD_FAILURE() << "a Matroska colour matrix of one byte is 0 to 255, not " << matrix;
+    return false;
+  }
+  auto bytes = platform::fs::readFile(path);
+  if (!bytes) {
+    ADD_FAILURE() << path << " was not read back";
+    return false;
+  }
+  const std::string_view header = std::string_view(*bytes).substr(0, static_cast<size_t>(firstPicture));
+  const std::string_view element("\x55\xB1\x81", 3);
+  const size_t at = header.find(element);
+  if (at == std::string_view::npos || at + 3 >= header.size() ||
+      header.find(element, at + 1) != std::string_view::npos) {
+    ADD_FAILURE() << path << " holds no one colour matrix of one byte before its first picture (a .mkv file?)";
+    return false;
+  }
+  (*bytes)[at + 3] = static_cast<char>(static_cast<unsigned char>(matrix));
+  if (!platform::fs::writeFileAtomically(path, *bytes)) {
+    ADD_FAILURE() << path << " was not written back";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<std::vector<CodedPicture>> writeEncodedMovie(const std::string& path, const EncodedMovie& movie) {
   // Opened once and kept, as the app keeps its movie reader.
@@ -81,7 +114,8 @@ std::optional<std::vector<CodedPicture>> writeEncodedMovie(const std::string& pa
                                movie.rotation,
                                movie.flipHorizontally ? 1 : 0,
                                movie.flipVertically ? 1 : 0,
-                               movie.matrix ? movie.matrix->data() : nullptr};
+                               movie.matrix ? movie.matrix->data() : nullptr,
+                               movie.colourMatrix ? *movie.colourMatrix : -1};
   std::vector<int64_t> offsets(movie.pictures.size());
   std::vector<int> sizes(movie.pictures.size());
   VelmoTestMovieFacts facts{offsets.data(), sizes.data(), static_cast<int>(offsets.size()), 0};
@@ -96,6 +130,7 @@ std::optional<std::vector<CodedPicture>> writeEncodedMovie(const std::string& pa
   }
   std::vector<CodedPicture> pictures;
   for (size_t i = 0; i < offsets.size(); ++i) pictures.push_back(CodedPicture{offsets[i], sizes[i]});
+  if (movie.colourMatrix && !stateColourMatrix(path, *movie.colourMatrix, pictures.front().offset)) return std::nullopt;
   return pictures;
 }
 

@@ -44,6 +44,10 @@ struct EncodedMovie {
   // The size the container states, when set; the pictures keep theirs. With "mjpeg", whose every picture states
   // its own size, a decoder meets the pictures' size and not the header's.
   std::optional<std::pair<int, int>> statedSize;
+  // The colour matrix a Matroska (".mkv") file states for the track, any number a byte holds, in FFmpeg's
+  // AVColorSpace numbering (1 BT.709, 5 and 6 BT.601, 9 BT.2020): one FFmpeg has no name for is written into the
+  // file's bytes as a hostile file carries it.
+  std::optional<int> colourMatrix;
 };
 // Where a picture's coded bytes lie in a written file.
 struct CodedPicture {

@@ -10,6 +10,7 @@
 
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/Image.h"
 
 namespace ui {
 

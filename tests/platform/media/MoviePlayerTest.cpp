@@ -1,7 +1,7 @@
 // The movie player on the manual clock: each frame for its own delay, a loop that goes round with repeat mode
 // One and ends at the start without it, stop and pause, and files that are no movie; a movie file decoded off
-// the main thread, stepped through picture by picture; a movie filmed upright shown upright, and a damaged
-// picture never shown.
+// the main thread, stepped through picture by picture; a movie filmed upright shown upright, one stating a colour
+// matrix no standard names shown in its colours, and a damaged picture never shown.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -263,6 +263,30 @@ TEST_F(MoviePlayerTest, AMovieFilmedUprightPlaysUpright) {
   ASSERT_EQ(player.currentFrameIndex(), 1u);
   EXPECT_EQ(player.currentFrame()->pixelWidth(), 240);
   EXPECT_TRUE(cornersAre(player, {r, g, b, w}));
+}
+
+// A Matroska track may state any number as its colour matrix; one no standard names is read as the default, and
+// the movie plays picture by picture in the colours it was made of.
+TEST_F(MoviePlayerTest, AMovieStatingAColourMatrixNoStandardNamesPlaysInItsColours) {
+  const ui::Color r = ui::Color::redColor(), g = ui::Color::greenColor(), b = ui::Color::blueColor(),
+                  w = ui::Color::whiteColor();
+  velmo_test::EncodedMovie movie;
+  movie.pictures = {velmo_test::quarteredPicture(320, 240, {r, g, b, w}),
+                    velmo_test::quarteredPicture(320, 240, {g, w, r, b})};
+  movie.colourMatrix = 209;
+  const std::string path = (app.container() / "matrix209.mkv").string();
+  ASSERT_TRUE(velmo_test::writeEncodedMovie(path, movie));
+
+  MoviePlayerController player;
+  player.setContentURL(path);
+  ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
+  ASSERT_EQ(player.loadState(), MovieLoadState::Playable) << player.loadError();
+  EXPECT_TRUE(cornersAre(player, {r, g, b, w}));
+  player.play();
+  ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
+  app.advance(100ms);
+  ASSERT_EQ(player.currentFrameIndex(), 1u);
+  EXPECT_TRUE(cornersAre(player, {g, w, r, b}));
 }
 
 TEST_F(MoviePlayerTest, ADamagedPictureIsSkippedAndThePictureBeforeItStays) {

@@ -86,6 +86,13 @@ struct Writer {
       stream->codecpar->height = movie.statedHeight;
     }
     stream->time_base = codec->time_base;
+    // Stated by the container alone: the coded pictures say nothing of their matrix, so a decoder takes the
+    // container's word.
+    if (movie.colourMatrix >= 0) {
+      const bool named = movie.colourMatrix < AVCOL_SPC_NB && movie.colourMatrix != AVCOL_SPC_UNSPECIFIED &&
+                         movie.colourMatrix != AVCOL_SPC_RESERVED;
+      stream->codecpar->color_space = named ? static_cast<AVColorSpace>(movie.colourMatrix) : AVCOL_SPC_BT709;
+    }
 
     if (movie.hasMatrix) {
       auto* matrix =

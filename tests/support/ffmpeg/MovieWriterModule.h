@@ -31,6 +31,9 @@ struct VelmoTestMovie {
   int flipHorizontally;
   int flipVertically;
   const int32_t* matrix;
+  // When not negative, the colour matrix the container states for the track (FFmpeg's AVColorSpace numbering).
+  // A number FFmpeg has no name for is written as BT.709 (1), for the caller to restate in the file's bytes.
+  int colourMatrix;
 };
 
 struct VelmoTestMovieFacts {

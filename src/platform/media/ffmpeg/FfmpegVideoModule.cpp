@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "platform/media/VideoModule.h"
@@ -170,6 +172,17 @@ const int32_t* displayMatrix(const AVStream* stream) {
 // or the picture rests on one it never had.
 bool markedDamaged(const AVFrame* frame) {
   return frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
+}
+
+// A field FFmpeg copies from the file as it stands, read as the number it holds. A Matroska track's colour matrix,
+// for one, is whatever number the file wrote there, and loading a number no enumerator names into the enum is
+// undefined: the callers compare the number with the values they know and take their default for any other.
+template <typename Enum>
+int64_t numberIn(const Enum& field) {
+  std::underlying_type_t<Enum> number;
+  static_assert(sizeof number == sizeof field);
+  std::memcpy(&number, &field, sizeof number);
+  return static_cast<int64_t>(number);
 }
 
 // A key or intra picture needs no other to be drawn.
@@ -359,9 +372,9 @@ struct Reader {
       lastError = Error::NotAVideo;
       return false;
     }
-    const bool fullRange = isJpegRange(source) || frame->color_range == AVCOL_RANGE_JPEG;
+    const bool fullRange = isJpegRange(source) || numberIn(frame->color_range) == AVCOL_RANGE_JPEG;
     const int* coefficients =
-        sws_getCoefficients(frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
+        sws_getCoefficients(numberIn(frame->colorspace) == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT);
     sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                              1 << 16, 1 << 16);
     // Both sides are within maxSide, so a turned picture is too.
