@@ -22,6 +22,7 @@
 #include "platform/intl/DeviceLocale.h"
 #include "platform/json/Json.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/PeerAddressPolicy.h"
 #include "platform/runtime/Console.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
@@ -258,7 +259,11 @@ bool Program::start() {
                              "BINDING_CHECK_BASE_URL", "OFFICIAL_SITE_URL", "MERCHANT_SITE_URL"}) {
       settings.override(name, *options_.serverUrl);
     }
-    settings.override("WEB_TRUSTED_HOSTS", web_page_address::hostOf(*options_.serverUrl));
+    // The server's own pages are those of its scheme, host and port, never another port of its host.
+    const std::string origin = platform::net::peer_address_policy::originOf(*options_.serverUrl);
+    settings.override("WEB_TRUSTED_HOSTS", origin.empty()
+                                               ? std::string()
+                                               : web_page_address::schemeOf(*options_.serverUrl) + "://" + origin);
     settings.override("ROUTER_UPLOAD_URL", *options_.serverUrl + "/forward/api/rest/router");
   } else if (!startServer()) {
     return false;

@@ -242,11 +242,17 @@ std::optional<std::string> DevServer::actOnFriendship(const std::string& userId,
 
 std::vector<std::pair<std::string, std::string>> DevServer::hostSettings() const {
   const std::string base = baseUrl();
-  return {{"ROUTER_BASE_URL", base},         {"ROUTER_UPLOAD_URL", base + "/forward/api/rest/router"},
-          {"APP_SERVER_BASE_URL", base},     {"IP_GEO_BASE_URL", base},
-          {"PUSH_PAGE_BASE_URL", base},      {"BINDING_CHECK_BASE_URL", base},
-          {"OFFICIAL_SITE_URL", base},       {"MERCHANT_SITE_URL", base},
-          {"WEB_TRUSTED_HOSTS", "127.0.0.1"}};
+  return {{"ROUTER_BASE_URL", base},
+          {"ROUTER_UPLOAD_URL", base + "/forward/api/rest/router"},
+          {"APP_SERVER_BASE_URL", base},
+          {"IP_GEO_BASE_URL", base},
+          {"PUSH_PAGE_BASE_URL", base},
+          {"BINDING_CHECK_BASE_URL", base},
+          {"OFFICIAL_SITE_URL", base},
+          {"MERCHANT_SITE_URL", base},
+          // Its own origin with its port: any other program on this machine listens on another port of the
+          // same host, and its pages are no pages of the service.
+          {"WEB_TRUSTED_HOSTS", base}};
 }
 
 }  // namespace devserver

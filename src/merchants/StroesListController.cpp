@@ -86,8 +86,10 @@ std::shared_ptr<StroesListController> StroesListController::self() {
 bool StroesListController::isMerchantSitePage(const std::string& address) {
   const std::string base = site();
   const std::string host = web_page_address::hostOf(base);
-  return !host.empty() && web_page_address::schemeOf(address) == web_page_address::schemeOf(base) &&
-         web_page_address::hostOf(address) == host;
+  // Its port too: another port of the site's host is another program, which may belong to anyone.
+  const std::optional<int> port = web_page_address::portOf(base);
+  return !host.empty() && port && web_page_address::schemeOf(address) == web_page_address::schemeOf(base) &&
+         web_page_address::hostOf(address) == host && web_page_address::portOf(address) == port;
 }
 
 void StroesListController::viewDidLoad() {

@@ -97,8 +97,8 @@ class StroesListController : public BaseViewController,
   void webViewDidFinishLoad(ui::WebView& webView) override;
   void didFailLoadWithError(ui::WebView& webView, const platform::net::HttpError& error) override;
 
-  // Whether the address is on the merchant site's own host, over the site's own scheme: the only pages that
-  // are given the login token.
+  // Whether the address is on the merchant site's own host and port, over the site's own scheme: the only pages
+  // that are given the login token.
   static bool isMerchantSitePage(const std::string& address);
 
  protected:

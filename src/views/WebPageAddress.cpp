@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "platform/net/AddressQuery.h"
+#include "platform/net/TrustedHosts.h"
 #include "platform/net/UrlEscape.h"
-#include "platform/settings/Settings.h"
 
 namespace web_page_address {
 
@@ -109,50 +109,86 @@ std::string schemeOf(std::string_view address) {
   return {};
 }
 
-std::string hostOf(std::string_view address) {
+namespace {
+
+// The host and the port text of an address's authority ("scheme://user@host:port/..."); none when it has none or
+// the authority is not one a browser and the HTTP layer would both read as the same host.
+struct Authority {
+  std::string host;
+  std::string_view port;
+};
+
+std::optional<Authority> authorityOf(std::string_view address) {
   const std::string scheme = schemeOf(address);
-  if (scheme.empty()) return {};
+  if (scheme.empty()) return std::nullopt;
   std::string_view rest = address.substr(scheme.size() + 1);
-  if (rest.substr(0, 2) != "//") return {};
+  if (rest.substr(0, 2) != "//") return std::nullopt;
   rest.remove_prefix(2);
   std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
   // A backslash, a blank or a second "@" is read differently by different readers; such an authority names no
   // host we can vouch for.
-  if (authority.find_first_of("\\ \t\r\n") != std::string_view::npos) return {};
+  if (authority.find_first_of("\\ \t\r\n") != std::string_view::npos) return std::nullopt;
   if (const size_t at = authority.find('@'); at != std::string_view::npos) {
-    if (authority.find('@', at + 1) != std::string_view::npos) return {};
+    if (authority.find('@', at + 1) != std::string_view::npos) return std::nullopt;
     authority.remove_prefix(at + 1);
   }
   std::string_view host = authority;
+  std::string_view after;
   if (!host.empty() && host.front() == '[') {
     const size_t close = host.find(']');
-    if (close == std::string_view::npos) return {};
-    host = host.substr(0, close + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    host = authority.substr(0, close + 1);
+    after = authority.substr(close + 1);
   } else {
-    host = host.substr(0, std::min(host.find(':'), host.size()));
+    host = authority.substr(0, std::min(authority.find(':'), authority.size()));
+    after = authority.substr(host.size());
     const bool valid =
         std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
-    if (!valid) return {};
+    if (!valid) return std::nullopt;
   }
-  std::string out = lower(host);
-  while (!out.empty() && out.back() == '.') out.pop_back();
+  Authority out{lower(host), {}};
+  while (!out.host.empty() && out.host.back() == '.') out.host.pop_back();
+  if (after.starts_with(':')) {
+    out.port = after.substr(1);
+  } else if (!after.empty()) {
+    out.port = after;  // no number: the port check refuses it
+  }
   return out;
+}
+
+}  // namespace
+
+std::string hostOf(std::string_view address) {
+  const auto authority = authorityOf(address);
+  return authority ? authority->host : std::string();
+}
+
+std::optional<int> portOf(std::string_view address) {
+  const auto authority = authorityOf(address);
+  if (!authority || authority->host.empty()) return std::nullopt;
+  // An empty port is the scheme's own, as a browser reads it; leading zeros change nothing.
+  if (authority->port.empty()) return platform::net::defaultPortOf(schemeOf(address));
+  int value = 0;
+  for (const char c : authority->port) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  if (value == 0) return std::nullopt;
+  return value;
 }
 
 bool isServicePage(std::string_view address) {
   const std::string scheme = schemeOf(address);
   if (scheme != "http" && scheme != "https") return false;
   const std::string host = hostOf(address);
-  if (host.empty()) return false;
-  const std::string hosts = platform::Settings::shared().value("WEB_TRUSTED_HOSTS");
-  size_t start = 0;
-  while (start < hosts.size()) {
-    const size_t end = std::min(hosts.find_first_of(", \t", start), hosts.size());
-    std::string trusted = lower(std::string_view(hosts).substr(start, end - start));
-    // Written the way hostOf reads a host: a final dot names the same host.
-    while (!trusted.empty() && trusted.back() == '.') trusted.pop_back();
-    if (isHostOrUnder(host, trusted)) return true;
-    start = end + 1;
+  const std::optional<int> port = portOf(address);
+  if (host.empty() || !port) return false;
+  for (const platform::net::TrustedHost& trusted : platform::net::trustedHosts()) {
+    if (!trusted.scheme.empty() && trusted.scheme != scheme) continue;
+    // A host named without a port is trusted at its scheme's own port only.
+    if (*port != trusted.port.value_or(*platform::net::defaultPortOf(scheme))) continue;
+    if (isHostOrUnder(host, trusted.host)) return true;
   }
   return false;
 }

@@ -12,6 +12,7 @@
 #include "platform/sharing/ComposerFacts.h"
 #include "platform/sharing/SharingService.h"
 #include "platform/ui/Application.h"
+#include "support/FakeBackend.h"
 
 namespace {
 
@@ -87,6 +88,30 @@ TEST_F(ProgramWebAndShareTest, AMerchantPageCallsTheAppAndTheSharePanelReportsIt
 }
 
 // The About screen's "官方网站" opens the official site, which the development server serves as its front page.
+// The embedded server trusts its own origin alone. A page of another program on another port of this machine,
+// named by address or as localhost, is requested as the address names it, without the logged-in user's token,
+// the app key or the router's MAC, while the server's own merchant page still knows the user.
+TEST_F(ProgramWebAndShareTest, APageOnAnotherPortOfTheMachineReceivesNoToken) {
+  velmo_test::FakeBackend other;
+  velmo_test::Reply tiny = velmo_test::Reply::text("<html><head><title>小页</title></head><body>x</body></html>");
+  tiny.contentType = "text/html; charset=utf-8";
+  other.on("GET", "/tiny-0.html", tiny);
+  start();
+  logInAsDemo();
+  const std::string merchant = run("web /Store/Detail2?bid=1001");
+  EXPECT_TRUE(shows(merchant, "links: [地图]"))
+      << "the server's own page has the token, so no login link: " << merchant;
+  for (const std::string& address :
+       {other.url("/tiny-0.html"), "http://localhost:" + std::to_string(other.port()) + "/tiny-0.html"}) {
+    SCOPED_TRACE(address);
+    other.clear();
+    run("back");
+    EXPECT_TRUE(shows(run("web " + address), "\"小页\""));
+    ASSERT_EQ(other.requestCount(), 1u);
+    EXPECT_EQ(other.lastRequest()->target, "/tiny-0.html");
+  }
+}
+
 TEST_F(ProgramWebAndShareTest, TheOfficialSiteOpensFromTheAboutScreen) {
   start();
   run("tap 我的");

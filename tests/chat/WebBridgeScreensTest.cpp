@@ -28,7 +28,7 @@ class WebBridgeScreensTest : public velmo_test::UiTest {
   WebBridgeScreensTest() {
     platform::im::ImService::setCurrent(service);
     setUpChatLibrary();
-    platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "127.0.0.1");
+    platform::Settings::shared().override("WEB_TRUSTED_HOSTS", backend.baseUrl());
     velmo_test::Reply page = velmo_test::Reply::text("<html><head><title>商家详情</title></head></html>");
     page.contentType = "text/html; charset=utf-8";
     backend.on("GET", "/Store/Detail2", page);

@@ -43,7 +43,7 @@ class PageRoutesTest : public velmo_test::ProcessTest {
 
 TEST_F(PageRoutesTest, TheMerchantPageOffersTheBridgeAndGreetsALoggedInUser) {
   EXPECT_EQ(platform::Settings::shared().value("MERCHANT_SITE_URL"), server.baseUrl());
-  EXPECT_EQ(platform::Settings::shared().value("WEB_TRUSTED_HOSTS"), "127.0.0.1");
+  EXPECT_EQ(platform::Settings::shared().value("WEB_TRUSTED_HOSTS"), server.baseUrl());
   for (const char* target : {"/Store/Detail2?bid=1001", "/Store/Detail2/1001"}) {
     auto merchant = page(target);
     EXPECT_EQ(merchant->pageTitle(), "Velmo咖啡(科技园店)") << target;

@@ -31,7 +31,7 @@ class MerchantPagesTest : public velmo_test::UiTest {
   MerchantPagesTest() {
     auto& settings = platform::Settings::shared();
     settings.override("MERCHANT_SITE_URL", backend.baseUrl());
-    settings.override("WEB_TRUSTED_HOSTS", "127.0.0.1");
+    settings.override("WEB_TRUSTED_HOSTS", backend.baseUrl());
     backend.onPrefix("GET", "/", Reply::text("<html><body>page</body></html>").withHeader("Content-Type", "text/html"));
   }
   ~MerchantPagesTest() override { AppDataService::instance().setIsLogin(false); }

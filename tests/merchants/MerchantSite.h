@@ -14,7 +14,7 @@ inline void serveMerchantsFrom(const FakeBackend& backend) {
   auto& settings = platform::Settings::shared();
   settings.override("APP_SERVER_BASE_URL", backend.baseUrl());
   settings.override("MERCHANT_SITE_URL", backend.baseUrl());
-  settings.override("WEB_TRUSTED_HOSTS", "127.0.0.1");
+  settings.override("WEB_TRUSTED_HOSTS", backend.baseUrl());
   NetworkStatus::set(NetworkStatus::kWiFi);
 }
 

@@ -52,7 +52,7 @@ class StroesListControllerTest : public velmo_test::UiTest {
   StroesListControllerTest() {
     auto& settings = platform::Settings::shared();
     settings.override("MERCHANT_SITE_URL", backend.baseUrl());
-    settings.override("WEB_TRUSTED_HOSTS", "127.0.0.1");
+    settings.override("WEB_TRUSTED_HOSTS", backend.baseUrl());
     const Page pages[] = {
         {"/Store/s_list/b1", "Velmo咖啡门店", {{"/Store/Detail2/1002", "湘味小馆"}}},
         {"/Store/Detail2/1002",
@@ -193,7 +193,9 @@ TEST_F(StroesListControllerTest, TheTokenGoesOnlyToTheSitesOwnHostAndOtherPagesO
   };
   const Case cases[] = {
       {"another host", foreign("/Store/Detail2/1002"), true},
-      {"the site's host over another scheme", "https://127.0.0.1:" + std::to_string(backend.port()) + "/x", false},
+      {"the site's host and port over another scheme", "https://127.0.0.1:" + std::to_string(backend.port()) + "/x",
+       true},
+      {"another port of the site's host", "http://127.0.0.1:" + std::to_string(other.port()) + "/x", true},
       {"the site's name as a user before another host",
        backend.baseUrl() + "@localhost:" + std::to_string(other.port()) + "/x", true},
   };

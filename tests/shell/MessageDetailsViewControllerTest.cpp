@@ -74,7 +74,7 @@ class MessageDetailsViewControllerTest : public velmo_test::UiTest {
       settings.override(name, backend.baseUrl());
     }
     settings.override("OFFICIAL_SITE_URL", backend.url("/official"));
-    settings.override("WEB_TRUSTED_HOSTS", "127.0.0.1");
+    settings.override("WEB_TRUSTED_HOSTS", backend.baseUrl());
     auto& screens = ScreenRegistry::shared();
     screens.add("LoginViewController", [] { return std::make_shared<NamedScreen>("LoginViewController"); });
     screens.add("SingleShopMapController", [] { return std::make_shared<MapScreen>(); });
@@ -155,6 +155,8 @@ class MessageDetailsViewControllerTest : public velmo_test::UiTest {
 
 TEST_F(MessageDetailsViewControllerTest, ThePageAddressEscapesTheIdAndCarriesTheTokenOnlyToTheServicesHosts) {
   const std::string base = backend.baseUrl();
+  // Another program on this machine listens on another port of the same address.
+  const std::string otherPort = "http://127.0.0.1:" + std::to_string(backend.port() % 65535 + 1);
   struct Case {
     std::string name;
     std::string page;  // the configuration's template
@@ -175,6 +177,14 @@ TEST_F(MessageDetailsViewControllerTest, ThePageAddressEscapesTheIdAndCarriesThe
       {"a host that only begins like ours", "http://127.0.0.1.elsewhere.example/msg/{msgid}", "7", true,
        "http://127.0.0.1.elsewhere.example/msg/7"},
       {"a name before our address", "http://1.127.0.0.1/msg/{msgid}", "7", true, "http://1.127.0.0.1/msg/7"},
+      {"another port of our address", otherPort + "/msg/{msgid}", "7", true, otherPort + "/msg/7"},
+      {"our address without its port", "http://127.0.0.1/msg/{msgid}", "7", true, "http://127.0.0.1/msg/7"},
+      {"our port under another name", "http://localhost:" + std::to_string(backend.port()) + "/msg/{msgid}", "7", true,
+       "http://localhost:" + std::to_string(backend.port()) + "/msg/7"},
+      {"our named host at another port", "http://pages.velmo.example:8080/msg/{msgid}", "7", true,
+       "http://pages.velmo.example:8080/msg/7"},
+      {"our named host at its https port", "https://pages.velmo.example:443/msg/{msgid}", "7", true,
+       "https://pages.velmo.example:443/msg/7?t=tok-1"},
       {"a host under our named one", "http://news.pages.velmo.example/msg/{msgid}", "7", true,
        "http://news.pages.velmo.example/msg/7?t=tok-1"},
       {"a host that only ends like ours", "http://evilpages.velmo.example/msg/{msgid}", "7", true,
@@ -182,7 +192,7 @@ TEST_F(MessageDetailsViewControllerTest, ThePageAddressEscapesTheIdAndCarriesThe
       {"our named host inside another", "http://pages.velmo.example.elsewhere.example/msg/{msgid}", "7", true,
        "http://pages.velmo.example.elsewhere.example/msg/7"},
   };
-  platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "127.0.0.1, pages.velmo.example");
+  platform::Settings::shared().override("WEB_TRUSTED_HOSTS", backend.baseUrl() + ", pages.velmo.example");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     AppDataService::instance().setToken(std::string("tok-1"));

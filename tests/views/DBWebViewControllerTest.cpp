@@ -61,7 +61,7 @@ Reply webPage(const std::string& title, const std::string& body = "") {
 class DBWebViewControllerTest : public velmo_test::UiTest {
  protected:
   DBWebViewControllerTest() {
-    platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "m.velmo.example, 127.0.0.1");
+    platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "m.velmo.example, " + backend.baseUrl());
     AppDataService::instance().setToken(std::string("tok-1"));
     platform::Device::current().updateProfile([](platform::DeviceProfile& p) {
       p.reachability = platform::NetworkReachability::WiFi;
@@ -158,6 +158,46 @@ TEST_F(DBWebViewControllerTest, TheClientFieldsAreAddedOnceAndOnlyToPagesOfTheSe
                                  platform::Settings::shared().value("API_APP_KEY") + "&rmac=" + kRouter);
   web.setBaseUrlString(std::nullopt);
   EXPECT_EQ(web.baseUrlString(), site + "/a?x=1");
+}
+
+// Another program on this machine listens on another port of the service's address. Its pages, under the
+// address or under "localhost", and the service's own server named "localhost", receive each request as the
+// address names it: no token, key or MAC; and the bridge is closed to them.
+TEST_F(DBWebViewControllerTest, OnlyTheServicesOwnOriginReceivesTheFields) {
+  velmo_test::FakeBackend other;
+  other.on("GET", "/tiny-0.html", webPage("另一个程序"));
+  backend.on("GET", "/tiny-0.html", webPage("我们的"));
+  const std::string ourPort = std::to_string(backend.port()), otherPort = std::to_string(other.port());
+  struct Case {
+    const char* name;
+    std::string address;
+    velmo_test::FakeBackend* server;
+    std::string received;
+    std::string title;
+    bool bridge;
+  };
+  const std::vector<Case> cases = {
+      {"the service's page", backend.url("/tiny-0.html"), &backend, "/tiny-0.html?" + fields(), "我们的", true},
+      {"another port of 127.0.0.1", other.url("/tiny-0.html?x=1"), &other, "/tiny-0.html?x=1", "另一个程序", false},
+      {"that port as localhost", "http://localhost:" + otherPort + "/tiny-0.html", &other, "/tiny-0.html", "另一个程序",
+       false},
+      {"the service's port as localhost", "http://localhost:" + ourPort + "/tiny-0.html", &backend, "/tiny-0.html",
+       "我们的", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.clear();
+    other.clear();
+    auto web = open(c.address);
+    EXPECT_EQ(web->contentWebView()->pageTitle(), c.title);
+    ASSERT_EQ(c.server->requestCount(), 1u);
+    EXPECT_EQ(c.server->lastRequest()->target, c.received);
+    EXPECT_EQ(backend.requestCount() + other.requestCount(), 1u) << "one request, to the server the address names";
+    go(*web, R"(velmo_native_api:{"action":"login"})");
+    EXPECT_EQ(topName() == "LoginViewController", c.bridge);
+    navigation->popToRootViewControllerAnimated(false);
+    app.runUntilIdle();
+  }
 }
 
 TEST_F(DBWebViewControllerTest, ItsOwnHistoryWalksBackThroughPagesBeforeTheScreenLeaves) {
@@ -450,21 +490,45 @@ TEST_F(DBWebViewControllerTest, TheHostOfAnAddressIsReadTheWayEveryReaderReadsIt
   };
   for (const auto& c : cases) EXPECT_EQ(web_page_address::hostOf(c.address), c.host) << c.address;
 
-  platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "M.Velmo.Example., 127.0.0.1 [::1]");
+  platform::Settings::shared().override(
+      "WEB_TRUSTED_HOSTS",
+      "M.Velmo.Example., 127.0.0.1 [::1]:8080 HTTP://127.0.0.2:9/ shop.velmo.example:8443 "
+      "ftp://m.velmo.example:21 127.0.0.3:abc 127.0.0.4:0 127.0.0.5:65536 http://127.0.0.6:9/path");
   const std::vector<std::pair<std::string, bool>> pages = {
       {"https://m.velmo.example/x", true},
       {"http://shop.M.velmo.example./x", true},
-      {"http://a.b.m.velmo.example:8080/x", true},
+      {"https://m.velmo.example:443/x", true},
+      {"http://m.velmo.example:80/x", true},
+      {"http://m.velmo.example:/x", true},
+      {"http://a.b.m.velmo.example:8080/x", false},
+      {"http://m.velmo.example:443/x", false},
+      {"https://m.velmo.example:80/x", false},
+      {"http://m.velmo.example:99999/x", false},
+      {"http://m.velmo.example:8o/x", false},
       {"ftp://m.velmo.example/x", false},
+      {"ftp://m.velmo.example:21/x", false},
       {"http://velmo.example/x", false},
       {"http://evilm.velmo.example/x", false},
       {"http://evil-m.velmo.example/x", false},
       {"http://m.velmo.example.evil.net/x", false},
       {"http://.m.velmo.example/x", false},
-      {"http://127.0.0.1:9/x", true},
+      {"http://127.0.0.1/x", true},
+      {"https://127.0.0.1/x", true},
+      {"http://127.0.0.1:9/x", false},
+      {"http://localhost/x", false},
       {"http://1.127.0.0.1/x", false},
       {"http://a.127.0.0.1/x", false},
-      {"http://[::1]/x", true},
+      {"http://127.0.0.2:9/x", true},
+      {"https://127.0.0.2:9/x", false},
+      {"http://127.0.0.2/x", false},
+      {"http://[::1]:8080/x", true},
+      {"http://[::1]/x", false},
+      {"https://shop.velmo.example:8443/x", true},
+      {"https://shop.velmo.example/x", false},
+      {"http://127.0.0.3/x", false},
+      {"http://127.0.0.4/x", false},
+      {"http://127.0.0.5/x", false},
+      {"http://127.0.0.6:9/x", false},
   };
   for (const auto& [page, trusted] : pages) EXPECT_EQ(web_page_address::isServicePage(page), trusted) << page;
   platform::Settings::shared().override("WEB_TRUSTED_HOSTS", "");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/net/TrustedHosts.h"
 #include "platform/settings/Settings.h"
 
 namespace platform::net::peer_address_policy {
@@ -126,14 +127,15 @@ std::vector<std::string> serviceOrigins() {
   for (const char* name : kServiceAddressSettings) {
     if (std::string origin = originOf(settings.value(name)); !origin.empty()) origins.push_back(std::move(origin));
   }
-  const std::string hosts = settings.value("WEB_TRUSTED_HOSTS");
-  for (size_t start = 0; start < hosts.size();) {
-    const size_t end = std::min(hosts.find_first_of(", \t", start), hosts.size());
-    const std::string host(hosts, start, end - start);
-    for (const char* scheme : {"https://", "http://"}) {
-      if (std::string origin = originOf(scheme + host + "/"); !origin.empty()) origins.push_back(std::move(origin));
+  for (const TrustedHost& trusted : trustedHosts()) {
+    for (const std::string scheme : {"https", "http"}) {
+      if (!trusted.scheme.empty() && trusted.scheme != scheme) continue;
+      const int port = trusted.port.value_or(*defaultPortOf(scheme));
+      if (std::string origin = originOf(scheme + "://" + trusted.host + ":" + std::to_string(port) + "/");
+          !origin.empty()) {
+        origins.push_back(std::move(origin));
+      }
     }
-    start = end + 1;
   }
   std::sort(origins.begin(), origins.end());
   origins.erase(std::unique(origins.begin(), origins.end()), origins.end());

@@ -24,7 +24,8 @@ bool isPublic(std::string_view numericAddress);  // "192.168.1.1", "::1"; false 
 std::string originOf(std::string_view url);
 
 // The origins of the service's addresses in the current Process's settings (its router, app server, upload,
-// page and site addresses) and of the hosts in "WEB_TRUSTED_HOSTS" at the https and http ports.
+// page and site addresses) and of the entries of "WEB_TRUSTED_HOSTS" (TrustedHosts.h): each at its own port, or
+// at the https and http ports when it names none.
 std::vector<std::string> serviceOrigins();
 
 }  // namespace platform::net::peer_address_policy

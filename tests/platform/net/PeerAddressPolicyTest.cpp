@@ -134,13 +134,19 @@ TEST(PeerAddressPolicy, TheServicesOriginsComeFromItsSettings) {
   velmo_test::TestProcess app;
   auto& settings = platform::Settings::shared();
   settings.override("ROUTER_BASE_URL", "http://127.0.0.1:4711");
-  settings.override("WEB_TRUSTED_HOSTS", "m.velmo.example, Pages.Velmo.Example");
+  settings.override(
+      "WEB_TRUSTED_HOSTS",
+      "m.velmo.example, Pages.Velmo.Example http://127.0.0.2:48540 shop.velmo.example:8443 ftp://x.example");
   const auto origins = peer_address_policy::serviceOrigins();
-  for (const char* expected :
-       {"127.0.0.1:4711", "m.velmo.example:443", "pages.velmo.example:80", "app.velmo.example:443"}) {
+  for (const char* expected : {"127.0.0.1:4711", "m.velmo.example:443", "pages.velmo.example:80",
+                               "app.velmo.example:443", "127.0.0.2:48540", "shop.velmo.example:8443"}) {
     EXPECT_NE(std::find(origins.begin(), origins.end(), expected), origins.end()) << expected;
   }
-  EXPECT_EQ(std::find(origins.begin(), origins.end(), "127.0.0.1:80"), origins.end());
+  // A trusted entry with a port stands for that port alone; an entry of another scheme for nothing.
+  for (const char* absent : {"127.0.0.1:80", "127.0.0.2:80", "127.0.0.2:443", "shop.velmo.example:443", "x.example:21",
+                             "x.example:80", "x.example:443"}) {
+    EXPECT_EQ(std::find(origins.begin(), origins.end(), absent), origins.end()) << absent;
+  }
 }
 
 }  // namespace
