@@ -9,6 +9,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/runtime/Process.h"
+#include "platform/settings/Settings.h"
 #include "platform/sharing/ComposerFacts.h"
 #include "platform/sharing/SharingService.h"
 #include "platform/ui/Application.h"
@@ -110,6 +111,28 @@ TEST_F(ProgramWebAndShareTest, APageOnAnotherPortOfTheMachineReceivesNoToken) {
     ASSERT_EQ(other.requestCount(), 1u);
     EXPECT_EQ(other.lastRequest()->target, "/tiny-0.html");
   }
+}
+
+// Against another server (`--server URL`), that server's origin is the one trusted: its pages get the client
+// fields, a page on another port of its host gets none.
+TEST_F(ProgramWebAndShareTest, AgainstAnotherServerOnlyThatServersPortGetsTheFields) {
+  velmo_test::FakeBackend server, other;
+  velmo_test::Reply tiny = velmo_test::Reply::text("<html><head><title>小页</title></head><body>x</body></html>");
+  tiny.contentType = "text/html; charset=utf-8";
+  server.on("GET", "/tiny-0.html", tiny);
+  other.on("GET", "/tiny-0.html", tiny);
+  velmo_app::ProgramOptions o = options();
+  o.serverUrl = server.baseUrl();
+  start(o);
+  const std::string key = platform::Settings::shared().value("API_APP_KEY");
+  run("web " + server.url("/tiny-0.html"));
+  const auto ours = server.requestsTo("/tiny-0.html");
+  ASSERT_EQ(ours.size(), 1u);
+  EXPECT_NE(ours.front().target.find("&c=" + key + "&rmac="), std::string::npos) << ours.front().target;
+  run("back");
+  run("web " + other.url("/tiny-0.html"));
+  ASSERT_EQ(other.requestCount(), 1u);
+  EXPECT_EQ(other.lastRequest()->target, "/tiny-0.html");
 }
 
 TEST_F(ProgramWebAndShareTest, TheOfficialSiteOpensFromTheAboutScreen) {
