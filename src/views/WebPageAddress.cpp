@@ -166,16 +166,9 @@ std::string hostOf(std::string_view address) {
 std::optional<int> portOf(std::string_view address) {
   const auto authority = authorityOf(address);
   if (!authority || authority->host.empty()) return std::nullopt;
-  // An empty port is the scheme's own, as a browser reads it; leading zeros change nothing.
+  // An empty port is the scheme's own, as a browser reads it.
   if (authority->port.empty()) return platform::net::defaultPortOf(schemeOf(address));
-  int value = 0;
-  for (const char c : authority->port) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  if (value == 0) return std::nullopt;
-  return value;
+  return platform::net::portNumber(authority->port);
 }
 
 bool isServicePage(std::string_view address) {

@@ -95,6 +95,16 @@ class KeptWorldTest : public velmo_test::ProcessTest {
     return *server;
   }
 
+  // A new run's server on the data directory with this messaging service, the last one stopped first: whether it
+  // started.
+  bool nextRunWith(const std::shared_ptr<platform::im::InProcessImService>& messaging) {
+    server.reset();
+    server = std::make_unique<devserver::DevServer>();
+    server->setDataDirectory(data);
+    server->setMessagingService(messaging);
+    return server->start();
+  }
+
   Json send(std::string_view type, const Json& parameters) {
     return velmo_test::configuredReplyJson(app, type, parameters);
   }
@@ -584,10 +594,7 @@ TEST_F(KeptWorldTest, TheMessagingFilePutsBackOnlyWhatTheServerWouldHaveKept) {
       platform::fs::writeFileAtomically(data / "messaging.json", Json{{"conversations", conversations}}.dump()));
 
   auto messaging = platform::im::InProcessImService::create();
-  server = std::make_unique<devserver::DevServer>();
-  server->setDataDirectory(data);
-  server->setMessagingService(messaging);
-  ASSERT_TRUE(server->start());
+  ASSERT_TRUE(nextRunWith(messaging));
   EXPECT_EQ(messaging->conversationIds().size(), 1000u);
   ASSERT_TRUE(messaging->conversation("c-1"));
   EXPECT_EQ(messaging->conversation("c-1")->members, (std::vector<std::string>{"u-1001", "u-2002"}));
@@ -607,12 +614,8 @@ TEST_F(KeptWorldTest, TheMessagingFilePutsBackOnlyWhatTheServerWouldHaveKept) {
   // What this run says in the room is there in the next one, under the same ids.
   const auto sent = messaging->deliverMessage("g-9", "u-2002", "下一轮见");
   ASSERT_TRUE(sent);
-  server.reset();
   auto next = platform::im::InProcessImService::create();
-  server = std::make_unique<devserver::DevServer>();
-  server->setDataDirectory(data);
-  server->setMessagingService(next);
-  ASSERT_TRUE(server->start());
+  ASSERT_TRUE(nextRunWith(next));
   const auto again = next->conversation("g-9");
   ASSERT_TRUE(again);
   ASSERT_FALSE(again->messages.empty());
@@ -628,20 +631,14 @@ TEST_F(KeptWorldTest, TheMessagingFilePutsBackOnlyWhatTheServerWouldHaveKept) {
 // writing it threw on the writer's thread and ended the program.
 TEST_F(KeptWorldTest, ATextThatIsNotUtf8IsKeptWithAReplacementCharacter) {
   auto messaging = platform::im::InProcessImService::create();
-  server = std::make_unique<devserver::DevServer>();
-  server->setDataDirectory(data);
-  server->setMessagingService(messaging);
-  ASSERT_TRUE(server->start());
+  ASSERT_TRUE(nextRunWith(messaging));
   ASSERT_TRUE(messaging->createConversationWithId("g-7", "Room", {"u-2002"}, {{"type", 1}}));
   const auto sent = messaging->deliverMessage("g-7", "u-2002", "坏\xff字节");
   ASSERT_TRUE(sent);
   server.reset();
 
   auto next = platform::im::InProcessImService::create();
-  server = std::make_unique<devserver::DevServer>();
-  server->setDataDirectory(data);
-  server->setMessagingService(next);
-  ASSERT_TRUE(server->start());
+  ASSERT_TRUE(nextRunWith(next));
   const auto room = next->conversation("g-7");
   ASSERT_TRUE(room);
   ASSERT_EQ(room->messages.size(), 1u);

@@ -15,18 +15,6 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-// A port as written after the colon: digits only, 1 to 65535.
-std::optional<int> portNumber(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5) return std::nullopt;
-  int value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > 65535) return std::nullopt;
-  return value;
-}
-
 std::optional<TrustedHost> entryOf(std::string_view text) {
   TrustedHost entry;
   std::string rest = lower(text);
@@ -37,29 +25,18 @@ std::optional<TrustedHost> entryOf(std::string_view text) {
     // An origin may be written as an address with an empty path.
     if (rest.ends_with('/')) rest.pop_back();
   }
-  std::string_view host = rest;
-  std::string_view port;
-  if (rest.starts_with('[')) {
-    const size_t close = rest.find(']');
-    if (close == std::string::npos || close < 2) return std::nullopt;
-    host = std::string_view(rest).substr(0, close + 1);
-    const std::string_view after = std::string_view(rest).substr(close + 1);
-    if (!after.empty() && !after.starts_with(':')) return std::nullopt;
-    if (!after.empty()) port = after.substr(1);
-    const bool valid = std::all_of(host.begin() + 1, host.end() - 1,
-                                   [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; });
-    if (!valid) return std::nullopt;
-    if (!after.empty() && !(entry.port = portNumber(port))) return std::nullopt;
-  } else {
-    const size_t colon = rest.find(':');
-    if (colon != std::string::npos) {
-      host = std::string_view(rest).substr(0, colon);
-      if (!(entry.port = portNumber(std::string_view(rest).substr(colon + 1)))) return std::nullopt;
-    }
-    const bool valid =
-        std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
-    if (!valid) return std::nullopt;
-  }
+  const std::string_view all = rest;
+  const bool bracketed = all.starts_with('[');
+  const size_t hostEnd = bracketed ? all.find(']') : all.find(':');
+  if (bracketed && (hostEnd == std::string_view::npos || hostEnd < 2)) return std::nullopt;
+  const std::string_view host = all.substr(0, bracketed ? hostEnd + 1 : hostEnd);
+  const std::string_view after = all.substr(host.size());
+  if (!after.empty() && (!after.starts_with(':') || !(entry.port = portNumber(after.substr(1))))) return std::nullopt;
+  const bool valid = bracketed ? std::all_of(host.begin() + 1, host.end() - 1,
+                                             [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; })
+                               : std::all_of(host.begin(), host.end(),
+                                             [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
+  if (!valid) return std::nullopt;
   entry.host = host;
   // Written the way a page's host is read: a final dot names the same host.
   while (!entry.host.empty() && entry.host.back() == '.') entry.host.pop_back();
@@ -83,6 +60,18 @@ std::vector<TrustedHost> trustedHostsOf(std::string_view setting) {
 }
 
 std::vector<TrustedHost> trustedHosts() { return trustedHostsOf(Settings::shared().value("WEB_TRUSTED_HOSTS")); }
+
+std::optional<int> portNumber(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
 
 std::optional<int> defaultPortOf(std::string_view scheme) {
   if (scheme == "http") return 80;

@@ -29,6 +29,8 @@ std::vector<TrustedHost> trustedHostsOf(std::string_view setting);
 // The entries of the current Process's setting.
 std::vector<TrustedHost> trustedHosts();
 
+// A port as written after the colon: digits only (leading zeros change nothing), 1 to 65535; none for anything else.
+std::optional<int> portNumber(std::string_view digits);
 // 80 for "http", 443 for "https", none for any other scheme.
 std::optional<int> defaultPortOf(std::string_view scheme);
 

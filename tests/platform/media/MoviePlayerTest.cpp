@@ -45,6 +45,14 @@ class MoviePlayerTest : public velmo_test::ProcessTest {
   }
   static ui::Color green() { return ui::Color::greenColor(); }
 
+  // Gives the player the movie file and waits until its first picture is decoded: whether it is playable.
+  testing::AssertionResult opened(MoviePlayerController& player, const std::string& path) {
+    player.setContentURL(path);
+    if (!app.runUntil([&] { return !player.isDecoding(); })) return testing::AssertionFailure() << "still decoding";
+    if (player.loadState() != MovieLoadState::Playable) return testing::AssertionFailure() << player.loadError();
+    return testing::AssertionSuccess();
+  }
+
   // The colour of the picture on show: frame i of the fixture is red, blue, green, black.
   static ui::Color moviePlayerTestShown(const MoviePlayerController& player) {
     auto frame = player.currentFrame();
@@ -193,9 +201,7 @@ TEST_F(MoviePlayerTest, AMovieFileStepsThroughItsPicturesOnTheClock) {
 
 TEST_F(MoviePlayerTest, TheDemoMoviePlaysOncePictureByPictureWithoutRepeat) {
   MoviePlayerController player;
-  player.setContentURL(velmo_test::demoMoviePath());
-  ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
-  ASSERT_EQ(player.loadState(), MovieLoadState::Playable) << player.loadError();
+  ASSERT_TRUE(opened(player, velmo_test::demoMoviePath()));
   EXPECT_NEAR(player.duration(), 3.0, 0.05);
   EXPECT_EQ(player.naturalWidth(), 320);
   EXPECT_TRUE(velmo_test::colourNear(moviePlayerTestShown(player), velmo_test::kDemoCardRed, velmo_test::kDemoCardGreen,
@@ -251,9 +257,7 @@ TEST_F(MoviePlayerTest, AMovieFilmedUprightPlaysUpright) {
   ASSERT_TRUE(velmo_test::writeEncodedMovie(path, movie));
 
   MoviePlayerController player;
-  player.setContentURL(path);
-  ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
-  ASSERT_EQ(player.loadState(), MovieLoadState::Playable) << player.loadError();
+  ASSERT_TRUE(opened(player, path));
   EXPECT_EQ(player.naturalWidth(), 240);
   EXPECT_EQ(player.naturalHeight(), 320);
   EXPECT_TRUE(cornersAre(player, {b, r, w, g}));
@@ -278,9 +282,7 @@ TEST_F(MoviePlayerTest, AMovieStatingAColourMatrixNoStandardNamesPlaysInItsColou
   ASSERT_TRUE(velmo_test::writeEncodedMovie(path, movie));
 
   MoviePlayerController player;
-  player.setContentURL(path);
-  ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
-  ASSERT_EQ(player.loadState(), MovieLoadState::Playable) << player.loadError();
+  ASSERT_TRUE(opened(player, path));
   EXPECT_TRUE(cornersAre(player, {r, g, b, w}));
   player.play();
   ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
@@ -305,9 +307,7 @@ TEST_F(MoviePlayerTest, ADamagedPictureIsSkippedAndThePictureBeforeItStays) {
   velmo_test::damagePicture(path, (*pictures)[2], (*pictures)[2].size / 4);
 
   MoviePlayerController player;
-  player.setContentURL(path);
-  ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); }));
-  ASSERT_EQ(player.loadState(), MovieLoadState::Playable) << player.loadError();
+  ASSERT_TRUE(opened(player, path));
   EXPECT_TRUE(cornersAre(player, {r, r, r, r}));
   player.play();
   auto settle = [&] { ASSERT_TRUE(app.runUntil([&] { return !player.isDecoding(); })); };
