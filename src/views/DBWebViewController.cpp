@@ -5,6 +5,8 @@
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
 #include "platform/net/AddressQuery.h"
+#include "platform/net/HttpError.h"
+#include "platform/net/Reachability.h"
 #include "platform/net/UrlEscape.h"
 #include "platform/runtime/Console.h"
 #include "platform/settings/Settings.h"
@@ -56,12 +58,25 @@ void DBWebViewController::viewDidLoad() {
   if (urlString_.empty()) return;
   requestList_ = {ui::URLRequest{urlString_}};
   currentIndex_ = 0;
-  contentWebView_->loadRequest({urlString_});
+  loadPage({urlString_});
 }
 
 void DBWebViewController::reload() {
   if (urlString_.empty() || !contentWebView_) return;
-  contentWebView_->loadRequest({urlString_});
+  loadPage({urlString_});
+}
+
+void DBWebViewController::loadPage(const ui::URLRequest& request) {
+  refusedAsNoPage_ = false;
+  contentWebView_->loadRequest(request);
+  // The screen's own page refused as no page would otherwise leave the screen blank without a word.
+  if (refusedAsNoPage_) showLoadFailure();
+}
+
+void DBWebViewController::showLoadFailure() {
+  const bool online = platform::net::Reachability::reachabilityForInternetConnection()->currentReachabilityStatus() !=
+                      platform::NetworkReachability::None;
+  CustomToastView::toast(online ? kLoadFailedText : kOfflineText);
 }
 
 bool DBWebViewController::mayCallTheApp() const {
@@ -72,12 +87,19 @@ bool DBWebViewController::mayCallTheApp() const {
 
 void DBWebViewController::webViewDidFinishLoad(ui::WebView&) { loadingPage_.reset(); }
 
-void DBWebViewController::didFailLoadWithError(ui::WebView&, const platform::net::HttpError&) { loadingPage_.reset(); }
+void DBWebViewController::didFailLoadWithError(ui::WebView&, const platform::net::HttpError& error) {
+  loadingPage_.reset();
+  // A load that a newer one replaced has not failed.
+  if (error.code != platform::net::http_error::kCancelled) showLoadFailure();
+}
 
 bool DBWebViewController::shouldStartLoadWithRequest(ui::WebView&, const ui::URLRequest& request,
                                                      ui::WebViewNavigationType) {
   const auto unescaped = web_page_address::percentUnescaped(request.url);
-  if (!unescaped) return false;
+  if (!unescaped) {
+    refusedAsNoPage_ = true;
+    return false;
+  }
   // Masked as sent: unescaped first, an escaped "?" or "#" would move where the query ends and carry the token
   // past the mask.
   platform::consoleLog("%s", platform::net::redactedAddress(request.url).c_str());
@@ -100,7 +122,12 @@ bool DBWebViewController::shouldStartLoadWithRequest(ui::WebView&, const ui::URL
     ui::Application::shared().openURL(request.url);
     return false;
   }
-  if (request.url.rfind("http", 0) != 0) return false;
+  // Read as the HTTP layer reads it: "HTTP://" is http, as in browsers.
+  const std::string scheme = web_page_address::schemeOf(request.url);
+  if (scheme != "http" && scheme != "https") {
+    refusedAsNoPage_ = true;
+    return false;
+  }
   for (size_t i = 0; i < requestList_.size(); ++i) {
     if (isBaseUrlEqual(requestList_[i].url, request.url)) {
       currentIndex_ = static_cast<long>(i);
@@ -150,7 +177,7 @@ void DBWebViewController::onTapLeftButton() {
   if (currentIndex_ > 0) {
     requestList_.pop_back();
     --currentIndex_;
-    contentWebView_->loadRequest(requestList_[static_cast<size_t>(currentIndex_)]);
+    loadPage(requestList_[static_cast<size_t>(currentIndex_)]);
     return;
   }
   BaseViewController::onTapLeftButton();

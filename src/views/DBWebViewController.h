@@ -8,6 +8,8 @@
 // pages load without the fields and their bridge calls are ignored (web_page_address::isServicePage). While a
 // page of another host is loading, the bridge is closed too: a redirect of that page would otherwise speak with
 // the voice of the page still shown. The console sees page addresses as sent, with no query or fragment values.
+// A page that cannot be loaded (the HTTP layer refuses or fails it, or its address is no web page's) shows the
+// load failure as a toast, as the pushed-message page does, instead of a blank screen.
 // Subclasses that override the load callbacks call these first. Made with std::make_shared. Main thread.
 #pragma once
 
@@ -24,6 +26,8 @@
 class DBWebViewController : public BaseViewController, public ui::WebViewDelegate {
  public:
   static constexpr const char* kBridgeMarker = "velmo_native_api:";
+  static constexpr const char* kLoadFailedText = "加载异常，请重试";
+  static constexpr const char* kOfflineText = "无网络，请重试";
 
   // Keeps the base and builds the address to load; none changes nothing. Callers set it before the screen
   // loads; a subclass may set it again and reload (a new login token).
@@ -60,6 +64,9 @@ class DBWebViewController : public BaseViewController, public ui::WebViewDelegat
   // Whether a bridge call may come from the page: the page shown and the page loading, if any, are the
   // service's.
   bool mayCallTheApp() const;
+  // Loads one of the screen's own pages (its first, a reload, a page back), telling of a refused one.
+  void loadPage(const ui::URLRequest& request);
+  void showLoadFailure();
 
   std::string baseUrlString_;
   std::string urlString_;
@@ -68,4 +75,6 @@ class DBWebViewController : public BaseViewController, public ui::WebViewDelegat
   std::vector<ui::URLRequest> requestList_;
   long currentIndex_ = -1;
   std::optional<std::string> loadingPage_;
+  // Set when the navigation decision refuses an address as no web page (unreadable, or of another scheme).
+  bool refusedAsNoPage_ = false;
 };

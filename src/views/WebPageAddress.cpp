@@ -1,21 +1,15 @@
 #include "views/WebPageAddress.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/net/AddressQuery.h"
 #include "platform/net/TrustedHosts.h"
 #include "platform/net/UrlEscape.h"
+#include "platform/net/WebAddress.h"
 
 namespace web_page_address {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -58,27 +52,6 @@ bool isUtf8(std::string_view text) {
   return true;
 }
 
-// An IP address, in brackets or ending in a number the way a browser reads one: the labels of a name before it
-// make another name, which someone else may own.
-bool isAddressLiteral(std::string_view host) {
-  if (!host.empty() && host.front() == '[') return true;
-  const size_t dot = host.rfind('.');
-  const std::string_view last = dot == std::string_view::npos ? host : host.substr(dot + 1);
-  return !last.empty() && std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
-// Whether `host` is `trusted` or a name under it, label by label. A plain suffix would let anyone's
-// "evilexample.com" pass for "example.com".
-bool isHostOrUnder(std::string_view host, std::string_view trusted) {
-  if (trusted.empty()) return false;
-  if (host == trusted) return true;
-  if (isAddressLiteral(trusted) || host.size() <= trusted.size() + 1) return false;
-  const std::string_view under = host.substr(0, host.size() - trusted.size() - 1);
-  // An empty label (".a.example.com", "a..example.com") is read differently by different resolvers.
-  return host.ends_with(trusted) && host[under.size()] == '.' && !under.starts_with('.') && !under.ends_with('.') &&
-         under.find("..") == std::string_view::npos;
-}
-
 }  // namespace
 
 std::optional<std::string> percentUnescaped(std::string_view text) {
@@ -100,91 +73,19 @@ std::optional<std::string> percentUnescaped(std::string_view text) {
   return out;
 }
 
-std::string schemeOf(std::string_view address) {
-  for (size_t i = 0; i < address.size(); ++i) {
-    const auto c = static_cast<unsigned char>(address[i]);
-    if (c == ':') return i == 0 ? std::string() : lower(address.substr(0, i));
-    if (!(std::isalnum(c) || ((c == '+' || c == '-' || c == '.') && i > 0))) return {};
-  }
-  return {};
-}
-
-namespace {
-
-// The host and the port text of an address's authority ("scheme://user@host:port/..."); none when it has none or
-// the authority is not one a browser and the HTTP layer would both read as the same host.
-struct Authority {
-  std::string host;
-  std::string_view port;
-};
-
-std::optional<Authority> authorityOf(std::string_view address) {
-  const std::string scheme = schemeOf(address);
-  if (scheme.empty()) return std::nullopt;
-  std::string_view rest = address.substr(scheme.size() + 1);
-  if (rest.substr(0, 2) != "//") return std::nullopt;
-  rest.remove_prefix(2);
-  std::string_view authority = rest.substr(0, std::min(rest.find_first_of("/?#"), rest.size()));
-  // A backslash, a blank or a second "@" is read differently by different readers; such an authority names no
-  // host we can vouch for.
-  if (authority.find_first_of("\\ \t\r\n") != std::string_view::npos) return std::nullopt;
-  if (const size_t at = authority.find('@'); at != std::string_view::npos) {
-    if (authority.find('@', at + 1) != std::string_view::npos) return std::nullopt;
-    authority.remove_prefix(at + 1);
-  }
-  std::string_view host = authority;
-  std::string_view after;
-  if (!host.empty() && host.front() == '[') {
-    const size_t close = host.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    host = authority.substr(0, close + 1);
-    after = authority.substr(close + 1);
-  } else {
-    host = authority.substr(0, std::min(authority.find(':'), authority.size()));
-    after = authority.substr(host.size());
-    const bool valid =
-        std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
-    if (!valid) return std::nullopt;
-  }
-  Authority out{lower(host), {}};
-  while (!out.host.empty() && out.host.back() == '.') out.host.pop_back();
-  if (after.starts_with(':')) {
-    out.port = after.substr(1);
-  } else if (!after.empty()) {
-    out.port = after;  // no number: the port check refuses it
-  }
-  return out;
-}
-
-}  // namespace
+std::string schemeOf(std::string_view address) { return platform::net::schemeOf(address); }
 
 std::string hostOf(std::string_view address) {
-  const auto authority = authorityOf(address);
-  return authority ? authority->host : std::string();
+  const auto page = platform::net::plainWebAddressOf(address);
+  return page ? page->host : std::string();
 }
 
 std::optional<int> portOf(std::string_view address) {
-  const auto authority = authorityOf(address);
-  if (!authority || authority->host.empty()) return std::nullopt;
-  // An empty port is the scheme's own, as a browser reads it.
-  if (authority->port.empty()) return platform::net::defaultPortOf(schemeOf(address));
-  return platform::net::portNumber(authority->port);
+  const auto page = platform::net::plainWebAddressOf(address);
+  return page ? std::optional<int>(page->port) : std::nullopt;
 }
 
-bool isServicePage(std::string_view address) {
-  const std::string scheme = schemeOf(address);
-  if (scheme != "http" && scheme != "https") return false;
-  const std::string host = hostOf(address);
-  const std::optional<int> port = portOf(address);
-  if (host.empty() || !port) return false;
-  for (const platform::net::TrustedHost& trusted : platform::net::trustedHosts()) {
-    if (!trusted.scheme.empty() && trusted.scheme != scheme) continue;
-    // A host named without a port is trusted at its scheme's own port only.
-    if (*port != trusted.port.value_or(*platform::net::defaultPortOf(scheme))) continue;
-    if (isHostOrUnder(host, trusted.host)) return true;
-  }
-  return false;
-}
+bool isServicePage(std::string_view address) { return platform::net::isServicePage(address); }
 
 std::string withQueryFields(std::string_view address, const std::vector<std::pair<std::string, std::string>>& fields) {
   const platform::net::AddressParts parts = platform::net::addressPartsOf(address);

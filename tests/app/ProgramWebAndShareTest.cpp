@@ -135,6 +135,31 @@ TEST_F(ProgramWebAndShareTest, AgainstAnotherServerOnlyThatServersPortGetsTheFie
   EXPECT_EQ(other.lastRequest()->target, "/tiny-0.html");
 }
 
+// The server's address as a person may type it: scheme letters in capitals are its page, with the fields; a
+// final dot makes another host for the HTTP layer (a name it looks up, "127.0.0.1." is not the address), which
+// gets no fields, is not reached over http, and the screen says the page failed instead of staying blank.
+TEST_F(ProgramWebAndShareTest, TheServersAddressInCapitalsGetsTheFieldsAndWithAFinalDotFailsInWords) {
+  velmo_test::FakeBackend server;
+  velmo_test::Reply tiny = velmo_test::Reply::text("<html><head><title>小页</title></head><body>x</body></html>");
+  tiny.contentType = "text/html; charset=utf-8";
+  server.on("GET", "/tiny-0.html", tiny);
+  velmo_app::ProgramOptions o = options();
+  o.serverUrl = server.baseUrl();
+  start(o);
+  const std::string key = platform::Settings::shared().value("API_APP_KEY");
+  const std::string port = std::to_string(server.port());
+  std::string printed = run("web HTTP://127.0.0.1:" + port + "/tiny-0.html");
+  EXPECT_TRUE(shows(printed, "\"小页\"")) << printed;
+  auto received = server.requestsTo("/tiny-0.html");
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_NE(received.front().target.find("&c=" + key + "&rmac="), std::string::npos) << received.front().target;
+  run("back");
+  printed = run("web http://127.0.0.1.:" + port + "/tiny-0.html");
+  EXPECT_TRUE(shows(printed, "\"加载异常，请重试\"")) << printed;
+  EXPECT_FALSE(shows(printed, "\"小页\"")) << printed;
+  EXPECT_EQ(server.requestsTo("/tiny-0.html").size(), 1u) << "nothing more reached the server";
+}
+
 TEST_F(ProgramWebAndShareTest, TheOfficialSiteOpensFromTheAboutScreen) {
   start();
   run("tap 我的");

@@ -200,6 +200,71 @@ TEST_F(DBWebViewControllerTest, OnlyTheServicesOwnOriginReceivesTheFields) {
   }
 }
 
+// The check that gives a page the fields reads an address as the HTTP layer loads it: a page it takes for the
+// service's is loaded with them, one it does not is loaded (or refused) without them, and a page that cannot be
+// loaded says so instead of leaving the screen blank. Scheme letters are read without case; a host with a final
+// dot is, for libcurl, a name to look up ("127.0.0.1." is not this machine's address), so it is no trusted host
+// and no loopback host either.
+TEST_F(DBWebViewControllerTest, APageTakenForTheServicesIsLoadedWithTheFieldsAndOneThatCannotBeLoadedSaysSo) {
+  velmo_test::FakeBackend other;
+  other.on("GET", "/tiny-0.html", webPage("另一个程序"));
+  backend.on("GET", "/tiny-0.html", webPage("我们的"));
+  const std::string ours = "127.0.0.1:" + std::to_string(backend.port());
+  const std::string theirs = "127.0.0.1:" + std::to_string(other.port());
+  struct Case {
+    std::string address;
+    bool withFields;                  // the address the screen built holds them
+    velmo_test::FakeBackend* server;  // null: none receives anything
+    std::string received;
+    std::string title;
+    std::string toast;
+  };
+  const std::string failed = "加载异常，请重试";
+  const std::vector<Case> cases = {
+      {"HTTP://" + ours + "/tiny-0.html", true, &backend, "/tiny-0.html?" + fields(), "我们的", ""},
+      {"HtTp://" + ours + "/tiny-0.html?x=1", true, &backend, "/tiny-0.html?x=1&" + fields(), "我们的", ""},
+      {"HTTP://" + theirs + "/tiny-0.html", false, &other, "/tiny-0.html", "另一个程序", ""},
+      {"http://127.0.0.1.:" + std::to_string(backend.port()) + "/tiny-0.html", false, nullptr, "", "", failed},
+      {"HTTP://127.0.0.1.:" + std::to_string(backend.port()) + "/tiny-0.html", false, nullptr, "", "", failed},
+      {"http://localhost.:" + std::to_string(backend.port()) + "/tiny-0.html", false, nullptr, "", "", failed},
+      // Addresses the screen cannot load at all: an escape that reads as no byte, a scheme no web page has.
+      {"http://" + ours + "/tiny-0.html%ZZ", true, nullptr, "", "", failed},
+      {"ftp://" + ours + "/tiny-0.html", false, nullptr, "", "", failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    backend.clear();
+    other.clear();
+    CustomToastView::hideAllToastsForView(*window);
+    app.runUntilIdle();
+    auto web = open(c.address);
+    EXPECT_EQ(backend.requestCount() + other.requestCount(), c.server ? 1u : 0u);
+    EXPECT_EQ(web->urlString().find("t=tok-1") != std::string::npos, c.withFields);
+    if (c.server) {
+      ASSERT_EQ(c.server->requestCount(), 1u);
+      EXPECT_EQ(c.server->lastRequest()->target, c.received);
+    }
+    EXPECT_EQ(web->contentWebView()->pageTitle(), c.title);
+    EXPECT_EQ(shownToast(), c.toast);
+    navigation->popToRootViewControllerAnimated(false);
+    app.runUntilIdle();
+  }
+
+  // A load that a newer one replaces has not failed; without a network the failure says so.
+  CustomToastView::hideAllToastsForView(*window);
+  app.runUntilIdle();
+  auto web = open(backend.url("/a"));
+  web->reload();
+  web->reload();
+  settle(*web);
+  EXPECT_EQ(web->contentWebView()->pageTitle(), "/a");
+  EXPECT_EQ(shownToast(), "");
+  platform::Device::current().updateProfile(
+      [](platform::DeviceProfile& p) { p.reachability = platform::NetworkReachability::None; });
+  open("http://127.0.0.1.:" + std::to_string(backend.port()) + "/tiny-0.html");
+  EXPECT_EQ(shownToast(), "无网络，请重试");
+}
+
 TEST_F(DBWebViewControllerTest, ItsOwnHistoryWalksBackThroughPagesBeforeTheScreenLeaves) {
   auto web = open(backend.url("/a"));
   EXPECT_EQ(web->contentWebView()->frame(), ui::Rect(0, 0, 320, 504));
@@ -479,7 +544,12 @@ TEST_F(DBWebViewControllerTest, TheHostOfAnAddressIsReadTheWayEveryReaderReadsIt
   };
   const std::vector<Case> cases = {
       {"http://127.0.0.1:8080/x", "127.0.0.1"},
-      {"HTTPS://M.Velmo.Example./p?q", "m.velmo.example"},
+      {"HTTPS://M.Velmo.Example/p?q", "m.velmo.example"},
+      // As libcurl reaches them: a final dot stays (the resolver is asked for the name as written), an IPv4
+      // address in another form is that address.
+      {"http://M.Velmo.Example./p", "m.velmo.example."},
+      {"http://127.0.0.1.:8080/x", "127.0.0.1."},
+      {"http://127.1:8080/x", "127.0.0.1"},
       {"http://user:pw@m.velmo.example/p", "m.velmo.example"},
       {"http://a@evil.example@m.velmo.example/", ""},
       {"http://evil.example\\@m.velmo.example/", ""},
@@ -492,11 +562,17 @@ TEST_F(DBWebViewControllerTest, TheHostOfAnAddressIsReadTheWayEveryReaderReadsIt
 
   platform::Settings::shared().override(
       "WEB_TRUSTED_HOSTS",
-      "M.Velmo.Example., 127.0.0.1 [::1]:8080 HTTP://127.0.0.2:9/ shop.velmo.example:8443 "
+      "M.Velmo.Example, 127.0.0.1 [::1]:8080 HTTP://127.0.0.2:9/ shop.velmo.example:8443 Dot.Velmo.Example. "
       "ftp://m.velmo.example:21 127.0.0.3:abc 127.0.0.4:0 127.0.0.5:65536 http://127.0.0.6:9/path");
   const std::vector<std::pair<std::string, bool>> pages = {
       {"https://m.velmo.example/x", true},
-      {"http://shop.M.velmo.example./x", true},
+      {"http://shop.M.velmo.example/x", true},
+      {"HTTP://shop.M.velmo.example/x", true},
+      {"http://shop.m.velmo.example./x", false},
+      {"https://m.velmo.example./x", false},
+      {"https://dot.velmo.example./x", true},
+      {"https://a.dot.velmo.example./x", true},
+      {"https://dot.velmo.example/x", false},
       {"https://m.velmo.example:443/x", true},
       {"http://m.velmo.example:80/x", true},
       {"http://m.velmo.example:/x", true},
@@ -513,6 +589,10 @@ TEST_F(DBWebViewControllerTest, TheHostOfAnAddressIsReadTheWayEveryReaderReadsIt
       {"http://m.velmo.example.evil.net/x", false},
       {"http://.m.velmo.example/x", false},
       {"http://127.0.0.1/x", true},
+      {"HTTP://127.0.0.1/x", true},
+      {"http://127.1/x", true},
+      {"http://127.0.0.1./x", false},
+      {"http:/127.0.0.1/x", false},
       {"https://127.0.0.1/x", true},
       {"http://127.0.0.1:9/x", false},
       {"http://localhost/x", false},

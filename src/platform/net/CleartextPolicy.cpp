@@ -6,31 +6,16 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/net/WebAddress.h"
 #include "platform/settings/Settings.h"
+#include "platform/text/AsciiCase.h"
 
 namespace platform::net::cleartext_policy {
-namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return out;
-}
-
-// A fully qualified name ("host.") names the same host.
-std::string comparableHost(std::string_view host) {
-  std::string out = lower(host);
-  while (!out.empty() && out.back() == '.') out.pop_back();
-  return out;
-}
-
-}  // namespace
 
 bool isLoopbackHost(std::string_view host) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   const std::string name(host);
-  if (comparableHost(name) == "localhost") return true;
+  if (ascii::lower(name) == "localhost") return true;
   in_addr v4{};
   if (::inet_pton(AF_INET, name.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
   in6_addr v6{};
@@ -42,21 +27,25 @@ bool isLoopbackHost(std::string_view host) {
 }
 
 bool permits(std::string_view scheme, std::string_view host, std::string_view allowedHosts) {
-  if (lower(scheme) != "http") return true;
+  if (ascii::lower(scheme) != "http") return true;
   if (isLoopbackHost(host)) return true;
-  const std::string wanted = comparableHost(host);
+  const std::string wanted = ascii::lower(host);
   if (wanted.empty()) return false;
   size_t start = 0;
   while (start < allowedHosts.size()) {
     const size_t end = std::min(allowedHosts.find_first_of(", \t\r\n", start), allowedHosts.size());
-    if (end > start && comparableHost(allowedHosts.substr(start, end - start)) == wanted) return true;
+    if (end > start) {
+      // A name of the list is a host alone, read as a page's host is.
+      const auto named = originNamed(allowedHosts.substr(start, end - start));
+      if (named && named->scheme.empty() && !named->address.portWritten && named->address.host == wanted) return true;
+    }
     start = end + 1;
   }
   return false;
 }
 
 bool permits(std::string_view scheme, std::string_view host) {
-  if (lower(scheme) != "http") return true;
+  if (ascii::lower(scheme) != "http") return true;
   return permits(scheme, host, Settings::shared().value(kHostsSetting));
 }
 

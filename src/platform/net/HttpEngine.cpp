@@ -28,6 +28,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/PeerAddressPolicy.h"
 #include "platform/net/RawReplyReader.h"
+#include "platform/net/WebAddress.h"
 #include "platform/runtime/Console.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
@@ -93,51 +94,31 @@ struct Target {
   std::string path;     // percent-decoded, for cancel()
 };
 
-// None when the URL is not an absolute http or https URL.
+// None when the URL is not an absolute http or https URL. Read as every judge of an address reads it, so the
+// cleartext policy and the peer-address policy judge the host the transfer reaches.
 std::optional<Target> targetOf(const std::string& url) {
-  if (url.find('\0') != std::string::npos) return std::nullopt;
-  CURLU* parsed = curl_url();
-  if (!parsed) return std::nullopt;
-  std::optional<Target> result;
-  char* scheme = nullptr;
-  char* host = nullptr;
-  char* port = nullptr;
-  char* path = nullptr;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_PATH, &path, 0) == CURLUE_OK) {
-    const std::string_view s(scheme);
-    if ((s == "http" || s == "https") && host[0] != '\0') {
-      result =
-          Target{scheme, host, std::string(scheme) + "://" + host + ":" + port, comparablePath(percentDecoded(path))};
-    }
-  }
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(port);
-  curl_free(path);
-  curl_url_cleanup(parsed);
-  return result;
+  auto address = webAddressOf(url);
+  if (!address) return std::nullopt;
+  std::string hostKey = address->scheme + "://" + address->host + ":" + std::to_string(address->port);
+  return Target{std::move(address->scheme), std::move(address->host), std::move(hostKey),
+                comparablePath(percentDecoded(address->path))};
 }
 
 // Whether the redirect from `from` to `location` (absolute or relative) stays within the cleartext policy.
-// A location that does not parse is libcurl's to refuse.
+// A location that does not parse, or leads to no http or https address, is libcurl's to refuse.
 bool redirectPermitted(const char* from, const std::string& location, std::string_view allowedHosts) {
   CURLU* parsed = curl_url();
   if (!parsed) return false;
   bool permitted = true;
-  char* scheme = nullptr;
-  char* host = nullptr;
-  if (from && curl_url_set(parsed, CURLUPART_URL, from, 0) == CURLUE_OK &&
+  char* next = nullptr;
+  if (from && location.find('\0') == std::string::npos && curl_url_set(parsed, CURLUPART_URL, from, 0) == CURLUE_OK &&
       curl_url_set(parsed, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-    permitted = cleartext_policy::permits(scheme, host, allowedHosts);
+      curl_url_get(parsed, CURLUPART_URL, &next, 0) == CURLUE_OK) {
+    if (const auto address = webAddressOf(next)) {
+      permitted = cleartext_policy::permits(address->scheme, address->host, allowedHosts);
+    }
   }
-  curl_free(scheme);
-  curl_free(host);
+  curl_free(next);
   curl_url_cleanup(parsed);
   return permitted;
 }

@@ -2,19 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/text/AsciiCase.h"
+
 namespace platform::net {
-namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 HttpHeaders::HttpHeaders(std::initializer_list<Field> fields) {
   for (const auto& [name, value] : fields) set(name, value);
 }
 
 bool HttpHeaders::sameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return lower(x) == lower(y); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return ascii::lower(x) == ascii::lower(y); });
 }
 
 void HttpHeaders::set(std::string_view name, std::string value) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/AsciiCase.h"
+
 namespace platform::net {
 
 std::string HttpReply::mimeType() const {
@@ -11,9 +13,7 @@ std::string HttpReply::mimeType() const {
   const auto notSpace = [](char c) { return c != ' ' && c != '\t'; };
   type.erase(type.begin(), std::find_if(type.begin(), type.end(), notSpace));
   type.erase(std::find_if(type.rbegin(), type.rend(), notSpace).base(), type.end());
-  std::transform(type.begin(), type.end(), type.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-  return type;
+  return ascii::lower(type);
 }
 
 }  // namespace platform::net

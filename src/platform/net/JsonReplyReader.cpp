@@ -4,15 +4,10 @@
 
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
+#include "platform/text/AsciiCase.h"
 
 namespace platform::net {
 namespace {
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
 
 bool blank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
@@ -24,7 +19,7 @@ JsonReplyReader::JsonReplyReader() : JsonReplyReader({"application/json", "text/
 
 JsonReplyReader::JsonReplyReader(std::vector<std::string> acceptableContentTypes)
     : types_(std::move(acceptableContentTypes)) {
-  for (auto& type : types_) type = lowered(std::move(type));
+  for (auto& type : types_) type = ascii::lower(type);
 }
 
 std::optional<HttpError> JsonReplyReader::read(HttpReply& reply) const {

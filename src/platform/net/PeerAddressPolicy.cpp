@@ -1,7 +1,6 @@
 #include "platform/net/PeerAddressPolicy.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "platform/net/TrustedHosts.h"
+#include "platform/net/WebAddress.h"
 #include "platform/settings/Settings.h"
 
 namespace platform::net::peer_address_policy {
@@ -19,12 +19,6 @@ constexpr const char* kServiceAddressSettings[] = {
     "ROUTER_BASE_URL",    "ROUTER_UPLOAD_URL",      "APP_SERVER_BASE_URL", "IP_GEO_BASE_URL",
     "PUSH_PAGE_BASE_URL", "BINDING_CHECK_BASE_URL", "OFFICIAL_SITE_URL",   "MERCHANT_SITE_URL",
 };
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return text;
-}
 
 struct Range {
   uint32_t network;
@@ -96,29 +90,8 @@ bool isPublic(std::string_view numericAddress) {
 }
 
 std::string originOf(std::string_view url) {
-  if (url.find('\0') != std::string_view::npos) return {};
-  CURLU* parsed = curl_url();
-  if (!parsed) return {};
-  std::string origin;
-  char* scheme = nullptr;
-  char* host = nullptr;
-  char* port = nullptr;
-  const std::string text(url);
-  if (curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-    const std::string_view s(scheme);
-    std::string name = lower(host);
-    // A fully qualified name ("host.") names the same host.
-    while (!name.empty() && name.back() == '.') name.pop_back();
-    if ((s == "http" || s == "https") && !name.empty()) origin = name + ":" + port;
-  }
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(port);
-  curl_url_cleanup(parsed);
-  return origin;
+  const auto address = webAddressOf(url);
+  return address ? address->host + ":" + std::to_string(address->port) : std::string();
 }
 
 std::vector<std::string> serviceOrigins() {
@@ -130,11 +103,7 @@ std::vector<std::string> serviceOrigins() {
   for (const TrustedHost& trusted : trustedHosts()) {
     for (const std::string scheme : {"https", "http"}) {
       if (!trusted.scheme.empty() && trusted.scheme != scheme) continue;
-      const int port = trusted.port.value_or(*defaultPortOf(scheme));
-      if (std::string origin = originOf(scheme + "://" + trusted.host + ":" + std::to_string(port) + "/");
-          !origin.empty()) {
-        origins.push_back(std::move(origin));
-      }
+      origins.push_back(trusted.host + ":" + std::to_string(trusted.port.value_or(*defaultPortOf(scheme))));
     }
   }
   std::sort(origins.begin(), origins.end());

@@ -19,8 +19,8 @@ namespace platform::net::peer_address_policy {
 bool isPublic(const sockaddr* address);
 bool isPublic(std::string_view numericAddress);  // "192.168.1.1", "::1"; false for anything else
 
-// The origin of an http or https address as "host:port" (lower case, the scheme's port when none is given);
-// empty when it has none.
+// The origin of an http or https address as "host:port", its host as WebAddress::host reads it (lower case, a
+// final dot kept) and the scheme's port when none is given; empty when it has none.
 std::string originOf(std::string_view url);
 
 // The origins of the service's addresses in the current Process's settings (its router, app server, upload,

@@ -5,7 +5,8 @@
 //   "http://127.0.0.1:48540"          http at port 48540 only
 // An IPv6 address stands in brackets ("[::1]:8080"). A host without a port is trusted at its scheme's own port
 // only: another port of the same host is another program, which may belong to anyone on the machine. An entry
-// of any other form (another scheme, a port that is no number from 1 to 65535, a path) trusts nothing.
+// is read as a page's address is (WebAddress.h); one of any other form (another scheme, a port that is no number
+// from 1 to 65535, a path) trusts nothing.
 #pragma once
 
 #include <optional>
@@ -18,7 +19,7 @@ namespace platform::net {
 struct TrustedHost {
   // "http" or "https"; empty for both.
   std::string scheme;
-  // Lower case, without a final dot; an IPv6 address with its brackets.
+  // As WebAddress::host: lower case, an IPv6 address with its brackets, a final dot kept.
   std::string host;
   // None: the port of the page's scheme.
   std::optional<int> port;
@@ -29,9 +30,11 @@ std::vector<TrustedHost> trustedHostsOf(std::string_view setting);
 // The entries of the current Process's setting.
 std::vector<TrustedHost> trustedHosts();
 
-// A port as written after the colon: digits only (leading zeros change nothing), 1 to 65535; none for anything else.
-std::optional<int> portNumber(std::string_view digits);
-// 80 for "http", 443 for "https", none for any other scheme.
-std::optional<int> defaultPortOf(std::string_view scheme);
+// Whether the address is a page of the service's own: read as plainWebAddressOf reads it (WebAddress.h), as the
+// HTTP layer will load it, its scheme, host and port are those of an entry of the current Process's setting,
+// where an entry without a port stands for its scheme's own port. A host is the service's when it is a trusted
+// name or lies under one, label by label ("a.example.com" under "example.com", never "evilexample.com"); a
+// trusted address literal (an IP address) stands only for itself.
+bool isServicePage(std::string_view address);
 
 }  // namespace platform::net

@@ -6,6 +6,7 @@
 
 #include "platform/net/HttpClient.h"
 #include "platform/runtime/Process.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/TextLayout.h"
@@ -13,17 +14,11 @@
 namespace ui {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 // The scheme of an absolute address in lower case; empty for a relative one.
 std::string schemeOf(std::string_view url) {
   for (size_t i = 0; i < url.size(); ++i) {
     const auto c = static_cast<unsigned char>(url[i]);
-    if (c == ':') return i == 0 ? std::string() : lower(url.substr(0, i));
+    if (c == ':') return i == 0 ? std::string() : platform::ascii::lower(url.substr(0, i));
     if (!(std::isalnum(c) || c == '+' || c == '-' || c == '.' || c == '_')) return {};
   }
   return {};

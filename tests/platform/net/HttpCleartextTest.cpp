@@ -32,7 +32,18 @@ TEST(CleartextPolicy, HttpGoesOnlyToLoopbackAndListedHosts) {
       {"http", "localhost.evil.example", "", false},
       {"http", "127.0.0.1.evil.example", "", false},
       {"http", "router.velmo.example", "m.velmo.example, Router.Velmo.Example", true},
-      {"http", "ROUTER.velmo.example.", "m.velmo.example\trouter.velmo.example", true},
+      {"http", "ROUTER.velmo.example", "m.velmo.example\trouter.velmo.example", true},
+      // A final dot is part of the host as libcurl asks the resolver for it: "127.0.0.1." is a name, not this
+      // machine's address, and a listed name matches only as it is written.
+      {"http", "router.velmo.example.", "router.velmo.example", false},
+      {"http", "router.velmo.example.", "Router.Velmo.Example.", true},
+      {"http", "router.velmo.example", "router.velmo.example.", false},
+      {"http", "127.0.0.1.", "", false},
+      {"http", "localhost.", "", false},
+      // A listed name is a host alone, read as an address's host is.
+      {"http", "10.0.0.1", "10.1", true},
+      {"http", "router.velmo.example", "router.velmo.example:80", false},
+      {"http", "router.velmo.example", "http://router.velmo.example", false},
       {"http", "velmo.example", "router.velmo.example", false},
       {"http", "router.velmo.example", "router.velmo.example.evil", false},
       // A listed name is the whole host, never the end of a longer one.

@@ -60,7 +60,10 @@ TEST(PeerAddressPolicy, OnlyAddressesOfThePublicInternetArePublic) {
 TEST(PeerAddressPolicy, OriginsAreHostAndPortInLowerCase) {
   EXPECT_EQ(peer_address_policy::originOf("https://Router.Velmo.Example/a?b"), "router.velmo.example:443");
   EXPECT_EQ(peer_address_policy::originOf("http://127.0.0.1:8080/x"), "127.0.0.1:8080");
-  EXPECT_EQ(peer_address_policy::originOf("http://host./"), "host:80");
+  EXPECT_EQ(peer_address_policy::originOf("HTTP://127.1:8080/x"), "127.0.0.1:8080");
+  // As libcurl reaches it: a name with a final dot is looked up as written, "127.0.0.1." is no address.
+  EXPECT_EQ(peer_address_policy::originOf("http://host./"), "host.:80");
+  EXPECT_EQ(peer_address_policy::originOf("http://127.0.0.1.:8080/"), "127.0.0.1.:8080");
   EXPECT_EQ(peer_address_policy::originOf("ftp://host/"), "");
   EXPECT_EQ(peer_address_policy::originOf("not an address"), "");
 }
