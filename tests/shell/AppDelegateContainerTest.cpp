@@ -1,6 +1,8 @@
 // The app started over a container whose files are hostile or damaged, and the modes of what it writes there.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -312,9 +314,9 @@ const HostileFile kHostileFiles[] = {
 INSTANTIATE_TEST_SUITE_P(DamagedFiles, HostileContainerFileTest, ::testing::ValuesIn(kHostileFiles),
                          [](const ::testing::TestParamInfo<HostileFile>& info) { return info.param.name; });
 
-// Something that is no file where the app keeps one: a FIFO (whose read would wait for ever), a link out of the
-// container (through which the app would read another's file and write elsewhere, with that file's modes), a
-// folder. Each is damage, for the database's companion files too.
+// Something that is no file where the app keeps one: a FIFO (whose read would wait for ever, or take what another
+// process fed it), a link out of the container (through which the app would read another's file and write
+// elsewhere, with that file's modes), a folder. Each is damage, for the database's companion files too.
 enum class Foreign { Fifo, LinkOut, Folder };
 
 struct ForeignEntry {
@@ -342,13 +344,21 @@ bool isKind(const fs::Path& path, Foreign kind) {
 
 // The app starts and writes what it writes, a console line names the file, the entry is kept aside as it was,
 // and nothing outside the container is read or written through it: a link leads to a sound file of the same
-// kind, which would be taken if it were read.
+// kind, and a FIFO holds one, written by another process that keeps it open; either would be taken if it were
+// read.
 TEST_P(ForeignContainerEntryTest, IsKeptAsideWithAConsoleLineAndTheAppStarts) {
   const ForeignEntry& foreign = GetParam();
   // Remembering the version would read the user defaults before the launch does.
   if (foreign.where != Where::UserDefaults) rememberThisVersion();
   fs::Path file = pathOf(foreign.where);
   file += foreign.suffix;
+  int feeder = -1;  // the other process's end of a FIFO, kept open for the launch
+  struct Closer {
+    int& fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{feeder};
   const fs::Path outside = app.container().parent_path() / (app.container().filename().string() + "-outside");
   const std::string outsideBytes =
       *foreign.suffix ? std::string("someone else's file") : validStore(foreign.where, outside);
@@ -358,9 +368,17 @@ TEST_P(ForeignContainerEntryTest, IsKeptAsideWithAConsoleLineAndTheAppStarts) {
   std::filesystem::create_directories(file.parent_path());
   std::filesystem::remove(file);
   switch (foreign.kind) {
-    case Foreign::Fifo:
+    case Foreign::Fifo: {
       ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+      feeder = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(feeder, 0);
+      const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(writer, 0);
+      const ssize_t written = ::write(writer, outsideBytes.data(), outsideBytes.size());
+      ::close(writer);
+      ASSERT_EQ(written, static_cast<ssize_t>(outsideBytes.size())) << "the whole store waits in the FIFO";
       break;
+    }
     case Foreign::LinkOut:
       std::filesystem::create_symlink(outside, file);
       break;
