@@ -1,7 +1,7 @@
 // The cover of a video message: the demo movie's first picture as the tool drew it, a movie filmed upright shown
 // upright whatever turn or mirror its display matrix asks for, and nothing for files that hold no movie, whose
 // first picture is damaged or whose pictures are past 4096 pixels whatever their header says; a movie stating a
-// colour matrix no standard names has the cover the default matrix gives.
+// colour matrix or range no standard names has the cover the default gives.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -116,37 +116,53 @@ TEST_F(XHMessageVideoConverPhotoFactoryTest, AMovieFilmedUprightHasAnUprightCove
   }
 }
 
-// The colour matrix comes from the container as any number its byte holds; the cover of a movie stating one no
-// standard names is the cover of one stating the reader's default (BT.601), while BT.709, which the reader knows,
-// gives other colours, so the stated matrix does reach the reader.
-TEST_F(XHMessageVideoConverPhotoFactoryTest, AMovieStatingAColourMatrixNoStandardNamesHasTheDefaultMatrixCover) {
-  auto coverStating = [&](int matrix) -> std::optional<ui::Bitmap> {
-    velmo_test::EncodedMovie movie;
-    movie.pictures.assign(2, velmo_test::quarteredPicture(320, 240, kStored));
-    movie.colourMatrix = matrix;
-    const std::string path = (app.container() / ("matrix" + std::to_string(matrix) + ".mkv")).string();
-    if (!velmo_test::writeEncodedMovie(path, movie)) return std::nullopt;
-    const auto cover = XHMessageVideoConverPhotoFactory::videoConverPhotoWithVideoPath(path);
-    if (!cover) return std::nullopt;
-    return cover->bitmap();
-  };
-  const auto bt601 = coverStating(6);
-  ASSERT_TRUE(bt601);
-  EXPECT_EQ(cornersOf(*bt601, kStored, 12), "");
-  const auto bt709 = coverStating(1);
-  ASSERT_TRUE(bt709);
-  EXPECT_NE(bt709->pixels, bt601->pixels) << "the stated matrix never reached the reader";
+// The colour matrix and the colour range come from the container as any number their byte holds; the cover of a
+// movie stating one no standard names is the cover of one stating the reader's default (BT.601, the studio
+// range), while the other value the reader knows (BT.709, the full range) gives other colours, so what the file
+// states does reach the reader.
+TEST_F(XHMessageVideoConverPhotoFactoryTest, AMovieStatingAColourMatrixOrRangeNoStandardNamesHasTheDefaultCover) {
   const struct {
     const char* name;
-    int matrix;
-  } cases[] = {{"209, as a fuzzed file had it", 209}, {"the largest a byte holds", 255}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto cover = coverStating(c.matrix);
-    ASSERT_TRUE(cover);
-    EXPECT_EQ(cover->width, 320);
-    EXPECT_EQ(cover->height, 240);
-    EXPECT_TRUE(cover->pixels == bt601->pixels);
+    std::optional<int> velmo_test::EncodedMovie::*element;
+    int byDefault;
+    int known;
+    // MPEG-4's decoder hands the range over with the picture; H.264's would change the picture's format for it.
+    const char* codec;
+  } fields[] = {
+      {"matrix", &velmo_test::EncodedMovie::colourMatrix, 6, 1, "h264"},
+      {"range", &velmo_test::EncodedMovie::colourRange, 1, 2, "mpeg4"},
+  };
+  for (const auto& field : fields) {
+    SCOPED_TRACE(field.name);
+    auto coverStating = [&](int value) -> std::optional<ui::Bitmap> {
+      velmo_test::EncodedMovie movie;
+      movie.codec = field.codec;
+      movie.pictures.assign(2, velmo_test::quarteredPicture(320, 240, kStored));
+      movie.*field.element = value;
+      const std::string path = (app.container() / (std::string(field.name) + std::to_string(value) + ".mkv")).string();
+      if (!velmo_test::writeEncodedMovie(path, movie)) return std::nullopt;
+      const auto cover = XHMessageVideoConverPhotoFactory::videoConverPhotoWithVideoPath(path);
+      if (!cover) return std::nullopt;
+      return cover->bitmap();
+    };
+    const auto byDefault = coverStating(field.byDefault);
+    ASSERT_TRUE(byDefault);
+    EXPECT_EQ(cornersOf(*byDefault, kStored, 12), "");
+    const auto known = coverStating(field.known);
+    ASSERT_TRUE(known);
+    EXPECT_NE(known->pixels, byDefault->pixels) << "the stated value never reached the reader";
+    const struct {
+      const char* name;
+      int value;
+    } cases[] = {{"209, as a fuzzed file had it", 209}, {"the largest a byte holds", 255}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const auto cover = coverStating(c.value);
+      ASSERT_TRUE(cover);
+      EXPECT_EQ(cover->width, 320);
+      EXPECT_EQ(cover->height, 240);
+      EXPECT_TRUE(cover->pixels == byDefault->pixels);
+    }
   }
 }
 

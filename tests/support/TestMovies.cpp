@@ -46,11 +46,15 @@ ui::Bitmap quarteredPicture(int width, int height, const std::array<ui::Color, 4
 
 namespace {
 
-// Puts `matrix` in place of the one-byte value of the Matroska track's MatrixCoefficients element (ID 55 B1,
-// size 81), which lies in the header before the first picture.
-bool stateColourMatrix(const std::string& path, int matrix, int64_t firstPicture) {
-  if (matrix < 0 || matrix > 255) {
-    ADD_FAILURE() << "a Matroska colour matrix of one byte is 0 to 255, not " << matrix;
+// Matroska's elements of a track's colour that the tests restate, each of one byte: their IDs and size.
+constexpr std::string_view kMatrixCoefficients("\x55\xB1\x81", 3);
+constexpr std::string_view kRange("\x55\xB9\x81", 3);
+
+// Puts `value` in place of the one-byte value of the Matroska track's colour `element` (ID and size), which lies
+// in the header before the first picture.
+bool stateColourElement(const std::string& path, std::string_view element, int value, int64_t firstPicture) {
+  if (value < 0 || value > 255) {
+    ADD_FAILURE() << "a Matroska colour element of one byte is 0 to 255, not " << value;
     return false;
   }
   auto bytes = platform::fs::readFile(path);
@@ -59,14 +63,13 @@ bool stateColourMatrix(const std::string& path, int matrix, int64_t firstPicture
     return false;
   }
   const std::string_view header = std::string_view(*bytes).substr(0, static_cast<size_t>(firstPicture));
-  const std::string_view element("\x55\xB1\x81", 3);
   const size_t at = header.find(element);
   if (at == std::string_view::npos || at + 3 >= header.size() ||
       header.find(element, at + 1) != std::string_view::npos) {
-    ADD_FAILURE() << path << " holds no one colour matrix of one byte before its first picture (a .mkv file?)";
+    ADD_FAILURE() << path << " holds no one such colour element of one byte before its first picture (a .mkv file?)";
     return false;
   }
-  (*bytes)[at + 3] = static_cast<char>(static_cast<unsigned char>(matrix));
+  (*bytes)[at + 3] = static_cast<char>(static_cast<unsigned char>(value));
   if (!platform::fs::writeFileAtomically(path, *bytes)) {
     ADD_FAILURE() << path << " was not written back";
     return false;
@@ -115,7 +118,8 @@ std::optional<std::vector<CodedPicture>> writeEncodedMovie(const std::string& pa
                                movie.flipHorizontally ? 1 : 0,
                                movie.flipVertically ? 1 : 0,
                                movie.matrix ? movie.matrix->data() : nullptr,
-                               movie.colourMatrix ? *movie.colourMatrix : -1};
+                               movie.colourMatrix ? *movie.colourMatrix : -1,
+                               movie.colourRange ? *movie.colourRange : -1};
   std::vector<int64_t> offsets(movie.pictures.size());
   std::vector<int> sizes(movie.pictures.size());
   VelmoTestMovieFacts facts{offsets.data(), sizes.data(), static_cast<int>(offsets.size()), 0};
@@ -130,7 +134,11 @@ std::optional<std::vector<CodedPicture>> writeEncodedMovie(const std::string& pa
   }
   std::vector<CodedPicture> pictures;
   for (size_t i = 0; i < offsets.size(); ++i) pictures.push_back(CodedPicture{offsets[i], sizes[i]});
-  if (movie.colourMatrix && !stateColourMatrix(path, *movie.colourMatrix, pictures.front().offset)) return std::nullopt;
+  const int64_t firstPicture = pictures.front().offset;
+  if (movie.colourMatrix && !stateColourElement(path, kMatrixCoefficients, *movie.colourMatrix, firstPicture)) {
+    return std::nullopt;
+  }
+  if (movie.colourRange && !stateColourElement(path, kRange, *movie.colourRange, firstPicture)) return std::nullopt;
   return pictures;
 }
 

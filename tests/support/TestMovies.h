@@ -48,6 +48,9 @@ struct EncodedMovie {
   // AVColorSpace numbering (1 BT.709, 5 and 6 BT.601, 9 BT.2020): one FFmpeg has no name for is written into the
   // file's bytes as a hostile file carries it.
   std::optional<int> colourMatrix;
+  // The same for the colour range, in the Range element (Matroska's and FFmpeg's numbering alike: 1 the studio
+  // range, 2 the full range, 3 "as the matrix says").
+  std::optional<int> colourRange;
 };
 // Where a picture's coded bytes lie in a written file.
 struct CodedPicture {

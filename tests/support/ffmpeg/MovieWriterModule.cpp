@@ -93,6 +93,10 @@ struct Writer {
                          movie.colourMatrix != AVCOL_SPC_RESERVED;
       stream->codecpar->color_space = named ? static_cast<AVColorSpace>(movie.colourMatrix) : AVCOL_SPC_BT709;
     }
+    if (movie.colourRange >= 0) {
+      const bool named = movie.colourRange == AVCOL_RANGE_MPEG || movie.colourRange == AVCOL_RANGE_JPEG;
+      stream->codecpar->color_range = named ? static_cast<AVColorRange>(movie.colourRange) : AVCOL_RANGE_MPEG;
+    }
 
     if (movie.hasMatrix) {
       auto* matrix =

@@ -34,6 +34,9 @@ struct VelmoTestMovie {
   // When not negative, the colour matrix the container states for the track (FFmpeg's AVColorSpace numbering).
   // A number FFmpeg has no name for is written as BT.709 (1), for the caller to restate in the file's bytes.
   int colourMatrix;
+  // When not negative, the colour range the container states (FFmpeg's AVColorRange numbering: 1 studio, 2 full).
+  // A number FFmpeg has no name for is written as the studio range (1), for the caller to restate.
+  int colourRange;
 };
 
 struct VelmoTestMovieFacts {
