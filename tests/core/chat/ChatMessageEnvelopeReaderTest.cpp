@@ -217,8 +217,11 @@ TEST_F(ChatMessageEnvelopeReaderTest, ReadsWhatOtherPeersWrite) {
        kHead + "<type>text/plain</type><body><![CDATA[a&#0;b]]>&#X0;&#;&#x;&#0 ;&amp;#0;</body></message>",
        received({.msgType = kMessageTypeText, .msgBody = "a&#0;b&#X0;&#;&#x;&#0 ;&#0;"})},
       {"numbers past Unicode",
-       kHead + "<type>text/plain</type><body>a&#x3FC0000;b&#4294967296;c&#x110000;d</body></message>",
-       received({.msgType = kMessageTypeText, .msgBody = "a\uFFFDb\uFFFDc\uFFFDd"})},
+       kHead + "<type>text/plain</type><body>a&#x3FC0000;b&#4294967296;c&#x110000;d&#1114112;</body></message>",
+       received({.msgType = kMessageTypeText, .msgBody = "a\uFFFDb\uFFFDc\uFFFDd\uFFFD"})},
+      {"the last code point, in each form",
+       kHead + "<type>text/plain</type><body>a&#x10FFFF;b&#X10ffff;c&#1114111;d&#x0010FFFF;</body></message>",
+       received({.msgType = kMessageTypeText, .msgBody = "a\U0010FFFFb&#X10ffff;c\U0010FFFFd\U0010FFFF"})},
   };
   for (const Case& c : cases) EXPECT_EQ(read(c.envelope), c.expected) << c.name;
 }
