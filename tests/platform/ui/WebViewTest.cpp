@@ -213,6 +213,10 @@ TEST_F(WebViewTest, APageIsKeptUpToEachBoundAndCutJustPastIt) {
       {"text at the bound", "T", "<p>" + std::string(kText, 'x') + "</p>", 1, kText, 0, false},
       {"text a byte past it, a link after it unread", "T",
        "<p>" + std::string(kText + 1, 'x') + "</p><a href=/after>后</a>", 1, kText, 0, true},
+      // The space before a word counts: the word ending at the bound is kept, one a byte past it is not.
+      {"a last word ending at the bound", "T", "<p>" + std::string(kText - 2, 'x') + " y</p>", 1, kText, 0, false},
+      {"a last word whose space reaches the bound", "T", "<p>" + std::string(kText - 1, 'x') + " y</p>", 1, kText - 1,
+       0, true},
       {"white space runs cost nothing", "T", std::string(3 * kText, ' ') + "<p>" + std::string(kText, '\n') + "尾</p>",
        1, 3, 0, false},
       {"a character the bound would cut in two", "T", "<p>" + webViewRepeated("中", kText / 3 + 1) + "</p>", 1,
