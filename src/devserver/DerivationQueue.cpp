@@ -2,9 +2,11 @@
 
 #include <argon2.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,10 +20,29 @@ namespace {
 // logins), short enough that an idle server holds none of it.
 constexpr auto kIdleThreadLife = std::chrono::seconds(10);
 
-void* mapped(size_t bytes) {
-  void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return at == MAP_FAILED ? nullptr : at;
+// Memory for a derivation, starting on a huge page's boundary and advised to be backed by huge pages where the
+// system lets a program ask (transparent huge pages "madvise" or "always"): a derivation touches every page of its
+// memory, and a launch's one derivation, in fresh memory, spent about half its time faulting it in 4 KiB at a time.
+// Given back with unmapped(); none when the system has no memory for it.
+constexpr size_t kHugePage = size_t{2} << 20;
+size_t pageRounded(size_t bytes) {
+  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
 }
+void* mapped(size_t bytes) {
+  const size_t length = pageRounded(bytes);
+  void* at = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(at);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) ::munmap(at, aligned - start);
+  if (const size_t after = start + kHugePage - aligned; after > 0) {
+    ::munmap(reinterpret_cast<void*>(aligned + length), after);
+  }
+  ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+void unmapped(void* at, size_t bytes) { ::munmap(at, pageRounded(bytes)); }
 
 // The memory a thread of the queue keeps between its derivations, made at its first and given back as it ends.
 struct KeptMemory {
@@ -31,7 +52,7 @@ struct KeptMemory {
   KeptMemory(const KeptMemory&) = delete;
   KeptMemory& operator=(const KeptMemory&) = delete;
   ~KeptMemory() {
-    if (at) ::munmap(at, kKeptDerivationBytes);
+    if (at) unmapped(at, kKeptDerivationBytes);
   }
 };
 thread_local KeptMemory* keptMemory = nullptr;
@@ -116,7 +137,7 @@ void DerivationQueue::release(uint8_t* memory, size_t bytes) {
     kept->lent = false;
     return;
   }
-  ::munmap(memory, bytes);
+  unmapped(memory, bytes);
 }
 
 }  // namespace devserver

@@ -6,8 +6,10 @@
 // those are half the server's threads: the other half answer everything else, however many logins come.
 //
 // Each of the queue's threads keeps the memory of its derivations (of the current parameters' size) for its next
-// one: a derivation in fresh memory pays for every page of it, which doubled its time. The threads and their
-// memory go once the queue has been idle a while, so a server that logs someone in once a day holds none of it.
+// one: a derivation in fresh memory pays for faulting in every page of it, which more than doubled its time (that
+// memory is asked for in huge pages, so even the first derivation of a run pays little of it). The threads and
+// their memory go once the queue has been idle a while, so a server that logs someone in once a day holds none of
+// it; at most kDerivationsAtOnce blocks are kept.
 #pragma once
 
 #include <condition_variable>
