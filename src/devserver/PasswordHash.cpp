@@ -266,7 +266,7 @@ platform::TimePoint loginTime() {
 // on, kFirstSlowing, doubled with each further one, at most kMostSlowing.
 platform::Duration slowingAfter(int failures) {
   if (failures < kFreeFailures) return {};
-  const int doublings = std::min(failures - kFreeFailures, 16);
+  const int doublings = failures - kFreeFailures;
   return std::min<platform::Duration>(kFirstSlowing * (1 << doublings), kMostSlowing);
 }
 
@@ -288,7 +288,8 @@ void endLogin(ServerState& state, const std::string& phone, std::optional<bool> 
   FailedLogins& record = found->second;
   record.underWay = false;
   if (opened == false) {
-    ++record.failures;
+    // Sixteen doublings of the first while are far past the longest: more failures change nothing.
+    record.failures = std::min(record.failures + 1, kFreeFailures + 16);
     record.slowedUntil = loginTime() + slowingAfter(record.failures);
   }
   if (opened == true || record.failures == 0) state.failedLogins.erase(found);

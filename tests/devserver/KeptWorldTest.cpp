@@ -69,6 +69,12 @@ class KeptWorldTest : public velmo_test::ProcessTest {
     return server->start();
   }
 
+  // A kept world of one registered account, with that password hash.
+  void keepOneAccount(const char* phone, const char* userId, const Json& password) {
+    const Json entry = {{"userId", userId}, {"nickName", "留下"}, {"password", password}};
+    ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", Json{{phone, entry}}.dump()));
+  }
+
   Json send(std::string_view type, const Json& parameters) {
     return velmo_test::configuredReplyJson(app, type, parameters);
   }
@@ -237,10 +243,7 @@ TEST_F(KeptWorldTest, AHashOfTheEarlierSchemeOpensItsAccountAndItsLoginReplacesI
 // login's rehash is held until the reset is done, and then the new password opens the account and the old one
 // does not, in this run and the next.
 TEST_F(KeptWorldTest, ALoginsRehashDoesNotUndoAPasswordResetMeanwhile) {
-  ASSERT_TRUE(platform::fs::writeFileAtomically(
-      data / "profiles.json",
-      Json{{"13900000063", {{"userId", "u-7063"}, {"nickName", "改密"}, {"password", keptHash("secret1", 1)}}}}
-          .dump()));
+  keepOneAccount("13900000063", "u-7063", keptHash("secret1", 1));
   nextRun();
   std::optional<bool> given;
   {
@@ -265,10 +268,7 @@ TEST_F(KeptWorldTest, ALoginsRehashDoesNotUndoAPasswordResetMeanwhile) {
 // A stopping server waits for no password's derivation: a login whose derivation is held when the server is told to
 // stop is given up, and the stop returns while the derivation is still held.
 TEST_F(KeptWorldTest, AServerStopsWhileAPasswordsDerivationIsHeld) {
-  ASSERT_TRUE(platform::fs::writeFileAtomically(
-      data / "profiles.json",
-      Json{{"13900000062", {{"userId", "u-7062"}, {"nickName", "等等"}, {"password", keptHash("secret1", 1)}}}}
-          .dump()));
+  keepOneAccount("13900000062", "u-7062", keptHash("secret1", 1));
   nextRun();
   velmo_test::HeldDerivation held;
   std::optional<bool> given;

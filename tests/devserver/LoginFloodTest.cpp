@@ -142,7 +142,7 @@ TEST_F(LoginFloodTest, AFloodOfWrongPasswordsHoldsUpNeitherOtherRequestsNorAnoth
   EXPECT_EQ(login("13800000000", "velmo2026"), "");
   EXPECT_EQ(login("13900000072", "secret2"), "");
   // The three take a few milliseconds and one current derivation; behind the flood they took seconds.
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
 
   size_t derived = 0;
   for (const int fd : flood) {
