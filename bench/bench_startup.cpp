@@ -257,6 +257,43 @@ void BM_LoginReplyDemo(benchmark::State& state) {
   launchBesideFloor(state, &setup().demo, setup().loginInput, gDemoLogin, "TabBarButton", "登录成功", false);
 }
 
+// The two launches until the automatic login's reply, one of each in turn (which goes first alternates), so that
+// a busy moment of the machine slows both alike.
+std::vector<double> gInTurnRegistered;
+std::vector<double> gInTurnDemo;
+void BM_LoginReplyInTurn(benchmark::State& state) {
+  Setup& s = setup();
+  int turn = 0;
+  for (auto _ : state) {
+    bool shown = true;
+    const auto launch = [&](const fs::path& from, std::vector<double>& samples) {
+      fs::remove_all(s.home);
+      fs::copy(from, s.home, fs::copy_options::recursive);
+      const Ran ran = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string()}, s.loginInput, s.output);
+      const std::string printed = readAll(s.output);
+      shown =
+          shown && ran.exitedWell && showsAny(printed, "TabBarButton") && printed.find("登录成功") != std::string::npos;
+      samples.push_back(ran.milliseconds);
+      return ran.milliseconds;
+    };
+    double both = 0;
+    if (turn++ % 2 == 0) {
+      both += launch(s.registered, gInTurnRegistered);
+      both += launch(s.demo, gInTurnDemo);
+    } else {
+      both += launch(s.demo, gInTurnDemo);
+      both += launch(s.registered, gInTurnRegistered);
+    }
+    if (!shown) {
+      state.SkipWithError(("velmo did not log in:\n" + readAll(s.output)).c_str());
+      break;
+    }
+    state.SetIterationTime(both / 1000.0);
+  }
+  state.counters["registered_ms"] = median(gInTurnRegistered);
+  state.counters["demo_ms"] = median(gInTurnDemo);
+}
+
 bool gWalkFailed = false;
 
 // Only its peak memory counts: the walk's time is mostly the screens' own simulated waits.
@@ -284,6 +321,7 @@ BENCHMARK(BM_SecondLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_SecondLaunchRegistered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
 BENCHMARK(BM_LoginReplyRegistered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
 BENCHMARK(BM_LoginReplyDemo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
+BENCHMARK(BM_LoginReplyInTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
 BENCHMARK(BM_WalkedLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The context switches of every thread of `pid` so far, by thread.
@@ -431,6 +469,13 @@ static int report() {
       "RATIO velmo --fast launch until the automatic login's reply, registered account / demo account: %.2f "
       "(target <= none)\n",
       median(gDemoLogin.app) > 0 ? median(gRegisteredLogin.app) / median(gDemoLogin.app) : 0.0);
+  // The same two launches, one of each in turn.
+  std::printf("launch until the automatic login's reply, in turn: registered account %.1f ms, demo account %.1f ms\n",
+              median(gInTurnRegistered), median(gInTurnDemo));
+  std::printf(
+      "RATIO velmo --fast launch until the automatic login's reply in turn, registered account / demo account: "
+      "%.2f (target <= none)\n",
+      median(gInTurnDemo) > 0 ? median(gInTurnRegistered) / median(gInTurnDemo) : 0.0);
   std::printf("RATIO peak RSS second launch MiB: %.1f (target <= 30)\n", median(gSecond.peak));
   if (!gWalkPeak.empty()) {
     std::printf(
@@ -446,7 +491,8 @@ static int report() {
   // A side that did not run has no figure: the run fails rather than print one.
   const bool ran = !gWalkFailed && !gWalkPeak.empty() && !gFirst.app.empty() && !gSecond.app.empty() &&
                    !gRegistered.app.empty() && !gRegisteredLogin.app.empty() && !gDemoLogin.app.empty() &&
-                   idleGuide >= 0 && idleBusiness >= 0 && idleMessages >= 0;
+                   !gInTurnRegistered.empty() && !gInTurnDemo.empty() && idleGuide >= 0 && idleBusiness >= 0 &&
+                   idleMessages >= 0;
   return ran ? 0 : 1;
 }
 

@@ -18,6 +18,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/RouteTable.h"
 #include "platform/json/Json.h"
+#include "platform/runtime/Clock.h"
 
 namespace platform::im {
 class InProcessImService;
@@ -40,6 +41,13 @@ struct DerivationSignal {
   std::mutex mutex;
   std::condition_variable changed;
   bool stopping = false;
+};
+
+// A number's wrong passwords in a row, for slowing its logins (PasswordHash.cpp).
+struct FailedLogins {
+  int failures = 0;
+  platform::TimePoint slowedUntil{};
+  bool underWay = false;  // a login of the number waits for its derivation
 };
 
 // The server's mutable world. Every member is guarded by `mutex`, unless said; handlers run on the server's threads.
@@ -74,6 +82,9 @@ struct ServerState {
   std::map<std::string, std::string, std::less<>> chatFiles;
   // Guarded by its own mutex.
   std::shared_ptr<DerivationSignal> derivations = std::make_shared<DerivationSignal>();
+  // Numbers whose password is a hash -> their failed logins, while they have any or a login under way: at most one
+  // entry an account.
+  std::map<std::string, FailedLogins, std::less<>> failedLogins;
 };
 
 // The fields of a request whatever its encoding: a JSON object body, a form body or a multipart body's text
@@ -138,12 +149,17 @@ void saveAccounts(ServerState& state);
 // The kept accounts, profile edits, passwords and avatars from the data directory, into the world. Before serving.
 void loadSavedAccounts(ServerState& state);
 // Passwords (PasswordHash.cpp). A password as the server keeps it: argon2id over a random salt, worked out on a
-// thread of its own while the caller waits (tens of milliseconds); none when the server stops meanwhile or no
-// hash could be made. Call without the state's lock.
+// thread of the derivation queue while the caller waits (tens of milliseconds); none when the queue has no room
+// for it, the server stops meanwhile or no hash could be made. Call without the state's lock.
 std::optional<platform::Json> hashPassword(ServerState& state, const std::string& password);
-// Whether `password` opens the account of that phone (unknown phones open nothing). Takes the state's lock only to
-// look the account up, so that working out the hash holds up no other request; false when the server stops
-// meanwhile. A hash of an earlier scheme or other parameters is replaced by a current one once it opened.
+// What a login's password came to: it opens the account; it does not (or no account has that number, or the server
+// stops meanwhile); the derivation queue has no room for it now; or the number is slowed (too many wrong passwords
+// lately, or another of its logins under way), refused without a derivation.
+enum class PasswordCheck { Opens, Refused, Busy, Slowed };
+// Takes the state's lock only to look the account up and to count the login, so that working out the hash holds up
+// no other request. A hash of an earlier scheme or other parameters is replaced by a current one once it opened.
+PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std::string& password);
+// Whether `password` opens the account of that phone: checkLogin's Opens.
 bool checkPassword(ServerState& state, const std::string& phone, const std::string& password);
 // A kept hash as the server writes it, from a kept file's entry; none for anything else (a password in the clear,
 // an unknown scheme, parameters past the bounds below, a salt or hash of the wrong size).

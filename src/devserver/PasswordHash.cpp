@@ -7,29 +7,37 @@
 // allocate or run without end. Hashes of the earlier scheme (PBKDF2-HMAC-SHA256) still open their accounts and are
 // replaced at their next successful login.
 //
-// A derivation runs on a thread of its own, never on the connection thread that waits for it: a stopping server
-// stops waiting at once (the login or registration fails) and `quit` never waits for a derivation, which ends
-// by itself and whose result is dropped.
+// A derivation runs on a thread of the derivation queue (DerivationQueue.h), never on the connection thread that
+// waits for it: a stopping server stops waiting at once (the login or registration fails) and `quit` never waits
+// for a derivation, which ends by itself and whose result is dropped. A derivation the queue has no room for is
+// refused at once.
+//
+// Logins are slowed as a login service slows them: a number whose password is a hash has one login at a time
+// worked out, and after kFreeFailures wrong passwords in a row its logins are refused without a derivation for a
+// while that doubles with each further failure, up to kMostSlowing; its next right password ends that. A flood of
+// guesses at one number then costs one derivation now and then, and leaves the queue to everyone else.
 #include <argon2.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "devserver/DerivationQueue.h"
 #include "devserver/DevServer.h"
 #include "devserver/DevServerState.h"
 #include "platform/json/Json.h"
+#include "platform/runtime/Process.h"
 
 namespace devserver {
 
@@ -44,13 +52,16 @@ constexpr int64_t kPasses = 5;
 constexpr int64_t kLanes = 1;
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
+static_assert(kMemoryKiB * 1024 == kKeptDerivationBytes, "the memory kept between derivations is a current one's");
 
 // The earlier scheme, read only.
 constexpr const char* kPbkdf2Scheme = "pbkdf2-sha256";
 
-// Derivations under way at once: each holds its memory (at most kMaxHashMemoryKiB), so a burst of logins against a
-// file asking for the most holds a few of those, not one per connection.
-constexpr std::ptrdiff_t kDerivationsAtOnce = 4;
+// Wrong passwords in a row a number may have before its logins are slowed, and how long the first slowing and the
+// longest last.
+constexpr int kFreeFailures = 5;
+constexpr auto kFirstSlowing = std::chrono::seconds(1);
+constexpr auto kMostSlowing = std::chrono::minutes(5);
 
 std::string toHex(const unsigned char* bytes, size_t size) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -100,11 +111,23 @@ struct Recipe {
 std::optional<std::vector<unsigned char>> derive(const std::string& password, const Recipe& recipe) {
   std::vector<unsigned char> hash(kHashBytes);
   if (recipe.argon2) {
-    if (argon2id_hash_raw(static_cast<uint32_t>(recipe.passes), static_cast<uint32_t>(recipe.memoryKiB),
-                          static_cast<uint32_t>(recipe.lanes), password.data(), password.size(), recipe.salt.data(),
-                          recipe.salt.size(), hash.data(), hash.size()) != ARGON2_OK) {
-      return std::nullopt;
-    }
+    // As argon2id_hash_raw, in the memory the queue's thread keeps between derivations.
+    argon2_context context{};
+    context.out = hash.data();
+    context.outlen = static_cast<uint32_t>(hash.size());
+    context.pwd = reinterpret_cast<uint8_t*>(const_cast<char*>(password.data()));
+    context.pwdlen = static_cast<uint32_t>(password.size());
+    context.salt = const_cast<uint8_t*>(recipe.salt.data());
+    context.saltlen = static_cast<uint32_t>(recipe.salt.size());
+    context.t_cost = static_cast<uint32_t>(recipe.passes);
+    context.m_cost = static_cast<uint32_t>(recipe.memoryKiB);
+    context.lanes = static_cast<uint32_t>(recipe.lanes);
+    context.threads = static_cast<uint32_t>(recipe.lanes);
+    context.version = ARGON2_VERSION_13;
+    context.allocate_cbk = DerivationQueue::allocate;
+    context.free_cbk = DerivationQueue::release;
+    context.flags = ARGON2_DEFAULT_FLAGS;
+    if (argon2_ctx(&context, Argon2_id) != ARGON2_OK) return std::nullopt;
     return hash;
   }
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), recipe.salt.data(),
@@ -171,63 +194,59 @@ Gate& derivationGate() {
   static Gate* gate = new Gate;
   return *gate;
 }
-std::counting_semaphore<kDerivationsAtOnce>& derivationSlots() {
-  static auto* slots = new std::counting_semaphore<kDerivationsAtOnce>(kDerivationsAtOnce);
-  return *slots;
-}
 
-// One derivation, shared by the thread that works it out and the request that waits for it.
-struct Derivation {
+// One derivation, shared by the queue's thread that works it out and the request that waits for it.
+struct Derivation final : DerivationQueue::Work {
+  std::shared_ptr<DerivationSignal> signal;
   std::string password;
   Recipe recipe;
   std::optional<std::vector<unsigned char>> hash;
-  bool done = false;
-  ~Derivation() { OPENSSL_cleanse(password.data(), password.size()); }
-};
+  bool done = false;  // guarded by the signal's mutex
+  ~Derivation() override { OPENSSL_cleanse(password.data(), password.size()); }
 
-// Works the hash out on a thread of its own and waits for it, or until the server stops: none then, or when the
-// derivation failed.
-std::optional<std::vector<unsigned char>> deriveAside(ServerState& state, const std::string& password, Recipe recipe) {
-  const std::shared_ptr<DerivationSignal> signal = state.derivations;
-  auto derivation = std::make_shared<Derivation>();
-  derivation->password = password;
-  derivation->recipe = std::move(recipe);
-  {
-    std::lock_guard lock(signal->mutex);
-    if (signal->stopping) return std::nullopt;
-  }
-  std::thread([signal, derivation] {
+  void run() override {
     std::function<void()> gate;
     {
       std::lock_guard lock(derivationGate().mutex);
       gate = derivationGate().gate;
     }
     if (gate) gate();
-    derivationSlots().acquire();
-    auto hash = derive(derivation->password, derivation->recipe);
-    derivationSlots().release();
+    auto derived = derive(password, recipe);
     std::lock_guard lock(signal->mutex);
-    derivation->hash = std::move(hash);
-    derivation->done = true;
+    hash = std::move(derived);
+    done = true;
     signal->changed.notify_all();
-  }).detach();
+  }
+};
+
+// A derivation's hash, or why there is none: the queue had no room for it (busy), the server stopped meanwhile, or
+// the derivation failed.
+struct Derived {
+  std::optional<std::vector<unsigned char>> hash;
+  bool busy = false;
+};
+
+// Works the hash out on a thread of the derivation queue and waits for it, or until the server stops.
+Derived deriveAside(ServerState& state, const std::string& password, Recipe recipe) {
+  const std::shared_ptr<DerivationSignal> signal = state.derivations;
+  auto derivation = std::make_shared<Derivation>();
+  derivation->signal = signal;
+  derivation->password = password;
+  derivation->recipe = std::move(recipe);
+  {
+    std::lock_guard lock(signal->mutex);
+    if (signal->stopping) return {};
+  }
+  auto& queue = DerivationQueue::shared();
+  if (!queue.take(derivation)) return {std::nullopt, true};
   std::unique_lock lock(signal->mutex);
   signal->changed.wait(lock, [&] { return derivation->done || signal->stopping; });
-  if (!derivation->done) return std::nullopt;
-  return std::move(derivation->hash);
-}
-
-// Whether `password` is the one kept: a text for the demo world's shipped accounts (whose password is in the
-// program anyway), a hash for every password a person set.
-bool passwordMatches(ServerState& state, const Json& kept, const std::string& password) {
-  if (kept.is_string()) {
-    const std::string& text = kept.get_ref<const std::string&>();
-    return text.size() == password.size() && sameBytes(text.data(), password.data(), text.size());
+  if (!derivation->done) {
+    lock.unlock();
+    queue.withdraw(derivation);
+    return {};
   }
-  auto hash = readKeptHash(kept);
-  if (!hash) return false;
-  auto derived = deriveAside(state, password, hash->recipe);
-  return derived && sameBytes(derived->data(), hash->hash.data(), kHashBytes);
+  return {std::move(derivation->hash)};
 }
 
 // Whether a kept hash is the current scheme at the current parameters.
@@ -235,6 +254,45 @@ bool isCurrent(const Json& kept) {
   auto hash = readKeptHash(kept);
   return hash && hash->recipe.argon2 && hash->recipe.memoryKiB == kMemoryKiB && hash->recipe.passes == kPasses &&
          hash->recipe.lanes == kLanes;
+}
+
+// The server's time, for slowing logins: the running app's clock, which tests step by hand.
+platform::TimePoint loginTime() {
+  platform::Process* process = platform::Process::currentOrNull();
+  return process ? process->clock().now() : std::chrono::steady_clock::now();
+}
+
+// How long a number's logins are refused after its `failures`th wrong password in a row: from the kFreeFailures-th
+// on, kFirstSlowing, doubled with each further one, at most kMostSlowing.
+platform::Duration slowingAfter(int failures) {
+  if (failures < kFreeFailures) return {};
+  const int doublings = failures - kFreeFailures;
+  return std::min<platform::Duration>(kFirstSlowing * (1 << doublings), kMostSlowing);
+}
+
+// The number's login may go on to its derivation: false when it is slowed or one of its logins is under way;
+// else that login is now under way. Call with the state's lock held. Only numbers of accounts come here, so the
+// server remembers no more numbers than it has accounts.
+bool beginLogin(ServerState& state, const std::string& phone) {
+  FailedLogins& record = state.failedLogins[phone];
+  if (record.underWay || loginTime() < record.slowedUntil) return false;
+  record.underWay = true;
+  return true;
+}
+
+// The end of a login begun: a right password forgets the number's failures, a wrong one counts. Call with the
+// state's lock held.
+void endLogin(ServerState& state, const std::string& phone, std::optional<bool> opened) {
+  const auto found = state.failedLogins.find(phone);
+  if (found == state.failedLogins.end()) return;
+  FailedLogins& record = found->second;
+  record.underWay = false;
+  if (opened == false) {
+    // Sixteen doublings of the first while are far past the longest: more failures change nothing.
+    record.failures = std::min(record.failures + 1, kFreeFailures + 16);
+    record.slowedUntil = loginTime() + slowingAfter(record.failures);
+  }
+  if (opened == true || record.failures == 0) state.failedLogins.erase(found);
 }
 
 }  // namespace
@@ -256,23 +314,41 @@ std::optional<Json> hashPassword(ServerState& state, const std::string& password
   unsigned char salt[kSaltBytes];
   if (RAND_bytes(salt, sizeof salt) != 1) return std::nullopt;
   Recipe recipe{true, kMemoryKiB, kPasses, kLanes, std::vector<unsigned char>(salt, salt + sizeof salt)};
-  auto hash = deriveAside(state, password, recipe);
-  if (!hash) return std::nullopt;
-  return keptHashJson(KeptHash{std::move(recipe), std::move(*hash)});
+  auto derived = deriveAside(state, password, recipe);
+  if (!derived.hash) return std::nullopt;
+  return keptHashJson(KeptHash{std::move(recipe), std::move(*derived.hash)});
 }
 
-bool checkPassword(ServerState& state, const std::string& phone, const std::string& password) {
+PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std::string& password) {
   Json kept;
   {
     std::lock_guard lock(state.mutex);
     const Json* account = accountWithPhone(state.world, phone);
-    if (!account) return false;
+    if (!account) return PasswordCheck::Refused;
     kept = account->value("password", Json());
+    // The demo world's shipped accounts keep their password as text (it is in the program anyway): compared at
+    // once, with nothing to slow.
+    if (kept.is_string()) {
+      const std::string& text = kept.get_ref<const std::string&>();
+      const bool same = text.size() == password.size() && sameBytes(text.data(), password.data(), text.size());
+      return same ? PasswordCheck::Opens : PasswordCheck::Refused;
+    }
+    if (!beginLogin(state, phone)) return PasswordCheck::Slowed;
   }
-  if (!passwordMatches(state, kept, password)) return false;
+  const auto hash = readKeptHash(kept);
+  const Derived derived = hash ? deriveAside(state, password, hash->recipe) : Derived{};
+  std::optional<bool> opened;
+  if (derived.hash) opened = sameBytes(derived.hash->data(), hash->hash.data(), kHashBytes);
+  if (!hash) opened = false;
+  {
+    std::lock_guard lock(state.mutex);
+    endLogin(state, phone, opened);
+  }
+  if (derived.busy) return PasswordCheck::Busy;
+  if (opened != true) return PasswordCheck::Refused;
   // A hash of the earlier scheme, or of other parameters, gives way to the current one now that the password is
-  // known; unless the password changed meanwhile.
-  if (kept.is_object() && !isCurrent(kept)) {
+  // known; unless the password changed meanwhile. With no room in the queue now, at a later login.
+  if (!isCurrent(kept)) {
     if (auto fresh = hashPassword(state, password)) {
       std::lock_guard lock(state.mutex);
       Json* account = accountWithPhone(state.world, phone);
@@ -282,7 +358,11 @@ bool checkPassword(ServerState& state, const std::string& phone, const std::stri
       }
     }
   }
-  return true;
+  return PasswordCheck::Opens;
+}
+
+bool checkPassword(ServerState& state, const std::string& phone, const std::string& password) {
+  return checkLogin(state, phone, password) == PasswordCheck::Opens;
 }
 
 void stopDerivations(ServerState& state) {

@@ -54,7 +54,10 @@ Json login(ServerState& state, const Json& fields) {
   const std::string phone = fieldText(fields, "phone");
   // The phone the login comes from, as the app names it in every router call.
   const std::string equipment = fieldText(fields, "equipmentId");
-  if (checkPassword(state, phone, fieldText(fields, "password"))) {
+  const PasswordCheck check = checkLogin(state, phone, fieldText(fields, "password"));
+  if (check == PasswordCheck::Busy) return routerFailure("SERVER_BUSY", "服务器繁忙，请稍后再试");
+  if (check == PasswordCheck::Slowed) return routerFailure("LOGIN_TOO_FREQUENT", "登录尝试过于频繁，请稍后再试");
+  if (check == PasswordCheck::Opens) {
     std::lock_guard lock(state.mutex);
     for (const auto& account : state.world["accounts"]) {
       if (account["phone"] != phone) continue;

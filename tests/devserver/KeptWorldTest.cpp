@@ -2,10 +2,8 @@
 // demo user has), the passwords people set (as salted hashes only, in an owner-only file), and what a damaged or
 // hand-edited file comes to. Each "run" is a new server on the same directory, asked over loopback as the app
 // asks it.
-#include <argon2.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include "core/session/AppDataService.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
+#include "devserver/KeptHashes.h"
 #include "devserver/RoutesTest.h"
 #include "platform/fs/FileManager.h"
 #include "platform/im/InProcessImService.h"
@@ -39,43 +38,8 @@ using platform::Json;
 
 namespace {
 
-std::vector<unsigned char> bytesOfHex(const std::string& hex) {
-  std::vector<unsigned char> bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
-
-std::string hexOf(const unsigned char* bytes, size_t size) {
-  std::string hex;
-  for (size_t i = 0; i < size; ++i) hex += "0123456789abcdef"[bytes[i] >> 4], hex += "0123456789abcdef"[bytes[i] & 0xF];
-  return hex;
-}
-
-// A kept hash of the earlier scheme, as the server wrote it, made here with the rounds asked for, over a salt
-// given in hex digits.
-Json keptHash(const std::string& password, int rounds,
-              const std::string& saltHex = "30313233343536373839616263646566") {
-  const std::vector<unsigned char> salt = bytesOfHex(saltHex);
-  unsigned char hash[32];
-  EXPECT_EQ(PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                              static_cast<int>(salt.size()), rounds, EVP_sha256(), sizeof hash, hash),
-            1);
-  return {{"scheme", "pbkdf2-sha256"}, {"rounds", rounds}, {"salt", saltHex}, {"hash", hexOf(hash, sizeof hash)}};
-}
-
-// An argon2id hash as the server writes it, with the memory (KiB), passes and lanes asked for.
-Json keptArgon2(const std::string& password, int64_t memoryKiB, int64_t passes, int64_t lanes,
-                const std::string& saltHex = "30313233343536373839616263646566") {
-  const std::vector<unsigned char> salt = bytesOfHex(saltHex);
-  unsigned char hash[32];
-  // The library refuses what it cannot work out; the server is asked for it all the same.
-  argon2id_hash_raw(static_cast<uint32_t>(passes), static_cast<uint32_t>(memoryKiB), static_cast<uint32_t>(lanes),
-                    password.data(), password.size(), salt.data(), salt.size(), hash, sizeof hash);
-  return {{"scheme", "argon2id"}, {"m", memoryKiB},  {"t", passes},
-          {"p", lanes},           {"salt", saltHex}, {"hash", hexOf(hash, sizeof hash)}};
-}
+using velmo_test::keptArgon2;
+using velmo_test::keptHash;
 
 class KeptWorldTest : public velmo_test::ProcessTest {
  protected:
@@ -103,6 +67,12 @@ class KeptWorldTest : public velmo_test::ProcessTest {
     server->setDataDirectory(data);
     server->setMessagingService(messaging);
     return server->start();
+  }
+
+  // A kept world of one registered account, with that password hash.
+  void keepOneAccount(const char* phone, const char* userId, const Json& password) {
+    const Json entry = {{"userId", userId}, {"nickName", "留下"}, {"password", password}};
+    ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", Json{{phone, entry}}.dump()));
   }
 
   Json send(std::string_view type, const Json& parameters) {
@@ -229,37 +199,76 @@ TEST_F(KeptWorldTest, RegistrationsAndNewPasswordsOutliveTheServerAsSaltedHashes
             "该手机号已注册");
 }
 
-// A hash kept under the earlier scheme still opens its account, and its first login replaces it with the current
-// one, which the next run reads; a wrong password replaces nothing.
+// A hash kept under the earlier scheme, or argon2id at other parameters than the current ones, still opens its
+// account, and its first login replaces it with a current one, which the next run reads; a wrong password replaces
+// nothing.
 TEST_F(KeptWorldTest, AHashOfTheEarlierSchemeOpensItsAccountAndItsLoginReplacesIt) {
-  const Json old = keptHash("secret1", 1000);
-  ASSERT_TRUE(platform::fs::writeFileAtomically(
-      data / "profiles.json",
-      Json{{"13900000061", {{"userId", "u-7061"}, {"nickName", "旧的"}, {"password", old}}}}.dump()));
-  nextRun();
-  const auto keptPassword = [&] {
-    return Json::parse(platform::fs::readFile(data / "profiles.json").value_or("{}"))["13900000061"].value("password",
-                                                                                                           Json());
+  const std::pair<const char*, Json> earlier[] = {
+      {"13900000061", keptHash("secret1", 1000)},          // the earlier scheme
+      {"13900000064", keptArgon2("secret1", 8192, 5, 1)},  // argon2id of other memory
+      {"13900000065", keptArgon2("secret1", 7168, 4, 1)},  // other passes
+      {"13900000066", keptArgon2("secret1", 7168, 5, 2)},  // other lanes
   };
-  EXPECT_EQ(refusal(login("13900000061", "secret2")), "手机号或密码错误");
-  EXPECT_EQ(keptPassword(), old) << "a refused login changes nothing";
-  EXPECT_EQ(refusal(login("13900000061", "secret1")), "");
-  const Json current = keptPassword();
-  EXPECT_EQ(current.value("scheme", ""), "argon2id");
-  EXPECT_EQ(current, keptArgon2("secret1", 7168, 5, 1, current.value("salt", "")));
+  Json file = Json::object();
+  for (size_t i = 0; i < std::size(earlier); ++i) {
+    file[earlier[i].first] = {
+        {"userId", "u-706" + std::to_string(i)}, {"nickName", "旧的"}, {"password", earlier[i].second}};
+  }
+  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", file.dump()));
   nextRun();
-  EXPECT_EQ(refusal(login("13900000061", "secret1")), "");
-  EXPECT_EQ(refusal(login("13900000061", "secret2")), "手机号或密码错误");
-  EXPECT_EQ(keptPassword(), current) << "a current hash stays";
+  const auto keptPassword = [&](const char* phone) {
+    return Json::parse(platform::fs::readFile(data / "profiles.json").value_or("{}"))[phone].value("password", Json());
+  };
+  std::vector<Json> current;
+  for (const auto& [phone, old] : earlier) {
+    SCOPED_TRACE(phone);
+    EXPECT_EQ(refusal(login(phone, "secret2")), "手机号或密码错误");
+    EXPECT_EQ(keptPassword(phone), old) << "a refused login changes nothing";
+    EXPECT_EQ(refusal(login(phone, "secret1")), "");
+    current.push_back(keptPassword(phone));
+    EXPECT_EQ(current.back().value("scheme", ""), "argon2id");
+    EXPECT_EQ(current.back(), keptArgon2("secret1", 7168, 5, 1, current.back().value("salt", "")));
+  }
+  nextRun();
+  for (size_t i = 0; i < std::size(earlier); ++i) {
+    const char* phone = earlier[i].first;
+    SCOPED_TRACE(phone);
+    EXPECT_EQ(refusal(login(phone, "secret1")), "");
+    EXPECT_EQ(refusal(login(phone, "secret2")), "手机号或密码错误");
+    EXPECT_EQ(keptPassword(phone), current[i]) << "a current hash stays";
+  }
+}
+
+// A login that replaces an earlier hash does not put back a password reset while it worked the new hash out: the
+// login's rehash is held until the reset is done, and then the new password opens the account and the old one
+// does not, in this run and the next.
+TEST_F(KeptWorldTest, ALoginsRehashDoesNotUndoAPasswordResetMeanwhile) {
+  keepOneAccount("13900000063", "u-7063", keptHash("secret1", 1));
+  nextRun();
+  std::optional<bool> given;
+  {
+    // The login's first derivation checks the password and goes through; its second, the rehash, is held.
+    velmo_test::HeldDerivation held({.after = 1, .count = 1});
+    InterfaceManager::userLoginWith("13900000063", "secret1",
+                                    [&](bool ok, const auto&, const ReplyObject&) { given = ok; });
+    ASSERT_TRUE(held.waitUntilHeld());
+    const bool resetFirst = held.whileHeld([&] { EXPECT_EQ(refusal(resetPassword("13900000063", "fresh-pass")), ""); });
+    EXPECT_TRUE(resetFirst) << "the reset waited for the login's rehash";
+    ASSERT_TRUE(app.runUntil([&] { return given.has_value(); }));
+  }
+  EXPECT_EQ(given, true);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    if (run == 1) nextRun();
+    EXPECT_EQ(refusal(login("13900000063", "fresh-pass")), "");
+    EXPECT_EQ(refusal(login("13900000063", "secret1")), "手机号或密码错误");
+  }
 }
 
 // A stopping server waits for no password's derivation: a login whose derivation is held when the server is told to
 // stop is given up, and the stop returns while the derivation is still held.
 TEST_F(KeptWorldTest, AServerStopsWhileAPasswordsDerivationIsHeld) {
-  ASSERT_TRUE(platform::fs::writeFileAtomically(
-      data / "profiles.json",
-      Json{{"13900000062", {{"userId", "u-7062"}, {"nickName", "等等"}, {"password", keptHash("secret1", 1)}}}}
-          .dump()));
+  keepOneAccount("13900000062", "u-7062", keptHash("secret1", 1));
   nextRun();
   velmo_test::HeldDerivation held;
   std::optional<bool> given;
@@ -277,6 +286,11 @@ TEST_F(KeptWorldTest, AServerStopsWhileAPasswordsDerivationIsHeld) {
 // login allocate or run without end.
 TEST_F(KeptWorldTest, AHandEditedFileMakesNoAccountTheServerWouldNotHaveMade) {
   const Json good = keptHash("secret1", 1000);
+  const std::string goodHash = good.value("hash", "");
+  const auto withHashHex = [](Json hash, std::string hex) {
+    hash["hash"] = std::move(hex);
+    return hash;
+  };
   auto with = [&good](std::string key, Json value) {
     Json entry = {{"userId", "u-7001"}, {"nickName", "手写"}, {"password", good}};
     entry[key] = std::move(value);
@@ -303,11 +317,16 @@ TEST_F(KeptWorldTest, AHandEditedFileMakesNoAccountTheServerWouldNotHaveMade) {
       {"13900000026", with("password", keptArgon2("secret1", 8, 9, 1))},
       {"13900000027", with("password", keptArgon2("secret1", 40, 1, 5))},
       {"13900000028", with("password", keptArgon2("secret1", 31, 1, 4))},
+      // a salt just past its greatest length (64 bytes), a hash a byte short of its 32 and one a byte long
+      {"13900000032", with("password", keptHash("secret1", 1000, std::string(130, 'a')))},
+      {"13900000033", with("password", withHashHex(good, goodHash.substr(0, 62)))},
+      {"13900000034", with("password", withHashHex(good, goodHash + "00"))},
   };
   // ... and at each bound.
   const std::pair<const char*, Json> atBounds[] = {{"13900000029", keptArgon2("secret1", 65536, 1, 1)},
                                                    {"13900000030", keptArgon2("secret1", 8, 8, 1)},
-                                                   {"13900000031", keptArgon2("secret1", 32, 1, 4)}};
+                                                   {"13900000031", keptArgon2("secret1", 32, 1, 4)},
+                                                   {"13900000035", keptHash("secret1", 1000, std::string(128, 'a'))}};
   for (size_t i = 0; i < std::size(atBounds); ++i) {
     file[atBounds[i].first] = with("userId", "u-708" + std::to_string(i));
     file[atBounds[i].first]["password"] = atBounds[i].second;
@@ -318,11 +337,14 @@ TEST_F(KeptWorldTest, AHandEditedFileMakesNoAccountTheServerWouldNotHaveMade) {
   file["13900000024"]["nickName"] = std::string(512, 'n');  // at the kept-text bound
   ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", file.dump()));
   nextRun();
-  for (const char* phone : {"13900000011", "13900000012", "13900000013", "13900000014", "13900000015", "13900000016",
-                            "13900000019", "1390000001x", "13900000021", "13900000022", "13900000023", "13900000101",
-                            "13900000025", "13900000026", "13900000027", "13900000028"}) {
+  for (const char* phone :
+       {"13900000011", "13900000012", "13900000013", "13900000014", "13900000015", "13900000016", "13900000019",
+        "1390000001x", "13900000021", "13900000022", "13900000023", "13900000101", "13900000025", "13900000026",
+        "13900000027", "13900000028", "13900000032", "13900000033", "13900000034"}) {
     EXPECT_EQ(refusal(login(phone, "secret1")), "手机号或密码错误") << phone;
   }
+  // Each of those would have been an account under the id they share.
+  EXPECT_EQ(nameOf("u-7001"), "(nobody)");
   for (const auto& [phone, hash] : atBounds) EXPECT_EQ(refusal(login(phone, "secret1")), "") << phone;
   EXPECT_EQ(refusal(login("13900000024", "secret1")), "");
   EXPECT_EQ(nameOf("u-7005"), "(nobody)");

@@ -1,0 +1,143 @@
+#include "devserver/DerivationQueue.h"
+
+#include <argon2.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace devserver {
+
+namespace {
+
+// How long a thread of the queue waits for more work, its memory kept, before it ends: long enough for the
+// derivations that come together (a login and its rehash, a registration and the login after it, a burst of
+// logins), short enough that an idle server holds none of it.
+constexpr auto kIdleThreadLife = std::chrono::seconds(10);
+
+// Memory for a derivation, starting on a huge page's boundary and advised to be backed by huge pages where the
+// system lets a program ask (transparent huge pages "madvise" or "always"): a derivation touches every page of its
+// memory, and a launch's one derivation, in fresh memory, spent about half its time faulting it in 4 KiB at a time.
+// Given back with unmapped(); none when the system has no memory for it.
+constexpr size_t kHugePage = size_t{2} << 20;
+size_t pageRounded(size_t bytes) {
+  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+void* mapped(size_t bytes) {
+  const size_t length = pageRounded(bytes);
+  void* at = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(at);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) ::munmap(at, aligned - start);
+  if (const size_t after = start + kHugePage - aligned; after > 0) {
+    ::munmap(reinterpret_cast<void*>(aligned + length), after);
+  }
+  ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+void unmapped(void* at, size_t bytes) { ::munmap(at, pageRounded(bytes)); }
+
+// The memory a thread of the queue keeps between its derivations, made at its first and given back as it ends.
+struct KeptMemory {
+  void* at = nullptr;
+  bool lent = false;
+  KeptMemory() = default;
+  KeptMemory(const KeptMemory&) = delete;
+  KeptMemory& operator=(const KeptMemory&) = delete;
+  ~KeptMemory() {
+    if (at) unmapped(at, kKeptDerivationBytes);
+  }
+};
+thread_local KeptMemory* keptMemory = nullptr;
+
+}  // namespace
+
+DerivationQueue& DerivationQueue::shared() {
+  static auto* queue = new DerivationQueue;
+  return *queue;
+}
+
+bool DerivationQueue::take(std::shared_ptr<Work> work) {
+  std::lock_guard lock(mutex_);
+  if (taken_ >= kDerivationsAtOnce + kDerivationsWaiting) return false;
+  ++taken_;
+  waiting_.push_back(std::move(work));
+  if (idle_ < waiting_.size() && threads_ < kDerivationsAtOnce) {
+    ++threads_;
+    try {
+      std::thread([this] { serve(); }).detach();
+    } catch (const std::system_error&) {
+      // The threads there are take it in their turn; with none, nothing would.
+      if (--threads_ == 0) {
+        waiting_.pop_back();
+        --taken_;
+        return false;
+      }
+    }
+  }
+  arrived_.notify_one();
+  return true;
+}
+
+void DerivationQueue::withdraw(const std::shared_ptr<Work>& work) {
+  std::lock_guard lock(mutex_);
+  const auto at = std::find(waiting_.begin(), waiting_.end(), work);
+  if (at == waiting_.end()) return;
+  waiting_.erase(at);
+  --taken_;
+}
+
+void DerivationQueue::serve() {
+  KeptMemory memory;
+  keptMemory = &memory;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ++idle_;
+    const bool arrived = arrived_.wait_for(lock, kIdleThreadLife, [this] { return !waiting_.empty(); });
+    --idle_;
+    if (!arrived) break;
+    auto work = std::move(waiting_.front());
+    waiting_.pop_front();
+    lock.unlock();
+    work->run();
+    work.reset();
+    lock.lock();
+    --taken_;
+  }
+  --threads_;
+  keptMemory = nullptr;
+}
+
+int DerivationQueue::allocate(uint8_t** memory, size_t bytes) {
+  KeptMemory* kept = keptMemory;
+  if (kept && !kept->lent && bytes <= kKeptDerivationBytes) {
+    if (!kept->at) kept->at = mapped(kKeptDerivationBytes);
+    if (kept->at) {
+      kept->lent = true;
+      *memory = static_cast<uint8_t*>(kept->at);
+      return ARGON2_OK;
+    }
+  }
+  void* fresh = mapped(bytes);
+  if (!fresh) return ARGON2_MEMORY_ALLOCATION_ERROR;
+  *memory = static_cast<uint8_t*>(fresh);
+  return ARGON2_OK;
+}
+
+void DerivationQueue::release(uint8_t* memory, size_t bytes) {
+  KeptMemory* kept = keptMemory;
+  if (kept && memory == kept->at) {
+    kept->lent = false;
+    return;
+  }
+  unmapped(memory, bytes);
+}
+
+}  // namespace devserver

@@ -1,0 +1,71 @@
+// Where the development server works its password hashes out. A derivation costs tens of milliseconds and
+// megabytes of memory, and the request that needs one waits for it on one of the server's threads; so a burst of
+// logins must neither run more derivations at once than a few, nor leave the server without a thread for requests
+// that need none. The queue runs at most kDerivationsAtOnce on threads of its own and lets at most
+// kDerivationsWaiting more wait their turn, first come first served; one past that is refused at once. Together
+// those are half the server's threads: the other half answer everything else, however many logins come.
+//
+// Each of the queue's threads keeps the memory of its derivations (of the current parameters' size) for its next
+// one: a derivation in fresh memory pays for faulting in every page of it, which more than doubled its time (that
+// memory is asked for in huge pages, so even the first derivation of a run pays little of it). The threads and
+// their memory go once the queue has been idle a while, so a server that logs someone in once a day holds none of
+// it; at most kDerivationsAtOnce blocks are kept.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "devserver/ConnectionBounds.h"
+
+namespace devserver {
+
+inline constexpr size_t kDerivationsAtOnce = 4;
+inline constexpr size_t kDerivationsWaiting = 12;
+static_assert(kDerivationsAtOnce + kDerivationsWaiting <= ConnectionBounds{}.mostThreads / 2,
+              "requests waiting for derivations may take half the server's threads, no more");
+// The memory a thread keeps between derivations: that of the current parameters (7 MiB). A kept hash asking for
+// more is worked out in memory of its own, given back when it is done.
+inline constexpr size_t kKeptDerivationBytes = size_t{7} << 20;
+
+class DerivationQueue {
+ public:
+  // What the queue runs: on one of its threads, once.
+  class Work {
+   public:
+    virtual ~Work() = default;
+    virtual void run() = 0;
+  };
+
+  // The program's one queue: every server in it shares its threads and its bounds. Made once and never destroyed:
+  // a derivation may still run when the program ends.
+  static DerivationQueue& shared();
+
+  // Takes `work` to run in its turn: false, at once, when kDerivationsAtOnce + kDerivationsWaiting are taken and
+  // not yet done. Any thread.
+  bool take(std::shared_ptr<Work> work);
+  // Drops `work` if it is still waiting its turn (its request gave up); work already running runs to its end.
+  void withdraw(const std::shared_ptr<Work>& work);
+
+  // libargon2's allocator (argon2_context's allocate_cbk and free_cbk): on one of the queue's threads, the
+  // memory that thread keeps when it is large enough; fresh memory otherwise.
+  static int allocate(uint8_t** memory, size_t bytes);
+  static void release(uint8_t* memory, size_t bytes);
+
+ private:
+  DerivationQueue() = default;
+  // A thread's life: the work as it comes, until none has come for a while.
+  void serve();
+
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<std::shared_ptr<Work>> waiting_;
+  size_t taken_ = 0;  // waiting or running
+  size_t threads_ = 0;
+  size_t idle_ = 0;
+};
+
+}  // namespace devserver

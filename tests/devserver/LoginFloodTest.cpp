@@ -1,0 +1,246 @@
+// Logins against passwords the development server keeps as hashes, sent as a local process could send them: many
+// at once, over and over. Working a hash out takes tens of milliseconds and the request waits for it on one of the
+// server's threads, so such logins must neither hold up requests that need no derivation nor the login of another
+// account: derivations wait in a bounded queue of their own (a login past it is refused at once), and a number
+// that fails again and again is slowed, refused without a derivation.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/network/CoreReplyModels.h"
+#include "core/network/HttpServiceWrapper.h"
+#include "core/network/NetworkStatus.h"
+#include "core/network/RequestTypes.h"
+#include "core/session/AppDataService.h"
+#include "devserver/DemoData.h"
+#include "devserver/DevServer.h"
+#include "devserver/KeptHashes.h"
+#include "devserver/RawClient.h"
+#include "devserver/RoutesTest.h"
+#include "platform/fs/FileManager.h"
+#include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
+#include "platform/settings/Settings.h"
+#include "support/HeldDerivation.h"
+#include "support/TestProcess.h"
+
+using namespace std::chrono_literals;
+using platform::Json;
+
+namespace {
+
+const std::string kWrong = "手机号或密码错误";
+const std::string kBusy = "服务器繁忙，请稍后再试";
+const std::string kSlowed = "登录尝试过于频繁，请稍后再试";
+
+// The refusal's words of a router reply; empty for a success.
+std::string refusal(const Json& reply) {
+  if (reply.value("errorCount", "") == "0") return {};
+  const Json errors = reply.value("errInfoList", Json::array());
+  return errors.empty() ? std::string("?") : errors[0].value("errorDes", "?");
+}
+
+// The router login as the app signs it, as the bytes a client of its own sends on a connection the server closes
+// once it has answered.
+std::string rawLogin(const std::string& phone, const std::string& password) {
+  auto configured =
+      HttpServiceWrapper::instance().prepareRequest(kRequestTypeLogin, {{"phone", phone}, {"password", password}});
+  if (!configured) return {};
+  const auto wire = configured->request.prepare();
+  const auto* prepared = std::get_if<platform::net::HttpRequest::Prepared>(&wire);
+  if (!prepared || !prepared->body) return {};
+  const std::string& url = configured->request.url;
+  std::string request =
+      "POST " + url.substr(url.find('/', url.find("//") + 2)) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  for (const auto& [name, value] : prepared->headers.fields()) request += name + ": " + value + "\r\n";
+  return request + "Content-Length: " + std::to_string(prepared->body->size()) + "\r\n\r\n" + *prepared->body;
+}
+
+// The router reply the server sends on `fd` within `within`, read to the connection's end; null for none.
+Json replyOn(int fd, std::chrono::milliseconds within = 30s) {
+  const auto until = std::chrono::steady_clock::now() + within;
+  std::string answer;
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd watched{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) return Json();
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) return Json();
+    if (n == 0) break;
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  const size_t body = answer.find("\r\n\r\n");
+  if (body == std::string::npos) return Json();
+  return platform::parseJson(answer.substr(body + 4)).value_or(Json());
+}
+
+// Connections to the server, each with its whole request sent at once.
+std::vector<int> sendEach(int port, const std::vector<std::string>& requests) {
+  std::vector<int> connections;
+  for (const auto& request : requests) {
+    const int fd = raw_client::connectTo(port);
+    EXPECT_GE(fd, 0);
+    EXPECT_TRUE(raw_client::sendAll(fd, request));
+    connections.push_back(fd);
+  }
+  return connections;
+}
+
+class LoginFloodTest : public velmo_test::ProcessTest {
+ protected:
+  LoginFloodTest() {
+    registerCoreReplyModels();
+    NetworkStatus::set(NetworkStatus::kWiFi);
+  }
+  ~LoginFloodTest() override { AppDataService::instance().setToken(std::nullopt); }
+
+  // The server on a data directory that keeps these accounts (number, kept password hash), the app's hosts
+  // pointed at it.
+  void startWith(const std::vector<std::pair<std::string, Json>>& accounts) {
+    Json file = Json::object();
+    for (size_t i = 0; i < accounts.size(); ++i) {
+      file[accounts[i].first] = {
+          {"userId", "u-" + std::to_string(7100 + i)}, {"nickName", "来者"}, {"password", accounts[i].second}};
+    }
+    ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", file.dump()));
+    server.setDataDirectory(data);
+    ASSERT_TRUE(server.start());
+    for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
+  }
+
+  // The app's login of that number: the refusal's words, empty for a success.
+  std::string login(const std::string& phone, const std::string& password) {
+    return refusal(velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", phone}, {"password", password}}));
+  }
+
+  std::filesystem::path data = app.container() / "server-data";
+  devserver::DevServer server;
+};
+
+// 256 wrong passwords for one account at once (which kept every other request waiting 7 s, and the app's login on
+// "正在登录"), against a hash that takes the server several times a current one's work: a request that needs no
+// derivation, the demo account's login and another account's login are answered while the flood is in; the flood
+// costs a few derivations, one at a time, and the rest of it is refused at once.
+TEST_F(LoginFloodTest, AFloodOfWrongPasswordsHoldsUpNeitherOtherRequestsNorAnotherAccountsLogin) {
+  startWith({{"13900000071", velmo_test::keptArgon2("secret1", 16 * 1024, 8, 1)},
+             {"13900000072", velmo_test::keptArgon2("secret2", 7 * 1024, 5, 1)}});
+  const std::vector<int> flood =
+      sendEach(server.port(), std::vector<std::string>(256, rawLogin("13900000071", "nope")));
+
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(raw_client::statusOf(server.port(), "GET /no-such-page HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), 404);
+  EXPECT_EQ(login("13800000000", "velmo2026"), "");
+  EXPECT_EQ(login("13900000072", "secret2"), "");
+  // The three take a few milliseconds and one current derivation; behind the flood they took seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+
+  size_t derived = 0;
+  for (const int fd : flood) {
+    const std::string said = refusal(replyOn(fd));
+    EXPECT_TRUE(said == kWrong || said == kSlowed) << said;
+    derived += said == kWrong;
+    ::close(fd);
+  }
+  EXPECT_GE(derived, 1u);
+  EXPECT_LE(derived, 5u) << "after five wrong passwords in a row the number is slowed";
+}
+
+// Sixteen logins wait for a derivation at once (four worked out, twelve waiting their turn); the seventeenth is
+// refused at once, as is a registration, while a login that needs no derivation goes through; when the
+// derivations go on, the sixteen open their accounts.
+TEST_F(LoginFloodTest, PastTheDerivationQueueALoginIsRefusedAtOnceAndFourAreWorkedOutAtOnce) {
+  std::vector<std::pair<std::string, Json>> accounts;
+  for (int i = 0; i < 17; ++i)
+    accounts.emplace_back("139000001" + std::to_string(10 + i), velmo_test::keptHash("secret1", 1));
+  startWith(accounts);
+  std::vector<std::string> logins;
+  for (const auto& [phone, hash] : accounts) logins.push_back(rawLogin(phone, "secret1"));
+  velmo_test::HeldDerivation held;
+  std::vector<int> waiting = sendEach(server.port(), logins);
+
+  // The one past the queue is answered while every other one waits for its derivation.
+  std::vector<pollfd> watched;
+  for (const int fd : waiting) watched.push_back({fd, POLLIN, 0});
+  ASSERT_EQ(::poll(watched.data(), watched.size(), 30000), 1);
+  for (size_t i = 0; i < watched.size(); ++i) {
+    if (!(watched[i].revents & POLLIN)) continue;
+    EXPECT_EQ(refusal(replyOn(watched[i].fd)), kBusy);
+    ::close(watched[i].fd);
+    waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  ASSERT_EQ(waiting.size(), 16u);
+  ASSERT_TRUE(held.waitUntilHeld(4));
+  EXPECT_FALSE(held.waitUntilHeld(5, 300ms)) << "more than four derivations at once";
+  const bool answeredWhileHeld = held.whileHeld([&] {
+    EXPECT_EQ(login("13800000000", "velmo2026"), "");
+    const Json fields = {{"userPhone", "13900000199"}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}};
+    velmo_test::configuredReplyJson(app, kRequestTypeGetSMSCode, fields);
+    velmo_test::configuredReplyJson(
+        app, kRequestTypeValidateSMSCode,
+        {{"userPhone", "13900000199"}, {"type", "1"}, {"code", devserver::DemoData::kVerificationCode}});
+    EXPECT_EQ(refusal(velmo_test::configuredReplyJson(
+                  app, kRequestTypeRegister,
+                  {{"phone", "13900000199"}, {"pwd", "secret1"}, {"nickName", "晚到"}, {"isLogin", "1"}})),
+              kBusy);
+  });
+  EXPECT_TRUE(answeredWhileHeld);
+  for (const int fd : waiting) {
+    EXPECT_EQ(refusal(replyOn(fd)), "");
+    ::close(fd);
+  }
+}
+
+// Five wrong passwords in a row for one number, and its logins are refused without a derivation for a while that
+// doubles with each further wrong one, up to five minutes; another number's login goes through meanwhile, and the
+// right password once let in forgets the failures. Time is the test's clock.
+TEST_F(LoginFloodTest, RepeatedFailuresForOneNumberAreSlowedForAGrowingWhile) {
+  startWith({{"13900000081", velmo_test::keptHash("secret1", 1)}, {"13900000082", velmo_test::keptHash("secret2", 1)}});
+  const std::string phone = "13900000081";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(login(phone, "nope"), kWrong) << i;
+  {
+    // Refused without a derivation: answered while every derivation is held.
+    velmo_test::HeldDerivation held;
+    EXPECT_TRUE(held.whileHeld([&] { EXPECT_EQ(login(phone, "secret1"), kSlowed); }));
+  }
+  EXPECT_EQ(login("13900000082", "secret2"), "") << "another number is not slowed";
+
+  struct Step {
+    std::chrono::milliseconds after;
+    const char* password;
+    std::string said;
+  };
+  const Step steps[] = {
+      {999ms, "secret1", kSlowed},                         // the first while is a second
+      {1ms, "nope", kWrong},                               // the sixth wrong one: two seconds
+      {1999ms, "secret1", kSlowed}, {1ms, "secret1", ""},  // let in: the failures are forgotten
+      {0ms, "nope", kWrong},        {0ms, "secret1", ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.after.count() << " ms, " << step.password);
+    app.advance(step.after);
+    EXPECT_EQ(login(phone, step.password), step.said);
+  }
+
+  // The while grows no longer than five minutes.
+  for (int i = 0; i < 20; ++i) {
+    app.advance(5min);
+    EXPECT_EQ(login(phone, "nope"), kWrong) << i;
+  }
+  app.advance(5min - 1ms);
+  EXPECT_EQ(login(phone, "secret1"), kSlowed);
+  app.advance(1ms);
+  EXPECT_EQ(login(phone, "secret1"), "");
+}
+
+}  // namespace
