@@ -87,7 +87,8 @@ struct ServerState {
   std::string systemSender;
   // The server's own address, for the addresses it hands out.
   std::string baseUrl;
-  // Where what people did to the world is kept across runs; empty: kept in memory only.
+  // Where what people did to the world is kept across runs; empty: kept in memory only, and the uploads in the
+  // private folder below.
   std::filesystem::path dataDirectory;
   // user id of each account with an avatar (its file in the files folder) -> how many uploads it has had (the
   // number in its address, so that a picture cache keyed by address shows the new one)

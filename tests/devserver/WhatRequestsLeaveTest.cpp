@@ -482,6 +482,23 @@ TEST_F(WhatRequestsLeaveTest, ChatFilesOfAnEarlierRunOpenAtTheNextLaunchAndNothi
   EXPECT_EQ(fetched(next), photo(10, 3));
 }
 
+// A "chat" folder that is a link to a folder outside is set aside at the next launch: nothing there is served or
+// changed, and the uploads that follow go to a folder of the server's own.
+TEST_F(WhatRequestsLeaveTest, AChatFolderThatIsALinkOutsideIsSetAsideAndNothingThereIsServed) {
+  const auto outside = app.container() / "outside";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(outside / "u-1001-7.jpg", "\xFF\xD8 outside"));
+  ASSERT_TRUE(platform::fs::createDirectories(data));
+  std::filesystem::create_symlink(outside, data / "chat");
+  start();
+  EXPECT_EQ(fetched("/files/chat/u-1001-7.jpg"), "(404)");
+  EXPECT_EQ(platform::fs::entryKind(data / "chat.damaged"), platform::fs::EntryKind::Other) << "the link, set aside";
+  const std::string path = upload(login("13800000000", "velmo2026"), photo(10, 1));
+  EXPECT_EQ(fetched(path), photo(10, 1));
+  EXPECT_TRUE(platform::fs::isDirectory(data / "chat"));
+  EXPECT_FALSE(platform::fs::exists(outside / std::filesystem::path(path).filename())) << "nothing written outside";
+  EXPECT_EQ(platform::fs::readFile(outside / "u-1001-7.jpg"), "\xFF\xD8 outside");
+}
+
 // Avatars live in files too: without a data directory in a private folder of the server's own, owner-only and
 // gone with the server; two accounts' largest avatars leave the heap as it was.
 TEST_F(WhatRequestsLeaveTest, AvatarsLiveInFilesOfTheServersOwnAndNotInMemory) {
