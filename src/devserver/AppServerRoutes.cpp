@@ -10,6 +10,7 @@
 
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
+#include "platform/intl/Utf.h"
 #include "platform/location/GeoDistance.h"
 #include "platform/text/Base64.h"
 
@@ -45,6 +46,10 @@ std::optional<platform::GeoCoordinate> lngLat(const std::string& geo) {
 
 Json refused(int code, const std::string& message) { return {{"error", {{"code", code}, {"message", message}}}}; }
 
+// An account's points history keeps its newest records, each text of a record within a bound.
+constexpr size_t kMaxPointsRecords = 1000;
+constexpr size_t kMaxPointsTextBytes = 256;
+
 // One page of a list, as "pageindex" (from 1) and "pagesize" ask for it; a missing or odd value reads as page 1
 // and a size of 20. The size is bounded so that no request makes the server copy more than a page's worth.
 Json pageOf(const Json& list, const Json& fields) {
@@ -64,8 +69,9 @@ Json pageOf(const Json& list, const Json& fields) {
 
 // The portal fields every device-session call carries.
 bool portalFieldsValid(const Json& fields, const ServerKeys& keys) {
+  const std::string device = text(fields, "ucode");
   return text(fields, "ukey") == keys.clientKey && text(fields, "key") == platform::base64::encode(keys.clientKey) &&
-         !text(fields, "ucode").empty();
+         !device.empty() && device.size() <= kMaxDeviceIdBytes;
 }
 
 long pointsFor(long type) {
@@ -105,6 +111,18 @@ std::string newSessionToken() {
   return token;
 }
 
+void keepSession(ServerState& state, const std::string& token, const std::string& phone, const std::string& equipment) {
+  auto& sessions = state.sessionsOf[phone];
+  for (; sessions.size() >= kMaxSessionsPerAccount; sessions.pop_front()) {
+    state.tokens.erase(sessions.front());
+    state.tokenEquipment.erase(sessions.front());
+  }
+  sessions.push_back(token);
+  state.tokens[token] = phone;
+  // An id past a device's is none the app sends: the session is kept as one that names no phone.
+  if (!equipment.empty() && equipment.size() <= kMaxDeviceIdBytes) state.tokenEquipment[token] = equipment;
+}
+
 void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys) {
   auto ok = [](const Json&, const httplib::Request&, httplib::Response& response) {
     replyJson(response, {{"msg", "ok"}});
@@ -113,7 +131,7 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     const std::string device = text(fields, "ucode");
     {
       std::lock_guard lock(state.mutex);
-      state.registeredDevices.insert(device);
+      state.registeredDevices.put(device, true);
     }
     replyJson(r, {{"msg", "注册成功"}, {"registrationid", "R-" + device}});
   });
@@ -139,7 +157,7 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     if (text(fields, "rmac") != DemoData::kRouterBssid) return replyJson(r, refused(2, "路由器未登记"));
     {
       std::lock_guard lock(state.mutex);
-      state.boundDevices.insert(text(fields, "cuuid"));
+      if (!state.boundDevices.put(text(fields, "cuuid"), true)) return replyJson(r, refused(3, "设备标识不合法"));
     }
     replyJson(r, refused(0, "绑定成功"));
   });
@@ -156,7 +174,7 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     if (checkPassword(state, text(fields, "phone"), text(fields, "password"))) {
       std::lock_guard lock(state.mutex);
       const std::string token = newSessionToken();
-      state.tokens[token] = text(fields, "phone");
+      keepSession(state, token, text(fields, "phone"), "");
       return replyJson(r, {{"access_token", token},
                            {"expires_in", "604800"},
                            {"refresh_token", newSessionToken()},
@@ -171,13 +189,23 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     const Json fields = requestFields(request);
     const long type = std::strtol(text(fields, "type").c_str(), nullptr, 10);
     const long value = pointsFor(type);
+    // A record keeps the texts the app sends (a message's id and title), within bounds, as they will be answered.
+    const std::string related = text(fields, "relatedid");
+    const std::string remark = text(fields, "remark");
+    if (related.size() > kMaxPointsTextBytes || remark.size() > kMaxPointsTextBytes ||
+        !platform::intl::isValidUtf8(related) || !platform::intl::isValidUtf8(remark)) {
+      return replyJson(r, refused(2, "参数错误"));
+    }
     std::lock_guard lock(state.mutex);
     const long total = state.points[*phone] += value;
     auto& history = state.pointsHistory[*phone];
     if (!history.is_array()) history = Json::array();
-    history.push_back({{"ID", std::to_string(history.size() + 1)},
-                       {"RelatedID", text(fields, "relatedid")},
-                       {"Remark", text(fields, "remark")},
+    // Numbered on from the newest record: the oldest go past the bound, the total stays.
+    const long last = history.empty() ? 0 : std::strtol(fieldText(history.back(), "ID").c_str(), nullptr, 10);
+    if (history.size() >= kMaxPointsRecords) history.erase(history.begin());
+    history.push_back({{"ID", std::to_string(last + 1)},
+                       {"RelatedID", related},
+                       {"Remark", remark},
                        {"Type", std::to_string(type)},
                        {"Value", std::to_string(value)},
                        {"TotalValue", std::to_string(total)},

@@ -1,6 +1,6 @@
-// The chat's files: photos and voice messages the app uploads (a multipart router call; the bytes are kept in
-// memory and the answer is their address), served back by that address, and the demo chat log's voice message
-// "hello.amr", made once from a tone with the app's own voice converter.
+// The chat's files: photos and voice messages the app uploads (a multipart router call; the bytes are kept as files
+// of the server's own, ChatFileStore, and the answer is their address), served back by that address, and the demo
+// chat log's voice message "hello.amr", made once from a tone with the app's own voice converter.
 #include <httplib.h>
 
 #include <cmath>
@@ -20,10 +20,6 @@ namespace devserver {
 namespace {
 
 constexpr const char* kChatUploadMethod = "tarka.velmo.chat.file.upload";
-// A phone's photo at JPEG quality 0.5, or a minute of AMR, is far below this.
-constexpr size_t kMaxChatFileBytes = 4 * 1024 * 1024;
-// Kept in memory for the run: past this many uploads the server refuses more rather than grow.
-constexpr size_t kMaxChatFiles = 500;
 constexpr const char* kChatFileNamePattern = R"(/files/chat/([A-Za-z0-9_-]{1,64})\.(png|jpg|amr))";
 
 void appendLittleEndian(std::string& out, uint32_t value, int bytes) {
@@ -69,13 +65,6 @@ std::string makeDemoVoice() {
   return bytes;
 }
 
-std::string extensionOf(const std::string& bytes) {
-  if (bytes.rfind("\x89PNG", 0) == 0) return "png";
-  if (bytes.rfind("\xFF\xD8", 0) == 0) return "jpg";
-  if (bytes.rfind("#!AMR\n", 0) == 0) return "amr";
-  return {};
-}
-
 const char* mediaTypeOf(const std::string& extension) {
   if (extension == "png") return "image/png";
   if (extension == "jpg") return "image/jpeg";
@@ -87,34 +76,42 @@ const char* mediaTypeOf(const std::string& extension) {
 std::optional<platform::Json> answerChatFiles(ServerState& state, const httplib::Request& request,
                                               const std::string& method) {
   if (method != kChatUploadMethod) return std::nullopt;
-  if (!tokenOwner(state, request)) return routerFailure("TOKEN_INVALID", "请先登录");
+  const auto phone = tokenOwner(state, request);
+  if (!phone) return routerFailure("TOKEN_INVALID", "请先登录");
   auto part = request.files.find("file");
   if (part == request.files.end() || part->second.content.empty()) {
     return routerFailure("PARAM_MISSING", "缺少文件");
   }
   const std::string& bytes = part->second.content;
   if (bytes.size() > kMaxChatFileBytes) return routerFailure("FILE_TOO_LARGE", "文件过大");
-  const std::string extension = extensionOf(bytes);
-  if (extension.empty()) return routerFailure("FILE_FORMAT", "文件格式不支持");
-  std::lock_guard lock(state.mutex);
-  if (state.chatFiles.size() >= kMaxChatFiles) return routerFailure("FILE_LIMIT", "文件过多");
+  if (chatFileKind(bytes).empty()) return routerFailure("FILE_FORMAT", "文件格式不支持");
+  std::string owner;
+  {
+    std::lock_guard lock(state.mutex);
+    const platform::Json* account = accountWithPhone(state.world, *phone);
+    if (!account) return routerFailure("TOKEN_INVALID", "请先登录");
+    owner = fieldText(*account, "userId");
+  }
+  // Without a data directory the files live in a folder of the server's own until it is gone.
+  if (!state.chatFiles.hasFolder()) {
+    const auto folder = filesFolder(state);
+    if (!folder) return routerFailure("FILE_SAVE", "文件保存失败");
+    state.chatFiles.useFolder(*folder / kChatFilesFolder, false);
+  }
   // The server names what it keeps: the client's file name never reaches a path or an address.
-  const std::string name = "upload-" + std::to_string(state.chatFiles.size() + 1) + "." + extension;
-  state.chatFiles[name] = bytes;
-  return routerSuccess({{"url", state.baseUrl + "/files/chat/" + name}});
+  const auto kept = state.chatFiles.keep(owner, bytes);
+  if (kept.name.empty()) return routerFailure("FILE_LIMIT", kept.refusal);
+  return routerSuccess({{"url", state.baseUrl + "/files/chat/" + kept.name}});
 }
 
 void addChatFileRoutes(RouteTable& server, ServerState& state) {
+  // What an earlier run kept is served again, so that the photos and voices of kept chats still open.
+  if (!state.dataDirectory.empty()) state.chatFiles.useFolder(state.dataDirectory / kChatFilesFolder, true);
   server.Get(kChatFileNamePattern, [&state](const httplib::Request& request, httplib::Response& response) {
     const std::string stem = request.matches[1].str();
     const std::string extension = request.matches[2].str();
     const std::string name = stem + "." + extension;
-    std::string bytes;
-    {
-      std::lock_guard lock(state.mutex);
-      auto kept = state.chatFiles.find(name);
-      if (kept != state.chatFiles.end()) bytes = kept->second;
-    }
+    std::string bytes = state.chatFiles.read(name).value_or("");
     if (bytes.empty() && name == "hello.amr") {
       static const std::string demoVoice = makeDemoVoice();
       bytes = demoVoice;

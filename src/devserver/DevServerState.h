@@ -3,8 +3,10 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,7 +17,9 @@
 #include <string_view>
 #include <thread>
 
+#include "devserver/ChatFileStore.h"
 #include "devserver/DevServer.h"
+#include "devserver/ExpiringEntries.h"
 #include "devserver/RouteTable.h"
 #include "platform/json/Json.h"
 #include "platform/runtime/Clock.h"
@@ -50,19 +54,38 @@ struct FailedLogins {
   bool underWay = false;  // a login of the number waits for its derivation
 };
 
+// What the server keeps for a while. Devices register their session at each launch and a device id is a UUID;
+// a verification code is good for ten minutes, as a text message's is, and so is a code accepted until the
+// registration or new password it allows; a key is a phone number and the code's type.
+inline constexpr size_t kMostDevices = 1000;
+inline constexpr std::chrono::seconds kDeviceLifetime = std::chrono::hours(24);
+inline constexpr size_t kMaxDeviceIdBytes = 64;
+inline constexpr size_t kMostCodes = 1000;
+inline constexpr std::chrono::seconds kCodeLifetime = std::chrono::minutes(10);
+inline constexpr size_t kMaxCodeKeyBytes = 64;
+// The sessions an account keeps: a phone logs in at the router and at the app server at each launch, and a
+// person has a few phones. Past it the account's oldest session ends; with the accounts' bound, this bounds the
+// sessions in all.
+inline constexpr size_t kMaxSessionsPerAccount = 16;
+
 // The server's mutable world. Every member is guarded by `mutex`, unless said; handlers run on the server's threads.
 struct ServerState {
   std::mutex mutex;
-  platform::Json world;                                              // the demo world with "{base}" filled in
-  std::map<std::string, std::string, std::less<>> tokens;            // login token -> phone
-  std::map<std::string, std::string, std::less<>> tokenEquipment;    // router login token -> the phone it went to
+  platform::Json world;  // the demo world with "{base}" filled in
+  // Sessions, made by keepSession only: login token -> phone, and router login token -> the phone it went to.
+  std::map<std::string, std::string, std::less<>> tokens;
+  std::map<std::string, std::string, std::less<>> tokenEquipment;
+  // phone -> its account's login tokens, oldest first
+  std::map<std::string, std::deque<std::string>, std::less<>> sessionsOf;
   std::map<std::string, long, std::less<>> points;                   // phone -> points total
   std::map<std::string, platform::Json, std::less<>> pointsHistory;  // phone -> list of records
-  std::set<std::string, std::less<>> registeredDevices;
-  std::set<std::string, std::less<>> boundDevices;
-  std::map<std::string, std::string, std::less<>> sentCodes;  // phone and code type -> the verification code sent
+  // The devices that registered their session, and those bound to the demo router.
+  ExpiringEntries<bool> registeredDevices{kMostDevices, kDeviceLifetime, kMaxDeviceIdBytes};
+  ExpiringEntries<bool> boundDevices{kMostDevices, kDeviceLifetime, kMaxDeviceIdBytes};
+  // phone and code type -> the verification code sent
+  ExpiringEntries<std::string> sentCodes{kMostCodes, kCodeLifetime, kMaxCodeKeyBytes};
   // phone and code type of the codes accepted and not yet spent by a registration or password reset
-  std::set<std::string, std::less<>> acceptedCodes;
+  ExpiringEntries<bool> acceptedCodes{kMostCodes, kCodeLifetime, kMaxCodeKeyBytes};
   // phone -> the merchant ids the user recommended ("Zan") and follows ("GuanZhu")
   std::map<std::string, std::map<std::string, std::set<std::string>, std::less<>>, std::less<>> marks;
   // phone -> the merchant ids whose coupons the user claimed
@@ -72,14 +95,16 @@ struct ServerState {
   std::string systemSender;
   // The server's own address, for the addresses it hands out.
   std::string baseUrl;
-  // Where what people did to the world is kept across runs; empty: kept in memory only.
+  // Where what people did to the world is kept across runs; empty: kept in memory only, and the uploads in the
+  // private folder below.
   std::filesystem::path dataDirectory;
-  // user id -> the last uploaded avatar's bytes, and how many uploads it has had (the number in its address, so
-  // a picture cache keyed by address shows the new one)
-  std::map<std::string, std::string, std::less<>> avatars;
+  // user id of each account with an avatar (its file in the files folder) -> how many uploads it has had (the
+  // number in its address, so that a picture cache keyed by address shows the new one)
   std::map<std::string, long, std::less<>> avatarVersions;
-  // The chat photos and voice messages uploaded in this run, by the file name of their address.
-  std::map<std::string, std::string, std::less<>> chatFiles;
+  // Where uploads are kept when there is no data directory. Guarded by its own mutex.
+  PrivateFolder privateFolder;
+  // The chat photos and voice messages people uploaded, in the files folder. Guarded by its own mutex.
+  ChatFileStore chatFiles;
   // Guarded by its own mutex.
   std::shared_ptr<DerivationSignal> derivations = std::make_shared<DerivationSignal>();
   // Numbers whose password is a hash -> their failed logins, while they have any or a login under way: at most one
@@ -98,6 +123,10 @@ std::optional<std::string> tokenOwner(ServerState& state, const httplib::Request
 void replyJson(httplib::Response& response, const platform::Json& body, int status = 200);
 // A new login token: 32 random hex digits.
 std::string newSessionToken();
+// Keeps a new session of the account of `phone`, ending its oldest past kMaxSessionsPerAccount; the phone it went
+// to (`equipment`, the app's device id) is kept when it names one within kMaxDeviceIdBytes. Call with the state's
+// lock held.
+void keepSession(ServerState& state, const std::string& token, const std::string& phone, const std::string& equipment);
 
 // The text under `key` of a JSON object (a request's fields, an entry of the world); empty for a missing key or a
 // value that is not text.
@@ -132,7 +161,18 @@ void makeDataDirectory(const ServerState& state);
 // At launch: whether the data directory is a folder; a link, a file or a FIFO in its place is set aside with a
 // console line, so that nothing outside is read or changed.
 bool checkDataDirectory(const ServerState& state);
-std::filesystem::path avatarFile(const ServerState& state, const std::string& userId);
+// Where what people upload lives (the avatars, and the chat files in kChatFilesFolder below it): the data directory,
+// made when missing, or without one the server's private folder, gone with the server; none when it could not be
+// made. Never in memory: the server holds an upload only while it takes or serves it.
+std::optional<std::filesystem::path> filesFolder(ServerState& state);
+inline constexpr const char* kChatFilesFolder = "chat";
+// The avatar of `userId` in the files folder.
+std::filesystem::path avatarFile(const std::filesystem::path& folder, const std::string& userId);
+// An avatar as the server writes it, read back: a regular file of the folder, never one a link there points to,
+// a picture (avatarKind) no larger than kMaxAvatarBytes; anything but a file in its place is set aside. Any thread.
+std::optional<std::string> readAvatar(const std::filesystem::path& file);
+// Whether bytes of that kind (chatFileKind) are a picture the server takes for an avatar: a JPEG or a PNG.
+bool avatarKind(std::string_view kind);
 // A kept file's JSON object; none when there is no file, or when it is damaged, which is then moved aside as
 // "<name>.damaged" (with a console line) so that the next save does not write over what it held. Damaged is
 // anything but a regular file (a link is not followed, a FIFO not waited on), a file past kMaxKeptFileBytes, and

@@ -1,7 +1,7 @@
 // What of the demo world the development server keeps across runs in its data directory: the accounts in
 // "profiles.json" (the registered ones with their ids, each one's profile edits, and the passwords people set,
-// as salted hashes only, PasswordHash.cpp), and the avatars beside it. A server started on the same directory answers
-// as the last one left off, so the next run of `velmo` logs in where the last one did.
+// as salted hashes only, PasswordHash.cpp), and the avatars beside it (never held in memory). A server started on
+// the same directory answers as the last one left off, so the next run of `velmo` logs in where the last one did.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -91,21 +91,6 @@ std::optional<Json> registeredAccount(const std::set<std::string, std::less<>>& 
   return Json{{"phone", phone}, {"userId", userId}, {"nickName", nickName}, {"password", std::move(*hash)}};
 }
 
-// A kept avatar: a regular file of the data directory, never one a link there points to, and no larger than an
-// avatar; anything else in its place is set aside.
-std::optional<std::string> readKeptAvatar(const std::filesystem::path& path) {
-  struct stat found {};
-  if (::lstat(path.c_str(), &found) != 0) return std::nullopt;
-  if (!S_ISREG(found.st_mode)) {
-    platform::fs::setAsideIfNotAFile(path, "the development server's avatar");
-    return std::nullopt;
-  }
-  if (static_cast<uintmax_t>(found.st_size) > kMaxAvatarBytes) return std::nullopt;
-  auto avatar = platform::fs::readOwnFile(path);
-  if (!avatar || avatar->size() > kMaxAvatarBytes) return std::nullopt;
-  return avatar;
-}
-
 // The kept edits and avatar of one account.
 void applyKeptEdits(ServerState& state, Json& account, const Json& entry) {
   // Only texts the server itself would have taken: a hand-edited file makes no larger world.
@@ -115,8 +100,10 @@ void applyKeptEdits(ServerState& state, Json& account, const Json& entry) {
     account[key] = value;
   }
   const std::string userId = fieldText(account, "userId");
-  if (auto avatar = readKeptAvatar(avatarFile(state, userId))) {
-    state.avatars[userId] = *avatar;
+  // Looked at, not read: the server keeps only that it has one, and reads it when it serves it.
+  const auto avatar = avatarFile(state.dataDirectory, userId);
+  platform::fs::setAsideIfNotAFile(avatar, "the development server's avatar");
+  if (avatarKind(keptFileKind(avatar, kMaxAvatarBytes))) {
     // An address of an earlier run names this server's port then; the picture is served under this run's.
     const long version = ++state.avatarVersions[userId];
     account["logo"] = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
@@ -132,9 +119,27 @@ void makeDataDirectory(const ServerState& state) {
   if (platform::fs::createDirectories(state.dataDirectory)) platform::fs::makeOwnerOnly(state.dataDirectory);
 }
 
-std::filesystem::path avatarFile(const ServerState& state, const std::string& userId) {
-  return state.dataDirectory / ("avatar-" + userId + ".jpg");
+std::optional<std::filesystem::path> filesFolder(ServerState& state) {
+  if (state.dataDirectory.empty()) return state.privateFolder.path();
+  makeDataDirectory(state);
+  return state.dataDirectory;
 }
+
+std::filesystem::path avatarFile(const std::filesystem::path& folder, const std::string& userId) {
+  return folder / ("avatar-" + userId + ".jpg");
+}
+
+std::optional<std::string> readAvatar(const std::filesystem::path& file) {
+  if (platform::fs::setAsideIfNotAFile(file, "the development server's avatar")) return std::nullopt;
+  std::string avatar;
+  if (platform::fs::readOwnFileWithin(file, kMaxAvatarBytes, avatar) != platform::fs::BoundedReadError::None ||
+      !avatarKind(chatFileKind(avatar))) {
+    return std::nullopt;
+  }
+  return avatar;
+}
+
+bool avatarKind(std::string_view kind) { return kind == "jpg" || kind == "png"; }
 
 std::optional<Json> readKeptFile(const ServerState& state, const char* name) {
   if (state.dataDirectory.empty()) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -56,9 +57,7 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
   for (const auto& [name, part] : request.files) {
     if (name != "logo" || part.filename.empty()) continue;
     if (part.content.size() > kMaxAvatarBytes) return routerFailure("LOGO_TOO_LARGE", "头像文件过大");
-    const bool jpeg = part.content.rfind("\xFF\xD8", 0) == 0;
-    const bool png = part.content.rfind("\x89PNG", 0) == 0;
-    if (!jpeg && !png) return routerFailure("LOGO_FORMAT", "头像格式不支持");
+    if (!avatarKind(chatFileKind(part.content))) return routerFailure("LOGO_FORMAT", "头像格式不支持");
     avatar = &part;
   }
   if (fields.contains("nickName")) {
@@ -72,21 +71,23 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
   std::lock_guard lock(state.mutex);
   Json* account = accountOf(state, *phone);
   if (!account) return routerFailure("TOKEN_INVALID", "请先登录");
+  const std::string userId = fieldText(*account, "userId");
+  // The avatar lives only in its file: one the server could not write changes nothing.
+  if (avatar) {
+    const auto folder = filesFolder(state);
+    if (!folder || !platform::fs::writeFileAtomically(avatarFile(*folder, userId), avatar->content)) {
+      return routerFailure("LOGO_SAVE", "头像保存失败");
+    }
+  }
   for (const char* key : {"nickName", "introduction", "gender", "birth", "area"}) {
     if (fields.contains(key)) (*account)[key] = fieldText(fields, key);
   }
   Json reply = {{"msg", "资料已更新"}};
   if (avatar) {
-    const std::string userId = fieldText(*account, "userId");
-    state.avatars[userId] = avatar->content;
     const long version = ++state.avatarVersions[userId];
     const std::string logo = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
     (*account)["logo"] = logo;
     reply["logoUrl"] = logo;
-    if (!state.dataDirectory.empty()) {
-      makeDataDirectory(state);
-      platform::fs::writeFileAtomically(avatarFile(state, userId), avatar->content);
-    }
   }
   saveAccounts(state);
   return routerSuccess(std::move(reply));
@@ -109,14 +110,23 @@ std::optional<Json> answerProfile(ServerState& state, const httplib::Request& re
 void addAvatarRoutes(RouteTable& server, ServerState& state) {
   server.Get(R"(/avatar/([A-Za-z0-9_-]{1,64})/[0-9]{1,9}\.jpg)",
              [&state](const httplib::Request& request, httplib::Response& response) {
-               std::lock_guard lock(state.mutex);
-               auto it = state.avatars.find(request.matches[1].str());
-               if (it == state.avatars.end()) {
+               std::optional<std::filesystem::path> file;
+               {
+                 std::lock_guard lock(state.mutex);
+                 const std::string userId = request.matches[1].str();
+                 // Only the avatars of this world's accounts, read from the file without the lock.
+                 if (state.avatarVersions.contains(userId)) {
+                   const auto folder =
+                       state.dataDirectory.empty() ? state.privateFolder.path() : std::optional(state.dataDirectory);
+                   if (folder) file = avatarFile(*folder, userId);
+                 }
+               }
+               const auto avatar = file ? readAvatar(*file) : std::nullopt;
+               if (!avatar) {
                  response.status = 404;
                  return;
                }
-               const bool png = it->second.rfind("\x89PNG", 0) == 0;
-               response.set_content(it->second, png ? "image/png" : "image/jpeg");
+               response.set_content(*avatar, chatFileKind(*avatar) == "png" ? "image/png" : "image/jpeg");
              });
 }
 

@@ -69,8 +69,7 @@ Json login(ServerState& state, const Json& fields) {
         return equipment.empty() || given == state.tokenEquipment.end() || given->second != equipment;
       });
       token = newSessionToken();
-      state.tokens[token] = phone;
-      if (!equipment.empty()) state.tokenEquipment[token] = equipment;
+      keepSession(state, token, phone, equipment);
       if (hadSession) loggedInAgain = account.value("userId", "");
       Json profile = {{"userId", account["userId"]},
                       {"phone", account["phone"]},
@@ -121,17 +120,18 @@ Json sendCode(ServerState& state, const Json& fields) {
   const bool known = hasAccount(state, phone);
   if (type == "1" && shippedPhone(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
   if (type == "2" && !known) return routerFailure("PHONE_UNKNOWN", "该手机号尚未注册");
-  state.sentCodes[phone + "/" + type] = DemoData::kVerificationCode;
+  if (!state.sentCodes.put(phone + "/" + type, DemoData::kVerificationCode)) {
+    return routerFailure("PARAM_ERROR", "参数错误");
+  }
   return success({{"msg", fieldText(fields, "verifyType") == "1" ? "语音验证码已发送" : "验证码已发送"}});
 }
 
 Json checkCode(ServerState& state, const Json& fields) {
   std::lock_guard lock(state.mutex);
-  auto sent = state.sentCodes.find(fieldText(fields, "userPhone") + "/" + fieldText(fields, "type"));
-  if (sent == state.sentCodes.end() || sent->second != fieldText(fields, "code")) {
-    return routerFailure("CODE_ERROR", "验证码错误");
-  }
-  state.acceptedCodes.insert(sent->first);
+  const std::string key = fieldText(fields, "userPhone") + "/" + fieldText(fields, "type");
+  const std::string* sent = state.sentCodes.find(key);
+  if (!sent || *sent != fieldText(fields, "code")) return routerFailure("CODE_ERROR", "验证码错误");
+  state.acceptedCodes.put(key, true);
   return success({{"msg", "验证成功"}});
 }
 
@@ -181,10 +181,7 @@ Json registerAccount(ServerState& state, const Json& fields) {
   const std::string userId = fieldText(*account, "userId");
   saveAccounts(state);
   const std::string token = newSessionToken();
-  state.tokens[token] = phone;
-  if (const std::string equipment = fieldText(fields, "equipmentId"); !equipment.empty()) {
-    state.tokenEquipment[token] = equipment;
-  }
+  keepSession(state, token, phone, fieldText(fields, "equipmentId"));
   return success({{"token", token}, {"userId", userId}});
 }
 

@@ -1,0 +1,542 @@
+// What requests leave in the development server, which runs inside `velmo`: thousands of each request a local
+// process can send (device registrations, verification codes, logins, points, chat uploads, avatars), ordinary
+// and hostile, leave the server holding no more than its bounds; codes expire on the server's clock; uploads live
+// in files of the server's own, bounded per account and in all; and a person's own upload still works afterwards.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/network/RequestSignature.h"
+#include "devserver/DemoData.h"
+#include "devserver/DevServer.h"
+#include "devserver/ServerClock.h"
+#include "platform/fs/FileManager.h"
+#include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
+#include "platform/settings/Settings.h"
+#include "platform/text/Base64.h"
+#include "support/TestProcess.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+using platform::Json;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The bytes the process's heap holds now: under AddressSanitizer its own count of live allocations (freed memory
+// it keeps aside is not counted), elsewhere the allocator's.
+long heapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 info = ::mallinfo2();
+  return static_cast<long>(info.uordblks + info.hblkhd);
+#endif
+}
+
+std::string setting(const char* name) { return platform::Settings::shared().value(name); }
+
+// A router call as the app signs it: the method's fields, the application key and the signature.
+Json routerFields(const char* method, Json fields) {
+  fields["appKey"] = setting("API_APP_KEY");
+  fields["method"] = method;
+  fields["sign"] = request_signature::sign(fields, setting("ROUTER_SIGNING_SECRET"));
+  return fields;
+}
+
+// The device-session fields every "/app" call carries, with the device's id.
+Json portalFields(const std::string& device) {
+  const std::string client = setting("PORTAL_CLIENT_KEY");
+  return {{"v", "1.0"}, {"ukey", client}, {"key", platform::base64::encode(client)}, {"ucode", device}};
+}
+
+// How a request's fields travel: a form, a JSON body, or the text parts of an upload (with the file `upload` as
+// its part `part` when there is one).
+enum class Body { Form, Json, Multipart };
+
+// Posts the fields with the login token, once more when the connection was ended under it (a keep-alive
+// connection lives 30 s); the reply as JSON, null for none.
+Json post(httplib::Client& client, const std::string& path, const Json& fields, Body body = Body::Form,
+          const std::string& token = {}, const std::string& upload = {}, const char* part = "file") {
+  httplib::Headers headers;
+  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+  auto send = [&]() {
+    if (body == Body::Json) return client.Post(path, headers, fields.dump(), "application/json");
+    if (body == Body::Multipart) {
+      httplib::MultipartFormDataItems items;
+      for (const auto& [name, value] : fields.items()) items.push_back({name, value.get<std::string>(), "", ""});
+      if (!upload.empty()) items.push_back({part, upload, "photo.jpg", "image/jpeg"});
+      return client.Post(path, headers, items);
+    }
+    httplib::Params form;
+    for (const auto& [name, value] : fields.items()) form.emplace(name, value.get<std::string>());
+    return client.Post(path, headers, form);
+  };
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (auto result = send()) {
+      auto reply = platform::parseJson(result->body);
+      return reply ? *reply : Json::object();
+    }
+  }
+  return Json::object();
+}
+
+// The refusal's words of a router reply; empty for a success.
+std::string refusal(const Json& reply) {
+  if (!reply.is_object()) return "(no reply)";
+  if (reply.value("errorCount", "") == "0") return {};
+  const Json errors = reply.value("errInfoList", Json::array());
+  return errors.empty() ? std::string("?") : errors[0].value("errorDes", "?");
+}
+
+// The i-th of many mainland mobile numbers no one has.
+std::string phoneNumber(size_t i) {
+  char number[16];
+  std::snprintf(number, sizeof number, "137%08zu", i);
+  return number;
+}
+
+// A JPEG as the chat's photo picker makes it, of `bytes` bytes, unlike any other of `seed`.
+std::string photo(size_t bytes, size_t seed) {
+  std::string jpeg = "\xFF\xD8" + std::to_string(seed) + "-";
+  jpeg.resize(std::max(bytes, jpeg.size()), 'p');
+  return jpeg;
+}
+
+class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
+ protected:
+  ~WhatRequestsLeaveTest() override { devserver::setServerClock({}); }
+
+  // A new run's server, the last one gone first; keeping what people did in the data directory or not.
+  void start(bool keeps = true) {
+    server.reset();
+    server = std::make_unique<devserver::DevServer>();
+    if (keeps) server->setDataDirectory(data);
+    ASSERT_TRUE(server->start());
+  }
+
+  // Sends `count` requests, `atOnce` at a time, `send(i, client)` sending the i-th; how many it says went as
+  // expected.
+  size_t sendMany(size_t count, const std::function<bool(size_t, httplib::Client&)>& send, size_t atOnce = 8) {
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> good{0};
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < atOnce; ++t) {
+      threads.emplace_back([&] {
+        httplib::Client client("127.0.0.1", server->port());
+        client.set_keep_alive(true);
+        for (size_t i; (i = next++) < count;) good += send(i, client) ? 1 : 0;
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    return good;
+  }
+
+  Json router(const char* method, Json fields, const std::string& token = {}, Body body = Body::Form,
+              const std::string& upload = {}, const char* part = "file") {
+    httplib::Client client("127.0.0.1", server->port());
+    return post(client, "/forward/api/rest/router", routerFields(method, std::move(fields)), body, token, upload, part);
+  }
+  // The router login's token; empty when it was refused.
+  std::string login(const std::string& phone, const std::string& password) {
+    return router("tarka.velmo.user.login", {{"phone", phone}, {"password", password}}).value("token", "");
+  }
+  std::string sendCode(const std::string& phone, const char* type = "1") {
+    return refusal(router("tarka.velmo.sms.code.send",
+                          {{"userPhone", phone}, {"type", type}, {"areaNo", "86"}, {"verifyType", "0"}}));
+  }
+  std::string checkCode(const std::string& phone, const char* type = "1") {
+    return refusal(router("tarka.velmo.sms.code.validate",
+                          {{"userPhone", phone}, {"type", type}, {"code", devserver::DemoData::kVerificationCode}}));
+  }
+  std::string registerAs(const std::string& phone) {
+    return refusal(router("tarka.velmo.user.register", {{"phone", phone}, {"pwd", "secret1"}, {"nickName", "新人"}}));
+  }
+  // A new account's login token.
+  std::string newAccount(const std::string& phone) {
+    EXPECT_EQ(sendCode(phone), "");
+    EXPECT_EQ(checkCode(phone), "");
+    EXPECT_EQ(registerAs(phone), "");
+    return login(phone, "secret1");
+  }
+  // Whether the token opens the account's own profile.
+  bool opens(const std::string& token) {
+    return refusal(router("tarka.velmo.user.info.get", Json::object(), token)).empty();
+  }
+  // A chat upload as the chat screen sends it: the address's path, or the refusal's words after "refused: ".
+  std::string upload(httplib::Client& client, const std::string& token, const std::string& bytes) {
+    const Json reply =
+        post(client, "/forward/api/rest/router",
+             routerFields("tarka.velmo.chat.file.upload", {{"contentType", "image/*"}}), Body::Multipart, token, bytes);
+    const std::string url = reply.value("url", "");
+    if (url.rfind(server->baseUrl(), 0) != 0) return "refused: " + refusal(reply);
+    return url.substr(server->baseUrl().size());
+  }
+  std::string upload(const std::string& token, const std::string& bytes) {
+    httplib::Client client("127.0.0.1", server->port());
+    return upload(client, token, bytes);
+  }
+  // What a GET of the path answers: the body, or "(status)" for anything but 200.
+  std::string fetched(const std::string& path) {
+    httplib::Client client("127.0.0.1", server->port());
+    auto got = client.Get(path);
+    if (!got) return "(no answer)";
+    if (got->status != 200) return "(" + std::to_string(got->status) + ")";
+    return got->body;
+  }
+  // What the heap holds more than it did at `before` once the server has let go of the requests it answered: a
+  // worker frees a request just after its answer has gone, so the heap is looked at again, for a few seconds at
+  // most, until it holds less than `bound` more.
+  static long heldAfter(long before, long bound) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    long more = heapBytes() - before;
+    while (more >= bound && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(10ms);
+      more = heapBytes() - before;
+    }
+    return more;
+  }
+  static constexpr long kBound = 1l << 20;
+
+  // The clock the servers read from now on, moved by `later`.
+  void takeTheClock() {
+    devserver::setServerClock([this] { return clockStart + std::chrono::seconds(later.load()); });
+  }
+
+  std::filesystem::path data = app.container() / "server-data";
+  std::unique_ptr<devserver::DevServer> server;
+  const devserver::ServerTime clockStart = std::chrono::steady_clock::now();
+  std::atomic<long> later{0};
+};
+
+// Each kind of request, thousands of times as a client sends it and a few times with its texts as long as
+// the body's bound lets them be, leaves the server holding less than its bound: the count bounds drop the oldest
+// entries, texts past their bounds are refused, and uploads go to files. Measured as what the heap holds after each
+// flood, beside what it held before it.
+TEST_F(WhatRequestsLeaveTest, ThousandsOfEachRequestLeaveTheServerWithinItsBound) {
+  start();
+  const std::string demo = login("13800000000", "velmo2026");
+  ASSERT_FALSE(demo.empty());
+  const std::string person = newAccount(phoneNumber(999999));
+  const std::string flooder = newAccount(phoneNumber(999998));
+  ASSERT_FALSE(person.empty());
+  ASSERT_FALSE(flooder.empty());
+  // Texts as long as a body lets them be, each unlike the others, as a flood would make them.
+  auto longText = [](size_t i) { return std::string(60 << 10, '7') + std::to_string(i); };
+  auto fourMegabytes = [](size_t i) { return std::string(4 << 20, '7') + std::to_string(i); };
+  auto routerReply = [](httplib::Client& client, const char* method, Json fields, Body body = Body::Form,
+                        const std::string& token = {}) {
+    return post(client, "/forward/api/rest/router", routerFields(method, std::move(fields)), body, token);
+  };
+
+  struct Flood {
+    const char* name;
+    size_t count;
+    std::function<bool(size_t, httplib::Client&)> send;
+    // Uploads two at a time: eight would pass what all connections may hold together, and be refused for it.
+    size_t atOnce = 8;
+  };
+  const Flood floods[] = {
+      {"device registrations", 2000,
+       [&](size_t i, httplib::Client& c) {
+         const std::string device = "9c1e04b9-d2a8-463e-b0d9-" + std::to_string(100000000000 + i);
+         return post(c, "/app/register", portalFields(device)).value("registrationid", "") == "R-" + device;
+       }},
+      {"device registrations with 60 KB ids", 50,
+       [&](size_t i, httplib::Client& c) {
+         return post(c, "/app/register", portalFields(longText(i)), Body::Json).contains("error");
+       }},
+      {"device bindings with 60 KB ids", 50,
+       [&](size_t i, httplib::Client& c) {
+         Json fields = portalFields("9c1e04b9-d2a8-463e-b0d9-c47a2e1f8561");
+         fields["rmac"] = devserver::DemoData::kRouterBssid;
+         fields["cuuid"] = longText(i);
+         return post(c, "/app/binding", fields, Body::Json)["error"].value("code", -1) != 0;
+       }},
+      {"verification codes", 2000,
+       [&](size_t i, httplib::Client& c) {
+         return refusal(routerReply(c, "tarka.velmo.sms.code.send",
+                                    {{"userPhone", phoneNumber(i)}, {"type", "1"}, {"areaNo", "86"}})) == "";
+       }},
+      {"verification codes for 4 MB numbers", 2,
+       [&](size_t i, httplib::Client& c) {
+         return !refusal(routerReply(c, "tarka.velmo.sms.code.send",
+                                     {{"userPhone", fourMegabytes(i)}, {"type", "1"}, {"areaNo", "86"}},
+                                     Body::Multipart))
+                     .empty();
+       }},
+      {"logins", 2000,
+       [&](size_t i, httplib::Client& c) {
+         return !routerReply(c, "tarka.velmo.user.login",
+                             {{"phone", "13800000000"}, {"password", "velmo2026"}, {"equipmentId", phoneNumber(i)}})
+                     .value("token", "")
+                     .empty();
+       }},
+      {"logins naming 60 KB phones", 50,
+       [&](size_t i, httplib::Client& c) {
+         return !routerReply(c, "tarka.velmo.user.login",
+                             {{"phone", "13800000000"}, {"password", "velmo2026"}, {"equipmentId", longText(i)}},
+                             Body::Multipart)
+                     .value("token", "")
+                     .empty();
+       }},
+      {"token logins", 2000,
+       [&](size_t, httplib::Client& c) {
+         const Json fields = {{"phone", "13800000000"},
+                              {"password", "velmo2026"},
+                              {"appKey", setting("API_APP_KEY")},
+                              {"secretKey", setting("REQUEST_SIGNING_SECRET")}};
+         return !post(c, "/tarka.velmo.user.login", fields).value("access_token", "").empty();
+       }},
+      {"points", 2000,
+       [&](size_t i, httplib::Client& c) {
+         const Json fields = {{"type", "2"}, {"relatedid", std::to_string(i)}, {"remark", "阅读消息"}};
+         return post(c, "/app/integral", fields, Body::Form, flooder).contains("totalValue");
+       }},
+      {"points with 60 KB remarks", 50,
+       [&](size_t i, httplib::Client& c) {
+         const Json fields = {{"type", "2"}, {"relatedid", "1"}, {"remark", longText(i)}};
+         return post(c, "/app/integral", fields, Body::Json, flooder).contains("error");
+       }},
+      {"4 MB chat photos", 3,
+       [&](size_t i, httplib::Client& c) {
+         const std::string sent = upload(c, flooder, photo(size_t{4} << 20, i));
+         return sent.rfind("/files/chat/", 0) == 0 || sent == "refused: 文件总量过大";
+       },
+       2},
+  };
+  // The first requests of a kind start threads and fill buffers the server keeps whatever comes after.
+  sendMany(64, floods[0].send);
+  for (const auto& flood : floods) {
+    SCOPED_TRACE(flood.name);
+    const long before = heapBytes();
+    EXPECT_EQ(sendMany(flood.count, flood.send, flood.atOnce), flood.count);
+    EXPECT_LT(heldAfter(before, kBound), kBound) << "bytes the server holds more";
+  }
+
+  // The bounds ended the oldest sessions of the account that logged in thousands of times, and only those.
+  EXPECT_FALSE(opens(demo));
+  EXPECT_TRUE(opens(person));
+  EXPECT_TRUE(opens(flooder));
+  // And the person's photo still goes up and comes back.
+  const std::string mine = photo(300 << 10, 1);
+  const std::string path = upload(person, mine);
+  ASSERT_EQ(path.rfind("/files/chat/", 0), 0u) << path;
+  EXPECT_EQ(fetched(path), mine);
+}
+
+// A verification code is good for ten minutes of the server's clock, and so is a code accepted until the
+// registration it allows; past the bound of codes the oldest goes first.
+TEST_F(WhatRequestsLeaveTest, CodesExpireOnTheServersClockAndPastTheirBoundTheOldestGo) {
+  takeTheClock();
+  start(false);
+  EXPECT_EQ(sendCode(phoneNumber(0)), "");
+  EXPECT_EQ(sendMany(999, [&](size_t i, httplib::Client&) { return sendCode(phoneNumber(i + 1)).empty(); }), 999u);
+  EXPECT_EQ(checkCode(phoneNumber(0)), "") << "the first of 1,000 codes";
+  EXPECT_EQ(sendCode(phoneNumber(1000)), "");
+  EXPECT_EQ(checkCode(phoneNumber(0)), "验证码错误") << "the first of 1,001 codes went";
+  EXPECT_EQ(checkCode(phoneNumber(1000)), "");
+
+  const std::string checkedLate = phoneNumber(2001), checkedInTime = phoneNumber(2002),
+                    registeredLate = phoneNumber(2003), registeredInTime = phoneNumber(2004);
+  for (const auto& phone : {checkedLate, checkedInTime, registeredLate, registeredInTime}) {
+    EXPECT_EQ(sendCode(phone), "");
+  }
+  EXPECT_EQ(checkCode(registeredLate), "");
+  later = 599;
+  EXPECT_EQ(checkCode(checkedInTime), "") << "a second before the code's ten minutes";
+  EXPECT_EQ(checkCode(registeredInTime), "");
+  later = 600;
+  EXPECT_EQ(checkCode(checkedLate), "验证码错误") << "at its ten minutes";
+  EXPECT_EQ(registerAs(registeredLate), "请先验证手机号") << "accepted ten minutes ago";
+  EXPECT_EQ(registerAs(registeredInTime), "") << "accepted a second ago";
+}
+
+// An account keeps its sixteen newest sessions: a seventeenth login ends its oldest, and no other account's.
+TEST_F(WhatRequestsLeaveTest, ALoginPastTheAccountsSessionsEndsItsOldestOnly) {
+  start(false);
+  const std::string person = newAccount(phoneNumber(1));
+  std::vector<std::string> sessions;
+  for (int i = 0; i < 16; ++i) sessions.push_back(login("13800000000", "velmo2026"));
+  EXPECT_TRUE(opens(sessions.front())) << "sixteen sessions";
+  sessions.push_back(login("13800000000", "velmo2026"));
+  EXPECT_FALSE(opens(sessions.front())) << "the oldest of seventeen";
+  for (size_t i = 1; i < sessions.size(); ++i) EXPECT_TRUE(opens(sessions[i])) << i;
+  EXPECT_TRUE(opens(person));
+}
+
+// One account's flood of chat uploads is refused past its own bound, of files and of bytes, within the hour, while
+// another account's photo goes up and comes back; an hour on, the flooder's oldest files make room for its new ones.
+TEST_F(WhatRequestsLeaveTest, AnAccountFloodingUploadsIsRefusedPastItsOwnBoundAndAnothersPhotoGoesUp) {
+  takeTheClock();
+  start();
+  const std::string demo = login("13800000000", "velmo2026");
+  struct Case {
+    const char* name;
+    size_t taken;
+    size_t bytes;
+    const char* refusal;
+    size_t atOnce;
+  } cases[] = {{"many small files", 200, 8, "文件过多", 8}, {"large files", 8, size_t{4} << 20, "文件总量过大", 2}};
+  std::vector<std::pair<std::string, std::string>> firsts;
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    const Case& flood = cases[c];
+    SCOPED_TRACE(flood.name);
+    const std::string flooder = newAccount(phoneNumber(c));
+    std::vector<std::string> paths(flood.taken);
+    EXPECT_EQ(sendMany(
+                  flood.taken,
+                  [&](size_t i, httplib::Client& client) {
+                    paths[i] = upload(client, flooder, photo(flood.bytes, i));
+                    return paths[i].rfind("/files/chat/", 0) == 0;
+                  },
+                  flood.atOnce),
+              flood.taken);
+    EXPECT_EQ(upload(flooder, photo(flood.bytes, flood.taken)), std::string("refused: ") + flood.refusal);
+    firsts.emplace_back(flooder, *std::min_element(paths.begin(), paths.end(), [](const auto& a, const auto& b) {
+                          return a.size() != b.size() ? a.size() < b.size() : a < b;
+                        }));
+  }
+  const std::string mine = photo(300 << 10, 7);
+  const std::string path = upload(demo, mine);
+  ASSERT_EQ(path.rfind("/files/chat/", 0), 0u) << path;
+  EXPECT_EQ(fetched(path), mine);
+
+  later = 3600;
+  for (const auto& [flooder, first] : firsts) {
+    EXPECT_EQ(fetched(first).substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(upload(flooder, photo(8, 1)).rfind("/files/chat/", 0), 0u);
+    EXPECT_EQ(fetched(first), "(404)") << "the flooder's oldest made room";
+  }
+  EXPECT_EQ(fetched(path), mine);
+}
+
+// The chat files live in the data directory's "chat" folder, owner-only, and the next run on it serves them again
+// under the same addresses, so the photos and voices of kept chats still open; what stands there under a name the
+// server gives and is not what it writes (a link, a FIFO, bytes of another kind, an empty or too large file) is set
+// aside and never served, and other names are left alone.
+TEST_F(WhatRequestsLeaveTest, ChatFilesOfAnEarlierRunOpenAtTheNextLaunchAndNothingElseThere) {
+  start();
+  std::string demo = login("13800000000", "velmo2026");
+  const std::string jpeg = photo(200 << 10, 1), amr = "#!AMR\n a voice";
+  const std::string photoPath = upload(demo, jpeg), voicePath = upload(demo, amr);
+  ASSERT_EQ(photoPath.rfind("/files/chat/u-1001-", 0), 0u) << photoPath;
+  ASSERT_EQ(voicePath.rfind("/files/chat/u-1001-", 0), 0u) << voicePath;
+  const auto chat = data / "chat";
+  struct stat info {};
+  ASSERT_EQ(::lstat(chat.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  ASSERT_EQ(::lstat((chat / std::filesystem::path(photoPath).filename()).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  const auto outside = app.container() / "outside.jpg";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(outside, "\xFF\xD8 outside"));
+  std::filesystem::create_symlink(outside, chat / "u-1001-900.jpg");
+  ASSERT_EQ(::mkfifo((chat / "u-1001-901.amr").c_str(), 0600), 0);
+  ASSERT_TRUE(platform::fs::writeFileAtomically(chat / "u-1001-902.jpg", "\x89PNG a picture of another kind"));
+  ASSERT_TRUE(platform::fs::writeFileAtomically(chat / "u-1001-903.jpg", ""));
+  ASSERT_TRUE(platform::fs::writeFileAtomically(chat / "u-1001-904.jpg", photo((size_t{4} << 20) + 1, 2)));
+  const std::string setAside[] = {"u-1001-900.jpg", "u-1001-901.amr", "u-1001-902.jpg", "u-1001-903.jpg",
+                                  "u-1001-904.jpg"};
+  const std::string leftAlone[] = {"u-1001-0905.jpg", "notes.jpg"};
+  for (const auto& name : leftAlone) ASSERT_TRUE(platform::fs::writeFileAtomically(chat / name, "\xFF\xD8 hand"));
+
+  start();
+  EXPECT_EQ(fetched(photoPath), jpeg);
+  EXPECT_EQ(fetched(voicePath), amr);
+  for (const auto& name : setAside) {
+    EXPECT_EQ(fetched("/files/chat/" + name), "(404)") << name;
+    EXPECT_EQ(platform::fs::entryKind(chat / name), platform::fs::EntryKind::None) << name;
+    EXPECT_TRUE(platform::fs::exists(chat / (name + ".damaged"))) << name;
+  }
+  for (const auto& name : leftAlone) {
+    EXPECT_EQ(fetched("/files/chat/" + name), "(404)") << name;
+    EXPECT_EQ(platform::fs::readFile(chat / name), "\xFF\xD8 hand") << name;
+  }
+  EXPECT_EQ(platform::fs::readFile(outside), "\xFF\xD8 outside");
+
+  // A new upload takes a name of its own, and the earlier ones stay.
+  demo = login("13800000000", "velmo2026");
+  const std::string next = upload(demo, photo(10, 3));
+  ASSERT_EQ(next.rfind("/files/chat/u-1001-", 0), 0u) << next;
+  EXPECT_NE(next, photoPath);
+  EXPECT_NE(next, voicePath);
+  EXPECT_EQ(fetched(photoPath), jpeg);
+  EXPECT_EQ(fetched(next), photo(10, 3));
+}
+
+// A "chat" folder that is a link to a folder outside is set aside at the next launch: nothing there is served or
+// changed, and the uploads that follow go to a folder of the server's own.
+TEST_F(WhatRequestsLeaveTest, AChatFolderThatIsALinkOutsideIsSetAsideAndNothingThereIsServed) {
+  const auto outside = app.container() / "outside";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(outside / "u-1001-7.jpg", "\xFF\xD8 outside"));
+  ASSERT_TRUE(platform::fs::createDirectories(data));
+  std::filesystem::create_symlink(outside, data / "chat");
+  start();
+  EXPECT_EQ(fetched("/files/chat/u-1001-7.jpg"), "(404)");
+  EXPECT_EQ(platform::fs::entryKind(data / "chat.damaged"), platform::fs::EntryKind::Other) << "the link, set aside";
+  const std::string path = upload(login("13800000000", "velmo2026"), photo(10, 1));
+  EXPECT_EQ(fetched(path), photo(10, 1));
+  EXPECT_TRUE(platform::fs::isDirectory(data / "chat"));
+  EXPECT_FALSE(platform::fs::exists(outside / std::filesystem::path(path).filename())) << "nothing written outside";
+  EXPECT_EQ(platform::fs::readFile(outside / "u-1001-7.jpg"), "\xFF\xD8 outside");
+}
+
+// Avatars live in files too: without a data directory in a private folder of the server's own, owner-only and
+// gone with the server; two accounts' largest avatars leave the heap as it was.
+TEST_F(WhatRequestsLeaveTest, AvatarsLiveInFilesOfTheServersOwnAndNotInMemory) {
+  start(false);
+  const std::string tokens[] = {login("13800000000", "velmo2026"), newAccount(phoneNumber(1))};
+  const std::string stamp = "avatar of run " + std::to_string(::getpid()) + "-" + std::to_string(later.load());
+  auto avatarOf = [&](size_t i) {
+    std::string avatar = "\xFF\xD8" + stamp + "-" + std::to_string(i);
+    avatar.resize(size_t{2} << 20, 'a');
+    return avatar;
+  };
+  const long before = heapBytes();
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < std::size(tokens); ++i) {
+    const Json reply =
+        router("tarka.velmo.user.info.update", Json::object(), tokens[i], Body::Multipart, avatarOf(i), "logo");
+    const std::string logo = reply.value("logoUrl", "");
+    ASSERT_EQ(logo.rfind(server->baseUrl() + "/avatar/", 0), 0u) << reply.dump();
+    paths.push_back(logo.substr(server->baseUrl().size()));
+  }
+  EXPECT_LT(heldAfter(before, 1 << 20), 1 << 20) << "bytes the server holds more";
+  for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(fetched(paths[i]), avatarOf(i));
+
+  // The folder holding this run's avatars, among every server's in the system's temporary folder.
+  std::filesystem::path folder;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+    const auto file = entry.path() / "avatar-u-1001.jpg";
+    if (entry.path().filename().string().rfind("velmo-devserver-files-", 0) != 0) continue;
+    if (platform::fs::readFile(file).value_or("").find(stamp) != std::string::npos) folder = entry.path();
+  }
+  ASSERT_FALSE(folder.empty());
+  struct stat info {};
+  ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  ASSERT_EQ(::lstat((folder / "avatar-u-1001.jpg").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  server.reset();
+  EXPECT_FALSE(platform::fs::exists(folder));
+}
+
+}  // namespace
