@@ -58,18 +58,18 @@ bool plainMessagingId(const std::string& id) {
   });
 }
 
-// How deep a value nests: 0 for a number or a text, 1 for an object of them.
-size_t nesting(const Json& value) {
-  size_t deepest = 0;
+// Whether a value nests no deeper than `levels` (an object of texts and numbers is one), found without recursing,
+// and before anything recursive (the JSON writer) goes through it.
+bool nestsWithin(const Json& value, size_t levels) {
   std::vector<std::pair<const Json*, size_t>> open = {{&value, 0}};
   while (!open.empty()) {
     const auto [at, depth] = open.back();
     open.pop_back();
     if (!at->is_structured()) continue;
-    deepest = std::max(deepest, depth + 1);
+    if (depth == levels) return false;
     for (const auto& inner : *at) open.emplace_back(&inner, depth + 1);
   }
-  return deepest;
+  return true;
 }
 
 // What a conversation may be kept with, the same on both sides: the writer leaves out one the reader would refuse,
@@ -78,8 +78,8 @@ bool keptConversationFields(const std::string& id, const std::string& name, cons
                             const std::vector<std::string>& members, const Json& attributes) {
   return plainMessagingId(id) && keptText(name, kMaxKeptNameBytes) && (creator.empty() || plainMessagingId(creator)) &&
          members.size() <= kMaxKeptMembers && std::all_of(members.begin(), members.end(), plainMessagingId) &&
-         attributes.is_object() && platform::dumpJson(attributes).size() <= kMaxKeptAttributeBytes &&
-         nesting(attributes) <= kMaxKeptAttributeNesting;
+         attributes.is_object() && nestsWithin(attributes, kMaxKeptAttributeNesting) &&
+         platform::dumpJson(attributes).size() <= kMaxKeptAttributeBytes;
 }
 
 bool keptMessageFields(const std::string& id, const std::string& from, const std::string& content, int64_t timestamp) {

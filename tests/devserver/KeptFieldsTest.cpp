@@ -454,11 +454,18 @@ TEST_F(KeptFieldsTest, TheMessagingFileFilledPastItsBudgetIsReadBackWhole) {
 TEST_F(KeptFieldsTest, WhatPeersMakeIsWrittenOnlyAsTheMessagingFilesReaderTakesItBack) {
   auto messaging = platform::im::InProcessImService::create();
   const Json room = {{"type", 1}};
-  Json deep = 1;
-  for (int i = 0; i < 300; ++i) deep = Json{{"a", std::move(deep)}};
+  // Attributes nesting that many levels, the room's own object the first.
+  const auto nested = [](int levels) {
+    Json deep = 1;
+    for (int i = 1; i < levels; ++i) deep = Json{{"a", std::move(deep)}};
+    return Json{{"type", 1}, {"deep", std::move(deep)}};
+  };
   ASSERT_TRUE(messaging->createConversationWithId("g-name", std::string(171, '\xFF'), {"u-2002"}, room));
   ASSERT_TRUE(messaging->createConversationWithId("g-name-ok", std::string(170, '\xFF'), {"u-2002"}, room));
-  ASSERT_TRUE(messaging->createConversationWithId("g-deep", "", {"u-2002"}, {{"type", 1}, {"deep", deep}}));
+  for (const int levels : {64, 65, 300}) {
+    ASSERT_TRUE(
+        messaging->createConversationWithId("g-deep-" + std::to_string(levels), "", {"u-2002"}, nested(levels)));
+  }
   ASSERT_TRUE(messaging->createConversationWithId("c-2000", "", memberIds(2000), {{"type", 0}}));
   ASSERT_TRUE(messaging->createConversationWithId("c-2001", "", memberIds(2001), {{"type", 0}}));
   ASSERT_TRUE(messaging->createConversationWithId("g-said", "", {"u-2002"}, room));
@@ -474,7 +481,7 @@ TEST_F(KeptFieldsTest, WhatPeersMakeIsWrittenOnlyAsTheMessagingFilesReaderTakesI
   EXPECT_FALSE(anythingSetAside());
   auto ids = next->conversationIds();
   std::sort(ids.begin(), ids.end());
-  ASSERT_EQ(ids, (std::vector<std::string>{"c-2000", "g-name-ok", "g-said"}));
+  ASSERT_EQ(ids, (std::vector<std::string>{"c-2000", "g-deep-64", "g-name-ok", "g-said"}));
   // Everything the file holds was put back.
   const Json file = keptFile("messaging.json");
   for (const auto& entry : file.value("conversations", Json::array())) {
