@@ -127,8 +127,10 @@ std::filesystem::path avatarFile(const ServerState& state, const std::string& us
 // anything but a regular file (a link is not followed, a FIFO not waited on), a file past kMaxKeptFileBytes, and
 // what the server's JSON reader refuses (nesting past its bound included).
 std::optional<platform::Json> readKeptFile(const ServerState& state, const char* name);
-// A kept file past this is none the server wrote: a thousand accounts with every text at the bound the server
-// takes it at, or 30,000 open friend requests, take about two megabytes.
+// A kept file past this is none the server wrote: its writers write none past it (a change that would make one is
+// refused). A thousand accounts with every text at the bound the server takes it at take 0.7 MB (2.5 MB were every
+// byte a control character, which JSON writes as six); what fills it is friendships and open requests (about 24,000
+// requests between accounts of the longest ids).
 inline constexpr size_t kMaxKeptFileBytes = size_t{4} << 20;
 // Writes a kept file whole; nothing without a data directory. A writer writes only what its reader takes back
 // (KeptFields.h): a file past kMaxKeptFileBytes is not written, the last good one staying, with a console line, and
