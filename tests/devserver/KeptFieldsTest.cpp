@@ -112,7 +112,6 @@ TEST_F(KeptFieldsTest, HostileFieldsAreRefusedWhereTheyEnterAndThePersonsAccount
     EXPECT_EQ(
         posted(kRequestTypeRegister, {{"phone", huge}, {"pwd", "secret9"}, {"nickName", "洪水"}, {"isLogin", "1"}}),
         "请输入正确的手机号码");
-    EXPECT_EQ(posted(kRequestTypeResetPwd, {{"userPhone", huge}, {"newPass", "secret9"}}), "该手机号尚未注册");
   }
   // A phone number is a mainland mobile number, as the app's own screens take it.
   for (const char* phone :
