@@ -77,7 +77,9 @@ std::optional<std::string> tokenOwner(ServerState& state, const httplib::Request
 
 void replyJson(httplib::Response& response, const Json& body, int status) {
   response.status = status;
-  response.set_content(body.dump(), "application/json; charset=utf-8");
+  // A text the server holds or echoes that is not UTF-8 goes out with U+FFFD in place of its bad bytes: the JSON
+  // writer's default throws, which left the request an empty 500, and every later one that carried the same text.
+  response.set_content(platform::dumpJson(body), "application/json; charset=utf-8");
 }
 
 DevServer::DevServer() : impl_(std::make_unique<Impl>()) {}

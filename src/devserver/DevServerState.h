@@ -178,14 +178,24 @@ bool avatarKind(std::string_view kind);
 // anything but a regular file (a link is not followed, a FIFO not waited on), a file past kMaxKeptFileBytes, and
 // what the server's JSON reader refuses (nesting past its bound included).
 std::optional<platform::Json> readKeptFile(const ServerState& state, const char* name);
-// A kept file past this is none the server wrote: a thousand accounts with every text at the bound the server
-// takes it at, or 30,000 open friend requests, take about two megabytes.
+// A kept file past this is none the server wrote: its writers write none past it (a change that would make one is
+// refused). A thousand accounts with every text at the bound the server takes it at take 0.7 MB (2.5 MB were every
+// byte a control character, which JSON writes as six); what fills it is friendships and open requests (about 24,000
+// requests between accounts of the longest ids).
 inline constexpr size_t kMaxKeptFileBytes = size_t{4} << 20;
-// Writes a kept file; nothing without a data directory.
-void writeKeptFile(const ServerState& state, const char* name, const platform::Json& content);
+// Writes a kept file whole; nothing without a data directory. A writer writes only what its reader takes back
+// (KeptFields.h): a file past kMaxKeptFileBytes is not written, the last good one staying, with a console line, and
+// false is answered, so that the change that would have made it can be refused.
+bool writeKeptFile(const ServerState& state, const char* name, const platform::Json& content);
+bool writeKeptText(const ServerState& state, const char* name, const std::string& text);
+// Says on the console why a kept file is not written, the last good one staying: false.
+bool refuseKeptFile(const char* name, const char* why);
+// The router's refusal of a change that the kept world cannot hold.
+platform::Json keptWorldFull();
 // Every account (the registered ones with their ids, every one's profile edits and the passwords set, as salted
-// hashes) into "profiles.json". Call with the state's lock held.
-void saveAccounts(ServerState& state);
+// hashes) into "profiles.json"; false, with nothing written, when an account holds a field its reader would refuse
+// or the file would pass its bound. Call with the state's lock held.
+bool saveAccounts(ServerState& state);
 // The kept accounts, profile edits, passwords and avatars from the data directory, into the world. Before serving.
 void loadSavedAccounts(ServerState& state);
 // Passwords (PasswordHash.cpp). A password as the server keeps it: argon2id over a random salt, worked out on a

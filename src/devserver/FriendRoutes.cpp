@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/chat/ChatMessageEnvelope.h"
 #include "core/chat/DBMessageModel.h"
 #include "devserver/DevServerState.h"
+#include "devserver/KeptFields.h"
 #include "platform/im/ImConversationRecord.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
@@ -187,8 +189,8 @@ Json matchContacts(ServerState& state, const std::optional<std::string>& asker, 
   return success("friendInfoByPhoneDtos", std::move(found));
 }
 
-// The remark the app lets a user type is 10 characters, the greeting of a request 20; four bytes each at most.
-constexpr size_t kMaxRemarkBytes = 10 * 4;
+// The greeting of a request the app lets a user type is 20 characters, four bytes each at most. It goes out on the
+// messaging service and is not kept; the remark is (KeptFields.h).
 constexpr size_t kMaxGreetingBytes = 20 * 4;
 
 // One of the demo world's people or a registered account.
@@ -229,22 +231,41 @@ void closeRequests(Json& world, const std::string& one, const std::string& other
   world["friendRequests"] = std::move(kept);
 }
 
-// Writes the friendships and open requests. Holds the state's lock.
-void saveFriends(ServerState& state) {
-  writeKeptFile(state, kFriendsFile,
-                Json{{"friendLists", state.world["friendLists"]},
-                     {"friendRequests", state.world.value("friendRequests", Json::array())}});
+// Writes the friendships and open requests; false, with nothing written, when a remark is none its reader takes or
+// the file would pass its bound. Holds the state's lock.
+bool saveFriends(ServerState& state) {
+  for (const auto& [owner, list] : state.world["friendLists"].items()) {
+    for (const auto& entry : list) {
+      if (!keptRemark(fieldText(entry, "remark"))) {
+        return refuseKeptFile(kFriendsFile, "a remark is none its reader takes");
+      }
+    }
+  }
+  return writeKeptFile(state, kFriendsFile,
+                       Json{{"friendLists", state.world["friendLists"]},
+                            {"friendRequests", state.world.value("friendRequests", Json::array())}});
+}
+
+// Makes a change to the friendships and open requests and keeps it; when the kept file cannot hold what the change
+// makes (past its bound), the change is undone and the last good file stays: false. Holds the state's lock.
+bool keepFriendsChange(ServerState& state, const std::function<void()>& change) {
+  Json lists = state.world["friendLists"];
+  Json requests = state.world.value("friendRequests", Json::array());
+  change();
+  if (saveFriends(state)) return true;
+  state.world["friendLists"] = std::move(lists);
+  state.world["friendRequests"] = std::move(requests);
+  return false;
 }
 
 Json updateRemark(ServerState& state, const std::string& owner, const Json& fields) {
   const std::string remark = fieldText(fields, "remark");
-  if (remark.size() > kMaxRemarkBytes) return routerFailure("PARAM_ERROR", "备注过长");
+  if (!keptRemark(remark)) return routerFailure("PARAM_ERROR", textRefusal(remark, "备注过长"));
   Json& lists = state.world["friendLists"];
   if (lists.contains(owner)) {
     for (auto& entry : lists[owner]) {
       if (fieldText(entry, "userId") != fieldText(fields, "friendId")) continue;
-      entry["remark"] = remark;
-      saveFriends(state);
+      if (!keepFriendsChange(state, [&entry, &remark] { entry["remark"] = remark; })) return keptWorldFull();
       return success("msg", "备注已修改");
     }
   }
@@ -259,8 +280,7 @@ Json addFriend(ServerState& state, const std::string& asker, const Json& fields)
   if (friendId.empty() || friendId == asker) return routerFailure("PARAM_ERROR", "不能添加自己为好友");
   if (!knownUser(state.world, friendId)) return routerFailure("USER_UNKNOWN", "该用户不存在");
   if (friendship(state.world, asker, friendId)) return routerFailure("ALREADY_FRIEND", "你们已经是好友了");
-  openRequest(state.world, asker, friendId);
-  saveFriends(state);
+  if (!keepFriendsChange(state, [&] { openRequest(state.world, asker, friendId); })) return keptWorldFull();
   return success("msg", "好友请求已发送");
 }
 
@@ -316,14 +336,16 @@ Json handleRequest(ServerState& state, const std::string& asker, const Json& fie
   if (!requestOpen(state.world, requester, asker) || friendship(state.world, asker, requester)) {
     return routerFailure("REQUEST_NOT_FOUND", "好友请求不存在");
   }
-  if (result == "1") {
-    befriend(state.world, asker, requester);
-    befriend(state.world, requester, asker);
-  } else if (result != "2") {
-    return routerFailure("PARAM_ERROR", "参数错误");
-  }
-  closeRequests(state.world, asker, requester);
-  saveFriends(state);
+  if (result != "1" && result != "2") return routerFailure("PARAM_ERROR", "参数错误");
+  const bool accepted = result == "1";
+  const bool kept = keepFriendsChange(state, [&] {
+    if (accepted) {
+      befriend(state.world, asker, requester);
+      befriend(state.world, requester, asker);
+    }
+    closeRequests(state.world, asker, requester);
+  });
+  if (!kept) return keptWorldFull();
   return success("msg", "处理成功");
 }
 
@@ -359,7 +381,7 @@ std::optional<Json> keptFriendLists(const std::unordered_set<std::string>& known
     for (const auto& entry : list) {
       std::string other = fieldText(entry, "userId");
       const std::string remark = fieldText(entry, "remark");
-      if (other == owner || !known.contains(other) || remark.size() > kMaxRemarkBytes) continue;
+      if (other == owner || !known.contains(other) || !keptRemark(remark)) continue;
       if (!seen.insert(other).second) continue;
       friends.push_back({{"userId", std::move(other)}, {"remark", remark}});
     }
@@ -449,9 +471,12 @@ std::optional<std::string> actOnFriendship(ServerState& state, const std::string
       if (!friendship(state.world, userId, otherId) && !friendship(state.world, otherId, userId)) {
         return std::string("对方还不是您的好友");
       }
-      unfriend(state.world, userId, otherId);
-      unfriend(state.world, otherId, userId);
-      saveFriends(state);
+      if (!keepFriendsChange(state, [&] {
+            unfriend(state.world, userId, otherId);
+            unfriend(state.world, otherId, userId);
+          })) {
+        return refusalOf(keptWorldFull());
+      }
       return std::nullopt;
   }
   return std::string("参数错误");
@@ -486,9 +511,11 @@ std::optional<Json> answerFriends(ServerState& state, const httplib::Request& re
     // deletes again when it hears of the removal.
     const std::string other = fieldText(fields, "friendId");
     if (!findById(state, asker, other)) return routerFailure("USER_NOT_FOUND", "用户不存在");
-    unfriend(state.world, *asker, other);
-    unfriend(state.world, other, *asker);
-    saveFriends(state);
+    const bool kept = keepFriendsChange(state, [&] {
+      unfriend(state.world, *asker, other);
+      unfriend(state.world, other, *asker);
+    });
+    if (!kept) return keptWorldFull();
     return success("msg", "删除成功");
   }
   if (method == "tarka.velmo.friend.request.handle") return handleRequest(state, *asker, fields);

@@ -19,7 +19,7 @@
 
 #include "core/chat/ChatConstants.h"
 #include "devserver/DevServerState.h"
-#include "platform/fs/FileManager.h"
+#include "devserver/KeptFields.h"
 #include "platform/im/ImConversationRecord.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
@@ -44,6 +44,10 @@ constexpr size_t kMaxKeptNameBytes = 512;
 constexpr size_t kMaxKeptAttributeBytes = 4096;
 constexpr size_t kKeptMessagingBudget = size_t{3} << 20;
 static_assert(kKeptMessagingBudget < kMaxKeptFileBytes);
+// Attributes nest no deeper than this, so the file (an object, its list, an entry, then the attributes) stays well
+// inside the nesting its reader takes.
+constexpr size_t kMaxKeptAttributeNesting = 64;
+static_assert(kMaxKeptAttributeNesting + 3 < static_cast<size_t>(platform::kMaxJsonDepth));
 
 // An id of the service (a conversation's, a message's, a client's): what the service and the app make, never a
 // path or a line of text.
@@ -54,17 +58,38 @@ bool plainMessagingId(const std::string& id) {
   });
 }
 
+// Whether a value nests no deeper than `levels` (an object of texts and numbers is one), found without recursing,
+// and before anything recursive (the JSON writer) goes through it.
+bool nestsWithin(const Json& value, size_t levels) {
+  std::vector<std::pair<const Json*, size_t>> open = {{&value, 0}};
+  while (!open.empty()) {
+    const auto [at, depth] = open.back();
+    open.pop_back();
+    if (!at->is_structured()) continue;
+    if (depth == levels) return false;
+    for (const auto& inner : *at) open.emplace_back(&inner, depth + 1);
+  }
+  return true;
+}
+
+// What a conversation may be kept with, the same on both sides: the writer leaves out one the reader would refuse,
+// the reader one the writer would not have written. The messages are each checked on their own.
+bool keptConversationFields(const std::string& id, const std::string& name, const std::string& creator,
+                            const std::vector<std::string>& members, const Json& attributes) {
+  return plainMessagingId(id) && keptText(name, kMaxKeptNameBytes) && (creator.empty() || plainMessagingId(creator)) &&
+         members.size() <= kMaxKeptMembers && std::all_of(members.begin(), members.end(), plainMessagingId) &&
+         attributes.is_object() && nestsWithin(attributes, kMaxKeptAttributeNesting) &&
+         platform::dumpJson(attributes).size() <= kMaxKeptAttributeBytes;
+}
+
+bool keptMessageFields(const std::string& id, const std::string& from, const std::string& content, int64_t timestamp) {
+  return plainMessagingId(id) && plainMessagingId(from) && keptText(content, kMaxKeptMessageBytes) && timestamp >= 0;
+}
+
 // A room, as the app tells one from a single chat: a non-zero "type".
 bool isRoom(const Json& attributes) {
   const auto type = attributes.find(kConversationAttributeType);
   return type != attributes.end() && type->is_number() && type->get<double>() != 0;
-}
-
-Json keptMessageJson(const ImMessage& message) {
-  return {{"id", message.messageId},
-          {"from", message.clientId},
-          {"content", message.content},
-          {"timestamp", message.sendTimestamp}};
 }
 
 // What the service holds, as the file keeps it, within the bounds above.
@@ -74,14 +99,15 @@ Json keptConversations(const platform::im::InProcessImService& messaging) {
   size_t total = 0;
   bool full = false;
   messaging.readConversations([&](const ImConversationRecord& conversation) {
-    if (full || !plainMessagingId(conversation.conversationId)) return;
-    if (conversation.name.size() > kMaxKeptNameBytes || conversation.members.size() > kMaxKeptMembers) return;
-    if (!conversation.creator.empty() && !plainMessagingId(conversation.creator)) return;
-    const bool plainMembers = std::all_of(conversation.members.begin(), conversation.members.end(), plainMessagingId);
-    const std::string attributes = platform::dumpJson(conversation.attributes);
-    if (!plainMembers || attributes.size() > kMaxKeptAttributeBytes) return;
+    if (full) return;
+    // What peers named it passes through the service unchecked: checked and written as the file will hold it.
+    std::string name = keptForm(conversation.name);
+    if (!keptConversationFields(conversation.conversationId, name, conversation.creator, conversation.members,
+                                conversation.attributes)) {
+      return;
+    }
     Json entry = {{"id", conversation.conversationId},
-                  {"name", conversation.name},
+                  {"name", std::move(name)},
                   {"creator", conversation.creator},
                   {"members", conversation.members},
                   {"attributes", conversation.attributes},
@@ -103,11 +129,12 @@ Json keptConversations(const platform::im::InProcessImService& messaging) {
     std::vector<Json> newestFirst;
     for (auto message = conversation.messages.rbegin();
          message != conversation.messages.rend() && newestFirst.size() < kMaxKeptRoomMessages; ++message) {
-      if (message->content.size() > kMaxKeptMessageBytes || !plainMessagingId(message->messageId) ||
-          !plainMessagingId(message->clientId)) {
-        continue;
-      }
-      Json kept = keptMessageJson(*message);
+      std::string content = keptForm(message->content);
+      if (!keptMessageFields(message->messageId, message->clientId, content, message->sendTimestamp)) continue;
+      Json kept = {{"id", message->messageId},
+                   {"from", message->clientId},
+                   {"content", std::move(content)},
+                   {"timestamp", message->sendTimestamp}};
       const size_t size = platform::dumpJson(kept).size() + 1;
       if (total + size > kKeptMessagingBudget) break;
       total += size;
@@ -125,20 +152,16 @@ std::optional<ImConversationRecord> keptConversation(const Json& entry) {
   conversation.conversationId = fieldText(entry, "id");
   conversation.name = fieldText(entry, "name");
   conversation.creator = fieldText(entry, "creator");
-  if (!plainMessagingId(conversation.conversationId) || conversation.name.size() > kMaxKeptNameBytes) {
-    return std::nullopt;
-  }
-  if (!conversation.creator.empty() && !plainMessagingId(conversation.creator)) return std::nullopt;
   const auto members = entry.find("members");
-  if (members == entry.end() || !members->is_array() || members->size() > kMaxKeptMembers) return std::nullopt;
+  const auto attributes = entry.find("attributes");
+  if (members == entry.end() || !members->is_array() || attributes == entry.end()) return std::nullopt;
   std::unordered_set<std::string> memberSet;
   for (const auto& member : *members) {
-    if (!member.is_string() || !plainMessagingId(member.get<std::string>())) return std::nullopt;
+    if (!member.is_string()) return std::nullopt;
     if (memberSet.insert(member.get<std::string>()).second) conversation.members.push_back(member.get<std::string>());
   }
-  const auto attributes = entry.find("attributes");
-  if (attributes == entry.end() || !attributes->is_object() ||
-      platform::dumpJson(*attributes).size() > kMaxKeptAttributeBytes) {
+  if (!keptConversationFields(conversation.conversationId, conversation.name, conversation.creator,
+                              conversation.members, *attributes)) {
     return std::nullopt;
   }
   conversation.attributes = *attributes;
@@ -162,12 +185,12 @@ std::optional<ImConversationRecord> keptConversation(const Json& entry) {
     message.content = fieldText(kept, "content");
     message.conversationId = conversation.conversationId;
     const auto timestamp = kept.find("timestamp");
-    if (!plainMessagingId(message.messageId) || !plainMessagingId(message.clientId) ||
-        message.content.size() > kMaxKeptMessageBytes || timestamp == kept.end() || !timestamp->is_number_integer() ||
-        timestamp->get<int64_t>() < 0 || !seen.insert(message.messageId).second) {
+    if (timestamp == kept.end() || !timestamp->is_number_integer()) continue;
+    message.sendTimestamp = timestamp->get<int64_t>();
+    if (!keptMessageFields(message.messageId, message.clientId, message.content, message.sendTimestamp) ||
+        !seen.insert(message.messageId).second) {
       continue;
     }
-    message.sendTimestamp = timestamp->get<int64_t>();
     conversation.messages.push_back(std::move(message));
   }
   return conversation;
@@ -235,11 +258,9 @@ void KeptMessaging::writeWhenChanged() {
     if (!shared_->dirty) return;
     shared_->dirty = false;
     lock.unlock();
-    // What peers said is not checked as UTF-8 on its way through the service: a byte that is not is kept as U+FFFD
-    // rather than thrown over on this thread, which nothing catches.
-    const std::string text = platform::dumpJson(keptConversations(*messaging_));
-    makeDataDirectory(state_);
-    platform::fs::writeFileAtomically(state_.dataDirectory / kMessagingFile, text);
+    // Every text is in its kept form already (KeptFields.h); the dump replaces rather than throws all the same, on
+    // this thread, which nothing catches.
+    writeKeptText(state_, kMessagingFile, platform::dumpJson(keptConversations(*messaging_)));
     lock.lock();
   }
 }

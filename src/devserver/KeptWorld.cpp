@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devserver/DevServerState.h"
+#include "devserver/KeptFields.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
@@ -28,10 +29,6 @@ using platform::Json;
 namespace {
 
 constexpr const char* kProfilesFile = "profiles.json";
-// The longest kept text, the avatar's address included.
-constexpr size_t kMaxKeptTextBytes = 512;
-// The fields a user edits, kept across runs.
-constexpr const char* kEditable[] = {"nickName", "introduction", "gender", "birth", "area", "logo"};
 
 // The ids the server gives new accounts start here, apart from the demo world's people (u-1xxx to u-3xxx).
 constexpr long kFirstAccountNumber = 5001;
@@ -66,25 +63,14 @@ std::set<std::string, std::less<>> takenUserIds(const Json& world) {
   return taken;
 }
 
-// What the app lets an account's phone number and id be: digits, and the letters of the ids the server gives.
-bool plainPhone(const std::string& phone) {
-  return !phone.empty() && phone.size() <= 20 &&
-         std::all_of(phone.begin(), phone.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-bool plainUserId(const std::string& id) {
-  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
-  });
-}
-
 // An account registered in an earlier run, from its kept entry; none when the entry is not one the server wrote
-// (its id taken by someone else, its password not a hash, its texts too long).
+// (its id taken by someone else, its password not a hash, a field its rule refuses).
 std::optional<Json> registeredAccount(const std::set<std::string, std::less<>>& taken, const std::string& phone,
                                       const Json& entry) {
   const std::string userId = fieldText(entry, "userId");
   const std::string nickName = fieldText(entry, "nickName");
-  if (!plainPhone(phone) || !plainUserId(userId) || taken.contains(userId)) return std::nullopt;
-  if (nickName.empty() || nickName.size() > kMaxKeptTextBytes) return std::nullopt;
+  if (!keptPhone(phone) || !keptUserId(userId) || taken.contains(userId)) return std::nullopt;
+  if (!keptProfileField("nickName", nickName)) return std::nullopt;
   const auto password = entry.find("password");
   auto hash = password == entry.end() ? std::nullopt : keptPasswordHash(*password);
   if (!hash) return std::nullopt;
@@ -94,10 +80,10 @@ std::optional<Json> registeredAccount(const std::set<std::string, std::less<>>& 
 // The kept edits and avatar of one account.
 void applyKeptEdits(ServerState& state, Json& account, const Json& entry) {
   // Only texts the server itself would have taken: a hand-edited file makes no larger world.
-  for (const char* key : kEditable) {
-    const std::string value = fieldText(entry, key);
-    if (!entry.contains(key) || value.size() > kMaxKeptTextBytes) continue;
-    account[key] = value;
+  for (const char* key : kProfileFields) {
+    const auto value = entry.find(key);
+    if (value == entry.end() || !value->is_string() || !keptProfileField(key, value->get<std::string>())) continue;
+    account[key] = *value;
   }
   const std::string userId = fieldText(account, "userId");
   // Looked at, not read: the server keeps only that it has one, and reads it when it serves it.
@@ -164,28 +150,53 @@ bool checkDataDirectory(const ServerState& state) {
   return !state.dataDirectory.empty() && platform::fs::checkOwnFolder(state.dataDirectory);
 }
 
-void writeKeptFile(const ServerState& state, const char* name, const Json& content) {
-  if (state.dataDirectory.empty()) return;
+bool writeKeptText(const ServerState& state, const char* name, const std::string& text) {
+  if (state.dataDirectory.empty()) return true;
+  if (text.size() > kMaxKeptFileBytes) return refuseKeptFile(name, "it would pass the size its reader takes");
   makeDataDirectory(state);
-  platform::fs::writeFileAtomically(state.dataDirectory / name,
-                                    content.dump(2, ' ', false, Json::error_handler_t::replace));
+  platform::fs::writeFileAtomically(state.dataDirectory / name, text);
+  return true;
 }
 
-void saveAccounts(ServerState& state) {
-  if (state.dataDirectory.empty()) return;
+bool writeKeptFile(const ServerState& state, const char* name, const Json& content) {
+  if (state.dataDirectory.empty()) return true;
+  return writeKeptText(state, name, content.dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
+bool refuseKeptFile(const char* name, const char* why) {
+  platform::consoleLog("the development server's %s is not written: %s; the last one written stays", name, why);
+  return false;
+}
+
+Json keptWorldFull() { return routerFailure("STORAGE_FULL", "服务器存储已满"); }
+
+bool saveAccounts(ServerState& state) {
+  if (state.dataDirectory.empty()) return true;
   Json kept = Json::object();
+  // Gathered by name first: the object's own insertion searches every name before it.
+  auto& entries = kept.get_ref<Json::object_t&>();
   for (const auto& account : state.world["accounts"]) {
+    const std::string phone = fieldText(account, "phone");
     Json fields = {{"userId", fieldText(account, "userId")}};
-    for (const char* key : kEditable) {
-      if (account.contains(key)) fields[key] = account[key];
+    if (!keptPhone(phone) || !keptUserId(fields["userId"].get<std::string>())) {
+      return refuseKeptFile(kProfilesFile, "an account's phone or id is none its reader takes");
+    }
+    for (const char* key : kProfileFields) {
+      const auto value = account.find(key);
+      if (value == account.end()) continue;
+      if (!value->is_string() || !keptProfileField(key, value->get<std::string>())) {
+        return refuseKeptFile(kProfilesFile, "a profile field is none its reader takes");
+      }
+      fields[key] = *value;
     }
     // A shipped password is the program's own text; only the ones people set are kept, and only as hashes.
     if (auto password = account.find("password"); password != account.end() && password->is_object()) {
+      if (!keptPasswordHash(*password)) return refuseKeptFile(kProfilesFile, "a password is no hash its reader takes");
       fields["password"] = *password;
     }
-    kept[fieldText(account, "phone")] = std::move(fields);
+    entries.emplace_back(phone, std::move(fields));
   }
-  writeKeptFile(state, kProfilesFile, kept);
+  return writeKeptFile(state, kProfilesFile, kept);
 }
 
 void loadSavedAccounts(ServerState& state) {

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "devserver/DevServerState.h"
+#include "devserver/KeptFields.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 
@@ -18,11 +20,13 @@ using platform::Json;
 
 namespace {
 
-// The longest texts the app lets a user type (8 characters of nickname, 30 of signature), at four bytes each,
-// and a bound for the texts its pickers make.
-constexpr size_t kMaxNickNameBytes = 8 * 4;
-constexpr size_t kMaxIntroductionBytes = 30 * 4;
-constexpr size_t kMaxProfileTextBytes = 64;
+// The fields the profile editor changes, each taken as the kept profile takes it (KeptFields.h), with the words of
+// its refusal.
+constexpr std::pair<const char*, const char*> kEdits[] = {{"nickName", "昵称不合法"},
+                                                          {"introduction", "签名过长"},
+                                                          {"gender", "参数错误"},
+                                                          {"birth", "参数错误"},
+                                                          {"area", "参数错误"}};
 
 // The account of a login token; null without one. Holds the state's lock.
 Json* accountOf(ServerState& state, const std::string& phone) {
@@ -60,13 +64,10 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
     if (!avatarKind(chatFileKind(part.content))) return routerFailure("LOGO_FORMAT", "头像格式不支持");
     avatar = &part;
   }
-  if (fields.contains("nickName")) {
-    const std::string nickName = fieldText(fields, "nickName");
-    if (nickName.empty() || nickName.size() > kMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
-  }
-  if (fieldText(fields, "introduction").size() > kMaxIntroductionBytes) return routerFailure("PARAM_ERROR", "签名过长");
-  for (const char* key : {"gender", "birth", "area"}) {
-    if (fieldText(fields, key).size() > kMaxProfileTextBytes) return routerFailure("PARAM_ERROR", "参数错误");
+  for (const auto& [key, refusal] : kEdits) {
+    if (!fields.contains(key)) continue;
+    const std::string value = fieldText(fields, key);
+    if (!keptProfileField(key, value)) return routerFailure("PARAM_ERROR", textRefusal(value, refusal));
   }
   std::lock_guard lock(state.mutex);
   Json* account = accountOf(state, *phone);
@@ -79,7 +80,8 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
       return routerFailure("LOGO_SAVE", "头像保存失败");
     }
   }
-  for (const char* key : {"nickName", "introduction", "gender", "birth", "area"}) {
+  const Json before = *account;
+  for (const auto& [key, refusal] : kEdits) {
     if (fields.contains(key)) (*account)[key] = fieldText(fields, key);
   }
   Json reply = {{"msg", "资料已更新"}};
@@ -89,7 +91,10 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
     (*account)["logo"] = logo;
     reply["logoUrl"] = logo;
   }
-  saveAccounts(state);
+  if (!saveAccounts(state)) {
+    *account = before;
+    return keptWorldFull();
+  }
   return routerSuccess(std::move(reply));
 }
 

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/chat/ChatMessageEnvelope.h"
 #include "core/network/RequestSignature.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
+#include "devserver/KeptFields.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/location/GeoDistance.h"
 
@@ -115,6 +118,7 @@ Json sendCode(ServerState& state, const Json& fields) {
   const std::string type = fieldText(fields, "type");
   const std::string area = fieldText(fields, "areaNo");
   if (phone.empty()) return routerFailure("PHONE_EMPTY", "手机号不能为空");
+  if (!keptPhone(phone)) return routerFailure("PHONE_INVALID", "请输入正确的手机号码");
   if ((type != "1" && type != "2") || (area != "86" && area != "852")) return routerFailure("PARAM_ERROR", "参数错误");
   std::lock_guard lock(state.mutex);
   const bool known = hasAccount(state, phone);
@@ -135,8 +139,7 @@ Json checkCode(ServerState& state, const Json& fields) {
   return success({{"msg", "验证成功"}});
 }
 
-// The server keeps no longer nicknames and passwords than the app lets a user type.
-constexpr size_t kRouterMaxNickNameBytes = 8 * 4;
+// The server takes no longer passwords than the app lets a user type.
 constexpr size_t kMaxPasswordBytes = 16 * 4;
 // The new-password screen sets no upper bound; the server still keeps a bounded text.
 constexpr size_t kMaxResetPasswordBytes = 256;
@@ -156,7 +159,10 @@ Json registerAccount(ServerState& state, const Json& fields) {
   const std::string phone = fieldText(fields, "phone");
   const std::string password = fieldText(fields, "pwd");
   const std::string nickName = fieldText(fields, "nickName");
-  if (nickName.empty() || nickName.size() > kRouterMaxNickNameBytes) return routerFailure("PARAM_ERROR", "昵称不合法");
+  if (!keptPhone(phone)) return routerFailure("PHONE_INVALID", "请输入正确的手机号码");
+  if (!keptProfileField("nickName", nickName)) {
+    return routerFailure("PARAM_ERROR", textRefusal(nickName, "昵称不合法"));
+  }
   if (password.size() < 6 || password.size() > kMaxPasswordBytes) return routerFailure("PARAM_ERROR", "密码不合法");
   {
     std::lock_guard lock(state.mutex);
@@ -171,6 +177,7 @@ Json registerAccount(ServerState& state, const Json& fields) {
   if (!spendAcceptedCode(state, phone, "1")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
   Json& accounts = state.world["accounts"];
   Json* account = accountWithPhone(state.world, phone);
+  const std::optional<Json> before = account ? std::optional<Json>(*account) : std::nullopt;
   if (!account) {
     if (accounts.size() >= kMaxAccounts) return routerFailure("ACCOUNTS_FULL", "注册人数已满");
     accounts.push_back({{"phone", phone}, {"userId", newAccountId(state.world)}});
@@ -179,7 +186,14 @@ Json registerAccount(ServerState& state, const Json& fields) {
   (*account)["nickName"] = nickName;
   (*account)["password"] = std::move(*hash);
   const std::string userId = fieldText(*account, "userId");
-  saveAccounts(state);
+  if (!saveAccounts(state)) {
+    if (before) {
+      *account = *before;
+    } else {
+      accounts.erase(accounts.end() - 1);
+    }
+    return keptWorldFull();
+  }
   const std::string token = newSessionToken();
   keepSession(state, token, phone, fieldText(fields, "equipmentId"));
   return success({{"token", token}, {"userId", userId}});
@@ -201,8 +215,11 @@ Json resetPassword(ServerState& state, const Json& fields) {
   for (auto& account : state.world["accounts"]) {
     if (account["phone"] != phone) continue;
     if (!spendAcceptedCode(state, phone, "2")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
-    account["password"] = std::move(*hash);
-    saveAccounts(state);
+    Json before = std::exchange(account["password"], std::move(*hash));
+    if (!saveAccounts(state)) {
+      account["password"] = std::move(before);
+      return keptWorldFull();
+    }
     return success({{"msg", "密码已重置"}});
   }
   return routerFailure("PHONE_UNKNOWN", "该手机号尚未注册");

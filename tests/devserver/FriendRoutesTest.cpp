@@ -102,6 +102,9 @@ TEST_F(FriendRoutesTest, ARemarkChangesOnlyAFriendAndARequestGoesOnlyToAStranger
       {kRequestTypeUpdateFriendMark, {{"friendId", "u-3001"}, {"remark", "球友"}}, ""},
       {kRequestTypeUpdateFriendMark, {{"friendId", "u-3007"}, {"remark", "邻居"}}, "对方还不是您的好友"},
       {kRequestTypeUpdateFriendMark, {{"friendId", "u-3001"}, {"remark", std::string(41, 'r')}}, "备注过长"},
+      // Bytes that are not UTF-8 would be kept three times as long, as U+FFFD: no remark at any length.
+      {kRequestTypeUpdateFriendMark, {{"friendId", "u-3001"}, {"remark", std::string(20, '\xFF')}}, "内容包含无效字符"},
+      {kRequestTypeUpdateFriendMark, {{"friendId", "u-3002"}, {"remark", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80好"}}, ""},
       {kRequestTypeAddFriend, {{"friendId", "u-3007"}, {"friendResource", "0"}, {"remark", "你好"}}, ""},
       {kRequestTypeAddFriend, {{"friendId", "u-3001"}, {"friendResource", "0"}, {"remark", ""}}, "你们已经是好友了"},
       {kRequestTypeAddFriend, {{"friendId", "u-1001"}, {"friendResource", "0"}, {"remark", ""}}, "不能添加自己为好友"},
@@ -109,7 +112,7 @@ TEST_F(FriendRoutesTest, ARemarkChangesOnlyAFriendAndARequestGoesOnlyToAStranger
   };
   for (const Case& c : cases) {
     const Json reply = send(c.type, c.parameters);
-    SCOPED_TRACE(c.parameters.dump());
+    SCOPED_TRACE(platform::dumpJson(c.parameters));
     if (c.refusal.empty()) {
       EXPECT_EQ(reply.value("errorCount", ""), "0");
     } else {
@@ -246,8 +249,8 @@ TEST_F(FriendRoutesTest, RequestsStayOpenUntilAnsweredAndFriendshipsOutliveTheSe
   EXPECT_TRUE(has(friends(), "u-2002"));
 }
 
-// A kept file of friendships that names people the world does not know, or friends of themselves, keeps only what
-// the server could have made.
+// A kept file of friendships that names people the world does not know, or friends of themselves, or a request
+// between two who are friends already, keeps only what the server could have made.
 TEST_F(FriendRoutesTest, AKeptFileOfFriendshipsKeepsOnlyTheKnownUsers) {
   const auto data = app.container() / "server-data";
   const Json file = {{"friendLists",
@@ -260,6 +263,7 @@ TEST_F(FriendRoutesTest, AKeptFileOfFriendshipsKeepsOnlyTheKnownUsers) {
                        {"u-nobody", Json::array({{{"userId", "u-1001"}, {"remark", ""}}})}}},
                      {"friendRequests", Json::array({{{"from", "u-nobody"}, {"to", "u-1001"}},
                                                      {{"from", "u-1001"}, {"to", "u-1001"}},
+                                                     {{"from", "u-1001"}, {"to", "u-3002"}},
                                                      {{"from", "u-2001"}, {"to", "u-1001"}}})}};
   ASSERT_TRUE(platform::fs::writeFileAtomically(data / "friends.json", file.dump()));
   devserver::DevServer kept;
@@ -274,6 +278,9 @@ TEST_F(FriendRoutesTest, AKeptFileOfFriendshipsKeepsOnlyTheKnownUsers) {
                 .value("errorCount", ""),
             "0")
       << "阿杰's request was kept";
+  // The request to a friend was no open one: once the two are no longer friends, it cannot be accepted.
+  EXPECT_EQ(send(kRequestTypeDeleteFriend, Json{{"friendId", "u-3002"}}).value("errorCount", ""), "0");
+  EXPECT_EQ(kept.actOnFriendship("u-3002", "u-1001", devserver::DevServer::FriendAction::Accept), "好友请求不存在");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
 #include "devserver/KeptHashes.h"
+#include "devserver/KeptRuns.h"
 #include "devserver/RoutesTest.h"
 #include "platform/fs/FileManager.h"
 #include "platform/im/InProcessImService.h"
@@ -41,87 +42,13 @@ namespace {
 using velmo_test::keptArgon2;
 using velmo_test::keptHash;
 
-class KeptWorldTest : public velmo_test::ProcessTest {
+class KeptWorldTest : public velmo_test::KeptRunsTest {
  protected:
-  KeptWorldTest() {
-    registerCoreReplyModels();
-    NetworkStatus::set(NetworkStatus::kWiFi);
-  }
-  ~KeptWorldTest() override { AppDataService::instance().setToken(std::nullopt); }
-
-  // A new run's server on the data directory, the app's hosts pointed at it; the last one stops first.
-  devserver::DevServer& nextRun() {
-    server.reset();
-    server = std::make_unique<devserver::DevServer>();
-    server->setDataDirectory(data);
-    EXPECT_TRUE(server->start());
-    for (const auto& [name, value] : server->hostSettings()) platform::Settings::shared().override(name, value);
-    return *server;
-  }
-
-  // A new run's server on the data directory with this messaging service, the last one stopped first: whether it
-  // started.
-  bool nextRunWith(const std::shared_ptr<platform::im::InProcessImService>& messaging) {
-    server.reset();
-    server = std::make_unique<devserver::DevServer>();
-    server->setDataDirectory(data);
-    server->setMessagingService(messaging);
-    return server->start();
-  }
-
   // A kept world of one registered account, with that password hash.
   void keepOneAccount(const char* phone, const char* userId, const Json& password) {
     const Json entry = {{"userId", userId}, {"nickName", "留下"}, {"password", password}};
     ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", Json{{phone, entry}}.dump()));
   }
-
-  Json send(std::string_view type, const Json& parameters) {
-    return velmo_test::configuredReplyJson(app, type, parameters);
-  }
-  // The refusal's words; empty for a success.
-  static std::string refusal(const Json& reply) {
-    if (reply.value("errorCount", "") == "0") return {};
-    const Json errors = reply.value("errInfoList", Json::array());
-    return errors.empty() ? std::string("?") : errors[0].value("errorDes", "?");
-  }
-  void verified(const char* phone, const char* type) {
-    EXPECT_EQ(refusal(send(kRequestTypeGetSMSCode,
-                           {{"userPhone", phone}, {"type", type}, {"areaNo", "86"}, {"verifyType", "0"}})),
-              "");
-    EXPECT_EQ(refusal(send(kRequestTypeValidateSMSCode,
-                           {{"userPhone", phone}, {"type", type}, {"code", devserver::DemoData::kVerificationCode}})),
-              "");
-  }
-  Json registerAs(const char* phone, const char* nickName, const char* password) {
-    verified(phone, "1");
-    return send(kRequestTypeRegister, {{"phone", phone}, {"pwd", password}, {"nickName", nickName}, {"isLogin", "1"}});
-  }
-  Json resetPassword(const char* phone, const char* password) {
-    verified(phone, "2");
-    return send(kRequestTypeResetPwd, {{"userPhone", phone}, {"newPass", password}});
-  }
-  // The router's login: its reply, with the user id and the profile.
-  Json login(const std::string& phone, const std::string& password) {
-    return send(kRequestTypeLogin, {{"phone", phone}, {"password", password}});
-  }
-  // The app server's login, which the app's token session uses: whether it gave a token.
-  bool tokenLogin(const std::string& phone, const std::string& password) {
-    std::optional<bool> given;
-    InterfaceManager::userLoginWith(phone, password, [&](bool ok, const auto&, const ReplyObject& reply) {
-      auto model = reply.as<TokenInfoModel>();
-      given = ok && model && model->access_token && !model->access_token->empty();
-    });
-    EXPECT_TRUE(app.runUntil([&] { return given.has_value(); }));
-    return given.value_or(false);
-  }
-  // The name the server gives a user, as other phones see it.
-  std::string nameOf(const std::string& userId) {
-    auto face = server->userFace(userId);
-    return face ? face->name : "(nobody)";
-  }
-
-  std::filesystem::path data = app.container() / "server-data";
-  std::unique_ptr<devserver::DevServer> server;
 };
 
 TEST_F(KeptWorldTest, RegistrationsAndNewPasswordsOutliveTheServerAsSaltedHashes) {
@@ -310,8 +237,8 @@ TEST_F(KeptWorldTest, AHandEditedFileMakesNoAccountTheServerWouldNotHaveMade) {
       {"13900000019", "not an entry"},
       {"13900000021", with("password", keptHash("secret1", 1000, ""))},                                // no salt
       {"13900000022", with("password", keptHash("secret1", 1000, "00112233445566778899aabbccddee"))},  // 15 bytes
-      {"13900000023", with("nickName", std::string(513, 'n'))},  // past the kept-text bound
-      {"13900000101", with("userId", "u-7005")},                 // 李雷's phone: a second user with his number
+      {"13900000023", with("nickName", std::string(33, 'n'))},  // past the nickname's bound
+      {"13900000101", with("userId", "u-7005")},                // 李雷's phone: a second user with his number
       // argon2id just past what a kept hash may ask for: memory, passes, lanes, and less memory than the lanes need
       {"13900000025", with("password", keptArgon2("secret1", 65537, 1, 1))},
       {"13900000026", with("password", keptArgon2("secret1", 8, 9, 1))},
@@ -334,7 +261,7 @@ TEST_F(KeptWorldTest, AHandEditedFileMakesNoAccountTheServerWouldNotHaveMade) {
   file["13900000020"] = with("userId", "u-7004");
   file["13900000020"]["password"] = keptHash("secret1", 1000000);  // the most rounds allowed
   file["13900000024"] = with("userId", "u-7006");
-  file["13900000024"]["nickName"] = std::string(512, 'n');  // at the kept-text bound
+  file["13900000024"]["nickName"] = std::string(32, 'n');  // at the nickname's bound
   ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", file.dump()));
   nextRun();
   for (const char* phone :
@@ -573,24 +500,8 @@ TEST_F(KeptWorldTest, LinksAndFifosInTheKeptWorldAreSetAsideAndNothingOutsideIsT
 
 }  // namespace
 
-namespace {
-
-// A conversation as the messaging file keeps it.
-Json keptConversation(const std::string& id, const Json& members, int type, Json messages = Json::array()) {
-  return {{"id", id},
-          {"name", ""},
-          {"creator", ""},
-          {"members", members},
-          {"attributes", {{"type", type}}},
-          {"mutedBy", Json::array()},
-          {"messages", std::move(messages)}};
-}
-
-Json keptMessage(const std::string& id, const std::string& from, const std::string& content) {
-  return {{"id", id}, {"from", from}, {"content", content}, {"timestamp", 1700000000000}};
-}
-
-}  // namespace
+using velmo_test::keptConversation;
+using velmo_test::keptMessage;
 
 // The messaging service's conversations outlive the server: a single chat keeps its id and members, a room what was
 // said in it. A hand-edited file puts back only what the server would have written, up to its bounds (a thousand

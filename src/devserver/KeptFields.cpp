@@ -1,0 +1,51 @@
+#include "devserver/KeptFields.h"
+
+#include <algorithm>
+
+#include "Utils/JudgeString.h"
+#include "platform/intl/Utf.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr size_t kKeptNickNameBytes = 8 * 4;
+constexpr size_t kKeptIntroductionBytes = 30 * 4;
+constexpr size_t kKeptPickedTextBytes = 64;
+constexpr size_t kKeptAddressBytes = 512;
+constexpr size_t kKeptRemarkBytes = 10 * 4;
+
+}  // namespace
+
+bool keptPhone(std::string_view phone) { return judge_string::isValidateMobile(phone); }
+
+bool keptUserId(std::string_view id) {
+  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+  });
+}
+
+bool keptText(std::string_view text, size_t maxBytes) {
+  return text.size() <= maxBytes && platform::intl::isValidUtf8(text);
+}
+
+bool keptProfileField(std::string_view field, std::string_view value) {
+  if (field == "nickName") return !value.empty() && keptText(value, kKeptNickNameBytes);
+  if (field == "introduction") return keptText(value, kKeptIntroductionBytes);
+  if (field == "gender" || field == "birth" || field == "area") return keptText(value, kKeptPickedTextBytes);
+  if (field == "logo") return keptText(value, kKeptAddressBytes);
+  return false;
+}
+
+bool keptRemark(std::string_view remark) { return keptText(remark, kKeptRemarkBytes); }
+
+const char* textRefusal(std::string_view text, const char* otherwise) {
+  return platform::intl::isValidUtf8(text) ? otherwise : "内容包含无效字符";
+}
+
+std::string keptForm(std::string_view text) {
+  if (platform::intl::isValidUtf8(text)) return std::string(text);
+  return platform::intl::toUtf8(platform::intl::toUtf16(text));
+}
+
+}  // namespace devserver
