@@ -21,8 +21,8 @@
 #include "devserver/DevServer.h"
 #include "devserver/ExpiringEntries.h"
 #include "devserver/RouteTable.h"
+#include "devserver/ServerClock.h"
 #include "platform/json/Json.h"
-#include "platform/runtime/Clock.h"
 
 namespace platform::im {
 class InProcessImService;
@@ -50,7 +50,7 @@ struct DerivationSignal {
 // A number's wrong passwords in a row, for slowing its logins (PasswordHash.cpp).
 struct FailedLogins {
   int failures = 0;
-  platform::TimePoint slowedUntil{};
+  ServerTime slowedUntil{};
   bool underWay = false;  // a login of the number waits for its derivation
 };
 

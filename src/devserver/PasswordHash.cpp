@@ -36,8 +36,8 @@
 #include "devserver/DerivationQueue.h"
 #include "devserver/DevServer.h"
 #include "devserver/DevServerState.h"
+#include "devserver/ServerClock.h"
 #include "platform/json/Json.h"
-#include "platform/runtime/Process.h"
 
 namespace devserver {
 
@@ -256,18 +256,12 @@ bool isCurrent(const Json& kept) {
          hash->recipe.lanes == kLanes;
 }
 
-// The server's time, for slowing logins: the running app's clock, which tests step by hand.
-platform::TimePoint loginTime() {
-  platform::Process* process = platform::Process::currentOrNull();
-  return process ? process->clock().now() : std::chrono::steady_clock::now();
-}
-
 // How long a number's logins are refused after its `failures`th wrong password in a row: from the kFreeFailures-th
 // on, kFirstSlowing, doubled with each further one, at most kMostSlowing.
-platform::Duration slowingAfter(int failures) {
+ServerTime::duration slowingAfter(int failures) {
   if (failures < kFreeFailures) return {};
   const int doublings = failures - kFreeFailures;
-  return std::min<platform::Duration>(kFirstSlowing * (1 << doublings), kMostSlowing);
+  return std::min<ServerTime::duration>(kFirstSlowing * (1 << doublings), kMostSlowing);
 }
 
 // The number's login may go on to its derivation: false when it is slowed or one of its logins is under way;
@@ -275,7 +269,7 @@ platform::Duration slowingAfter(int failures) {
 // server remembers no more numbers than it has accounts.
 bool beginLogin(ServerState& state, const std::string& phone) {
   FailedLogins& record = state.failedLogins[phone];
-  if (record.underWay || loginTime() < record.slowedUntil) return false;
+  if (record.underWay || serverNow() < record.slowedUntil) return false;
   record.underWay = true;
   return true;
 }
@@ -290,7 +284,7 @@ void endLogin(ServerState& state, const std::string& phone, std::optional<bool> 
   if (opened == false) {
     // Sixteen doublings of the first while are far past the longest: more failures change nothing.
     record.failures = std::min(record.failures + 1, kFreeFailures + 16);
-    record.slowedUntil = loginTime() + slowingAfter(record.failures);
+    record.slowedUntil = serverNow() + slowingAfter(record.failures);
   }
   if (opened == true || record.failures == 0) state.failedLogins.erase(found);
 }

@@ -4,13 +4,11 @@
 // back what the last one kept, within the bounds it is given, by the rule it writes by.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "devserver/ChatFileStore.h"
-#include "devserver/ServerClock.h"
 #include "platform/fs/FileManager.h"
 #include "support/TestProcess.h"
 
@@ -20,11 +18,6 @@ using devserver::ChatFileStore;
 
 class ChatFileStoreTest : public velmo_test::ProcessTest {
  protected:
-  ChatFileStoreTest() {
-    devserver::setServerClock([this] { return start + std::chrono::seconds(later.load()); });
-  }
-  ~ChatFileStoreTest() override { devserver::setServerClock({}); }
-
   // A JPEG of `bytes` bytes, unlike any other of `seed`.
   static std::string jpeg(size_t bytes, int seed) {
     std::string picture = "\xFF\xD8" + std::to_string(seed);
@@ -37,8 +30,6 @@ class ChatFileStoreTest : public velmo_test::ProcessTest {
     return kept.name.empty() ? "refused: " + kept.refusal : kept.name;
   }
 
-  const devserver::ServerTime start = std::chrono::steady_clock::now();
-  std::atomic<long> later{0};
   const std::filesystem::path folder = app.container() / "chat";
 };
 
@@ -71,7 +62,7 @@ TEST_F(ChatFileStoreTest, AllAccountsBoundTakesTheOldestOfTheAccountHoldingTheMo
   EXPECT_EQ(kept(store, "u-5001", jpeg(301, 10)), "refused: 文件总量过大");
   EXPECT_EQ(kept(store, "u-5001", jpeg(300, 11)), "u-5001-9.jpg") << "600 bytes are within its bound";
   EXPECT_EQ(store.heldBy("u-5002").files, 3u);
-  later = 3600;
+  app.advance(std::chrono::hours(1));
   EXPECT_EQ(kept(store, "u-5002", jpeg(10, 12)), "u-5002-10.jpg") << "an hour on, its oldest makes room";
   EXPECT_FALSE(store.read(c1));
   EXPECT_EQ(store.read(c2), jpeg(10, 6));

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "devserver/DevServer.h"
+#include "devserver/KeptHashes.h"
 #include "platform/json/Json.h"
 #include "support/TestProcess.h"
 
@@ -17,14 +18,6 @@ class InProcessImService;
 }
 
 namespace velmo_test {
-
-// A kept hash of the earlier scheme, as the server wrote it, made here with the rounds asked for, over a salt
-// given in hex digits.
-platform::Json keptHash(const std::string& password, int rounds,
-                        const std::string& saltHex = "30313233343536373839616263646566");
-// An argon2id hash as the server writes it, with the memory (KiB), passes and lanes asked for.
-platform::Json keptArgon2(const std::string& password, int64_t memoryKiB, int64_t passes, int64_t lanes,
-                          const std::string& saltHex = "30313233343536373839616263646566");
 
 // A conversation as the messaging file keeps it, and a message of it.
 platform::Json keptConversation(const std::string& id, const platform::Json& members, int type,

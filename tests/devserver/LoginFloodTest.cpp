@@ -35,19 +35,13 @@
 
 using namespace std::chrono_literals;
 using platform::Json;
+using velmo_test::routerRefusal;
 
 namespace {
 
 const std::string kWrong = "手机号或密码错误";
 const std::string kBusy = "服务器繁忙，请稍后再试";
 const std::string kSlowed = "登录尝试过于频繁，请稍后再试";
-
-// The refusal's words of a router reply; empty for a success.
-std::string refusal(const Json& reply) {
-  if (reply.value("errorCount", "") == "0") return {};
-  const Json errors = reply.value("errInfoList", Json::array());
-  return errors.empty() ? std::string("?") : errors[0].value("errorDes", "?");
-}
 
 // The router login as the app signs it, as the bytes a client of its own sends on a connection the server closes
 // once it has answered.
@@ -120,7 +114,8 @@ class LoginFloodTest : public velmo_test::ProcessTest {
 
   // The app's login of that number: the refusal's words, empty for a success.
   std::string login(const std::string& phone, const std::string& password) {
-    return refusal(velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", phone}, {"password", password}}));
+    return routerRefusal(
+        velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", phone}, {"password", password}}));
   }
 
   std::filesystem::path data = app.container() / "server-data";
@@ -146,7 +141,7 @@ TEST_F(LoginFloodTest, AFloodOfWrongPasswordsHoldsUpNeitherOtherRequestsNorAnoth
 
   size_t derived = 0;
   for (const int fd : flood) {
-    const std::string said = refusal(replyOn(fd));
+    const std::string said = routerRefusal(replyOn(fd));
     EXPECT_TRUE(said == kWrong || said == kSlowed) << said;
     derived += said == kWrong;
     ::close(fd);
@@ -174,7 +169,7 @@ TEST_F(LoginFloodTest, PastTheDerivationQueueALoginIsRefusedAtOnceAndFourAreWork
   ASSERT_EQ(::poll(watched.data(), watched.size(), 30000), 1);
   for (size_t i = 0; i < watched.size(); ++i) {
     if (!(watched[i].revents & POLLIN)) continue;
-    EXPECT_EQ(refusal(replyOn(watched[i].fd)), kBusy);
+    EXPECT_EQ(routerRefusal(replyOn(watched[i].fd)), kBusy);
     ::close(watched[i].fd);
     waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
     break;
@@ -189,14 +184,14 @@ TEST_F(LoginFloodTest, PastTheDerivationQueueALoginIsRefusedAtOnceAndFourAreWork
     velmo_test::configuredReplyJson(
         app, kRequestTypeValidateSMSCode,
         {{"userPhone", "13900000199"}, {"type", "1"}, {"code", devserver::DemoData::kVerificationCode}});
-    EXPECT_EQ(refusal(velmo_test::configuredReplyJson(
+    EXPECT_EQ(routerRefusal(velmo_test::configuredReplyJson(
                   app, kRequestTypeRegister,
                   {{"phone", "13900000199"}, {"pwd", "secret1"}, {"nickName", "晚到"}, {"isLogin", "1"}})),
               kBusy);
   });
   EXPECT_TRUE(answeredWhileHeld);
   for (const int fd : waiting) {
-    EXPECT_EQ(refusal(replyOn(fd)), "");
+    EXPECT_EQ(routerRefusal(replyOn(fd)), "");
     ::close(fd);
   }
 }

@@ -80,8 +80,8 @@ TEST_F(PageRoutesTest, TheMerchantPageOffersTheBridgeAndGreetsALoggedInUser) {
   EXPECT_NE(followed->pageText().find("已收藏"), std::string::npos) << followed->pageText();
   EXPECT_NE(follows().find(R"("GuanZhu":["1001"])"), std::string::npos) << follows();
   auto again = page("/Store/Detail2/1001?t=" + *token);
-  EXPECT_EQ(links(*again),
-            (std::vector<std::string>{"地图", "我的礼券", "热聊", "取消收藏", "电话", "免费WiFi", "到店导航", "查看礼券"}))
+  EXPECT_EQ(links(*again), (std::vector<std::string>{"地图", "我的礼券", "热聊", "取消收藏", "电话", "免费WiFi",
+                                                     "到店导航", "查看礼券"}))
       << "followed already";
   EXPECT_EQ(page("/Store/Follow/1001?t=unknown")->pageTitle(), "") << "a guest follows after logging in";
   // Its unfollow link takes the mark away again, and the page offers the follow once more.

@@ -37,6 +37,13 @@ platform::Json configuredReplyJson(TestProcess& app, std::string_view type, cons
   return parsed ? *parsed : platform::Json();
 }
 
+std::string routerRefusal(const platform::Json& reply) {
+  if (!reply.is_object()) return "(no reply)";
+  if (reply.value("errorCount", "") == "0") return {};
+  const platform::Json errors = reply.value("errInfoList", platform::Json::array());
+  return errors.empty() ? std::string("?") : errors[0].value("errorDes", "?");
+}
+
 DevServerRoutesTest::DevServerRoutesTest() {
   registerCoreReplyModels();
   EXPECT_TRUE(server.start());

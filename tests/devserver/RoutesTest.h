@@ -16,6 +16,8 @@ namespace velmo_test {
 std::string configuredReplyBody(TestProcess& app, std::string_view type, const platform::Json& parameters);
 // The same reply read as JSON; null when it is not JSON.
 platform::Json configuredReplyJson(TestProcess& app, std::string_view type, const platform::Json& parameters);
+// The refusal's words of a router reply: empty for a success, "(no reply)" for anything but an object.
+std::string routerRefusal(const platform::Json& reply);
 
 class DevServerRoutesTest : public ProcessTest {
  protected:

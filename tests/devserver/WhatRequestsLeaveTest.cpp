@@ -23,6 +23,7 @@
 #include "core/network/RequestSignature.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
+#include "devserver/RoutesTest.h"
 #include "devserver/ServerClock.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
@@ -36,6 +37,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using platform::Json;
+using velmo_test::routerRefusal;
 using namespace std::chrono_literals;
 
 namespace {
@@ -98,14 +100,6 @@ Json post(httplib::Client& client, const std::string& path, const Json& fields, 
   return Json::object();
 }
 
-// The refusal's words of a router reply; empty for a success.
-std::string refusal(const Json& reply) {
-  if (!reply.is_object()) return "(no reply)";
-  if (reply.value("errorCount", "") == "0") return {};
-  const Json errors = reply.value("errInfoList", Json::array());
-  return errors.empty() ? std::string("?") : errors[0].value("errorDes", "?");
-}
-
 // The i-th of many mainland mobile numbers no one has.
 std::string phoneNumber(size_t i) {
   char number[16];
@@ -122,8 +116,6 @@ std::string photo(size_t bytes, size_t seed) {
 
 class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
  protected:
-  ~WhatRequestsLeaveTest() override { devserver::setServerClock({}); }
-
   // A new run's server, the last one gone first; keeping what people did in the data directory or not.
   void start(bool keeps = true) {
     server.reset();
@@ -159,15 +151,17 @@ class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
     return router("tarka.velmo.user.login", {{"phone", phone}, {"password", password}}).value("token", "");
   }
   std::string sendCode(const std::string& phone, const char* type = "1") {
-    return refusal(router("tarka.velmo.sms.code.send",
-                          {{"userPhone", phone}, {"type", type}, {"areaNo", "86"}, {"verifyType", "0"}}));
+    return routerRefusal(router("tarka.velmo.sms.code.send",
+                                {{"userPhone", phone}, {"type", type}, {"areaNo", "86"}, {"verifyType", "0"}}));
   }
   std::string checkCode(const std::string& phone, const char* type = "1") {
-    return refusal(router("tarka.velmo.sms.code.validate",
-                          {{"userPhone", phone}, {"type", type}, {"code", devserver::DemoData::kVerificationCode}}));
+    return routerRefusal(
+        router("tarka.velmo.sms.code.validate",
+               {{"userPhone", phone}, {"type", type}, {"code", devserver::DemoData::kVerificationCode}}));
   }
   std::string registerAs(const std::string& phone) {
-    return refusal(router("tarka.velmo.user.register", {{"phone", phone}, {"pwd", "secret1"}, {"nickName", "新人"}}));
+    return routerRefusal(
+        router("tarka.velmo.user.register", {{"phone", phone}, {"pwd", "secret1"}, {"nickName", "新人"}}));
   }
   // A new account's login token.
   std::string newAccount(const std::string& phone) {
@@ -178,7 +172,7 @@ class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
   }
   // Whether the token opens the account's own profile.
   bool opens(const std::string& token) {
-    return refusal(router("tarka.velmo.user.info.get", Json::object(), token)).empty();
+    return routerRefusal(router("tarka.velmo.user.info.get", Json::object(), token)).empty();
   }
   // A chat upload as the chat screen sends it: the address's path, or the refusal's words after "refused: ".
   std::string upload(httplib::Client& client, const std::string& token, const std::string& bytes) {
@@ -186,7 +180,7 @@ class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
         post(client, "/forward/api/rest/router",
              routerFields("tarka.velmo.chat.file.upload", {{"contentType", "image/*"}}), Body::Multipart, token, bytes);
     const std::string url = reply.value("url", "");
-    if (url.rfind(server->baseUrl(), 0) != 0) return "refused: " + refusal(reply);
+    if (url.rfind(server->baseUrl(), 0) != 0) return "refused: " + routerRefusal(reply);
     return url.substr(server->baseUrl().size());
   }
   std::string upload(const std::string& token, const std::string& bytes) {
@@ -215,15 +209,15 @@ class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
   }
   static constexpr long kBound = 1l << 20;
 
-  // The clock the servers read from now on, moved by `later`.
-  void takeTheClock() {
-    devserver::setServerClock([this] { return clockStart + std::chrono::seconds(later.load()); });
+  // Moves the app's clock, which the servers read, to `seconds` after the test began.
+  void clockAt(long seconds) {
+    app.advance(std::chrono::seconds(seconds - later));
+    later = seconds;
   }
 
   std::filesystem::path data = app.container() / "server-data";
   std::unique_ptr<devserver::DevServer> server;
-  const devserver::ServerTime clockStart = std::chrono::steady_clock::now();
-  std::atomic<long> later{0};
+  long later = 0;
 };
 
 // Each kind of request, thousands of times as a client sends it and a few times with its texts as long as
@@ -272,14 +266,14 @@ TEST_F(WhatRequestsLeaveTest, ThousandsOfEachRequestLeaveTheServerWithinItsBound
        }},
       {"verification codes", 2000,
        [&](size_t i, httplib::Client& c) {
-         return refusal(routerReply(c, "tarka.velmo.sms.code.send",
-                                    {{"userPhone", phoneNumber(i)}, {"type", "1"}, {"areaNo", "86"}})) == "";
+         return routerRefusal(routerReply(c, "tarka.velmo.sms.code.send",
+                                          {{"userPhone", phoneNumber(i)}, {"type", "1"}, {"areaNo", "86"}})) == "";
        }},
       {"verification codes for 4 MB numbers", 2,
        [&](size_t i, httplib::Client& c) {
-         return !refusal(routerReply(c, "tarka.velmo.sms.code.send",
-                                     {{"userPhone", fourMegabytes(i)}, {"type", "1"}, {"areaNo", "86"}},
-                                     Body::Multipart))
+         return !routerRefusal(routerReply(c, "tarka.velmo.sms.code.send",
+                                           {{"userPhone", fourMegabytes(i)}, {"type", "1"}, {"areaNo", "86"}},
+                                           Body::Multipart))
                      .empty();
        }},
       {"logins", 2000,
@@ -345,7 +339,6 @@ TEST_F(WhatRequestsLeaveTest, ThousandsOfEachRequestLeaveTheServerWithinItsBound
 // A verification code is good for ten minutes of the server's clock, and so is a code accepted until the
 // registration it allows; past the bound of codes the oldest goes first.
 TEST_F(WhatRequestsLeaveTest, CodesExpireOnTheServersClockAndPastTheirBoundTheOldestGo) {
-  takeTheClock();
   start(false);
   EXPECT_EQ(sendCode(phoneNumber(0)), "");
   EXPECT_EQ(sendMany(999, [&](size_t i, httplib::Client&) { return sendCode(phoneNumber(i + 1)).empty(); }), 999u);
@@ -360,10 +353,10 @@ TEST_F(WhatRequestsLeaveTest, CodesExpireOnTheServersClockAndPastTheirBoundTheOl
     EXPECT_EQ(sendCode(phone), "");
   }
   EXPECT_EQ(checkCode(registeredLate), "");
-  later = 599;
+  clockAt(599);
   EXPECT_EQ(checkCode(checkedInTime), "") << "a second before the code's ten minutes";
   EXPECT_EQ(checkCode(registeredInTime), "");
-  later = 600;
+  clockAt(600);
   EXPECT_EQ(checkCode(checkedLate), "验证码错误") << "at its ten minutes";
   EXPECT_EQ(registerAs(registeredLate), "请先验证手机号") << "accepted ten minutes ago";
   EXPECT_EQ(registerAs(registeredInTime), "") << "accepted a second ago";
@@ -385,7 +378,6 @@ TEST_F(WhatRequestsLeaveTest, ALoginPastTheAccountsSessionsEndsItsOldestOnly) {
 // One account's flood of chat uploads is refused past its own bound, of files and of bytes, within the hour, while
 // another account's photo goes up and comes back; an hour on, the flooder's oldest files make room for its new ones.
 TEST_F(WhatRequestsLeaveTest, AnAccountFloodingUploadsIsRefusedPastItsOwnBoundAndAnothersPhotoGoesUp) {
-  takeTheClock();
   start();
   const std::string demo = login("13800000000", "velmo2026");
   struct Case {
@@ -419,7 +411,7 @@ TEST_F(WhatRequestsLeaveTest, AnAccountFloodingUploadsIsRefusedPastItsOwnBoundAn
   ASSERT_EQ(path.rfind("/files/chat/", 0), 0u) << path;
   EXPECT_EQ(fetched(path), mine);
 
-  later = 3600;
+  clockAt(3600);
   for (const auto& [flooder, first] : firsts) {
     EXPECT_EQ(fetched(first).substr(0, 2), "\xFF\xD8");
     EXPECT_EQ(upload(flooder, photo(8, 1)).rfind("/files/chat/", 0), 0u);
@@ -504,7 +496,7 @@ TEST_F(WhatRequestsLeaveTest, AChatFolderThatIsALinkOutsideIsSetAsideAndNothingT
 TEST_F(WhatRequestsLeaveTest, AvatarsLiveInFilesOfTheServersOwnAndNotInMemory) {
   start(false);
   const std::string tokens[] = {login("13800000000", "velmo2026"), newAccount(phoneNumber(1))};
-  const std::string stamp = "avatar of run " + std::to_string(::getpid()) + "-" + std::to_string(later.load());
+  const std::string stamp = "avatar of run " + std::to_string(::getpid()) + "-" + std::to_string(later);
   auto avatarOf = [&](size_t i) {
     std::string avatar = "\xFF\xD8" + stamp + "-" + std::to_string(i);
     avatar.resize(size_t{2} << 20, 'a');
