@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -189,7 +190,13 @@ class BoundedServer::ExchangeStream : public httplib::Stream {
  public:
   explicit ExchangeStream(Exchange& exchange) : exchange_(exchange) {}
 
-  bool is_readable() const override { return part_ <= exchange_.request.body.size(); }
+  bool is_readable() const override {
+    const RequestBytes& request = exchange_.request;
+    for (size_t part = part_; part <= request.body.size(); ++part) {
+      if ((part == 0 ? request.head : request.body[part - 1]).size() > (part == part_ ? read_ : 0)) return true;
+    }
+    return false;
+  }
   bool is_writable() const override { return true; }
   // The head, then the body's blocks, in turn.
   ssize_t read(char* ptr, size_t size) override {
@@ -246,7 +253,8 @@ class BoundedServer::Loop {
   bool run();
 
  private:
-  enum class Stage { Reading, Working, Writing, Draining };
+  // A request that has come whole waits (Waiting) until there is room for it, then is worked on (Working).
+  enum class Stage { Reading, Waiting, Working, Writing, Draining };
   struct Connection {
     Connection(int socket, Clock::time_point now, const ConnectionBounds& bounds)
         : socket(socket), accepted(now), lastProgress(now), reader(bounds) {}
@@ -257,7 +265,10 @@ class BoundedServer::Loop {
     RequestReader reader;
     // What it counts against the bound on what all connections hold.
     size_t held = 0;
+    // The exchange a thread has, or one waiting for room (and the room it wants in all).
     std::shared_ptr<Exchange> exchange;
+    std::shared_ptr<Exchange> waiting;
+    size_t wants = 0;
     // The answer's head and body, sent one after the other.
     std::string answer;
     std::string answerBody;
@@ -299,7 +310,10 @@ class BoundedServer::Loop {
   // first, while that makes the room; false when the room is held by requests being answered.
   bool holdFor(size_t bytes);
   void release(Connection& connection);
+  // A request that has come whole: it is given to a thread once it has its room.
   void handOver(uint64_t id, Connection& connection);
+  bool admit(uint64_t id, Connection& connection);
+  void admitWaiting();
   void collectFinished();
   // The connection's answer is `head` and then `body`, held in place of what it held.
   void answerWith(uint64_t id, Connection& connection, std::string head, std::string body = {});
@@ -320,6 +334,8 @@ class BoundedServer::Loop {
   std::set<std::pair<Clock::time_point, uint64_t>> due_;
   // The connections sending their requests, by their last byte's time.
   std::set<std::pair<Clock::time_point, uint64_t>> idle_;
+  // The requests that have come whole and wait for room, in the order they came.
+  std::deque<uint64_t> waiting_;
   std::optional<Clock::time_point> resumeAt_;
   bool accepting_ = true;
   HeldBytes held_;
@@ -379,6 +395,8 @@ bool BoundedServer::Loop::run() {
     // room for one.
     if (connecting) accept();
     expire(Clock::now());
+    // Whatever the turn gave back is room for the requests waiting for it.
+    admitWaiting();
   }
   endAll();
   return false;
@@ -503,7 +521,8 @@ bool BoundedServer::Loop::account(Connection& connection) {
   const size_t now = connection.reader.heldBytes();
   if (now <= connection.held) {
     held_.give(connection.held - now);
-  } else if (!held_.take(now - connection.held)) {
+  } else if (!waiting_.empty() || !held_.take(now - connection.held)) {
+    // The room there is goes to the requests that have come whole first.
     return false;
   }
   connection.held = now;
@@ -605,16 +624,23 @@ void BoundedServer::Loop::handOver(uint64_t id, Connection& connection) {
   exchange->held = &held_;
   exchange->answerBound = bounds_.answerBytes;
   exchange->allowance = fetches ? bounds_.answerBytes : std::min(kSmallAnswer, bounds_.answerBytes);
-  // Its bytes are the exchange's now, counted in its weight.
+  // It keeps the room its bytes hold (they are the exchange's now, counted in its weight) while it waits for the
+  // rest.
   leaveReading(id, connection);
-  connection.stage = Stage::Working;
-  release(connection);
-  if (!holdFor(weight + exchange->allowance)) {
-    answerWith(id, connection, refusalText(503));
-    return;
-  }
-  connection.held = weight + exchange->allowance;
+  connection.stage = Stage::Waiting;
+  connection.waiting = std::move(exchange);
+  connection.wants = weight + connection.waiting->allowance;
   watch(id, connection, 0);
+  schedule(id, connection);
+  if (!admit(id, connection)) waiting_.push_back(id);
+}
+
+bool BoundedServer::Loop::admit(uint64_t id, Connection& connection) {
+  const size_t more = connection.wants > connection.held ? connection.wants - connection.held : 0;
+  if (!holdFor(more)) return false;
+  connection.held += more;
+  connection.stage = Stage::Working;
+  auto exchange = std::move(connection.waiting);
   connection.exchange = exchange;
   schedule(id, connection);
   threads_->enqueue([this, exchange] {
@@ -627,6 +653,19 @@ void BoundedServer::Loop::handOver(uint64_t id, Connection& connection) {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(finishedSignal_, &one, sizeof one);
   });
+  return true;
+}
+
+void BoundedServer::Loop::admitWaiting() {
+  // In the order they came, each that now fits: a small request is not kept behind a large one.
+  for (size_t i = 0; i < waiting_.size();) {
+    const auto found = connections_.find(waiting_[i]);
+    if (found == connections_.end() || found->second.stage != Stage::Waiting || admit(found->first, found->second)) {
+      waiting_.erase(waiting_.begin() + static_cast<long>(i));
+    } else {
+      ++i;
+    }
+  }
 }
 
 void BoundedServer::Loop::collectFinished() {
@@ -759,6 +798,9 @@ void BoundedServer::Loop::close(uint64_t id) {
   ::close(connection.socket);
   release(connection);
   leaveReading(id, connection);
+  if (const auto queued = std::find(waiting_.begin(), waiting_.end(), id); queued != waiting_.end()) {
+    waiting_.erase(queued);
+  }
   if (connection.due) due_.erase({*connection.due, id});
   connections_.erase(found);
   resumeAccepting();
@@ -775,6 +817,7 @@ void BoundedServer::Loop::endAll() {
   connections_.clear();
   due_.clear();
   idle_.clear();
+  waiting_.clear();
   held_.clear();
 }
 

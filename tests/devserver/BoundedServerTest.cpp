@@ -39,10 +39,10 @@ class Gate {
     changed_.notify_all();
     changed_.wait(lock, [this] { return open_; });
   }
-  // Whether `count` handlers have come to the gate within a few seconds.
-  bool reached(int count) {
+  // Whether `count` handlers have come to the gate within a few seconds, or `within`.
+  bool reached(int count, std::chrono::milliseconds within = 10s) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 10s, [&] { return waiting_ >= count; });
+    return changed_.wait_for(lock, within, [&] { return waiting_ >= count; });
   }
 
  private:
@@ -245,8 +245,10 @@ TEST(BoundedServerShippedTest, TheBoundsAServerAppliesUnlessToldAreTheOnesTheRea
 
 // A request that has come whole is weighed by what reading it costs (a JSON body 32 times its bytes, an upload 5
 // times, each field of a form 512 bytes more) with room for its answer (its whole bound for a GET, 64 KB for a
-// POST), and is refused (503) when that does not fit beside the requests still being answered. Each row's requests
-// are held by their handler until the row ends; as many as fit are taken, and the next one is refused.
+// POST), and waits while that does not fit beside the requests being answered. Each row's requests are held by
+// their handler until the row lets them go: as many as fit are taken, and the next one waits (for a second here,
+// long enough for a thread to take it were it let through) and is answered once the room is given back, or, when
+// there is no room even for the bytes it sends, is refused as it sends them.
 TEST(BoundedServerRoomTest, ARequestThatHasComeTakesTheRoomItsKindCostsAndNoMoreFit) {
   const auto post = [](const char* type, const std::string& body) {
     return announced("POST /held HTTP/1.1\r\nHost: 127.0.0.1\r\n", type, body.size()) + body;
@@ -261,17 +263,19 @@ TEST(BoundedServerRoomTest, ARequestThatHasComeTakesTheRoomItsKindCostsAndNoMore
     size_t heldBytes;
     std::string request;
     int fit;
+    // The next: 200 once it has waited for room, 503 when there is no room for its bytes as it sends them.
+    int next;
   };
   const Row rows[] = {
       // 1.9 MB and 64 KB each.
       {"a JSON body of 60,000 bytes", size_t{5} << 20,
-       post("application/json", "{\"a\":\"" + std::string(60000 - 8, 'j') + "\"}"), 2},
+       post("application/json", "{\"a\":\"" + std::string(60000 - 8, 'j') + "\"}"), 2, 200},
       // 4.8 MB and 64 KB.
-      {"an upload of 1,000,000 bytes", size_t{5} << 20, post(kMultipart, multipartOf(1000000)), 1},
+      {"an upload of 1,000,000 bytes", size_t{5} << 20, post(kMultipart, multipartOf(1000000)), 1, 503},
       // About 170 KB for its bytes, 125 KB for its fields, 64 KB.
-      {"a form of 250 fields", size_t{1} << 20, post("application/x-www-form-urlencoded", fields), 2},
+      {"a form of 250 fields", size_t{1} << 20, post("application/x-www-form-urlencoded", fields), 2, 200},
       // Its answer's whole bound.
-      {"a GET", 3 * kAnswer + (size_t{1} << 20), "GET /held HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 3},
+      {"a GET", 3 * kAnswer + (size_t{1} << 20), "GET /held HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 3, 200},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -288,13 +292,23 @@ TEST(BoundedServerRoomTest, ARequestThatHasComeTakesTheRoomItsKindCostsAndNoMore
       taken.push_back(fd);
       ASSERT_TRUE(one.gate.reached(i + 1)) << "taken while there is room: " << i;
     }
-    EXPECT_EQ(statusOf(one.port(), row.request), 503) << "one more does not fit";
+    const int next = connectTo(one.port());
+    ASSERT_GE(next, 0);
+    ASSERT_TRUE(sendAll(next, row.request));
+    if (row.next == 503) {
+      EXPECT_EQ(answerStatus(next), 503) << "no room for its bytes";
+    } else {
+      EXPECT_FALSE(one.gate.reached(row.fit + 1, 1s)) << "one more does not fit";
+    }
     one.gate.open();
     for (const int fd : taken) {
       EXPECT_EQ(answerStatus(fd), 200);
       ::close(fd);
     }
-    EXPECT_EQ(statusOf(one.port(), row.request), 200) << "answered once the room is free";
+    if (row.next == 200) {
+      EXPECT_EQ(answerStatus(next), 200) << "answered once the room is given back";
+    }
+    ::close(next);
   }
 }
 

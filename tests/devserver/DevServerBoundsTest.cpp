@@ -1,8 +1,10 @@
 // The development server against clients that misbehave. It runs inside `velmo`, so what a client makes it hold
 // is the app's: requests past a bound (a request line, a header line, the whole head, a body of its kind, what
 // all connections together hold) are refused at the bound with nothing more of them read, a body nested past the
-// JSON reader's depth is refused, and clients sending slowly or nothing neither stop it answering others nor hold
-// a connection past that connection's own deadline.
+// JSON reader's depth is refused, an answer is made whole once whatever parts of it a request names, bodies
+// announced or still being sent take only the room they hold from requests that have come, and clients sending
+// slowly, nothing, or connections by the thousand neither stop it answering others nor hold a connection past that
+// connection's own deadline.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <linux/inet_diag.h>
@@ -105,6 +107,15 @@ std::string chunkedOf(size_t raw) {
 // A JSON object whose one field nests lists to `depth` in all.
 std::string nestedJson(size_t depth) {
   return "{\"phone\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
+// Bounds whose waits no case here comes near, so that however slow the machine no connection a case keeps open
+// is ended while it runs.
+devserver::ConnectionBounds patient() {
+  devserver::ConnectionBounds bounds;
+  bounds.byteWait = 120s;
+  bounds.deadline = 120s;
+  return bounds;
 }
 
 class DevServerBoundsTest : public velmo_test::ProcessTest {
@@ -655,10 +666,7 @@ TEST_F(DevServerBoundsTest, EachConnectionEndsAtItsOwnDeadlineWhileOthersComeAnd
 }
 
 TEST_F(DevServerBoundsTest, AStopEndsConnectionsStillOpen) {
-  devserver::ConnectionBounds bounds;
-  bounds.byteWait = 120s;
-  bounds.deadline = 120s;
-  start(bounds);
+  start(patient());
   const int dripper = connectTo(server.port());
   ASSERT_GE(dripper, 0);
   ASSERT_TRUE(sendAll(dripper, "GET /"));
@@ -702,7 +710,7 @@ TEST_F(DevServerBoundsTest, AnAnswerIsMadeWholeOnceWhateverPartsOrEncodingItsReq
     ASSERT_FALSE(whole.body.empty());
     const Answer asked = answerTo(server.port(), get(c.path, c.headers));
     EXPECT_EQ(asked.status, 200);
-    EXPECT_EQ(asked.body, whole.body);
+    EXPECT_TRUE(asked.body == whole.body) << asked.body.size() << " bytes for " << whole.body.size();
     EXPECT_EQ(asked.head.find("Content-Encoding"), std::string::npos) << asked.head;
   }
   HeldMemory::start();
@@ -725,14 +733,12 @@ TEST_F(DevServerBoundsTest, AnAnswerIsMadeWholeOnceWhateverPartsOrEncodingItsReq
 // them. What a connection sending its request holds is counted as the bytes it has sent: requests that come whole
 // are answered, however much others announce, and the announcers are not refused either.
 TEST_F(DevServerBoundsTest, BodiesAnnouncedAndNeverSentTakeNoRoomFromRequestsThatCome) {
-  devserver::ConnectionBounds bounds;
-  bounds.byteWait = 60s;
-  bounds.deadline = 60s;
-  start(bounds);
+  start(patient());
   constexpr size_t kUpload = (size_t{4} << 20) + (size_t{64} << 10);
-  // Uploads, then JSON bodies ever shorter, so that what they announce fills the room to its last few kilobytes.
+  // Uploads announcing more than all may hold, then JSON bodies ever shorter, so that what they announce, however
+  // weighed, fills the room to its last few kilobytes.
   std::vector<std::string> heads;
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 16; ++i)
     heads.push_back(announced(kRouter, kMultipart, kUpload) + multipartOf(kUpload).substr(0, 512));
   for (int i = 0; i < 8; ++i) heads.push_back(announced(kLogin, "application/json", 65536) + "{\"phone\":");
   for (int i = 0; i < 10; ++i) heads.push_back(announced(kLogin, "application/json", 4096) + "{\"phone\":");
@@ -764,11 +770,9 @@ TEST_F(DevServerBoundsTest, BodiesAnnouncedAndNeverSentTakeNoRoomFromRequestsTha
 // A request that has come whole is not refused while requests still being sent hold the room: those holding most
 // (the longest-sending of equals) are ended (503) until it has its room, and no more of them.
 TEST_F(DevServerBoundsTest, ARequestThatHasComeEndsRequestsStillBeingSentToHaveItsRoom) {
-  devserver::ConnectionBounds bounds;
+  devserver::ConnectionBounds bounds = patient();
   bounds.heldBytes = size_t{1} << 20;
   bounds.answerBytes = size_t{128} << 10;
-  bounds.byteWait = 60s;
-  bounds.deadline = 60s;
   start(bounds);
   // Fifteen bodies of 64 KB sent but for their last byte: together they hold nearly all the room.
   const std::string body = "{\"phone\":\"" + std::string(65536 - 12, '1') + "\"}";
@@ -779,7 +783,7 @@ TEST_F(DevServerBoundsTest, ARequestThatHasComeEndsRequestsStillBeingSentToHaveI
     ASSERT_TRUE(sendAll(fd, jsonPost(body).substr(0, jsonPost(body).size() - 1)));
     sending.push_back(fd);
   }
-  for (int i = 0; i < 20; ++i) EXPECT_TRUE(answers()) << i;
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(answers()) << i;
   std::vector<int> refused;
   for (size_t i = 0; i < sending.size(); ++i) {
     pollfd watched{sending[i], POLLIN, 0};
