@@ -1,9 +1,10 @@
 // An httplib server held to the development server's bounds. One thread of its own does every connection's
 // reading and writing as the bytes come and go, each request read through a RequestReader, so that a slow or
 // silent client holds no thread and a client whose request arrives is answered however many others dawdle; a
-// request is handed to a thread (ConnectionThreads) only once all of it has come, and httplib reads it, and
-// writes its answer, in memory, held to the answer's bound as it is made. Each connection has a deadline of its
-// own, counted from its acceptance. The server takes httplib's post-routing handler for itself.
+// request is handed to a thread (ConnectionThreads) only once all of it has come and there is room for it and its
+// answer, and httplib reads it, and writes its answer, in memory, held to the answer's bound as it is made. Each
+// connection has a deadline of its own, counted from its acceptance. The server takes httplib's post-routing handler
+// for itself.
 #pragma once
 
 #include <httplib.h>

@@ -36,8 +36,8 @@ struct ConnectionBounds {
   // What all connections together may make the server hold: the bytes of the requests being sent, as they are
   // held; a request once whole, weighed by what reading it costs, with room for its answer; and the answers not
   // yet sent. A request whose next bytes would take it past this is refused (503); a request that has come whole
-  // first ends those still being sent that hold most, and is refused only when requests being answered hold the
-  // room.
+  // ends those still being sent that hold most, or else waits (within its deadline) for the room requests being
+  // answered give back.
   size_t heldBytes = size_t{64} << 20;
   // Connections open at once (no more than half the descriptors the process may open): past it, the one whose
   // client has kept it waiting longest for a byte is ended to make room, once what it sent has been read, so
