@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -29,12 +30,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What reading a request costs the server beyond its bytes, as a multiple of them, for the bound on what all
-// connections hold: httplib makes a map entry of about a hundred bytes of every header line and every field of a
-// form, which can be a few bytes of text, and a JSON body becomes a tree of some twenty-five times its size; an
-// upload is held again as httplib's body, whose growth keeps a second copy for a moment, and as its part.
+// What a request costs the server once it has come whole, for the bound on what all connections hold, as a
+// multiple of its bytes: httplib makes a map entry of about a hundred bytes of every header line, and a JSON body
+// becomes a tree of some twenty-five times its size; an upload is held again as httplib's body and as its part,
+// each of which httplib grows as it reads to up to twice its size. Each field of a form or of an address's query, which
+// can be a few bytes of text, becomes entries of httplib's, of the route's and of the signature's, some hundreds of
+// bytes.
 constexpr size_t kParsedWeight = 32;
-constexpr size_t kUploadWeight = 4;
+constexpr size_t kUploadWeight = 5;
+constexpr size_t kFieldWeight = 512;
+// The room set aside for the answer to a request once it has come whole: a GET (or HEAD) may fetch a file or a
+// page, as large as an answer may be; the answers to the other methods are the routes' JSON, which takes more
+// room, if there is any, when it is larger.
+constexpr size_t kSmallAnswer = size_t{64} << 10;
+// A request still being sent is ended to make room for one that has come whole only when it holds more than the
+// refusal it is answered with.
+constexpr size_t kWorthEnding = 256;
+// Connections accepted in a turn of the loop: the ones accepted are read before the next many are, so that a
+// flood of connections does not make room by ending one whose request has come but was not read yet.
+constexpr int kAcceptsATurn = 64;
 // Once its answer is out, a connection is read to its end for a moment before it is closed: closing one with
 // bytes unread would reset it, and a client still sending (one refused mid-body) would lose the answer.
 constexpr std::chrono::milliseconds kDrainTime{1000};
@@ -46,6 +60,8 @@ const char* reasonOf(int status) {
       return "Continue";
     case 400:
       return "Bad Request";
+    case 411:
+      return "Length Required";
     case 413:
       return "Payload Too Large";
     case 414:
@@ -54,6 +70,8 @@ const char* reasonOf(int status) {
       return "Unsupported Media Type";
     case 431:
       return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
     default:
       return "Service Unavailable";
   }
@@ -88,14 +106,46 @@ size_t mostConnections(size_t bound) {
   return std::max<size_t>(1, std::min<size_t>(bound, static_cast<size_t>(limit.rlim_cur / 2)));
 }
 
+// What all connections hold, against its bound: taken and given back by the server's loop, and taken by the
+// threads whose answers need more room than was set aside for them.
+class HeldBytes {
+ public:
+  explicit HeldBytes(size_t bound) : bound_(bound) {}
+  // Whether `bytes` more fit; they are counted when they do.
+  bool take(size_t bytes) {
+    size_t now = held_.load();
+    do {
+      if (bytes > bound_ || now > bound_ - bytes) return false;
+    } while (!held_.compare_exchange_weak(now, now + bytes));
+    return true;
+  }
+  // Counted whether they fit or not: the few bytes of a refusal, which is never itself refused.
+  void force(size_t bytes) { held_ += bytes; }
+  void give(size_t bytes) { held_ -= bytes; }
+  size_t room() const {
+    const size_t now = held_.load();
+    return now < bound_ ? bound_ - now : 0;
+  }
+  void clear() { held_ = 0; }
+
+ private:
+  const size_t bound_;
+  std::atomic<size_t> held_{0};
+};
+
 }  // namespace
 
 // A request handed to a thread, and the answer it makes.
 struct BoundedServer::Exchange {
   uint64_t id = 0;
   int socket = -1;
-  std::string request;
+  RequestBytes request;
+  // A form, whose fields the server reads itself from its body.
+  bool form = false;
+  // The answer: what httplib wrote (its head, and its body when it wrote one), and the body it made, kept as it
+  // stands rather than copied.
   std::string answer;
+  std::string body;
   std::string remoteIp;
   int remotePort = 0;
   std::string localIp;
@@ -103,57 +153,87 @@ struct BoundedServer::Exchange {
   // Set by the server's loop once the connection's deadline has passed (or the server stops): the connection is
   // shut, and a thread that has not begun on the request leaves it.
   std::atomic<bool> ended{false};
+
+  // The answer's room: at most `answerBound` bytes, the first `allowance` of them set aside when the request was
+  // handed over, more taken from what all may hold as needed (`extra`, given back by the loop).
+  HeldBytes* held = nullptr;
+  size_t answerBound = 0;
+  size_t allowance = 0;
+  size_t used = 0;
+  size_t extra = 0;
+  // The status the answer is refused with, once it could not be held: 500 past its bound, 503 for want of room.
+  int refused = 0;
+
+  // Whether `bytes` more of the answer may be made; the thread answering only.
+  bool room(size_t bytes) {
+    if (refused != 0) return false;
+    if (bytes > answerBound - used) {
+      refused = 500;
+      return false;
+    }
+    if (used + bytes > allowance + extra) {
+      const size_t more = used + bytes - allowance - extra;
+      if (!held->take(more)) {
+        refused = 503;
+        return false;
+      }
+      extra += more;
+    }
+    used += bytes;
+    return true;
+  }
 };
 
-namespace {
-
-// A request as httplib reads it and its answer as httplib writes it, in memory.
-class ExchangeStream : public httplib::Stream {
+// A request as httplib reads it and its answer as httplib writes it, in memory: each write is held to the
+// answer's room before it is made.
+class BoundedServer::ExchangeStream : public httplib::Stream {
  public:
-  ExchangeStream(const std::string& request, std::string& answer, const std::string& remoteIp, int remotePort,
-                 const std::string& localIp, int localPort, int socket)
-      : request_(request),
-        answer_(answer),
-        remoteIp_(remoteIp),
-        remotePort_(remotePort),
-        localIp_(localIp),
-        localPort_(localPort),
-        socket_(socket) {}
+  explicit ExchangeStream(Exchange& exchange) : exchange_(exchange) {}
 
-  bool is_readable() const override { return read_ < request_.size(); }
+  bool is_readable() const override {
+    const RequestBytes& request = exchange_.request;
+    for (size_t part = part_; part <= request.body.size(); ++part) {
+      if ((part == 0 ? request.head : request.body[part - 1]).size() > (part == part_ ? read_ : 0)) return true;
+    }
+    return false;
+  }
   bool is_writable() const override { return true; }
+  // The head, then the body's blocks, in turn.
   ssize_t read(char* ptr, size_t size) override {
-    const size_t count = std::min(size, request_.size() - read_);
-    std::copy_n(request_.data() + read_, count, ptr);
-    read_ += count;
-    return static_cast<ssize_t>(count);
+    const RequestBytes& request = exchange_.request;
+    while (part_ <= request.body.size()) {
+      const std::string& part = part_ == 0 ? request.head : request.body[part_ - 1];
+      if (read_ < part.size()) {
+        const size_t count = std::min(size, part.size() - read_);
+        std::copy_n(part.data() + read_, count, ptr);
+        read_ += count;
+        return static_cast<ssize_t>(count);
+      }
+      ++part_;
+      read_ = 0;
+    }
+    return 0;
   }
   ssize_t write(const char* ptr, size_t size) override {
-    answer_.append(ptr, size);
+    if (!exchange_.room(size)) return -1;
+    exchange_.answer.append(ptr, size);
     return static_cast<ssize_t>(size);
   }
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    ip = remoteIp_;
-    port = remotePort_;
+    ip = exchange_.remoteIp;
+    port = exchange_.remotePort;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    ip = localIp_;
-    port = localPort_;
+    ip = exchange_.localIp;
+    port = exchange_.localPort;
   }
-  socket_t socket() const override { return socket_; }
+  socket_t socket() const override { return exchange_.socket; }
 
  private:
-  const std::string& request_;
-  std::string& answer_;
-  const std::string& remoteIp_;
-  const int remotePort_;
-  const std::string& localIp_;
-  const int localPort_;
-  const int socket_;
+  Exchange& exchange_;
+  size_t part_ = 0;
   size_t read_ = 0;
 };
-
-}  // namespace
 
 class BoundedServer::Loop {
  public:
@@ -162,7 +242,8 @@ class BoundedServer::Loop {
         bounds_(server.bounds_),
         listening_(listening),
         stop_(stop),
-        mostConnections_(mostConnections(server.bounds_.connections)) {}
+        mostConnections_(mostConnections(server.bounds_.connections)),
+        held_(server.bounds_.heldBytes) {}
 
   ~Loop() {
     if (finishedSignal_ >= 0) ::close(finishedSignal_);
@@ -172,7 +253,8 @@ class BoundedServer::Loop {
   bool run();
 
  private:
-  enum class Stage { Reading, Working, Writing, Draining };
+  // A request that has come whole waits (Waiting) until there is room for it, then is worked on (Working).
+  enum class Stage { Reading, Waiting, Working, Writing, Draining };
   struct Connection {
     Connection(int socket, Clock::time_point now, const ConnectionBounds& bounds)
         : socket(socket), accepted(now), lastProgress(now), reader(bounds) {}
@@ -183,8 +265,13 @@ class BoundedServer::Loop {
     RequestReader reader;
     // What it counts against the bound on what all connections hold.
     size_t held = 0;
+    // The exchange a thread has, or one waiting for room (and the room it wants in all).
     std::shared_ptr<Exchange> exchange;
+    std::shared_ptr<Exchange> waiting;
+    size_t wants = 0;
+    // The answer's head and body, sent one after the other.
     std::string answer;
+    std::string answerBody;
     size_t sent = 0;
     Clock::time_point drainUntil;
     size_t drained = 0;
@@ -205,18 +292,31 @@ class BoundedServer::Loop {
   void watch(uint64_t id, Connection& connection, uint32_t events);
   void schedule(uint64_t id, Connection& connection);
   void accept();
-  // Ends the connection that has been sending its request longest (else one taking its answer); false when
-  // every connection is with a thread.
+  // Ends a connection to make room for another: the one whose client has kept it waiting longest for a byte, once
+  // what it sent is read (a connection whose request has come whole is handed over instead; one that sent more is
+  // no longer the idlest), the newest when every one is sending, else one taking its answer; false when every
+  // connection is with a thread.
   bool makeRoom();
   void pauseAccepting();
   void resumeAccepting();
   void read(uint64_t id, Connection& connection);
-  // Whether what the connection holds now fits beside what the others hold; it is counted when it does.
+  // A connection still sending its request took bytes (or none, at `now`): it is that much less idle.
+  void progressed(uint64_t id, Connection& connection, Clock::time_point now);
+  void leaveReading(uint64_t id, Connection& connection);
+  // Whether what a connection sending its request holds now fits beside what the others hold; it is counted
+  // when it does.
   bool account(Connection& connection);
+  // Sets `bytes` aside for a request that has come whole, ending requests still being sent, those holding most
+  // first, while that makes the room; false when the room is held by requests being answered.
+  bool holdFor(size_t bytes);
   void release(Connection& connection);
+  // A request that has come whole: it is given to a thread once it has its room.
   void handOver(uint64_t id, Connection& connection);
+  bool admit(uint64_t id, Connection& connection);
+  void admitWaiting();
   void collectFinished();
-  void answerWith(uint64_t id, Connection& connection, std::string answer);
+  // The connection's answer is `head` and then `body`, held in place of what it held.
+  void answerWith(uint64_t id, Connection& connection, std::string head, std::string body = {});
   void write(uint64_t id, Connection& connection);
   void drain(uint64_t id, Connection& connection);
   void expire(Clock::time_point now);
@@ -232,9 +332,13 @@ class BoundedServer::Loop {
   int finishedSignal_ = -1;
   std::map<uint64_t, Connection> connections_;
   std::set<std::pair<Clock::time_point, uint64_t>> due_;
+  // The connections sending their requests, by their last byte's time.
+  std::set<std::pair<Clock::time_point, uint64_t>> idle_;
+  // The requests that have come whole and wait for room, in the order they came.
+  std::deque<uint64_t> waiting_;
   std::optional<Clock::time_point> resumeAt_;
   bool accepting_ = true;
-  size_t held_ = 0;
+  HeldBytes held_;
   uint64_t nextId_ = 1;
   std::unique_ptr<ConnectionThreads> threads_;
   // The requests the threads are done with, for the loop to send their answers.
@@ -266,6 +370,7 @@ bool BoundedServer::Loop::run() {
     }
     const int count = ::epoll_wait(events_, ready, 64, timeout);
     if (count < 0 && errno != EINTR) break;
+    bool connecting = false;
     for (int i = 0; i < count; ++i) {
       const uint64_t mark = ready[i].data.u64;
       if (mark == kStop) {
@@ -273,7 +378,7 @@ bool BoundedServer::Loop::run() {
         return true;
       }
       if (mark == kListening) {
-        accept();
+        connecting = true;
       } else if (mark == kFinished) {
         collectFinished();
       } else if (auto found = connections_.find(mark); found != connections_.end()) {
@@ -286,7 +391,12 @@ bool BoundedServer::Loop::run() {
           drain(mark, connection);
       }
     }
+    // New connections last: what the connections of the turn sent is read before any of them is ended to make
+    // room for one.
+    if (connecting) accept();
     expire(Clock::now());
+    // Whatever the turn gave back is room for the requests waiting for it.
+    admitWaiting();
   }
   endAll();
   return false;
@@ -319,7 +429,7 @@ void BoundedServer::Loop::schedule(uint64_t id, Connection& connection) {
 }
 
 void BoundedServer::Loop::accept() {
-  while (accepting_) {
+  for (int taken = 0; accepting_ && taken < kAcceptsATurn; ++taken) {
     sockaddr_storage remote{};
     socklen_t remoteLength = sizeof remote;
     const int socket =
@@ -344,13 +454,31 @@ void BoundedServer::Loop::accept() {
     if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) == 0) {
       describe(local, connection.localIp, connection.localPort);
     }
+    idle_.emplace(now, id);
     watch(id, connection, EPOLLIN);
     schedule(id, connection);
   }
 }
 
 bool BoundedServer::Loop::makeRoom() {
-  for (const Stage stage : {Stage::Reading, Stage::Writing, Stage::Draining}) {
+  // Each reader is read at most once here: one still sending after that is as good as idle.
+  for (size_t tries = idle_.size(); tries > 0 && !idle_.empty(); --tries) {
+    const auto [since, id] = *idle_.begin();
+    read(id, connections_.at(id));
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) return true;
+    if (found->second.stage == Stage::Reading && found->second.lastProgress == since) {
+      close(id);
+      return true;
+    }
+  }
+  // Every one of them is sending: the newest.
+  for (auto at = connections_.rbegin(); at != connections_.rend(); ++at) {
+    if (at->second.stage != Stage::Reading) continue;
+    close(at->first);
+    return true;
+  }
+  for (const Stage stage : {Stage::Writing, Stage::Draining}) {
     for (auto& [id, connection] : connections_) {
       if (connection.stage != stage) continue;
       close(id);
@@ -377,22 +505,55 @@ void BoundedServer::Loop::resumeAccepting() {
   ::epoll_ctl(events_, EPOLL_CTL_ADD, listening_, &event);
 }
 
-bool BoundedServer::Loop::account(Connection& connection) {
-  const RequestReader& reader = connection.reader;
-  size_t cost = reader.headBytes() * kParsedWeight;
-  if (reader.headRead()) {
-    const size_t body = std::max<uint64_t>(reader.bodyBytes(), reader.announcedBody().value_or(0));
-    cost += body * (reader.upload() ? kUploadWeight : kParsedWeight);
+void BoundedServer::Loop::progressed(uint64_t id, Connection& connection, Clock::time_point now) {
+  if (connection.stage == Stage::Reading) {
+    idle_.erase({connection.lastProgress, id});
+    idle_.emplace(now, id);
   }
-  if (cost <= connection.held) return true;
-  if (held_ - connection.held + cost > bounds_.heldBytes) return false;
-  held_ += cost - connection.held;
-  connection.held = cost;
+  connection.lastProgress = now;
+}
+
+void BoundedServer::Loop::leaveReading(uint64_t id, Connection& connection) {
+  if (connection.stage == Stage::Reading) idle_.erase({connection.lastProgress, id});
+}
+
+bool BoundedServer::Loop::account(Connection& connection) {
+  const size_t now = connection.reader.heldBytes();
+  if (now <= connection.held) {
+    held_.give(connection.held - now);
+  } else if (!waiting_.empty() || !held_.take(now - connection.held)) {
+    // The room there is goes to the requests that have come whole first.
+    return false;
+  }
+  connection.held = now;
+  return true;
+}
+
+bool BoundedServer::Loop::holdFor(size_t bytes) {
+  if (held_.take(bytes)) return true;
+  size_t partial = 0;
+  for (const auto& [id, connection] : connections_) {
+    if (connection.stage == Stage::Reading && connection.held > kWorthEnding) partial += connection.held;
+  }
+  if (held_.room() + partial < bytes) return false;
+  while (!held_.take(bytes)) {
+    // Of those holding as much, the one sending longest (the map is in the order connections came).
+    uint64_t most = 0;
+    size_t mostHeld = kWorthEnding;
+    for (const auto& [id, connection] : connections_) {
+      if (connection.stage == Stage::Reading && connection.held > mostHeld) {
+        most = id;
+        mostHeld = connection.held;
+      }
+    }
+    if (most == 0) return false;
+    answerWith(most, connections_.at(most), refusalText(503));
+  }
   return true;
 }
 
 void BoundedServer::Loop::release(Connection& connection) {
-  held_ -= connection.held;
+  held_.give(connection.held);
   connection.held = 0;
 }
 
@@ -411,7 +572,7 @@ void BoundedServer::Loop::read(uint64_t id, Connection& connection) {
     RequestReader& reader = connection.reader;
     const bool headBefore = reader.headRead();
     const auto progress = received == 0 ? reader.takeEnd() : reader.take(bytes, static_cast<size_t>(received));
-    connection.lastProgress = Clock::now();
+    progressed(id, connection, Clock::now());
     if (progress == RequestReader::Progress::Refused) {
       if (reader.refusal() == 0) {
         close(id);
@@ -420,7 +581,9 @@ void BoundedServer::Loop::read(uint64_t id, Connection& connection) {
       }
       return;
     }
-    if (!account(connection)) {
+    // A request still being sent has the room its bytes take, or none; one that has come whole is weighed as a
+    // whole when it is handed over.
+    if (progress == RequestReader::Progress::Reading && !account(connection)) {
       answerWith(id, connection, refusalText(503));
       return;
     }
@@ -443,16 +606,41 @@ void BoundedServer::Loop::read(uint64_t id, Connection& connection) {
 }
 
 void BoundedServer::Loop::handOver(uint64_t id, Connection& connection) {
-  connection.stage = Stage::Working;
-  watch(id, connection, 0);
+  const RequestReader& reader = connection.reader;
+  const size_t weight = reader.headBytes() * kParsedWeight +
+                        reader.bodyBytes() * (reader.upload() ? kUploadWeight : kParsedWeight) +
+                        reader.fields() * kFieldWeight;
   auto exchange = std::make_shared<Exchange>();
   exchange->id = id;
   exchange->socket = connection.socket;
+  exchange->form = reader.form();
   exchange->request = connection.reader.takeRequest();
   exchange->remoteIp = connection.remoteIp;
   exchange->remotePort = connection.remotePort;
   exchange->localIp = connection.localIp;
   exchange->localPort = connection.localPort;
+  const std::string& head = exchange->request.head;
+  const bool fetches = head.rfind("GET ", 0) == 0 || head.rfind("HEAD ", 0) == 0;
+  exchange->held = &held_;
+  exchange->answerBound = bounds_.answerBytes;
+  exchange->allowance = fetches ? bounds_.answerBytes : std::min(kSmallAnswer, bounds_.answerBytes);
+  // It keeps the room its bytes hold (they are the exchange's now, counted in its weight) while it waits for the
+  // rest.
+  leaveReading(id, connection);
+  connection.stage = Stage::Waiting;
+  connection.waiting = std::move(exchange);
+  connection.wants = weight + connection.waiting->allowance;
+  watch(id, connection, 0);
+  schedule(id, connection);
+  if (!admit(id, connection)) waiting_.push_back(id);
+}
+
+bool BoundedServer::Loop::admit(uint64_t id, Connection& connection) {
+  const size_t more = connection.wants > connection.held ? connection.wants - connection.held : 0;
+  if (!holdFor(more)) return false;
+  connection.held += more;
+  connection.stage = Stage::Working;
+  auto exchange = std::move(connection.waiting);
   connection.exchange = exchange;
   schedule(id, connection);
   threads_->enqueue([this, exchange] {
@@ -465,6 +653,19 @@ void BoundedServer::Loop::handOver(uint64_t id, Connection& connection) {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(finishedSignal_, &one, sizeof one);
   });
+  return true;
+}
+
+void BoundedServer::Loop::admitWaiting() {
+  // In the order they came, each that now fits: a small request is not kept behind a large one.
+  for (size_t i = 0; i < waiting_.size();) {
+    const auto found = connections_.find(waiting_[i]);
+    if (found == connections_.end() || found->second.stage != Stage::Waiting || admit(found->first, found->second)) {
+      waiting_.erase(waiting_.begin() + static_cast<long>(i));
+    } else {
+      ++i;
+    }
+  }
 }
 
 void BoundedServer::Loop::collectFinished() {
@@ -480,26 +681,38 @@ void BoundedServer::Loop::collectFinished() {
     if (found == connections_.end()) continue;
     Connection& connection = found->second;
     auto exchange = std::move(connection.exchange);
-    if (!exchange || exchange->ended) {
+    if (!exchange) {
       close(id);
       continue;
     }
-    release(connection);
-    answerWith(id, connection, std::move(exchange->answer));
+    // The room its answer took beyond what was set aside is the connection's to give back.
+    connection.held += exchange->extra;
+    if (exchange->ended) {
+      close(id);
+      continue;
+    }
+    answerWith(id, connection, std::move(exchange->answer), std::move(exchange->body));
   }
 }
 
-void BoundedServer::Loop::answerWith(uint64_t id, Connection& connection, std::string answer) {
+void BoundedServer::Loop::answerWith(uint64_t id, Connection& connection, std::string head, std::string body) {
   connection.reader.takeRequest();
-  release(connection);
-  if (answer.empty()) {
+  leaveReading(id, connection);
+  if (head.empty()) {
     close(id);
     return;
   }
-  if (held_ + answer.size() > bounds_.heldBytes) answer = refusalText(503);
-  connection.held = answer.size();
-  held_ += connection.held;
-  connection.answer = std::move(answer);
+  // An answer made by a thread was held to its room as it was made, and a refusal is a few bytes: either takes
+  // the place of what the connection held.
+  const size_t size = head.capacity() + body.capacity();
+  if (size <= connection.held) {
+    held_.give(connection.held - size);
+  } else {
+    held_.force(size - connection.held);
+  }
+  connection.held = size;
+  connection.answer = std::move(head);
+  connection.answerBody = std::move(body);
   connection.sent = 0;
   connection.stage = Stage::Writing;
   connection.lastProgress = Clock::now();
@@ -508,9 +721,13 @@ void BoundedServer::Loop::answerWith(uint64_t id, Connection& connection, std::s
 }
 
 void BoundedServer::Loop::write(uint64_t id, Connection& connection) {
-  while (connection.sent < connection.answer.size()) {
-    const ssize_t sent = ::send(connection.socket, connection.answer.data() + connection.sent,
-                                connection.answer.size() - connection.sent, MSG_NOSIGNAL);
+  const size_t headSize = connection.answer.size();
+  const size_t total = headSize + connection.answerBody.size();
+  while (connection.sent < total) {
+    const bool inHead = connection.sent < headSize;
+    const std::string& part = inHead ? connection.answer : connection.answerBody;
+    const size_t at = inHead ? connection.sent : connection.sent - headSize;
+    const ssize_t sent = ::send(connection.socket, part.data() + at, part.size() - at, MSG_NOSIGNAL);
     if (sent > 0) {
       connection.sent += static_cast<size_t>(sent);
       connection.lastProgress = Clock::now();
@@ -527,6 +744,7 @@ void BoundedServer::Loop::write(uint64_t id, Connection& connection) {
   ::shutdown(connection.socket, SHUT_WR);
   release(connection);
   std::string().swap(connection.answer);
+  std::string().swap(connection.answerBody);
   connection.stage = Stage::Draining;
   connection.drainUntil = Clock::now() + kDrainTime;
   watch(id, connection, EPOLLIN);
@@ -579,6 +797,10 @@ void BoundedServer::Loop::close(uint64_t id) {
   watch(id, connection, 0);
   ::close(connection.socket);
   release(connection);
+  leaveReading(id, connection);
+  if (const auto queued = std::find(waiting_.begin(), waiting_.end(), id); queued != waiting_.end()) {
+    waiting_.erase(queued);
+  }
   if (connection.due) due_.erase({*connection.due, id});
   connections_.erase(found);
   resumeAccepting();
@@ -594,10 +816,14 @@ void BoundedServer::Loop::endAll() {
   for (auto& [id, connection] : connections_) ::close(connection.socket);
   connections_.clear();
   due_.clear();
-  held_ = 0;
+  idle_.clear();
+  waiting_.clear();
+  held_.clear();
 }
 
-BoundedServer::BoundedServer() : stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+thread_local BoundedServer::Exchange* BoundedServer::answering_ = nullptr;
+
+BoundedServer::BoundedServer() : stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) { set_post_routing_handler(keepBody); }
 
 BoundedServer::~BoundedServer() {
   if (const socket_t listening = svr_sock_.exchange(INVALID_SOCKET); listening != INVALID_SOCKET) ::close(listening);
@@ -631,12 +857,46 @@ void BoundedServer::end() {
   [[maybe_unused]] const ssize_t written = ::write(stop_, &one, sizeof one);
 }
 
+void BoundedServer::keepBody(const httplib::Request& request, httplib::Response& response) {
+  Exchange* exchange = answering_;
+  if (!exchange || response.body.empty()) return;
+  // httplib writes no body to a HEAD request; it has already put the body's length in the head.
+  if (request.method == "HEAD") {
+    std::string().swap(response.body);
+    return;
+  }
+  // A body whose length httplib has not put in the head is written through the stream, held to the room there.
+  if (response.get_header_value("Content-Length") != std::to_string(response.body.size())) return;
+  if (!exchange->room(response.body.size())) {
+    // Refused: httplib is left only a head to write, which the refusal takes the place of.
+    std::string().swap(response.body);
+    return;
+  }
+  exchange->body = std::move(response.body);
+  response.body.clear();
+}
+
 void BoundedServer::answer(Exchange& exchange) {
-  ExchangeStream stream(exchange.request, exchange.answer, exchange.remoteIp, exchange.remotePort, exchange.localIp,
-                        exchange.localPort, exchange.socket);
+  ExchangeStream stream(exchange);
   bool closed = false;
+  answering_ = &exchange;
   // One request per connection: the connection closes once it is answered.
-  process_request(stream, true, closed, nullptr);
+  process_request(stream, true, closed, [&exchange](httplib::Request& request) {
+    if (!exchange.form) return;
+    // httplib reads a form's fields itself only up to 8 KB, a limit fixed when it was built, and the app's
+    // contacts match sends more: the fields are read here, by httplib's own reader, from the body as it came
+    // (a form states its length), and httplib is left the body as bytes of no type.
+    std::string body;
+    for (const std::string& block : exchange.request.body) body += block;
+    httplib::detail::parse_query_text(body, request.params);
+    request.headers.erase("Content-Type");
+  });
+  answering_ = nullptr;
+  exchange.request = {};
+  if (exchange.refused != 0) {
+    exchange.answer = refusalText(exchange.refused);
+    std::string().swap(exchange.body);
+  }
 }
 
 }  // namespace devserver

@@ -1,8 +1,10 @@
 // An httplib server held to the development server's bounds. One thread of its own does every connection's
 // reading and writing as the bytes come and go, each request read through a RequestReader, so that a slow or
 // silent client holds no thread and a client whose request arrives is answered however many others dawdle; a
-// request is handed to a thread (ConnectionThreads) only once all of it has come, and httplib reads it, and
-// writes its answer, in memory. Each connection has a deadline of its own, counted from its acceptance.
+// request is handed to a thread (ConnectionThreads) only once all of it has come and there is room for it and its
+// answer, and httplib reads it, and writes its answer, in memory, held to the answer's bound as it is made. Each
+// connection has a deadline of its own, counted from its acceptance. The server takes httplib's post-routing handler
+// for itself.
 #pragma once
 
 #include <httplib.h>
@@ -21,6 +23,8 @@ class BoundedServer : public httplib::Server {
 
   // Before serve().
   void setBounds(const ConnectionBounds& bounds);
+  // The bounds the server applies (ConnectionBounds' own unless set).
+  const ConnectionBounds& bounds() const { return bounds_; }
 
   // Listens on `host`:`port` (0: a port the system picks) with the system's own backlog, so that many clients
   // connecting at once are not turned away by a short queue. The port, or -1.
@@ -35,8 +39,15 @@ class BoundedServer : public httplib::Server {
  private:
   class Loop;
   struct Exchange;
+  class ExchangeStream;
   // On a thread of ConnectionThreads: the request's answer, as httplib makes it.
   void answer(Exchange& exchange);
+  // httplib's answer once it is made and before it is written: its body is kept as it stands, within the
+  // answer's room, or dropped.
+  static void keepBody(const httplib::Request& request, httplib::Response& response);
+
+  // The exchange this thread is answering.
+  static thread_local Exchange* answering_;
 
   ConnectionBounds bounds_;
   // Readable once the server stops.

@@ -19,19 +19,29 @@ struct ConnectionBounds {
   size_t headerLineBytes = 8192;
   size_t headBytes = 32768;
   // All a request may send after its head, as it comes on the wire (a chunked body's chunk sizes and line ends
-  // count); a larger announced length is refused before any of it is read (413). The app's form and JSON bodies
-  // are a few kilobytes, and reading one costs the server tens of times its size, so every body but an upload is
+  // count); a larger announced length is refused before any of it is read (413). The app's JSON bodies are a few
+  // kilobytes, and reading one costs the server tens of times its size, so every body but a form and an upload is
   // small. An upload (multipart/form-data) is an avatar or a chat file, at most 4 MB, with its fields.
   size_t bodyBytes = size_t{64} << 10;
   size_t uploadBytes = (size_t{4} << 20) + (size_t{64} << 10);
-  // A form body (application/x-www-form-urlencoded): httplib answers a longer one 413 itself, after reading it.
-  size_t formBytes = 8192;
-  // What all connections together may make the server hold: the requests being read or answered, each weighed by
-  // what reading it costs, and the answers not yet sent. A request that would take it past this is refused (503)
-  // when it comes to that, before the rest of its body is read.
+  // A form body (application/x-www-form-urlencoded), which must state its length (411 otherwise): the largest the
+  // app sends is its address book's contacts match, 14 bytes a number as the app writes it ("%3B" between them),
+  // so 10,000 numbers with the call's other fields are about 140 KB. And its fields: the app's forms have a dozen.
+  size_t formBytes = size_t{160} << 10;
+  size_t formFields = 256;
+  // An answer, head and body: the largest the server makes is a chat file of 4 MB. One past it is refused (500)
+  // before httplib writes it. A request named no part of an answer ("Range"), nor a compressed answer
+  // ("Accept-Encoding"): httplib would build either in memory from the whole answer, and the app asks for neither.
+  size_t answerBytes = (size_t{4} << 20) + (size_t{64} << 10);
+  // What all connections together may make the server hold: the bytes of the requests being sent, as they are
+  // held; a request once whole, weighed by what reading it costs, with room for its answer; and the answers not
+  // yet sent. A request whose next bytes would take it past this is refused (503); a request that has come whole
+  // ends those still being sent that hold most, or else waits (within its deadline) for the room requests being
+  // answered give back.
   size_t heldBytes = size_t{64} << 20;
-  // Connections open at once (no more than half the descriptors the process may open): past it, the connection
-  // that has been sending its request longest is ended to make room, so silent clients cannot keep others out.
+  // Connections open at once (no more than half the descriptors the process may open): past it, the one whose
+  // client has kept it waiting longest for a byte is ended to make room, once what it sent has been read, so
+  // silent clients cannot keep others out and a client whose request has come is answered.
   size_t connections = 1024;
   // Threads to start with, and how many may work on requests at once: the app's own requests come a few at a
   // time, and each thread started costs the launch a stack and a heap arena of its own. A thread is given a

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "core/chat/ChatConstants.h"
@@ -156,16 +157,24 @@ Json findByPhone(ServerState& state, const std::optional<std::string>& asker, co
 }
 
 // The contacts match: of the numbers asked (joined by ";"), those of the demo world's people and of the
-// registered accounts, each as the user it belongs to. The server's limit on form bodies bounds the list.
+// registered accounts, each as the user it belongs to. The list (an address book of thousands, within the form's
+// bound) is read where it lies against the numbers the world has, so that the server keeps no more of it than
+// those: a list of many short pieces would otherwise cost tens of times its size.
 
 Json matchContacts(ServerState& state, const std::optional<std::string>& asker, const std::string& phoneList) {
   const Json& world = state.world;
   Json found = Json::array();
-  std::set<std::string, std::less<>> numbers;
-  size_t start = 0;
-  while (start <= phoneList.size()) {
+  std::set<std::string, std::less<>> known;
+  for (const char* people : {"friendUsers", "accounts"}) {
+    for (const auto& user : world[people]) known.insert(fieldText(user, "phone"));
+  }
+  std::set<std::string_view, std::less<>> numbers;
+  for (size_t start = 0; start <= phoneList.size();) {
     const size_t end = std::min(phoneList.find(';', start), phoneList.size());
-    if (end > start) numbers.insert(phoneList.substr(start, end - start));
+    const std::string_view number = std::string_view(phoneList).substr(start, end - start);
+    if (!number.empty()) {
+      if (const auto kept = known.find(number); kept != known.end()) numbers.insert(*kept);
+    }
     start = end + 1;
   }
   for (const auto& user : world["friendUsers"]) {

@@ -1,5 +1,7 @@
 #include "devserver/RequestReader.h"
 
+#include <httplib.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +15,8 @@ namespace {
 // Only so much of a chunk-size line is looked at: the size's digits come first, anything after them is an
 // extension httplib ignores too.
 constexpr size_t kSizeLineKept = 64;
+// A block of a body: grown as its bytes come, up to this.
+constexpr size_t kBlockBytes = size_t{64} << 10;
 
 bool sameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -20,15 +24,52 @@ bool sameLetters(std::string_view a, std::string_view b) {
          });
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The methods whose body httplib reads; any other request ends with its head.
 bool hasBody(std::string_view method) {
   return method == "POST" || method == "PUT" || method == "PATCH" || method == "PRI" || method == "DELETE";
+}
+
+// A line of the head (its "\n" left out) as httplib takes it for a header: only a line ending in "\r\n", the
+// name as it stands before the first colon, the value without the blanks around it; a line whose value is empty
+// is no header.
+struct HeaderLine {
+  std::string_view name;
+  std::string_view value;
+};
+std::optional<HeaderLine> headerOf(std::string_view line) {
+  if (line.empty() || line.back() != '\r') return std::nullopt;
+  line.remove_suffix(1);
+  while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+  if (value.empty()) return std::nullopt;
+  return HeaderLine{line.substr(0, colon), value};
+}
+
+// httplib unescapes every header's value ("%2F", "%u002F") before anyone reads it, so a value is judged as it will
+// read it.
+std::string valueAsRead(std::string_view value) { return httplib::detail::decode_url(std::string(value), false); }
+
+// Headers httplib would act on to build an answer in memory from the whole of it: parts of it ("Range",
+// "If-Range"), a compressed copy ("Accept-Encoding"). The app asks for neither; httplib is not shown them.
+bool keptFromHttplib(std::string_view name) {
+  return sameLetters(name, "Range") || sameLetters(name, "If-Range") || sameLetters(name, "Accept-Encoding");
+}
+
+// The fields of a request target's query, as httplib makes them ("&" between them).
+size_t queryFieldsOf(std::string_view requestLine) {
+  const size_t targetStart = requestLine.find(' ');
+  if (targetStart == std::string_view::npos) return 0;
+  const size_t targetEnd = requestLine.find(' ', targetStart + 1);
+  const std::string_view target = requestLine.substr(
+      targetStart + 1, targetEnd == std::string_view::npos ? targetEnd : targetEnd - targetStart - 1);
+  const size_t query = target.find('?');
+  if (query == std::string_view::npos || query + 1 == target.size()) return 0;
+  return 1 + static_cast<size_t>(std::count(target.begin() + static_cast<long>(query), target.end(), '&'));
 }
 
 }  // namespace
@@ -41,7 +82,24 @@ RequestReader::Progress RequestReader::refuse(int status) {
   return progress_;
 }
 
-void RequestReader::append(const char* bytes, size_t count) { request_.append(bytes, count); }
+void RequestReader::append(const char* bytes, size_t count) {
+  while (count > 0) {
+    if (body_.empty() || body_.back().size() == kBlockBytes) body_.emplace_back();
+    std::string& block = body_.back();
+    const size_t used = std::min(count, kBlockBytes - block.size());
+    // Grown as the bytes come, never ahead of them (an announced length is only a client's word), and to no more
+    // than a block: a string's own growth may double past it.
+    if (block.size() + used > block.capacity()) {
+      std::string grown;
+      grown.reserve(std::min(kBlockBytes, std::max(block.size() + used, 2 * block.capacity())));
+      grown = block;
+      block.swap(grown);
+    }
+    block.append(bytes, used);
+    bytes += used;
+    count -= used;
+  }
+}
 
 RequestReader::Progress RequestReader::take(const char* bytes, size_t count) {
   size_t at = 0;
@@ -50,9 +108,9 @@ RequestReader::Progress RequestReader::take(const char* bytes, size_t count) {
     if (lineBytes_ >= (requestLine ? bounds_.requestLineBytes : bounds_.headerLineBytes)) {
       return refuse(requestLine ? 414 : 431);
     }
-    if (request_.size() >= bounds_.headBytes) return refuse(431);
+    if (head_.size() >= bounds_.headBytes) return refuse(431);
     const char byte = bytes[at++];
-    request_ += byte;
+    head_ += byte;
     ++lineBytes_;
     if (byte == '\n') {
       const bool blank = !requestLine && lineBytes_ == 2 && last_ == '\r';
@@ -77,39 +135,47 @@ RequestReader::Progress RequestReader::takeEnd() {
 
 void RequestReader::readHead() {
   headRead_ = true;
-  headSize_ = request_.size();
-  const std::string_view head(request_);
+  // The head is written again without the lines httplib is not shown.
+  const std::string head = std::exchange(head_, std::string());
+  head_.reserve(head.size());
   const size_t firstEnd = head.find('\n');
-  const std::string_view method = head.substr(0, std::min(head.find(' '), firstEnd));
-  std::optional<std::string_view> length, transfer, type, expect;
+  const std::string_view requestLine = std::string_view(head).substr(0, firstEnd + 1);
+  head_.append(requestLine);
+  const std::string_view method = requestLine.substr(0, std::min(requestLine.find(' '), firstEnd));
+  queryFields_ = queryFieldsOf(requestLine);
+  std::optional<std::string> length, transfer, type, expect;
   bool encoded = false;
-  // httplib takes the first of each header, and only lines ending in "\r\n"; its names ignore case.
-  for (size_t start = firstEnd + 1; start < headSize_ - 2;) {
+  for (size_t start = firstEnd + 1; start < head.size() - 2;) {
     const size_t end = head.find('\n', start);
-    const std::string_view line = head.substr(start, end - start);
-    const size_t lineStart = start;
+    const std::string_view line = std::string_view(head).substr(start, end + 1 - start);
     start = end + 1;
-    if (line.empty() || line.back() != '\r') continue;
-    const size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string_view name = line.substr(0, colon);
-    const std::string_view value = trimmed(line.substr(colon + 1, line.size() - colon - 2));
+    const auto header = headerOf(line.substr(0, line.size() - 1));
+    if (!header) {
+      head_.append(line);
+      continue;
+    }
+    const std::string_view name = header->name;
+    if (keptFromHttplib(name)) continue;
+    // httplib takes the first of each name; names ignore case.
     if (sameLetters(name, "Content-Length")) {
-      if (!length) length = value;
+      if (!length) length = valueAsRead(header->value);
     } else if (sameLetters(name, "Transfer-Encoding")) {
-      if (!transfer) transfer = value;
+      if (!transfer) transfer = valueAsRead(header->value);
     } else if (sameLetters(name, "Content-Type")) {
-      if (!type) type = value;
+      if (!type) type = valueAsRead(header->value);
     } else if (sameLetters(name, "Expect")) {
       if (!expect) {
-        expect = value;
-        expectLine_ = lineStart;
-        expectLineBytes_ = line.size() + 1;
+        expect = valueAsRead(header->value);
+        expectLine_ = head_.size();
+        expectLineBytes_ = line.size();
       }
     } else if (sameLetters(name, "Content-Encoding")) {
-      encoded = encoded || !(value.empty() || sameLetters(value, "identity"));
+      const std::string value = valueAsRead(header->value);
+      encoded = encoded || !sameLetters(value, "identity");
     }
+    head_.append(line);
   }
+  head_.append("\r\n");
   if (!hasBody(method)) {
     progress_ = Progress::Complete;
     return;
@@ -119,15 +185,23 @@ void RequestReader::readHead() {
     refuse(415);
     return;
   }
+  // As httplib tells them: by how the type begins, letter case counting.
   upload_ = type && type->rfind("multipart/form-data", 0) == 0;
-  const bool form = type && type->rfind("application/x-www-form-urlencoded", 0) == 0;
-  bound_ = upload_ ? bounds_.uploadBytes : form ? std::min(bounds_.formBytes, bounds_.bodyBytes) : bounds_.bodyBytes;
+  form_ = type && type->rfind("application/x-www-form-urlencoded", 0) == 0;
+  bound_ = upload_ ? bounds_.uploadBytes : form_ ? bounds_.formBytes : bounds_.bodyBytes;
   expectsContinue_ = expect && *expect == "100-continue";
-  if (transfer && sameLetters(*transfer, "chunked")) {
+  const bool chunked = transfer && sameLetters(*transfer, "chunked");
+  // The server reads a form's fields itself, from the body as it came (see BoundedServer), so a form states its
+  // length, as the app's do.
+  if (form_ && (chunked || !length)) {
+    refuse(411);
+    return;
+  }
+  if (chunked) {
     framing_ = Framing::Chunked;
   } else if (length) {
     // Read as httplib reads it, so that the length refused is the length it would read.
-    const uint64_t announced = std::strtoull(std::string(*length).c_str(), nullptr, 10);
+    const uint64_t announced = std::strtoull(length->c_str(), nullptr, 10);
     if (announced > bound_) {
       refuse(413);
       return;
@@ -138,19 +212,24 @@ void RequestReader::readHead() {
   } else {
     framing_ = Framing::ToEnd;
   }
-  if (progress_ == Progress::Reading) request_.reserve(headSize_ + (announced_ ? *announced_ : 0));
 }
 
 void RequestReader::dropExpectation() {
   if (!expectsContinue_) return;
-  request_.erase(expectLine_, expectLineBytes_);
-  headSize_ -= expectLineBytes_;
+  head_.erase(expectLine_, expectLineBytes_);
   expectsContinue_ = false;
 }
 
 void RequestReader::takeBody(const char* bytes, size_t count) {
   if (framing_ == Framing::Length) {
     const size_t used = std::min<uint64_t>(count, *announced_ - bodyBytes_);
+    if (form_) {
+      formFields_ += (bodyBytes_ == 0 && used > 0) + static_cast<size_t>(std::count(bytes, bytes + used, '&'));
+      if (formFields_ > bounds_.formFields) {
+        refuse(413);
+        return;
+      }
+    }
     append(bytes, used);
     bodyBytes_ += used;
     if (bodyBytes_ == *announced_) progress_ = Progress::Complete;
@@ -210,6 +289,16 @@ size_t RequestReader::takeChunked(const char* bytes, size_t count) {
   return used;
 }
 
-std::string RequestReader::takeRequest() { return std::exchange(request_, std::string()); }
+size_t RequestReader::heldBytes() const {
+  // A short text is kept inside the string itself.
+  const auto allocated = [](const std::string& text) {
+    return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
+  };
+  size_t held = allocated(head_) + allocated(sizeLine_) + body_.capacity() * sizeof(std::string);
+  for (const std::string& block : body_) held += allocated(block);
+  return held;
+}
+
+RequestBytes RequestReader::takeRequest() { return {std::exchange(head_, std::string()), std::exchange(body_, {})}; }
 
 }  // namespace devserver

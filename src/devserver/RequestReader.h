@@ -1,19 +1,27 @@
 // One request of the development server read as its bytes arrive, held to the server's bounds where they enter:
 // httplib itself reads a request line, a header line and a body whole, however long, so the bytes are taken
 // here first, and httplib is given the request only once all of it has come. The head is read as httplib reads
-// it (lines ending in "\n", the head ending at a line that is "\r\n" alone), and the body as httplib will take it:
-// by "Transfer-Encoding: chunked", else by "Content-Length", else to the connection's end, for the methods
-// whose body httplib reads.
+// it (lines ending in "\n", the head ending at a line that is "\r\n" alone, a header's value unescaped, the first
+// of a name counting), and the body as httplib will take it: by "Transfer-Encoding: chunked", else by
+// "Content-Length", else to the connection's end, for the methods whose body httplib reads.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "devserver/ConnectionBounds.h"
 
 namespace devserver {
+
+// A request's bytes as read: its head, and its body in blocks, each of which is allocated as its bytes come (no
+// block is moved or grown past 64 KB), so that what a request holds is what it has sent.
+struct RequestBytes {
+  std::string head;
+  std::vector<std::string> body;
+};
 
 class RequestReader {
  public:
@@ -26,25 +34,32 @@ class RequestReader {
   // Refused with no status (nothing to answer).
   Progress takeEnd();
 
-  // The status a refusal calls for: 400 (a chunk size that is none), 413 (a body past its bound), 414 (the
-  // request line), 415 (a compressed body, which httplib would inflate without a bound), 431 (a header line or
-  // the whole head); 0 for none.
+  // The status a refusal calls for: 400 (a chunk size that is none), 411 (a form that does not state its length),
+  // 413 (a body past its bound, a form of too many fields), 414 (the request line), 415 (a compressed body, which
+  // httplib would inflate without a bound), 431 (a header line or the whole head); 0 for none.
   int refusal() const { return refusal_; }
 
   bool headRead() const { return headRead_; }
-  // Once the head is read: whether the body is an upload (multipart/form-data), the length it announced, and
-  // whether the client waits for "100 Continue" before sending it.
+  // Once the head is read: whether the body is an upload (multipart/form-data) or a form, the length it
+  // announced, and whether the client waits for "100 Continue" before sending it.
   bool upload() const { return upload_; }
+  bool form() const { return form_; }
   std::optional<uint64_t> announcedBody() const { return announced_; }
   bool expectsContinue() const { return expectsContinue_; }
   // Takes the "Expect" line out of the head once the server has answered it (or the body came without waiting),
   // so that httplib does not answer it a second time.
   void dropExpectation();
 
-  size_t headBytes() const { return headRead_ ? headSize_ : request_.size(); }
+  // The head as httplib will be given it (without the lines the server does not let httplib see: "Range",
+  // "If-Range", "Accept-Encoding").
+  size_t headBytes() const { return head_.size(); }
   size_t bodyBytes() const { return bodyBytes_; }
+  // The fields httplib makes of the request: its address's query and its form body ("&" between them).
+  size_t fields() const { return queryFields_ + formFields_; }
+  // What the reader has allocated for the request so far.
+  size_t heldBytes() const;
   // The request's bytes as read, head and body; the reader keeps none.
-  std::string takeRequest();
+  RequestBytes takeRequest();
 
  private:
   enum class Framing { None, Length, Chunked, ToEnd };
@@ -56,27 +71,31 @@ class RequestReader {
   void takeBody(const char* bytes, size_t count);
   // The chunked framing over `count` bytes; how many it used.
   size_t takeChunked(const char* bytes, size_t count);
+  // Adds body bytes.
   void append(const char* bytes, size_t count);
 
   const ConnectionBounds bounds_;
   Progress progress_ = Progress::Reading;
   int refusal_ = 0;
-  std::string request_;
+  std::string head_;
+  std::vector<std::string> body_;
   // Where the head is: which line (the request line first), how far into it, the byte before.
   size_t line_ = 0;
   size_t lineBytes_ = 0;
   char last_ = 0;
   bool headRead_ = false;
-  size_t headSize_ = 0;
   // The body that follows.
   Framing framing_ = Framing::None;
   bool upload_ = false;
+  bool form_ = false;
   std::optional<uint64_t> announced_;
   bool expectsContinue_ = false;
   size_t expectLine_ = 0;
   size_t expectLineBytes_ = 0;
   size_t bound_ = 0;
   size_t bodyBytes_ = 0;
+  size_t queryFields_ = 0;
+  size_t formFields_ = 0;
   Chunk chunk_ = Chunk::SizeLine;
   std::string sizeLine_;
   uint64_t chunkLeft_ = 0;

@@ -1,8 +1,10 @@
 // The development server against clients that misbehave. It runs inside `velmo`, so what a client makes it hold
 // is the app's: requests past a bound (a request line, a header line, the whole head, a body of its kind, what
 // all connections together hold) are refused at the bound with nothing more of them read, a body nested past the
-// JSON reader's depth is refused, and clients sending slowly or nothing neither stop it answering others nor hold
-// a connection past that connection's own deadline.
+// JSON reader's depth is refused, an answer is made whole once whatever parts of it a request names, bodies
+// announced or still being sent take only the room they hold from requests that have come, and clients sending
+// slowly, nothing, or connections by the thousand neither stop it answering others nor hold a connection past that
+// connection's own deadline.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <linux/inet_diag.h>
@@ -20,6 +22,7 @@
 #include <barrier>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <future>
 #include <optional>
@@ -87,9 +90,6 @@ const std::string kRouter = "POST /forward/api/rest/router HTTP/1.1\r\nHost: 127
 const std::string kLogin = "POST /tarka.velmo.user.login HTTP/1.1\r\nHost: 127.0.0.1\r\n";
 const std::string kPost = kRouter + "Content-Type: application/octet-stream\r\n";
 
-std::string announced(const std::string& head, const char* type, size_t length) {
-  return head + "Content-Type: " + type + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
-}
 std::string jsonPost(const std::string& body) { return announced(kLogin, "application/json", body.size()) + body; }
 std::string formPost(const std::string& body) {
   return announced(kRouter, "application/x-www-form-urlencoded", body.size()) + body;
@@ -104,19 +104,18 @@ std::string chunkedOf(size_t raw) {
   return size + std::string(data, 'c') + ending;
 }
 
-// A multipart body of exactly `raw` bytes holding one file.
-std::string multipartOf(size_t raw) {
-  const std::string start =
-      "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
-      "Content-Type: image/png\r\n\r\n\x89PNG";
-  const std::string end = "\r\n--b0undary--\r\n";
-  return start + std::string(raw - start.size() - end.size(), 'p') + end;
-}
-const char* const kMultipart = "multipart/form-data; boundary=b0undary";
-
 // A JSON object whose one field nests lists to `depth` in all.
 std::string nestedJson(size_t depth) {
   return "{\"phone\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
+// Bounds whose waits no case here comes near, so that however slow the machine no connection a case keeps open
+// is ended while it runs.
+devserver::ConnectionBounds patient() {
+  devserver::ConnectionBounds bounds;
+  bounds.byteWait = 120s;
+  bounds.deadline = 120s;
+  return bounds;
 }
 
 class DevServerBoundsTest : public velmo_test::ProcessTest {
@@ -196,11 +195,18 @@ TEST_F(DevServerBoundsTest, EachBoundTakesARequestAtItAndRefusesOneJustPastIt) {
     return jsonPost(start + std::string(bytes - start.size() - end.size(), '1') + end);
   };
   const auto form = [](size_t bytes) { return formPost("phone=" + std::string(bytes - 6, '1')); };
+  const auto formOfFields = [](int count) {
+    std::string body = "f0=1";
+    for (int i = 1; i < count; ++i) body += "&f" + std::to_string(i) + "=1";
+    return formPost(body);
+  };
+  const std::string formType = "Content-Type: application/x-www-form-urlencoded\r\n";
   const auto chunked = [](size_t bytes) { return kPost + "Transfer-Encoding: chunked\r\n\r\n" + chunkedOf(bytes); };
   const auto upload = [](size_t bytes) { return announced(kRouter, kMultipart, bytes) + multipartOf(bytes); };
   constexpr size_t kBody = size_t{64} << 10;
-  constexpr size_t kForm = 8192;
+  constexpr size_t kForm = size_t{160} << 10;
   constexpr size_t kUpload = (size_t{4} << 20) + (size_t{64} << 10);
+  const std::string between = "phone=" + std::string(100000, '1');
   struct Case {
     const char* name;
     std::string request;
@@ -215,8 +221,26 @@ TEST_F(DevServerBoundsTest, EachBoundTakesARequestAtItAndRefusesOneJustPastIt) {
       {"a head past 32 KB", head(32769), 431},
       {"a JSON body of 64 KB", json(kBody), 200},
       {"a JSON body past 64 KB", json(kBody + 1), 413},
-      {"a form body of 8 KB", form(kForm), 200},
-      {"a form body past 8 KB", form(kForm + 1), 413},
+      {"a form body of 160 KB", form(kForm), 200},
+      {"a form body past 160 KB", form(kForm + 1), 413},
+      // A form may be larger than any other body but an upload (the app's contacts match); not of more fields.
+      {"a form body between the JSON bound and its own", formPost(between), 200},
+      {"a JSON body as long", jsonPost("{\"phone\":\"" + between + "\"}"), 413},
+      {"a form of 256 fields", formOfFields(256), 200},
+      {"a form of 257 fields", formOfFields(257), 413},
+      // The server reads a form's fields from its body as it came.
+      {"a form sent in chunks", kRouter + formType + "Transfer-Encoding: chunked\r\n\r\n5\r\nphone\r\n0\r\n\r\n", 411},
+      {"a form without a length", kRouter + formType + "\r\nphone=1", 411},
+      // httplib reads the first length a request names, and every header's value unescaped; so does the server.
+      {"a length within the bound named before one past it",
+       kPost + "Content-Length: 4\r\nContent-Length: 70000\r\n\r\nabcd", 200},
+      {"a length past the bound named before one within it",
+       kPost + "Content-Length: 70000\r\nContent-Length: 4\r\n\r\nabcd", 413},
+      {"a length past the bound escaped", kPost + "Content-Length: %37%30%30%30%30\r\n\r\nabcd", 413},
+      {"a form's type escaped",
+       kRouter + "Content-Type: application%2Fx-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(between.size()) + "\r\n\r\n" + between,
+       200},
       {"a chunked body of 64 KB", chunked(kBody), 200},
       {"a chunked body past 64 KB", chunked(kBody + 1), 413},
       {"an upload of 4 MB and 64 KB", upload(kUpload), 200},
@@ -272,16 +296,20 @@ TEST_F(DevServerBoundsTest, EightLargeBodiesOfEachKindAtOnceAreRefusedWithoutBei
 }
 
 // Bodies each within its kind's bound, eight of each kind at once, of the shapes that cost the server most to read:
-// together they would take more than all connections may hold, so some are refused (503) when they come to it,
-// and what the server holds stays within that bound's reach.
-TEST_F(DevServerBoundsTest, BodiesThatTogetherPassWhatAllMayHoldAreRefusedAndTheServerGoesOn) {
+// together they would take more than all connections may hold, so each is answered, or refused (503) when it
+// comes to that bound while the room is held by others, and what the server holds stays within that bound's reach.
+TEST_F(DevServerBoundsTest, BodiesThatTogetherPassWhatAllMayHoldAreHeldToItAndTheServerGoesOn) {
   start({});
   constexpr size_t kBody = size_t{64} << 10;
+  constexpr size_t kForm = size_t{160} << 10;
   constexpr size_t kUpload = (size_t{4} << 20) + (size_t{64} << 10);
-  // A form and a JSON object of as many names as fit, a JSON list of as many empty objects, and a file.
+  // A form of as many fields as may be, as long as may be, a JSON object of as many names as fit, a JSON list of as
+  // many empty objects, and a file.
   std::string form;
-  for (int i = 0; form.size() + 16 < 8192; ++i) form += "k" + std::to_string(i) + "&";
-  form.resize(8192, 'k');
+  for (int i = 0; i < 256; ++i) {
+    const std::string name = (i ? "&k" : "k") + std::to_string(i) + "=";
+    form += name + std::string(kForm / 256 - name.size(), 'v');
+  }
   std::string object = "{";
   for (int i = 0; object.size() + 16 < kBody; ++i) object += "\"k" + std::to_string(i) + "\":0,";
   object += "\"phone\":\"" + std::string(kBody - object.size() - 11, '1') + "\"}";
@@ -331,16 +359,13 @@ TEST_F(DevServerBoundsTest, BodiesThatTogetherPassWhatAllMayHoldAreRefusedAndThe
       }));
     }
   }
-  int refused = 0;
   for (size_t i = 0; i < clients.size(); ++i) {
     const int status = clients[i].get();
     SCOPED_TRACE(kinds[i / 8].name);
     EXPECT_TRUE(status == 200 || status == 503) << status;
-    refused += status == 503;
   }
-  EXPECT_GT(refused, 0) << "all of them at once are more than the server may hold";
   // What all connections may hold, 64 MB, weighs each request by what reading it costs, so the heap grows by less
-  // (26 to 34 MB seen; about 100 MB when nothing is refused).
+  // (40 to 48 MB seen; about 100 MB when nothing is held to it).
   EXPECT_LT(HeldMemory::peakGrowthKiB(), 64 << 10) << "KiB more held";
   EXPECT_TRUE(answers());
 }
@@ -438,23 +463,93 @@ TEST_F(DevServerBoundsTest, TheListeningQueueIsTheSystems) {
   EXPECT_EQ(*queue, std::min<unsigned>(systems, SOMAXCONN));
 }
 
-TEST_F(DevServerBoundsTest, PastTheMostConnectionsTheOneSendingLongestIsEnded) {
+// Past the most connections, the one whose client has kept it waiting longest for a byte is ended, once what it
+// sent is read: the oldest, which sent more since, is not.
+TEST_F(DevServerBoundsTest, PastTheMostConnectionsTheIdlestIsEnded) {
   devserver::ConnectionBounds bounds;
   bounds.connections = 16;
   start(bounds);
   std::vector<int> silent;
-  for (int i = 0; i < 20; ++i) {
+  const auto connectOne = [&] {
     const int fd = connectTo(server.port());
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(sendAll(fd, "GET /"));
     silent.push_back(fd);
-  }
+  };
+  for (int i = 0; i < 15; ++i) connectOne();
+  // What they sent is read before a request that came after them is answered.
+  ASSERT_TRUE(answers());
+  ASSERT_TRUE(sendAll(silent[0], "n"));
+  for (int i = 15; i < 20; ++i) connectOne();
   // A request that arrives whole is answered, past the bound too.
   EXPECT_TRUE(answers());
-  // The oldest made room for the four after them and for that request; the newest are still connected.
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(endedWithin(silent[i], 5s)) << i;
-  for (int i = 5; i < 20; ++i) EXPECT_FALSE(endedWithin(silent[i], 0ms)) << i;
+  // The idlest made room for the four past the bound and for that request; the others are still connected.
+  for (int i = 1; i < 6; ++i) EXPECT_TRUE(endedWithin(silent[i], 5s)) << i;
+  for (int i = 0; i < 20; ++i) {
+    if (i < 1 || i >= 6) {
+      EXPECT_FALSE(endedWithin(silent[i], 0ms)) << i;
+    }
+  }
   for (const int fd : silent) ::close(fd);
+}
+
+// Four clients keeping 1,100 connections each, made anew as fast as the server ends them, had more than half of
+// a person's requests reset: the server accepted a whole batch of connections before reading any, and made room
+// by ending the connection sending longest, however much of its request it had sent. A request that has come is
+// read and answered, however many connections come after it.
+TEST_F(DevServerBoundsTest, AFloodOfConnectionsPastTheMostEndsNoneWhoseRequestHasCome) {
+  devserver::ConnectionBounds bounds;
+  bounds.connections = 64;
+  start(bounds);
+  std::atomic<bool> done{false};
+  // Each keeps 100 connections open, one more in place of the oldest, as fast as it can.
+  std::vector<std::thread> flooders;
+  for (int i = 0; i < 4; ++i) {
+    flooders.emplace_back([&] {
+      std::deque<int> open;
+      while (!done) {
+        if (const int fd = connectTo(server.port()); fd >= 0) open.push_back(fd);
+        if (open.size() > 100) {
+          ::close(open.front());
+          open.pop_front();
+        }
+      }
+      for (const int fd : open) ::close(fd);
+    });
+  }
+  int answered = 0;
+  for (int i = 0; i < 100; ++i) answered += answers();
+  done = true;
+  for (auto& flooder : flooders) flooder.join();
+  EXPECT_EQ(answered, 100);
+}
+
+// The server keeps at most half the descriptors the process may open, whatever its own bound, so that the app keeps
+// the rest: with the process's limit at 256 when it starts, it keeps 128 connections.
+TEST_F(DevServerBoundsTest, TheConnectionsKeepToHalfTheDescriptorsTheProcessMayOpen) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit lowered = before;
+  lowered.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  start({});
+  // Its loop, which reads the limit as it begins, is serving once a request is answered.
+  const bool serving = answers();
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  ASSERT_TRUE(serving);
+  std::vector<int> open;
+  for (int i = 0; i < 160; ++i) {
+    const int fd = connectTo(server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, "GET /"));
+    open.push_back(fd);
+  }
+  // Every one of them is accepted before a request that comes after them is, and the room for it made.
+  EXPECT_TRUE(answers());
+  size_t stillOpen = 0;
+  for (const int fd : open) stillOpen += !endedWithin(fd, 0ms);
+  EXPECT_EQ(stillOpen, 127u) << "128 kept, one of them ended for the request";
+  for (const int fd : open) ::close(fd);
 }
 
 // A client that sends nothing is ended at its deadline or when it has kept the server waiting for a byte that
@@ -571,10 +666,7 @@ TEST_F(DevServerBoundsTest, EachConnectionEndsAtItsOwnDeadlineWhileOthersComeAnd
 }
 
 TEST_F(DevServerBoundsTest, AStopEndsConnectionsStillOpen) {
-  devserver::ConnectionBounds bounds;
-  bounds.byteWait = 120s;
-  bounds.deadline = 120s;
-  start(bounds);
+  start(patient());
   const int dripper = connectTo(server.port());
   ASSERT_GE(dripper, 0);
   ASSERT_TRUE(sendAll(dripper, "GET /"));
@@ -583,6 +675,127 @@ TEST_F(DevServerBoundsTest, AStopEndsConnectionsStillOpen) {
   EXPECT_EQ(stopped.wait_for(20s), std::future_status::ready);
   EXPECT_TRUE(endedWithin(dripper, 5s));
   ::close(dripper);
+}
+
+// httplib answers a "Range" itself, building every part it names in memory from the whole answer: 32 GETs of the
+// demo voice naming 2,700 parts each (no login needed) took `velmo` to 901 MiB. The server shows httplib no "Range"
+// nor "If-Range" (the app asks for no part of anything), so each is answered the whole once, and no
+// "Accept-Encoding", so no answer is compressed, another copy httplib would make.
+TEST_F(DevServerBoundsTest, AnAnswerIsMadeWholeOnceWhateverPartsOrEncodingItsRequestNames) {
+  start({});
+  const auto get = [](const std::string& path, const std::string& headers) {
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+  };
+  const std::string voice = "/files/chat/hello.amr";
+  // 2,700 parts, each the whole voice, in a header line of less than 8 KB.
+  std::string parts = "Range: bytes=0-";
+  for (int i = 1; i < 2700; ++i) parts += ",0-";
+  parts += "\r\n";
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string headers;
+  };
+  const Case cases[] = {
+      {"2,700 parts", voice, parts},
+      {"one part", voice, "Range: bytes=0-0\r\n"},
+      {"one part, if it is unchanged", voice, "Range: bytes=0-0\r\nIf-Range: \"v1\"\r\n"},
+      {"one part named in other letters", voice, "rANGE: bytes=0-0\r\n"},
+      {"a compressed page", "/", "Accept-Encoding: gzip, deflate, br\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer whole = answerTo(server.port(), get(c.path, ""));
+    ASSERT_EQ(whole.status, 200);
+    ASSERT_FALSE(whole.body.empty());
+    const Answer asked = answerTo(server.port(), get(c.path, c.headers));
+    EXPECT_EQ(asked.status, 200);
+    EXPECT_TRUE(asked.body == whole.body) << asked.body.size() << " bytes for " << whole.body.size();
+    EXPECT_EQ(asked.head.find("Content-Encoding"), std::string::npos) << asked.head;
+  }
+  HeldMemory::start();
+  std::vector<std::future<Answer>> clients;
+  for (int i = 0; i < 32; ++i) {
+    clients.push_back(std::async(std::launch::async, [&] { return answerTo(server.port(), get(voice, parts)); }));
+  }
+  const size_t voiceBytes = answerTo(server.port(), get(voice, "")).body.size();
+  for (auto& client : clients) {
+    const Answer answer = client.get();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body.size(), voiceBytes);
+  }
+  EXPECT_LT(HeldMemory::peakGrowthKiB(), 16 << 10) << "KiB more held";
+  EXPECT_TRUE(answers());
+}
+
+// About 50 clients announcing bodies they never sent had the room of what all connections may hold to themselves
+// (it counted what was announced, weighed), and 217 of 219 other requests were refused 503, the app's login among
+// them. What a connection sending its request holds is counted as the bytes it has sent: requests that come whole
+// are answered, however much others announce, and the announcers are not refused either.
+TEST_F(DevServerBoundsTest, BodiesAnnouncedAndNeverSentTakeNoRoomFromRequestsThatCome) {
+  start(patient());
+  constexpr size_t kUpload = (size_t{4} << 20) + (size_t{64} << 10);
+  // Uploads announcing more than all may hold, then JSON bodies ever shorter, so that what they announce, however
+  // weighed, fills the room to its last few kilobytes.
+  std::vector<std::string> heads;
+  for (int i = 0; i < 16; ++i)
+    heads.push_back(announced(kRouter, kMultipart, kUpload) + multipartOf(kUpload).substr(0, 512));
+  for (int i = 0; i < 8; ++i) heads.push_back(announced(kLogin, "application/json", 65536) + "{\"phone\":");
+  for (int i = 0; i < 10; ++i) heads.push_back(announced(kLogin, "application/json", 4096) + "{\"phone\":");
+  for (int i = 0; i < 30; ++i) heads.push_back(announced(kLogin, "application/json", 2) + "{");
+  std::vector<int> announcers;
+  for (const auto& head : heads) {
+    const int fd = connectTo(server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, head));
+    announcers.push_back(fd);
+  }
+  // Eight clients at once, as many as the app opens, 25 requests each of the size of the app's login.
+  const std::string request = formPost("phone=13800000000&password=" + std::string(300, 'p'));
+  std::vector<std::future<int>> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(std::async(std::launch::async, [&] {
+      int answered = 0;
+      for (int j = 0; j < 25; ++j) answered += statusOf(server.port(), request) == 200;
+      return answered;
+    }));
+  }
+  for (auto& client : clients) EXPECT_EQ(client.get(), 25);
+  size_t ended = 0;
+  for (const int fd : announcers) ended += endedWithin(fd, 0ms);
+  EXPECT_EQ(ended, 0u) << "announcers refused";
+  for (const int fd : announcers) ::close(fd);
+}
+
+// A request that has come whole is not refused while requests still being sent hold the room: those holding most
+// (the longest-sending of equals) are ended (503) until it has its room, and no more of them.
+TEST_F(DevServerBoundsTest, ARequestThatHasComeEndsRequestsStillBeingSentToHaveItsRoom) {
+  devserver::ConnectionBounds bounds = patient();
+  bounds.heldBytes = size_t{1} << 20;
+  bounds.answerBytes = size_t{128} << 10;
+  start(bounds);
+  // Fifteen bodies of 64 KB sent but for their last byte: together they hold nearly all the room.
+  const std::string body = "{\"phone\":\"" + std::string(65536 - 12, '1') + "\"}";
+  std::vector<int> sending;
+  for (int i = 0; i < 15; ++i) {
+    const int fd = connectTo(server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, jsonPost(body).substr(0, jsonPost(body).size() - 1)));
+    sending.push_back(fd);
+  }
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(answers()) << i;
+  std::vector<int> refused;
+  for (size_t i = 0; i < sending.size(); ++i) {
+    pollfd watched{sending[i], POLLIN, 0};
+    if (::poll(&watched, 1, 0) == 1) {
+      EXPECT_EQ(answerStatus(sending[i]), 503) << i;
+      refused.push_back(static_cast<int>(i));
+    }
+  }
+  ASSERT_FALSE(refused.empty()) << "the requests that came had the room of some still being sent";
+  EXPECT_EQ(refused.front(), 0) << "the longest-sending first";
+  EXPECT_LT(refused.size(), sending.size() / 2) << "no more than made the room";
+  for (const int fd : sending) ::close(fd);
 }
 
 }  // namespace

@@ -95,6 +95,48 @@ int statusOf(int port, const std::string& request) {
   return status;
 }
 
+Answer wholeAnswer(int fd) {
+  Answer answer;
+  std::string bytes;
+  char buffer[65536];
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd watched{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) return answer;
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0) return answer;
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  const size_t end = bytes.find("\r\n\r\n");
+  if (end == std::string::npos || std::sscanf(bytes.c_str(), "HTTP/1.1 %d", &answer.status) != 1) return answer;
+  answer.head = bytes.substr(0, end + 4);
+  answer.body = bytes.substr(end + 4);
+  return answer;
+}
+
+Answer answerTo(int port, const std::string& request) {
+  const int fd = connectTo(port);
+  if (fd < 0) return {};
+  sendAll(fd, request);
+  Answer answer = wholeAnswer(fd);
+  ::close(fd);
+  return answer;
+}
+
+std::string multipartOf(size_t raw) {
+  const std::string start =
+      "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
+      "Content-Type: image/png\r\n\r\n\x89PNG";
+  const std::string end = "\r\n--b0undary--\r\n";
+  return start + std::string(raw - start.size() - end.size(), 'p') + end;
+}
+
+std::string announced(const std::string& head, const char* type, size_t length) {
+  return head + "Content-Type: " + type + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
 Flood flood(int port, const std::string& head, const std::string& filler, size_t most) {
   Flood result;
   const int fd = connectTo(port);

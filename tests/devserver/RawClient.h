@@ -23,6 +23,22 @@ int answerStatus(int fd, std::string* head = nullptr);
 // The status a whole request gets on a connection of its own.
 int statusOf(int port, const std::string& request);
 
+// An answer as it came: its status (0 for none), its head up to its blank line and what followed, up to the
+// connection's end (the server ends a connection once it has answered), within a few seconds.
+struct Answer {
+  int status = 0;
+  std::string head;
+  std::string body;
+};
+Answer wholeAnswer(int fd);
+Answer answerTo(int port, const std::string& request);
+
+// A multipart body of exactly `raw` bytes holding one file, parted by kMultipart's boundary.
+std::string multipartOf(size_t raw);
+inline constexpr const char* kMultipart = "multipart/form-data; boundary=b0undary";
+// `head`'s request line and headers with a type and a length, and the head's end.
+std::string announced(const std::string& head, const char* type, size_t length);
+
 // A client that sends `head` and then `filler` over and over, up to `most` bytes in all, stopping as soon as the
 // server answers or stops taking them.
 struct Flood {
