@@ -9,6 +9,7 @@
 #include <numbers>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/chat/VoiceConverter.h"
 #include "devserver/DevServerState.h"
@@ -121,7 +122,9 @@ void addChatFileRoutes(RouteTable& server, ServerState& state) {
       response.status = 404;
       return;
     }
-    response.set_content(bytes, mediaTypeOf(extension));
+    // Moved, not copied: a chat file may be a few megabytes, and the server's bounds count the answer once.
+    response.set_header("Content-Type", mediaTypeOf(extension));
+    response.body = std::move(bytes);
   });
 }
 

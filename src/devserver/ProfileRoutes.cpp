@@ -126,12 +126,13 @@ void addAvatarRoutes(RouteTable& server, ServerState& state) {
                    if (folder) file = avatarFile(*folder, userId);
                  }
                }
-               const auto avatar = file ? readAvatar(*file) : std::nullopt;
+               auto avatar = file ? readAvatar(*file) : std::nullopt;
                if (!avatar) {
                  response.status = 404;
                  return;
                }
-               response.set_content(*avatar, chatFileKind(*avatar) == "png" ? "image/png" : "image/jpeg");
+               response.set_header("Content-Type", chatFileKind(*avatar) == "png" ? "image/png" : "image/jpeg");
+               response.body = std::move(*avatar);
              });
 }
 
