@@ -49,9 +49,10 @@ class DevServer {
   void setConnectionBounds(const ConnectionBounds& bounds);
 
   // Where what people did to the demo world is kept, so a later server started on the same directory answers
-  // with it: the accounts registered, the passwords set (as salted hashes), the profile edits and avatars, the
-  // friendships and the open friend requests, the merchants recommended and followed, and the messaging service's
-  // conversations. None by default (kept in memory only). Before start().
+  // with it: the accounts registered, the passwords set (as salted hashes), the profile edits and avatars, the chat
+  // photos and voice messages uploaded, the friendships and the open friend requests, the merchants recommended and
+  // followed, and the messaging service's conversations. None by default (kept in memory only; the uploads in a
+  // private folder of the server's own). Before start().
   void setDataDirectory(std::filesystem::path directory);
 
   // Who a user of the demo world is, as other phones see them: the name shown (an account's nickname with its
