@@ -49,10 +49,13 @@ constexpr size_t kWorthEnding = 256;
 // Connections accepted in a turn of the loop: the ones accepted are read before the next many are, so that a
 // flood of connections does not make room by ending one whose request has come but was not read yet.
 constexpr int kAcceptsATurn = 64;
-// Once its answer is out, a connection is read to its end for a moment before it is closed: closing one with
-// bytes unread would reset it, and a client still sending (one refused mid-body) would lose the answer.
+// Once its answer is out, a connection is read to its end before it is closed, until its client has been silent
+// for a moment: closing one with bytes unread would reset it, and a client still sending (one refused mid-body, an
+// upload past its bound that did not wait for "100 Continue") would lose the answer. What is read is thrown away
+// as it comes, so it costs no memory; the connection's deadline still ends it, and so does more than an upload's
+// worth of bytes.
 constexpr std::chrono::milliseconds kDrainTime{1000};
-constexpr size_t kMostDrained = size_t{1} << 20;
+constexpr size_t kMostDrained = size_t{16} << 20;
 
 const char* reasonOf(int status) {
   switch (status) {
@@ -756,7 +759,11 @@ void BoundedServer::Loop::drain(uint64_t id, Connection& connection) {
   for (;;) {
     const ssize_t received = ::recv(connection.socket, bytes, sizeof bytes, 0);
     if (received < 0 && errno == EINTR) continue;
-    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      connection.drainUntil = Clock::now() + kDrainTime;
+      schedule(id, connection);
+      return;
+    }
     if (received <= 0) break;
     connection.drained += static_cast<size_t>(received);
     if (connection.drained > kMostDrained) break;
