@@ -27,6 +27,7 @@
 #include "platform/runtime/Process.h"
 #include "platform/settings/Settings.h"
 #include "platform/text/Base64.h"
+#include "support/FieldPosts.h"
 
 extern char** environ;
 
@@ -46,7 +47,7 @@ double statusMiB(pid_t pid, const char* field) {
   return 0;
 }
 
-enum class Body { Form, Json, Multipart };
+using velmo_test::Body;
 
 // One request on a connection of its own (the server answers one a connection); whether an answer came, and
 // its body.
@@ -54,20 +55,7 @@ bool post(int port, const std::string& path, const Json& fields, Body body, cons
           const std::string& file, const char* part, std::string& answer) {
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(30, 0);
-  httplib::Headers headers;
-  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-  httplib::Result result = [&] {
-    if (body == Body::Json) return client.Post(path, headers, fields.dump(), "application/json");
-    if (body == Body::Multipart) {
-      httplib::MultipartFormDataItems items;
-      for (const auto& [name, value] : fields.items()) items.push_back({name, value.get<std::string>(), "", ""});
-      if (!file.empty()) items.push_back({part, file, "photo.jpg", "image/jpeg"});
-      return client.Post(path, headers, items);
-    }
-    httplib::Params form;
-    for (const auto& [name, value] : fields.items()) form.emplace(name, value.get<std::string>());
-    return client.Post(path, headers, form);
-  }();
+  httplib::Result result = velmo_test::postFields(client, path, fields, body, token, file, part);
   if (!result) return false;
   answer = result->body;
   return true;
@@ -274,7 +262,9 @@ int main() {
   ::close(input[1]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  std::printf("RATIO velmo's peak memory through the floods / after its launch: %.2f (target none)\n", peak / launched);
+  // Two 4 MB bodies read at once and the derivations' memory come on top of the launch; the README states the peak.
+  std::printf("RATIO velmo's peak memory through the floods / after its launch: %.2f (target <= 3)\n",
+              peak / launched);
   fs::remove_all(work, ec);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -30,6 +30,7 @@
 #include "platform/json/JsonParse.h"
 #include "platform/settings/Settings.h"
 #include "platform/text/Base64.h"
+#include "support/FieldPosts.h"
 #include "support/TestProcess.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -71,26 +72,13 @@ Json portalFields(const std::string& device) {
 
 // How a request's fields travel: a form, a JSON body, or the text parts of an upload (with the file `upload` as
 // its part `part` when there is one).
-enum class Body { Form, Json, Multipart };
+using velmo_test::Body;
 
 // Posts the fields with the login token, once more when the connection was ended under it (a keep-alive
 // connection lives 30 s); the reply as JSON, null for none.
 Json post(httplib::Client& client, const std::string& path, const Json& fields, Body body = Body::Form,
           const std::string& token = {}, const std::string& upload = {}, const char* part = "file") {
-  httplib::Headers headers;
-  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-  auto send = [&]() {
-    if (body == Body::Json) return client.Post(path, headers, fields.dump(), "application/json");
-    if (body == Body::Multipart) {
-      httplib::MultipartFormDataItems items;
-      for (const auto& [name, value] : fields.items()) items.push_back({name, value.get<std::string>(), "", ""});
-      if (!upload.empty()) items.push_back({part, upload, "photo.jpg", "image/jpeg"});
-      return client.Post(path, headers, items);
-    }
-    httplib::Params form;
-    for (const auto& [name, value] : fields.items()) form.emplace(name, value.get<std::string>());
-    return client.Post(path, headers, form);
-  };
+  auto send = [&] { return velmo_test::postFields(client, path, fields, body, token, upload, part); };
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (auto result = send()) {
       auto reply = platform::parseJson(result->body);

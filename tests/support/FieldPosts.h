@@ -1,0 +1,33 @@
+// A request's fields posted to the development server the ways the app encodes them: a form, a JSON body or a
+// multipart body with an optional file part. Header-only, so that the benchmarks post as the tests do.
+#pragma once
+
+#include <httplib.h>
+
+#include <string>
+
+#include "platform/json/Json.h"
+
+namespace velmo_test {
+
+enum class Body { Form, Json, Multipart };
+
+// Posts the fields (each a text) with the login token when there is one; `upload` goes as the part `part`.
+inline httplib::Result postFields(httplib::Client& client, const std::string& path, const platform::Json& fields,
+                                  Body body, const std::string& token = {}, const std::string& upload = {},
+                                  const char* part = "file") {
+  httplib::Headers headers;
+  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+  if (body == Body::Json) return client.Post(path, headers, fields.dump(), "application/json");
+  if (body == Body::Multipart) {
+    httplib::MultipartFormDataItems items;
+    for (const auto& [name, value] : fields.items()) items.push_back({name, value.get<std::string>(), "", ""});
+    if (!upload.empty()) items.push_back({part, upload, "photo.jpg", "image/jpeg"});
+    return client.Post(path, headers, items);
+  }
+  httplib::Params form;
+  for (const auto& [name, value] : fields.items()) form.emplace(name, value.get<std::string>());
+  return client.Post(path, headers, form);
+}
+
+}  // namespace velmo_test
