@@ -19,7 +19,8 @@ endif()
 # history of its own to go by).
 set(long_suites
     "ManualAndRealClock/ProgramRoomFlickTest=40" "ProgramHugeWebPageTest=30" "KeptWorldTest=20"
-    "ProgramTerminalLinesTest=12" "ProgramFirstRunTest=12" "DevServerBoundsTest=8")
+    "ProgramTerminalLinesTest=12" "ProgramFirstRunTest=12" "KeptFieldsTest=16" "WhatRequestsLeaveTest=14"
+    "WebViewTest=10" "DevServerBoundsTest=8")
 
 string(REPLACE "\n" ";" lines "${listing}")
 set(content "")
