@@ -65,20 +65,20 @@ void printHelp(const std::filesystem::path& bundle) {
     port = defaultServerPort();
   }
   std::cout << kUsage << "options:\n"
-            << "  --home DIR      the app's container, with the development server's kept world (default: "
-            << defaultHome().string() << ")\n"
+            << "  --home DIR      the app's container, with the development server's kept world\n"
+            << "                  (default: " << defaultHome().string() << ")\n"
             << "  --device FILE   the device profile (default: "
             << (std::filesystem::path(VELMO_SOURCE_DIR) / "devices" / "default.json").string() << ")\n"
-            << "  --server URL    an http:// or https:// server for every host (default: the embedded development\n"
-            << "                  server, on 127.0.0.1)\n"
+            << "  --server URL    an http:// or https:// server for every host, instead of the embedded development "
+               "server\n"
             << "  --port N        the embedded server's port, 0 for any free one (default: "
-            << (port == 0 ? std::string("any free port") : std::to_string(port)) << ", the setting DEV_SERVER_PORT or\n"
-            << "                  the environment's VELMO_DEV_SERVER_PORT)\n"
+            << (port == 0 ? std::string("any free port") : std::to_string(port)) << ", from the setting\n"
+            << "                  DEV_SERVER_PORT or the environment's VELMO_DEV_SERVER_PORT)\n"
             << "  --script FILE   the commands of a file instead of standard input; it stops at the first that fails\n"
             << "  --keep-going    with --script: go on past a command that fails\n"
             << "  --fast          the manual clock: wait moves time on at once, and nothing moves between lines\n"
-            << "  --verbose       the console log on standard error too (it is always in the home's\n"
-            << "                  Library/Logs/console.log)\n"
+            << "  --verbose       the console log on standard error too (it is always in the home's "
+               "Library/Logs/console.log)\n"
             << "Commands are read one a line; help lists them, quit ends the program.\n";
 }
 

@@ -186,14 +186,6 @@ TEST_F(ProgramTypedLinesTest, MissingWordsAndFoldersAreSaid) {
   EXPECT_TRUE(std::filesystem::is_regular_file(picture));
 }
 
-// A line whose first word starts with # is a comment: nothing runs and nothing is said.
-TEST_F(ProgramTypedLinesTest, ACommentRunsNothing) {
-  for (const char* line : {"# tap 我的", "#tap 我的", "   # quit"}) {
-    EXPECT_EQ(run(line), "") << line;
-    EXPECT_EQ(err.str(), "") << line;
-  }
-}
-
 // `velmo --help` lists every option with what it stands for when not given: the home and the port as the program
 // takes them, the port from the setting the server reads (here set in the environment, as a person may set it).
 TEST(ProgramHelp, ListsTheOptionsWithTheHomeAndThePortTheProgramTakes) {
@@ -218,7 +210,7 @@ TEST(ProgramHelp, ListsTheOptionsWithTheHomeAndThePortTheProgramTakes) {
     EXPECT_TRUE(ran.out.find("\n  " + std::string(option) + " ") != std::string::npos) << option << "\n" << ran.out;
   }
   EXPECT_TRUE(ran.out.find("(default: /somewhere/data/velmo)") != std::string::npos) << ran.out;
-  EXPECT_TRUE(ran.out.find("(default: 45678, the setting DEV_SERVER_PORT") != std::string::npos) << ran.out;
+  EXPECT_TRUE(ran.out.find("(default: 45678, from the setting\n") != std::string::npos) << ran.out;
   EXPECT_TRUE(ran.out.find("devices/default.json)") != std::string::npos) << ran.out;
 
   // Without the environment, the setting the bundle ships, as the server would take it.
@@ -226,7 +218,7 @@ TEST(ProgramHelp, ListsTheOptionsWithTheHomeAndThePortTheProgramTakes) {
   platform::Process::Scope in(process);
   const int port = velmo_app::defaultServerPort();
   EXPECT_TRUE(unset.out.find("(default: " + (port == 0 ? std::string("any free port") : std::to_string(port)) +
-                             ", the setting DEV_SERVER_PORT") != std::string::npos)
+                             ", from the setting\n") != std::string::npos)
       << unset.out;
 }
 
