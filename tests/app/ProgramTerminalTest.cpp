@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,67 +131,69 @@ class VelmoAtATerminal {
   size_t seen_ = 0;
 };
 
+// Each case on a home that has seen the guide, from the program's first screen on.
 class ProgramTerminalTest : public velmo_test::ProgramFixture {
  protected:
+  void SetUp() override {
+    seenTheGuide();
+    velmo = std::make_unique<VelmoAtATerminal>(home);
+    ASSERT_TRUE(velmo->started());
+    ASSERT_TRUE(velmo->waitFor("TabBarButton")) << velmo->printed();
+  }
   static bool holdsAnEscape(const std::string& text) { return text.find('\x1b') != std::string::npos; }
+
+  // Ended before the fixture removes the home.
+  std::unique_ptr<VelmoAtATerminal> velmo;
 };
 
 // The arrow key that repeats a line at a shell sends ESC [ A, and a pasted sequence can clear the screen: echoed
 // in a refusal, each comes back escaped, and the terminal shows it as text. Seconds are read as a person writes them.
 TEST_F(ProgramTerminalTest, WhatIsTypedComesBackEscapedAndSecondsArePlainDigits) {
-  seenTheGuide();
-  VelmoAtATerminal velmo(home);
-  ASSERT_TRUE(velmo.started());
-  ASSERT_TRUE(velmo.waitFor("TabBarButton")) << velmo.printed();
-  velmo.type("\x1b[A\n");
-  EXPECT_TRUE(velmo.waitFor("unknown command \\x1b[A; `help` lists them")) << velmo.printed();
-  velmo.type("tap \x1b[2J\x1b[H\n");
-  EXPECT_TRUE(velmo.waitFor("cannot: no visible view shows \"\\x1b[2J\\x1b[H\"")) << velmo.printed();
+  velmo->type("\x1b[A\n");
+  EXPECT_TRUE(velmo->waitFor("unknown command \\x1b[A; `help` lists them")) << velmo->printed();
+  velmo->type("tap \x1b[2J\x1b[H\n");
+  EXPECT_TRUE(velmo->waitFor("cannot: no visible view shows \"\\x1b[2J\\x1b[H\"")) << velmo->printed();
   for (const char* value : {"1e3", "0x10"}) {
-    velmo.type(std::string("wait ") + value + "\n");
+    velmo->type(std::string("wait ") + value + "\n");
     EXPECT_TRUE(
-        velmo.waitFor("cannot: wait takes plain decimal seconds from 0 to 3600 (digits with an optional "
-                      "fraction, as 5 or 0.5), not " +
-                      std::string(value)))
-        << velmo.printed();
+        velmo->waitFor("cannot: wait takes plain decimal seconds from 0 to 3600 (digits with an optional "
+                       "fraction, as 5 or 0.5), not " +
+                       std::string(value)))
+        << velmo->printed();
   }
-  velmo.type("quit\n");
-  EXPECT_EQ(velmo.waitForEnd(std::chrono::seconds(60)), 0) << velmo.printed();
-  EXPECT_FALSE(holdsAnEscape(velmo.printed())) << velmo.printed();
+  velmo->type("quit\n");
+  EXPECT_EQ(velmo->waitForEnd(std::chrono::seconds(60)), 0) << velmo->printed();
+  EXPECT_FALSE(holdsAnEscape(velmo->printed())) << velmo->printed();
 }
 
 // Ctrl-C during a long wait ends the wait, not the program, which answers the next command; a quit typed during a
 // wait ends the program at once. Either comes long before the ten minutes asked for.
 TEST_F(ProgramTerminalTest, CtrlCEndsAWaitAndQuitEndsTheProgramAtOnce) {
-  seenTheGuide();
-  VelmoAtATerminal velmo(home);
-  ASSERT_TRUE(velmo.started());
-  ASSERT_TRUE(velmo.waitFor("TabBarButton")) << velmo.printed();
+  velmo->type("wait 600\n");
+  ASSERT_TRUE(velmo->waitFor("the app runs for 600 s; quit or Ctrl-C ends the wait sooner")) << velmo->printed();
+  // A line typed ahead during the wait is dropped at Ctrl-C, as the terminal drops what it holds.
+  const size_t before = velmo->printed().size();
+  velmo->type("screens\n\x03");
+  EXPECT_TRUE(velmo->waitFor("Ctrl-C: the command waits no more")) << velmo->printed();
+  EXPECT_TRUE(velmo->waitFor("TabBarButton")) << "the wait's screen\n" << velmo->printed();
+  velmo->type("help\n");
+  EXPECT_TRUE(velmo->waitFor("help | quit")) << "the program went on\n" << velmo->printed();
+  EXPECT_FALSE(velmo->printed().substr(before).find("LoginViewController") != std::string::npos)
+      << "the line typed ahead did not run\n"
+      << velmo->printed();
 
-  velmo.type("wait 600\n");
-  ASSERT_TRUE(velmo.waitFor("the app runs for 600 s; quit or Ctrl-C ends the wait sooner")) << velmo.printed();
-  velmo.type("\x03");
-  EXPECT_TRUE(velmo.waitFor("Ctrl-C: the command waits no more (Ctrl-C at the prompt ends velmo)")) << velmo.printed();
-  EXPECT_TRUE(velmo.waitFor("TabBarButton")) << "the wait's screen\n" << velmo.printed();
-  velmo.type("screens\n");
-  EXPECT_TRUE(velmo.waitFor("LoginViewController")) << "the program went on\n" << velmo.printed();
-
-  velmo.type("wait 600\n");
-  ASSERT_TRUE(velmo.waitFor("the app runs for 600 s")) << velmo.printed();
-  velmo.type("quit\n");
-  EXPECT_EQ(velmo.waitForEnd(std::chrono::seconds(60)), 0) << velmo.printed();
+  velmo->type("wait 600\n");
+  ASSERT_TRUE(velmo->waitFor("the app runs for 600 s")) << velmo->printed();
+  velmo->type("quit\n");
+  EXPECT_EQ(velmo->waitForEnd(std::chrono::seconds(60)), 0) << velmo->printed();
 }
 
 // At the prompt, Ctrl-C ends the program, as it ends any at a shell, with the status that says so.
 TEST_F(ProgramTerminalTest, CtrlCAtThePromptEndsTheProgram) {
-  seenTheGuide();
-  VelmoAtATerminal velmo(home);
-  ASSERT_TRUE(velmo.started());
-  ASSERT_TRUE(velmo.waitFor("TabBarButton")) << velmo.printed();
-  velmo.type("screens\n");
-  ASSERT_TRUE(velmo.waitFor("LoginViewController")) << velmo.printed();
-  velmo.type("\x03");
-  EXPECT_EQ(velmo.waitForEnd(std::chrono::seconds(60)), 128 + SIGINT) << velmo.printed();
+  velmo->type("screens\n");
+  ASSERT_TRUE(velmo->waitFor("LoginViewController")) << velmo->printed();
+  velmo->type("\x03");
+  EXPECT_EQ(velmo->waitForEnd(std::chrono::seconds(60)), 128 + SIGINT) << velmo->printed();
 }
 
 }  // namespace
