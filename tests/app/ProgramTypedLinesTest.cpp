@@ -45,8 +45,8 @@ class ProgramTypedLinesTest : public velmo_test::ProgramFixture {
 // The blanks a line ends with are no part of its last word: each of these ran as if they were not there.
 TEST_F(ProgramTypedLinesTest, TheBlanksThatEndALineAreNoPartOfItsArguments) {
   for (const char* line : {"wait 1 ", "wait 1\t", "network wifi ", "network cellular  ", "network wifi\t", "tap 发现 ",
-                           "tap 发现 1 ", "tap 我的\t", "screens ", "proximity far ", "contacts allow ", "mic tone ",
-                           "wifi Velmo-Cafe d4:ee:07:5a:10:01 ", "open LoginViewController "}) {
+                           "tap 发现 1 ", "swipe up ", "tap 我的\t", "screens ", "proximity far ", "contacts allow ",
+                           "mic tone ", "wifi Velmo-Cafe d4:ee:07:5a:10:01 ", "open LoginViewController "}) {
     run(line);
     EXPECT_EQ(err.str(), "") << "[" << line << "]";
   }
