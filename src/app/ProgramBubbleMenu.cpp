@@ -18,8 +18,8 @@ namespace velmo_app {
 namespace {
 
 // The middle of what shows of the view, in its own coordinates: its bounds within those of every view it lies in,
-// where a touch can reach it. A bubble taller than the screen shows only a part, and its own middle may lie outside
-// the list that holds it. None when nothing of it shows.
+// where a touch can reach it. A bubble taller than the screen shows only some of itself, and its own middle may lie
+// outside the list that holds it. None when nothing of it shows.
 std::optional<ui::Point> middleOfWhatShows(ui::View& view) {
   ui::Rect shown = view.convertRect(view.bounds(), nullptr);
   for (auto holder = view.superview(); holder; holder = holder->superview()) {

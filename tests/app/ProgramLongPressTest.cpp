@@ -1,4 +1,4 @@
-// The long press of `velmo` where a finger would press: on the part of a view that shows.
+// The long press of `velmo` where a finger would press: on what shows of a view.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +15,7 @@ namespace {
 class ProgramLongPressTest : public velmo_test::ProgramFixture {};
 
 // A peer's text long enough that its bubble is taller than the screen: its middle lies below what the list shows, and
-// the press lands on the part that shows, opening the bubble's menu, whose 复制 copies that very text.
+// the press lands on what shows of it, opening the bubble's menu, whose 复制 copies that very text.
 TEST_F(ProgramLongPressTest, ABubbleTallerThanTheScreenIsPressedWhereItShows) {
   seenTheGuide();
   start();

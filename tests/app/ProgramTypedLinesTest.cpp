@@ -42,7 +42,7 @@ class ProgramTypedLinesTest : public velmo_test::ProgramFixture {
   std::string printed() const { return out.str() + err.str(); }
 };
 
-// The blanks a line ends with are no part of its last word: each of these ran as if they were not there.
+// The blanks a line ends with do not belong to its last word: each of these ran as if they were not there.
 TEST_F(ProgramTypedLinesTest, TheBlanksThatEndALineAreNoPartOfItsArguments) {
   for (const char* line : {"wait 1 ", "wait 1\t", "network wifi ", "network cellular  ", "network wifi\t", "tap 发现 ",
                            "tap 发现 1 ", "swipe up ", "tap 我的\t", "screens ", "proximity far ", "contacts allow ",
