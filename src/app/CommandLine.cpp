@@ -12,6 +12,7 @@
 
 #include "app/Program.h"
 #include "platform/fs/FileManager.h"
+#include "platform/runtime/Process.h"
 
 namespace velmo_app {
 
@@ -46,6 +47,41 @@ bool writableHome(const std::filesystem::path& home, std::string& why) {
   return written;
 }
 
+// The home when --home is not given: "velmo" in the user's data folder.
+std::filesystem::path defaultHome() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  return data && *data ? std::filesystem::path(data) / "velmo"
+                       : std::filesystem::path(home ? home : ".") / ".local" / "share" / "velmo";
+}
+
+// The options with what each stands for when it is not given: the home and the port as this program would take
+// them now, the port from the same setting the server reads.
+void printHelp(const std::filesystem::path& bundle) {
+  int port = 0;
+  {
+    platform::Process settings({{}, bundle, platform::ClockKind::Real});
+    platform::Process::Scope in(settings);
+    port = defaultServerPort();
+  }
+  std::cout << kUsage << "options:\n"
+            << "  --home DIR      the app's container, with the development server's kept world\n"
+            << "                  (default: " << defaultHome().string() << ")\n"
+            << "  --device FILE   the device profile (default: "
+            << (std::filesystem::path(VELMO_SOURCE_DIR) / "devices" / "default.json").string() << ")\n"
+            << "  --server URL    an http:// or https:// server for every host, instead of the embedded development "
+               "server\n"
+            << "  --port N        the embedded server's port, 0 for any free one (default: "
+            << (port == 0 ? std::string("any free port") : std::to_string(port)) << ", from the setting\n"
+            << "                  DEV_SERVER_PORT or the environment's VELMO_DEV_SERVER_PORT)\n"
+            << "  --script FILE   the commands of a file instead of standard input; it stops at the first that fails\n"
+            << "  --keep-going    with --script: go on past a command that fails\n"
+            << "  --fast          the manual clock: wait moves time on at once, and nothing moves between lines\n"
+            << "  --verbose       the console log on standard error too (it is always in the home's "
+               "Library/Logs/console.log)\n"
+            << "Commands are read one a line; help lists them, quit ends the program.\n";
+}
+
 bool httpUrl(const std::string& url) {
   for (const std::string scheme : {"http://", "https://"}) {
     if (url.starts_with(scheme) && url.size() > scheme.size() && url[scheme.size()] != '/' &&
@@ -72,7 +108,7 @@ int runVelmo(int argc, char** argv) {
     } else if (arg == "--keep-going") {
       keepGoing = true;
     } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      printHelp(options.bundle);
       return 0;
     } else if (arg == "--home" || arg == "--device" || arg == "--server" || arg == "--script" || arg == "--bundle" ||
                arg == "--port") {
@@ -110,12 +146,7 @@ int runVelmo(int argc, char** argv) {
     std::cerr << "--keep-going goes with --script\n";
     return 2;
   }
-  if (options.home.empty()) {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    options.home = data && *data ? std::filesystem::path(data) / "velmo"
-                                 : std::filesystem::path(home ? home : ".") / ".local" / "share" / "velmo";
-  }
+  if (options.home.empty()) options.home = defaultHome();
   if (std::string why; !writableHome(options.home, why)) {
     std::cerr << "cannot keep the app's files in " << options.home << ": " << why << "\n";
     return 1;
@@ -138,9 +169,9 @@ int runVelmo(int argc, char** argv) {
     program->run(std::cin);
     return 0;
   }
-  // The standard input outlives everything; the reader only borrows it.
-  program->runInteractive(std::shared_ptr<std::istream>(&std::cin, [](std::istream*) {}));
-  return 0;
+  // The standard input outlives everything; the reader only borrows it. Ctrl-C at the prompt ends the program
+  // with the status of a program Ctrl-C ended (128 + SIGINT).
+  return program->runInteractive(std::shared_ptr<std::istream>(&std::cin, [](std::istream*) {})) ? 0 : 130;
 }
 
 }  // namespace velmo_app

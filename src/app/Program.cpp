@@ -1,7 +1,14 @@
 #include "app/Program.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -9,10 +16,12 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/ProgramParts.h"
 #include "chat/ChatLibrary.h"
+#include "chatkit/XHVoiceCommonHelper.h"
 #include "core/storage/VelmoChatModel.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
@@ -67,7 +76,8 @@ const char* const kHelp =
     "  hold #ID SECONDS [out]      keep a finger on a control while the app runs SECONDS (0 to 3600), then\n"
     "                              lift it; with out it slides off the control first (a hold-to-talk cancel)\n"
     "  pan #ID DX DY               drag the view (a map) by DX, DY points\n"
-    "  wait SECONDS                let the app run (0 to 3600 seconds)\n"
+    "  wait SECONDS                let the app run SECONDS (0 to 3600, as 5 or 0.5); at a terminal, quit or\n"
+    "                              Ctrl-C ends it sooner\n"
     "  open SCREEN_CLASS           push a screen by its class name on the shown navigation stack\n"
     "  screens                     the class names open takes\n"
     "  push {JSON payload}         deliver a remote notification\n"
@@ -97,13 +107,42 @@ const char* const kHelp =
     "  peer USER friend 0|-1|-2|9 [TEXT]    another user asks, accepts or refuses the logged-in user's\n"
     "                              request, or ends the friendship; the server records it\n"
     "  peer system logout          the service says the account has logged in on another phone\n"
+    "  # TEXT                      a comment: a line whose first word starts with # is not run\n"
     "  help | quit\n"
     "options: --home DIR  --device FILE  --server URL  --port N  --script FILE  --keep-going  --fast  --verbose\n";
 
 std::string rest(std::istringstream& words) {
   std::string text;
   std::getline(words >> std::ws, text);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
   return text;
+}
+
+std::optional<double> plainSeconds(std::string_view text) {
+  // Digits and one point, nothing else: no sign, exponent, hexadecimal or infinity that a number reader would take.
+  const size_t points = static_cast<size_t>(std::count(text.begin(), text.end(), '.'));
+  if (text.empty() || points > 1 || text.size() == points ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); })) {
+    return std::nullopt;
+  }
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds, std::chars_format::fixed);
+  if (error != std::errc() || end != text.data() + text.size() || seconds > kLongestWaitSeconds) return std::nullopt;
+  return seconds;
+}
+
+bool isQuit(const std::string& line) {
+  std::istringstream words(line);
+  std::string command;
+  words >> command;
+  return command == "quit" || command == "exit";
+}
+
+int defaultServerPort() {
+  const std::string setting = platform::Settings::shared().value("DEV_SERVER_PORT");
+  char* end = nullptr;
+  const long value = std::strtol(setting.c_str(), &end, 10);
+  return !setting.empty() && *end == '\0' && value >= 0 && value <= 65535 ? static_cast<int>(value) : 0;
 }
 
 std::shared_ptr<ui::ViewController> topPresentedScreen() {
@@ -163,7 +202,7 @@ bool Program::loadDevice() {
   std::string why;
   auto profile = platform::DeviceProfile::fromJson(*text, &why);
   if (!profile) {
-    err_ << "bad device file " << file << ": " << why << "\n";
+    err_ << "bad device file " << file << ": " << echo(why) << "\n";
     return false;
   }
   // The photo library's, the camera's, the microphone's and the contacts' files are named from the device file's
@@ -181,11 +220,11 @@ bool Program::loadDevice() {
   // Dates and times are written in the phone's own language and zone, not the host's.
   auto& region = platform::intl::DeviceLocale::current();
   if (profile->locale && !region.setLocale(*profile->locale)) {
-    err_ << "bad device file " << file << ": unknown locale " << *profile->locale << "\n";
+    err_ << "bad device file " << file << ": unknown locale " << echo(*profile->locale) << "\n";
     return false;
   }
   if (profile->timeZone && !region.setTimeZone(*profile->timeZone)) {
-    err_ << "bad device file " << file << ": unknown time zone " << *profile->timeZone << "\n";
+    err_ << "bad device file " << file << ": unknown time zone " << echo(*profile->timeZone) << "\n";
     return false;
   }
   platform::Device::current().setProfile(std::move(*profile));
@@ -193,15 +232,7 @@ bool Program::loadDevice() {
 }
 
 bool Program::startServer() {
-  int port = 0;
-  if (options_.port) {
-    port = *options_.port;
-  } else {
-    const std::string setting = platform::Settings::shared().value("DEV_SERVER_PORT");
-    char* end = nullptr;
-    const long value = std::strtol(setting.c_str(), &end, 10);
-    if (!setting.empty() && *end == '\0' && value >= 0 && value <= 65535) port = static_cast<int>(value);
-  }
+  const int port = options_.port ? *options_.port : defaultServerPort();
   // The server keeps the accounts' profile edits beside the app's container, so they outlive a run as a real
   // server's would.
   const auto serverData = options_.home / "DevServer";
@@ -225,6 +256,14 @@ bool Program::startServer() {
 }
 
 bool Program::start() {
+  if (waitsEndAtTheTerminal()) {
+    // Ctrl-C at the terminal ends a wait, not the program: it is taken on a thread of its own (runInteractive), so
+    // every thread started from here on keeps it blocked and no call of theirs is cut short by it.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+  }
   std::error_code ec;
   std::filesystem::create_directories(options_.home, ec);
   switch (homeLock_.take(options_.home)) {
@@ -251,6 +290,12 @@ bool Program::start() {
   }
   process_->console().setFile(logs / "console.log");
   process_->console().setEchoToStandardError(options_.verbose);
+  // A recording's WAV file lives only while the recording does: one a program that ended mid-recording left behind
+  // (killed, or its terminal closed) would stay in Caches for good.
+  {
+    platform::Process::Scope in(*process_);
+    XHVoiceCommonHelper::removeLeftoverVoiceFiles();
+  }
   if (!loadDevice()) return false;
 
   auto& settings = platform::Settings::shared();
@@ -332,10 +377,18 @@ void Program::wait(double seconds) {
   const auto span = [](double s) {
     return std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s));
   };
+  if (waitsEnd_) return;
   if (!options_.fast) {
-    // The loop sleeps until its next timer or post, and the wait's own end is one of them.
-    loop.postAfter(span(seconds), [&loop] { loop.stop(); });
+    if (promptSession_ && seconds > kWaitSaidAtTheTerminalSeconds) {
+      err_ << "the app runs for " << seconds << " s; quit or Ctrl-C ends the wait sooner\n" << std::flush;
+    }
+    // The loop sleeps until its next timer or post, and the wait's own end is one of them; so is a typed quit or a
+    // Ctrl-C, which the terminal's threads post (runInteractive).
+    auto due = loop.postAfter(span(seconds), [&loop] { loop.stop(); });
+    endRunningWait_ = [&loop] { loop.stop(); };
     loop.run();
+    endRunningWait_ = nullptr;
+    due.cancel();
     return;
   }
   // On the manual clock time moves in steps of a second. The replies of requests sent meanwhile come over real
@@ -369,6 +422,12 @@ void Program::wait(double seconds) {
   } while (left > 0);
 }
 
+void Program::endWaits() {
+  waitsEnd_ = true;
+  // Once: a second stop would stop the loop the wait runs in.
+  if (auto end = std::exchange(endRunningWait_, nullptr)) end();
+}
+
 std::string Program::screen() {
   // The whole screen: the keyboard over the app's window while it is up.
   auto window = ui::Application::shared().keyWindow();
@@ -376,6 +435,27 @@ std::string Program::screen() {
 }
 
 void Program::printScreen() { out_ << screen() << std::flush; }
+
+void Program::savePicture(const std::string& path) {
+  if (path.empty()) {
+    fail() << "cannot: say png FILE, the file to save the screen's picture in\n";
+    return;
+  }
+  // Into a folder that is there: a mistyped folder is said, not made.
+  const std::filesystem::path file(path);
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    fail() << "cannot: save " << echo(path) << ": there is no folder " << echo(folder.string()) << "\n";
+    return;
+  }
+  auto image = ui::renderScreen();
+  if (image && ui::writePNG(*image, path)) {
+    out_ << "saved " << echo(path) << "\n";
+  } else {
+    fail() << "cannot: save the screen's picture as " << echo(path) << "\n";
+  }
+}
 
 Outcome Program::execute(const std::string& line) {
   std::istringstream words(line);
@@ -390,13 +470,7 @@ Outcome Program::execute(const std::string& line) {
   } else if (command == "screen") {
     printScreen();
   } else if (command == "png") {
-    const std::string path = rest(words);
-    auto image = ui::renderScreen();
-    if (image && ui::writePNG(*image, path)) {
-      out_ << "saved " << path << "\n";
-    } else {
-      fail() << "cannot save " << path << "\n";
-    }
+    savePicture(rest(words));
   } else if (command == "tap") {
     tap(rest(words));
   } else if (command == "type") {
@@ -415,13 +489,13 @@ Outcome Program::execute(const std::string& line) {
     pan(words);
   } else if (command == "wait") {
     const std::string value = rest(words);
-    char* end = nullptr;
-    const double seconds = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > kLongestWaitSeconds) {
-      fail() << "cannot: wait takes a number of seconds from 0 to " << kLongestWaitSeconds << "\n";
-    } else {
-      wait(seconds);
+    if (const auto seconds = plainSeconds(value)) {
+      wait(*seconds);
       printScreen();
+    } else {
+      fail() << "cannot: wait takes plain decimal seconds from 0 to " << kLongestWaitSeconds
+             << " (digits with an optional fraction, as 5 or 0.5)" << (value.empty() ? "" : ", not " + echo(value))
+             << "\n";
     }
   } else if (command == "network") {
     network(rest(words));
@@ -488,7 +562,7 @@ Outcome Program::execute(const std::string& line) {
     wait(1.0);
     printScreen();
   } else {
-    fail() << "unknown command " << command << "; `help` lists them\n";
+    fail() << "unknown command " << echo(command) << "; `help` lists them\n";
   }
   printHandedAddresses(handedBefore);
   err_ << std::flush;
@@ -527,7 +601,7 @@ bool Program::run(std::istream& in, const std::string& source, bool stopOnError)
     if (outcome == Outcome::Failed) {
       allDone = false;
       if (stopOnError) {
-        err_ << source << ":" << number << ": stopped at: " << line << "\n" << std::flush;
+        err_ << source << ":" << number << ": stopped at: " << echo(line) << "\n" << std::flush;
         break;
       }
     }
@@ -535,27 +609,82 @@ bool Program::run(std::istream& in, const std::string& source, bool stopOnError)
   return allDone;
 }
 
-void Program::runInteractive(std::shared_ptr<std::istream> in) {
+namespace {
+
+// The pipe the Ctrl-C handler writes to and runInteractive's thread watches. Made once and kept open for the
+// program's life, so that a handler that runs late never writes into a descriptor reused for another file.
+int ctrlCPipe[2] = {-1, -1};
+
+void noteCtrlC(int) {
+  const int saved = errno;
+  [[maybe_unused]] const ssize_t written = ::write(ctrlCPipe[1], "i", 1);
+  errno = saved;
+}
+
+bool ctrlCPipeReady() {
+  if (ctrlCPipe[0] >= 0) return true;
+  if (::pipe2(ctrlCPipe, O_CLOEXEC | O_NONBLOCK) == 0) return true;
+  ctrlCPipe[0] = ctrlCPipe[1] = -1;
+  return false;
+}
+
+// How many of the lines, up to the first quit, are commands (not blank, not comments).
+size_t commandsBeforeQuit(const std::deque<std::string>& lines) {
+  size_t commands = 0;
+  for (const std::string& line : lines) {
+    if (isQuit(line)) break;
+    std::istringstream words(line);
+    std::string first;
+    if (words >> first && first[0] != '#') ++commands;
+  }
+  return commands;
+}
+
+}  // namespace
+
+bool Program::runInteractive(std::shared_ptr<std::istream> in) {
   auto& loop = process_->mainLoop();
+  const bool prompt = waitsEndAtTheTerminal();
   // Lines wait here until the command before them has finished: a `wait` runs the loop, which must not start
   // the next command inside it. The reader may outlive this call (it waits on the terminal when "quit" comes):
-  // it shares only this box and the input, and a cleared `pump` tells its late posts that the program has moved on.
+  // it shares only this box and the input, and cleared functions tell its late posts, and the Ctrl-C watcher's,
+  // that the program has moved on.
   struct Inbox {
     std::mutex mutex;
     std::deque<std::string> lines;
     bool ended = false;
+    // A quit was typed at the terminal: the program ends at once, whatever runs or waits its turn.
+    bool quitTyped = false;
     std::shared_ptr<std::function<void()>> pump;
+    std::shared_ptr<std::function<void()>> ctrlC;
   };
   auto inbox = std::make_shared<Inbox>();
   bool busy = false;
   bool quitting = false;
+  bool endedByCtrlC = false;
   inbox->pump = std::make_shared<std::function<void()>>([&] {
+    bool quitTyped = false;
+    {
+      std::lock_guard lock(inbox->mutex);
+      quitTyped = inbox->quitTyped;
+    }
+    // Called from within the running command's wait, which then ends.
+    if (quitTyped) endWaits();
     if (busy || quitting) return;
     busy = true;
     for (;;) {
       std::string line;
       {
         std::lock_guard lock(inbox->mutex);
+        if (inbox->quitTyped) {
+          quitting = true;
+          if (const size_t skipped = commandsBeforeQuit(inbox->lines)) {
+            err_ << "quit: the " << skipped << " command" << (skipped == 1 ? "" : "s")
+                 << " typed before it did not run\n"
+                 << std::flush;
+          }
+          break;
+        }
         if (inbox->lines.empty()) {
           quitting = inbox->ended;
           break;
@@ -565,13 +694,38 @@ void Program::runInteractive(std::shared_ptr<std::istream> in) {
       }
       noteTerminalCut(line);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (execute(line) == Outcome::Quit) {
+      const Outcome outcome = execute(line);
+      waitsEnd_ = false;
+      if (outcome == Outcome::Quit) {
         quitting = true;
         break;
       }
     }
     busy = false;
     if (quitting) loop.stop();
+  });
+  inbox->ctrlC = std::make_shared<std::function<void()>>([&] {
+    if (quitting) return;
+    if (!busy) {
+      // At the prompt Ctrl-C ends the program, as it does any program's at a shell.
+      quitting = true;
+      endedByCtrlC = true;
+      loop.stop();
+      return;
+    }
+    // The terminal drops what it held unread at Ctrl-C; so are the lines it handed on while the command ran.
+    size_t dropped = 0;
+    {
+      std::lock_guard lock(inbox->mutex);
+      dropped = commandsBeforeQuit(inbox->lines);
+      inbox->lines.clear();
+    }
+    err_ << "Ctrl-C: the command waits no more";
+    if (dropped > 0) {
+      err_ << ", and the " << dropped << " command" << (dropped == 1 ? "" : "s") << " typed meanwhile will not run";
+    }
+    err_ << " (Ctrl-C at the prompt ends velmo)\n" << std::flush;
+    endWaits();
   });
   auto post = [inbox, handle = loop.handle()] {
     handle.post([inbox] {
@@ -583,10 +737,11 @@ void Program::runInteractive(std::shared_ptr<std::istream> in) {
       if (pump) (*pump)();
     });
   };
-  std::thread reader([inbox, post, in = std::move(in)] {
+  std::thread reader([inbox, post, prompt, in = std::move(in)] {
     for (std::string line; std::getline(*in, line);) {
       {
         std::lock_guard lock(inbox->mutex);
+        if (prompt && isQuit(line)) inbox->quitTyped = true;
         inbox->lines.push_back(std::move(line));
       }
       post();
@@ -597,11 +752,56 @@ void Program::runInteractive(std::shared_ptr<std::istream> in) {
     }
     post();
   });
+  // Ctrl-C comes as a signal, which every thread but this watcher keeps blocked (start()); the handler only writes
+  // a byte, which the watcher hands to the main loop.
+  std::thread watcher;
+  struct sigaction before {};
+  if (prompt && ctrlCPipeReady()) {
+    char leftover[64];
+    while (::read(ctrlCPipe[0], leftover, sizeof leftover) > 0) {
+    }
+    struct sigaction action {};
+    action.sa_handler = noteCtrlC;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, &before);
+    watcher = std::thread([inbox, handle = loop.handle()] {
+      sigset_t interrupt;
+      sigemptyset(&interrupt);
+      sigaddset(&interrupt, SIGINT);
+      pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+      for (;;) {
+        pollfd readable{ctrlCPipe[0], POLLIN, 0};
+        if (::poll(&readable, 1, -1) < 0 && errno != EINTR) break;
+        char bytes[64];
+        const ssize_t n = ::read(ctrlCPipe[0], bytes, sizeof bytes);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0 || std::find(bytes, bytes + n, 'q') != bytes + n) break;
+        handle.post([inbox] {
+          std::shared_ptr<std::function<void()>> ctrlC;
+          {
+            std::lock_guard lock(inbox->mutex);
+            ctrlC = inbox->ctrlC;
+          }
+          if (ctrlC) (*ctrlC)();
+        });
+      }
+      pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+    });
+  }
+  promptSession_ = prompt;
   loop.run();
+  promptSession_ = false;
+  if (watcher.joinable()) {
+    ::sigaction(SIGINT, &before, nullptr);
+    [[maybe_unused]] const ssize_t written = ::write(ctrlCPipe[1], "q", 1);
+    watcher.join();
+  }
   bool readerDone = false;
   {
     std::lock_guard lock(inbox->mutex);
     inbox->pump.reset();
+    inbox->ctrlC.reset();
     readerDone = inbox->ended;
   }
   if (readerDone) {
@@ -609,6 +809,7 @@ void Program::runInteractive(std::shared_ptr<std::istream> in) {
   } else {
     reader.detach();
   }
+  return !endedByCtrlC;
 }
 
 }  // namespace velmo_app

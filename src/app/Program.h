@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -58,6 +59,13 @@ inline constexpr size_t kTerminalLineLimit = 4095;
 // The longest `wait`: past an hour a person means something else, and the manual clock would step for ever.
 inline constexpr double kLongestWaitSeconds = 3600;
 
+// A wait at a terminal longer than this says how to end it sooner.
+inline constexpr double kWaitSaidAtTheTerminalSeconds = 10;
+
+// The embedded server's port when --port is not given: the setting "DEV_SERVER_PORT" (0 when it is no port
+// number: any free port). Reads the current Process's settings.
+int defaultServerPort();
+
 // What one command came to.
 enum class Outcome { Done, Failed, Quit };
 
@@ -82,10 +90,14 @@ class Program {
   // A person at the terminal: the app lives while the next line is awaited (the main loop runs, its timers fire
   // and replies come in), each line read on a thread of its own and run on the main loop in turn. After "quit" the
   // reader may still be blocked on the input (a terminal cannot be interrupted), so it shares ownership of it.
-  void runInteractive(std::shared_ptr<std::istream> in);
+  // Lines typed at a terminal (ProgramOptions::terminalLines, on the real clock) are a prompt's: "quit" ends the
+  // program at once, the running command's waiting included, and Ctrl-C ends the running command's waiting (and,
+  // at the prompt, the program). False when Ctrl-C at the prompt ended it.
+  bool runInteractive(std::shared_ptr<std::istream> in);
   // The key window's screen as text.
   std::string screen();
-  // Runs the app for `seconds`: real time, or at once on the manual clock, letting network replies in.
+  // Runs the app for `seconds`: real time, or at once on the manual clock, letting network replies in. At a
+  // terminal, a typed "quit" or Ctrl-C ends it sooner.
   void wait(double seconds);
 
   platform::Process& process() { return *process_; }
@@ -99,6 +111,13 @@ class Program {
   bool loadDevice();
   bool startServer();
   void printScreen();
+  // "png FILE": the screen's picture, into a folder that is there.
+  void savePicture(const std::string& path);
+  // Whether `quit` and Ctrl-C end the waits of lines typed at a terminal: on the real clock (on the manual one a
+  // wait takes no time, and lines are read as a script's).
+  bool waitsEndAtTheTerminal() const { return options_.terminalLines && !options_.fast; }
+  // The running command waits no more: its current wait ends now, and any it has left ends at once.
+  void endWaits();
 
   // Navigation and touches (ProgramTouch.cpp).
   void tap(const std::string& target);
@@ -180,6 +199,12 @@ class Program {
   std::ostream& out_;
   std::ostream& err_;
   bool failed_ = false;
+  // Set by endWaits() until the command ends: every wait ends at once.
+  bool waitsEnd_ = false;
+  // While a wait runs on the real clock: ends it.
+  std::function<void()> endRunningWait_;
+  // While runInteractive reads lines typed at a terminal: quit and Ctrl-C end waits.
+  bool promptSession_ = false;
   std::unique_ptr<platform::Process> process_;
   std::unique_ptr<devserver::DevServer> server_;
   std::shared_ptr<ShareDemo> shareDemo_;

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/Program.h"
+#include "app/ProgramParts.h"
 #include "chat/ImSessionManager.h"
 #include "devserver/DemoData.h"
 #include "platform/camera/Camera.h"
@@ -116,7 +117,8 @@ void Program::microphone(const std::string& source) {
       return;
     }
     if (const auto problem = platform::media::microphoneFileProblem(source)) {
-      fail() << "cannot: " << *problem << "\n";
+      // The reason names the file as it was typed.
+      fail() << "cannot: " << echo(*problem) << "\n";
       return;
     }
     heard.kind = platform::MicrophoneSource::Kind::File;
@@ -125,7 +127,7 @@ void Program::microphone(const std::string& source) {
   platform::Device::current().updateProfile([&](platform::DeviceProfile& p) { p.microphone = heard; });
   out_ << "the microphone hears "
        << (heard.kind == platform::MicrophoneSource::Kind::Tone   ? "a 440 Hz tone at -20 dB"
-           : heard.kind == platform::MicrophoneSource::Kind::File ? heard.file
+           : heard.kind == platform::MicrophoneSource::Kind::File ? echo(heard.file)
                                                                   : "silence")
        << " from the next recording on\n";
 }
@@ -161,11 +163,9 @@ void Program::scan(const std::string& file) {
   }
   std::filesystem::path path(file);
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    const std::filesystem::path folder =
-        options_.deviceFile ? options_.deviceFile->parent_path() : std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
-    if (std::filesystem::exists(folder / file, error)) path = folder / file;
-  }
+  const std::filesystem::path folder =
+      options_.deviceFile ? options_.deviceFile->parent_path() : std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
+  if (!std::filesystem::exists(path, error) && std::filesystem::exists(folder / file, error)) path = folder / file;
   switch (platform::camera::Camera::current().showPicture(path.string())) {
     case platform::camera::ShowPictureError::None:
       break;
@@ -173,13 +173,13 @@ void Program::scan(const std::string& file) {
       fail() << "cannot: the device has no camera\n";
       return;
     case platform::camera::ShowPictureError::Unreadable:
-      fail() << "cannot read " << file << "\n";
+      fail() << "cannot: no readable file " << echo(file) << ", as named or in " << echo(folder.string()) << "\n";
       return;
     case platform::camera::ShowPictureError::TooLarge:
-      fail() << "cannot: " << file << " is too large for a picture\n";
+      fail() << "cannot: " << echo(file) << " is too large for a picture\n";
       return;
     case platform::camera::ShowPictureError::NotAPicture:
-      fail() << "cannot: " << file << " is not a PNG, JPEG or GIF picture the camera can take\n";
+      fail() << "cannot: " << echo(file) << " is not a PNG, JPEG or GIF picture the camera can take\n";
       return;
   }
   wait(0.5);

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+
+#include "platform/text/TerminalText.h"
 
 namespace ui {
 class NavigationController;
@@ -15,8 +19,21 @@ namespace velmo_app {
 // Every command and option, as `help` prints them and the README lists them.
 extern const char* const kHelp;
 
-// The rest of the line after the words read so far, without its leading blanks.
+// The rest of the line after the words read so far, without its leading blanks or the blanks that end the line
+// (a terminal shows neither). Nothing typed is quoted or escaped: a text runs from its first to its last
+// character that is no blank, backslashes and quotes included.
 std::string rest(std::istringstream& words);
+
+// What a person typed, as it is printed back in a command's answer: escaped as outside text is, so that a pasted
+// escape sequence, or the ESC [ A of the arrow key that repeats a line at a shell, cannot act on the terminal.
+inline std::string echo(std::string_view typed) { return platform::terminal::printable(typed); }
+
+// Seconds as `wait` and `hold` take them: plain decimal digits with an optional fraction ("5", "0.5"), from 0 to
+// kLongestWaitSeconds; none for anything else ("1e3", "0x10", "inf", "-1", "5s").
+std::optional<double> plainSeconds(std::string_view text);
+
+// Whether the line is `quit` (or `exit`), with whatever follows it.
+bool isQuit(const std::string& line);
 
 // The screen presented over all the others (a picker, a composer, a presented stack); null when none is.
 std::shared_ptr<ui::ViewController> topPresentedScreen();

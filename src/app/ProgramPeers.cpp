@@ -201,10 +201,10 @@ void Program::peer(std::istringstream& words) {
     envelope = ChatMessageEnvelope::getFinalMessage(message);
   }
   if (!messaging_->deliverMessage(conversation, sender, envelope)) {
-    fail() << "cannot: no conversation " << conversation << "\n";
+    fail() << "cannot: no conversation " << echo(conversation) << "\n";
     return;
   }
-  out_ << (who == "system" ? std::string("the service") : who) << " sent in " << conversation << "\n";
+  out_ << (who == "system" ? std::string("the service") : echo(who)) << " sent in " << echo(conversation) << "\n";
   wait(1.0);
   printScreen();
 }

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/Program.h"
+#include "app/ProgramParts.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
@@ -28,7 +29,7 @@ void Program::deleteRow(const std::string& text) {
   }
   const auto row = table ? table->indexPathForCell(*cell) : std::nullopt;
   if (!row) {
-    fail() << "cannot: no row of a list shows " << text << "\n";
+    fail() << "cannot: no row of a list shows " << echo(text) << "\n";
     return;
   }
   if (const auto swiped = ui::swipeToDelete(*table, *row); !swiped.ok) {
@@ -37,7 +38,7 @@ void Program::deleteRow(const std::string& text) {
   }
   auto button = cell->deleteConfirmationButton();
   if (!button) {
-    fail() << "cannot: the row of " << text << " has no delete button\n";
+    fail() << "cannot: the row of " << echo(text) << " has no delete button\n";
     return;
   }
   if (const auto tapped = ui::tap(*button); !tapped.ok) {

@@ -124,7 +124,7 @@ void Program::share(std::istringstream& words) {
         {"weibo", ShareApp::SinaWeibo}, {"wechat", ShareApp::WeChat}, {"qq", ShareApp::QQ}};
     for (const auto& value : values) {
       if (std::none_of(apps.begin(), apps.end(), [&](const auto& a) { return a.first == value; })) {
-        fail() << "cannot: no app " << value << "\n";
+        fail() << "cannot: no app " << echo(value) << "\n";
         return;
       }
     }

@@ -101,7 +101,7 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
   }
   if (target.starts_with("#")) {
     auto view = ui::findByAccessibilityId(chatRowId(target.substr(1), *window));
-    if (!view) fail() << "cannot: no view " << target << "\n";
+    if (!view) fail() << "cannot: no view " << echo(target) << "\n";
     return view;
   }
   if (target.starts_with("[") && target.ends_with("]") && target.size() > 2) {
@@ -112,11 +112,11 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
       return true;
     });
     if (found.empty()) {
-      fail() << "cannot: no visible view shows the picture " << target << "\n";
+      fail() << "cannot: no visible view shows the picture " << echo(target) << "\n";
       return nullptr;
     }
     if (found.size() > 1) {
-      out_ << found.size() << " views show " << target << "; tapping " << ui::describeLine(*found[0]) << "\n";
+      out_ << found.size() << " views show " << echo(target) << "; tapping " << ui::describeLine(*found[0]) << "\n";
     }
     return found[0];
   }
@@ -134,7 +134,7 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
       if (auto keys = host->window(); keys && host->frame().contains({x, y})) hit = keys->hitTest({x, y});
     }
     if (!hit) hit = window->hitTest({x, y});
-    if (!hit) fail() << "cannot: nothing takes touches at " << target << "\n";
+    if (!hit) fail() << "cannot: nothing takes touches at " << echo(target) << "\n";
     return hit;
   }
   auto found = ui::findAllByText(target);
@@ -143,7 +143,7 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
     if (auto keys = ui::Keyboard::shared().keyboardView()) found = ui::findAllByText(target, keys.get());
   }
   if (found.empty()) {
-    fail() << "cannot: no visible view shows \"" << target << "\"\n";
+    fail() << "cannot: no visible view shows \"" << echo(target) << "\"\n";
     return nullptr;
   }
   // Of several, the first that a finger reaches (a tab's button rather than the bar's title above it).
@@ -155,7 +155,7 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
     }
   }
   if (found.size() > 1) {
-    out_ << found.size() << " views show \"" << target << "\"; tapping " << ui::describeLine(*chosen) << "\n";
+    out_ << found.size() << " views show \"" << echo(target) << "\"; tapping " << ui::describeLine(*chosen) << "\n";
   }
   return chosen;
 }
@@ -204,7 +204,7 @@ void Program::tap(const std::string& words) {
   auto view = findTarget(target);
   if (!view) return;
   if (blockedByHud(*view)) {
-    fail() << "cannot: " << target << " is blocked by the HUD\n";
+    fail() << "cannot: " << echo(target) << " is blocked by the HUD\n";
     return;
   }
   // The middle of what the view shows: a scrolled view's own coordinates start at its offset.
@@ -240,7 +240,7 @@ void Program::typeInto(std::istringstream& words) {
   } else if (auto* area = dynamic_cast<ui::TextView*>(view.get())) {
     before = area->text();
   } else {
-    fail() << "cannot: no field " << target << "\n";
+    fail() << "cannot: no field " << echo(target) << "\n";
     return;
   }
   // As a person replaces a field's text: the keyboard, the old text deleted, the new typed.
@@ -263,7 +263,7 @@ void Program::pressReturnKey(const std::string& target) {
   }
   auto view = ui::findByAccessibilityId(target.substr(1));
   if (!dynamic_cast<ui::TextField*>(view.get()) && !dynamic_cast<ui::TextView*>(view.get())) {
-    fail() << "cannot: no field " << target << "\n";
+    fail() << "cannot: no field " << echo(target) << "\n";
     return;
   }
   // As a person does: the finger in the field first when its keyboard is down.
@@ -398,7 +398,7 @@ void Program::pick(std::istringstream& words) {
   }
   auto picker = std::dynamic_pointer_cast<ui::PickerView>(ui::findByAccessibilityId(target.substr(1)));
   if (!picker) {
-    fail() << "cannot: no picker " << target << "\n";
+    fail() << "cannot: no picker " << echo(target) << "\n";
     return;
   }
   if (const auto result = ui::spinPicker(*picker, row, component); !result.ok) {
@@ -513,16 +513,17 @@ void Program::hold(std::istringstream& words) {
     fail() << "cannot: say hold #ID SECONDS [out]\n";
     return;
   }
-  char* end = nullptr;
-  const double duration = std::strtod(seconds.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(duration) || duration < 0 || duration > kLongestWaitSeconds) {
-    fail() << "cannot: a finger is held from 0 to " << kLongestWaitSeconds << " seconds\n";
+  const auto duration = plainSeconds(seconds);
+  if (!duration) {
+    fail() << "cannot: a finger is held from 0 to " << kLongestWaitSeconds
+           << " seconds, said in plain decimal digits with an optional fraction (as 2 or 0.5), not " << echo(seconds)
+           << "\n";
     return;
   }
   auto view = findTarget(target);
   if (!view) return;
   if (blockedByHud(*view)) {
-    fail() << "cannot: " << target << " is blocked by the HUD\n";
+    fail() << "cannot: " << echo(target) << " is blocked by the HUD\n";
     return;
   }
   ui::HeldTouch finger;
@@ -532,7 +533,7 @@ void Program::hold(std::istringstream& words) {
   }
   // The app lives on under the finger: a hold-to-talk button records meanwhile (its preparation, on the recorder's
   // queue, lands before the clock moves).
-  wait(duration);
+  wait(*duration);
   if (how == "out") {
     if (const auto result = finger.dragOut(); !result.ok) fail() << "cannot: " << result.why << "\n";
   }
@@ -540,7 +541,7 @@ void Program::hold(std::istringstream& words) {
     // The screen changed under the finger (the login screen slid over a hold-to-talk button without a login): the
     // system cancels the touch, as a phone's does. That is the app at work, not a command that failed.
     finger.cancel();
-    out_ << "the touch was cancelled: " << target << " left the screen while held\n";
+    out_ << "the touch was cancelled: " << echo(target) << " left the screen while held\n";
   } else if (const auto result = finger.release(); !result.ok) {
     fail() << "cannot: " << result.why << "\n";
   }
@@ -559,11 +560,11 @@ void Program::pan(std::istringstream& words) {
   }
   auto view = ui::findByAccessibilityId(target.substr(1));
   if (!view) {
-    fail() << "cannot: no view " << target << "\n";
+    fail() << "cannot: no view " << echo(target) << "\n";
     return;
   }
   if (blockedByHud(*view)) {
-    fail() << "cannot: " << target << " is blocked by the HUD\n";
+    fail() << "cannot: " << echo(target) << " is blocked by the HUD\n";
     return;
   }
   // A slow drag: the finger stops before it leaves, so nothing runs on after it.
@@ -574,9 +575,13 @@ void Program::pan(std::istringstream& words) {
 
 void Program::open(const std::string& name) {
   // Pushes a screen made by its class name, as the screens that lead to it would (the login screen, say).
+  if (name.empty()) {
+    fail() << "cannot: say open SCREEN_CLASS, a class name that screens lists\n";
+    return;
+  }
   auto screen = ScreenRegistry::shared().make(name);
   if (!screen) {
-    fail() << "cannot: no screen named " << name << "\n";
+    fail() << "cannot: no screen named " << echo(name) << "; screens lists the class names open takes\n";
     return;
   }
   push(screen);

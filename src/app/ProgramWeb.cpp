@@ -1,4 +1,5 @@
 // The in-app web container: pages opened by address, their links followed and their text read.
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -81,7 +82,7 @@ void Program::printHandedAddresses(size_t from) {
                        : scheme == "mailto" ? "the mail app writes to"
                        : scheme == "geo"    ? "the maps app shows the way to"
                                             : "another app opens";
-    out_ << what << " " << url << "\n";
+    out_ << what << " " << echo(url) << "\n";
   }
 }
 
@@ -105,6 +106,15 @@ void Program::followLink(const std::string& text) {
   auto page = topWebPage();
   if (!page) {
     fail() << "cannot: no web page on screen\n";
+    return;
+  }
+  if (text.empty()) {
+    fail() << "cannot: say link TEXT, the text of a link of the page\n";
+    return;
+  }
+  const auto& links = page->links();
+  if (std::none_of(links.begin(), links.end(), [&](const auto& link) { return link.text == text; })) {
+    fail() << "cannot: the page has no link \"" << echo(text) << "\" (page lists its links)\n";
     return;
   }
   const auto result = ui::tapLink(*page, text);

@@ -1,6 +1,8 @@
 #include "chatkit/XHVoiceCommonHelper.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/fs/FileManager.h"
 #include "platform/intl/DateFormatter.h"
@@ -77,3 +79,21 @@ void XHVoiceCommonHelper::removeAudioFile(const std::optional<std::string>& text
 }
 
 std::string XHVoiceCommonHelper::getCurrentTimeString() { return localTime("yyyyMMddHHmmss") + "localfile"; }
+
+void XHVoiceCommonHelper::removeLeftoverVoiceFiles() {
+  static constexpr std::string_view kSuffix = "-MySound.wav";
+  static constexpr size_t kStamp = 17;  // yyyyMMddHHmmssSSS
+  const auto folder = platform::fs::cachesDirectory();
+  const auto names = platform::fs::contentsOfDirectory(folder);
+  if (!names) return;
+  for (const std::string& name : *names) {
+    if (name.size() != kStamp + kSuffix.size() || !name.ends_with(kSuffix) ||
+        !std::all_of(name.begin(), name.begin() + kStamp, [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    std::error_code error;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / name, error))) {
+      platform::fs::removeItem(folder / name);
+    }
+  }
+}

@@ -36,4 +36,8 @@ class XHVoiceCommonHelper {
   static void removeAudioFile(const std::optional<std::string>& text, const std::function<void()>& block);
   // The local time as "yyyyMMddHHmmss" followed by "localfile".
   static std::string getCurrentTimeString();
+  // Removes from Caches the WAV files that recordings and playback copies are written to
+  // ("<yyyyMMddHHmmssSSS>-MySound.wav", regular files only). Each lives only while its recording or playback does,
+  // so at launch none is in use: those there were left by a program that ended in the middle.
+  static void removeLeftoverVoiceFiles();
 };

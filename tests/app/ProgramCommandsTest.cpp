@@ -32,10 +32,11 @@ class ProgramCommandsTest : public velmo_test::ProgramFixture {
 };
 
 TEST_F(ProgramCommandsTest, WaitTakesOnlyASensibleNumberOfSeconds) {
-  for (const char* line :
-       {"wait 1e9999", "wait inf", "wait nan", "wait -1", "wait 3601", "wait abc", "wait 5s", "wait"}) {
+  for (const char* line : {"wait 1e9999", "wait inf", "wait nan", "wait -1", "wait 3601", "wait abc", "wait 5s", "wait",
+                           "wait 1e3", "wait 0x10"}) {
     run(line, Outcome::Failed);
-    EXPECT_TRUE(shows(err.str(), "wait takes a number of seconds from 0 to 3600")) << line << ": " << err.str();
+    EXPECT_TRUE(shows(err.str(), "cannot: wait takes plain decimal seconds from 0 to 3600"))
+        << line << ": " << err.str();
   }
   // A long wait on the manual clock moves the whole time on, as a phone left alone for ten minutes would.
   const auto before = program->process().clock().now();
@@ -61,7 +62,8 @@ TEST_F(ProgramCommandsTest, FailuresSayOneLineOnStandardError) {
       {"pick #no.picker 0 1", "cannot: no picker #no.picker\n"},
       {"page", "cannot: no web page on screen\n"},
       {"scan", "cannot: say scan FILE\n"},
-      {"scan no-such-picture.png", "cannot read no-such-picture.png\n"},
+      {"scan no-such-picture.png",
+       "cannot: no readable file no-such-picture.png, as named or in " VELMO_SOURCE_DIR "/devices\n"},
       {"scan default.json", "cannot: default.json is not a PNG, JPEG or GIF picture the camera can take\n"},
   };
   for (const auto& c : cases) {
@@ -238,18 +240,21 @@ namespace {
 TEST_F(ProgramCommandsTest, HoldKeepsAFingerOnAControlWhileTheAppRunsAndLiftsItWhereItIs) {
   struct Refusal {
     const char* line;
-    const char* said;
+    std::string said;
   };
+  static constexpr const char* kSecondsRefused =
+      "cannot: a finger is held from 0 to 3600 seconds, said in plain decimal digits with an optional fraction (as 2 "
+      "or 0.5), not ";
   const std::vector<Refusal> refusals = {
       {"hold", "cannot: say hold #ID SECONDS [out]\n"},
       {"hold business.chat 1", "cannot: say hold #ID SECONDS [out]\n"},
       {"hold #business.chat", "cannot: say hold #ID SECONDS [out]\n"},
       {"hold #business.chat 1 sideways", "cannot: say hold #ID SECONDS [out]\n"},
       {"hold #business.chat 1 out now", "cannot: say hold #ID SECONDS [out]\n"},
-      {"hold #business.chat -1", "cannot: a finger is held from 0 to 3600 seconds\n"},
-      {"hold #business.chat 3601", "cannot: a finger is held from 0 to 3600 seconds\n"},
-      {"hold #business.chat nan", "cannot: a finger is held from 0 to 3600 seconds\n"},
-      {"hold #business.chat 2s", "cannot: a finger is held from 0 to 3600 seconds\n"},
+      {"hold #business.chat -1", kSecondsRefused + std::string("-1\n")},
+      {"hold #business.chat 3601", kSecondsRefused + std::string("3601\n")},
+      {"hold #business.chat nan", kSecondsRefused + std::string("nan\n")},
+      {"hold #business.chat 2s", kSecondsRefused + std::string("2s\n")},
       {"hold #no.such.view 1", "cannot: no view #no.such.view\n"},
   };
   for (const auto& r : refusals) {
