@@ -115,7 +115,8 @@ class MessageRowsScreen : public BaseViewController,
   }
   void didDoubleSelectedOnTextMessage(const std::shared_ptr<XHMessageModel>& message,
                                       const ui::IndexPath& path) override {
-    out_ << "message " << path.row << ": text double-tapped: " << platform::terminal::printable(message->text()) << "\n";
+    out_ << "message " << path.row << ": text double-tapped: " << platform::terminal::printable(message->text())
+         << "\n";
   }
   void didSelectedAvatarOnMessage(const std::shared_ptr<XHMessageModel>& message, const ui::IndexPath& path) override {
     out_ << "message " << path.row << ": avatar of " << platform::terminal::printable(message->sender()) << "\n";
@@ -146,8 +147,9 @@ class MessageRowsScreen : public BaseViewController,
     const auto picture = ui::Image::named("guide568_1");
     add(XHMessage::initWithPhoto(picture, "", "", "", now), in);
     add(XHMessage::initWithVideoConverPhoto(picture, "", "", "", now), mine);
-    add(XHMessage::initWithLocalPositionPhoto(ui::Image::named("icon_busine_bg"), "深圳市南山区科技园", std::nullopt,
-                                              "", now),
+    // The map picture the kit's own place messages carry.
+    add(XHMessage::initWithLocalPositionPhoto(ui::Image::named("Fav_Cell_Loc"), "深圳市南山区科技园", std::nullopt, "",
+                                              now),
         in);
     const auto emotion = platform::Bundle::main().pathForResource("Demo0", "gif");
     add(XHMessage::initWithEmotionPath(emotion ? emotion->string() : std::string(), "", now), mine);

@@ -221,6 +221,9 @@ class ChatBaseViewController : public XHMessageTableViewController,
   static void uploadFailed(const std::shared_ptr<DBMessageModel>& message);
   void uploadAndSend(const std::shared_ptr<DBMessageModel>& message, const std::string& path, const char* contentType,
                      bool refreshWhateverTheSave);
+  // The uploaded file's address, which the record has just taken, given to the record's row too: a photo sent a
+  // moment ago opens in the browser, and a voice forwards, as they do once the chat is opened anew.
+  void showUploadedAddress(const DBMessageModel& message);
   // Pushes the login screen that makes every open chat screen rejoin; true when it did (nobody logged in).
   bool pushLoginWhenLoggedOut();
   void installMessages(Messages messages);

@@ -10,6 +10,7 @@
 #include "chat/ChatBaseViewController.h"
 #include "chat/ImSessionManager.h"
 #include "chat/UploadChatFileModel.h"
+#include "chatkit/XHMessage.h"
 #include "core/chat/ChatConstants.h"
 #include "core/chat/DBMessageModel.h"
 #include "core/chat/MessageDataHelper.h"
@@ -222,11 +223,31 @@ void ChatBaseViewController::uploadAndSend(const std::shared_ptr<DBMessageModel>
           message->voiceUrl = url;
         }
         message->fileName = message->msgId;
+        screen->showUploadedAddress(*message);
         MessageDataHelper::instance().saveMessage(*message, [screen, refreshWhateverTheSave](bool saved, const auto&) {
           if (saved || refreshWhateverTheSave) screen->refreshMessageStatus(platform::Notification{});
         });
         ImSessionManager::instance().sendMessageByIm(message);
       });
+}
+
+void ChatBaseViewController::showUploadedAddress(const DBMessageModel& message) {
+  const bool photo = message.msgType == kMessageTypeImage;
+  const std::string url = (photo ? message.imageUrl : message.voiceUrl).value_or("");
+  // The user's own message, among the newest: looked for from the end, by the store's key.
+  auto& rows = messages();
+  for (size_t i = rows.size(); i-- > 0;) {
+    auto* row = dynamic_cast<XHMessage*>(rows[i].get());
+    if (!row || row->msgId() != message.msgId.value_or("") || row->senderId() != message.senderId.value_or("")) {
+      continue;
+    }
+    if (photo) {
+      row->setThumbnailUrl(url);
+    } else {
+      row->setVoiceUrl(url);
+    }
+    return;
+  }
 }
 
 void ChatBaseViewController::uploadFailed(const std::shared_ptr<DBMessageModel>& message) {

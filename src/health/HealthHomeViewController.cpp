@@ -1,5 +1,6 @@
 #include "health/HealthHomeViewController.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -106,6 +107,8 @@ void HealthHomeViewController::initUI() {
   containerScrollView_->addSubview(gridView_);
   emptyLabel_ = makeLabel(ui::Rect(10, 370, 300, 20), "health.empty");
   emptyLabel_->setTextColor(ui::Color::grayColor());
+  // On the chart's own ground: the grid and the target line stop at the words instead of striking them through.
+  emptyLabel_->setBackgroundColor(gridView_->backgroundColor());
   containerScrollView_->addSubview(emptyLabel_);
 
   groupButton_->defaultSelect(0);
@@ -204,6 +207,21 @@ void HealthHomeViewController::drawChart() {
     emptyLabel_->setText("暂无体重数据");
   }
   emptyLabel_->setHidden(history_[at] && !chart.empty);
+  placeEmptyLabel();
+}
+
+void HealthHomeViewController::placeEmptyLabel() {
+  // As wide as its words and a margin, in the middle of the plot, so that only the grid behind the words is
+  // covered; a long failure message keeps within the chart.
+  constexpr double kMargin = 8;
+  const ui::Rect chart = gridView_->frame();
+  const ui::Rect plot(chart.minX() + gridView_->marginLeft(), chart.minY() + gridView_->marginTop(),
+                      gridView_->plotWidth(), gridView_->plotHeight());
+  const ui::Size fitted = emptyLabel_->sizeThatFits({0, 0});
+  const double width = std::min(fitted.width + 2 * kMargin, chart.width());
+  const double height = fitted.height + kMargin;
+  const double x = std::clamp(plot.midX() - width / 2, chart.minX(), chart.maxX() - width);
+  emptyLabel_->setFrame(ui::Rect(x, plot.midY() - height / 2, width, height));
 }
 
 void HealthHomeViewController::showReading(const std::optional<std::string>& height,

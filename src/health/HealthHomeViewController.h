@@ -67,6 +67,8 @@ class HealthHomeViewController : public BaseViewController, public DYGroupButten
   void requestHistory(HealthRange range);
   void showRange(HealthRange range);
   void drawChart();
+  // The empty chart's words on a patch of the chart's ground, fitted to them.
+  void placeEmptyLabel();
   void showReading(const std::optional<std::string>& height, const std::optional<std::string>& weight,
                    const std::optional<std::string>& bodyFat);
 

@@ -105,6 +105,10 @@ void StroesListController::viewDidLoad() {
   shareButton_->addTarget(me, &StroesListController::shareButtonClicked, ui::ControlEvents::TouchUpInside);
   shareButton_->setHidden(true);
   navigationItem().setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(shareButton_));
+  titleView_ = std::make_shared<StorePageTitleView>();
+  const auto& left = navigationItem().leftBarButtonItem();
+  titleView_->setItems(left ? left->customView() : nullptr, shareButton_);
+  navigationItem().setTitleView(titleView_);
 
   const ui::Rect screen = ui::Screen::mainBounds();
   mainWebView_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, screen.width(), screen.height() - kStoresBarsHeight));
@@ -257,6 +261,8 @@ void StroesListController::webViewDidFinishLoad(ui::WebView& webView) {
   setTitle(webView.stringByEvaluatingJavaScriptFromString("document.title"));
   currentUrl_ = webView.stringByEvaluatingJavaScriptFromString("document.URL");
   shareButton_->setHidden(currentUrl_.rfind(site() + "/" + "Store/Detail", 0) != 0);
+  // The title takes the room the share button leaves when it is hidden.
+  titleView_->setTitle(title());
   stopLoading();
 }
 

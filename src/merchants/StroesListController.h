@@ -21,6 +21,7 @@
 #include "core/network/MyVoucherModel.h"
 #include "core/network/NearbyMerchantsModel.h"
 #include "core/storage/PushInfoModel.h"
+#include "merchants/StorePageTitleView.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/WebView.h"
@@ -114,6 +115,7 @@ class StroesListController : public BaseViewController,
   void pop();
 
   std::shared_ptr<ui::Button> shareButton_;
+  std::shared_ptr<StorePageTitleView> titleView_;
   std::string currentUrl_;
   std::vector<std::string> allUrlArray_;
   std::string longitudeString_;

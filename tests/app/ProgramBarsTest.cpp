@@ -8,7 +8,7 @@
 
 #include "app/ProgramFixture.h"
 #include "app/ProgramPicture.h"
-#include "platform/ui/NavigationBar.h"
+#include "merchants/StorePageTitleView.h"
 #include "platform/ui/ViewQuery.h"
 
 namespace {
@@ -83,9 +83,10 @@ TEST_F(ProgramBarsTest, TheMovieScreenShowsTheBarsBackButtonWhichLeadsBackToTheC
   EXPECT_FALSE(shows(back, "NavigationBackButton")) << "the chat has its own back button\n" << back;
 }
 
-// "湘味小馆门店" is a little wider than the middle between the web screen's back-and-close pair and the bar's
-// right edge would be if both sides were kept equal: it moves right into the free room and shows whole.
-TEST_F(ProgramBarsTest, ATitleWiderThanTheMiddleMovesIntoTheFreeRoomAndShowsWhole) {
+// "湘味小馆门店" is a little wider than the middle between the store page's 88-point back-and-close pair and the
+// bar's right edge would be if both sides were kept equal; the pair draws its marks in its left part, so the
+// title keeps clear of what it draws rather than of its frame: it stands whole in the middle of the bar.
+TEST_F(ProgramBarsTest, ATitleWiderThanTheMiddleBetweenTheItemsFramesShowsWholeBesideTheirMarks) {
   start();
   run("tap 周边");
   run("wait 2");
@@ -94,10 +95,10 @@ TEST_F(ProgramBarsTest, ATitleWiderThanTheMiddleMovesIntoTheFreeRoomAndShowsWhol
   run("tap 美食");
   run("tap 湘味小馆");
   const std::string shown = run("wait 2");
-  EXPECT_TRUE(shows(shown, "Label (104,10.5,114,23) \"湘味小馆门店\"")) << shown;
-  auto bar = ui::findFirst<ui::NavigationBar>();
-  ASSERT_TRUE(bar);
-  const auto title = bar->titleLabel();
+  EXPECT_TRUE(shows(shown, "Label (103,10.5,114,23) \"湘味小馆门店\"")) << shown;
+  auto titleView = ui::findFirst<StorePageTitleView>();
+  ASSERT_TRUE(titleView);
+  const auto title = titleView->titleLabel();
   EXPECT_EQ(title->frame().width(), title->sizeThatFits({0, 0}).width) << "not cut";
   auto shot = picture();
   ASSERT_TRUE(shot);

@@ -50,6 +50,59 @@ double unitY(double latitude) {
   return 0.5 - std::log((1 + s) / (1 - s)) / (4 * kPi);
 }
 
+// The callout: a rounded bubble with an arrow under its middle, whose tip points at the pin. Drawn as one
+// outline so the border runs round the arrow too; only the bubble and the arrow take taps, so the pin's head
+// beside the arrow stays the pin's.
+class CalloutBubble : public ui::View {
+ public:
+  static constexpr double kRadius = 6;
+
+  explicit CalloutBubble(ui::Rect frame) : ui::View(frame) { setBackgroundColor(ui::Color::clearColor()); }
+
+  double bodyHeight() const { return bounds().height() - MapView::kCalloutArrowHeight; }
+
+  void drawRect(ui::GraphicsContext& context, const ui::Rect&) override {
+    addOutline(context);
+    context.setFillColor(ui::Color::whiteColor());
+    context.fillPath();
+    addOutline(context);
+    context.setStrokeColor(ui::Color::rgb255(190, 190, 190));
+    context.setLineWidth(1);
+    context.strokePath();
+  }
+
+  bool pointInside(ui::Point p) const override {
+    const double body = bodyHeight();
+    if (p.x >= 0 && p.x < bounds().width() && p.y >= 0 && p.y < body) return true;
+    if (p.y < body || p.y >= bounds().height()) return false;
+    // Within the arrow: narrower the nearer its tip.
+    const double across = MapView::kCalloutArrowWidth / 2 * (bounds().height() - p.y) / MapView::kCalloutArrowHeight;
+    return std::fabs(p.x - bounds().width() / 2) <= across;
+  }
+
+ private:
+  void addOutline(ui::GraphicsContext& context) const {
+    // Half the border's width in, so that all of it is drawn.
+    constexpr double kInset = 0.5;
+    const double left = kInset;
+    const double top = kInset;
+    const double right = bounds().width() - kInset;
+    const double bottom = bodyHeight() - kInset;
+    const double mid = bounds().width() / 2;
+    const double half = MapView::kCalloutArrowWidth / 2;
+    const double r = std::min(kRadius, (bottom - top) / 2);
+    context.moveTo({left + r, top});
+    context.addArc({right - r, top + r}, r, -kPi / 2, 0, true);
+    context.addArc({right - r, bottom - r}, r, 0, kPi / 2, true);
+    context.lineTo({mid + half, bottom});
+    context.lineTo({mid, bounds().height() - kInset});
+    context.lineTo({mid - half, bottom});
+    context.addArc({left + r, bottom - r}, r, kPi / 2, kPi, true);
+    context.addArc({left + r, top + r}, r, kPi, kPi * 3 / 2, true);
+    context.closePath();
+  }
+};
+
 ui::Color pinFill(PinColor color) {
   switch (color) {
     case PinColor::Green:
@@ -573,11 +626,7 @@ void MapView::showCallout(AnnotationView& view) {
   // A few points beyond the measured text, as drawn glyphs may run a little wider than the text model's.
   const double width = std::clamp(textWidth + 24 + accessoryWidth, 60.0, std::max(60.0, bounds().width() - 16));
   const double height = 10 + titleSize.height + (subtitle.empty() ? 0 : 2 + subtitleSize.height);
-  auto bubble = std::make_shared<ui::View>(ui::Rect(0, 0, width, height));
-  bubble->setBackgroundColor(ui::Color::whiteColor());
-  bubble->setCornerRadius(6);
-  bubble->setBorderWidth(1);
-  bubble->setBorderColor(ui::Color::rgb255(190, 190, 190));
+  auto bubble = std::make_shared<CalloutBubble>(ui::Rect(0, 0, width, height + kCalloutArrowHeight));
   bubble->setAccessibilityIdentifier("map.callout");
   const double textRoom = width - 16 - accessoryWidth;
   titleLabel->setFrame(ui::Rect(8, 5, textRoom, titleSize.height));
@@ -614,6 +663,7 @@ void MapView::placeCallout() {
   auto chosen = selected_.lock();
   auto view = chosen ? viewForAnnotation(*chosen) : nullptr;
   if (!view) return hideCallout();
+  // The arrow's tip stands on the top middle of the pin's view, moved by the view's offset.
   const ui::Rect pin = view->frame();
   const ui::Size s = callout_->frame().size;
   const ui::Point o = view->calloutOffset();

@@ -74,7 +74,7 @@ class AnnotationView : public ui::View {
   void setImage(ui::ImagePtr image);
   ui::Point centerOffset() const { return centerOffset_; }
   void setCenterOffset(ui::Point offset) { centerOffset_ = offset; }
-  // Moves the callout from its place above the view.
+  // Moves the callout from its place above the view: the tip of its arrow from the view's top middle.
   ui::Point calloutOffset() const { return calloutOffset_; }
   void setCalloutOffset(ui::Point offset) { calloutOffset_ = offset; }
   bool canShowCallout() const { return canShowCallout_; }
@@ -155,6 +155,9 @@ class MapView : public ui::View {
   static constexpr double kMaxLatitude = 85.05112878;
   // The world is 256 points wide at zoom level 0 and doubles with each level.
   static constexpr double kTileSize = 256;
+  // The arrow under the callout's middle, below its bubble; the tip is the middle of the callout's bottom edge.
+  static constexpr double kCalloutArrowWidth = 16;
+  static constexpr double kCalloutArrowHeight = 9;
 
   explicit MapView(ui::Rect frame = {});
   ~MapView() override;
@@ -206,7 +209,7 @@ class MapView : public ui::View {
   void deselectAnnotation(const std::shared_ptr<Annotation>& annotation, bool animated);
   // Null when no pin is selected.
   std::shared_ptr<Annotation> selectedAnnotation() const { return selected_.lock(); }
-  // The bubble over the selected pin; null when none shows.
+  // The bubble over the selected pin, its arrow pointing at the pin; null when none shows.
   const std::shared_ptr<ui::View>& calloutView() const { return callout_; }
 
   // --- The user's position.

@@ -14,6 +14,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/ViewRenderer.h"
+#include "support/DrawnInk.h"
 #include "support/UiTest.h"
 
 using platform::GeoCoordinate;
@@ -300,6 +301,37 @@ TEST_F(MapViewTest, TappingPinsSelectsThemAndTheirCalloutReportsItsTap) {
   map->removeAnnotations({cafe});
   EXPECT_FALSE(map->calloutView());
   EXPECT_FALSE(map->selectedAnnotation());
+}
+
+// The callout's arrow points at its pin: the tip stands on the top middle of the pin's view moved by the view's
+// callout offset, so with the maps' offset of 8 down the bubble stays above the pin and its head shows beside
+// the arrow; a tap on the arrow is the callout's, a tap on the head beside it the pin's.
+TEST_F(MapViewTest, TheCalloutsArrowTipStandsWhereTheOffsetPutsItAndThePinsHeadShows) {
+  showAround({22.54, 113.94}, 15);
+  auto cafe = std::make_shared<Pin>(22.54, 113.94, "Velmo咖啡", "科技园");
+  map->addAnnotation(cafe);
+  auto view = map->viewForAnnotation(*cafe);
+  ASSERT_TRUE(view);
+  view->setCalloutOffset({0, 8});
+  ASSERT_ACTS(ui::tap(*view));
+  ASSERT_TRUE(map->calloutView());
+  const ui::Rect pin = view->frame();
+  const ui::Rect callout = map->calloutView()->frame();
+  const ui::Point tip{callout.midX(), callout.maxY()};
+  EXPECT_NEAR(tip.x, pin.midX(), 1e-9);
+  EXPECT_NEAR(tip.y, pin.minY() + 8, 1e-9);
+
+  const auto picture = ui::render(*map, 2);
+  ASSERT_TRUE(picture);
+  const auto white = [](const ui::Color& c) { return c.red255() > 250 && c.green255() > 250 && c.blue255() > 250; };
+  const auto purple = [](const ui::Color& c) { return c.red255() > 110 && c.blue255() > 140 && c.green255() < 100; };
+  EXPECT_TRUE(white(picture->colorAtPoint({tip.x, tip.y - 4}))) << "the arrow, just above its tip";
+  EXPECT_TRUE(purple(picture->colorAtPoint({tip.x, tip.y + 2}))) << "the pin's head, just under the tip";
+  // The head's top, beside the arrow, is not covered by the bubble.
+  EXPECT_GT(velmo_test::inkPixels(*picture, ui::Rect(pin.minX(), pin.minY(), pin.width(), 8), purple), 60);
+
+  EXPECT_EQ(window->hitTest({tip.x, tip.y - 4}).get(), map->calloutView().get());
+  EXPECT_EQ(window->hitTest({tip.x - 6, pin.minY() + 5}).get(), view.get());
 }
 
 TEST_F(MapViewTest, TheMarkerShowsTheLastFixAndOnlyFollowModesMoveTheMap) {
