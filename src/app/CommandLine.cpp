@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/Program.h"
+#include "app/ProgramParts.h"
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/Process.h"
 
@@ -113,7 +114,7 @@ int runVelmo(int argc, char** argv) {
     } else if (arg == "--home" || arg == "--device" || arg == "--server" || arg == "--script" || arg == "--bundle" ||
                arg == "--port") {
       if (i + 1 >= argc) {
-        std::cerr << arg << " needs a value\n" << kUsage;
+        std::cerr << echo(arg) << " needs a value\n" << kUsage;
         return 2;
       }
       const std::string v = argv[++i];
@@ -123,7 +124,7 @@ int runVelmo(int argc, char** argv) {
       if (arg == "--bundle") options.bundle = v;
       if (arg == "--server") {
         if (!httpUrl(v)) {
-          std::cerr << "--server takes an http:// or https:// address, not " << v << "\n";
+          std::cerr << "--server takes an http:// or https:// address, not " << echo(v) << "\n";
           return 2;
         }
         options.serverUrl = v;
@@ -132,13 +133,13 @@ int runVelmo(int argc, char** argv) {
         char* end = nullptr;
         const long port = std::strtol(v.c_str(), &end, 10);
         if (v.empty() || *end != '\0' || port < 0 || port > 65535) {
-          std::cerr << "--port takes a port number from 0 to 65535 (0: any free port), not " << v << "\n";
+          std::cerr << "--port takes a port number from 0 to 65535 (0: any free port), not " << echo(v) << "\n";
           return 2;
         }
         options.port = static_cast<int>(port);
       }
     } else {
-      std::cerr << "unknown option " << arg << "\n" << kUsage;
+      std::cerr << "unknown option " << echo(arg) << "\n" << kUsage;
       return 2;
     }
   }
@@ -148,14 +149,14 @@ int runVelmo(int argc, char** argv) {
   }
   if (options.home.empty()) options.home = defaultHome();
   if (std::string why; !writableHome(options.home, why)) {
-    std::cerr << "cannot keep the app's files in " << options.home << ": " << why << "\n";
+    std::cerr << "cannot keep the app's files in " << quotedPath(options.home) << ": " << echo(why) << "\n";
     return 1;
   }
   std::ifstream scriptFile;
   if (script) {
     scriptFile.open(*script);
     if (!scriptFile) {
-      std::cerr << "cannot read the script " << *script << "\n";
+      std::cerr << "cannot read the script " << quotedPath(*script) << "\n";
       return 1;
     }
   }

@@ -196,13 +196,13 @@ bool Program::loadDevice() {
       options_.deviceFile ? *options_.deviceFile : std::filesystem::path(VELMO_SOURCE_DIR) / "devices" / "default.json";
   auto text = platform::fs::readFile(file);
   if (!text) {
-    err_ << "cannot read the device file " << file << "\n";
+    err_ << "cannot read the device file " << quotedPath(file) << "\n";
     return false;
   }
   std::string why;
   auto profile = platform::DeviceProfile::fromJson(*text, &why);
   if (!profile) {
-    err_ << "bad device file " << file << ": " << echo(why) << "\n";
+    err_ << "bad device file " << quotedPath(file) << ": " << echo(why) << "\n";
     return false;
   }
   // The photo library's, the camera's, the microphone's and the contacts' files are named from the device file's
@@ -220,11 +220,11 @@ bool Program::loadDevice() {
   // Dates and times are written in the phone's own language and zone, not the host's.
   auto& region = platform::intl::DeviceLocale::current();
   if (profile->locale && !region.setLocale(*profile->locale)) {
-    err_ << "bad device file " << file << ": unknown locale " << echo(*profile->locale) << "\n";
+    err_ << "bad device file " << quotedPath(file) << ": unknown locale " << echo(*profile->locale) << "\n";
     return false;
   }
   if (profile->timeZone && !region.setTimeZone(*profile->timeZone)) {
-    err_ << "bad device file " << file << ": unknown time zone " << echo(*profile->timeZone) << "\n";
+    err_ << "bad device file " << quotedPath(file) << ": unknown time zone " << echo(*profile->timeZone) << "\n";
     return false;
   }
   platform::Device::current().setProfile(std::move(*profile));
@@ -270,12 +270,12 @@ bool Program::start() {
     case HomeLock::Outcome::Taken:
       break;
     case HomeLock::Outcome::InUse:
-      err_ << "another velmo is running on the home " << options_.home
+      err_ << "another velmo is running on the home " << quotedPath(options_.home)
            << " (one home serves one program at a time, so that neither loses what the other keeps there); give "
               "this one a home of its own with --home DIR\n";
       return false;
     case HomeLock::Outcome::Unusable:
-      err_ << "cannot keep the app's files in " << options_.home << ": "
+      err_ << "cannot keep the app's files in " << quotedPath(options_.home) << ": "
            << std::error_code(errno, std::generic_category()).message() << "\n";
       return false;
   }

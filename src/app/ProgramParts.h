@@ -1,6 +1,7 @@
 // What the command files of the `velmo` program share. Main thread.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -27,6 +28,9 @@ std::string rest(std::istringstream& words);
 // What a person typed, as it is printed back in a command's answer: escaped as outside text is, so that a pasted
 // escape sequence, or the ESC [ A of the arrow key that repeats a line at a shell, cannot act on the terminal.
 inline std::string echo(std::string_view typed) { return platform::terminal::printable(typed); }
+
+// A path a person gave (an option's file or folder), as a refusal names it: in double quotes, escaped as `echo` does.
+inline std::string quotedPath(const std::filesystem::path& path) { return "\"" + echo(path.string()) + "\""; }
 
 // Seconds as `wait` and `hold` take them: plain decimal digits with an optional fraction ("5", "0.5"), from 0 to
 // kLongestWaitSeconds; none for anything else ("1e3", "0x10", "inf", "-1", "5s").

@@ -378,6 +378,32 @@ TEST_F(ProgramFirstRunTest, OptionsThatCannotWorkAreRefusedBeforeTheAppStarts) {
   }
 }
 
+// What a person gave on the command line comes back in a refusal escaped, as a typed word does: a pasted escape
+// sequence that would clear the terminal is printed, not sent to it.
+TEST_F(ProgramFirstRunTest, OptionsAreNamedEscapedInTheirRefusals) {
+  std::ofstream(home / "file") << "not a folder";
+  const std::string h = home.string();
+  const std::string clear = "\x1b[2J";
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {{"--home", h, "--bogus" + clear}, "unknown option --bogus\\x1b[2J\n"},
+      {{"--home", h, "--server", "ftp://" + clear}, "address, not ftp://\\x1b[2J\n"},
+      {{"--home", h, "--port", "1" + clear}, "any free port), not 1\\x1b[2J\n"},
+      {{"--home", h, "--script", h + "/missing" + clear}, "cannot read the script \"" + h + "/missing\\x1b[2J\"\n"},
+      {{"--home", h + "/file/" + clear}, "cannot keep the app's files in \"" + h + "/file/\\x1b[2J\": "},
+      {{"--home", h, "--device", h + "/none" + clear}, "cannot read the device file \"" + h + "/none\\x1b[2J\"\n"},
+  };
+  for (const auto& c : cases) {
+    const auto ran = velmo_test::runVelmoAsAShellWould(c.args);
+    EXPECT_NE(ran.status, 0) << c.said;
+    EXPECT_TRUE(shows(ran.err, c.said)) << c.said << " in:\n" << ran.err;
+    EXPECT_EQ(ran.err.find('\x1b'), std::string::npos) << ran.err;
+  }
+}
+
 TEST_F(ProgramFirstRunTest, AScriptRunsWithTheConsoleLogKeptInTheContainer) {
   seenTheGuide();
   const auto script = home / "script.txt";
@@ -394,7 +420,8 @@ TEST_F(ProgramFirstRunTest, AScriptRunsWithTheConsoleLogKeptInTheContainer) {
   EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
-  ran = velmo_test::runVelmoAsAShellWould({"--home", h, "--port", "0", "--fast", "--keep-going", "--verbose", "--script", script.string()});
+  ran = velmo_test::runVelmoAsAShellWould(
+      {"--home", h, "--port", "0", "--fast", "--keep-going", "--verbose", "--script", script.string()});
   EXPECT_EQ(ran.status, 1) << "a line failed";
   EXPECT_FALSE(shows(ran.err, "stopped at")) << ran.err;
   EXPECT_TRUE(shows(ran.out, "TabBarButton")) << "the line after the failure ran";
