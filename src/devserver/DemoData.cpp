@@ -1,12 +1,11 @@
 #include "devserver/DemoData.h"
 
 #include <chrono>
-#include <cstdio>
-#include <optional>
 #include <string>
 
 #include "core/chat/ChatMessageEnvelope.h"
 #include "core/chat/DBMessageModel.h"
+#include "platform/intl/DateFormatter.h"
 #include "platform/json/Json.h"
 #include "platform/runtime/Clock.h"
 
@@ -213,56 +212,26 @@ constexpr const char* kWorld = R"json({
              "sharepage": "{base}/msg/shared/{msgid}", "redirectpage": "{base}/app/bindingcheck"}
 })json";
 
-// The day the world's room history is written on ("time" of its "chatLogs"), and China's offset from UTC, which the
-// world's times are written in.
-constexpr std::chrono::year_month_day kHistoryDay{std::chrono::year(2026), std::chrono::month(12),
-                                                  std::chrono::day(12)};
-constexpr std::chrono::hours kChinaOffset(8);
-
-struct CivilTime {
-  std::chrono::year_month_day day;
-  std::chrono::seconds timeOfDay;
-};
-
-// "yyyy-MM-dd HH:mm:ss"; none for any other text.
-std::optional<CivilTime> civilTime(const std::string& text) {
-  int year = 0;
-  unsigned month = 0;
-  unsigned day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  char end = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2u-%2u %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &end) != 6) {
-    return std::nullopt;
-  }
-  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
-  if (!date.ok() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
-    return std::nullopt;
-  }
-  return CivilTime{date, std::chrono::hours(hour) + std::chrono::minutes(minute) + std::chrono::seconds(second)};
-}
+// The day the world's room history is written on ("time" of its "chatLogs"), in the zone the world's times are
+// written in: China's, where its stores are.
+constexpr const char* kHistoryDay = "2026-12-12";
+constexpr const char* kWorldTimeZone = "Asia/Shanghai";
 
 }  // namespace
 
 DemoData::HistoryStamp DemoData::historyStamp(const platform::Json& entry) {
-  using namespace std::chrono;
+  const platform::intl::DateFormatter time("yyyy-MM-dd HH:mm:ss", "en_US_POSIX", kWorldTimeZone);
+  const platform::intl::DateFormatter day("yyyy-MM-dd", "en_US_POSIX", kWorldTimeZone);
   HistoryStamp stamp{entry.value("time", ""), 0};
-  const auto written = civilTime(stamp.time);
-  if (!written) return stamp;
-  // Today in China's time on the running clock; the history's day that many days before it.
-  const sys_days today = floor<days>(platform::currentWallTime() + kChinaOffset);
-  const days moved = (today - days(kHistoryDaysBeforeNow)) - sys_days(kHistoryDay);
-  const year_month_day day{sys_days(written->day) + moved};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld", static_cast<int>(day.year()),
-                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()),
-                static_cast<long long>(duration_cast<hours>(written->timeOfDay).count()),
-                static_cast<long long>(duration_cast<minutes>(written->timeOfDay).count() % 60),
-                static_cast<long long>(written->timeOfDay.count() % 60));
-  stamp.time = text;
-  stamp.milliseconds =
-      duration_cast<milliseconds>(sys_days(day) + written->timeOfDay - kChinaOffset - sys_days()).count();
+  const auto written = time.dateFromString(stamp.time);
+  const auto historyDay = day.dateFromString(kHistoryDay);
+  const auto today = day.dateFromString(day.stringFromDate(platform::currentWallTime()));
+  if (!written || !historyDay || !today) return stamp;
+  // China keeps no summer time: the days between two midnights are whole.
+  const auto moved = (*today - std::chrono::days(kHistoryDaysBeforeNow)) - *historyDay;
+  const platform::WallTime said = *written + moved;
+  stamp.time = time.stringFromDate(said);
+  stamp.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(said.time_since_epoch()).count();
   return stamp;
 }
 
