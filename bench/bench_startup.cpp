@@ -1,18 +1,18 @@
 // Start-up of `velmo --fast` as a person meets it: a whole process, from exec to exit, that prints the first
-// screen and quits, beside a program that only links the same libraries and exits (the floor), run in turn. The
-// command timed is the one a user runs, whose development server starts inside it; the app alone, talking to a
-// development server in this program (`--server`), is timed beside it, so that what the embedded server costs
-// shows. The first launch starts on an empty container; the second on one whose guide was seen, where the
-// business tab comes first; another second launch on one where a person registered an account, whose automatic
-// login sends the password the server keeps only as a slow salted hash. That launch quits at once as the others
-// do; and it is timed again until its automatic login's reply is in, beside the same on a home where the demo
-// account is logged in (whose password the server holds as shipped), so the hash's cost at a launch shows. Peak
-// resident memory is the second launch's, from the kernel's account of the child, and that of a walk through what a
-// person does on a first day: the guide, logging in, every tab, the merchant's room, a text and a photo sent there and
-// a voice message played. The walk runs as a script that stops at the first command that cannot be done, and a walk
-// that stops is a failure, not a figure. Idle wake-ups are counted over the threads of an interactive `velmo` left
-// alone: on the first launch's guide, with nothing due, and on two tabs, where the business tab's hot-chat strip rolls
-// every 3 s, shown or not.
+// screen and quits, beside a program that loads the same shared objects and exits (the floor; the benchmark checks
+// that it loads each of them, and no other), run in turn. The command timed is the one a user runs, whose
+// development server starts inside it; the app alone, talking to a development server in this program
+// (`--server`), is timed beside it, so that what the embedded server costs shows. The first launch starts on an empty
+// container; the second on one whose guide was seen, where the business tab comes first; another second launch on one
+// where a person registered an account, whose automatic login sends the password the server keeps only as a slow salted
+// hash. That launch quits at once as the others do; and it is timed again until its automatic login's reply is in, in
+// turn with the same on a home where the demo account is logged in (whose password the server holds as shipped), so the
+// hash's cost at a launch shows. Peak resident memory is the second launch's, from the kernel's account of the child,
+// and that of a walk through what a person does on a first day: the guide, logging in, every tab, the merchant's room,
+// a text and a photo sent there and a voice message played. The walk runs as a script that stops at the first command
+// that cannot be done, and a walk that stops is a failure, not a figure. Idle wake-ups are counted over the threads of
+// an interactive `velmo` left alone: on the first launch's guide, with nothing due, and on two tabs, where the business
+// tab's hot-chat strip rolls every 3 s, shown or not.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -52,8 +52,15 @@ struct Ran {
   bool exitedWell = false;
 };
 
-// Starts `args` with `input` as standard input and `output` as standard output and error, and waits for it.
-Ran runProcess(std::vector<std::string> args, const fs::path& input, const fs::path& output) {
+// Starts `args` with `input` as standard input and `output` as standard output and error, and waits for it; the
+// environment is this program's, with `environment` added.
+Ran runProcess(std::vector<std::string> args, const fs::path& input, const fs::path& output,
+               const std::vector<std::string>& environment = {}) {
+  std::vector<char*> envp;
+  for (char** variable = environ; *variable; ++variable) envp.push_back(*variable);
+  std::vector<std::string> added = environment;
+  for (auto& variable : added) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -65,7 +72,7 @@ Ran runProcess(std::vector<std::string> args, const fs::path& input, const fs::p
   Ran ran;
   pid_t pid = 0;
   const auto started = SteadyClock::now();
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return ran;
   int status = 0;
@@ -80,6 +87,23 @@ Ran runProcess(std::vector<std::string> args, const fs::path& input, const fs::p
 std::string readAll(const fs::path& file) {
   std::ifstream in(file);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The shared objects a program loads at its start, as the dynamic loader lists them without running the program
+// (each by the file it resolved to, or by its name when it has no file of its own), in order of name.
+std::vector<std::string> loadedObjects(const std::string& program, const fs::path& work) {
+  const fs::path listed = work / "loaded.txt";
+  runProcess({program}, "/dev/null", listed, {"LD_TRACE_LOADED_OBJECTS=1"});
+  std::vector<std::string> objects;
+  std::istringstream lines(readAll(listed));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, arrow, file;
+    words >> name >> arrow >> file;
+    if (!name.empty()) objects.push_back(arrow == "=>" ? file : name);
+  }
+  std::sort(objects.begin(), objects.end());
+  return objects;
 }
 
 double median(std::vector<double> values) {
@@ -99,6 +123,10 @@ struct Setup {
   fs::path quitInput;   // "quit": the first screen, then the end
   fs::path walkInput;   // a first day's walk, as a script
   fs::path output;
+  // The shared objects velmo loads at its start, and whether the floor loads the very same: a floor that loads
+  // fewer would credit the app with the loader's work on the rest.
+  std::vector<std::string> velmoLoads;
+  bool floorLoadsTheSame = false;
   // The app-alone side's development server runs here, so that those figures are the app's own: on a phone the
   // servers are elsewhere.
   std::unique_ptr<platform::Process> serverProcess;
@@ -119,6 +147,9 @@ Setup& setup() {
     made.loginInput = made.work / "login.txt";
     made.quitInput = made.work / "quit.txt";
     made.output = made.work / "output.txt";
+    made.velmoLoads = loadedObjects(VELMO_PROGRAM, made.work);
+    made.floorLoadsTheSame =
+        !made.velmoLoads.empty() && loadedObjects(VELMO_FLOOR_PROGRAM, made.work) == made.velmoLoads;
     platform::ProcessOptions options;
     options.bundle = fs::path(VELMO_SOURCE_DIR) / "resources";
     made.serverProcess = std::make_unique<platform::Process>(options);
@@ -172,8 +203,6 @@ struct Samples {
 Samples gFirst;
 Samples gSecond;
 Samples gRegistered;
-Samples gRegisteredLogin;
-Samples gDemoLogin;
 std::vector<double> gWalkPeak;
 
 // Whether the printed screens show one of the texts, which '|' parts.
@@ -187,9 +216,9 @@ bool showsAny(const std::string& printed, std::string_view texts) {
 }
 
 // One launch of each of the three, in turn (which goes first rotates); the user's command's time is the
-// benchmark's. Without `besideOthers` only the user's command is launched, for a row set beside another such row.
+// benchmark's.
 void launchBesideFloor(benchmark::State& state, const fs::path* from, const fs::path& input, Samples& samples,
-                       const char* firstScreenShows, const char* appShows = nullptr, bool besideOthers = true) {
+                       const char* firstScreenShows) {
   Setup& s = setup();
   int turn = 0;
   for (auto _ : state) {
@@ -204,9 +233,7 @@ void launchBesideFloor(benchmark::State& state, const fs::path* from, const fs::
     const auto launchApp = [&] {
       fresh();
       app = runProcess({VELMO_PROGRAM, "--fast", "--home", s.home.string()}, input, s.output);
-      const std::string printed = readAll(s.output);
-      shown =
-          shown && showsAny(printed, firstScreenShows) && (!appShows || printed.find(appShows) != std::string::npos);
+      shown = shown && showsAny(readAll(s.output), firstScreenShows);
     };
     const auto launchAlone = [&] {
       fresh();
@@ -216,19 +243,21 @@ void launchBesideFloor(benchmark::State& state, const fs::path* from, const fs::
     };
     const auto launchFloor = [&] { floor = runProcess({VELMO_FLOOR_PROGRAM}, s.quitInput, s.work / "floor.txt"); };
     const std::function<void()> order[3] = {launchApp, launchAlone, launchFloor};
-    const int launches = besideOthers ? 3 : 1;
-    for (int i = 0; i < launches; ++i) order[(turn + i) % launches]();
+    for (int i = 0; i < 3; ++i) order[(turn + i) % 3]();
     ++turn;
-    if (!app.exitedWell || (besideOthers && (!alone.exitedWell || !floor.exitedWell)) || !shown) {
+    if (!s.floorLoadsTheSame) {
+      state.SkipWithError("the floor does not load the shared objects velmo loads");
+      break;
+    }
+    if (!app.exitedWell || !alone.exitedWell || !floor.exitedWell || !shown) {
       state.SkipWithError(("velmo did not show its first screen:\n" + readAll(s.output)).c_str());
       break;
     }
     state.SetIterationTime(app.milliseconds / 1000.0);
     samples.app.push_back(app.milliseconds);
-    samples.peak.push_back(app.peakMiB);
-    if (!besideOthers) continue;
     samples.alone.push_back(alone.milliseconds);
     samples.floor.push_back(floor.milliseconds);
+    samples.peak.push_back(app.peakMiB);
   }
   state.counters["floor_ms"] = median(samples.floor);
   state.counters["alone_ms"] = median(samples.alone);
@@ -247,18 +276,11 @@ void BM_SecondLaunchRegistered(benchmark::State& state) {
   // login's reply came first.
   launchBesideFloor(state, &setup().registered, setup().quitInput, gRegistered, "正在登录|TabBarButton");
 }
-// Until the automatic login's reply, the user's command alone: the two rows are set beside each other, and the run
-// is a failure unless the login went through.
-void BM_LoginReplyRegistered(benchmark::State& state) {
-  launchBesideFloor(state, &setup().registered, setup().loginInput, gRegisteredLogin, "TabBarButton", "登录成功",
-                    false);
-}
-void BM_LoginReplyDemo(benchmark::State& state) {
-  launchBesideFloor(state, &setup().demo, setup().loginInput, gDemoLogin, "TabBarButton", "登录成功", false);
-}
 
-// The two launches until the automatic login's reply, one of each in turn (which goes first alternates), so that
-// a busy moment of the machine slows both alike.
+// The launches until the automatic login's reply on a home with a registered account, whose password the server
+// keeps as a salted hash, and on one with the demo account, whose password it holds as shipped: one of each in turn
+// (which goes first alternates), so that a busy moment of the machine slows both alike. A run is a failure unless
+// both logins went through.
 std::vector<double> gInTurnRegistered;
 std::vector<double> gInTurnDemo;
 void BM_LoginReplyInTurn(benchmark::State& state) {
@@ -319,8 +341,6 @@ void BM_WalkedLaunch(benchmark::State& state) {
 BENCHMARK(BM_FirstLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
 BENCHMARK(BM_SecondLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
 BENCHMARK(BM_SecondLaunchRegistered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
-BENCHMARK(BM_LoginReplyRegistered)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
-BENCHMARK(BM_LoginReplyDemo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
 BENCHMARK(BM_LoginReplyInTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(61);
 BENCHMARK(BM_WalkedLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -443,6 +463,8 @@ static int report() {
   std::error_code ec;
   fs::remove_all(s.work, ec);
 
+  std::printf("floor: loads the %zu shared objects velmo loads%s\n", s.velmoLoads.size(),
+              s.floorLoadsTheSame ? "" : " (NOT: the figures below are not measurements)");
   std::printf(
       "floor: %.2f ms; first launch %.2f ms (app alone %.2f ms, peak %.1f MiB); second launch %.2f ms (app "
       "alone %.2f ms)\n",
@@ -453,28 +475,25 @@ static int report() {
   };
   std::printf("RATIO velmo --fast first launch, server inside / floor: %.2f (target <= 2)\n",
               ratio(gFirst, gFirst.app));
-  std::printf("RATIO velmo --fast first launch, app alone / floor: %.2f (target <= none)\n",
-              ratio(gFirst, gFirst.alone));
+  // The app alone is held to what the command it runs in is held to: its server's share only adds to it.
+  std::printf("RATIO velmo --fast first launch, app alone / floor: %.2f (target <= 2)\n", ratio(gFirst, gFirst.alone));
   std::printf("RATIO velmo --fast second launch, server inside / floor: %.2f (target <= 1.5)\n",
               ratio(gSecond, gSecond.app));
-  std::printf("RATIO velmo --fast second launch, app alone / floor: %.2f (target <= none)\n",
+  std::printf("RATIO velmo --fast second launch, app alone / floor: %.2f (target <= 1.5)\n",
               ratio(gSecond, gSecond.alone));
   std::printf(
       "RATIO velmo --fast second launch with a registered account, server inside / floor: %.2f (target <= "
       "1.5)\n",
       ratio(gRegistered, gRegistered.app));
-  // The same launches until the automatic login's reply: the registered account's over the demo account's is what
-  // working out its kept hash adds to a launch.
-  std::printf(
-      "RATIO velmo --fast launch until the automatic login's reply, registered account / demo account: %.2f "
-      "(target <= none)\n",
-      median(gDemoLogin.app) > 0 ? median(gRegisteredLogin.app) / median(gDemoLogin.app) : 0.0);
-  // The same two launches, one of each in turn.
+  // The launches until the automatic login's reply, one of each in turn: the registered account's over the demo
+  // account's is what working out its kept hash adds to a launch (the router's login and the app server's each
+  // derive it once, tens of milliseconds apiece); the target lets the two derivations cost at most as much again as
+  // the launch without them.
   std::printf("launch until the automatic login's reply, in turn: registered account %.1f ms, demo account %.1f ms\n",
               median(gInTurnRegistered), median(gInTurnDemo));
   std::printf(
       "RATIO velmo --fast launch until the automatic login's reply in turn, registered account / demo account: "
-      "%.2f (target <= none)\n",
+      "%.2f (target <= 2)\n",
       median(gInTurnDemo) > 0 ? median(gInTurnRegistered) / median(gInTurnDemo) : 0.0);
   std::printf("RATIO peak RSS second launch MiB: %.1f (target <= 30)\n", median(gSecond.peak));
   if (!gWalkPeak.empty()) {
@@ -489,10 +508,9 @@ static int report() {
   std::printf("RATIO idle wake-ups per s on the business tab: %.2f (target <= 1)\n", idleBusiness);
   std::printf("RATIO idle wake-ups per s on the message tab: %.2f (target <= 1)\n", idleMessages);
   // A side that did not run has no figure: the run fails rather than print one.
-  const bool ran = !gWalkFailed && !gWalkPeak.empty() && !gFirst.app.empty() && !gSecond.app.empty() &&
-                   !gRegistered.app.empty() && !gRegisteredLogin.app.empty() && !gDemoLogin.app.empty() &&
-                   !gInTurnRegistered.empty() && !gInTurnDemo.empty() && idleGuide >= 0 && idleBusiness >= 0 &&
-                   idleMessages >= 0;
+  const bool ran = s.floorLoadsTheSame && !gWalkFailed && !gWalkPeak.empty() && !gFirst.app.empty() &&
+                   !gSecond.app.empty() && !gRegistered.app.empty() && !gInTurnRegistered.empty() &&
+                   !gInTurnDemo.empty() && idleGuide >= 0 && idleBusiness >= 0 && idleMessages >= 0;
   return ran ? 0 : 1;
 }
 

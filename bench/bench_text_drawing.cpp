@@ -24,6 +24,10 @@ namespace {
 constexpr double kTextDrawingSize = 16;
 constexpr double kTextDrawingScale = 2;
 constexpr int kLinesPerRound = 200;
+// What a label may cost beside pango and cairo alone, for every line: its own layout model and the runs it draws
+// one by one add a little (0.9 to 1.15 measured); a second layout of the line, as the emoji lines once had, costs
+// 1.4 to 1.5 and is over it.
+constexpr const char* kTextLineTarget = "1.25";
 
 struct TextDrawingLine {
   const char* name;
@@ -120,7 +124,8 @@ int printTextDrawingRatios() {
     const double rawMicros = raw * 1e6 / kLinesPerRound;
     std::printf("text line, %s: %.1f µs drawn as a label, %.1f µs by pango and cairo alone\n", line.name, appMicros,
                 rawMicros);
-    std::printf("RATIO text line %s / raw pango: %.2f (target <= none)\n", line.name, appMicros / rawMicros);
+    std::printf("RATIO text line %s / raw pango: %.2f (target <= %s)\n", line.name, appMicros / rawMicros,
+                kTextLineTarget);
   }
   return failed ? 1 : 0;
 }

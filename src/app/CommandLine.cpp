@@ -13,7 +13,10 @@
 #include "app/Program.h"
 #include "app/ProgramParts.h"
 #include "platform/fs/FileManager.h"
+#include "platform/net/CleartextPolicy.h"
+#include "platform/net/WebAddress.h"
 #include "platform/runtime/Process.h"
+#include "platform/text/TerminalText.h"
 
 namespace velmo_app {
 
@@ -81,6 +84,20 @@ void printHelp(const std::filesystem::path& bundle) {
             << "  --verbose       the console log on standard error too (it is always in the home's "
                "Library/Logs/console.log)\n"
             << "Commands are read one a line; help lists them, quit ends the program.\n";
+}
+
+// Says on standard error when the app may not send cleartext http to `--server`'s host: every request would be
+// refused before it left, with the HTTP layer's "secure connection" error on every screen. Judged by the policy the
+// HTTP layer applies (platform/net/CleartextPolicy.h), with the running Process's settings.
+void warnOfRefusedCleartext(const std::string& serverUrl, std::ostream& err) {
+  const auto address = platform::net::webAddressOf(serverUrl);
+  if (!address || platform::net::cleartext_policy::permits(address->scheme, address->host)) return;
+  // What was typed is printed as outside text is: a pasted control character cannot act on the terminal.
+  const std::string host = platform::terminal::printable(address->host);
+  err << "--server " << platform::terminal::printable(serverUrl) << ": the app sends cleartext http only to this "
+      << "machine and to the hosts of the setting CLEARTEXT_HOSTS, so every request to \"" << host << "\" will be "
+      << "refused; allow the host with VELMO_CLEARTEXT_HOSTS=" << host << " in the environment (or the setting "
+      << "CLEARTEXT_HOSTS in resources/Settings.plist), or give its https:// address\n";
 }
 
 bool httpUrl(const std::string& url) {
@@ -162,8 +179,19 @@ int runVelmo(int argc, char** argv) {
   }
   // A terminal's line editing cuts long lines: the program says so when one comes cut.
   options.terminalLines = !script && ::isatty(STDIN_FILENO) == 1;
+  // Against another server, what the app may not send there is said before the first screen: the screen is printed
+  // here once the launch has shown it, after the settings the launch reads are known.
+  const bool printFirstScreen = options.printFirstScreen;
+  if (options.serverUrl) options.printFirstScreen = false;
   auto program = std::make_unique<Program>(options, std::cout, std::cerr);
   if (!program->start()) return 1;
+  if (options.serverUrl) {
+    {
+      platform::Process::Scope in(program->process());
+      warnOfRefusedCleartext(*options.serverUrl, std::cerr);
+    }
+    if (printFirstScreen) std::cout << program->screen() << std::flush;
+  }
   if (script) return program->run(scriptFile, script->string(), !keepGoing) ? 0 : 1;
   if (options.fast) {
     // On the manual clock nothing moves between lines anyway: each runs as it is read.

@@ -1,8 +1,13 @@
 #include "devserver/DemoData.h"
 
+#include <chrono>
+#include <string>
+
 #include "core/chat/ChatMessageEnvelope.h"
 #include "core/chat/DBMessageModel.h"
+#include "platform/intl/DateFormatter.h"
 #include "platform/json/Json.h"
+#include "platform/runtime/Clock.h"
 
 namespace devserver {
 
@@ -207,7 +212,28 @@ constexpr const char* kWorld = R"json({
              "sharepage": "{base}/msg/shared/{msgid}", "redirectpage": "{base}/app/bindingcheck"}
 })json";
 
+// The day the world's room history is written on ("time" of its "chatLogs"), in the zone the world's times are
+// written in: China's, where its stores are.
+constexpr const char* kHistoryDay = "2026-12-12";
+constexpr const char* kWorldTimeZone = "Asia/Shanghai";
+
 }  // namespace
+
+DemoData::HistoryStamp DemoData::historyStamp(const platform::Json& entry) {
+  const platform::intl::DateFormatter time("yyyy-MM-dd HH:mm:ss", "en_US_POSIX", kWorldTimeZone);
+  const platform::intl::DateFormatter day("yyyy-MM-dd", "en_US_POSIX", kWorldTimeZone);
+  HistoryStamp stamp{entry.value("time", ""), 0};
+  const auto written = time.dateFromString(stamp.time);
+  const auto historyDay = day.dateFromString(kHistoryDay);
+  const auto today = day.dateFromString(day.stringFromDate(platform::currentWallTime()));
+  if (!written || !historyDay || !today) return stamp;
+  // China keeps no summer time: the days between two midnights are whole.
+  const auto moved = (*today - std::chrono::days(kHistoryDaysBeforeNow)) - *historyDay;
+  const platform::WallTime said = *written + moved;
+  stamp.time = time.stringFromDate(said);
+  stamp.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(said.time_since_epoch()).count();
+  return stamp;
+}
 
 const platform::Json& DemoData::world() {
   static const platform::Json world = platform::Json::parse(kWorld);
@@ -234,7 +260,7 @@ std::string DemoData::roomMessageEnvelope(const platform::Json& entry, const std
   message.msgType = entry.value("type", "");
   message.senderLogo = entry.value("logo", "");
   message.senderName = entry.value("name", "");
-  message.sendTime = entry.value("time", "");
+  message.sendTime = historyStamp(entry).time;
   message.identity = entry.value("identity", "");
   if (entry.contains("body")) message.msgBody = entry.value("body", "");
   message.imageUrl = message.voiceUrl = entry.value("fileUrl", "");

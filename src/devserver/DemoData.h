@@ -29,8 +29,19 @@ class DemoData {
   // The same texts with "{base}" replaced by the server's address, in place.
   static void fillInBase(platform::Json& value, std::string_view base);
   // A message of a room's first history (the world's "chatLogs") as its sender's app wrote it: the chat's
-  // envelope, for the conversation `room`.
+  // envelope, for the conversation `room`, at the time historyStamp gives it.
   static std::string roomMessageEnvelope(const platform::Json& entry, const std::string& room);
+
+  // When a message of a room's first history was said. The history is written on one day; it is said that many
+  // days before the day of the clock it is made under (the running Process's: the real clock, or the manual
+  // clock of `--fast`, whose day is in January), at the times of day it is written with, in China's time as the
+  // demo world's times are. So what a person writes in a room, on either clock, comes after the room's history.
+  static constexpr int kHistoryDaysBeforeNow = 3;
+  struct HistoryStamp {
+    std::string time;  // "yyyy-MM-dd HH:mm:ss"
+    long long milliseconds = 0;
+  };
+  static HistoryStamp historyStamp(const platform::Json& entry);
 };
 
 }  // namespace devserver

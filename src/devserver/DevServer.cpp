@@ -27,6 +27,8 @@ struct DevServer::Impl {
   int port = 0;
   ServerKeys keys;
   ServerState state;
+  // The origins earlier runs on the data directory were served at, which the app takes for this one's.
+  std::vector<std::string> formerOrigins;
   // After the state, which it writes from: gone before it.
   std::unique_ptr<KeptMessaging> keptMessaging;
 };
@@ -143,6 +145,7 @@ bool DevServer::start(int port) {
   impl_->state.baseUrl = baseUrl();
   seedPointsHistory(impl_->state);
   checkDataDirectory(impl_->state);
+  impl_->formerOrigins = keepServedOrigin(impl_->state);
   loadSavedAccounts(impl_->state);
   loadSavedFriends(impl_->state);
   loadSavedMarks(impl_->state);
@@ -244,17 +247,25 @@ std::optional<std::string> DevServer::actOnFriendship(const std::string& userId,
 
 std::vector<std::pair<std::string, std::string>> DevServer::hostSettings() const {
   const std::string base = baseUrl();
-  return {{"ROUTER_BASE_URL", base},
-          {"ROUTER_UPLOAD_URL", base + "/forward/api/rest/router"},
-          {"APP_SERVER_BASE_URL", base},
-          {"IP_GEO_BASE_URL", base},
-          {"PUSH_PAGE_BASE_URL", base},
-          {"BINDING_CHECK_BASE_URL", base},
-          {"OFFICIAL_SITE_URL", base},
-          {"MERCHANT_SITE_URL", base},
-          // Its own origin with its port: any other program on this machine listens on another port of the
-          // same host, and its pages are no pages of the service.
-          {"WEB_TRUSTED_HOSTS", base}};
+  std::vector<std::pair<std::string, std::string>> settings = {
+      {"ROUTER_BASE_URL", base},
+      {"ROUTER_UPLOAD_URL", base + "/forward/api/rest/router"},
+      {"APP_SERVER_BASE_URL", base},
+      {"IP_GEO_BASE_URL", base},
+      {"PUSH_PAGE_BASE_URL", base},
+      {"BINDING_CHECK_BASE_URL", base},
+      {"OFFICIAL_SITE_URL", base},
+      {"MERCHANT_SITE_URL", base},
+      // Its own origin with its port: any other program on this machine listens on another port of the
+      // same host, and its pages are no pages of the service.
+      {"WEB_TRUSTED_HOSTS", base}};
+  // What the phone stored from an earlier run names that run's origin: it reaches this server all the same.
+  if (!impl_->formerOrigins.empty()) {
+    std::string former;
+    for (const auto& origin : impl_->formerOrigins) former += (former.empty() ? "" : " ") + origin;
+    settings.emplace_back("SERVICE_FORMER_ORIGINS", std::move(former));
+  }
+  return settings;
 }
 
 }  // namespace devserver

@@ -51,8 +51,8 @@ class DevServer {
   // Where what people did to the demo world is kept, so a later server started on the same directory answers
   // with it: the accounts registered, the passwords set (as salted hashes), the profile edits and avatars, the chat
   // photos and voice messages uploaded, the friendships and the open friend requests, the merchants recommended and
-  // followed, and the messaging service's conversations. None by default (kept in memory only; the uploads in a
-  // private folder of the server's own). Before start().
+  // followed, the messaging service's conversations, and the origins the server was served at. None by default (kept in
+  // memory only; the uploads in a private folder of the server's own). Before start().
   void setDataDirectory(std::filesystem::path directory);
 
   // Who a user of the demo world is, as other phones see them: the name shown (an account's nickname with its
@@ -80,7 +80,9 @@ class DevServer {
   std::optional<std::string> actOnFriendship(const std::string& userId, const std::string& otherId,
                                              FriendAction action);
 
-  // The host settings that send every request of the app here, as (setting name, value).
+  // The host settings that send every request of the app here, as (setting name, value); with a data directory
+  // that earlier runs were served from at other origins, those origins too ("SERVICE_FORMER_ORIGINS"), so that the
+  // addresses the phone stored then reach this server.
   std::vector<std::pair<std::string, std::string>> hostSettings() const;
 
   // Test control: every password derivation in the program (a login's, a registration's) first calls `gate` on

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "devserver/ChatFileStore.h"
 #include "devserver/DevServer.h"
@@ -222,6 +223,13 @@ inline constexpr int64_t kMaxHashMemoryKiB = 64 * 1024;
 inline constexpr int64_t kMaxHashPasses = 8;
 inline constexpr int64_t kMaxHashLanes = 4;
 inline constexpr int64_t kMaxPbkdf2Rounds = 1000000;
+// The origins the server was served at in earlier runs on its data directory, newest last, none of them its own
+// now; and its own origin kept with them ("origins.json": at most kMaxServedOrigins, its own the newest), so that
+// what a phone stored from an earlier run's server reaches this one (platform/net/FormerOrigins.h). None without a
+// data directory. After the data directory is checked; before serving.
+std::vector<std::string> keepServedOrigin(const ServerState& state);
+// Every run on another port adds one (`--port 0` each run): the runs of a long while, each entry a few bytes.
+inline constexpr size_t kMaxServedOrigins = 64;
 // The id for a new account: one that no user of the demo world and no account has. Call with the state's lock held.
 std::string newAccountId(const platform::Json& world);
 // A phone's avatar is a small JPEG; anything much larger is no avatar.
@@ -247,6 +255,8 @@ class KeptMessaging {
   void writeWhenChanged();
 
   ServerState& state_;
+  // The server's address, which the messages' own addresses are kept without.
+  const std::string base_;
   std::shared_ptr<platform::im::InProcessImService> messaging_;
   std::shared_ptr<Shared> shared_;
   std::thread writer_;

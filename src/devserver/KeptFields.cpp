@@ -1,6 +1,7 @@
 #include "devserver/KeptFields.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Utils/JudgeString.h"
 #include "platform/intl/Utf.h"
@@ -38,6 +39,17 @@ bool keptProfileField(std::string_view field, std::string_view value) {
 }
 
 bool keptRemark(std::string_view remark) { return keptText(remark, kKeptRemarkBytes); }
+
+bool keptServedOrigin(std::string_view origin) {
+  static constexpr std::string_view kServedAt = "http://127.0.0.1:";
+  if (!origin.starts_with(kServedAt)) return false;
+  const std::string_view port = origin.substr(kServedAt.size());
+  if (port.empty() || port.size() > 5 || port.front() == '0' ||
+      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  return std::stol(std::string(port)) <= 65535;
+}
 
 const char* textRefusal(std::string_view text, const char* otherwise) {
   return platform::intl::isValidUtf8(text) ? otherwise : "内容包含无效字符";

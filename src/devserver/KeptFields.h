@@ -32,6 +32,10 @@ bool keptProfileField(std::string_view field, std::string_view value);
 // The remark an owner gives a friend: a kept text of up to 40 bytes (the 10 characters the app lets a person type).
 bool keptRemark(std::string_view remark);
 
+// An origin the server was served at: "http://127.0.0.1:" and a port from 1 to 65535, in digits without a leading
+// zero, as DevServer::baseUrl writes it.
+bool keptServedOrigin(std::string_view origin);
+
 // The words a route refuses a text with: `otherwise` (too long, empty), or, for bytes that are not UTF-8 whatever
 // their length, that the text holds what is no character.
 const char* textRefusal(std::string_view text, const char* otherwise);

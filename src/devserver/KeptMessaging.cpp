@@ -2,7 +2,8 @@
 // the kept world: each conversation's id, name, creator, members, attributes and muting, and the rooms' newest
 // messages, so that the next run's single chats keep their ids (a chat stored on the phone opens again) and the
 // rooms say what they said. The file is written by a thread of its own after the service changes, the changes that
-// come while it writes going into the next write, and once more when the server stops.
+// come while it writes going into the next write, and once more when the server stops. The server's own addresses in
+// the messages are kept without its port, so they follow the server to the port of the next run.
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -86,14 +88,41 @@ bool keptMessageFields(const std::string& id, const std::string& from, const std
   return plainMessagingId(id) && plainMessagingId(from) && keptText(content, kMaxKeptMessageBytes) && timestamp >= 0;
 }
 
+// The server's own addresses in a message's envelope as the file keeps them: the sender's avatar ("<logo>") and
+// the photo or voice message's file ("fileUrl" of the body) the server handed out are written with "{base}" for
+// the server's address, as the demo world writes its own, and read back at the address the server has then. So a
+// next run on another port names its own pictures and files; a peer's other text is kept as it came.
+constexpr std::string_view kBase = "{base}";
+constexpr std::string_view kAddressFields[] = {"<logo>", "\"fileUrl\":\""};
+
+std::string replacedAfterFields(std::string_view content, std::string_view from, std::string_view to) {
+  std::string out(content);
+  for (const std::string_view field : kAddressFields) {
+    const std::string was = std::string(field) + std::string(from) + "/";
+    const std::string now = std::string(field) + std::string(to) + "/";
+    for (size_t at = out.find(was); at != std::string::npos; at = out.find(was, at + now.size())) {
+      out.replace(at, was.size(), now);
+    }
+  }
+  return out;
+}
+
+std::string keptAddresses(std::string_view content, std::string_view base) {
+  return base.empty() ? std::string(content) : replacedAfterFields(content, base, kBase);
+}
+
+std::string servedAddresses(std::string_view content, std::string_view base) {
+  return base.empty() ? std::string(content) : replacedAfterFields(content, kBase, base);
+}
+
 // A room, as the app tells one from a single chat: a non-zero "type".
 bool isRoom(const Json& attributes) {
   const auto type = attributes.find(kConversationAttributeType);
   return type != attributes.end() && type->is_number() && type->get<double>() != 0;
 }
 
-// What the service holds, as the file keeps it, within the bounds above.
-Json keptConversations(const platform::im::InProcessImService& messaging) {
+// What the service holds, as the file keeps it, within the bounds above; `base` the server's address.
+Json keptConversations(const platform::im::InProcessImService& messaging, std::string_view base) {
   std::vector<Json> entries;
   std::unordered_map<std::string, size_t> roomAt;
   size_t total = 0;
@@ -129,7 +158,7 @@ Json keptConversations(const platform::im::InProcessImService& messaging) {
     std::vector<Json> newestFirst;
     for (auto message = conversation.messages.rbegin();
          message != conversation.messages.rend() && newestFirst.size() < kMaxKeptRoomMessages; ++message) {
-      std::string content = keptForm(message->content);
+      std::string content = keptAddresses(keptForm(message->content), base);
       if (!keptMessageFields(message->messageId, message->clientId, content, message->sendTimestamp)) continue;
       Json kept = {{"id", message->messageId},
                    {"from", message->clientId},
@@ -145,8 +174,9 @@ Json keptConversations(const platform::im::InProcessImService& messaging) {
   return Json{{"conversations", std::move(entries)}};
 }
 
-// The conversation of a kept entry; none when the entry is not one the server wrote.
-std::optional<ImConversationRecord> keptConversation(const Json& entry) {
+// The conversation of a kept entry, its messages at the server's address `base`; none when the entry is not one the
+// server wrote.
+std::optional<ImConversationRecord> keptConversation(const Json& entry, std::string_view base) {
   if (!entry.is_object()) return std::nullopt;
   ImConversationRecord conversation;
   conversation.conversationId = fieldText(entry, "id");
@@ -191,6 +221,7 @@ std::optional<ImConversationRecord> keptConversation(const Json& entry) {
         !seen.insert(message.messageId).second) {
       continue;
     }
+    message.content = servedAddresses(message.content, base);
     conversation.messages.push_back(std::move(message));
   }
   return conversation;
@@ -208,7 +239,7 @@ struct KeptMessaging::Shared {
 };
 
 KeptMessaging::KeptMessaging(ServerState& state, std::shared_ptr<platform::im::InProcessImService> messaging)
-    : state_(state), messaging_(std::move(messaging)), shared_(std::make_shared<Shared>()) {
+    : state_(state), base_(state.baseUrl), messaging_(std::move(messaging)), shared_(std::make_shared<Shared>()) {
   if (const auto kept = readKeptFile(state_, kMessagingFile)) {
     const auto list = kept->find("conversations");
     std::vector<ImConversationRecord> conversations;
@@ -216,7 +247,7 @@ KeptMessaging::KeptMessaging(ServerState& state, std::shared_ptr<platform::im::I
     if (list != kept->end() && list->is_array()) {
       for (const auto& entry : *list) {
         if (conversations.size() >= kMaxKeptConversations) break;
-        auto conversation = keptConversation(entry);
+        auto conversation = keptConversation(entry, base_);
         if (conversation && ids.insert(conversation->conversationId).second) {
           conversations.push_back(std::move(*conversation));
         }
@@ -260,7 +291,7 @@ void KeptMessaging::writeWhenChanged() {
     lock.unlock();
     // Every text is in its kept form already (KeptFields.h); the dump replaces rather than throws all the same, on
     // this thread, which nothing catches.
-    writeKeptText(state_, kMessagingFile, platform::dumpJson(keptConversations(*messaging_)));
+    writeKeptText(state_, kMessagingFile, platform::dumpJson(keptConversations(*messaging_, base_)));
     lock.lock();
   }
 }

@@ -29,6 +29,7 @@ using platform::Json;
 namespace {
 
 constexpr const char* kProfilesFile = "profiles.json";
+constexpr const char* kOriginsFile = "origins.json";
 
 // The ids the server gives new accounts start here, apart from the demo world's people (u-1xxx to u-3xxx).
 constexpr long kFirstAccountNumber = 5001;
@@ -235,6 +236,29 @@ void loadSavedAccounts(ServerState& state) {
     }
     applyKeptEdits(state, *account, entry);
   }
+}
+
+std::vector<std::string> keepServedOrigin(const ServerState& state) {
+  std::vector<std::string> former;
+  if (state.dataDirectory.empty()) return former;
+  if (const auto kept = readKeptFile(state, kOriginsFile)) {
+    const auto list = kept->find("origins");
+    if (list != kept->end() && list->is_array()) {
+      // Newest first while reading, each origin once at its newest place, as many as are kept.
+      std::unordered_set<std::string> seen;
+      for (auto entry = list->rbegin(); entry != list->rend() && former.size() + 1 < kMaxServedOrigins; ++entry) {
+        if (!entry->is_string()) continue;
+        const std::string& origin = entry->get_ref<const std::string&>();
+        if (!keptServedOrigin(origin) || origin == state.baseUrl || !seen.insert(origin).second) continue;
+        former.push_back(origin);
+      }
+      std::reverse(former.begin(), former.end());
+    }
+  }
+  Json origins(former);
+  if (keptServedOrigin(state.baseUrl)) origins.push_back(state.baseUrl);
+  writeKeptFile(state, kOriginsFile, Json{{"origins", std::move(origins)}});
+  return former;
 }
 
 std::string newAccountId(const Json& world) {

@@ -308,7 +308,7 @@ Json chatLog(ServerState& state, const Json& fields) {
     entries.push_back({{"msgId", m.value("id", "")},
                        {"from", m.value("from", "")},
                        {"data", DemoData::roomMessageEnvelope(m, room)},
-                       {"timestamp", m.value("timestamp", "")}});
+                       {"timestamp", std::to_string(DemoData::historyStamp(m).milliseconds)}});
   }
   return success({{"chatLogList", entries}});
 }

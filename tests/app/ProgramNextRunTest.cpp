@@ -1,6 +1,7 @@
 // What a person did in one run of `velmo` that the next run on the same container still has: the account
 // registered (under an id of its own), the password set through "忘记密码?", a friend who accepted, a single chat
-// and the room with what was said there, the merchants followed; and a quit at once after a launch that logs in.
+// and the room with what was said there, the merchants followed, what the phone stored from a server on another
+// port; and a quit at once after a launch that logs in.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +21,11 @@
 #include "chatkit/XHMessageModel.h"
 #include "devserver/DevServer.h"
 #include "merchants/WiFiBusinessManager.h"
+#include "platform/fs/FileManager.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/NavigationController.h"
 #include "support/HeldDerivation.h"
+#include "support/HeldPort.h"
 
 namespace {
 
@@ -29,7 +33,9 @@ using velmo_app::Outcome;
 
 class ProgramNextRunTest : public velmo_test::ProgramFixture {
  protected:
-  ProgramNextRunTest() { seenTheGuide(); }
+  explicit ProgramNextRunTest(bool guideSeen = true) {
+    if (guideSeen) seenTheGuide();
+  }
 
   void logOut() {
     run("tap 我的");
@@ -103,7 +109,9 @@ TEST_F(ProgramNextRunTest, AChatOfAnEarlierRunOpensFromTheListAndTakesTheNextMes
 
 // A phone that joins the room receives its recent history: on a fresh phone the room shows the demo world's five
 // messages the strip rolls, and in the next run, where the room kept what the person wrote there, the room and the
-// strip agree again, each message once.
+// strip agree again, each message once. What the person wrote comes after the room's history, in this run and the
+// next, on the manual clock too, whose day is earlier in the year than the day the demo world's history is written
+// on.
 TEST_F(ProgramNextRunTest, TheRoomShowsWhatTheStripRollsOnAFreshPhoneAndInTheNextRun) {
   start();
   logInAsDemo();
@@ -116,6 +124,9 @@ TEST_F(ProgramNextRunTest, TheRoomShowsWhatTheStripRollsOnAFreshPhoneAndInTheNex
   run("return #inputBar.text");
   run("wait 1");
   ASSERT_EQ(chatShows().size(), 6u);
+  const std::string written = chatShows().back();
+  const auto history = stripRolls();
+  ASSERT_EQ(std::count(history.begin(), history.end(), written), 0) << "not one of the history";
   run("back");
 
   program.reset();
@@ -129,6 +140,8 @@ TEST_F(ProgramNextRunTest, TheRoomShowsWhatTheStripRollsOnAFreshPhoneAndInTheNex
   auto once = sorted(shown);
   EXPECT_EQ(std::unique(once.begin(), once.end()), once.end()) << "nothing doubled";
   EXPECT_EQ(shown.size(), 6u);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), written) << "what the person wrote comes after the room's history";
 }
 
 // A merchant followed in one run is still followed in the next: the list of followed merchants holds it and the
@@ -326,5 +339,91 @@ TEST_F(ProgramNextRunTest, AServerFolderThatIsALinkOutsideIsSetAsideAndWhatItHol
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1);
   std::filesystem::remove_all(outside);
 }
+
+// A next run on another port than the run whose server handed out what the phone stored: another program holds
+// the last run's port, or `--port 0` gives every run its own. The notice page the phone keeps the address of opens
+// for the logged-in reader, the room's avatars are fetched from this run's server, once however often the strip
+// rolls, and nothing goes to the port the last run had.
+class ProgramNextRunOnAnotherPortTest : public ProgramNextRunTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // A first launch, which the notices come to.
+  ProgramNextRunOnAnotherPortTest() : ProgramNextRunTest(false) {}
+  // The requests the console log has, since `from` of its bytes, that name the address.
+  size_t logged(size_t from, const std::string& address) const {
+    const std::string log = platform::fs::readFile(home / "Library" / "Logs" / "console.log").value_or("");
+    size_t count = 0;
+    for (size_t at = log.find(address, from); at != std::string::npos; at = log.find(address, at + 1)) ++count;
+    return count;
+  }
+  size_t logSize() const {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(home / "Library" / "Logs" / "console.log", ec);
+    return ec ? 0 : static_cast<size_t>(size);
+  }
+  // Opens the pushed notice from the 消息 tab: what its page prints.
+  std::string openTheNotice() {
+    run("tap 消息");
+    run("tap 通知");
+    run("wait 5");
+    EXPECT_TRUE(waitForScreen("周末咖啡买一送一")) << program->screen();
+    std::string printed = run("tap 周末咖啡买一送一");
+    printed += run("wait 2");
+    printed += run("page");
+    run("back");
+    return printed;
+  }
+};
+
+TEST_P(ProgramNextRunOnAnotherPortTest, WhatTheLastRunStoredReachesThisRunsServer) {
+  start();
+  for (const char* command : {"swipe left", "swipe left", "tap #guide.start"}) run(command);
+  logInAsDemo();
+  ASSERT_TRUE(shows(openTheNotice(), "阅读领墨币")) << "the page for a logged-in reader";
+  run("tap 商家");
+  ASSERT_TRUE(waitForStrip(5)) << program->screen();
+  run("tap #business.chat");
+  run("wait 2");
+  run("back");
+  const int lastPort = program->serverPort();
+  program.reset();
+
+  std::optional<velmo_test::HeldPort> held;
+  auto o = options();
+  if (GetParam()) {
+    held.emplace(lastPort);
+    ASSERT_TRUE(held->held());
+    o.port = lastPort;
+  }
+  const size_t from = logSize();
+  start(o);
+  const std::string now = "http://127.0.0.1:" + std::to_string(program->serverPort());
+  ASSERT_NE(program->serverPort(), lastPort);
+  ASSERT_TRUE(waitForScreen("登录成功")) << program->screen();
+  const std::string page = openTheNotice();
+  EXPECT_FALSE(shows(page, "加载异常")) << page;
+  EXPECT_TRUE(shows(page, "阅读领墨币")) << "the page knows the reader: the login token went with it\n" << page;
+  EXPECT_EQ(logged(from, "GET " + now + "/msg/details/3?t=***"), 1u);
+
+  run("tap 商家");
+  ASSERT_TRUE(waitForStrip(5)) << program->screen();
+  run("wait 6");
+  const std::string avatar = "GET " + now + "/img/user-2001.png";
+  const size_t fetched = logged(from, avatar);
+  EXPECT_GE(fetched, 1u) << "the strip's avatar comes from this run's server";
+  run("wait 15");
+  EXPECT_EQ(logged(from, avatar), fetched) << "and is not asked for again at each roll";
+  run("tap #business.chat");
+  run("wait 2");
+  for (const char* face : {"/img/user-1002.png", "/img/user-2003.png"}) {
+    EXPECT_GE(logged(from, "GET " + now + face), 1u) << face;
+  }
+  EXPECT_EQ(logged(from, "127.0.0.1:" + std::to_string(lastPort) + "/"), 0u) << "nothing asked of the last port";
+  if (held) {
+    EXPECT_FALSE(held->reached()) << "nothing came to the program that holds it now";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldOrAnyFreePort, ProgramNextRunOnAnotherPortTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "LastPortHeld" : "AnyFreePort"; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ProgramFixture.h"
+#include "Utils/DateUtils.h"
 #include "app/Program.h"
 #include "core/chat/ChatConstants.h"
 #include "core/chat/ChatMessageEnvelope.h"
@@ -12,6 +13,7 @@
 #include "core/storage/VelmoChatModel.h"
 #include "platform/im/ImService.h"
 #include "platform/im/InProcessImService.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Process.h"
 
 namespace {
@@ -173,12 +175,12 @@ class ProgramRoomFlickTest : public ProgramRoomTest, public ::testing::WithParam
     auto service = std::dynamic_pointer_cast<platform::im::InProcessImService>(platform::im::ImService::current());
     ASSERT_TRUE(service);
     for (int i = 1; i <= count; ++i) {
-      // Ids as the peer's phone makes them, its clock's microseconds; sent after the room's demo history, which
-      // the phone was handed when it joined (the manual clock's day is earlier than that history's).
+      // Ids as the peer's phone makes them, its clock's microseconds; sent now, after the room's demo history,
+      // which the phone was handed when it joined.
       DBMessageModel message{.msgId = std::to_string(1765700000000000LL + i),
                              .msgType = kMessageTypeText,
                              .senderId = "u-2002",
-                             .sendTime = "2026-12-13 10:00:00",
+                             .sendTime = date_utils::stringFromDate(platform::currentWallTime()),
                              .msgBody = "第" + std::to_string(i) + "条",
                              .senderName = "Mia",
                              .convId = "g-1001"};

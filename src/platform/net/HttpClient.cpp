@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/net/FormerOrigins.h"
 #include "platform/net/HttpEngine.h"
 #include "platform/runtime/Process.h"
 
@@ -62,6 +63,9 @@ void HttpClient::cancelAll() { engine_->cancel(token_->id, std::nullopt, std::nu
 
 HttpClient::TransferId HttpClient::submit(HttpRequest request, std::optional<std::filesystem::path> destination,
                                           Completion completion) {
+  // An address the phone stored while the service stood elsewhere goes where the service is now, never to the
+  // port it has left, which another program may hold.
+  request.url = currentAddressOf(request.url);
   auto mark = std::make_shared<InFlight>(inFlight_);
   Completion counted = [mark, completion = std::move(completion)](HttpResult result) {
     if (completion) completion(std::move(result));

@@ -28,8 +28,9 @@ struct ClientToken;
 // kMaxConnectionsPerHost at once per host for background transfers and as many again for those a person
 // started (HttpRequest::priority), and further transfers to that host wait their turn, their timeout running.
 //
-// Certificates are always verified, chain and host name. Cleartext http goes only where CleartextPolicy.h
-// allows, redirects included; anything else fails with http_error::kSecureConnectionRequired before a
+// A request to a former origin of the service goes to the service's origin now (FormerOrigins.h), and is judged
+// and logged there. Certificates are always verified, chain and host name. Cleartext http goes only where
+// CleartextPolicy.h allows, redirects included; anything else fails with http_error::kSecureConnectionRequired before a
 // connection is made. Each request that goes out is written to the Process's console as its method and its
 // address masked (redactedAddress in AddressQuery.h); nothing else of it is.
 //

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/net/FormerOrigins.h"
 #include "platform/net/WebAddress.h"
 #include "platform/settings/Settings.h"
 
@@ -50,7 +51,8 @@ std::vector<TrustedHost> trustedHostsOf(std::string_view setting) {
 std::vector<TrustedHost> trustedHosts() { return trustedHostsOf(Settings::shared().value("WEB_TRUSTED_HOSTS")); }
 
 bool isServicePage(std::string_view address) {
-  const auto page = plainWebAddressOf(address);
+  // Judged where it is loaded: a page of the service's former origin is loaded from the service (FormerOrigins.h).
+  const auto page = plainWebAddressOf(currentAddressOf(address));
   if (!page) return false;
   for (const TrustedHost& trusted : trustedHosts()) {
     if (!trusted.scheme.empty() && trusted.scheme != page->scheme) continue;

@@ -34,7 +34,8 @@ std::vector<TrustedHost> trustedHosts();
 // HTTP layer will load it, its scheme, host and port are those of an entry of the current Process's setting,
 // where an entry without a port stands for its scheme's own port. A host is the service's when it is a trusted
 // name or lies under one, label by label ("a.example.com" under "example.com", never "evilexample.com"); a
-// trusted address literal (an IP address) stands only for itself.
+// trusted address literal (an IP address) stands only for itself. A page of a former origin of the service is
+// judged at the address it is loaded from (FormerOrigins.h).
 bool isServicePage(std::string_view address);
 
 }  // namespace platform::net

@@ -1,0 +1,121 @@
+// Where `velmo` finds its server, as a person meets it at start: the embedded server's default port, which no
+// client connection of the system is given; another server named with `--server`, of which the program says at
+// start when the app may not reach it in cleartext; and the addresses the phone stored from an earlier run's server
+// on another port, which the app's address layer takes as the current server's and no one else's.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ProgramFixture.h"
+#include "platform/net/FormerOrigins.h"
+#include "platform/net/TrustedHosts.h"
+#include "platform/runtime/Process.h"
+#include "platform/settings/Settings.h"
+
+namespace {
+
+class ProgramServerAddressTest : public velmo_test::ProgramFixture {
+ protected:
+  ProgramServerAddressTest() { seenTheGuide(); }
+};
+
+// The system gives its outgoing connections ports of its local range (32768 to 60999 on Linux): a default port
+// there may be held by any client on a next day's start. The default lies below that range, above the well-known
+// ports, and below the range other systems use (49152 and above).
+TEST_F(ProgramServerAddressTest, TheDefaultPortLiesOutsideTheSystemsRangeForOutgoingConnections) {
+  int low = 0;
+  int high = 0;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+  ASSERT_GT(low, 0);
+  platform::Process process({home, bundle(), platform::ClockKind::Manual});
+  const int port = std::stoi(platform::Settings::shared().value("DEV_SERVER_PORT"));
+  EXPECT_TRUE(port < low || port > high) << port << " lies in " << low << "-" << high;
+  EXPECT_GT(port, 1023);
+  EXPECT_LT(port, 32768);
+}
+
+// `--server` at a host the app may not reach in cleartext is said at start, on standard error, with the way to
+// allow it; a host it may reach (this machine, https, a host the environment allows) is not.
+TEST_F(ProgramServerAddressTest, AServerTheAppMayNotReachInCleartextIsSaidAtStart) {
+  const auto quit = home.parent_path() / (home.filename().string() + "-quit.txt");
+  std::ofstream(quit) << "quit\n";
+  struct Case {
+    const char* server;
+    const char* allowed;  // VELMO_CLEARTEXT_HOSTS, or none
+    const char* host;     // the host named as refused; none: nothing said
+  };
+  const std::vector<Case> cases = {
+      {"http://192.0.2.1:8080", nullptr, "192.0.2.1"},
+      {"http://Velmo.Example:8080/api", nullptr, "velmo.example"},
+      // A name to look up, however much it looks like this machine.
+      {"http://localhost.:8080", nullptr, "localhost."},
+      {"http://192.0.2.1:8080", "192.0.2.7, 192.0.2.1", nullptr},
+      {"https://192.0.2.1", nullptr, nullptr},
+      {"http://127.0.0.1:9", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.server) + (c.allowed ? std::string(" allowing ") + c.allowed : ""));
+    if (c.allowed) ::setenv("VELMO_CLEARTEXT_HOSTS", c.allowed, 1);
+    const velmo_test::VelmoRun ran = velmo_test::runVelmoAsAShellWould(
+        {"--home", home.string(), "--server", c.server, "--fast", "--script", quit.string()});
+    ::unsetenv("VELMO_CLEARTEXT_HOSTS");
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(shows(ran.out, "TabBarButton")) << "the first screen\n" << ran.out;
+    if (!c.host) {
+      EXPECT_FALSE(shows(ran.err, "cleartext")) << ran.err;
+      continue;
+    }
+    const std::string host = c.host;
+    EXPECT_TRUE(shows(ran.err, "--server " + std::string(c.server) +
+                                   ": the app sends cleartext http only to this "
+                                   "machine and to the hosts of the setting CLEARTEXT_HOSTS, so every request to \"" +
+                                   host + "\" will be refused"))
+        << ran.err;
+    EXPECT_TRUE(shows(ran.err, "allow the host with VELMO_CLEARTEXT_HOSTS=" + host + " in the environment")) << ran.err;
+  }
+  std::filesystem::remove(quit);
+}
+
+// An address at an origin the service was served at before is taken as the same address at the service's origin
+// now, for the request and for the check of the service's own pages; any other origin is another program's, and
+// stays as it is: another port, another scheme, a host written otherwise, an entry that does not name all three.
+TEST_F(ProgramServerAddressTest, AnAddressAtAFormerOriginIsTheCurrentServersAndNoOtherIs) {
+  platform::Process process({home, bundle(), platform::ClockKind::Manual});
+  auto& settings = platform::Settings::shared();
+  settings.override("APP_SERVER_BASE_URL", "http://127.0.0.1:27821");
+  settings.override("WEB_TRUSTED_HOSTS", "http://127.0.0.1:27821");
+  settings.override(platform::net::kFormerOriginsSetting,
+                    "http://127.0.0.1:40001, http://127.0.0.1:40002 127.0.0.1:40003 http://127.0.0.1 "
+                    "https://m.velmo.example:8443 http://127.0.0.1:40005/path");
+  struct Case {
+    const char* stored;
+    const char* reached;
+  };
+  const std::vector<Case> cases = {
+      {"http://127.0.0.1:40001/img/user-2001.png", "http://127.0.0.1:27821/img/user-2001.png"},
+      {"http://127.0.0.1:40002/msg/details/3?t=tok#top", "http://127.0.0.1:27821/msg/details/3?t=tok#top"},
+      {"HTTP://127.1:40001", "http://127.0.0.1:27821"},
+      {"http://someone@127.0.0.1:40001/x", "http://127.0.0.1:27821/x"},
+      {"https://m.velmo.example:8443/p", "http://127.0.0.1:27821/p"},
+      {"http://127.0.0.1:40004/x", nullptr},
+      {"https://127.0.0.1:40001/x", nullptr},
+      {"http://localhost:40001/x", nullptr},
+      {"http://127.0.0.1.:40001/x", nullptr},
+      {"http://127.0.0.1:40003/x", nullptr},
+      {"http://127.0.0.1/x", nullptr},
+      {"http://127.0.0.1:40005/path", nullptr},
+      {"http://127.0.0.1:40001\\@192.0.2.1/x", nullptr},
+      {"/img/user-2001.png", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(platform::net::currentAddressOf(c.stored), c.reached ? c.reached : c.stored);
+    EXPECT_EQ(platform::net::isServicePage(c.stored), c.reached != nullptr) << "a page of the service's own";
+  }
+}
+
+}  // namespace
