@@ -6,9 +6,8 @@
 // - every character drawn as a colour picture is one em: characters from U+1F000 on (emoji), characters of emoji
 //   presentation below them ("☕", "⭐", "✨"), the hands that take a skin tone ("✌", "☝"), and any emoji character
 //   followed by the emoji presentation selector U+FE0F ("☀️", "❤️", the keycap "1️⃣");
-// - a sequence drawn as one picture is one em as a whole: a family joined by ZWJ ("👨‍👩‍👧‍👦"), a flag ("🇨🇳"), a
-// hand
-//   with its skin tone ("👍🏽"), a keycap, a flag of tags;
+// - a sequence drawn as one picture is one em as a whole: a family joined by ZWJ ("👨‍👩‍👧‍👦"),
+//   a flag ("🇨🇳"), a hand with its skin tone ("👍🏽"), a keycap, a flag of tags;
 // - combining marks (non-spacing and enclosing: accents, variation selectors, the keycap's U+20E3) and zero-width
 //   characters take no room, as do control characters but NUL, which is drawn as "␀" and measured so;
 // - every other character the shipped fonts draw at another width than these rules would give (symbols, arrows,

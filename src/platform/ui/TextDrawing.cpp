@@ -56,8 +56,8 @@ struct GlyphPiece {
 // model gives the characters it draws, and says in which pieces to draw them. A cluster whose advance differs from
 // its room is moved to the room's middle, its ink kept inside the room, and one whose ink is wider than its room
 // is narrowed to it and drawn on its own (what takes no room, a control character's box, is only centred). `clear`
-// (run units) is kept free at the room's sides where the ink comes
-// near them: the picture places each glyph on a whole pixel.
+// (run units) is kept free at the room's sides where the ink comes near them: the picture places each glyph on a
+// whole pixel.
 std::vector<GlyphPiece> placeClusters(PangoGlyphString* glyphs, const PangoItem* item,
                                       const std::vector<ShownRoom>& rooms, double scale, double clear) {
   const int n = glyphs->num_glyphs;
@@ -65,8 +65,9 @@ std::vector<GlyphPiece> placeClusters(PangoGlyphString* glyphs, const PangoItem*
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   std::vector<GlyphPiece> pieces;
-  int pen = 0;  // where the cluster starts, in pango units
-  auto units = [](double v) { return static_cast<int>(std::lround(v * PANGO_SCALE)); };
+  double pen = 0;  // where the cluster starts, in pango units
+  // Pango's units are ints; a room past what they hold (a line millions of points long) is drawn at their limit.
+  auto units = [](double v) { return static_cast<int>(std::lround(std::clamp(v * PANGO_SCALE, -1e9, 1e9))); };
   for (int i = 0; i < n;) {
     int j = i + 1;
     while (j < n && glyphs->log_clusters[j] == glyphs->log_clusters[i]) ++j;
@@ -102,7 +103,7 @@ std::vector<GlyphPiece> placeClusters(PangoGlyphString* glyphs, const PangoItem*
     } else if (!pieces.empty() && pieces.back().across == 1 && pieces.back().to == i) {
       pieces.back().to = j;
     } else {
-      pieces.push_back({i, j, pen / static_cast<double>(PANGO_SCALE), 1});
+      pieces.push_back({i, j, pen / PANGO_SCALE, 1});
     }
     pen += room;
     i = j;

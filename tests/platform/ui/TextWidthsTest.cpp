@@ -91,10 +91,15 @@ TEST_F(TextWidthsTest, EachLinesChineseKeepsItsPlaceAndFullWidth) {
     const double at = measuredWidth(c.before + c.word, font) - wordWidth;
     const auto alone = inkOfWord(*drawnLabel(c.word, font), 0, wordWidth);
     const auto inLine = inkOfWord(*drawnLabel(c.before + c.word + c.after, font), at, wordWidth);
-    ASSERT_TRUE(alone && inLine);
-    EXPECT_NEAR(inLine->x() - at, alone->x(), 0.5) << "the word moved within its room";
+    ASSERT_TRUE(alone);
+    if (!inLine) {
+      ADD_FAILURE() << "nothing drawn where the word was measured";
+      continue;
+    }
+    EXPECT_NEAR(inLine->x() - at, alone->x(), 0.5) << "the word's ink starts elsewhere in its room than alone";
     EXPECT_NEAR(inLine->width(), alone->width(), 0.5)
-        << "the word drawn at " << std::lround(100 * inLine->width() / alone->width()) << " % of its width";
+        << "the ink in the word's room is " << inLine->width() << " points wide, the word alone " << alone->width()
+        << ": the line narrowed, or a neighbour drawn into the word's room";
   }
 }
 
