@@ -1,8 +1,9 @@
 // Drawing a line of text as a label draws it (the text model's layout, then GraphicsContext::drawText), beside pango
 // and cairo alone drawing the same line in the same font and size into the same picture (a layout made, given the
-// text and shown). Lines of Latin, of Chinese, with emoji among Chinese, and of all three with digits; the emoji
-// lines are the ones whose colour pictures are drawn at the one em the model gives them, which once cost a second
-// layout of the line. Both sides are timed in turn within one run.
+// text and shown). Lines of Latin, of Chinese, with emoji among Chinese, of all three with digits, with symbols the
+// CJK font draws one em wide, and with pictures of several characters (a family, a flag, a toned hand, a keycap);
+// each character is placed in the room the model measured for it, and the emoji lines' colour pictures are drawn at
+// the one em the model gives them. Both sides are timed in turn within one run.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
@@ -40,6 +41,8 @@ const std::vector<TextDrawingLine>& drawnLines() {
       {"Chinese", "湘味小馆门店 满一百减二十 每桌限用一张"},
       {"emoji", "⭐⭐⭐⭐⭐ 五星好评咖啡 ☕😀❤️"},
       {"mixed", "价格 12:30 ¥88.5 😀 Velmo咖啡(科技园店)"},
+      {"symbols", "★★★★☆ 好评咖啡店 ①满30减5 ②买一送一"},
+      {"pictures", "全家👨‍👩‍👧‍👦 🇨🇳 👍🏽 1️⃣ 点赞收藏"},
   };
   return lines;
 }
@@ -89,7 +92,7 @@ void BM_DrawTextLine(benchmark::State& state) {
   const platform::AttributedString text(line.text);
   for (auto _ : state) drawAsALabel(context, text);
 }
-BENCHMARK(BM_DrawTextLine)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTextLine)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawTextLine_RawPango(benchmark::State& state) {
   const TextDrawingLine& line = drawnLines()[static_cast<size_t>(state.range(0))];
@@ -97,7 +100,7 @@ void BM_DrawTextLine_RawPango(benchmark::State& state) {
   RawPicture picture;
   for (auto _ : state) drawRaw(picture.cr, line.text);
 }
-BENCHMARK(BM_DrawTextLine_RawPango)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTextLine_RawPango)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 int printTextDrawingRatios() {
   platform::Process process;

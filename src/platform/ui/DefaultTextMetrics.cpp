@@ -1,11 +1,17 @@
 #include "platform/ui/DefaultTextMetrics.h"
 
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <array>
 
+#include "platform/ui/GlyphWidths.h"
+
 namespace ui {
 namespace {
+
+// NUL is drawn as its control picture.
+constexpr char32_t kNulDrawnAs = 0x2400;
 
 // Widths of U+0020 to U+007E in thousandths of an em.
 constexpr std::array<int, 95> kAsciiWidths = {
@@ -51,21 +57,44 @@ bool isEmojiPicture(char32_t c) {
   return u_hasBinaryProperty(code, UCHAR_EMOJI_PRESENTATION) || u_hasBinaryProperty(code, UCHAR_EMOJI_MODIFIER_BASE);
 }
 
+// A sequence the colour emoji font draws as one picture: a family or profession joined by ZWJ, a flag of two
+// regional indicators or of tags, a hand with its skin tone, a keycap. These are the sequences Unicode recommends
+// for general interchange, which the shipped emoji font draws whole, and any pair of regional indicators, which it
+// draws as a flag it does not know; any other sequence is drawn piece by piece.
+bool drawnAsOnePicture(std::u32string_view cluster) {
+  const auto regionalIndicator = [](char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; };
+  if (cluster.size() == 2 && regionalIndicator(cluster[0]) && regionalIndicator(cluster[1])) return true;
+  icu::UnicodeString text;
+  for (const char32_t c : cluster) text.append(static_cast<UChar32>(c));
+  return u_stringHasBinaryProperty(text.getBuffer(), text.length(), UCHAR_RGI_EMOJI);
+}
+
 }  // namespace
+
+std::optional<double> DefaultTextMetrics::ruleWidth(char32_t c) {
+  if ((c >= 0x20 && c <= 0x7E) || c == 0 || takesNoRoom(c) || isEmojiPicture(c)) return std::nullopt;
+  return isFullWidth(c) ? 1 : 0.6;
+}
 
 double DefaultTextMetrics::advance(char32_t c, const Font& font) const {
   double em = font.pointSize;
   if (c >= 0x20 && c <= 0x7E) return em * kAsciiWidths[c - 0x20] / 1000.0;
-  if (c == 0) return em * 0.6;  // drawn as its control picture "␀"
+  if (c == 0) c = kNulDrawnAs;
   if (takesNoRoom(c)) return 0;
-  if (isFullWidth(c) || isEmojiPicture(c)) return em;
-  return em * 0.6;
+  if (isEmojiPicture(c)) return em;
+  if (const std::optional<int> drawn = glyph_widths::drawnWidth(c)) return em * *drawn / 1000.0;
+  return isFullWidth(c) ? em : em * 0.6;
 }
 
 double DefaultTextMetrics::advanceFollowedBy(char32_t c, char32_t next, const Font& font) const {
   // The emoji presentation selector makes any emoji character a colour picture ("❤️", "1️⃣").
   if (next == 0xFE0F && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI)) return font.pointSize;
   return advance(c, font);
+}
+
+double DefaultTextMetrics::clusterAdvance(std::u32string_view cluster, const Font& font) const {
+  if (cluster.size() > 1 && drawnAsOnePicture(cluster)) return font.pointSize;
+  return TextMetrics::clusterAdvance(cluster, font);
 }
 
 double DefaultTextMetrics::ascender(const Font& font) const { return font.pointSize * 0.95; }

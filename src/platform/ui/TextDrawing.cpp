@@ -1,9 +1,6 @@
 #include "platform/ui/TextDrawing.h"
 
-#include <hb-ot.h>
 #include <pango/pangocairo.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,148 +9,7 @@
 namespace ui::text_drawing {
 namespace {
 
-// The font every text is drawn with: the CJK font has the ideographs as well as Latin letters and digits. The colour
-// emoji font is deliberately not listed beside it: fontconfig would then take it for every character it has,
-// digits, "#" and "*" included, and draw them grey and twice as wide as measured. Pango itself gives characters of
-// emoji presentation (emoji, keycaps, sequences with U+FE0F) to the "emoji" family, which fontconfig maps to the
-// colour emoji font, and anything the CJK font lacks falls back to whatever else is installed (Thai, Devanagari and
-// the other scripts from the Noto fonts).
-constexpr const char* kTextFontFamily = "WenQuanYi Micro Hei";
-
-// Where the characters that the CJK font claims but draws nothing for are taken from instead.
-constexpr const char* kStandInFamilies = "Noto Sans,DejaVu Sans";
-
 constexpr std::string_view kNulPicture = "\u2400";
-
-PangoFontDescription* textFontDescription(const Font& font) {
-  PangoFontDescription* description = pango_font_description_new();
-  pango_font_description_set_family(description, kTextFontFamily);
-  pango_font_description_set_weight(description,
-                                    font.weight == FontWeight::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_absolute_size(description, font.pointSize * PANGO_SCALE);
-  return description;
-}
-
-PangoLayout* textLayout(cairo_t* cr, const Font& font) {
-  PangoLayout* pango = pango_cairo_create_layout(cr);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  pango_cairo_context_set_font_options(pango_layout_get_context(pango), options);
-  cairo_font_options_destroy(options);
-  PangoFontDescription* description = textFontDescription(font);
-  pango_layout_set_font_description(pango, description);
-  pango_font_description_free(description);
-  return pango;
-}
-
-// The code point at `at` of UTF-8 `text` and its length in bytes; a byte that starts no well-formed sequence is
-// U+FFFD of one byte.
-char32_t codePointAt(std::string_view text, size_t at, size_t& length) {
-  UChar32 c = 0;
-  int32_t next = static_cast<int32_t>(at);
-  const auto size = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
-  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), next, size, c);
-  length = std::max<size_t>(1, static_cast<size_t>(next) - at);
-  return c < 0 ? 0xFFFD : static_cast<char32_t>(c);
-}
-
-// Characters that show ink when drawn; spaces, controls, format characters and the ignorable fillers do not.
-bool showsInk(char32_t c) {
-  const auto code = static_cast<UChar32>(c);
-  if (u_isUWhiteSpace(code) || u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return false;
-  const int8_t type = u_charType(code);
-  return type != U_CONTROL_CHAR && type != U_FORMAT_CHAR;
-}
-
-bool glyphHasInk(hb_font_t* shaper, hb_codepoint_t glyph) {
-  hb_glyph_extents_t extents{};
-  return hb_font_get_glyph_extents(shaper, glyph, &extents) && extents.width != 0 && extents.height != 0;
-}
-
-// The characters the CJK font maps to a glyph without ink although they should show some: "℃", "℉", the pinyin
-// vowels of the third tone ("ǎ", "ǜ") and a few more. Because the font claims them, fontconfig asks no other font,
-// so they are handed to the stand-in families by name. Read from the font itself, once; sorted.
-const std::vector<char32_t>& blankInTextFont() {
-  static const std::vector<char32_t> blank = [] {
-    std::vector<char32_t> found;
-    PangoFontMap* map = pango_cairo_font_map_new();
-    PangoContext* context = pango_font_map_create_context(map);
-    PangoFontDescription* description = textFontDescription(Font::systemFont(16));
-    PangoFont* font = pango_font_map_load_font(map, context, description);
-    pango_font_description_free(description);
-    PangoFontDescription* loaded = font ? pango_font_describe(font) : nullptr;
-    // Where the CJK font is missing, another font stands in for it and nothing is known of its gaps.
-    const char* family = loaded ? pango_font_description_get_family(loaded) : nullptr;
-    hb_font_t* shaper =
-        font && family && std::string_view(family) == kTextFontFamily ? pango_font_get_hb_font(font) : nullptr;
-    if (shaper) {
-      hb_set_t* characters = hb_set_create();
-      hb_face_collect_unicodes(hb_font_get_face(shaper), characters);
-      for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);) {
-        hb_codepoint_t glyph = 0;
-        if (!hb_font_get_nominal_glyph(shaper, c, &glyph) || glyphHasInk(shaper, glyph)) continue;
-        if (showsInk(c)) found.push_back(c);
-      }
-      hb_set_destroy(characters);
-    }
-    if (loaded) pango_font_description_free(loaded);
-    if (font) g_object_unref(font);
-    g_object_unref(context);
-    g_object_unref(map);
-    return found;
-  }();
-  return blank;
-}
-
-// Gives the characters of `shown` that the CJK font draws blank to the stand-in families.
-void addStandIns(std::string_view shown, PangoAttrList* attributes) {
-  const std::vector<char32_t>& blank = blankInTextFont();
-  if (blank.empty()) return;
-  auto standIn = [&](size_t from, size_t to) {
-    PangoAttribute* family = pango_attr_family_new(kStandInFamilies);
-    family->start_index = static_cast<guint>(from);
-    family->end_index = static_cast<guint>(to);
-    pango_attr_list_insert(attributes, family);
-  };
-  size_t from = 0;
-  bool open = false;
-  for (size_t at = 0; at < shown.size();) {
-    size_t length = 1;
-    const bool isBlank = std::binary_search(blank.begin(), blank.end(), codePointAt(shown, at, length));
-    if (isBlank && !open) from = at;
-    if (!isBlank && open) standIn(from, at);
-    open = isBlank;
-    at += length;
-  }
-  if (open) standIn(from, shown.size());
-}
-
-bool isColourFont(PangoFont* font) {
-  hb_font_t* shaper = font ? pango_font_get_hb_font(font) : nullptr;
-  if (!shaper) return false;
-  hb_face_t* face = hb_font_get_face(shaper);
-  return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
-}
-
-// The scale that makes the widest picture of a run from a colour font one em, as the text model measures an emoji
-// (the colour font's pictures are about 1.25 em); 1 for other runs.
-double colourRunScale(const PangoLayoutRun* run) {
-  if (!isColourFont(run->item->analysis.font)) return 1;
-  // In ems from the shaper's own scale: the font's described size is its bitmaps' size, not the size drawn.
-  hb_font_t* shaper = pango_font_get_hb_font(run->item->analysis.font);
-  int emX = 0;
-  int emY = 0;
-  hb_font_get_scale(shaper, &emX, &emY);
-  if (emX <= 0) return 1;
-  double widest = 0;
-  for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
-    const PangoGlyph glyph = run->glyphs->glyphs[i].glyph;
-    if (glyph >= PANGO_GLYPH_EMPTY) continue;  // nothing drawn, or an empty box
-    widest = std::max(widest, hb_font_get_glyph_h_advance(shaper, glyph) / static_cast<double>(emX));
-  }
-  return widest > 1 ? 1 / widest : 1;
-}
 
 // The colour a run is drawn in: its own foreground where its text sets one, else `color`.
 Color runColour(const PangoLayoutRun* run, const Color& color) {
@@ -173,57 +29,167 @@ Color runColour(const PangoLayoutRun* run, const Color& color) {
   return chosen;
 }
 
-struct PlacedRun {
-  PangoLayoutRun* run = nullptr;
-  double x = 0;  // where it starts and where its baseline lies, in points from the layout's origin
-  double baseline = 0;
-  double scale = 1;
+// The room the text model gives a cluster of the line pango is given: where it starts in that text, and how wide.
+struct ShownRoom {
+  size_t at = 0;
+  double advance = 0;
 };
 
-// Draws `pango`, laid out once, with its first baseline at (x, baseline). Runs from a colour font are drawn at the
-// one em per picture the model gives them, and what follows them on their line moves left by the room they give
-// up. The drawn glyphs may still run a little wider than the model measured the line (the CJK font's Latin
-// letters, "#", "*" and "…" are wider than the model's); such a line is drawn narrowed to its measured `width`, so
-// the view sized by the measurement shows all of it rather than cutting its end off.
-void drawLine(cairo_t* cr, PangoLayout* pango, double x, double baseline, double width, const Color& color) {
+// The rooms of the clusters that start in bytes [from, to) of pango's text, together, in points.
+double roomOf(const std::vector<ShownRoom>& rooms, size_t from, size_t to) {
+  auto it = std::lower_bound(rooms.begin(), rooms.end(), from, [](const ShownRoom& r, size_t at) { return r.at < at; });
+  double width = 0;
+  for (; it != rooms.end() && it->at < to; ++it) width += it->advance;
+  return width;
+}
+
+// Glyphs [from, to) of a run, drawn together from `x` (in the run's units, from its start), narrowed across by
+// `across` about that point.
+struct GlyphPiece {
+  int from = 0;
+  int to = 0;
+  double x = 0;
+  double across = 1;
+};
+
+// Places the glyphs of `glyphs` (a run's, drawn at `scale`) so that each of pango's clusters fills the room the
+// model gives the characters it draws, and says in which pieces to draw them. A cluster whose advance differs from
+// its room is moved to the room's middle, its ink kept inside the room, and one whose ink is wider than its room
+// is narrowed to it and drawn on its own (what takes no room, a control character's box, is only centred). `clear`
+// (run units) is kept free at the room's sides where the ink comes near them: the picture places each glyph on a
+// whole pixel.
+std::vector<GlyphPiece> placeClusters(PangoGlyphString* glyphs, const PangoItem* item,
+                                      const std::vector<ShownRoom>& rooms, double scale, double clear) {
+  const int n = glyphs->num_glyphs;
+  std::vector<int> starts(glyphs->log_clusters, glyphs->log_clusters + n);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::vector<GlyphPiece> pieces;
+  double pen = 0;  // where the cluster starts, in pango units
+  // Pango's units are ints; a room past what they hold (a line millions of points long) is drawn at their limit.
+  auto units = [](double v) { return static_cast<int>(std::lround(std::clamp(v * PANGO_SCALE, -1e9, 1e9))); };
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    while (j < n && glyphs->log_clusters[j] == glyphs->log_clusters[i]) ++j;
+    const int start = glyphs->log_clusters[i];
+    const auto next = std::upper_bound(starts.begin(), starts.end(), start);
+    const int end = next == starts.end() ? item->length : *next;
+    const int room = units(
+        roomOf(rooms, static_cast<size_t>(item->offset + start), static_cast<size_t>(item->offset + end)) / scale);
+    int natural = 0;
+    for (int k = i; k < j; ++k) natural += glyphs->glyphs[k].geometry.width;
+    const int spare = room - natural;
+    double across = 1;
+    double drawnAt = 0;
+    if (spare != 0) {
+      PangoRectangle ink;
+      pango_glyph_string_extents_range(glyphs, i, j, item->analysis.font, &ink, nullptr);
+      const int margin = std::min(units(clear), room / 4);
+      int shift = spare / 2;
+      if (room > 2 * margin && ink.width > room - 2 * margin) {
+        across = (room - 2 * margin) / static_cast<double>(ink.width);
+        // The ink's middle at the room's middle.
+        drawnAt = (pen + room / 2.0 - across * (ink.x + ink.width / 2.0)) / PANGO_SCALE;
+      } else if (ink.width > 0 && ink.width <= room - 2 * margin) {
+        shift = std::clamp(shift, margin - ink.x, room - margin - (ink.x + ink.width));
+      }
+      if (across == 1) {
+        for (int k = i; k < j; ++k) glyphs->glyphs[k].geometry.x_offset += shift;
+      }
+      glyphs->glyphs[j - 1].geometry.width += spare;
+    }
+    if (across != 1) {
+      pieces.push_back({i, j, drawnAt, across});
+    } else if (!pieces.empty() && pieces.back().across == 1 && pieces.back().to == i) {
+      pieces.back().to = j;
+    } else {
+      pieces.push_back({i, j, pen / PANGO_SCALE, 1});
+    }
+    pen += room;
+    i = j;
+  }
+  return pieces;
+}
+
+struct PlacedRun {
+  const PangoItem* item = nullptr;
+  PangoGlyphString* glyphs = nullptr;  // a copy, placed
+  Color colour;
+  double x = 0;  // where it starts and where its baseline lies, in points from the layout's origin
+  double baseline = 0;
+  double scale = 1;   // both ways: a colour picture made one em
+  double across = 1;  // a run of another font shaped wider than its room, narrowed to it
+  std::vector<GlyphPiece> pieces;
+};
+
+// Draws `pango`, laid out once, with its first baseline at (x, baseline), each run in the room the model gave its
+// characters (`rooms`), one after the other: no line is narrowed to fit what it draws. Runs of the CJK font and
+// colour pictures are placed cluster by cluster, each character where the model measured it whatever pango's advance
+// for it, a colour picture one em wide; a glyph whose ink is wider than its character's room (a few of the CJK
+// font's Latin signs, "#", "*", "/", "f", are wider than the model's Latin widths) is narrowed to that room, alone.
+// A run of another font (another script, whose letters its font shapes together) is drawn whole from where its room
+// starts, and only when its font draws it wider than that room is the run, alone, narrowed to it.
+void drawLine(cairo_t* cr, PangoLayout* pango, double x, double baseline, const std::vector<ShownRoom>& rooms,
+              const Color& color) {
+  // Half a pixel of the picture, in points.
+  double pixelX = 1;
+  double pixelY = 0;
+  cairo_device_to_user_distance(cr, &pixelX, &pixelY);
+  const double halfPixel = std::abs(pixelX) / 2;
   std::vector<PlacedRun> placed;
-  double shift = 0;
-  double drawnEnd = 0;
+  double pen = 0;
   PangoLayoutIter* runs = pango_layout_get_iter(pango);
   do {
     PangoLayoutRun* run = pango_layout_iter_get_run_readonly(runs);
     if (!run) {  // the end of one of pango's lines (a text may hold a paragraph separator)
-      shift = 0;
+      pen = 0;
       continue;
     }
-    PangoRectangle ink;
-    PangoRectangle logical;
-    pango_layout_iter_get_run_extents(runs, &ink, &logical);
-    PlacedRun one{run, logical.x / static_cast<double>(PANGO_SCALE) - shift,
-                  pango_layout_iter_get_baseline(runs) / static_cast<double>(PANGO_SCALE), colourRunScale(run)};
-    const double runWidth = logical.width / static_cast<double>(PANGO_SCALE);
-    drawnEnd = std::max(drawnEnd, one.x + runWidth * one.scale);
-    if (ink.width > 0) {
-      const double inkEnd = (ink.x + ink.width - logical.x) / static_cast<double>(PANGO_SCALE);
-      drawnEnd = std::max(drawnEnd, one.x + inkEnd * one.scale);
+    const PangoItem* item = run->item;
+    PlacedRun one;
+    one.item = item;
+    one.glyphs = pango_glyph_string_copy(run->glyphs);
+    one.colour = runColour(run, color);
+    one.x = pen;
+    one.baseline = pango_layout_iter_get_baseline(runs) / static_cast<double>(PANGO_SCALE);
+    one.scale = colourRunScale(run);
+    const double room =
+        roomOf(rooms, static_cast<size_t>(item->offset), static_cast<size_t>(item->offset + item->length));
+    if (one.scale != 1 || isTextFont(item->analysis.font)) {
+      one.pieces = placeClusters(one.glyphs, item, rooms, one.scale, halfPixel / one.scale);
+    } else {
+      PangoRectangle ink;
+      PangoRectangle logical;
+      pango_glyph_string_extents(one.glyphs, item->analysis.font, &ink, &logical);
+      const double drawn = std::max(logical.width, ink.x + ink.width) / static_cast<double>(PANGO_SCALE);
+      if (room > 0 && drawn > room) one.across = room / drawn;
+      one.pieces.push_back({0, one.glyphs->num_glyphs, 0, 1});
     }
-    shift += runWidth * (1 - one.scale);
-    placed.push_back(one);
+    placed.push_back(std::move(one));
+    pen += room;
   } while (pango_layout_iter_next_run(runs));
   pango_layout_iter_free(runs);
 
   cairo_save(cr);
   cairo_translate(cr, x, baseline - pango_layout_get_baseline(pango) / static_cast<double>(PANGO_SCALE));
-  if (width > 0 && drawnEnd > width) cairo_scale(cr, width / drawnEnd, 1);
   for (const PlacedRun& one : placed) {
-    const Color c = runColour(one.run, color);
-    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-    cairo_save(cr);
-    cairo_translate(cr, one.x, one.baseline);
-    if (one.scale != 1) cairo_scale(cr, one.scale, one.scale);
-    cairo_move_to(cr, 0, 0);
-    pango_cairo_show_glyph_string(cr, one.run->item->analysis.font, one.run->glyphs);
-    cairo_restore(cr);
+    cairo_set_source_rgba(cr, one.colour.red, one.colour.green, one.colour.blue, one.colour.alpha);
+    for (const GlyphPiece& piece : one.pieces) {
+      if (piece.to <= piece.from) continue;
+      PangoGlyphString part = *one.glyphs;
+      part.num_glyphs = piece.to - piece.from;
+      part.glyphs += piece.from;
+      part.log_clusters += piece.from;
+      cairo_save(cr);
+      cairo_translate(cr, one.x, one.baseline);
+      cairo_scale(cr, one.scale * one.across, one.scale);
+      cairo_translate(cr, piece.x, 0);
+      cairo_scale(cr, piece.across, 1);
+      cairo_move_to(cr, 0, 0);
+      pango_cairo_show_glyph_string(cr, one.item->analysis.font, &part);
+      cairo_restore(cr);
+    }
+    pango_glyph_string_free(one.glyphs);
   }
   cairo_restore(cr);
 }
@@ -237,6 +203,9 @@ void drawLines(cairo_t* cr, const platform::AttributedString& text, const TextLa
   if (layout.lines.empty()) return;
   PangoLayout* pango = textLayout(cr, font);
   const std::string& s = text.string();
+  const std::vector<ClusterRoom> measured = clusterRooms(text, font);
+  auto cluster = measured.begin();
+  std::vector<ShownRoom> rooms;
   double top = box.y();
   for (const TextLine& line : layout.lines) {
     // Pango ends a text at a NUL byte, and a text may hold one (a peer's message): it is drawn as the control
@@ -254,7 +223,19 @@ void drawLines(cairo_t* cr, const platform::AttributedString& text, const TextLa
       }
     }
     at.push_back(shown.size());
-    if (line.truncated) shown += "\u2026";
+    // The rooms of the line's clusters, and the rest of its measured width for the "…" ending a truncated one.
+    rooms.clear();
+    double roomy = 0;
+    cluster = std::lower_bound(cluster, measured.end(), line.begin,
+                               [](const ClusterRoom& c, size_t begin) { return c.begin < begin; });
+    for (auto it = cluster; it != measured.end() && it->begin < line.end; ++it) {
+      rooms.push_back({at[it->begin - line.begin], it->advance});
+      roomy += it->advance;
+    }
+    if (line.truncated) {
+      rooms.push_back({shown.size(), std::max(0.0, line.width - roomy)});
+      shown += "\u2026";
+    }
     PangoAttrList* attributes = pango_attr_list_new();
     auto clampIndex = [&](size_t index) {
       return static_cast<guint>(at[std::clamp(index, line.begin, line.end) - line.begin]);
@@ -292,46 +273,10 @@ void drawLines(cairo_t* cr, const platform::AttributedString& text, const TextLa
     double x = box.x();
     if (alignment == TextAlignment::Center) x = box.x() + (box.width() - line.width) / 2;
     if (alignment == TextAlignment::Right) x = box.maxX() - line.width;
-    drawLine(cr, pango, x, top + line.ascender, line.width, color);
+    drawLine(cr, pango, x, top + line.ascender, rooms, color);
     top += line.height + layout.lineSpacing;
   }
   g_object_unref(pango);
-}
-
-std::vector<std::string> charactersWithoutGlyph(std::string_view text, const Font& font) {
-  std::vector<std::string> missing;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* cr = cairo_create(surface);
-  PangoLayout* pango = textLayout(cr, font);
-  for (size_t at = 0; at < text.size();) {
-    size_t length = 1;
-    const char32_t c = codePointAt(text, at, length);
-    const std::string character(text.substr(at, length));
-    at += length;
-    if (!showsInk(c) || std::find(missing.begin(), missing.end(), character) != missing.end()) continue;
-    PangoAttrList* attributes = pango_attr_list_new();
-    addStandIns(character, attributes);
-    pango_layout_set_text(pango, character.c_str(), static_cast<int>(character.size()));
-    pango_layout_set_attributes(pango, attributes);
-    pango_attr_list_unref(attributes);
-    // An empty box where no font has the character; nothing at all where the font that has it draws it blank.
-    bool drawn = pango_layout_get_unknown_glyphs_count(pango) == 0;
-    PangoLayoutIter* runs = pango_layout_get_iter(pango);
-    do {
-      const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(runs);
-      hb_font_t* shaper = run ? pango_font_get_hb_font(run->item->analysis.font) : nullptr;
-      for (int i = 0; drawn && shaper && i < run->glyphs->num_glyphs; ++i) {
-        const PangoGlyph glyph = run->glyphs->glyphs[i].glyph;
-        drawn = glyph < PANGO_GLYPH_EMPTY && glyphHasInk(shaper, glyph);
-      }
-    } while (drawn && pango_layout_iter_next_run(runs));
-    pango_layout_iter_free(runs);
-    if (!drawn) missing.push_back(character);
-  }
-  g_object_unref(pango);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  return missing;
 }
 
 }  // namespace ui::text_drawing

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/ui/TextMetrics.h"
@@ -53,11 +54,22 @@ bool breaksAround(char32_t c) {
          (c >= 0xFF01 && c <= 0xFF60) || c >= 0x1F000;
 }
 
+// Makes `iterator` for this thread once: making one loads ICU's rules, and labels lay out often.
+template <typename Make>
+icu::BreakIterator* threadIterator(std::unique_ptr<icu::BreakIterator>& iterator, Make make) {
+  if (!iterator) {
+    UErrorCode status = U_ZERO_ERROR;
+    iterator.reset(make(status));
+    if (U_FAILURE(status)) iterator.reset();
+  }
+  return iterator.get();
+}
+
 // Where a line may start, by glyph: Unicode's line-breaking rules as ICU's root line iterator applies them, so
 // closing punctuation ("。", "，", "）") stays with the character before it and an opening one with the one
 // after. Only the places to break come from ICU; the widths stay those of the text model. When ICU cannot
 // take the text, spaces and CJK characters are the places, as a plain word wrap would have them.
-std::vector<bool> lineStarts(const std::vector<Glyph>& glyphs) {
+std::vector<bool> lineStarts(std::string_view s, const std::vector<Glyph>& glyphs) {
   const size_t n = glyphs.size();
   std::vector<bool> starts(n + 1, false);
   auto fallback = [&] {
@@ -67,26 +79,26 @@ std::vector<bool> lineStarts(const std::vector<Glyph>& glyphs) {
     }
     return starts;
   };
-  // Each glyph takes at most two UTF-16 units; ICU counts in 32-bit lengths.
-  if (n > static_cast<size_t>(INT32_MAX / 2)) return fallback();
+  // Each byte takes at most one UTF-16 unit; ICU counts in 32-bit lengths.
+  if (s.size() >= static_cast<size_t>(INT32_MAX)) return fallback();
+  thread_local std::unique_ptr<icu::BreakIterator> lines;
+  icu::BreakIterator* breaks = threadIterator(
+      lines, [](UErrorCode& status) { return icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status); });
+  if (!breaks) return fallback();
   icu::UnicodeString text;
-  std::vector<size_t> glyphAt;  // the glyph starting at each UTF-16 offset, n past the last
-  glyphAt.reserve(n * 2 + 1);
+  std::vector<size_t> glyphAt;  // the glyph starting at each UTF-16 offset, n where none starts
+  glyphAt.reserve(s.size() + 1);
   for (size_t j = 0; j < n; ++j) {
-    const char32_t c = glyphs[j].c;
-    text.append(static_cast<UChar32>(c));
-    glyphAt.push_back(j);
-    if (c > 0xFFFF) glyphAt.push_back(n);
+    for (size_t i = glyphs[j].begin; i < glyphs[j].end;) {
+      size_t length = 1;
+      const char32_t c = decode(s, i, length);
+      text.append(static_cast<UChar32>(c));
+      glyphAt.push_back(i == glyphs[j].begin ? j : n);
+      if (c > 0xFFFF) glyphAt.push_back(n);
+      i += length;
+    }
   }
   glyphAt.push_back(n);
-  // Making an iterator loads ICU's rules; labels lay out often, so each thread keeps the one it made.
-  thread_local std::unique_ptr<icu::BreakIterator> breaks;
-  if (!breaks) {
-    UErrorCode status = U_ZERO_ERROR;
-    breaks.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) breaks.reset();
-    if (!breaks) return fallback();
-  }
   breaks->setText(text);
   for (int32_t at = breaks->first(); at != icu::BreakIterator::DONE; at = breaks->next()) {
     if (at > 0 && static_cast<size_t>(at) < glyphAt.size()) starts[glyphAt[static_cast<size_t>(at)]] = true;
@@ -95,20 +107,75 @@ std::vector<bool> lineStarts(const std::vector<Glyph>& glyphs) {
   return starts;
 }
 
+struct CodePoint {
+  size_t begin = 0;
+  size_t end = 0;
+  char32_t c = 0;
+};
+
+// Where each grapheme cluster starts, by code point, as ICU's character iterator finds them; a line break always
+// stands alone. Without a character that joins another (all lie from the combining accents on), each code point
+// is one.
+std::vector<bool> clusterStarts(const std::vector<CodePoint>& points) {
+  const size_t n = points.size();
+  std::vector<bool> starts(n + 1, true);
+  const bool joins = std::any_of(points.begin(), points.end(), [](const CodePoint& p) { return p.c >= 0x300; });
+  if (!joins || n > static_cast<size_t>(INT32_MAX / 2)) return starts;
+  thread_local std::unique_ptr<icu::BreakIterator> characters;
+  icu::BreakIterator* clusters = threadIterator(characters, [](UErrorCode& status) {
+    return icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status);
+  });
+  if (!clusters) return starts;
+  icu::UnicodeString text;
+  std::vector<size_t> pointAt;  // the code point at each UTF-16 offset, n inside a surrogate pair
+  pointAt.reserve(n * 2 + 1);
+  for (size_t k = 0; k < n; ++k) {
+    text.append(static_cast<UChar32>(points[k].c));
+    pointAt.push_back(k);
+    if (points[k].c > 0xFFFF) pointAt.push_back(n);
+  }
+  pointAt.push_back(n);
+  std::fill(starts.begin(), starts.end(), false);
+  clusters->setText(text);
+  for (int32_t at = clusters->first(); at != icu::BreakIterator::DONE; at = clusters->next()) {
+    if (at >= 0 && static_cast<size_t>(at) < pointAt.size()) starts[pointAt[static_cast<size_t>(at)]] = true;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    if (points[k].c == '\n') starts[k] = starts[k + 1] = true;
+  }
+  starts[0] = starts[n] = true;
+  return starts;
+}
+
+// The text's glyphs: one per grapheme cluster, measured whole by the model.
 std::vector<Glyph> glyphsOf(const platform::AttributedString& text, const Font& base, const TextMetrics& metrics) {
-  std::vector<Glyph> glyphs;
   std::string_view s = text.string();
-  const auto& runs = text.runs();
-  size_t run = 0;
+  std::vector<CodePoint> points;
+  points.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     size_t length = 1;
-    char32_t c = decode(s, i, length);
-    while (run + 1 < runs.size() && runs[run].location + runs[run].length <= i) ++run;
-    Font font = runs.empty() ? base : fontOfRun(runs[run].attributes, base);
-    size_t nextLength = 0;
-    const char32_t next = i + length < s.size() ? decode(s, i + length, nextLength) : 0;
-    glyphs.push_back(Glyph{i, i + length, c, c == '\n' ? 0 : metrics.advanceFollowedBy(c, next, font), font});
+    const char32_t c = decode(s, i, length);
+    points.push_back({i, i + length, c});
     i += length;
+  }
+  const std::vector<bool> starts = clusterStarts(points);
+  std::vector<Glyph> glyphs;
+  glyphs.reserve(points.size());
+  const auto& runs = text.runs();
+  size_t run = 0;
+  std::u32string cluster;
+  for (size_t k = 0; k < points.size();) {
+    size_t last = k + 1;
+    while (!starts[last]) ++last;
+    cluster.clear();
+    for (size_t m = k; m < last; ++m) cluster.push_back(points[m].c);
+    const size_t begin = points[k].begin;
+    while (run + 1 < runs.size() && runs[run].location + runs[run].length <= begin) ++run;
+    const Font font = runs.empty() ? base : fontOfRun(runs[run].attributes, base);
+    const char32_t c = points[k].c;
+    glyphs.push_back(
+        Glyph{begin, points[last - 1].end, c, c == '\n' ? 0 : metrics.clusterAdvance(cluster, font), font});
+    k = last;
   }
   return glyphs;
 }
@@ -163,6 +230,14 @@ Font fontOfRun(const platform::AttributedString::Attributes& attributes, const F
   return font;
 }
 
+std::vector<ClusterRoom> clusterRooms(const platform::AttributedString& text, const Font& base) {
+  const std::vector<Glyph> glyphs = glyphsOf(text, base, TextMetrics::current());
+  std::vector<ClusterRoom> rooms;
+  rooms.reserve(glyphs.size());
+  for (const Glyph& g : glyphs) rooms.push_back({g.begin, g.advance});
+  return rooms;
+}
+
 TextLayout layoutText(const platform::AttributedString& text, const TextStyle& style) {
   const TextMetrics& metrics = TextMetrics::current();
   TextLayout layout;
@@ -171,7 +246,8 @@ TextLayout layoutText(const platform::AttributedString& text, const TextStyle& s
   const bool wraps = style.numberOfLines != 1 && style.maxWidth > 0 && style.lineBreakMode != LineBreakMode::Clip;
   const bool wordWrap = style.lineBreakMode != LineBreakMode::CharWrap;
   const size_t n = glyphs.size();
-  const std::vector<bool> mayStart = wraps && wordWrap ? lineStarts(glyphs) : std::vector<bool>(n + 1, false);
+  const std::vector<bool> mayStart =
+      wraps && wordWrap ? lineStarts(text.string(), glyphs) : std::vector<bool>(n + 1, false);
   bool moreText = false;  // text is left after the last line kept
 
   size_t i = 0;

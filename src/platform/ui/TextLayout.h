@@ -47,6 +47,16 @@ struct TextLayout {
 
 TextLayout layoutText(const platform::AttributedString& text, const TextStyle& style);
 
+// The room the text model gives a grapheme cluster (a character with what Unicode keeps with it: marks,
+// selectors, joined pictures, a flag's two letters): where it starts, as a byte offset, and its advance.
+struct ClusterRoom {
+  size_t begin = 0;
+  double advance = 0;
+};
+// The rooms of every cluster of `text` in order, `base` for characters whose run names no font; a line break
+// takes none. Drawing places what it draws of each cluster in its room.
+std::vector<ClusterRoom> clusterRooms(const platform::AttributedString& text, const Font& base);
+
 // The font a run's attributes give, the style's font when they name none.
 Font fontOfRun(const platform::AttributedString::Attributes& attributes, const Font& fallback);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/ui/Font.h"
 
@@ -19,6 +20,16 @@ class TextMetrics {
   virtual double advanceFollowedBy(char32_t character, char32_t next, const Font& font) const {
     (void)next;
     return advance(character, font);
+  }
+  // The advance of one grapheme cluster (a character with the marks, selectors, joiners and modifiers Unicode keeps
+  // with it, or a flag's two letters), in points: what layout places and wraps as one. The sum of its characters'
+  // advances unless a model says otherwise, as one that knows which clusters are drawn as one picture does.
+  virtual double clusterAdvance(std::u32string_view cluster, const Font& font) const {
+    double width = 0;
+    for (size_t i = 0; i < cluster.size(); ++i) {
+      width += advanceFollowedBy(cluster[i], i + 1 < cluster.size() ? cluster[i + 1] : 0, font);
+    }
+    return width;
   }
   // Height above the baseline (positive) and below it (negative), in points.
   virtual double ascender(const Font& font) const = 0;

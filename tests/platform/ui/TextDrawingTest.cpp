@@ -13,6 +13,7 @@
 #include "platform/ui/Bitmap.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextDrawing.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/ViewRenderer.h"
 #include "support/TestProcess.h"
@@ -228,7 +229,8 @@ TEST_F(TextDrawingTest, TextAfterEmojiKeepsItsWidthAndPlace) {
 }
 
 // Every character below the pictographs that drawing shows as a colour picture, alone or with the emoji selector,
-// is measured one em, and every other is measured as text: the text model and the fonts agree on each.
+// is measured one em, and every other as the fonts draw it: the text model and the fonts agree on each, and the text
+// after it stands where it was measured.
 TEST_F(TextDrawingTest, EachEmojiCharacterIsMeasuredAsItIsDrawn) {
   const ui::Font font = ui::Font::systemFont(16);
   const std::string after = "一二";
@@ -240,11 +242,15 @@ TEST_F(TextDrawingTest, EachEmojiCharacterIsMeasuredAsItIsDrawn) {
     for (const std::string& shown : {character, character + "\uFE0F"}) {
       SCOPED_TRACE(::testing::PrintToString(shown) + " U+" + std::to_string(c));
       const Ink ink = drawn(shown + after, font);
-      const bool oneEm = std::abs(modelWidthInPixels(shown, font) - font.pointSize * kScale) < 0.01;
-      EXPECT_EQ(ink.otherPixels > 0, oneEm) << "drawn in colour, or measured one em, but not both";
-      if (oneEm) {
-        EXPECT_NEAR(ink.textTo, startOfEnd(shown, after, font) + aloneTo, 1.5) << "the text after it moved";
+      const double measured = modelWidthInPixels(shown, font);
+      if (ink.otherPixels > 0) {
+        EXPECT_NEAR(measured, font.pointSize * kScale, 0.01) << "a colour picture is one em";
       }
+      // (Digits, "#" and "*" keep the model's Latin widths, which the text font draws a little otherwise.)
+      if (c > 0x7E || shown != character) {
+        EXPECT_NEAR(measured, ui::text_drawing::naturalWidth(shown, font) * kScale, 0.1) << "measured as drawn";
+      }
+      EXPECT_NEAR(ink.textTo, startOfEnd(shown, after, font) + aloneTo, 1.5) << "the text after it moved";
     }
   }
 }

@@ -35,7 +35,7 @@ TEST_F(TextLayoutTest, TheDefaultModelGivesFixedWidthsPerScript) {
   EXPECT_DOUBLE_EQ(m.advance(U'W', f), 9.44);  // from the Latin table
   EXPECT_DOUBLE_EQ(m.advance(U'i', f), 2.22);
   EXPECT_DOUBLE_EQ(m.advance(U' ', f), 2.78);
-  EXPECT_DOUBLE_EQ(m.advance(U'é', f), 6);  // other characters: 0.6 em
+  EXPECT_DOUBLE_EQ(m.advance(U'ก', f), 6);  // letters of scripts the CJK font does not write: 0.6 em
   EXPECT_DOUBLE_EQ(m.advance(U'\u0301', f), 0);
   EXPECT_DOUBLE_EQ(Font::systemFont(15).lineHeight(), 18);
   EXPECT_DOUBLE_EQ(Font::boldSystemFont(20).descender(), -5);
@@ -58,7 +58,7 @@ TEST_F(TextLayoutTest, SizesOfTexts) {
       {"mixed", "OK好", {Font::systemFont(10), 0, 1}, 1, {25, 12}},  // 7.78 + 6.67 + 10
       {"cjk wraps at the width", repeat("字", 21), {f15, 300, 0}, 2, {300, 36}},
       {"words wrap whole", "hello world", {Font::systemFont(10), 30, 0}, 2, {24, 24}},
-      {"line limit ends in an ellipsis", "a\nb\nc", {Font::systemFont(10), 0, 2}, 2, {12, 24}},
+      {"line limit ends in an ellipsis", "a\nb\nc", {Font::systemFont(10), 0, 2}, 2, {16, 24}},  // 5.56 + 10
       {"explicit breaks", "ab\ncd\n", {Font::systemFont(10), 0, 0}, 3, {12, 36}},
       {"long word breaks by character", "abcdefghij", {Font::systemFont(10), 20, 0}, 3, {20, 36}},
   };
@@ -110,8 +110,8 @@ TEST_F(TextLayoutTest, TruncationEndsTheLastLineInAnEllipsisWithinTheWidth) {
   ui::TextLayout l = layout("一二三四五六七八九十", {Font::systemFont(10), 45, 1, LineBreakMode::TruncateTail});
   ASSERT_EQ(l.lines.size(), 1u);
   EXPECT_TRUE(l.lines[0].truncated);
-  EXPECT_EQ(l.lines[0].end - l.lines[0].begin, 3u * 3);  // three characters and "…" (6 points) fit in 45
-  EXPECT_DOUBLE_EQ(l.lines[0].width, 36);
+  EXPECT_EQ(l.lines[0].end - l.lines[0].begin, 3u * 3);  // three characters and "…" (one em, as drawn) fit in 45
+  EXPECT_DOUBLE_EQ(l.lines[0].width, 40);
 
   ui::TextLayout clipped = layout("一二三四五六七八九十", {Font::systemFont(10), 45, 1, LineBreakMode::Clip});
   EXPECT_FALSE(clipped.lines[0].truncated);
