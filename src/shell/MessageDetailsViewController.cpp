@@ -20,6 +20,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
 #include "shell/PushManager.h"
@@ -167,6 +168,8 @@ void MessageDetailsViewController::viewDidLoad() {
   const double pageHeight = screen.height() - kBarsHeight - (pushInfo_ ? kSubscribeBarHeight : 0);
   myWebView_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, screen.width(), pageHeight));
   myWebView_->setDelegate(me);
+  myWebView_->scrollView()->setShowsHorizontalScrollIndicator(false);
+  myWebView_->scrollView()->setShowsVerticalScrollIndicator(false);
   view()->addSubview(myWebView_);
   if (pushInfo_) {
     subscribeButton_ = std::make_shared<ui::Button>(ui::Rect(0, pageHeight, screen.width(), kSubscribeBarHeight),
@@ -370,13 +373,14 @@ bool MessageDetailsViewController::shouldStartLoadWithRequest(ui::WebView&, cons
   return true;
 }
 
-void MessageDetailsViewController::webViewDidFinishLoad(ui::WebView&) {
+void MessageDetailsViewController::webViewDidFinishLoad(ui::WebView& webView) {
   specialLoads_ = 0;
   if (pushInfo_) shareButton_->setHidden(false);
   stopLoading();
+  webView.scrollView()->setScrollEnabled(true);
 }
 
-void MessageDetailsViewController::didFailLoadWithError(ui::WebView&, const platform::net::HttpError& error) {
+void MessageDetailsViewController::didFailLoadWithError(ui::WebView& webView, const platform::net::HttpError& error) {
   // The page's links to the screen are let through but lead nowhere the web view can go; the page stays.
   // Each ends in one failure: it cannot be loaded, or the next navigation cuts it short.
   const long code = error.code;
@@ -387,5 +391,7 @@ void MessageDetailsViewController::didFailLoadWithError(ui::WebView&, const plat
   }
   stopLoading();
   shareButton_->setHidden(true);
+  // What a failed load leaves is not scrolled, until a page loads.
+  webView.scrollView()->setScrollEnabled(false);
   toastView(isNetworkAvailable() ? "加载异常，请重试" : "无网络，请重试");
 }

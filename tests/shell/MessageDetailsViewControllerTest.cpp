@@ -17,9 +17,12 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewQuery.h"
+#include "platform/ui/ViewRenderer.h"
 #include "shell/MessageDetailsViewController.h"
 #include "shell/PushManager.h"
+#include "support/DrawnInk.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 #include "views/CollectViewCell.h"
@@ -430,6 +433,46 @@ TEST_F(MessageDetailsViewControllerTest, APageThatFailsHidesTheButtonAndSaysWhet
     AppDataService::instance().setIsLogin(false);
     navigation->popToRootViewControllerAnimated(false);
   }
+}
+
+// The page scrolls once it has loaded, without indicators; a page that fails leaves the view still where it was,
+// for the finger and in the picture, until a page loads again.
+TEST_F(MessageDetailsViewControllerTest, ThePageScrollsOnceLoadedAndAFailedLoadLeavesItStill) {
+  std::string words;
+  for (int k = 1; words.size() < 8000; ++k) words += "第" + std::to_string(k) + "段 ";
+  const Reply longPage = page(words);
+  backend.onPrefix("GET", "/msg/details/", longPage);
+  auto details = open();
+  auto scroll = details->myWebView()->scrollView();
+  EXPECT_FALSE(scroll->showsVerticalScrollIndicator());
+  EXPECT_FALSE(scroll->showsHorizontalScrollIndicator());
+  EXPECT_TRUE(scroll->isScrollEnabled());
+  ASSERT_ACTS(ui::drag(*scroll, {0, 200}, {0, 0}));
+  EXPECT_EQ(scroll->contentOffset().y, 200);
+
+  auto reload = [&](const Reply& reply) {
+    backend.onPrefix("GET", "/msg/details/", reply);
+    platform::NotificationCenter::defaultCenter().post(MessageDetailsViewController::kReloadMessageDetail);
+    settle(*details);
+    tick(1s);
+  };
+  reload(Reply::dropped());
+  EXPECT_EQ(toast(), "加载异常，请重试");
+  EXPECT_FALSE(scroll->isScrollEnabled());
+  const ui::Rect shown = details->myWebView()->convertRect(details->myWebView()->bounds(), nullptr);
+  const auto still = ui::render(*window);
+  const ui::ActionResult flick = ui::drag(*scroll, {0, 400}, {0, -800});
+  EXPECT_FALSE(flick.ok);
+  EXPECT_NE(flick.why.find("does not scroll"), std::string::npos) << flick.why;
+  EXPECT_EQ(scroll->contentOffset().y, 200);
+  EXPECT_EQ(velmo_test::inkPixels(*ui::render(*window), shown, velmo_test::darkerThan(0.5)),
+            velmo_test::inkPixels(*still, shown, velmo_test::darkerThan(0.5)));
+
+  reload(longPage);
+  EXPECT_TRUE(scroll->isScrollEnabled());
+  EXPECT_EQ(scroll->contentOffset().y, 0) << "the page loaded shows from its top";
+  ASSERT_ACTS(ui::drag(*scroll, {0, 400}, {0, 0}));
+  EXPECT_EQ(scroll->contentOffset().y, 400);
 }
 
 TEST_F(MessageDetailsViewControllerTest, SharingFillsThePanelWithTheMessageAndASuccessEarnsPoints) {

@@ -64,25 +64,46 @@ std::optional<ui::Rect> inkBounds(const ui::Image& picture, const ui::Rect& area
   return ui::Rect(left / scale, top / scale, (right + 1 - left) / scale, (bottom + 1 - top) / scale);
 }
 
-std::vector<std::pair<double, double>> inkRuns(const ui::Image& picture, const ui::Rect& area, const InkTest& ink,
-                                               double gap) {
+namespace {
+
+// The stretches of the area's columns (or rows) that hold ink, in order, a gap narrower than `gap` points joined.
+std::vector<std::pair<double, double>> inkStretches(const ui::Image& picture, const ui::Rect& area, const InkTest& ink,
+                                                    double gap, bool rows) {
   const ui::Bitmap& bitmap = picture.bitmap();
   const InkPixelArea at = inkPixelArea(picture, area);
   const double scale = picture.scale();
+  const int first = rows ? at.top : at.left;
+  const int past = rows ? at.bottom : at.right;
+  const int acrossFirst = rows ? at.left : at.top;
+  const int acrossPast = rows ? at.right : at.bottom;
   std::vector<std::pair<double, double>> runs;
-  for (int x = at.left; x < at.right; ++x) {
+  for (int along = first; along < past; ++along) {
     bool inked = false;
-    for (int y = at.top; y < at.bottom && !inked; ++y) inked = ink(bitmap.colorAt(x, y));
+    for (int across = acrossFirst; across < acrossPast && !inked; ++across) {
+      inked = ink(rows ? bitmap.colorAt(across, along) : bitmap.colorAt(along, across));
+    }
     if (!inked) continue;
-    const double left = x / scale;
-    const double right = (x + 1) / scale;
-    if (!runs.empty() && left - runs.back().second < gap) {
-      runs.back().second = right;
+    const double start = along / scale;
+    const double end = (along + 1) / scale;
+    if (!runs.empty() && start - runs.back().second < gap) {
+      runs.back().second = end;
     } else {
-      runs.emplace_back(left, right);
+      runs.emplace_back(start, end);
     }
   }
   return runs;
+}
+
+}  // namespace
+
+std::vector<std::pair<double, double>> inkRuns(const ui::Image& picture, const ui::Rect& area, const InkTest& ink,
+                                               double gap) {
+  return inkStretches(picture, area, ink, gap, false);
+}
+
+std::vector<std::pair<double, double>> inkRowRuns(const ui::Image& picture, const ui::Rect& area, const InkTest& ink,
+                                                  double gap) {
+  return inkStretches(picture, area, ink, gap, true);
 }
 
 }  // namespace velmo_test

@@ -29,5 +29,9 @@ std::optional<ui::Rect> inkBounds(const ui::Image& picture, const ui::Rect& area
 // than `gap` points joining two stretches into one: the words of a line, or the letters of a word.
 std::vector<std::pair<double, double>> inkRuns(const ui::Image& picture, const ui::Rect& area, const InkTest& ink,
                                                double gap);
+// From top to bottom, the stretches (top and bottom edge) of the area's rows that hold ink, joined the same way:
+// the lines of a text, or the letters of a column.
+std::vector<std::pair<double, double>> inkRowRuns(const ui::Image& picture, const ui::Rect& area, const InkTest& ink,
+                                                  double gap);
 
 }  // namespace velmo_test

@@ -1,11 +1,15 @@
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <utility>
 
 #include "platform/runtime/Console.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TableViewHeaderFooterView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 namespace ui {
 namespace {
@@ -13,11 +17,26 @@ namespace {
 constexpr double kIndexWidth = 15;
 constexpr double kGroupedGap = 10;
 
-// The letters along the right edge of a table with a section index.
+// The letters along the right edge of a table with a section index. The view runs the table's visible height, as
+// the strip a finger touches; the letters stand in a short column at a fixed pitch in its middle, closer together
+// only when the height holds no more. A tap or a drag on the strip takes the letter nearest the finger (the first
+// above the column, the last below it) and brings its section to the top.
 class TableIndexView : public View {
  public:
   std::vector<std::string> titles;
   Color color;
+  std::function<void(const std::string&)> touched;
+
+  TableIndexView() {
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget([this](GestureRecognizer& r) { touch(r.locationInView(this).y); });
+    addGestureRecognizer(tap);
+    auto drag = std::make_shared<PanGestureRecognizer>();
+    drag->addTarget([this](GestureRecognizer& r) {
+      if (r.state() == GestureState::Began || r.state() == GestureState::Changed) touch(r.locationInView(this).y);
+    });
+    addGestureRecognizer(drag);
+  }
 
   std::string visibleText() const override {
     std::string joined;
@@ -28,13 +47,32 @@ class TableIndexView : public View {
   void drawRect(GraphicsContext& context, const Rect& rect) override {
     if (titles.empty()) return;
     const Font font = Font::boldSystemFont(11);
-    const double slot = rect.height() / static_cast<double>(titles.size());
+    const double pitch = this->pitch();
+    const double top = columnTop();
     for (size_t i = 0; i < titles.size(); ++i) {
       platform::AttributedString text(titles[i]);
       TextLayout layout = layoutText(text, TextStyle{font, rect.width(), 1, LineBreakMode::Clip});
-      Rect box(0, slot * static_cast<double>(i) + (slot - layout.size.height) / 2, rect.width(), layout.size.height);
+      Rect box(0, top + pitch * static_cast<double>(i) + (pitch - layout.size.height) / 2, rect.width(),
+               layout.size.height);
       context.drawText(text, layout, box, TextAlignment::Center, font, color);
     }
+  }
+
+ private:
+  double pitch() const {
+    return titles.empty()
+               ? 0
+               : std::min(TableView::kSectionIndexPitch, bounds().height() / static_cast<double>(titles.size()));
+  }
+  double columnTop() const { return (bounds().height() - pitch() * static_cast<double>(titles.size())) / 2; }
+
+  void touch(double y) {
+    if (titles.empty() || !touched || pitch() <= 0) return;
+    const double place = std::floor((y - columnTop()) / pitch());
+    const auto last = static_cast<double>(titles.size() - 1);
+    // A copy: the table may reload its letters while it answers.
+    const std::string title = titles[static_cast<size_t>(std::clamp(place, 0.0, last))];
+    touched(title);
   }
 };
 
@@ -505,7 +543,14 @@ void TableView::tile() {
   }
 
   if (!indexTitles_.empty()) {
-    if (!indexView_) indexView_ = std::make_shared<TableIndexView>();
+    if (!indexView_) {
+      auto made = std::make_shared<TableIndexView>();
+      std::weak_ptr<View> weakTable = weak_from_this();
+      made->touched = [weakTable](const std::string& title) {
+        if (auto table = std::static_pointer_cast<TableView>(weakTable.lock())) table->touchSectionIndexTitle(title);
+      };
+      indexView_ = made;
+    }
     auto& index = static_cast<TableIndexView&>(*indexView_);
     index.titles = indexTitles_;
     index.color = indexColor_;

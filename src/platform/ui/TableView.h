@@ -139,6 +139,9 @@ class TableView : public ScrollView {
   void setTableHeaderView(std::shared_ptr<View> view);
   const std::shared_ptr<View>& tableFooterView() const { return tableFooterView_; }
   void setTableFooterView(std::shared_ptr<View> view);
+  // The section index runs the visible height along the right edge; its letters stand this far apart in a column
+  // centred on that height (closer only when the height holds no more of them).
+  static constexpr double kSectionIndexPitch = 14;
   const Color& sectionIndexColor() const { return indexColor_; }
   void setSectionIndexColor(const Color& color) { indexColor_ = color; }
   const Color& sectionIndexBackgroundColor() const { return indexBackground_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string_view>
 
 #include "platform/net/HttpClient.h"
@@ -9,6 +10,7 @@
 #include "platform/text/AsciiCase.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextLayout.h"
 
 namespace ui {
@@ -48,9 +50,58 @@ std::string withoutDotSegments(const std::string& path) {
 
 }  // namespace
 
-WebView::WebView(Rect frame) : View(frame) { setBackgroundColor(Color::whiteColor()); }
+// Draws what the scroll view shows of the page; its frame is that part of the content.
+class WebView::PageView : public View {
+ public:
+  explicit PageView(WebView* owner) : owner_(owner) { setUserInteractionEnabled(false); }
+  void forgetOwner() { owner_ = nullptr; }
+  void drawRect(GraphicsContext& context, const Rect&) override {
+    if (owner_ != nullptr) owner_->drawPage(context, frame());
+  }
 
-WebView::~WebView() = default;
+ private:
+  WebView* owner_;
+};
+
+// Scrolls the page: the page view goes where the content is shown, and the web view hears of every move.
+class WebView::WebScrollView : public ScrollView {
+ public:
+  WebScrollView(WebView* owner, std::shared_ptr<PageView> page) : page_(std::move(page)), owner_(owner) {
+    addPrivateSubview(page_, 0);
+  }
+  void forgetOwner() {
+    owner_ = nullptr;
+    page_->forgetOwner();
+  }
+  void layoutSubviews() override { placePage(); }
+
+ protected:
+  void contentOffsetDidChange() override {
+    placePage();
+    if (owner_ != nullptr) owner_->pageScrolled();
+  }
+
+ private:
+  void placePage() {
+    if (page_->frame() != bounds()) page_->setFrame(bounds());
+    page_->setNeedsDisplay();
+  }
+
+  std::shared_ptr<PageView> page_;
+  WebView* owner_;
+};
+
+WebView::WebView(Rect frame) : View(frame) {
+  setBackgroundColor(Color::whiteColor());
+  scroll_ = std::make_shared<WebScrollView>(this, std::make_shared<PageView>(this));
+  scroll_->setFrame({{0, 0}, frame.size});
+  addSubview(scroll_);
+}
+
+WebView::~WebView() {
+  // The scroll view may be held past the web view; what it holds no longer reaches back.
+  scroll_->forgetOwner();
+}
 
 std::optional<URLRequest> WebView::request() const {
   if (index_ < 0 || index_ >= static_cast<long>(history_.size())) return std::nullopt;
@@ -187,7 +238,10 @@ void WebView::commit(uint64_t id, std::string html, const std::string& finalUrl)
   links_ = std::move(page.links);
   linkPlaces_ = std::move(page.linkPlaces);
   cut_ = page.cut;
-  setNeedsDisplay();
+  // A new page shows from its top, its lines made anew.
+  linesWidth_ = -1;
+  linesForWidth();
+  scroll_->setContentOffset({0, 0});
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
 
@@ -212,18 +266,6 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
 
 namespace {
 
-// A page's text past this is not laid out: the view shows the top of a page, and a huge page must not make every
-// drawing slow.
-constexpr size_t kMaxDrawnText = 16 * 1024;
-
-// The longest start of `text` of at most `limit` bytes that ends on a character boundary.
-std::string_view prefixOf(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return text;
-  size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 const Font& titleFont() {
   static const Font font = Font::boldSystemFont(17);
   return font;
@@ -234,27 +276,44 @@ const Font& textFont() {
   return font;
 }
 
-// One part of the page (the title, the text) as the view lays it out from `top` down, in a page `rect`: the lines
-// that fit above the bottom and their height.
-struct WebPagePart {
+// Lines wholly inside [top, bottom], as a person reads them; a line cut by an edge is not read.
+std::vector<LazyTextLines::Line> wholeLines(std::vector<LazyTextLines::Line> lines, double top, double bottom) {
+  std::erase_if(
+      lines, [&](const LazyTextLines::Line& l) { return l.top < top - 0.5 || l.top + l.line.height > bottom + 0.5; });
+  return lines;
+}
+
+// The lines' text, after "…" when lines of `text` come before them and followed by "…" when more of it follows.
+std::string readLines(std::string_view text, const std::vector<LazyTextLines::Line>& lines) {
+  const size_t from = lines.front().line.begin;
+  const size_t to = lines.back().line.end;
+  std::string read = from > 0 ? "\u2026" : "";
+  read += text.substr(from, to - from);
+  if (to < text.size()) read += "\u2026";
+  return read;
+}
+
+// The lines as one text from the first line's start to the last one's end, laid out as they were found.
+struct DrawnLines {
+  platform::AttributedString text;
   TextLayout layout;
-  double height = 0;
-  bool cut = false;  // lines were left out
+  size_t from = 0;  // where the text starts in the whole
 };
 
-WebPagePart layOutPagePart(const platform::AttributedString& text, const Font& font, const Rect& rect, double top) {
-  WebPagePart part;
-  if (text.string().empty()) return part;
-  part.layout = layoutText(text, {font, rect.width() - 2 * WebView::kPageMargin, 0, LineBreakMode::WordWrap});
-  size_t shown = 0;
-  for (const TextLine& line : part.layout.lines) {
-    if (top + part.height + line.height > rect.maxY() + 0.5) break;
-    part.height += line.height;
-    ++shown;
+DrawnLines drawnLines(std::string_view whole, const std::vector<LazyTextLines::Line>& lines) {
+  DrawnLines drawn;
+  drawn.from = lines.front().line.begin;
+  drawn.text = platform::AttributedString(std::string(whole.substr(drawn.from, lines.back().line.end - drawn.from)));
+  double height = 0;
+  for (const auto& l : lines) {
+    TextLine line = l.line;
+    line.begin -= drawn.from;
+    line.end -= drawn.from;
+    height += line.height;
+    drawn.layout.lines.push_back(line);
   }
-  part.cut = shown < part.layout.lines.size();
-  part.layout.lines.resize(shown);
-  return part;
+  drawn.layout.size = {0, height};
+  return drawn;
 }
 
 }  // namespace
@@ -267,57 +326,93 @@ std::string_view WebView::drawnText() const {
   return body;
 }
 
-std::string WebView::visibleText() const {
-  // As the view draws it: the title's lines, or the text's on a page without a title, those that fit the view; a
-  // huge page costs the screen's description what the view shows of it, not the page.
-  const Rect rect = bounds();
-  if (rect.width() - 2 * kPageMargin <= 0) return {};
-  const std::string_view whole = title_.empty() ? drawnText() : std::string_view(title_);
-  const std::string_view laidOut = prefixOf(whole, kMaxDrawnText);
-  const WebPagePart part = layOutPagePart(platform::AttributedString(std::string(laidOut)),
-                                          title_.empty() ? textFont() : titleFont(), rect, rect.y() + kPageMargin);
-  const auto& lines = part.layout.lines;
-  std::string shown(laidOut.substr(0, lines.empty() ? 0 : lines.back().end));
-  if (part.cut || laidOut.size() < whole.size()) shown += "\u2026";
-  return shown;
+std::shared_ptr<ScrollView> WebView::scrollView() const { return scroll_; }
+
+void WebView::linesForWidth() const {
+  if (linesWidth_ == pageWidth()) return;
+  linesWidth_ = pageWidth();
+  titleLines_ = LazyTextLines(title_, titleFont(), linesWidth_);
+  textLines_ = LazyTextLines(drawnText(), textFont(), linesWidth_);
 }
 
-void WebView::drawRect(GraphicsContext& context, const Rect& rect) {
-  const double width = rect.width() - 2 * kPageMargin;
+double WebView::textTop() const { return kPageMargin + (title_.empty() ? 0 : titleLines_.foundHeight() + kPageMargin); }
+
+void WebView::findLinesTo(double bottom) const {
+  linesForWidth();
+  titleLines_.findTo(bottom - kPageMargin);
+  if (titleLines_.isComplete()) textLines_.findTo(bottom - textTop());
+}
+
+void WebView::pageScrolled() {
+  const Rect shown = scroll_->bounds();
+  findLinesTo(shown.maxY() + shown.height());
+  const double title = title_.empty() ? 0 : titleLines_.estimatedHeight() + kPageMargin;
+  const double height = std::ceil(kPageMargin + title + textLines_.estimatedHeight() + kPageMargin);
+  if (scroll_->contentSize() != Size{bounds().width(), height}) scroll_->setContentSize({bounds().width(), height});
+}
+
+void WebView::layoutSubviews() {
+  if (scroll_->frame() != Rect({0, 0}, bounds().size)) scroll_->setFrame({{0, 0}, bounds().size});
+  pageScrolled();
+}
+
+std::string WebView::visibleText() const {
+  // As the view draws it, those lines that a person reads whole; a huge page costs the screen's description what
+  // the view shows of it, not the page.
+  const Rect shown(scroll_->contentOffset(), bounds().size);
+  if (pageWidth() <= 0) return {};
+  linesForWidth();
+  if (!title_.empty()) {
+    const double top = shown.minY() - kPageMargin;
+    const double bottom = shown.maxY() - kPageMargin;
+    auto lines = wholeLines(titleLines_.linesBetween(top, bottom), top, bottom);
+    if (!lines.empty()) return readLines(title_, lines);
+    if (!titleLines_.isComplete()) return {};
+  }
+  const double top = shown.minY() - textTop();
+  const double bottom = shown.maxY() - textTop();
+  auto lines = wholeLines(textLines_.linesBetween(top, bottom), top, bottom);
+  return lines.empty() ? std::string() : readLines(textLines_.text(), lines);
+}
+
+void WebView::drawPage(GraphicsContext& context, const Rect& shown) const {
+  const double width = pageWidth();
   if (width <= 0) return;
-  double y = rect.y() + kPageMargin;
-  const platform::AttributedString title(std::string(prefixOf(title_, kMaxDrawnText)));
-  if (!title.string().empty()) {
-    const WebPagePart part = layOutPagePart(title, titleFont(), rect, y);
-    if (!part.layout.lines.empty()) {
-      context.drawText(title, part.layout, {rect.x() + kPageMargin, y, width, part.height}, TextAlignment::Left,
-                       titleFont(), Color::blackColor());
+  linesForWidth();
+  if (!title_.empty()) {
+    auto lines = titleLines_.linesBetween(shown.minY() - kPageMargin, shown.maxY() - kPageMargin);
+    if (!lines.empty()) {
+      const DrawnLines title = drawnLines(title_, lines);
+      context.drawText(title.text, title.layout,
+                       {kPageMargin, kPageMargin + lines.front().top - shown.y(), width, title.layout.size.height},
+                       TextAlignment::Left, titleFont(), Color::blackColor());
     }
-    y += part.height + kPageMargin;
+    if (!titleLines_.isComplete()) return;
   }
 
-  // The text is laid out without its links' colour, which moves no character; then only the lines shown are
-  // coloured and drawn, so a drawing costs what it shows however many links the page holds.
-  const std::string_view body = prefixOf(drawnText(), kMaxDrawnText);
-  if (body.empty()) return;
-  const WebPagePart part = layOutPagePart(platform::AttributedString(std::string(body)), textFont(), rect, y);
-  if (part.layout.lines.empty()) return;
-  const std::string_view shown = body.substr(0, part.layout.lines.back().end);
-  platform::AttributedString text{std::string(shown)};
+  // Only the lines shown are laid out, coloured and drawn, so a drawing costs what it shows however long the page
+  // and however many links it holds.
+  const double top = textTop();
+  auto lines = textLines_.linesBetween(shown.minY() - top, shown.maxY() - top);
+  if (lines.empty()) return;
+  DrawnLines text = drawnLines(textLines_.text(), lines);
   platform::AttributedString::Attributes link;
   link.foregroundColor = platform::AttributedString::Color::rgb(0, 102, 204);
-  // Each link's own words, where the page has them: the same words elsewhere are no link. The links come in the
-  // order of their words, so each colouring costs its own words.
-  const size_t leftOut = static_cast<size_t>(body.data() - text_.data());
-  for (size_t k = 0; k < links_.size() && k < linkPlaces_.size(); ++k) {
-    const size_t length = links_[k].text.size();
-    if (length == 0 || linkPlaces_[k] < leftOut) continue;  // no words, or words of the heading left out
-    const size_t at = linkPlaces_[k] - leftOut;
-    if (at >= shown.size()) break;         // this link and those after it lie past the lines shown
-    text.addAttributes(link, at, length);  // cut to the lines shown
+  // Each link's own words, where the page has them: the same words elsewhere are no link. The links' words come
+  // in their order and never overlap, so only the one that starts last before the lines shown can reach into them.
+  const size_t from = static_cast<size_t>(textLines_.text().data() - text_.data()) + text.from;
+  const size_t to = from + text.text.string().size();
+  const size_t places = std::min(links_.size(), linkPlaces_.size());
+  const auto placesEnd = linkPlaces_.begin() + static_cast<long>(places);
+  size_t k = static_cast<size_t>(std::upper_bound(linkPlaces_.begin(), placesEnd, from) - linkPlaces_.begin());
+  for (k = k > 0 ? k - 1 : 0; k < places && linkPlaces_[k] < to; ++k) {
+    const size_t begin = std::max(linkPlaces_[k], from);
+    const size_t end = std::min(linkPlaces_[k] + links_[k].text.size(), to);
+    if (begin < end) text.text.addAttributes(link, begin - from, end - begin);
   }
-  context.drawText(text, part.layout, {rect.x() + kPageMargin, y, width, part.height}, TextAlignment::Left, textFont(),
-                   Color::blackColor());
+  context.drawText(text.text, text.layout,
+                   {kPageMargin, top + lines.front().top - shown.y(), width, text.layout.size.height},
+                   TextAlignment::Left, textFont(), Color::blackColor());
 }
 
 }  // namespace ui

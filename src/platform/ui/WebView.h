@@ -1,6 +1,7 @@
-// A web view with a headless engine: it loads pages and keeps what they say (title, text, links) without
-// drawing them. Every navigation (a load by code, a reload, going back or forward, a link a person follows or
-// one the page itself goes to) first asks the delegate's should-start; an allowed one:
+// A web view with a headless engine: it loads pages and keeps what they say (title, text, links), and shows
+// them as plain flowing text in its scroll view. Every navigation (a load by code, a reload, going back or
+// forward, a link a person follows or one the page itself goes to) first asks the delegate's should-start; an
+// allowed one:
 // - for http and https is fetched through the platform's HTTP layer: did-start at once, then did-finish when
 //   the server answered (whatever the status: an error page is a page) or did-fail with the transfer's error;
 //   redirects are followed and the page keeps the address that answered;
@@ -9,7 +10,14 @@
 //   with no further calls; any other address fails with http_error::kInvalidRequest.
 // A new load while one is under way ends the first with did-fail (http_error::kCancelled); stopLoading ends it
 // without a call. Completed loads of other kinds than back, forward and reload enter the history after the
-// current page, dropping the pages forward of it. Main thread.
+// current page, dropping the pages forward of it.
+//
+// The page is shown in the view's scroll view, which fills the view: its title in bold, then its text with the
+// links' words in the link colour, wrapped to the view's width. The content is as high as the page's lines and
+// scrolls as any scroll view does; a new page shows from its top. The lines are laid out only as far as the page
+// has been shown (a screen further than the view reaches), so a page of megabytes costs what is shown of it:
+// until they are all laid out, the content's height counts the rest of the page at the height per byte of the
+// lines laid out. Main thread.
 #pragma once
 
 #include <functional>
@@ -20,6 +28,7 @@
 #include <vector>
 
 #include "platform/net/HttpError.h"
+#include "platform/ui/LazyTextLines.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebPageReader.h"
 
@@ -29,6 +38,7 @@ class HttpClient;
 
 namespace ui {
 
+class ScrollView;
 class WebView;
 
 enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
@@ -92,13 +102,14 @@ class WebView : public View {
   // The address `href` resolves to from the page shown.
   std::string resolve(const std::string& href) const;
 
-  // What the view shows of the title, or of the page's text when it has none: the lines that fit, followed by "…"
-  // when more of it follows.
+  // The scroll view that shows the page; the view's own, as wide and high as the view.
+  std::shared_ptr<ScrollView> scrollView() const;
+
+  // What the view shows of the title, or, when no line of the title is in view, of the page's text: the lines
+  // wholly in view, after "…" when lines of it lie above them and followed by "…" when more of it follows.
   std::string visibleText() const override;
 
-  // The page as plain flowing text from the top: its title in bold, then its text with the links' words in the
-  // link colour, wrapped to the view's width; what does not fit the height is left out.
-  void drawRect(GraphicsContext& context, const Rect& rect) override;
+  void layoutSubviews() override;
   static constexpr double kPageMargin = 8;
 
  private:
@@ -113,11 +124,25 @@ class WebView : public View {
     long historyIndex = -1;  // the entry a back, forward or reload shows
   };
 
+  class WebScrollView;
+  class PageView;
+
   void navigate(const Entry& entry, WebViewNavigationType type, long historyIndex);
   void commit(uint64_t id, std::string html, const std::string& finalUrl);
   void fail(uint64_t id, const platform::net::HttpError& error);
   // The text as drawn below the title: without the heading that repeats the title.
   std::string_view drawnText() const;
+  double pageWidth() const { return bounds().width() - 2 * kPageMargin; }
+  // The lines anew when the page or the width changed since they were made.
+  void linesForWidth() const;
+  // Lays out the lines down to `bottom` of the content, as far as the page goes.
+  void findLinesTo(double bottom) const;
+  // Where the text's first line lies in the content; the title's lines must all be laid out.
+  double textTop() const;
+  // The scroll view moved: the lines down to a screen past what it shows, and the content's height.
+  void pageScrolled();
+  // What the page view shows, `shown` being its frame in the content.
+  void drawPage(GraphicsContext& context, const Rect& shown) const;
 
   std::weak_ptr<WebViewDelegate> delegate_;
   std::unique_ptr<platform::net::HttpClient> client_;
@@ -133,6 +158,11 @@ class WebView : public View {
   std::vector<size_t> linkPlaces_;
   bool cut_ = false;
   ScriptAnswerer answerer_;
+  std::shared_ptr<WebScrollView> scroll_;
+  // The title and the text wrapped to the width they were made for (none: to be made), laid out as far as shown.
+  mutable LazyTextLines titleLines_;
+  mutable LazyTextLines textLines_;
+  mutable double linesWidth_ = -1;
 };
 
 }  // namespace ui

@@ -4,6 +4,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewQuery.h"
+#include "platform/ui/ViewRenderer.h"
+#include "support/DrawnInk.h"
 #include "support/UiTest.h"
 
 namespace {
@@ -306,6 +308,55 @@ TEST_F(TableViewTest, TheSectionIndexShowsItsLettersAndATouchBringsTheirSectionT
   EXPECT_EQ(table->contentOffset().y, 5 * 44);
   EXPECT_NE(ui::describe().find("TableIndexView (305,220,15,220)"), std::string::npos) << "stays on screen";
   EXPECT_FALSE(ui::touchSectionIndex(*table, "Z").ok);
+}
+
+// As the phone draws it: the letters in a short column at a fixed pitch in the middle of the table's height, not
+// spread over it; a tap or a drag on the strip takes the letter nearest the finger, the first above the column
+// and the last below it.
+TEST_F(TableViewTest, TheSectionIndexStandsInACentredColumnAtAFixedPitchAndATouchTakesTheLetterUnderTheFinger) {
+  struct Indexed : Rows {
+    std::vector<std::string> sectionIndexTitlesForTableView(ui::TableView&) override {
+      return {"#", "A", "L", "M", "T"};
+    }
+  };
+  auto rows = attach<Indexed>(
+      {numbered("#", 1), numbered("A", 2), numbered("L", 3), numbered("M", 2), numbered("T", 8)}, {0, 0, 320, 440});
+  table->setSectionIndexColor(ui::Color::rgb255(107, 107, 107));
+  const auto picture = ui::render(*window);
+  const auto letters = velmo_test::inkRowRuns(*picture, {306, 24, 14, 416}, velmo_test::darkerThan(0.6), 2);
+  ASSERT_EQ(letters.size(), 5u) << "one mark per letter";
+  const double pitch = ui::TableView::kSectionIndexPitch;
+  for (size_t i = 1; i < letters.size(); ++i) {
+    const double step = (letters[i].first + letters[i].second - letters[i - 1].first - letters[i - 1].second) / 2;
+    EXPECT_NEAR(step, pitch, 1.5) << "between letters " << i - 1 << " and " << i;
+  }
+  const double middle = (letters.front().first + letters.back().second) / 2;
+  EXPECT_NEAR(middle, 220, 2) << "the column stands in the middle of the table";
+
+  auto index = window->hitTest({312, 220});
+  ASSERT_NE(index, nullptr);
+  ASSERT_EQ(index->className(), "TableIndexView");
+  struct Touch {
+    double y;
+    long section;
+  };
+  const double top = 220 - 2.5 * pitch;
+  for (const Touch& t : std::vector<Touch>{{top + 2.5 * pitch, 2},
+                                           {top + 0.5 * pitch, 0},
+                                           {top + 1.5 * pitch, 1},
+                                           {top + 3.5 * pitch, 3},
+                                           {top - 40, 0},
+                                           {top + 5 * pitch + 40, 4}}) {
+    SCOPED_TRACE(t.y);
+    table->setContentOffset({0, 0});
+    ASSERT_ACTS(ui::tapAt(*index, {7, t.y}));
+    const double wanted = std::min(table->rectForSection(t.section).y(), table->maximumContentOffset().y);
+    EXPECT_EQ(table->contentOffset().y, wanted);
+  }
+  // A drag from the middle letter down one pitch ends on the next one.
+  table->setContentOffset({0, 0});
+  ASSERT_ACTS(ui::pan(*index, {0, pitch}));
+  EXPECT_EQ(table->contentOffset().y, table->rectForSection(3).y());
 }
 
 TEST_F(TableViewTest, CellStylesPlaceTheirTextsImageAndAccessory) {

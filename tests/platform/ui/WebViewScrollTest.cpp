@@ -1,0 +1,222 @@
+// The page in the web view's scroll view, as a person flicks it: what is drawn and what the screen reads move
+// with the content, a flick past the end comes to rest on the page's last line, a new page shows from its top, and
+// a page of megabytes is laid out only as far as it has been shown.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Interaction.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextMetrics.h"
+#include "platform/ui/ViewQuery.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/WebView.h"
+#include "support/CountingTextMetrics.h"
+#include "support/DrawnInk.h"
+#include "support/FakeBackend.h"
+#include "support/UiTest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ui::Rect;
+
+velmo_test::Reply scrolledPage(const std::string& body) {
+  velmo_test::Reply reply = velmo_test::Reply::text("<html><body><p>" + body + "</p></body></html>");
+  reply.contentType = "text/html; charset=utf-8";
+  return reply;
+}
+
+// Numbered words ("w1 w2 w3 …") filling about `bytes`.
+std::string numberedWords(size_t bytes) {
+  std::string words;
+  for (int k = 1; words.size() < bytes; ++k) words += "w" + std::to_string(k) + " ";
+  return words;
+}
+
+// The dark ink of each band of `height` points of the area, top to bottom.
+std::vector<int> inkBands(const ui::Image& picture, const Rect& area, double height) {
+  std::vector<int> bands;
+  for (double y = area.minY(); y + height <= area.maxY(); y += height) {
+    bands.push_back(velmo_test::inkPixels(picture, {area.x(), y, area.width(), height}, velmo_test::darkerThan(0.5)));
+  }
+  return bands;
+}
+
+bool isLinkBlue(const ui::Color& c) { return c.blue255() > 150 && c.red255() < 90 && c.green255() < 150; }
+
+class WebViewScrollTest : public velmo_test::UiTest {
+ protected:
+  WebViewScrollTest() {
+    web = std::make_shared<ui::WebView>(Rect(0, 64, 320, 504));
+    window->addSubview(web);
+  }
+  void load(const std::string& path) {
+    web->loadRequest({backend.url(path)});
+    ASSERT_TRUE(app.runUntil([&] { return !web->isLoading(); }));
+    app.runUntilIdle();
+  }
+  // A flick that leaves the content at `y` (or comes to rest inside its range), and the deceleration after it.
+  void flickTo(double y, double speed) {
+    ASSERT_ACTS(ui::drag(*web->scrollView(), {0, y}, {0, speed}));
+    app.advance(1s);
+    app.runUntilIdle();
+  }
+  std::string line() {
+    const std::string screen = ui::describe();
+    const size_t at = screen.find("WebView (0,64,320,504)");
+    return at == std::string::npos ? std::string() : screen.substr(at, screen.find('\n', at) - at);
+  }
+
+  velmo_test::FakeBackend backend;
+  std::shared_ptr<ui::WebView> web;
+};
+
+TEST_F(WebViewScrollTest, AFlickMovesWhatIsDrawnAndWhatTheScreenReadsAndFlickingBackReturnsToTheTop) {
+  backend.on("GET", "/long", scrolledPage(numberedWords(20000)));
+  load("/long");
+  auto scroll = web->scrollView();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->superview(), web);
+  EXPECT_EQ(scroll->frame(), Rect(0, 0, 320, 504));
+  EXPECT_EQ(scroll->contentSize().width, 320);
+  EXPECT_GT(scroll->contentSize().height, 10 * 504) << "the content is as high as the page";
+  EXPECT_NE(ui::describe().find("    WebScrollView (0,0,320,504)"), std::string::npos) << ui::describe();
+
+  const std::string top = web->visibleText();
+  EXPECT_EQ(top.rfind("w1 w2 w3 ", 0), 0u) << top;
+  EXPECT_TRUE(top.ends_with("…")) << top;
+  EXPECT_NE(line().find("\"w1 w2 w3 "), std::string::npos) << line();
+  const auto before = ui::render(*window);
+
+  flickTo(252, -800);
+  EXPECT_EQ(scroll->contentOffset().y, 252);
+  const std::string moved = web->visibleText();
+  ASSERT_TRUE(moved.starts_with("…w")) << "lines of the page lie above those shown: " << moved;
+  EXPECT_TRUE(moved.ends_with("…")) << moved;
+  EXPECT_EQ(moved.find(" w1 "), std::string::npos) << moved;
+  // The lines that were in the lower half now read at the top, and lines below them that were not shown follow.
+  const std::string firstWord = moved.substr(std::string("…").size(), moved.find(' ') - std::string("…").size());
+  EXPECT_NE(top.find(" " + firstWord + " "), std::string::npos) << firstWord << " was shown before";
+  const std::string lastWord = moved.substr(moved.rfind(' ') + 1, moved.size() - moved.rfind(' ') - 1 - 3);
+  EXPECT_EQ(top.find(" " + lastWord + " "), std::string::npos) << lastWord << " was not shown before";
+  EXPECT_NE(line().find("\"" + moved.substr(0, 20)), std::string::npos) << line();
+
+  // In the picture, the page's lower half now stands at its top, and the part below it holds new lines.
+  const auto after = ui::render(*window);
+  const auto wasLower = inkBands(*before, {8, 64 + 252, 304, 252}, 6);
+  const auto nowUpper = inkBands(*after, {8, 64, 304, 252}, 6);
+  EXPECT_EQ(nowUpper, wasLower);
+  EXPECT_GT(velmo_test::inkPixels(*after, {8, 64 + 252, 304, 240}, velmo_test::darkerThan(0.5)), 2000);
+  EXPECT_NE(inkBands(*after, {8, 64 + 252, 304, 240}, 6), inkBands(*before, {8, 64 + 252, 304, 240}, 6));
+
+  flickTo(0, 800);
+  EXPECT_EQ(scroll->contentOffset().y, 0);
+  EXPECT_EQ(web->visibleText(), top);
+  EXPECT_EQ(inkBands(*ui::render(*window), {8, 64, 304, 504}, 6), inkBands(*before, {8, 64, 304, 504}, 6));
+}
+
+TEST_F(WebViewScrollTest, AFlickPastTheEndRestsOnTheLastLineAndANewPageShowsFromItsTop) {
+  // Pages longer than a piece of what is laid out at a time, whose last words are a link.
+  backend.on("GET", "/ends", scrolledPage(numberedWords(9000) + "<a href=/next>最后的链接</a>"));
+  backend.on("GET", "/short", scrolledPage("短页"));
+  load("/ends");
+  auto scroll = web->scrollView();
+  EXPECT_EQ(velmo_test::inkPixels(*ui::render(*window), {0, 64, 320, 504}, isLinkBlue), 0);
+
+  flickTo(100000, -800);
+  const double end = scroll->contentSize().height - 504;
+  EXPECT_EQ(scroll->contentOffset().y, end) << "the content comes to rest at its end";
+  const std::string shown = web->visibleText();
+  EXPECT_TRUE(shown.starts_with("…w")) << shown;
+  EXPECT_TRUE(shown.ends_with(" 最后的链接")) << "the last line reads whole, and nothing follows: " << shown;
+  const auto picture = ui::render(*window);
+  const auto last = velmo_test::inkBounds(*picture, {8, 64, 304, 504}, velmo_test::darkerThan(0.8));
+  ASSERT_TRUE(last.has_value());
+  EXPECT_NEAR(last->maxY(), 64 + 504 - ui::WebView::kPageMargin, 8) << "the last line stands at the bottom";
+  EXPECT_GT(velmo_test::inkPixels(*picture, {8, 64 + 400, 304, 104}, isLinkBlue), 100) << "the link's colour";
+
+  load("/short");
+  EXPECT_EQ(scroll->contentOffset().y, 0);
+  EXPECT_LT(scroll->contentSize().height, 504);
+  EXPECT_EQ(web->visibleText(), "短页");
+  flickTo(252, -800);
+  EXPECT_EQ(scroll->contentOffset().y, 0) << "a page shorter than the view stays";
+}
+
+// A page of 2 MiB of text: what the page shows costs a few pieces of it, however often it is described or drawn;
+// a flick far into it lays out the lines it passes over once, and the lines around where it rests after that.
+TEST_F(WebViewScrollTest, AHugePageIsLaidOutOnlyAsFarAsItIsShown) {
+  const std::string words = numberedWords(size_t{2} << 20);
+  backend.on("GET", "/huge", scrolledPage(words));
+  auto counting = std::make_shared<velmo_test::CountingTextMetrics>(ui::TextMetrics::current());
+  ui::TextMetrics::setCurrent(counting);
+  auto measured = [&counting](const std::function<void()>& step) {
+    counting->measured = 0;
+    step();
+    return counting->measured;
+  };
+  const auto showing = [&] {
+    ui::describe();
+    ui::render(*window);
+  };
+  constexpr size_t kScreenful = 3 * ui::LazyTextLines::kPieceBytes;
+
+  EXPECT_LT(measured([&] { load("/huge"); }), kScreenful);
+  EXPECT_GT(web->scrollView()->contentSize().height, 500 * 504) << "the content is as high as the whole page";
+  EXPECT_LT(measured(showing), 2 * kScreenful);
+  EXPECT_LT(measured([&] { flickTo(252, -800); }), kScreenful);
+  EXPECT_LT(measured(showing), 2 * kScreenful);
+
+  EXPECT_LT(measured([&] { flickTo(20000, -800); }), 20 * kScreenful) << "the lines passed over, once";
+  EXPECT_LT(measured(showing), 2 * kScreenful);
+  const std::string far = web->visibleText();
+  EXPECT_TRUE(far.starts_with("…w")) << far;
+  EXPECT_NE(words.find(far.substr(std::string("…").size(), 40)), std::string::npos) << far;
+  EXPECT_GT(words.find(far.substr(std::string("…").size(), 40)), size_t{20000}) << far;
+  EXPECT_LT(measured([&] {
+              flickTo(252, 800);
+              showing();
+            }),
+            2 * kScreenful)
+      << "the lines laid out before are not found again";
+  ui::TextMetrics::setCurrent(nullptr);
+}
+
+// Pages made of characters that take no room and a few letters, whose lines run longer than a piece of what is laid
+// out at a time, or end in the first bytes of one: the lines are found to the end, each character laid out about
+// twice at most.
+TEST_F(WebViewScrollTest, APageOfCharactersThatTakeNoRoomIsLaidOutAboutOnceToItsEnd) {
+  struct Case {
+    const char* name;
+    int letters;  // of each run, before the characters that take no room
+    int noRoom;
+  };
+  auto counting = std::make_shared<velmo_test::CountingTextMetrics>(ui::TextMetrics::current());
+  ui::TextMetrics::setCurrent(counting);
+  for (const Case& c : {Case{"lines longer than a piece", 1, 700}, Case{"a short line, then a long one", 30, 1400}}) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    size_t characters = 0;
+    while (text.size() < (size_t{256} << 10)) {
+      text += std::string(static_cast<size_t>(c.letters), 'W');
+      for (int k = 0; k < c.noRoom; ++k) text += "\uFEFF";
+      characters += static_cast<size_t>(c.letters + c.noRoom);
+    }
+    backend.on("GET", "/no-room", scrolledPage(text));
+    counting->measured = 0;
+    load("/no-room");
+    flickTo(1e7, -800);
+    EXPECT_LT(counting->measured, 2 * characters + 4 * ui::LazyTextLines::kPieceBytes);
+    auto scroll = web->scrollView();
+    EXPECT_GT(scroll->contentOffset().y, 0);
+    EXPECT_EQ(scroll->contentOffset().y, scroll->contentSize().height - 504) << "the content rests at its end";
+    EXPECT_TRUE(web->visibleText().starts_with("…")) << "its last lines read";
+  }
+  ui::TextMetrics::setCurrent(nullptr);
+}
+
+}  // namespace
