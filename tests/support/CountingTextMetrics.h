@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "platform/ui/TextMetrics.h"
 
@@ -19,6 +20,11 @@ class CountingTextMetrics : public ui::TextMetrics {
   double advanceFollowedBy(char32_t character, char32_t next, const ui::Font& font) const override {
     ++measured;
     return base_.advanceFollowedBy(character, next, font);
+  }
+  // Measured as the base measures it (a cluster drawn as one picture is one em there), each character counted.
+  double clusterAdvance(std::u32string_view cluster, const ui::Font& font) const override {
+    measured += cluster.size();
+    return base_.clusterAdvance(cluster, font);
   }
   double ascender(const ui::Font& font) const override { return base_.ascender(font); }
   double descender(const ui::Font& font) const override { return base_.descender(font); }
