@@ -1,4 +1,5 @@
 // Navigation and touches: taps, typing, pickers, swipes, the back button and screens opened by name.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TabBarController.h"
@@ -81,6 +83,13 @@ std::string chatRowId(const std::string& id, ui::View& window) {
   return std::string(kRow) + std::to_string(*lowest) + id.substr(kLast.size());
 }
 
+// Whether the keyboard, standing, hides the middle of the view.
+bool underTheKeyboard(const std::shared_ptr<ui::View>& view) {
+  auto host = ui::Keyboard::shared().hostView();
+  if (!host || !ui::Keyboard::shared().isVisible()) return false;
+  return host->frame().contains(view->convertPoint(view->bounds().center(), nullptr));
+}
+
 }  // namespace
 
 bool Program::blockedByHud(ui::View& view) {
@@ -128,19 +137,17 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
       fail() << "cannot: a point is @X,Y\n";
       return nullptr;
     }
-    // The keyboard lies over the app's window where it stands.
-    std::shared_ptr<ui::View> hit;
-    if (auto host = ui::Keyboard::shared().hostView(); host && ui::Keyboard::shared().isVisible()) {
-      if (auto keys = host->window(); keys && host->frame().contains({x, y})) hit = keys->hitTest({x, y});
-    }
-    if (!hit) hit = window->hitTest({x, y});
+    // What the finger meets there first: a sheet or an alert, the keyboard over the app's window, the app.
+    auto hit = ui::hitTestScreen({x, y});
     if (!hit) fail() << "cannot: nothing takes touches at " << echo(target) << "\n";
     return hit;
   }
   auto found = ui::findAllByText(target);
-  if (found.empty() && ui::Keyboard::shared().isVisible()) {
-    // The keyboard's keys, in its window over the app's.
-    if (auto keys = ui::Keyboard::shared().keyboardView()) found = ui::findAllByText(target, keys.get());
+  if (ui::Keyboard::shared().isVisible() && std::all_of(found.begin(), found.end(), underTheKeyboard)) {
+    // The keyboard's keys, in its window over the app's, before what they hide.
+    if (auto keys = ui::Keyboard::shared().keyboardView()) {
+      if (auto shown = ui::findAllByText(target, keys.get()); !shown.empty()) found = std::move(shown);
+    }
   }
   if (found.empty()) {
     fail() << "cannot: no visible view shows \"" << echo(target) << "\"\n";

@@ -290,8 +290,8 @@ TEST_F(LoginViewControllerTest, OnTheSmallScreenTheFormRisesWhileThePasswordIsEd
     ASSERT_ACTS(ui::type(*screen->passwordTextField(), "x"));
     app.advance(1s);
     EXPECT_EQ(screen->view()->frame().y(), resting - c.lift);
-    // A touch on the background ends the editing and the form comes back down.
-    ASSERT_ACTS(ui::tapAt(*screen->view(), {160, 400}));
+    // A touch on the background, where the keyboard leaves it bare, ends the editing and the form comes back down.
+    ASSERT_ACTS(ui::tapAt(*screen->view(), {160, 260}));
     app.advance(1s);
     EXPECT_FALSE(screen->passwordTextField()->isFirstResponder());
     EXPECT_EQ(screen->view()->frame().y(), resting);

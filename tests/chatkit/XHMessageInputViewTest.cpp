@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -60,11 +61,25 @@ struct Switches {
   long style = XHMessageInputViewStyleFlat;
 };
 
-// A bar across the bottom of the 320-point window, built with the switches given, the watcher its delegate.
+// A bar across the bottom of the 320-point window, built with the switches given, the watcher its delegate. It
+// stands on the keyboard while the keyboard is up, as the chat screen keeps it, where a finger can reach it.
 class InputBarTest : public velmo_test::UiTest {
  protected:
+  InputBarTest() {
+    auto& center = app.process().notificationCenter();
+    const auto standOn = [this](const platform::Notification& n) {
+      const auto& info = std::any_cast<const ui::KeyboardInfo&>(n.userInfo);
+      if (auto bar = bar_.lock()) {
+        bar->setFrame({0, info.frameEnd.minY() - bar->frame().height(), 320, bar->frame().height()});
+      }
+    };
+    tokens_.push_back(center.addObserver(ui::kKeyboardWillShowNotification, standOn));
+    tokens_.push_back(center.addObserver(ui::kKeyboardWillHideNotification, standOn));
+  }
+
   std::shared_ptr<XHMessageInputView> addBar(Switches s = {}, double height = 45) {
     auto made = std::make_shared<XHMessageInputView>(ui::Rect(0, 568 - height, 320, height));
+    bar_ = made;
     made->setAllowsSendVoice(s.voice);
     made->setAllowsSendMultiMedia(s.multiMedia);
     made->setAllowsSendFace(s.face);
@@ -75,6 +90,10 @@ class InputBarTest : public velmo_test::UiTest {
   }
 
   std::shared_ptr<InputBarWatcher> watcher = std::make_shared<InputBarWatcher>(app.loop());
+
+ private:
+  std::weak_ptr<XHMessageInputView> bar_;
+  std::vector<platform::ObserverToken> tokens_;
 };
 
 TEST_F(InputBarTest, TheSwitchesAndTheStylePlaceTheButtonsAndTheTextView) {

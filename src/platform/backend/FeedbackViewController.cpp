@@ -1,7 +1,13 @@
 #include "platform/backend/FeedbackViewController.h"
 
+#include <algorithm>
+#include <any>
+
 #include "platform/backend/UserFeedback.h"
 #include "platform/device/Device.h"
+#include "platform/runtime/Process.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Keyboard.h"
 
 namespace platform::backend {
 
@@ -58,6 +64,7 @@ void FeedbackViewController::loadView() {
   sendButton_->setAccessibilityIdentifier("feedback.send");
   inputBar->addSubview(sendButton_);
   root->addSubview(inputBar);
+  inputBar_ = inputBar;
   setView(root);
 
   std::weak_ptr<ViewController> weak = weak_from_this();
@@ -72,6 +79,21 @@ void FeedbackViewController::loadView() {
 
 void FeedbackViewController::viewDidLoad() {
   titleLabel_->setText(feedbackTitle_);
+  std::weak_ptr<ViewController> weakSelf = weak_from_this();
+  auto follow = [weakSelf](const Notification& n) {
+    auto self = std::static_pointer_cast<FeedbackViewController>(weakSelf.lock());
+    const auto* info = std::any_cast<ui::KeyboardInfo>(&n.userInfo);
+    if (!self || !info || !self->isViewLoaded()) return;
+    auto& bar = *self->inputBar_;
+    const double bottom = self->view()->bounds().height();
+    const double top = std::min(bottom, self->view()->convertPointFrom(info->frameEnd.origin, nullptr).y);
+    ui::View::animate(info->animationDuration, [&] {
+      bar.setFrame({0, top - kInputHeight, bar.frame().width(), kInputHeight});
+    });
+  };
+  auto& center = Process::current().notificationCenter();
+  keyboardTokens_.push_back(center.addObserver(ui::kKeyboardWillShowNotification, follow));
+  keyboardTokens_.push_back(center.addObserver(ui::kKeyboardWillHideNotification, follow));
   auto self = std::static_pointer_cast<FeedbackViewController>(shared_from_this());
   messagesTable_->setDataSource(self);
   messagesTable_->setDelegate(self);

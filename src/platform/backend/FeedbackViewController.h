@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -56,6 +58,9 @@ class FeedbackViewController : public ui::ViewController,
   std::shared_ptr<ui::TableView> messagesTable_;
   std::shared_ptr<ui::TextField> inputField_;
   std::shared_ptr<ui::Button> sendButton_;
+  std::shared_ptr<ui::View> inputBar_;
+  // The input line rides on the keyboard, so what is typed and the send button stay in sight.
+  std::vector<ObserverToken> keyboardTokens_;
 };
 
 }  // namespace platform::backend

@@ -7,11 +7,13 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/EditMenuView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextInput.h"
@@ -26,6 +28,19 @@ namespace ui {
 namespace {
 
 std::string named(const View& view) { return describeLine(view); }
+
+// What lies over a view on the screen, as a person knows it: the keyboard (and whose it is), a sheet or alert with
+// what closes it, or the view itself.
+std::string over(View& top) {
+  const Keyboard& keyboard = Keyboard::shared();
+  if (auto host = keyboard.hostView(); host && top.isDescendantOf(*host)) {
+    std::string what = "the keyboard " + toString(host->frame());
+    if (auto responder = keyboard.firstResponder()) what += " of " + named(*responder);
+    return what;
+  }
+  if (auto cover = coverHolding(top)) return cover->description();
+  return named(top);
+}
 
 // The first recognizer of kind T on the view or up its superviews that `accepts` and may begin.
 template <class T, class Accepts>
@@ -70,6 +85,13 @@ ActionResult reachable(View& view, Point location) {
     }
     return ActionResult::failure(named(view) + " is covered by " + named(*hit));
   }
+  // Other windows lie over this one on the screen: the keyboard over the app's, and the system's sheets and alerts
+  // over the keyboard.
+  if (auto* window = dynamic_cast<Window*>(rootShared.get()); window && isOnScreen(*window)) {
+    const Rect frame = window->frame();
+    auto top = hitTestScreen({p.x + frame.x() - window->bounds().x(), p.y + frame.y() - window->bounds().y()});
+    if (top && !top->isDescendantOf(view)) return ActionResult::failure(named(view) + " is covered by " + over(*top));
+  }
   return ActionResult::success();
 }
 
@@ -89,13 +111,17 @@ ActionResult tapAt(View& view, Point location, int taps) {
       auto root = parent;
       while (auto up = root->superview()) root = up;
       const Point inWindow = view.convertPoint(location, nullptr);
-      if (reachable(*parent, there)) {
+      const ActionResult under = reachable(*parent, there);
+      if (under) {
         if (auto hit = root->hitTest(inWindow)) return tapAt(*hit, hit->convertPointFrom(inWindow, nullptr), taps);
       } else if (auto hit = root->hitTest(inWindow); hit && !hit->isDescendantOf(*parent)) {
         // The finger lands on a sheet or pop-up laid over the text, which is what a person is told.
         if (auto cover = coverHolding(*hit)) {
           return ActionResult::failure(named(view) + " is covered by " + cover->description());
         }
+      } else if (const std::string parentName = named(*parent); under.why.starts_with(parentName + " is covered by ")) {
+        // Another window over this one (the keyboard's) covers the text as it covers what holds it.
+        return ActionResult::failure(named(view) + under.why.substr(parentName.size()));
       }
     }
   }

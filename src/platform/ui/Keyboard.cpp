@@ -1,8 +1,10 @@
 #include "platform/ui/Keyboard.h"
 
 #include <chrono>
+#include <cstdint>
 
 #include "platform/runtime/Process.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyboardView.h"
 #include "platform/ui/Screen.h"
@@ -65,17 +67,31 @@ void Keyboard::releaseFocus(View& view) {
   post(kKeyboardWillHideNotification, kKeyboardDidHideNotification, frame(), hiddenFrame());
 }
 
-void Keyboard::placeHost(Rect frame) {
+void Keyboard::resignWithin(const View& subtree) {
+  auto responder = responder_.lock();
+  if (!responder || !responder->isDescendantOf(subtree)) return;
+  const bool outer = forcing_;
+  forcing_ = true;
+  if (auto* input = dynamic_cast<TextInput*>(responder.get())) input->resignFirstResponder();
+  forcing_ = outer;
+}
+
+void Keyboard::placeHost(Rect from, Rect to) {
   if (!host_) {
     window_ = std::make_shared<Window>(Screen::mainBounds());
     window_->setHidden(false);
-    host_ = std::make_shared<PeripheralHostView>(frame);
-    host_->addSubview(std::make_shared<KeyboardView>(Rect(0, 0, frame.width(), frame.height())));
+    host_ = std::make_shared<PeripheralHostView>(from);
+    host_->addSubview(std::make_shared<KeyboardView>(Rect(0, 0, from.width(), from.height())));
     window_->addSubview(host_);
     Application::shared().addWindow(window_);
   }
-  host_->setFrame(frame);
-  for (const auto& keys : host_->subviews()) keys->setFrame({0, 0, frame.width(), frame.height()});
+  // The keys travel as announced, from wherever they are seen now (part way down, or dragged by hand): the views
+  // that follow the announcement move in the same time on the same clock, and so ride on them.
+  const auto options = static_cast<AnimationOptions>(static_cast<uint32_t>(kAnimationCurve) << 16);
+  View::animate(kAnimationDuration, 0, options, [&] {
+    host_->setFrame(to);
+    for (const auto& keys : host_->subviews()) keys->setFrame({0, 0, to.width(), to.height()});
+  });
 }
 
 std::shared_ptr<KeyboardView> Keyboard::keyboardView() const {
@@ -87,7 +103,7 @@ std::shared_ptr<KeyboardView> Keyboard::keyboardView() const {
 }
 
 void Keyboard::post(const char* willName, const char* didName, Rect from, Rect to) {
-  placeHost(to);
+  placeHost(from, to);
   KeyboardInfo info{from, to, kAnimationCurve, kAnimationDuration};
   platform::Process& process = platform::Process::current();
   process.notificationCenter().post(willName, {}, info);

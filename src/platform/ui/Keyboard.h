@@ -2,8 +2,11 @@
 // and goes down when the first responder resigns with no other taking its place, posting on the Process's
 // notification centre, as the phone does, the will-show (or will-hide) notification at once and the
 // did-show (or did-hide) one when its animation has run (kAnimationDuration on the Process clock; at once with
-// animations disabled). Each carries a KeyboardInfo as its user info. Moving the focus from one text input to
-// another keeps the keyboard up and posts will-show and did-show again. Main thread.
+// animations disabled). Each carries a KeyboardInfo as its user info, and the keyboard's own view moves over
+// that time, so that what follows the announcement rides on it. Moving the focus from one text input to another
+// keeps the keyboard up and posts will-show and did-show again. A first responder that leaves its window (its
+// screen popped or dismissed, the view or a superview removed) resigns, and the keyboard goes with it. Main
+// thread.
 #pragma once
 
 #include <memory>
@@ -51,8 +54,9 @@ class Keyboard {
   std::shared_ptr<View> firstResponder() const { return responder_.lock(); }
   // The keyboard's own view, made when the keyboard first rises (null before): a host view holding a
   // KeyboardView, in a window of its own that the application lists after its others and never makes key. The
-  // keyboard puts the host at its frame as it rises and below the screen as it goes down; a screen that drags
-  // the keyboard by hand moves and hides the host itself.
+  // keyboard moves the host to its frame as it rises and below the screen as it goes down, over the time it
+  // announces; a screen that drags the keyboard by hand moves and hides the host itself. The window stands over
+  // the screens, under the system's sheets and alerts (ScreenPicture.h).
   std::shared_ptr<View> hostView() const { return host_; }
   // The keys in the host; null before the keyboard first rose.
   std::shared_ptr<KeyboardView> keyboardView() const;
@@ -64,17 +68,24 @@ class Keyboard {
   void didTakeFocus(View& view);
   // `view` has stopped being first responder: the keyboard goes down unless another input is taking over.
   void releaseFocus(View& view);
+  // The first responder, when it lies in `subtree`, resigns: the subtree is leaving its window. An input cannot
+  // keep the keyboard then, whatever its delegate answers.
+  void resignWithin(const View& subtree);
+  // Whether the first responder is being made to resign (its delegate's answer does not hold it).
+  bool isForcingResignation() const { return forcing_; }
 
  private:
   friend class platform::Process;
   Keyboard() = default;
   Rect hiddenFrame() const;
   void post(const char* willName, const char* didName, Rect from, Rect to);
-  void placeHost(Rect frame);
+  // Moves the keys from `from` to `to` (window coordinates) with the announced curve and time.
+  void placeHost(Rect from, Rect to);
 
   double height_ = kDefaultHeight;
   bool visible_ = false;
   bool transferring_ = false;
+  bool forcing_ = false;
   std::weak_ptr<View> responder_;
   std::shared_ptr<Window> window_;
   std::shared_ptr<View> host_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 
@@ -137,6 +138,9 @@ void NavigationController::replaceTop(const std::shared_ptr<ViewController>& fro
     if (from) from->beginAppearanceTransition(false, animated);
     if (to) to->beginAppearanceTransition(true, animated);
   }
+  // The keyboard leaves with the screen as it slides away, not once it has gone; an input of the new screen
+  // that took it meanwhile keeps it up.
+  if (changes && from && from->isViewLoaded()) Keyboard::shared().resignWithin(*from->view());
   const unsigned generation = ++transitionGeneration_;
   auto finish = [this, from, to, leaving = std::move(leaving), onScreen, changes] {
     const View* own = isViewLoaded() ? view().get() : nullptr;

@@ -1,10 +1,14 @@
 #include "platform/ui/ScreenPicture.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
@@ -12,15 +16,18 @@
 namespace ui {
 namespace {
 
+// Described and touched, views stand where they are going; drawn, where they are seen part way there.
+enum class Frames { Final, Shown };
+
 // A window over the key one counts when one of its views stands on the screen: the keyboard's window holds its
 // keys below the screen's edge while the keyboard is down.
-bool showsSomething(Window& window) {
+bool showsSomething(Window& window, Frames frames) {
   if (window.isHidden() || window.alpha() < 0.01) return false;
   window.layoutIfNeeded();
   const Rect screen = window.bounds();
   for (const auto& view : window.subviews()) {
     if (view->isHidden() || view->alpha() < 0.01) continue;
-    const Rect frame = view->presentationFrame();
+    const Rect frame = frames == Frames::Shown ? view->presentationFrame() : view->frame();
     if (frame.minX() < screen.maxX() && frame.maxX() > screen.minX() && frame.minY() < screen.maxY() &&
         frame.maxY() > screen.minY()) {
       return true;
@@ -30,21 +37,50 @@ bool showsSomething(Window& window) {
 }
 
 // The windows drawn over the key window, in the order the application lists them.
-std::vector<std::shared_ptr<Window>> windowsOver(const std::shared_ptr<Window>& key) {
+std::vector<std::shared_ptr<Window>> windowsOver(const std::shared_ptr<Window>& key, Frames frames) {
   std::vector<std::shared_ptr<Window>> over;
   for (const auto& window : Application::shared().windows()) {
-    if (window != key && showsSomething(*window)) over.push_back(window);
+    if (window != key && showsSomething(*window, frames)) over.push_back(window);
   }
   return over;
 }
 
+// The key window's sheets and alerts, in the order it holds them.
+std::vector<std::shared_ptr<View>> aboveKeyboard(const Window& key) {
+  std::vector<std::shared_ptr<View>> above;
+  for (const auto& view : key.subviews()) {
+    if (standsAboveKeyboard(*view)) above.push_back(view);
+  }
+  return above;
+}
+
+// The point of the screen in the view's own coordinates, for a view at the root of its tree (a window) or held by
+// one at the screen's origin.
+Point inRoot(const View& root, Point point) {
+  const Rect frame = root.frame();
+  return {point.x - frame.x() + root.bounds().x(), point.y - frame.y() + root.bounds().y()};
+}
+
 }  // namespace
+
+bool standsAboveKeyboard(const View& view) {
+  return dynamic_cast<const ActionSheet*>(&view) != nullptr || dynamic_cast<const AlertView*>(&view) != nullptr;
+}
+
+bool isOnScreen(Window& window) {
+  auto key = Application::shared().keyWindow();
+  if (!key) return false;
+  if (key.get() == &window) return true;
+  const auto windows = Application::shared().windows();
+  const bool listed = std::any_of(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == &window; });
+  return listed && showsSomething(window, Frames::Final);
+}
 
 std::string describeScreen() {
   auto key = Application::shared().keyWindow();
   if (!key) return {};
   std::string out = describe(key.get());
-  for (const auto& window : windowsOver(key)) out += describe(window.get());
+  for (const auto& window : windowsOver(key, Frames::Final)) out += describe(window.get());
   return out;
 }
 
@@ -53,14 +89,42 @@ ImagePtr renderScreen() {
   if (!key) return nullptr;
   key->layoutIfNeeded();
   GraphicsContext context(key->bounds().size, Opacity::NotOpaque, 0);
-  renderView(*key, context);
-  for (const auto& window : windowsOver(key)) {
+  renderView(*key, context, WindowLayer{standsAboveKeyboard, false});
+  for (const auto& window : windowsOver(key, Frames::Shown)) {
     context.saveState();
     context.translate(window->frame().x() - key->frame().x(), window->frame().y() - key->frame().y());
     renderView(*window, context);
     context.restoreState();
   }
+  if (key->isHidden() || key->presentationAlpha() < 0.01) return context.makeImage();
+  for (const auto& view : aboveKeyboard(*key)) {
+    const Rect shown = view->presentationFrame();
+    context.saveState();
+    context.translate(shown.x() - key->bounds().x(), shown.y() - key->bounds().y());
+    renderView(*view, context);
+    context.restoreState();
+  }
+  StatusBar::draw(context, key->bounds().width());
   return context.makeImage();
+}
+
+std::shared_ptr<View> hitTestScreen(Point point) {
+  auto key = Application::shared().keyWindow();
+  if (!key) return nullptr;
+  key->layoutIfNeeded();
+  const Point inKey = inRoot(*key, point);
+  if (!key->isHidden() && key->isUserInteractionEnabled() && key->alpha() >= 0.01) {
+    const auto above = aboveKeyboard(*key);
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+      if (auto hit = (*it)->hitTest(inRoot(**it, inKey))) return hit;
+    }
+  }
+  const auto over = windowsOver(key, Frames::Final);
+  for (auto it = over.rbegin(); it != over.rend(); ++it) {
+    auto hit = (*it)->hitTest(inRoot(**it, point));
+    if (hit && hit != *it) return hit;
+  }
+  return key->hitTest(inKey);
 }
 
 }  // namespace ui

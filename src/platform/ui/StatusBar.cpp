@@ -17,6 +17,10 @@ constexpr double kStatusSignalGap = 1;
 constexpr int kStatusSignalDots = 5;
 constexpr double kStatusBatteryWidth = 24;
 constexpr double kStatusBatteryHeight = 10.5;
+// Grounds lighter than this take dark marks, darker than the other light ones: white marks on the composers' bar
+// (0.97) or black ones on the app's bar (0.14) could not be read.
+constexpr double kLightGround = 0.6;
+constexpr double kDarkGround = 0.4;
 
 // Full strength: the device reports no signal of its own, and a phone on the air shows all five.
 void drawStatusSignal(GraphicsContext& context, double mid) {
@@ -59,9 +63,29 @@ std::string StatusBar::timeText() {
       platform::currentWallTime(), platform::intl::DateFormatterStyle::None, platform::intl::DateFormatterStyle::Short);
 }
 
+StatusBarStyle StatusBar::styleOver(const Image& drawn, double width) {
+  // The ground's lightness, one sample a point, by how much of it is drawn.
+  double light = 0;
+  double cover = 0;
+  for (double y = 0.5; y < kHeight; y += 1) {
+    for (double x = 0.5; x < width; x += 1) {
+      const Color c = drawn.colorAtPoint({x, y});
+      light += c.alpha * (c.red + c.green + c.blue) / 3;
+      cover += c.alpha;
+    }
+  }
+  const StatusBarStyle app = Application::shared().statusBarStyle();
+  if (cover <= 0) return app;
+  const double lightness = light / cover;
+  if (lightness >= kLightGround) return StatusBarStyle::Default;
+  if (lightness <= kDarkGround) return StatusBarStyle::LightContent;
+  return app;
+}
+
 void StatusBar::draw(GraphicsContext& context, double width) {
-  const Color ink = Application::shared().statusBarStyle() == StatusBarStyle::LightContent ? Color::whiteColor()
-                                                                                           : Color::blackColor();
+  const ImagePtr ground = context.makeImage();
+  const StatusBarStyle style = ground ? styleOver(*ground, width) : Application::shared().statusBarStyle();
+  const Color ink = style == StatusBarStyle::LightContent ? Color::whiteColor() : Color::blackColor();
   const double mid = kHeight / 2;
   context.saveState();
   context.setFillColor(ink);

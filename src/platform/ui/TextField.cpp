@@ -73,7 +73,10 @@ bool TextField::becomeFirstResponder() {
 bool TextField::resignFirstResponder() {
   if (!editing_) return true;
   auto keep = weak_from_this().lock();
-  if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) return false;
+  // Asked even when leaving the window, where its answer cannot keep the keyboard.
+  if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this) && !Keyboard::shared().isForcingResignation()) {
+    return false;
+  }
   editing_ = false;
   updateClearButton();
   Keyboard::shared().releaseFocus(*this);

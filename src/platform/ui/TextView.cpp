@@ -122,7 +122,10 @@ bool TextView::becomeFirstResponder() {
 bool TextView::resignFirstResponder() {
   if (!editing_) return true;
   auto keep = weak_from_this().lock();
-  if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this)) return false;
+  // Asked even when leaving the window, where its answer cannot keep the keyboard.
+  if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this) && !Keyboard::shared().isForcingResignation()) {
+    return false;
+  }
   editing_ = false;
   Keyboard::shared().releaseFocus(*this);
   if (auto d = delegate()) d->textViewDidEndEditing(*this);

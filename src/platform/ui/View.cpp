@@ -9,6 +9,7 @@
 
 #include "platform/runtime/Process.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -88,11 +89,19 @@ void View::detachFromSuperview() {
   if (it != siblings.end()) siblings.erase(it);
 }
 
+void View::leaveWindow(std::shared_ptr<Window> next) const {
+  if (superview_ == nullptr || platform::Process::currentOrNull() == nullptr) return;
+  auto now = window();
+  // As on the phone, a first responder that leaves its window gives the keyboard up.
+  if (now && now != next) Keyboard::shared().resignWithin(*this);
+}
+
 void View::addSubview(const std::shared_ptr<View>& view) { insertSubview(view, subviews_.size()); }
 
 void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
   if (!view || view.get() == this || isDescendantOf(*view)) return;
   auto keep = view;  // the view may be held only by its old superview
+  keep->leaveWindow(window());
   keep->detachFromSuperview();
   keep->superview_ = this;
   keep->privateSubview_ = false;
@@ -130,6 +139,7 @@ void View::insertSubviewBelow(const std::shared_ptr<View>& view, const View& sib
 
 void View::removeFromSuperview() {
   auto keep = weak_from_this().lock();  // lives until the caller's call returns
+  leaveWindow(nullptr);
   detachFromSuperview();
   privateSubview_ = false;
   didMoveToSuperview();

@@ -181,6 +181,8 @@ class View : public std::enable_shared_from_this<View> {
 
  private:
   void detachFromSuperview();
+  // The view is about to leave its superview for a tree in `next` (null: in no window).
+  void leaveWindow(std::shared_ptr<Window> next) const;
   Point originInRoot() const;
 
   template <class T>

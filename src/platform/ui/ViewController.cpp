@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
@@ -164,6 +165,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     presenter->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
   }
+  // The covered screen's keyboard goes as the sheet comes up.
+  Keyboard::shared().resignWithin(*presenterView);
   afterTransition(animated, [presenter, controller, presenterView, onScreen, completion = std::move(completion)] {
     // The covered screen leaves the window until it shows again.
     if (presenter->presented_ == controller && controller->view_->window()) presenterView->removeFromSuperview();
@@ -201,6 +204,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     presented->beginAppearanceTransition(false, animated);
     presenter->beginAppearanceTransition(true, animated);
   }
+  Keyboard::shared().resignWithin(*presentedView);
   afterTransition(animated, [presenter, presented, presentedView, onScreen, completion = std::move(completion)] {
     presentedView->removeFromSuperview();
     if (onScreen) {

@@ -8,7 +8,7 @@
 namespace ui {
 namespace {
 
-void drawTree(View& view, GraphicsContext& context, bool root) {
+void drawTree(View& view, GraphicsContext& context, const WindowLayer* root) {
   // What a person sees now: animated changes part way through.
   const double alpha = view.presentationAlpha();
   if (view.isHidden() || alpha < 0.01) return;
@@ -39,10 +39,12 @@ void drawTree(View& view, GraphicsContext& context, bool root) {
   context.saveState();
   context.translate(-view.bounds().x(), -view.bounds().y());
   std::vector<std::shared_ptr<View>> children = view.subviews();
-  for (const auto& child : children) drawTree(*child, context, false);
+  for (const auto& child : children) {
+    if (root == nullptr || !root->leavesOut || !root->leavesOut(*child)) drawTree(*child, context, nullptr);
+  }
   context.restoreState();
   // The phone draws its status bar over the screen the key window shows, whatever lies there.
-  if (root && dynamic_cast<Window*>(&view) != nullptr && static_cast<Window&>(view).isKeyWindow()) {
+  if (root && root->statusBar && dynamic_cast<Window*>(&view) != nullptr && static_cast<Window&>(view).isKeyWindow()) {
     StatusBar::draw(context, local.width());
   }
 
@@ -59,15 +61,18 @@ void drawTree(View& view, GraphicsContext& context, bool root) {
 
 }  // namespace
 
-void renderView(View& view, GraphicsContext& context) {
+void renderView(View& view, GraphicsContext& context) { renderView(view, context, WindowLayer{}); }
+
+void renderView(View& view, GraphicsContext& context, const WindowLayer& layer) {
   view.layoutIfNeeded();
-  drawTree(view, context, true);
+  drawTree(view, context, &layer);
 }
 
 ImagePtr render(View& view, double scale) {
   view.layoutIfNeeded();
   GraphicsContext context(view.bounds().size, Opacity::NotOpaque, scale);
-  drawTree(view, context, true);
+  const WindowLayer whole;
+  drawTree(view, context, &whole);
   return context.makeImage();
 }
 

@@ -2,6 +2,7 @@
 // for, and a tap on a key types into the input that has the keyboard.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ class KeyboardTest : public velmo_test::UiTest {
   static ui::Point onScreen(const ui::View& key) { return key.convertPoint(key.bounds().center(), nullptr); }
   // A point of the key's face clear of its title, on the screen.
   static ui::Point faceOf(const ui::View& key) { return key.convertPoint({3, 6}, nullptr); }
+
+  // The keyboard comes to rest where it was going.
+  void settle() { app.advance(std::chrono::milliseconds(250)); }
 
   std::shared_ptr<ui::TextField> field;
 };
@@ -85,6 +89,7 @@ TEST_F(KeyboardTest, TheScreenShowsTheKeysTheInputAsksForWhereTheKeyboardStands)
     field->setKeyboardType(c.type);
     field->setReturnKeyType(c.returnKey);
     ASSERT_ACTS(ui::type(*field, ""));
+    settle();
     const std::string screen = ui::describeScreen();
     for (const std::string& title : c.keys) {
       auto key = keyShowing(title);
@@ -111,6 +116,7 @@ TEST_F(KeyboardTest, TheScreenShowsTheKeysTheInputAsksForWhereTheKeyboardStands)
 
   // Down again: neither the screen's description nor its picture has a key.
   EXPECT_TRUE(field->resignFirstResponder());
+  settle();
   EXPECT_EQ(ui::describeScreen().find("KeyboardKey"), std::string::npos);
   const Rect board = ui::Keyboard::shared().frame();
   EXPECT_TRUE(sameColour(ui::renderScreen()->colorAtPoint({board.midX(), board.midY()}), ui::Color::whiteColor()));

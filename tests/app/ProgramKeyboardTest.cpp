@@ -1,0 +1,215 @@
+// The keyboard in `velmo`'s pictures and taps, as a person holding the phone meets it: it leaves with the screen of
+// the field that had it, so what the next screens show (a sheet, a card's buttons, the tab bar) is drawn and takes
+// taps; an alert over a live keyboard dims it and its keys cannot be pressed; and the chat's input bar rides on the
+// keyboard in every picture while it rises.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ProgramFixture.h"
+#include "app/ProgramPicture.h"
+#include "chatkit/XHMessageInputView.h"
+#include "platform/runtime/Process.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/ViewQuery.h"
+#include "support/DrawnInk.h"
+
+namespace {
+
+using ui::Rect;
+using velmo_test::pixelsIn;
+
+bool isBoard(const ui::Color& c) { return velmo_test::isColour(c, 209, 213, 219, 0); }
+
+class ProgramKeyboardTest : public velmo_test::ProgramFixture {
+ protected:
+  ProgramKeyboardTest() { seenTheGuide(); }
+
+  ui::ImagePtr picture() {
+    auto shot = velmo_test::savedScreen(*program, home / "screen.png");
+    EXPECT_TRUE(shot);
+    return shot;
+  }
+  // How much of the keyboard's grey the picture shows where the keyboard stands when up.
+  static int boardIn(const ui::Image& shot) { return pixelsIn(shot, {0, 352, 320, 216}, isBoard); }
+};
+
+// The nickname's screen takes the keyboard and gives it back as it goes: 个人信息 shows whole, the gender sheet is
+// drawn where it stands and a tap where 男 is drawn chooses it, and the own page and the business tab show their tab
+// bar.
+TEST_F(ProgramKeyboardTest, TheKeyboardLeavesWithTheNicknameScreenSoTheGenderSheetAndTheTabBarShow) {
+  start();
+  logInAsDemo();
+  run("tap #me.head");
+  std::string printed = run("tap 昵称");
+  ASSERT_TRUE(shows(printed, "KeyboardKey (3,12,26,39) \"q\"")) << printed;
+
+  printed = run("back");
+  EXPECT_TRUE(shows(printed, "\"个人信息\"")) << printed;
+  EXPECT_FALSE(shows(printed, "KeyboardKey")) << printed;
+  auto shot = picture();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(boardIn(*shot), 0);
+
+  printed = run("tap 性别");
+  ASSERT_TRUE(shows(printed, "ActionSheet (0,0,320,568)")) << printed;
+  shot = picture();
+  ASSERT_TRUE(shot);
+  // 男's button face where it is listed, its blue title on it; the list above dimmed by the sheet's mask.
+  EXPECT_GT(
+      pixelsIn(*shot, {20, 420, 100, 30}, [](const ui::Color& c) { return velmo_test::isColour(c, 247, 247, 247); }),
+      100 * 30 * 4 * 9 / 10);
+  EXPECT_GT(
+      pixelsIn(*shot, {140, 425, 40, 30}, [](const ui::Color& c) { return c.blue255() > 200 && c.red255() < 100; }),
+      40);
+  EXPECT_EQ(boardIn(*shot), 0);
+
+  printed = run("tap @160,440");
+  EXPECT_TRUE(shows(printed, "修改成功")) << printed;
+  EXPECT_FALSE(shows(printed, "ActionSheet")) << printed;
+
+  for (const char* step : {"back", "tap 商家"}) {
+    SCOPED_TRACE(step);
+    printed = run(step);
+    EXPECT_TRUE(shows(printed, "TabBar (0,519,320,49)")) << printed;
+    EXPECT_FALSE(shows(printed, "KeyboardKey")) << printed;
+    shot = picture();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(boardIn(*shot), 0);
+    // The tab bar's grey icons and titles stand where the keyboard stood.
+    EXPECT_GT(velmo_test::inkPixels(*shot, {0, 519, 320, 49}, velmo_test::darkerThan(0.7)), 200);
+  }
+}
+
+// As the README's tour finds a neighbour by number: the number pad goes with the add-friend screen, and the card that
+// opens shows its 发消息 and 加好友 at its foot, where a tap reaches them.
+TEST_F(ProgramKeyboardTest, TheCardFoundByNumberShowsItsButtonsWhereThePadStood) {
+  start();
+  logInAsDemo();
+  run("open FriendListViewController");
+  run("wait 2");
+  run("tap #friends.add");
+  std::string printed = run("type #addFriend.phone 13900000107");
+  ASSERT_TRUE(shows(printed, "KeyboardKey")) << printed;
+  run("tap 查找");
+  printed = run("wait 2");
+  ASSERT_TRUE(shows(printed, "\"加好友\" #friendInfo.add")) << printed;
+  EXPECT_FALSE(shows(printed, "KeyboardKey")) << printed;
+  auto shot = picture();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(boardIn(*shot), 0);
+  // Green under 发消息, orange under 加好友, at the card's foot.
+  const auto greenish = [](const ui::Color& c) { return c.green255() > 150 && c.red255() < 150 && c.blue255() < 80; };
+  const auto orange = [](const ui::Color& c) { return c.red255() > 230 && c.green255() > 120 && c.blue255() < 60; };
+  EXPECT_GT(pixelsIn(*shot, {0, 524, 160, 44}, greenish), 160 * 44 * 2);
+  EXPECT_GT(pixelsIn(*shot, {160, 524, 160, 44}, orange), 160 * 44 * 2);
+
+  // 加好友 opens the greeting to send with the request.
+  printed = run("tap 加好友");
+  EXPECT_TRUE(err.str().empty()) << err.str();
+  EXPECT_TRUE(shows(printed, "\"向TA说句话打个招呼\" #input.field")) << printed;
+}
+
+// A name the keyboard stands over cannot be tapped by its text, as no other covered control can: the refusal names
+// the keyboard and the field that has it. Once the search is cancelled the same tap invites the contact, and the
+// text composer's light bar carries dark status marks.
+TEST_F(ProgramKeyboardTest, ANameUnderTheKeyboardIsRefusedUntilTheKeyboardGoes) {
+  start();
+  logInAsDemo();
+  run("open AddFriendViewController");
+  run("tap 添加手机通讯录好友");
+  run("tap #uploadAddress.upload");
+  run("contacts allow");
+  run("wait 2");
+  run("type #phoneContacts.search ");
+  run("wait 1");
+  std::string printed = program->screen();
+  ASSERT_TRUE(shows(printed, "\"单田\"")) << printed;
+  ASSERT_TRUE(shows(printed, "PeripheralHostView (0,352,320,216)")) << printed;
+
+  run("tap 单田", velmo_app::Outcome::Failed);
+  EXPECT_TRUE(shows(err.str(), "\"单田\" is covered by the keyboard (0,352,320,216) of TextField")) << err.str();
+  EXPECT_TRUE(shows(err.str(), "#phoneContacts.search")) << err.str();
+  EXPECT_FALSE(shows(program->screen(), "#sms.recipients")) << program->screen();
+
+  run("tap 取消");
+  run("wait 1");
+  printed = run("tap 单田");
+  EXPECT_TRUE(shows(printed, "\"13712345602\" #sms.recipients")) << printed;
+  run("wait 1");
+  auto shot = picture();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(boardIn(*shot), 0);
+  // The time and the battery, dark on the composer's light bar.
+  EXPECT_GT(velmo_test::inkPixels(*shot, {140, 0, 40, 20}, velmo_test::darkerThan(0.3)), 40);
+  EXPECT_GT(velmo_test::inkPixels(*shot, {286, 0, 34, 20}, velmo_test::darkerThan(0.3)), 40);
+}
+
+// An alert that comes over a live keyboard (the notice of a login elsewhere, while a text is typed in the room)
+// stands above it and dims it, and its keys cannot be pressed until it is answered.
+TEST_F(ProgramKeyboardTest, AnAlertOverTheKeyboardDimsItAndHoldsItsKeys) {
+  start();
+  logInAsDemo();
+  run("tap 商家");
+  run("tap #business.chat");
+  run("wait 2");
+  run("type #inputBar.text 你好");
+  run("wait 1");
+  std::string printed = run("peer system logout");
+  ASSERT_TRUE(shows(printed, "AlertView (0,0,320,568)")) << printed;
+  auto shot = picture();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(boardIn(*shot), 0) << "the board is dimmed";
+  // The face of the q key, white under the alert's mask.
+  EXPECT_NEAR(velmo_test::lightness(shot->colorAtPoint({6, 370})), 0.6, 0.03);
+
+  run("tap q", velmo_app::Outcome::Failed);
+  EXPECT_TRUE(shows(err.str(), "is covered by the alert \"下线通知\"")) << err.str();
+  printed = run("tap 重新登录");
+  EXPECT_FALSE(shows(printed, "AlertView")) << printed;
+}
+
+// Typing in the chat kit's bar: the keyboard rises over the 0.25 s it announces, and in every picture on the way the
+// bar with the typed text stands right on the keyboard's top edge; the screen's text lists the keys at once, under the
+// bar where they come to rest.
+TEST_F(ProgramKeyboardTest, TheChatBarRidesOnTheRisingKeyboardInEveryPicture) {
+  start();
+  run("chatkit");
+  const std::string printed = run("type #inputBar.text 你好");
+  EXPECT_TRUE(shows(printed, "KeyboardKey (3,12,26,39) \"q\"")) << printed;
+  struct Step {
+    const char* wait;
+    double top;  // where the keyboard's top edge is drawn: 216 points in 0.25 s
+  };
+  const std::vector<Step> steps = {
+      {nullptr, 568}, {"wait 0.1", 481.6}, {"wait 0.1", 395.2}, {"wait 0.05", 352}, {"wait 0.1", 352}};
+  for (const Step& step : steps) {
+    if (step.wait != nullptr) run(step.wait);
+    SCOPED_TRACE(step.top);
+    auto shot = picture();
+    ASSERT_TRUE(shot);
+    const auto board = velmo_test::inkBounds(*shot, {0, 0, 2, 568}, isBoard);
+    if (step.top < 568) {
+      ASSERT_TRUE(board);
+      EXPECT_NEAR(board->minY(), step.top, 0.5);
+    } else {
+      EXPECT_FALSE(board);
+    }
+    // The typed text in the bar just above it.
+    EXPECT_GT(pixelsIn(*shot, {40, step.top - 45, 220, 45}, velmo_test::isDark), 20);
+    double barBottom = 0;
+    double keysTop = 0;
+    {
+      platform::Process::Scope in(program->process());
+      auto bar = ui::findFirst<XHMessageInputView>();
+      ASSERT_TRUE(bar);
+      barBottom = bar->superview()->convertPoint({0, bar->presentationFrame().maxY()}, nullptr).y;
+      keysTop = ui::Keyboard::shared().hostView()->presentationFrame().minY();
+    }
+    EXPECT_NEAR(barBottom, step.top, 0.01);
+    EXPECT_NEAR(keysTop, step.top, 0.01);
+  }
+}
+
+}  // namespace
