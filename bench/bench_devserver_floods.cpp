@@ -61,17 +61,7 @@ bool post(int port, const std::string& path, const Json& fields, Body body, cons
   return true;
 }
 
-Json signedFields(const char* method, Json fields) {
-  fields["appKey"] = setting("API_APP_KEY");
-  fields["method"] = method;
-  fields["sign"] = request_signature::sign(fields, setting("ROUTER_SIGNING_SECRET"));
-  return fields;
-}
-
-Json portalFields(const std::string& device) {
-  const std::string client = setting("PORTAL_CLIENT_KEY");
-  return {{"v", "1.0"}, {"ukey", client}, {"key", platform::base64::encode(client)}, {"ucode", device}};
-}
+using velmo_test::portalFields;
 
 std::string phoneNumber(size_t i) {
   char number[16];
@@ -98,7 +88,8 @@ class Flooder {
   std::string router(const char* method, Json fields, const std::string& token = {}, Body body = Body::Form,
                      const std::string& file = {}, const char* part = "file") {
     std::string answer;
-    post(port_, "/forward/api/rest/router", signedFields(method, std::move(fields)), body, token, file, part, answer);
+    post(port_, "/forward/api/rest/router", velmo_test::routerFields(method, std::move(fields)), body, token, file,
+         part, answer);
     return answer;
   }
   std::string app(const char* path, const Json& fields, Body body = Body::Form, const std::string& token = {}) {
@@ -263,8 +254,7 @@ int main() {
   int status = 0;
   ::waitpid(pid, &status, 0);
   // Two 4 MB bodies read at once and the derivations' memory come on top of the launch; the README states the peak.
-  std::printf("RATIO velmo's peak memory through the floods / after its launch: %.2f (target <= 3)\n",
-              peak / launched);
+  std::printf("RATIO velmo's peak memory through the floods / after its launch: %.2f (target <= 3)\n", peak / launched);
   fs::remove_all(work, ec);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -52,10 +52,7 @@ TEST_F(ProgramContactsMatchTest, ABookOfThousandsOfContactsIsMatchedAndAFriendSh
   logInAsDemo();
   run("open FriendListViewController");
   ASSERT_TRUE(waitForScreen("\"李雷\"")) << program->screen();
-  run("open AddFriendViewController");
-  run("tap 添加手机通讯录好友");
-  run("tap #uploadAddress.upload");
-  run("contacts allow");
+  openMatchedContacts();
   // A registered user who is no friend (王芳) files the top section: the match was answered.
   ASSERT_TRUE(waitForScreen("\"未添加\"")) << program->screen();
   EXPECT_FALSE(shows(program->screen(), "查询注册用户失败")) << program->screen();

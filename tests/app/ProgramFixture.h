@@ -89,6 +89,15 @@ class ProgramFixture : public ::testing::Test {
     run("wait " + std::to_string(seconds));
   }
 
+  // The phone contacts screen of the logged-in account, the address book allowed as the script answers the phone's
+  // question: the matching request is on its way.
+  void openMatchedContacts() {
+    run("open AddFriendViewController");
+    run("tap 添加手机通讯录好友");
+    run("tap #uploadAddress.upload");
+    run("contacts allow");
+  }
+
   // "忘记密码?" from the 我的 tab's login screen with the number's accepted code, up to the new password's screen;
   // what that screen printed.
   std::string askForANewPassword(const std::string& phone) {

@@ -167,10 +167,7 @@ TEST_F(ProgramHostileTextTest, AContactsNameIsPrintedEscaped) {
   o.deviceFile = file;
   start(o);
   logInAsDemo();
-  run("open AddFriendViewController");
-  run("tap 添加手机通讯录好友");
-  run("tap #uploadAddress.upload");
-  run("contacts allow");
+  openMatchedContacts();
   run("wait 2");
   run("type #phoneContacts.search 13712345605");
   const std::string screen = program->screen();

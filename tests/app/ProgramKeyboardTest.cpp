@@ -117,10 +117,7 @@ TEST_F(ProgramKeyboardTest, TheCardFoundByNumberShowsItsButtonsWhereThePadStood)
 TEST_F(ProgramKeyboardTest, ANameUnderTheKeyboardIsRefusedUntilTheKeyboardGoes) {
   start();
   logInAsDemo();
-  run("open AddFriendViewController");
-  run("tap 添加手机通讯录好友");
-  run("tap #uploadAddress.upload");
-  run("contacts allow");
+  openMatchedContacts();
   run("wait 2");
   run("type #phoneContacts.search ");
   run("wait 1");

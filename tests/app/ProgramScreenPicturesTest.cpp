@@ -144,10 +144,7 @@ TEST_F(ProgramScreenPicturesTest, TheOwnPageLoggedOutShowsThePlaceholderAndNoAcc
 TEST_F(ProgramScreenPicturesTest, ThePhoneContactsIndexRunsBelowTheSearchBar) {
   start();
   logInAsDemo();
-  run("open AddFriendViewController");
-  run("tap 添加手机通讯录好友");
-  run("tap #uploadAddress.upload");
-  run("contacts allow");
+  openMatchedContacts();
   ASSERT_TRUE(waitForScreen("\"未添加\"")) << program->screen();
   auto contacts = shown<PhoneContactsViewController>();
   ASSERT_TRUE(contacts);

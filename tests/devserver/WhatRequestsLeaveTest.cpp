@@ -56,19 +56,8 @@ long heapBytes() {
 
 std::string setting(const char* name) { return platform::Settings::shared().value(name); }
 
-// A router call as the app signs it: the method's fields, the application key and the signature.
-Json routerFields(const char* method, Json fields) {
-  fields["appKey"] = setting("API_APP_KEY");
-  fields["method"] = method;
-  fields["sign"] = request_signature::sign(fields, setting("ROUTER_SIGNING_SECRET"));
-  return fields;
-}
-
-// The device-session fields every "/app" call carries, with the device's id.
-Json portalFields(const std::string& device) {
-  const std::string client = setting("PORTAL_CLIENT_KEY");
-  return {{"v", "1.0"}, {"ukey", client}, {"key", platform::base64::encode(client)}, {"ucode", device}};
-}
+using velmo_test::portalFields;
+using velmo_test::routerFields;
 
 // How a request's fields travel: a form, a JSON body, or the text parts of an upload (with the file `upload` as
 // its part `part` when there is one).

@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "core/network/RequestSignature.h"
 #include "platform/json/Json.h"
+#include "platform/settings/Settings.h"
+#include "platform/text/Base64.h"
 
 namespace velmo_test {
 
@@ -28,6 +31,22 @@ inline httplib::Result postFields(httplib::Client& client, const std::string& pa
   httplib::Params form;
   for (const auto& [name, value] : fields.items()) form.emplace(name, value.get<std::string>());
   return client.Post(path, headers, form);
+}
+
+// A router call as the app signs it: the method's fields, the application key and the signature, from the running
+// Process's settings.
+inline platform::Json routerFields(const char* method, platform::Json fields) {
+  const auto& settings = platform::Settings::shared();
+  fields["appKey"] = settings.value("API_APP_KEY");
+  fields["method"] = method;
+  fields["sign"] = request_signature::sign(fields, settings.value("ROUTER_SIGNING_SECRET"));
+  return fields;
+}
+
+// The device-session fields every "/app" call carries, with the device's id.
+inline platform::Json portalFields(const std::string& device) {
+  const std::string client = platform::Settings::shared().value("PORTAL_CLIENT_KEY");
+  return {{"v", "1.0"}, {"ukey", client}, {"key", platform::base64::encode(client)}, {"ucode", device}};
 }
 
 }  // namespace velmo_test
