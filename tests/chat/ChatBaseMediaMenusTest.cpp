@@ -545,8 +545,9 @@ TEST_F(ChatForwardTest, PhotosAndVoicesGoOnByTheirAddressesAndOnesStillSendingTo
   EXPECT_FALSE(forwarded[1].voicePath);
   EXPECT_EQ(uploads(), 0u) << "nothing is uploaded again";
 
-  // A photo still being sent shows no address until the chat is opened again: the friend's chat opens and says
-  // so, and nothing more is sent.
+  // A photo still being sent (its upload's answer held) has no address yet: the friend's chat opens and says so,
+  // and nothing more is sent.
+  uploadsHeld = true;
   navigation->popToViewController(*roomScreen, false);
   roomScreen->didSendMessageWithPhoto(ui::Image::withData(velmo_test::solidPng(10, 10)));
   const long sentPhoto = static_cast<long>(roomScreen->messages().size()) - 1;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -128,8 +129,10 @@ class ChatMediaTest : public velmo_test::TwoPhones {
         const std::string name = file->filename.value_or("file");
         std::lock_guard lock(filesMutex);
         files["/files/chat/" + name] = file->bytes;
-        return velmo_test::Reply::json(R"({"successCount":"1","errorCount":"0","errInfoList":[],"url":")" +
-                                       backend.url("/files/chat/" + name) + R"("})");
+        auto reply = velmo_test::Reply::json(R"({"successCount":"1","errorCount":"0","errInfoList":[],"url":")" +
+                                             backend.url("/files/chat/" + name) + R"("})");
+        if (uploadsHeld) reply.after(velmo_test::FakeBackend::kMaxDelay);
+        return reply;
       }
       if (request.formValue("method") == kChatMediaFindUser) {
         return velmo_test::Reply::json(
@@ -263,6 +266,8 @@ class ChatMediaTest : public velmo_test::TwoPhones {
     return count;
   }
 
+  // While set, an upload's answer is held until the backend stops: what is sent stays on its way.
+  std::atomic<bool> uploadsHeld{false};
   std::mutex filesMutex;
   std::map<std::string, std::string> files;
   std::shared_ptr<platform::im::ImConversation> chat;
