@@ -76,7 +76,8 @@ TEST_F(ChatMediaTest, APhotoOpensTheBrowserAtItsPlaceAndOneWithoutAnAddressOpens
   settle();
   auto mine = open(alice, convId);
   auto in = alice.enter();
-  // The third was just sent: it shows from its file and has no address yet.
+  // The third was just sent: it shows from its file and has no address yet (its upload's answer is held).
+  uploadsHeld = true;
   mine->didSendMessageWithPhoto(ui::Image::withData(velmo_test::solidPng(20, 20)));
   ASSERT_EQ(mine->messages().size(), 3u);
   EXPECT_ACTS(ui::tap(*rowOf(*mine, 2)->messageBubbleView()->bubblePhotoImageView()));
