@@ -79,6 +79,8 @@ class WiFiBusineViewController : public BaseViewController,
   void setUserAttentionInfo(std::shared_ptr<UserPraiseAndAttentionInfo> info);
   // Both marks from the lists of the last load, when there are lists.
   void refreshPraiseAndAttentionType();
+  // After a lookup: the marks judged again when the merchant shown is not `before`.
+  void markAnotherMerchant(const std::optional<std::string>& before);
   // Each mark set when the list holds the shown merchant's id (compared as integers).
   void setPraiseTypeWithPraises(const std::vector<std::string>& praises);
   void setAttentionTypeWithAttentions(const std::vector<std::string>& attentions);

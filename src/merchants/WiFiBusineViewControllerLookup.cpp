@@ -70,9 +70,11 @@ void WiFiBusineViewController::getWifiBusinessInfo() {
           self->getHotChat();
           return;
         }
+        const auto before = self->businessManager_->businessID();
         self->businessManager_->setConnectBusiness(std::move(merchant));
         self->businessManager_->setShowConnectedBusiness(true);
         self->refreshBusinessInfo();
+        self->markAnotherMerchant(before);
         self->getChatLog();
         self->getBusinessTicket();
       });
@@ -97,9 +99,11 @@ void WiFiBusineViewController::getHotChat() {
                                                  if (!stores || stores->dtoList.empty()) return;
                                                  auto store =
                                                      std::make_shared<ChatGroupSayData>(stores->dtoList.front());
+                                                 const auto before = self->businessManager_->businessID();
                                                  self->businessManager_->setLocationStore(store);
                                                  self->businessManager_->setCurrentStore(std::move(store));
                                                  self->refreshBusinessInfo();
+                                                 self->markAnotherMerchant(before);
                                                  self->getChatLog();
                                                  self->getBusinessTicket();
                                                });

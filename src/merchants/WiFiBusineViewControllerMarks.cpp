@@ -99,6 +99,13 @@ void WiFiBusineViewController::refreshPraiseAndAttentionType() {
   setAttentionTypeWithAttentions(idsOf(userAttentionInfo_->GuanZhu));
 }
 
+void WiFiBusineViewController::markAnotherMerchant(const std::optional<std::string>& before) {
+  // The user's lists may have come before this merchant did (at a launch the login's announcement races the
+  // lookup): they are judged again for the merchant now shown. The same merchant again keeps its marks as shown,
+  // a mark's request on its way included.
+  if (businessManager_->businessID() != before) refreshPraiseAndAttentionType();
+}
+
 void WiFiBusineViewController::setPraiseTypeWithPraises(const std::vector<std::string>& praises) {
   showPraise(holds(praises, businessManager_->businessID()) ? kMarked : kUnmarked);
 }

@@ -3,6 +3,8 @@
 // refuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "Utils/NotificationNames.h"
 #include "merchants/BusinessInfoViewController.h"
 #include "merchants/WiFiBusinessTest.h"
@@ -99,6 +101,24 @@ TEST_F(WiFiBusinessMarksTest, TheUsersListsSetTheMarksOfTheShownMerchantCompared
   expectAttention(*screen, kFollowed);
   EXPECT_NE(backend.requestsTo(kMarksPath).back().header("Authorization").value_or("").find("token-42"),
             std::string::npos);
+}
+
+// The user's lists may come before the router's merchant does (at a launch the login's announcement and the lookup
+// race): the marks are judged again once the merchant is known, so a followed merchant shows followed.
+TEST_F(WiFiBusinessMarksTest, ListsThatComeBeforeTheMerchantMarkItOnceItComes) {
+  logIn();
+  answerApp(kMarksPath, appReply({{"Zan", Json::array()}, {"GuanZhu", Json::array({"1001"})}}));
+  answerMerchant(merchantReply().after(std::chrono::seconds(3)));
+  joinWifi(kServiceWifi);
+  auto screen = show();
+  announceLoginChange();
+  ASSERT_TRUE(waitFor([&] { return screen->userAttentionInfo() != nullptr; }));
+  ASSERT_NE(screen->storeNameLabel()->text(), "Velmo咖啡") << "the lists came first";
+  expectAttention(*screen, kNotFollowed);
+  ASSERT_TRUE(waitFor([&] { return screen->storeNameLabel()->text() == "Velmo咖啡"; }));
+  settle();
+  expectAttention(*screen, kFollowed);
+  expectPraise(*screen, kNotRecommended);
 }
 
 TEST_F(WiFiBusinessMarksTest, AClosedMerchantPageReloadsTheMarksAndALogoutClearsThemWithoutAsking) {
