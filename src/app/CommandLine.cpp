@@ -16,7 +16,6 @@
 #include "platform/net/CleartextPolicy.h"
 #include "platform/net/WebAddress.h"
 #include "platform/runtime/Process.h"
-#include "platform/text/TerminalText.h"
 
 namespace velmo_app {
 
@@ -71,8 +70,7 @@ void printHelp(const std::filesystem::path& bundle) {
   std::cout << kUsage << "options:\n"
             << "  --home DIR      the app's container, with the development server's kept world\n"
             << "                  (default: " << defaultHome().string() << ")\n"
-            << "  --device FILE   the device profile (default: "
-            << (std::filesystem::path(VELMO_SOURCE_DIR) / "devices" / "default.json").string() << ")\n"
+            << "  --device FILE   the device profile (default: " << defaultDeviceFile().string() << ")\n"
             << "  --server URL    an http:// or https:// server for every host, instead of the embedded development "
                "server\n"
             << "  --port N        the embedded server's port, 0 for any free one (default: "
@@ -93,8 +91,8 @@ void warnOfRefusedCleartext(const std::string& serverUrl, std::ostream& err) {
   const auto address = platform::net::webAddressOf(serverUrl);
   if (!address || platform::net::cleartext_policy::permits(address->scheme, address->host)) return;
   // What was typed is printed as outside text is: a pasted control character cannot act on the terminal.
-  const std::string host = platform::terminal::printable(address->host);
-  err << "--server " << platform::terminal::printable(serverUrl) << ": the app sends cleartext http only to this "
+  const std::string host = echo(address->host);
+  err << "--server " << echo(serverUrl) << ": the app sends cleartext http only to this "
       << "machine and to the hosts of the setting CLEARTEXT_HOSTS, so every request to \"" << host << "\" will be "
       << "refused; allow the host with VELMO_CLEARTEXT_HOSTS=" << host << " in the environment (or the setting "
       << "CLEARTEXT_HOSTS in resources/Settings.plist), or give its https:// address\n";

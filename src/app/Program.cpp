@@ -192,8 +192,7 @@ std::ostream& Program::fail() {
 int Program::serverPort() const { return server_ ? server_->port() : 0; }
 
 bool Program::loadDevice() {
-  const std::filesystem::path file =
-      options_.deviceFile ? *options_.deviceFile : std::filesystem::path(VELMO_SOURCE_DIR) / "devices" / "default.json";
+  const std::filesystem::path file = options_.deviceFile ? *options_.deviceFile : defaultDeviceFile();
   auto text = platform::fs::readFile(file);
   if (!text) {
     err_ << "cannot read the device file " << quotedPath(file) << "\n";

@@ -29,6 +29,11 @@ std::string rest(std::istringstream& words);
 // escape sequence, or the ESC [ A of the arrow key that repeats a line at a shell, cannot act on the terminal.
 inline std::string echo(std::string_view typed) { return platform::terminal::printable(typed); }
 
+// The device profile when --device is not given.
+inline std::filesystem::path defaultDeviceFile() {
+  return std::filesystem::path(VELMO_SOURCE_DIR) / "devices" / "default.json";
+}
+
 // A path a person gave (an option's file or folder), as a refusal names it: in double quotes, escaped as `echo` does.
 inline std::string quotedPath(const std::filesystem::path& path) { return "\"" + echo(path.string()) + "\""; }
 
