@@ -21,7 +21,9 @@ namespace devserver {
 namespace {
 
 constexpr const char* kChatUploadMethod = "tarka.velmo.chat.file.upload";
-constexpr const char* kChatFileNamePattern = R"(/files/chat/([A-Za-z0-9_-]{1,64})\.(png|jpg|amr))";
+// Any name of the characters kept names are made of: which of them name a kept file is the store's rule alone
+// (ChatFileStore), the same where a file is kept, where a launch takes it back and here.
+constexpr const char* kChatFileNamePattern = R"(/files/chat/([A-Za-z0-9_-]+)\.(png|jpg|amr))";
 
 void appendLittleEndian(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
@@ -99,7 +101,8 @@ std::optional<platform::Json> answerChatFiles(ServerState& state, const httplib:
     if (!folder) return routerFailure("FILE_SAVE", "文件保存失败");
     state.chatFiles.useFolder(*folder / kChatFilesFolder, false);
   }
-  // The server names what it keeps: the client's file name never reaches a path or an address.
+  // The server names what it keeps, by chance: the client's file name never reaches a path or an address, and no
+  // one finds another's file by counting.
   const auto kept = state.chatFiles.keep(owner, bytes);
   if (kept.name.empty()) return routerFailure("FILE_LIMIT", kept.refusal);
   return routerSuccess({{"url", state.baseUrl + "/files/chat/" + kept.name}});

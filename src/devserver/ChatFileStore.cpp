@@ -2,15 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <openssl/rand.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <set>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
+#include "devserver/KeptFields.h"
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/Console.h"
 
@@ -18,8 +23,13 @@ namespace devserver {
 
 namespace {
 
-// The longest name before its kind: what the address of a chat file may name ("/files/chat/<name>").
+// The longest name of the earlier form before its kind: what the address of a chat file may name
+// ("/files/chat/<name>").
 constexpr size_t kMaxStemBytes = 64;
+// A name given by chance: this many bytes of the cryptographic generator, written as twice as many lower-case
+// hexadecimal digits. 128 bits: no one finds a kept file by trying names.
+constexpr size_t kChanceBytes = 16;
+constexpr size_t kChanceNameDigits = 2 * kChanceBytes;
 // The longest kind marks the store reads: "#!AMR\n".
 constexpr size_t kKindMarkBytes = 6;
 
@@ -27,21 +37,26 @@ bool plainNameCharacter(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
 }
 
+bool lowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// A name the store gives, read back, of either form: one given by chance ("<32 lower-case hexadecimal
+// digits>.<kind>", in its owner's folder, `owner` empty here), or one of the earlier form ("<owner>-<number>.<kind>",
+// the owner a user id, the number in decimal without a leading zero, all before the kind within what an address
+// may name), the kind one the store keeps. None for any other name.
 struct ChatFileName {
   std::string owner;
   uint64_t number = 0;
   std::string kind;
 };
-
-// A name the store gives, read back: "<owner>-<number>.<kind>", the owner a user id (letters, digits, "-" and
-// "_"), the number in decimal without a leading zero, the kind one the store keeps, and all before the kind
-// within what an address may name. None for any other name.
 std::optional<ChatFileName> readName(std::string_view name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return std::nullopt;
   const std::string_view stem = name.substr(0, dot);
   const std::string_view kind = name.substr(dot + 1);
   if (kind != "png" && kind != "jpg" && kind != "amr") return std::nullopt;
+  if (stem.size() == kChanceNameDigits && std::all_of(stem.begin(), stem.end(), lowerHexDigit)) {
+    return ChatFileName{{}, 0, std::string(kind)};
+  }
   if (stem.empty() || stem.size() > kMaxStemBytes || !std::all_of(stem.begin(), stem.end(), plainNameCharacter)) {
     return std::nullopt;
   }
@@ -55,19 +70,31 @@ std::optional<ChatFileName> readName(std::string_view name) {
   return read;
 }
 
-// The name the store gives the file `number` of `owner`; none when it would not read back as that.
-std::optional<std::string> nameFor(const std::string& owner, uint64_t number, const std::string& kind) {
-  std::string name = owner + "-" + std::to_string(number) + "." + kind;
+// A new name given by chance for a file of that kind; none when the generator fails (then nothing is kept: a
+// name anyone could work out would serve the file to them).
+std::optional<std::string> chanceName(const std::string& kind) {
+  unsigned char bytes[kChanceBytes];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return std::nullopt;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string name;
+  for (const unsigned char byte : bytes) {
+    name += kDigits[byte >> 4];
+    name += kDigits[byte & 0x0f];
+  }
+  name += "." + kind;
+  // Written only as the reader takes it back.
   const auto read = readName(name);
-  if (!read || read->owner != owner || read->number != number || read->kind != kind) return std::nullopt;
+  if (!read || !read->owner.empty() || read->kind != kind) return std::nullopt;
   return name;
 }
 
 // A file an earlier run left, looked at in the open folder `folder` (AT_FDCWD: as the path names it) without
-// following a link or waiting on a FIFO: its size and kind when it is a regular file of 1 to `most` bytes.
+// following a link or waiting on a FIFO: its size, kind and when it was written when it is a regular file of 1 to
+// `most` bytes.
 struct Look {
   uint64_t bytes = 0;
   std::string kind;
+  int64_t written = 0;  // nanoseconds of the system's clock
 };
 std::optional<Look> lookAt(int folder, const char* name, uint64_t most) {
   const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -78,10 +105,32 @@ std::optional<Look> lookAt(int folder, const char* name, uint64_t most) {
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
       static_cast<uint64_t>(info.st_size) <= most) {
     const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    if (got > 0) look = Look{static_cast<uint64_t>(info.st_size), chatFileKind({head, static_cast<size_t>(got)})};
+    if (got > 0) {
+      look = Look{static_cast<uint64_t>(info.st_size), chatFileKind({head, static_cast<size_t>(got)}),
+                  int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+    }
   }
   ::close(fd);
   return look;
+}
+
+// The folder listing of `fd` (taken over: closed with the listing), or none.
+struct Listing {
+  explicit Listing(int fd) : dir(fd < 0 ? nullptr : ::fdopendir(fd)) {
+    if (fd >= 0 && !dir) ::close(fd);
+  }
+  ~Listing() {
+    if (dir) ::closedir(dir);
+  }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+  DIR* dir;
+};
+
+void setAside(const std::filesystem::path& path) {
+  const auto aside = platform::fs::keepDamaged(path);
+  platform::consoleLog("the development server's chat file %s is damaged; %s%s", path.filename().c_str(),
+                       aside ? "kept as " : "could not be moved aside", aside ? aside->filename().c_str() : "");
 }
 
 }  // namespace
@@ -120,53 +169,78 @@ void ChatFileStore::useFolder(const std::filesystem::path& folder, bool takeBack
   if (!folder_.empty()) return;
   folder_ = folder;
   if (!takeBack || !platform::fs::checkOwnFolder(folder)) return;
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return;
-  DIR* listing = ::fdopendir(fd);
-  if (!listing) {
-    ::close(fd);
-    return;
-  }
+  const Listing listing(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!listing.dir) return;
   struct Found {
     std::string name;
-    ChatFileName read;
-    uint64_t bytes;
+    std::string owner;
+    uint64_t number;  // of a name of the earlier form, whose order it gives where times are alike
+    bool byChance;
+    Look look;
   };
   std::vector<Found> found;
-  std::vector<std::string> damaged;
+  std::set<std::string, std::less<>> names;
+  std::vector<std::filesystem::path> damaged;
   // A folder of a million entries is none the store made: what is past a few times its bound is not looked at.
-  const size_t mostLookedAt = 4 * bounds_.filesInAll;
-  for (size_t looked = 0; looked < mostLookedAt; ++looked) {
-    const dirent* entry = ::readdir(listing);
-    if (!entry) break;
-    const std::string name = entry->d_name;
-    auto read = readName(name);
-    if (!read) continue;
-    if (const auto look = lookAt(::dirfd(listing), name.c_str(), kMaxChatFileBytes); look && look->kind == read->kind) {
-      found.push_back({name, std::move(*read), look->bytes});
+  size_t left = 4 * bounds_.filesInAll;
+  auto next = [&left](DIR* in) -> const dirent* { return left == 0 ? nullptr : (--left, ::readdir(in)); };
+  auto take = [&](int in, const std::filesystem::path& path, const std::string& owner, const ChatFileName& read) {
+    const std::string name = path.filename().string();
+    const auto look = lookAt(in, name.c_str(), kMaxChatFileBytes);
+    // One name, one file: the store never gives a name twice.
+    if (look && look->kind == read.kind && names.insert(name).second) {
+      found.push_back({name, owner, read.number, read.owner.empty(), *look});
     } else {
-      damaged.push_back(name);
+      damaged.push_back(path);
     }
-  }
-  ::closedir(listing);
-  for (const auto& name : damaged) {
-    const auto aside = platform::fs::keepDamaged(folder / name);
-    platform::consoleLog("the development server's chat file %s is damaged; %s%s", name.c_str(),
-                         aside ? "kept as " : "could not be moved aside", aside ? aside->filename().c_str() : "");
-  }
-  // Taken back in the order they came, each as an upload is taken: what the bounds leave no room for goes.
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.read.number < b.read.number; });
-  std::vector<std::string> dropped;
-  for (auto& file : found) {
-    nextNumber_ = std::max(nextNumber_, file.read.number + 1);
-    if (!makeRoom(file.read.owner, file.bytes, serverNow(), dropped).empty()) {
-      dropped.push_back(file.name);
+  };
+  // The names given by chance in the folder of the account `owner`; other names there are left alone.
+  auto lookInOwnersFolder = [&](const std::string& owner) {
+    const int fd =
+        ::openat(::dirfd(listing.dir), owner.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    // A link, a file or a FIFO in its place is none the store made; a folder that cannot be opened now is left.
+    if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) damaged.push_back(folder / owner);
+    const Listing own(fd);
+    if (!own.dir) return;
+    while (const dirent* entry = next(own.dir)) {
+      const auto read = readName(entry->d_name);
+      if (read && read->owner.empty()) take(::dirfd(own.dir), folder / owner / entry->d_name, owner, *read);
+    }
+  };
+  while (const dirent* entry = next(listing.dir)) {
+    const std::string name = entry->d_name;
+    if (keptUserId(name)) {
+      lookInOwnersFolder(name);
       continue;
     }
-    add(file.name, Entry{std::move(file.read.owner), file.read.number, file.bytes, std::nullopt, true});
+    // A name given by chance lies only in its owner's folder.
+    if (const auto read = readName(name); read && !read->owner.empty()) {
+      take(::dirfd(listing.dir), folder / name, read->owner, *read);
+    }
+  }
+  for (const auto& path : damaged) setAside(path);
+  // Taken back in the order they came, each as an upload is taken: an account's own oldest go past its own bound,
+  // and what the bound in all has no room for stays where it is, since it is a person's as much as any other.
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.look.written, a.number, a.name) < std::tie(b.look.written, b.number, b.name);
+  });
+  std::vector<std::filesystem::path> dropped;
+  size_t leftOut = 0;
+  for (auto& file : found) {
+    if (!makeRoom(file.owner, file.look.bytes, serverNow(), dropped).empty()) {
+      ++leftOut;
+      continue;
+    }
+    add(file.name, Entry{std::move(file.owner), nextOrder_++, file.look.bytes, std::nullopt, true, file.byChance});
   }
   lock.unlock();
   removeFiles(dropped);
+  if (leftOut > 0) {
+    platform::consoleLog(
+        "%zu of the development server's chat files are past its bound in all: left as they are, "
+        "not served",
+        leftOut);
+  }
 }
 
 bool ChatFileStore::hasFolder() {
@@ -177,20 +251,17 @@ bool ChatFileStore::hasFolder() {
 ChatFileStore::Kept ChatFileStore::keep(const std::string& owner, std::string_view bytes) {
   const std::string kind = chatFileKind(bytes);
   if (kind.empty() || bytes.size() > kMaxChatFileBytes) return {{}, "文件格式不支持"};
+  // The owner names the folder its files lie in.
+  if (!keptUserId(owner)) return {{}, "参数错误"};
+  const auto name = chanceName(kind);
   std::unique_lock lock(mutex_);
-  if (folder_.empty()) return {{}, "文件保存失败"};
-  const auto name = nameFor(owner, nextNumber_, kind);
-  if (!name) return {{}, "参数错误"};
+  if (folder_.empty() || !name || files_.contains(*name)) return {{}, "文件保存失败"};
   const ServerTime now = serverNow();
-  std::vector<std::string> dropped;
-  if (std::string refusal = makeRoom(owner, bytes.size(), now, dropped); !refusal.empty()) {
-    lock.unlock();
-    removeFiles(dropped);
-    return {{}, std::move(refusal)};
-  }
+  std::vector<std::filesystem::path> dropped;
+  if (std::string refusal = makeRoom(owner, bytes.size(), now, dropped); !refusal.empty()) return {{}, refusal};
   // Counted from now, written without the lock: no other upload or reader waits for the disk.
-  add(*name, Entry{owner, nextNumber_++, bytes.size(), now, false});
-  const auto path = folder_ / *name;
+  add(*name, Entry{owner, nextOrder_++, bytes.size(), now, false, true});
+  const auto path = pathOf(*name, files_.at(*name));
   lock.unlock();
   removeFiles(dropped);
   const bool written = platform::fs::writeFileAtomically(path, bytes);
@@ -199,7 +270,7 @@ ChatFileStore::Kept ChatFileStore::keep(const std::string& owner, std::string_vi
     files_.at(*name).written = true;
     return {*name, {}};
   }
-  std::vector<std::string> none;
+  std::vector<std::filesystem::path> none;
   drop(*name, none);
   return {{}, "文件保存失败"};
 }
@@ -210,7 +281,7 @@ std::optional<std::string> ChatFileStore::read(const std::string& name) {
     std::lock_guard lock(mutex_);
     const auto found = files_.find(name);
     if (found == files_.end() || !found->second.written) return std::nullopt;
-    path = folder_ / name;
+    path = pathOf(name, found->second);
   }
   std::string bytes;
   if (platform::fs::readOwnFileWithin(path, kMaxChatFileBytes, bytes) != platform::fs::BoundedReadError::None) {
@@ -230,69 +301,63 @@ ChatFileStore::Held ChatFileStore::heldBy(const std::string& owner) {
   std::lock_guard lock(mutex_);
   const auto holder = holders_.find(owner);
   if (holder == holders_.end()) return {};
-  return {holder->second.byNumber.size(), holder->second.bytes};
+  return {holder->second.byOrder.size(), holder->second.bytes};
 }
 
 std::string ChatFileStore::makeRoom(const std::string& owner, uint64_t bytes, ServerTime now,
-                                    std::vector<std::string>& dropped) {
+                                    std::vector<std::filesystem::path>& dropped) {
   if (bytes > bounds_.bytesPerAccount) return "文件过大";
-  // The account's own bound first: its oldest go, unless they are recent, and then this one is refused.
+  // The account's own bound first: its oldest would go, unless they are recent, and then this one is refused.
+  std::vector<std::string> going;
+  uint64_t freed = 0;
   if (const auto own = holders_.find(owner); own != holders_.end()) {
-    while (own->second.byNumber.size() + 1 > bounds_.filesPerAccount ||
-           own->second.bytes + bytes > bounds_.bytesPerAccount) {
-      const std::string& oldest = own->second.byNumber.begin()->second;
-      const Entry& entry = files_.at(oldest);
-      if (!entry.written || (entry.uploaded && now - *entry.uploaded < bounds_.recent)) {
-        return own->second.byNumber.size() + 1 > bounds_.filesPerAccount ? "文件过多" : "文件总量过大";
+    const Holder& holder = own->second;
+    for (auto oldest = holder.byOrder.begin(); holder.byOrder.size() - going.size() + 1 > bounds_.filesPerAccount ||
+                                               holder.bytes - freed + bytes > bounds_.bytesPerAccount;
+         ++oldest) {
+      const Entry* entry = oldest == holder.byOrder.end() ? nullptr : &files_.at(oldest->second);
+      if (!entry || !entry->written || (entry->uploaded && now - *entry->uploaded < bounds_.recent)) {
+        return holder.byOrder.size() - going.size() + 1 > bounds_.filesPerAccount ? "文件过多" : "文件总量过大";
       }
-      drop(std::string(oldest), dropped);
-      if (holders_.find(owner) == holders_.end()) break;
+      going.push_back(oldest->second);
+      freed += entry->bytes;
     }
   }
-  // Then all accounts' bound: the oldest file of the account holding the most goes first.
-  while (files_.size() + 1 > bounds_.filesInAll || bytes_ + bytes > bounds_.bytesInAll) {
-    const Holder* most = nullptr;
-    for (const auto& [who, holder] : holders_) {
-      if (!files_.at(holder.byNumber.begin()->second).written) continue;
-      if (!most || holder.bytes > most->bytes ||
-          (holder.bytes == most->bytes && holder.byNumber.size() > most->byNumber.size())) {
-        most = &holder;
-      }
-    }
-    if (!most) return "服务器繁忙，请稍后再试";
-    drop(std::string(most->byNumber.begin()->second), dropped);
+  // Then all accounts' bound, with those gone: past it the new upload is refused, and no one's files make room.
+  if (files_.size() - going.size() + 1 > bounds_.filesInAll || bytes_ - freed + bytes > bounds_.bytesInAll) {
+    return "服务器存储已满";
   }
+  for (const auto& name : going) drop(name, dropped);
   return {};
 }
 
 void ChatFileStore::add(const std::string& name, Entry entry) {
   Holder& holder = holders_[entry.owner];
-  holder.byNumber.emplace(entry.number, name);
+  holder.byOrder.emplace(entry.order, name);
   holder.bytes += entry.bytes;
   bytes_ += entry.bytes;
   files_.emplace(name, std::move(entry));
 }
 
-void ChatFileStore::drop(const std::string& name, std::vector<std::string>& dropped) {
+void ChatFileStore::drop(const std::string& name, std::vector<std::filesystem::path>& dropped) {
   const auto found = files_.find(name);
   if (found == files_.end()) return;
   const Entry& entry = found->second;
+  if (entry.written) dropped.push_back(pathOf(name, entry));
   const auto holder = holders_.find(entry.owner);
-  holder->second.byNumber.erase(entry.number);
+  holder->second.byOrder.erase(entry.order);
   holder->second.bytes -= entry.bytes;
-  if (holder->second.byNumber.empty()) holders_.erase(holder);
+  if (holder->second.byOrder.empty()) holders_.erase(holder);
   bytes_ -= entry.bytes;
-  if (entry.written) dropped.push_back(name);
   files_.erase(found);
 }
 
-void ChatFileStore::removeFiles(const std::vector<std::string>& names) {
-  std::filesystem::path folder;
-  {
-    std::lock_guard lock(mutex_);
-    folder = folder_;
-  }
-  for (const auto& name : names) platform::fs::removeItem(folder / name);
+void ChatFileStore::removeFiles(const std::vector<std::filesystem::path>& paths) {
+  for (const auto& path : paths) platform::fs::removeItem(path);
+}
+
+std::filesystem::path ChatFileStore::pathOf(const std::string& name, const Entry& entry) const {
+  return entry.inOwnFolder ? folder_ / entry.owner / name : folder_ / name;
 }
 
 }  // namespace devserver

@@ -43,13 +43,15 @@ class PrivateFolder {
   std::filesystem::path path_;
 };
 
-// The chat files, each named by the server "<owner>-<number>.<kind>" (the uploader's user id, a number that grows
-// across runs, the kind its bytes are), so that what a folder holds says whose each file is and which came first.
-// An account holds at most `filesPerAccount` files and `bytesPerAccount` bytes: past that, its own oldest files go
-// to make room, unless they came within `recent` (then the upload is refused), so that a flood is refused while a
-// person who sends photos over the weeks keeps sending. All accounts together hold at most `filesInAll` files and
-// `bytesInAll` bytes: past that, the oldest file of the account holding the most goes first, so that a person who
-// uploads little still can. Any thread.
+// The chat files. Each is named by chance when it is kept, "<32 hexadecimal digits>.<kind>" (16 bytes of the
+// system's cryptographic generator, the kind its bytes are), and lies in a folder of its uploader's own,
+// "<owner>/<name>", so that its address says nothing of who sent it or how many came before, while the folder
+// still says whose it is. Files an earlier version kept as "<owner>-<number>.<kind>" keep those names and that
+// place. An account holds at most `filesPerAccount` files and `bytesPerAccount` bytes: past that, its own oldest
+// files go to make room, unless they came within `recent` (then the upload is refused), so that a flood is
+// refused while a person who sends photos over the weeks keeps sending. All accounts together hold at most
+// `filesInAll` files and `bytesInAll` bytes: past that a new upload is refused, and no account's files go to make
+// room for another's. Any thread.
 class ChatFileStore {
  public:
   struct Bounds {
@@ -66,15 +68,17 @@ class ChatFileStore {
   ChatFileStore& operator=(const ChatFileStore&) = delete;
 
   // The folder the files live in (the first one given stays), with the files an earlier run left there when
-  // `takeBack`: those the writer's rule admits (a regular file, never a link, of a name the store gives, whose
-  // bytes are of its kind and within kMaxChatFileBytes), oldest first, within the bounds as if uploaded again
-  // (what falls past them is removed); anything else under such a name is set aside as "<name>.damaged" with a
-  // console line, and other names are left alone. At most a few times `filesInAll` entries are looked at.
+  // `takeBack`: those the writer's rule admits (a regular file, never a link, of a name the store gives in the
+  // place it gives it, whose bytes are of its kind and within kMaxChatFileBytes), oldest first (by the time each
+  // was written), as if uploaded again: an account's own oldest go past its own bound, and what the bound in all
+  // leaves no room for is left where it is, unserved. Anything else under such a name is set aside as
+  // "<name>.damaged" with a console line, and other names are left alone. At most a few times `filesInAll`
+  // entries are looked at.
   void useFolder(const std::filesystem::path& folder, bool takeBack);
   bool hasFolder();
 
-  // Keeps an upload of the account `owner` (its bytes of their kind, within kMaxChatFileBytes): the name it is
-  // kept under, or the refusal's text.
+  // Keeps an upload of the account `owner` (a user id, keptUserId; its bytes of their kind, within
+  // kMaxChatFileBytes): the name it is kept under, or the refusal's text ("服务器存储已满" past the bound in all).
   struct Kept {
     std::string name;
     std::string refusal;
@@ -96,22 +100,28 @@ class ChatFileStore {
  private:
   struct Entry {
     std::string owner;
-    uint64_t number = 0;
+    uint64_t order = 0;  // when it came among the files kept: its holder's oldest has the smallest
     uint64_t bytes = 0;
     std::optional<ServerTime> uploaded;  // none for a file of an earlier run
     bool written = false;
+    bool inOwnFolder = true;  // false for a name of the earlier form, which lies in the folder itself
   };
   struct Holder {
-    std::map<uint64_t, std::string> byNumber;  // oldest first
+    std::map<uint64_t, std::string> byOrder;  // oldest first
     uint64_t bytes = 0;
   };
 
-  // Makes room for `bytes` more of `owner`, dropping what the bounds say goes first into `dropped`; the refusal's
-  // text, empty when there is room. Call with the mutex held.
-  std::string makeRoom(const std::string& owner, uint64_t bytes, ServerTime now, std::vector<std::string>& dropped);
+  // Makes room for `bytes` more of `owner`: its own oldest go into `dropped` where its own bound says so, and only
+  // when the bound in all then has room. The refusal's text (nothing dropped), empty when there is room. Call with
+  // the mutex held.
+  std::string makeRoom(const std::string& owner, uint64_t bytes, ServerTime now,
+                       std::vector<std::filesystem::path>& dropped);
   void add(const std::string& name, Entry entry);
-  void drop(const std::string& name, std::vector<std::string>& dropped);
-  void removeFiles(const std::vector<std::string>& names);
+  // Forgets the file, its path put into `dropped` when it was written. Call with the mutex held.
+  void drop(const std::string& name, std::vector<std::filesystem::path>& dropped);
+  static void removeFiles(const std::vector<std::filesystem::path>& paths);
+  // Where the file lies. Call with the mutex held.
+  std::filesystem::path pathOf(const std::string& name, const Entry& entry) const;
 
   const Bounds bounds_;
   std::mutex mutex_;
@@ -119,7 +129,7 @@ class ChatFileStore {
   std::map<std::string, Entry, std::less<>> files_;
   std::map<std::string, Holder, std::less<>> holders_;
   uint64_t bytes_ = 0;
-  uint64_t nextNumber_ = 1;
+  uint64_t nextOrder_ = 1;
 };
 
 }  // namespace devserver

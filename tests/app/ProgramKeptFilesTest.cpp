@@ -37,7 +37,7 @@ TEST_F(ProgramKeptFilesTest, APhotoSentInTheRoomOpensInTheNextRun) {
   const auto kept = platform::fs::readFile(home / "DevServer" / "messaging.json");
   ASSERT_TRUE(kept);
   std::smatch named;
-  ASSERT_TRUE(std::regex_search(*kept, named, std::regex(R"(/files/chat/u-1001-[0-9]+\.(jpg|png))")));
+  ASSERT_TRUE(std::regex_search(*kept, named, std::regex(R"(/files/chat/[0-9a-f]{32}\.(jpg|png))")));
   const std::string path = named.str();
 
   start();

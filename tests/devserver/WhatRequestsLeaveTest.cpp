@@ -8,14 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -369,19 +373,18 @@ TEST_F(WhatRequestsLeaveTest, AnAccountFloodingUploadsIsRefusedPastItsOwnBoundAn
     const Case& flood = cases[c];
     SCOPED_TRACE(flood.name);
     const std::string flooder = newAccount(phoneNumber(c));
-    std::vector<std::string> paths(flood.taken);
+    // The oldest goes up before the others, which then come at once.
+    const std::string first = upload(flooder, photo(flood.bytes, 0));
+    EXPECT_EQ(first.rfind("/files/chat/", 0), 0u) << first;
     EXPECT_EQ(sendMany(
-                  flood.taken,
+                  flood.taken - 1,
                   [&](size_t i, httplib::Client& client) {
-                    paths[i] = upload(client, flooder, photo(flood.bytes, i));
-                    return paths[i].rfind("/files/chat/", 0) == 0;
+                    return upload(client, flooder, photo(flood.bytes, i + 1)).rfind("/files/chat/", 0) == 0;
                   },
                   flood.atOnce),
-              flood.taken);
+              flood.taken - 1);
     EXPECT_EQ(upload(flooder, photo(flood.bytes, flood.taken)), std::string("refused: ") + flood.refusal);
-    firsts.emplace_back(flooder, *std::min_element(paths.begin(), paths.end(), [](const auto& a, const auto& b) {
-                          return a.size() != b.size() ? a.size() < b.size() : a < b;
-                        }));
+    firsts.emplace_back(flooder, first);
   }
   const std::string mine = photo(300 << 10, 7);
   const std::string path = upload(demo, mine);
@@ -406,13 +409,15 @@ TEST_F(WhatRequestsLeaveTest, ChatFilesOfAnEarlierRunOpenAtTheNextLaunchAndNothi
   std::string demo = login("13800000000", "velmo2026");
   const std::string jpeg = photo(200 << 10, 1), amr = "#!AMR\n a voice";
   const std::string photoPath = upload(demo, jpeg), voicePath = upload(demo, amr);
-  ASSERT_EQ(photoPath.rfind("/files/chat/u-1001-", 0), 0u) << photoPath;
-  ASSERT_EQ(voicePath.rfind("/files/chat/u-1001-", 0), 0u) << voicePath;
+  ASSERT_EQ(photoPath.rfind("/files/chat/", 0), 0u) << photoPath;
+  ASSERT_EQ(voicePath.rfind("/files/chat/", 0), 0u) << voicePath;
   const auto chat = data / "chat";
   struct stat info {};
-  ASSERT_EQ(::lstat(chat.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0700u);
-  ASSERT_EQ(::lstat((chat / std::filesystem::path(photoPath).filename()).c_str(), &info), 0);
+  for (const auto& folder : {chat, chat / "u-1001"}) {
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+  }
+  ASSERT_EQ(::lstat((chat / "u-1001" / std::filesystem::path(photoPath).filename()).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
 
   const auto outside = app.container() / "outside.jpg";
@@ -444,7 +449,7 @@ TEST_F(WhatRequestsLeaveTest, ChatFilesOfAnEarlierRunOpenAtTheNextLaunchAndNothi
   // A new upload takes a name of its own, and the earlier ones stay.
   demo = login("13800000000", "velmo2026");
   const std::string next = upload(demo, photo(10, 3));
-  ASSERT_EQ(next.rfind("/files/chat/u-1001-", 0), 0u) << next;
+  ASSERT_EQ(next.rfind("/files/chat/", 0), 0u) << next;
   EXPECT_NE(next, photoPath);
   EXPECT_NE(next, voicePath);
   EXPECT_EQ(fetched(photoPath), jpeg);
@@ -464,8 +469,150 @@ TEST_F(WhatRequestsLeaveTest, AChatFolderThatIsALinkOutsideIsSetAsideAndNothingT
   const std::string path = upload(login("13800000000", "velmo2026"), photo(10, 1));
   EXPECT_EQ(fetched(path), photo(10, 1));
   EXPECT_TRUE(platform::fs::isDirectory(data / "chat"));
-  EXPECT_FALSE(platform::fs::exists(outside / std::filesystem::path(path).filename())) << "nothing written outside";
+  EXPECT_FALSE(platform::fs::exists(outside / "u-1001")) << "nothing written outside";
   EXPECT_EQ(platform::fs::readFile(outside / "u-1001-7.jpg"), "\xFF\xD8 outside");
+}
+
+// Uploads are named by chance: the names of one account's photos and voices follow no count and nothing of the
+// account, another run gives other names to the same uploads, and counting the names of the earlier form finds none
+// of them.
+TEST_F(WhatRequestsLeaveTest, UploadsAreNamedByChanceAndNotByACountOrTheAccount) {
+  std::vector<std::string> names;
+  std::vector<std::string> sent;
+  for (int run = 0; run < 2; ++run) {
+    start(false);
+    const std::string tokens[] = {login("13800000000", "velmo2026"), newAccount(phoneNumber(run))};
+    for (size_t i = 0; i < 8; ++i) {
+      const std::string bytes = i % 2 == 0 ? photo(40, i) : "#!AMR\n voice " + std::to_string(i);
+      for (const auto& token : tokens) {
+        const std::string path = upload(token, bytes);
+        std::smatch named;
+        ASSERT_TRUE(std::regex_match(path, named, std::regex(R"(/files/chat/([0-9a-f]{32})\.(jpg|amr))"))) << path;
+        EXPECT_EQ(fetched(path), bytes);
+        names.push_back(named[1].str());
+        if (run == 0) sent.push_back(bytes);
+      }
+    }
+    // Counting the earlier form's names, of every account the run has, finds nothing a person sent.
+    for (const char* owner : {"u-1001", "u-5001", "u-5002"}) {
+      for (int n = 1; n <= 20; ++n) {
+        for (const char* kind : {".jpg", ".amr", ".png"}) {
+          const std::string got = fetched("/files/chat/" + std::string(owner) + "-" + std::to_string(n) + kind);
+          EXPECT_EQ(std::find(sent.begin(), sent.end(), got), sent.end()) << owner << "-" << n << kind;
+        }
+      }
+    }
+  }
+  // 64 names, none sharing even its first eight digits with another: no count, no account, no run repeats.
+  std::set<std::string> heads;
+  for (const auto& name : names) heads.insert(name.substr(0, 8));
+  EXPECT_EQ(heads.size(), names.size());
+}
+
+// What a launch takes back from the chat folder, by the one rule the server writes names by: a name given by chance
+// (32 lower-case hexadecimal digits) in the folder of a user id (at most 64 bytes), or a name of the earlier form
+// ("<user id>-<number>", at most 64 bytes before the kind) in the chat folder itself. Each of those opens at the next
+// launch under its address; a name of neither form is not served and stays as it was.
+TEST_F(WhatRequestsLeaveTest, ALaunchTakesBackOnlyNamesOfTheServersTwoFormsInTheirPlaces) {
+  const std::string hex32 = "0123456789abcdef0123456789abcdef";
+  const std::string id64 = "u-" + std::string(62, '7'), id65 = "u-" + std::string(63, '7');
+  struct Case {
+    std::string place;  // below the chat folder
+    std::string address;
+    bool served;
+  } cases[] = {
+      {"u-1001-5.jpg", "u-1001-5.jpg", true},
+      {"u-1001-6.amr", "u-1001-6.amr", true},
+      {"u-" + std::string(60, '1') + "-5.jpg", "u-" + std::string(60, '1') + "-5.jpg", true},  // 64 before ".jpg"
+      {"u-" + std::string(61, '1') + "-5.jpg", "u-" + std::string(61, '1') + "-5.jpg", false},
+      {"u-1001/" + hex32 + ".jpg", hex32 + ".jpg", true},
+      {id64 + "/" + "fedcba9876543210fedcba9876543210.jpg", "fedcba9876543210fedcba9876543210.jpg", true},
+      {id65 + "/" + "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.jpg", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.jpg", false},
+      {"u-1001/" + hex32.substr(1) + ".jpg", hex32.substr(1) + ".jpg", false},
+      {"u-1001/" + hex32 + "0.jpg", hex32 + "0.jpg", false},
+      {"u-1001/0123456789ABCDEF0123456789ABCDEF.jpg", "0123456789ABCDEF0123456789ABCDEF.jpg", false},
+      {"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.jpg", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.jpg", false},
+      {"u-1001/u-1001-7.jpg", "u-1001-7.jpg", false},
+  };
+  const auto chat = data / "chat";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const bool voice = cases[i].place.ends_with(".amr");
+    const std::string bytes = voice ? "#!AMR\n kept " + std::to_string(i) : photo(30, i);
+    ASSERT_TRUE(platform::fs::writeFileAtomically(chat / cases[i].place, bytes)) << cases[i].place;
+  }
+  start();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.place);
+    const bool voice = c.place.ends_with(".amr");
+    const std::string bytes = voice ? "#!AMR\n kept " + std::to_string(i) : photo(30, i);
+    EXPECT_EQ(fetched("/files/chat/" + c.address), c.served ? bytes : "(404)");
+    EXPECT_EQ(platform::fs::readFile(chat / c.place), bytes) << "where it was";
+  }
+}
+
+// Throwaway accounts filling the bound in all take no one's photos: a person sends three 1 MB photos; then accounts
+// registered for the purpose fill the bound in all of 4,000 files with small ones (eighteen of them as an earlier
+// run kept them, written here so the test stays quick, two through requests), and what passes the bound is refused,
+// as is a newcomer. The person's photos still open and their files stay, and so in the next run on the same home,
+// where an account at its own bound still makes room with its own oldest, and with no one else's.
+TEST_F(WhatRequestsLeaveTest, ThrowawayAccountsFillingTheBoundInAllTakeNoOnesPhotos) {
+  start();
+  const std::string person = login("13800000000", "velmo2026");
+  std::vector<std::pair<std::string, std::string>> photos;  // address, bytes
+  for (size_t i = 0; i < 3; ++i) {
+    photos.emplace_back(upload(person, photo(1 << 20, i)), photo(1 << 20, i));
+    ASSERT_EQ(photos.back().first.rfind("/files/chat/", 0), 0u) << photos.back().first;
+  }
+  const auto chat = data / "chat";
+  const std::string small = std::string("\xFF\xD8", 2) + std::string(64, 'f');
+  server.reset();
+  for (int account = 0; account < 18; ++account) {
+    for (int n = 1; n <= 200; ++n) {
+      std::ofstream(chat / ("u-60" + std::to_string(10 + account) + "-" + std::to_string(n) + ".jpg")) << small;
+    }
+  }
+  auto filesKept = [&] {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(chat)) files += entry.is_regular_file();
+    return files;
+  };
+  auto photosStay = [&] {
+    for (const auto& [path, bytes] : photos) {
+      EXPECT_EQ(fetched(path), bytes) << path;
+      EXPECT_EQ(platform::fs::readFile(chat / "u-1001" / std::filesystem::path(path).filename()), bytes) << path;
+    }
+  };
+
+  start();
+  const std::string throwaways[] = {newAccount(phoneNumber(0)), newAccount(phoneNumber(1))};
+  std::vector<std::string> sent(400);
+  std::atomic<size_t> full{0};
+  sendMany(sent.size(), [&](size_t i, httplib::Client& client) {
+    sent[i] = upload(client, throwaways[i / 200], photo(66, i));
+    if (sent[i] == "refused: 服务器存储已满") ++full;
+    return true;
+  });
+  EXPECT_EQ(full, 3u) << "4,000 files in all: the person's 3, the earlier run's 3,600 and 397 of these";
+  EXPECT_EQ(std::count_if(sent.begin(), sent.begin() + 200, [](const auto& s) { return s.rfind("/files/", 0) == 0; }),
+            200)
+      << "the first throwaway's, which came before the bound";
+  EXPECT_EQ(upload(newAccount(phoneNumber(2)), photo(66, 1000)), "refused: 服务器存储已满") << "the newcomer";
+  photosStay();
+  EXPECT_EQ(filesKept(), 4000u);
+
+  start();
+  photosStay();
+  EXPECT_EQ(upload(login(phoneNumber(2), "secret1"), photo(66, 1001)), "refused: 服务器存储已满");
+  // An account that holds its 200 makes room with its own oldest, which is no longer recent.
+  const std::string taken = upload(login(phoneNumber(0), "secret1"), photo(66, 1002));
+  ASSERT_EQ(taken.rfind("/files/chat/", 0), 0u) << taken;
+  EXPECT_EQ(fetched(taken), photo(66, 1002));
+  size_t gone = 0;
+  for (size_t i = 0; i < 200; ++i) gone += fetched(sent[i]) == "(404)" ? 1 : 0;
+  EXPECT_EQ(gone, 1u) << "its own oldest";
+  photosStay();
+  EXPECT_EQ(filesKept(), 4000u);
 }
 
 // Avatars live in files too: without a data directory in a private folder of the server's own, owner-only and
