@@ -615,6 +615,44 @@ TEST_F(WhatRequestsLeaveTest, ThrowawayAccountsFillingTheBoundInAllTakeNoOnesPho
   EXPECT_EQ(filesKept(), 4000u);
 }
 
+// A kept file replaced on disk while the server runs is served only when it still is what its address names:
+// the chat photo a picture of its kind, the voice a voice, the avatar a picture; anything else is answered 404.
+TEST_F(WhatRequestsLeaveTest, AKeptFileReplacedOnDiskWhileRunningIsServedOnlyAsWhatItsAddressNames) {
+  start();
+  const std::string demo = login("13800000000", "velmo2026");
+  const std::string photoPath = upload(demo, photo(50, 1)), voicePath = upload(demo, "#!AMR\n a voice");
+  const Json avatar =
+      router("tarka.velmo.user.info.update", Json::object(), demo, Body::Multipart, photo(50, 2), "logo");
+  const std::string logo = avatar.value("logoUrl", "");
+  ASSERT_EQ(logo.rfind(server->baseUrl() + "/avatar/", 0), 0u) << avatar.dump();
+  const std::string avatarPath = logo.substr(server->baseUrl().size());
+  auto fileOf = [&](const std::string& path) {
+    return data / "chat" / "u-1001" / std::filesystem::path(path).filename();
+  };
+  struct Case {
+    const char* what;
+    std::string path;
+    std::filesystem::path file;
+    std::string replacement;
+    bool served;
+  } cases[] = {
+      {"a photo made a voice", photoPath, fileOf(photoPath), "#!AMR\n now a voice", false},
+      {"a photo made a PNG", photoPath, fileOf(photoPath), "\x89PNG now a png", false},
+      {"a photo made text", photoPath, fileOf(photoPath), "now text", false},
+      {"a photo made another photo", photoPath, fileOf(photoPath), photo(60, 3), true},
+      {"a voice made a photo", voicePath, fileOf(voicePath), photo(60, 4), false},
+      {"an avatar made a voice", avatarPath, data / "avatar-u-1001.jpg", "#!AMR\n now a voice", false},
+      {"an avatar made text", avatarPath, data / "avatar-u-1001.jpg", "now text", false},
+      {"an avatar made another picture", avatarPath, data / "avatar-u-1001.jpg", "\x89PNG another", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(platform::fs::exists(c.file));
+    ASSERT_TRUE(platform::fs::writeFileAtomically(c.file, c.replacement));
+    EXPECT_EQ(fetched(c.path), c.served ? c.replacement : "(404)");
+  }
+}
+
 // Avatars live in files too: without a data directory in a private folder of the server's own, owner-only and
 // gone with the server; two accounts' largest avatars leave the heap as it was.
 TEST_F(WhatRequestsLeaveTest, AvatarsLiveInFilesOfTheServersOwnAndNotInMemory) {
