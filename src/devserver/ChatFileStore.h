@@ -43,15 +43,14 @@ class PrivateFolder {
   std::filesystem::path path_;
 };
 
-// The chat files. Each is named by chance when it is kept, "<32 hexadecimal digits>.<kind>" (16 bytes of the
-// system's cryptographic generator, the kind its bytes are), and lies in a folder of its uploader's own,
-// "<owner>/<name>", so that its address says nothing of who sent it or how many came before, while the folder
-// still says whose it is. Files an earlier version kept as "<owner>-<number>.<kind>" keep those names and that
-// place. An account holds at most `filesPerAccount` files and `bytesPerAccount` bytes: past that, its own oldest
-// files go to make room, unless they came within `recent` (then the upload is refused), so that a flood is
-// refused while a person who sends photos over the weeks keeps sending. All accounts together hold at most
-// `filesInAll` files and `bytesInAll` bytes: past that a new upload is refused, and no account's files go to make
-// room for another's. Any thread.
+// The chat files. Each is named by chance when it is kept, "<32 hexadecimal digits>.<kind>" (16 bytes of OpenSSL's
+// generator, the kind its bytes are), and lies in a folder of its uploader's own, "<owner>/<name>", so that its
+// address says nothing of who sent it or how many came before, while the folder still says whose it is. Files an
+// earlier version kept as "<owner>-<number>.<kind>" keep those names and that place. An account holds at most
+// `filesPerAccount` files and `bytesPerAccount` bytes: past that, its own oldest files go to make room, unless they
+// came within `recent` (then the upload is refused), so that a flood is refused while a person who sends photos over
+// the weeks keeps sending. All accounts together hold at most `filesInAll` files and `bytesInAll` bytes: past that a
+// new upload is refused, and no account's files go to make room for another's. Any thread.
 class ChatFileStore {
  public:
   struct Bounds {
