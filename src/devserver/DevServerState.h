@@ -15,7 +15,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "devserver/ChatFileStore.h"
@@ -239,29 +238,6 @@ inline constexpr size_t kMaxAccounts = 1000;
 // The uploaded avatars.
 void addAvatarRoutes(RouteTable& server, ServerState& state);
 
-// The messaging service's conversations, kept in the data directory (KeptMessaging.cpp): made when the server has
-// a service, it puts back what the file holds and then hears each change of the service, writing the file on a
-// thread of its own (none without a data directory); it also tells the server of the friend requests sent on the
-// service (noteFriendRequestSent). Gone (its last write done) before the server stops.
-class KeptMessaging {
- public:
-  KeptMessaging(ServerState& state, std::shared_ptr<platform::im::InProcessImService> messaging);
-  ~KeptMessaging();
-  KeptMessaging(const KeptMessaging&) = delete;
-  KeptMessaging& operator=(const KeptMessaging&) = delete;
-
- private:
-  struct Shared;
-  void writeWhenChanged();
-
-  ServerState& state_;
-  // The server's address, which the messages' own addresses are kept without.
-  const std::string base_;
-  std::shared_ptr<platform::im::InProcessImService> messaging_;
-  std::shared_ptr<Shared> shared_;
-  std::thread writer_;
-};
-
 // The route tables, one per server kind.
 void addRouterRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
 void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
@@ -300,6 +276,9 @@ void addDemoRooms(platform::Json& world);
 // method.
 std::optional<platform::Json> answerRooms(ServerState& state, const httplib::Request& request,
                                           const std::string& method, const platform::Json& fields);
+// The router method of a conversation's latest messages ("tarka.velmo.chat.log.get"); none for any other method.
+std::optional<platform::Json> answerChatLog(ServerState& state, const httplib::Request& request,
+                                            const std::string& method, const platform::Json& fields);
 // The merchant web site's pages.
 void addPageRoutes(RouteTable& server, ServerState& state);
 // The demo data's pictures.
