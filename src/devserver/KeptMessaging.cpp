@@ -95,7 +95,7 @@ struct KeptMessaging::Heard {
 KeptMessaging::KeptMessaging(ServerState& state, std::shared_ptr<platform::im::InProcessImService> messaging)
     : state_(state), base_(state.baseUrl), messaging_(std::move(messaging)), heard_(std::make_shared<Heard>()) {
   const bool keeps = !state_.dataDirectory.empty();
-  if (keeps) mark_ = restore();
+  const size_t restored = keeps ? restore() : 0;
   heard_->state = &state_;
   std::weak_ptr<platform::im::InProcessImService> service = messaging_;
   messaging_->setChangeObserver([heard = heard_, service](const ImMessage* sent) {
@@ -148,8 +148,10 @@ KeptMessaging::KeptMessaging(ServerState& state, std::shared_ptr<platform::im::I
     }
     for (size_t i = fits; i > 0; --i) image_.addMessage(kept.id, std::move(kept.newestFirst[i - 1]));
   }
-  // The file holds all of it from here on, the journal nothing.
-  fold(lock);
+  // Written into the file, and the journal started again, on the writer's thread when the file does not hold all of
+  // it: what the journal added, or what the service held before.
+  if (held.size() != restored) changed_ = true;
+  foldWanted_ = changed_;
   lock.unlock();
   writer_ = std::thread([this] { foldWhenWanted(); });
 }
@@ -171,7 +173,7 @@ KeptMessaging::~KeptMessaging() {
   writer_.join();
 }
 
-uint64_t KeptMessaging::restore() {
+size_t KeptMessaging::restore() {
   Restored kept;
   if (const auto file = readKeptFile(state_, kMessagingFile)) {
     if (const auto mark = file->find("mark"); mark != file->end() && mark->is_number_unsigned()) {
@@ -194,7 +196,9 @@ uint64_t KeptMessaging::restore() {
   }
   // Then each change the file does not hold yet, read by the same rules: a line is a change of a mark past the last
   // one read, of a conversation or a room's message.
-  for (const std::string& line : MessagingJournal::read(state_.dataDirectory / kJournalFile)) {
+  const auto journal = MessagingJournal::read(state_.dataDirectory / kJournalFile);
+  changed_ = !journal.empty();
+  for (const std::string& line : journal) {
     const auto change = platform::parseJson(line);
     if (!change || !change->is_object()) continue;
     const auto mark = change->find("mark");
@@ -206,8 +210,8 @@ uint64_t KeptMessaging::restore() {
       kept.putMessage(fieldText(*change, "room"), *message, base_);
     }
   }
-  messaging_->restoreConversations(std::move(kept.conversations));
-  return kept.mark;
+  mark_ = kept.mark;
+  return messaging_->restoreConversations(std::move(kept.conversations));
 }
 
 std::optional<ImError> KeptMessaging::keep(const ImConversationRecord& conversation, const ImMessage* message) {
@@ -259,6 +263,7 @@ bool KeptMessaging::journal(const std::string& change) {
     return false;
   }
   ++mark_;
+  changed_ = true;
   if (folding_) sinceFold_ += line;
   if (journal_->size() >= kFoldJournalBytes && !foldWanted_) {
     foldWanted_ = true;
@@ -269,7 +274,9 @@ bool KeptMessaging::journal(const std::string& change) {
 
 void KeptMessaging::fold(std::unique_lock<std::mutex>& lock) {
   foldWanted_ = false;
+  if (!changed_ && journal_->size() == 0) return;
   const std::string text = image_.text(mark_);
+  changed_ = false;
   folding_ = true;
   sinceFold_.clear();
   lock.unlock();
@@ -277,6 +284,7 @@ void KeptMessaging::fold(std::unique_lock<std::mutex>& lock) {
   const bool written = writeKeptText(state_, kMessagingFile, text);
   lock.lock();
   folding_ = false;
+  if (!written) changed_ = true;
   if (written && !journal_->restart(sinceFold_)) {
     platform::consoleLog("the development server's messaging journal could not start again; it goes on as it was");
   }

@@ -38,14 +38,16 @@ class KeptMessaging {
 
  private:
   struct Heard;
-  // What the file and the journal hold, put back into the service; the highest mark of a change they hold.
-  uint64_t restore();
+  // What the file and the journal hold, put back into the service, with the mark of the newest change read (and the
+  // file to be written again when the journal held any): how many conversations were put back.
+  size_t restore();
   // The keeper: none when the change is kept (or is not the file's to keep), the refusal otherwise.
   std::optional<platform::im::ImError> keep(const platform::im::ImConversationRecord& conversation,
                                             const platform::im::ImMessage* message);
   // Appends a change to the journal under the next mark. Call with `mutex_` held.
   bool journal(const std::string& change);
-  // Writes the whole into the file, then starts the journal again with what came meanwhile. Call with `lock` held.
+  // Writes the whole into the file, then starts the journal again with what came meanwhile; nothing when the file
+  // holds it all already. Call with `lock` held.
   void fold(std::unique_lock<std::mutex>& lock);
   void foldWhenWanted();
 
@@ -60,6 +62,7 @@ class KeptMessaging {
   KeptImage image_;
   std::unique_ptr<MessagingJournal> journal_;
   uint64_t mark_ = 0;      // the mark of the newest change kept
+  bool changed_ = false;   // the file does not hold everything kept
   bool folding_ = false;   // the file is being written: what is kept meanwhile goes into `sinceFold_` too
   std::string sinceFold_;  // the journal's lines after the mark the file being written holds
   bool foldWanted_ = false;
