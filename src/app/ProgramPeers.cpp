@@ -139,6 +139,13 @@ void Program::peer(std::istringstream& words) {
     users(err_);
     return;
   }
+  // A text past what a person types at the terminal: said, and true.
+  const auto tooLong = [this](const char* what, const std::string& text) {
+    if (text.size() <= kMaxPeerText) return false;
+    fail() << "cannot: the " << what << " is " << text.size() << " bytes long; a peer says at most " << kMaxPeerText
+           << " bytes\n";
+    return true;
+  };
   const auto face = faceOf(server_.get(), who);
   DBMessageModel message{.msgId = messageId(), .senderId = who, .senderLogo = face.logo, .senderName = face.name};
   if (verb == "say") {
@@ -148,11 +155,7 @@ void Program::peer(std::istringstream& words) {
       fail() << kPeerUsage;
       return;
     }
-    if (text.size() > kMaxPeerText) {
-      fail() << "cannot: the text is " << text.size() << " bytes long; a peer says at most " << kMaxPeerText
-             << " bytes\n";
-      return;
-    }
+    if (tooLong("text", text)) return;
     if (conversation == "me") conversation = singleChat(*messaging_, who, me, refused);
     message.msgType = kMessageTypeText;
     message.msgBody = text;
@@ -179,11 +182,7 @@ void Program::peer(std::istringstream& words) {
       fail() << kPeerUsage;
       return;
     }
-    if (greeting.size() > kMaxPeerText) {
-      fail() << "cannot: the greeting is " << greeting.size() << " bytes long; a peer says at most " << kMaxPeerText
-             << " bytes\n";
-      return;
-    }
+    if (tooLong("greeting", greeting)) return;
     // The server hears of it first, as from the peer's phone, so the lists the app reloads agree with the inbox.
     if (server_) {
       if (auto refusal = server_->actOnFriendship(who, me, friendAction(state))) {

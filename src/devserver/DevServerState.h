@@ -185,7 +185,7 @@ std::optional<platform::Json> readKeptFile(const ServerState& state, const char*
 inline constexpr size_t kMaxKeptFileBytes = size_t{4} << 20;
 // Writes a kept file whole; nothing without a data directory. A writer writes only what its reader takes back
 // (KeptFields.h): a file past kMaxKeptFileBytes is not written, the last good one staying, with a console line, and
-// false is answered, so that the change that would have made it can be refused.
+// false is answered, so that the change that would have made it can be refused; so is one that could not be written.
 bool writeKeptFile(const ServerState& state, const char* name, const platform::Json& content);
 bool writeKeptText(const ServerState& state, const char* name, const std::string& text);
 // Says on the console why a kept file is not written, the last good one staying: false.

@@ -4,15 +4,11 @@
 // it is told to the user's phones and kept nowhere another could fetch it.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "core/chat/ChatMessageEnvelope.h"
 #include "core/chat/DBMessageModel.h"
-#include "core/network/CoreReplyModels.h"
-#include "core/network/HttpServiceWrapper.h"
-#include "core/network/NetworkStatus.h"
 #include "core/network/RequestTypes.h"
 #include "devserver/DemoData.h"
 #include "devserver/RoutesTest.h"
@@ -21,9 +17,6 @@
 #include "platform/im/ImConversationQuery.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
-#include "platform/net/HttpClient.h"
-#include "platform/net/HttpResult.h"
-#include "platform/settings/Settings.h"
 #include "support/ImTestDelegate.h"
 
 using platform::Json;
@@ -39,16 +32,8 @@ class ConversationLogTest : public velmo_test::DevServerRoutesTest {
 
   // The log's reply body as the app signs the request; with `token`, as a logged-in client sends it.
   std::string logBody(const std::string& conversation, const std::string& token = {}) {
-    auto prepared = HttpServiceWrapper::instance().prepareRequest(kRequestTypeGetChatLog,
-                                                                  {{"convId", conversation}, {"limitNum", "20"}});
-    if (!prepared) return "(no request)";
-    if (!token.empty()) prepared->request.headers.set("Authorization", token);
-    platform::net::HttpClient client;
-    std::optional<std::string> body;
-    client.send(std::move(prepared->request),
-                [&body](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
-    EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
-    return body.value_or("");
+    return velmo_test::configuredReplyBody(app, kRequestTypeGetChatLog, {{"convId", conversation}, {"limitNum", "20"}},
+                                           token);
   }
   // The router's login from the phone whose Process is current: its token.
   std::string login(velmo_test::TestProcess& phone, const char* number, const char* password) {
@@ -92,9 +77,7 @@ TEST_F(ConversationLogTest, AConversationIsReadOnlyWithAMembersLoginAndANoticeNo
   {
     velmo_test::TestProcess otherPhone;
     auto in = otherPhone.enter();
-    registerCoreReplyModels();
-    for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
-    NetworkStatus::set(NetworkStatus::kWiFi);
+    velmo_test::pointAppAt(server);
     second = login(otherPhone, kPhone, kPassword);
   }
   ASSERT_FALSE(second.empty());

@@ -390,4 +390,16 @@ TEST_F(KeptMessagingTest, WhatTheServiceHeldBeforeTheServerStartedIsKeptThoughNo
   EXPECT_EQ(contentsOf("g-owner"), std::vector<std::string>{"先说的"});
 }
 
+// The file written whole from the journal could not be written (a folder stands in its place): the journal stays
+// as it was, and the next launch, the folder set aside, takes everything back from it.
+TEST_F(KeptMessagingTest, WhenTheFileCannotBeWrittenTheJournalKeepsWhatItHolds) {
+  nextRunWithAService();
+  std::filesystem::create_directories(data / "messaging.json" / "in-the-way");
+  ASSERT_TRUE(service->createConversationWithId("g-8", "Room", {"u-2002"}, Json{{"type", 1}}));
+  ASSERT_TRUE(service->deliverMessage("g-8", "u-2002", "写下了"));
+  nextRunWithAService();
+  EXPECT_NE(platform::fs::entryKind(data / "messaging.json.damaged"), platform::fs::EntryKind::None);
+  EXPECT_EQ(contentsOf("g-8"), std::vector<std::string>{"写下了"});
+}
+
 }  // namespace
