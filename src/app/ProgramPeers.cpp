@@ -19,6 +19,7 @@
 #include "core/session/UserInfoModel.h"
 #include "devserver/DevServer.h"
 #include "devserver/Notices.h"
+#include "platform/im/ImError.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
 #include "platform/settings/Settings.h"
@@ -74,8 +75,10 @@ std::string messageId() {
   return std::to_string(micros.count());
 }
 
-// The single chat of the two users on the service, made as the peer's client would make it when there is none.
-std::string singleChat(platform::im::InProcessImService& service, const std::string& peer, const std::string& me) {
+// The single chat of the two users on the service, made as the peer's client would make it when there is none;
+// empty, with the service's refusal in `refusal`, when it could not be made.
+std::string singleChat(platform::im::InProcessImService& service, const std::string& peer, const std::string& me,
+                       platform::im::ImError& refusal) {
   std::vector<std::string> pair{peer, me};
   std::sort(pair.begin(), pair.end());
   for (const auto& id : service.conversationIds()) {
@@ -87,8 +90,8 @@ std::string singleChat(platform::im::InProcessImService& service, const std::str
     std::sort(members.begin(), members.end());
     if (members == pair) return id;
   }
-  return service.createConversation("", {peer, me},
-                                    platform::Json{{kConversationAttributeType, kConversationTypeSingleChat}}, peer);
+  return service.createConversation(
+      "", {peer, me}, platform::Json{{kConversationAttributeType, kConversationTypeSingleChat}}, peer, &refusal);
 }
 
 }  // namespace
@@ -109,102 +112,111 @@ void Program::peer(std::istringstream& words) {
     fail() << "cannot: nobody is logged in to hear it\n";
     return;
   }
-  std::string envelope;
   std::string conversation;
-  std::string sender = who;
+  platform::im::ImError refused;
   if (who == "system") {
     if (verb != "logout" || !rest(words).empty()) {
       fail() << kPeerUsage;
       return;
     }
-    sender = platform::Settings::shared().value("IM_SYSTEM_CLIENT_ID");
-    conversation = devserver::noticeConversationId(me);
-    messaging_->createConversationWithId(conversation, "", {sender, me},
-                                         platform::Json{{kConversationAttributeType, kConversationTypeSingleChat}},
-                                         sender);
-    envelope = devserver::logoutNoticeEnvelope(sender, me, freshToken());
-  } else {
-    if (who == me) {
-      fail() << "cannot: a peer is another user than the one logged in\n";
+    // As the embedded server tells it: to the user's phones open now, kept nowhere.
+    if (!devserver::tellLoggedInElsewhere(*messaging_, platform::Settings::shared().value("IM_SYSTEM_CLIENT_ID"), me,
+                                          freshToken())) {
+      fail() << "cannot: no notice conversation for " << echo(me) << "\n";
       return;
     }
-    if (server_ && !server_->userFace(who)) {
-      fail() << "cannot: the demo world has no user " << platform::terminal::printable(who) << "; its users:\n";
-      users(err_);
-      return;
-    }
-    const auto face = faceOf(server_.get(), who);
-    DBMessageModel message{.msgId = messageId(), .senderId = who, .senderLogo = face.logo, .senderName = face.name};
-    if (verb == "say") {
-      words >> conversation;
-      const std::string text = rest(words);
-      if (conversation.empty() || text.empty()) {
-        fail() << kPeerUsage;
-        return;
-      }
-      if (text.size() > kMaxPeerText) {
-        fail() << "cannot: the text is " << text.size() << " bytes long; a peer says at most " << kMaxPeerText
-               << " bytes\n";
-        return;
-      }
-      if (conversation == "me") conversation = singleChat(*messaging_, who, me);
-      message.msgType = kMessageTypeText;
-      message.msgBody = text;
-    } else if (verb == "voice") {
-      // The development server's own voice message, "hello.amr", as the peer's phone would have uploaded it.
-      words >> conversation;
-      const std::string server = server_ ? server_->baseUrl() : options_.serverUrl.value_or("");
-      if (conversation.empty() || !rest(words).empty() || server.empty()) {
-        fail() << kPeerUsage;
-        return;
-      }
-      if (conversation == "me") conversation = singleChat(*messaging_, who, me);
-      message.msgType = kMessageTypeVoice;
-      message.voiceUrl = server + "/files/chat/hello.amr";
-      message.voiceDuration = "4";
-      message.fileName = message.msgId;
-    } else if (verb == "friend") {
-      std::string state;
-      words >> state;
-      const std::string greeting = rest(words);
-      const std::vector<std::string> states = {kFriendStatusRequest, kFriendStatusAccepted, kFriendStatusRefused,
-                                               kFriendStatusRemoved};
-      if (std::find(states.begin(), states.end(), state) == states.end()) {
-        fail() << kPeerUsage;
-        return;
-      }
-      if (greeting.size() > kMaxPeerText) {
-        fail() << "cannot: the greeting is " << greeting.size() << " bytes long; a peer says at most " << kMaxPeerText
-               << " bytes\n";
-        return;
-      }
-      // The server hears of it first, as from the peer's phone, so the lists the app reloads agree with the inbox.
-      if (server_) {
-        if (auto refusal = server_->actOnFriendship(who, me, friendAction(state))) {
-          fail() << "cannot: the development server refuses it: " << *refusal
-                 << (state == kFriendStatusAccepted || state == kFriendStatusRefused
-                         ? " (a peer answers a request the logged-in user sent: 加好友 on the user's card)\n"
-                         : "\n");
-          return;
-        }
-      }
-      conversation = singleChat(*messaging_, who, me);
-      message.msgType = kMessageTypeFriend;
-      message.friendStatus = state;
-      if (!greeting.empty()) message.msgBody = greeting;
-    } else {
+    out_ << "the service sent in " << echo(devserver::noticeConversationId(me)) << "\n";
+    wait(1.0);
+    printScreen();
+    return;
+  }
+  if (who == me) {
+    fail() << "cannot: a peer is another user than the one logged in\n";
+    return;
+  }
+  if (server_ && !server_->userFace(who)) {
+    fail() << "cannot: the demo world has no user " << platform::terminal::printable(who) << "; its users:\n";
+    users(err_);
+    return;
+  }
+  // A text past what a person types at the terminal: said, and true.
+  const auto tooLong = [this](const char* what, const std::string& text) {
+    if (text.size() <= kMaxPeerText) return false;
+    fail() << "cannot: the " << what << " is " << text.size() << " bytes long; a peer says at most " << kMaxPeerText
+           << " bytes\n";
+    return true;
+  };
+  const auto face = faceOf(server_.get(), who);
+  DBMessageModel message{.msgId = messageId(), .senderId = who, .senderLogo = face.logo, .senderName = face.name};
+  if (verb == "say") {
+    words >> conversation;
+    const std::string text = rest(words);
+    if (conversation.empty() || text.empty()) {
       fail() << kPeerUsage;
       return;
     }
-    message.convId = conversation;
-    message.sendTime = "";
-    envelope = ChatMessageEnvelope::getFinalMessage(message);
-  }
-  if (!messaging_->deliverMessage(conversation, sender, envelope)) {
-    fail() << "cannot: no conversation " << echo(conversation) << "\n";
+    if (tooLong("text", text)) return;
+    if (conversation == "me") conversation = singleChat(*messaging_, who, me, refused);
+    message.msgType = kMessageTypeText;
+    message.msgBody = text;
+  } else if (verb == "voice") {
+    // The development server's own voice message, "hello.amr", as the peer's phone would have uploaded it.
+    words >> conversation;
+    const std::string server = server_ ? server_->baseUrl() : options_.serverUrl.value_or("");
+    if (conversation.empty() || !rest(words).empty() || server.empty()) {
+      fail() << kPeerUsage;
+      return;
+    }
+    if (conversation == "me") conversation = singleChat(*messaging_, who, me, refused);
+    message.msgType = kMessageTypeVoice;
+    message.voiceUrl = server + "/files/chat/hello.amr";
+    message.voiceDuration = "4";
+    message.fileName = message.msgId;
+  } else if (verb == "friend") {
+    std::string state;
+    words >> state;
+    const std::string greeting = rest(words);
+    const std::vector<std::string> states = {kFriendStatusRequest, kFriendStatusAccepted, kFriendStatusRefused,
+                                             kFriendStatusRemoved};
+    if (std::find(states.begin(), states.end(), state) == states.end()) {
+      fail() << kPeerUsage;
+      return;
+    }
+    if (tooLong("greeting", greeting)) return;
+    // The server hears of it first, as from the peer's phone, so the lists the app reloads agree with the inbox.
+    if (server_) {
+      if (auto refusal = server_->actOnFriendship(who, me, friendAction(state))) {
+        fail() << "cannot: the development server refuses it: " << *refusal
+               << (state == kFriendStatusAccepted || state == kFriendStatusRefused
+                       ? " (a peer answers a request the logged-in user sent: 加好友 on the user's card)\n"
+                       : "\n");
+        return;
+      }
+    }
+    conversation = singleChat(*messaging_, who, me, refused);
+    message.msgType = kMessageTypeFriend;
+    message.friendStatus = state;
+    if (!greeting.empty()) message.msgBody = greeting;
+  } else {
+    fail() << kPeerUsage;
     return;
   }
-  out_ << (who == "system" ? std::string("the service") : echo(who)) << " sent in " << echo(conversation) << "\n";
+  if (conversation.empty()) {
+    fail() << "cannot: the single chat is not made: " << echo(refused.description) << "\n";
+    return;
+  }
+  message.convId = conversation;
+  message.sendTime = "";
+  const std::string envelope = ChatMessageEnvelope::getFinalMessage(message);
+  if (!messaging_->deliverMessage(conversation, who, envelope, &refused)) {
+    if (!refused.description.empty()) {
+      fail() << "cannot: the message is not sent: " << echo(refused.description) << "\n";
+    } else {
+      fail() << "cannot: no conversation " << echo(conversation) << "\n";
+    }
+    return;
+  }
+  out_ << echo(who) << " sent in " << echo(conversation) << "\n";
   wait(1.0);
   printScreen();
 }

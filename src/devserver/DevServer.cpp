@@ -12,6 +12,7 @@
 #include "devserver/BoundedServer.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
+#include "devserver/KeptMessaging.h"
 #include "platform/json/JsonParse.h"
 #include "platform/settings/Settings.h"
 

@@ -40,9 +40,10 @@ class DevServer {
   // The messaging service that the server's notices go out on (a second login of an account tells the first
   // that it has been logged in elsewhere), whose rooms the rooms' logs are read from, and whose friend requests
   // the server records as its own. With a data directory its conversations are kept there too
-  // ("messaging.json": ids, members, attributes, muting, the rooms' newest messages): what the directory kept is
-  // put back into the service once the server has started (before the owner adds its own), and every change is
-  // written as it comes. Any thread.
+  // ("messaging.json" and its journal: ids, members, attributes, muting, the rooms' newest messages): what the
+  // directory kept is put back into the service once the server has started (before the owner adds its own), and
+  // every change is written down before it is made, one the kept bounds cannot take refused to whoever made it.
+  // Any thread.
   void setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging);
 
   // What clients may make the server hold (ConnectionBounds' defaults unless set). Before start().

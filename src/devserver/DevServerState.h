@@ -15,7 +15,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "devserver/ChatFileStore.h"
@@ -186,7 +185,7 @@ std::optional<platform::Json> readKeptFile(const ServerState& state, const char*
 inline constexpr size_t kMaxKeptFileBytes = size_t{4} << 20;
 // Writes a kept file whole; nothing without a data directory. A writer writes only what its reader takes back
 // (KeptFields.h): a file past kMaxKeptFileBytes is not written, the last good one staying, with a console line, and
-// false is answered, so that the change that would have made it can be refused.
+// false is answered, so that the change that would have made it can be refused; so is one that could not be written.
 bool writeKeptFile(const ServerState& state, const char* name, const platform::Json& content);
 bool writeKeptText(const ServerState& state, const char* name, const std::string& text);
 // Says on the console why a kept file is not written, the last good one staying: false.
@@ -239,29 +238,6 @@ inline constexpr size_t kMaxAccounts = 1000;
 // The uploaded avatars.
 void addAvatarRoutes(RouteTable& server, ServerState& state);
 
-// The messaging service's conversations, kept in the data directory (KeptMessaging.cpp): made when the server has
-// a service, it puts back what the file holds and then hears each change of the service, writing the file on a
-// thread of its own (none without a data directory); it also tells the server of the friend requests sent on the
-// service (noteFriendRequestSent). Gone (its last write done) before the server stops.
-class KeptMessaging {
- public:
-  KeptMessaging(ServerState& state, std::shared_ptr<platform::im::InProcessImService> messaging);
-  ~KeptMessaging();
-  KeptMessaging(const KeptMessaging&) = delete;
-  KeptMessaging& operator=(const KeptMessaging&) = delete;
-
- private:
-  struct Shared;
-  void writeWhenChanged();
-
-  ServerState& state_;
-  // The server's address, which the messages' own addresses are kept without.
-  const std::string base_;
-  std::shared_ptr<platform::im::InProcessImService> messaging_;
-  std::shared_ptr<Shared> shared_;
-  std::thread writer_;
-};
-
 // The route tables, one per server kind.
 void addRouterRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
 void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
@@ -300,6 +276,9 @@ void addDemoRooms(platform::Json& world);
 // method.
 std::optional<platform::Json> answerRooms(ServerState& state, const httplib::Request& request,
                                           const std::string& method, const platform::Json& fields);
+// The router method of a conversation's latest messages ("tarka.velmo.chat.log.get"); none for any other method.
+std::optional<platform::Json> answerChatLog(ServerState& state, const httplib::Request& request,
+                                            const std::string& method, const platform::Json& fields);
 // The merchant web site's pages.
 void addPageRoutes(RouteTable& server, ServerState& state);
 // The demo data's pictures.

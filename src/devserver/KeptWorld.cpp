@@ -155,7 +155,10 @@ bool writeKeptText(const ServerState& state, const char* name, const std::string
   if (state.dataDirectory.empty()) return true;
   if (text.size() > kMaxKeptFileBytes) return refuseKeptFile(name, "it would pass the size its reader takes");
   makeDataDirectory(state);
-  platform::fs::writeFileAtomically(state.dataDirectory / name, text);
+  // A file that could not be written is not kept: the change that would have made it is not confirmed.
+  if (!platform::fs::writeFileAtomically(state.dataDirectory / name, text)) {
+    return refuseKeptFile(name, "it could not be written");
+  }
   return true;
 }
 

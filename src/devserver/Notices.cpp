@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "core/chat/ChatConstants.h"
 #include "core/chat/ChatMessageEnvelope.h"
@@ -34,6 +35,18 @@ std::string logoutNoticeEnvelope(const std::string& from, const std::string& to,
 
 std::string noticeConversationId(const std::string& userId) { return "notice-" + userId; }
 
+bool isNoticeConversation(std::string_view conversationId) { return conversationId.starts_with("notice-"); }
+
+bool tellLoggedInElsewhere(platform::im::InProcessImService& messaging, const std::string& sender,
+                           const std::string& userId, const std::string& token) {
+  const std::string conversation = noticeConversationId(userId);
+  // Made on the first notice; afterwards the id is taken and the call changes nothing. The service's keeper keeps
+  // none: it is made again with the next notice.
+  messaging.createConversationWithId(conversation, "", {sender, userId},
+                                     platform::Json{{kConversationAttributeType, kConversationTypeSingleChat}}, sender);
+  return messaging.tellWithoutKeeping(conversation, sender, logoutNoticeEnvelope(sender, userId, token));
+}
+
 void sendLogoutNotice(ServerState& state, const std::string& userId, const std::string& token) {
   std::shared_ptr<platform::im::InProcessImService> messaging;
   std::string sender;
@@ -43,12 +56,7 @@ void sendLogoutNotice(ServerState& state, const std::string& userId, const std::
     sender = state.systemSender;
   }
   if (!messaging || sender.empty() || userId.empty()) return;
-  const std::string conversation = noticeConversationId(userId);
-  // Made on the first notice; afterwards the id is taken and the call changes nothing.
-  messaging->createConversationWithId(conversation, "", {sender, userId},
-                                      platform::Json{{kConversationAttributeType, kConversationTypeSingleChat}},
-                                      sender);
-  messaging->deliverMessage(conversation, sender, logoutNoticeEnvelope(sender, userId, token));
+  tellLoggedInElsewhere(*messaging, sender, userId, token);
 }
 
 }  // namespace devserver

@@ -9,12 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/chat/ChatMessageEnvelope.h"
 #include "core/network/RequestSignature.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
 #include "devserver/KeptFields.h"
-#include "platform/im/InProcessImService.h"
 #include "platform/location/GeoDistance.h"
 
 namespace devserver {
@@ -269,50 +267,6 @@ Json hotChatStores(ServerState& state, const Json& fields) {
   return success({{"count", count}, {"dtoList", list}});
 }
 
-// The latest `limit` messages the messaging service holds of a room, oldest first: what the room itself shows.
-// A message whose envelope names another sender than the one the service knows is left out, as the room leaves it.
-Json heldRoomLog(const platform::im::ImConversationRecord& room, size_t limit) {
-  std::vector<Json> newestFirst;
-  for (auto message = room.messages.rbegin(); message != room.messages.rend() && newestFirst.size() < limit;
-       ++message) {
-    const DBMessageModel said = ChatMessageEnvelope::messageWithEnvelope(message->content);
-    if (message->clientId.empty() || said.senderId != message->clientId) continue;
-    newestFirst.push_back({{"msgId", said.msgId.value_or(message->messageId)},
-                           {"from", message->clientId},
-                           {"data", message->content},
-                           {"timestamp", std::to_string(message->sendTimestamp)}});
-  }
-  return Json(std::vector<Json>(newestFirst.rbegin(), newestFirst.rend()));
-}
-
-// A room's latest messages, oldest first, each as the envelope its sender's app wrote: the room's messages on the
-// messaging service, so that the business tab's strip and the room show one room; a server without the service
-// (or a room it does not hold) answers from the world's first history.
-Json chatLog(ServerState& state, const Json& fields) {
-  const std::string room = fieldText(fields, "convId");
-  if (room.empty()) return routerFailure("PARAM_MISSING", "缺少参数convId");
-  const long limit = std::strtol(fieldText(fields, "limitNum").c_str(), nullptr, 10);
-  if (limit <= 0) return routerFailure("PARAM_INVALID", "limitNum必须为正数");
-  std::lock_guard lock(state.mutex);
-  if (state.messaging) {
-    if (auto held = state.messaging->conversation(room)) {
-      return success({{"chatLogList", heldRoomLog(*held, static_cast<size_t>(limit))}});
-    }
-  }
-  const Json& logs = state.world["chatLogs"];
-  const Json said = logs.contains(room) ? logs[room] : Json::array();
-  const size_t from = said.size() > static_cast<size_t>(limit) ? said.size() - static_cast<size_t>(limit) : 0;
-  Json entries = Json::array();
-  for (size_t i = from; i < said.size(); ++i) {
-    const Json& m = said[i];
-    entries.push_back({{"msgId", m.value("id", "")},
-                       {"from", m.value("from", "")},
-                       {"data", DemoData::roomMessageEnvelope(m, room)},
-                       {"timestamp", std::to_string(DemoData::historyStamp(m).milliseconds)}});
-  }
-  return success({{"chatLogList", entries}});
-}
-
 Json answer(ServerState& state, const std::string& method, const Json& fields) {
   if (method == "tarka.velmo.user.login") return login(state, fields);
   if (method == "tarka.velmo.sms.code.send") return sendCode(state, fields);
@@ -320,7 +274,6 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
   if (method == "tarka.velmo.user.register") return registerAccount(state, fields);
   if (method == "tarka.velmo.user.password.reset") return resetPassword(state, fields);
   if (method == "tarka.velmo.chat.group.hot.get") return hotChatStores(state, fields);
-  if (method == "tarka.velmo.chat.log.get") return chatLog(state, fields);
   if (method == "tarka.user.velmo.update") return success();
   if (method == "tarka.user.velmo.usercode.find" || method == "tarka.user.velmo.setpw.update") {
     return success({{"sellerInfoList", Json::array()}});
@@ -361,6 +314,7 @@ void addRouterRoutes(RouteTable& server, ServerState& state, const ServerKeys& k
                 if (auto reply = answerFriends(state, request, method, fields)) return replyJson(response, *reply);
                 if (auto reply = answerChatFiles(state, request, method)) return replyJson(response, *reply);
                 if (auto reply = answerRooms(state, request, method, fields)) return replyJson(response, *reply);
+                if (auto reply = answerChatLog(state, request, method, fields)) return replyJson(response, *reply);
                 if (auto reply = answerHotChats(state, method, fields)) return replyJson(response, *reply);
                 replyJson(response, answer(state, method, fields));
               });

@@ -571,9 +571,7 @@ TEST_F(DevServerTest, ASecondLoginTellsThePhonesOfTheFirstThatTheyWereLoggedInEl
   {
     velmo_test::TestProcess otherPhone;
     auto in = otherPhone.enter();
-    registerCoreReplyModels();
-    for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
-    NetworkStatus::set(NetworkStatus::kWiFi);
+    velmo_test::pointAppAt(server);
     second = login(otherPhone);
   }
   ASSERT_TRUE(app.runUntil([&] { return !heard.messages.empty(); }));

@@ -53,7 +53,8 @@ std::string envelope(const std::string& id, const char* type, const std::string&
 
 // A room's messages name the server's avatar and an uploaded photo at its address: the file keeps them without the
 // port, and the next run, on another port, hands them out at its own. What a peer wrote, the server's address
-// included, and an address elsewhere stay as they came.
+// included, and an address elsewhere stay as they came, the server's own address with a digit more (another port)
+// too.
 TEST_F(KeptOriginsTest, TheRoomsOwnAddressesFollowTheServerToItsNextPort) {
   auto messaging = platform::im::InProcessImService::create();
   ASSERT_TRUE(nextRunWith(messaging));
@@ -64,6 +65,10 @@ TEST_F(KeptOriginsTest, TheRoomsOwnAddressesFollowTheServerToItsNextPort) {
       "g-7", "u-2002", envelope("m-1", "image/*", was + "/avatar/u-2002/1.jpg", was + "/files/chat/u-2002-1.jpg", "")));
   ASSERT_TRUE(messaging->deliverMessage("g-7", "u-2002",
                                         envelope("m-2", "text/plain", "http://127.0.0.1:1/img/a.png", "", words)));
+  const std::string anotherPort = was + "1";
+  ASSERT_TRUE(messaging->deliverMessage(
+      "g-7", "u-2002",
+      envelope("m-3", "image/*", anotherPort + "/avatar/u-2002/1.jpg", anotherPort + "/files/chat/u-2002-1.jpg", "")));
   const int port = server->port();
   server.reset();
   velmo_test::HeldPort oldPort(port);
@@ -78,13 +83,16 @@ TEST_F(KeptOriginsTest, TheRoomsOwnAddressesFollowTheServerToItsNextPort) {
   ASSERT_NE(now, was);
   const auto room = next->conversation("g-7");
   ASSERT_TRUE(room);
-  ASSERT_EQ(room->messages.size(), 2u);
+  ASSERT_EQ(room->messages.size(), 3u);
   const DBMessageModel photo = ChatMessageEnvelope::messageWithEnvelope(room->messages[0].content);
   EXPECT_EQ(photo.senderLogo, now + "/avatar/u-2002/1.jpg");
   EXPECT_EQ(photo.imageUrl, now + "/files/chat/u-2002-1.jpg");
   const DBMessageModel text = ChatMessageEnvelope::messageWithEnvelope(room->messages[1].content);
   EXPECT_EQ(text.senderLogo, "http://127.0.0.1:1/img/a.png");
   EXPECT_EQ(text.msgBody, words);
+  const DBMessageModel elsewhere = ChatMessageEnvelope::messageWithEnvelope(room->messages[2].content);
+  EXPECT_EQ(elsewhere.senderLogo, anotherPort + "/avatar/u-2002/1.jpg");
+  EXPECT_EQ(elsewhere.imageUrl, anotherPort + "/files/chat/u-2002-1.jpg");
   EXPECT_FALSE(oldPort.reached());
 }
 

@@ -18,12 +18,14 @@
 
 namespace velmo_test {
 
-std::string configuredReplyBody(TestProcess& app, std::string_view type, const platform::Json& parameters) {
+std::string configuredReplyBody(TestProcess& app, std::string_view type, const platform::Json& parameters,
+                                const std::string& token) {
   auto prepared = HttpServiceWrapper::instance().prepareRequest(type, parameters);
   if (!prepared) {
     ADD_FAILURE() << type << " has no entry";
     return {};
   }
+  if (!token.empty()) prepared->request.headers.set("Authorization", token);
   platform::net::HttpClient client;
   std::optional<std::string> body;
   client.send(std::move(prepared->request),
@@ -44,11 +46,15 @@ std::string routerRefusal(const platform::Json& reply) {
   return errors.empty() ? std::string("?") : errors[0].value("errorDes", "?");
 }
 
-DevServerRoutesTest::DevServerRoutesTest() {
+void pointAppAt(const devserver::DevServer& server) {
   registerCoreReplyModels();
-  EXPECT_TRUE(server.start());
   for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
   NetworkStatus::set(NetworkStatus::kWiFi);
+}
+
+DevServerRoutesTest::DevServerRoutesTest() {
+  EXPECT_TRUE(server.start());
+  pointAppAt(server);
 }
 
 DevServerRoutesTest::~DevServerRoutesTest() { AppDataService::instance().setToken(std::nullopt); }

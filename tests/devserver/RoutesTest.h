@@ -11,13 +11,17 @@
 
 namespace velmo_test {
 
-// The reply body to a configured request as the app prepares (and, for the router, signs) it; empty when the
-// request has no entry (a test failure) or no reply came.
-std::string configuredReplyBody(TestProcess& app, std::string_view type, const platform::Json& parameters);
+// The reply body to a configured request as the app prepares (and, for the router, signs) it, with `token` as the
+// login token its "Authorization" names when one is given; empty when the request has no entry (a test failure) or
+// no reply came.
+std::string configuredReplyBody(TestProcess& app, std::string_view type, const platform::Json& parameters,
+                                const std::string& token = {});
 // The same reply read as JSON; null when it is not JSON.
 platform::Json configuredReplyJson(TestProcess& app, std::string_view type, const platform::Json& parameters);
 // The refusal's words of a router reply: empty for a success, "(no reply)" for anything but an object.
 std::string routerRefusal(const platform::Json& reply);
+// Points the app of the current Process at the server, on WiFi: another phone's, for a test that holds two.
+void pointAppAt(const devserver::DevServer& server);
 
 class DevServerRoutesTest : public ProcessTest {
  protected:

@@ -21,6 +21,9 @@ ImError ImError::make(long code) {
     case im_error::kNotMember:
       error.description = "Only members of the conversation may do this.";
       break;
+    case im_error::kNotKept:
+      error.description = "The messaging service cannot keep this.";
+      break;
     default:
       error.description = "The messaging service failed.";
       break;

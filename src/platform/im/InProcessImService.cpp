@@ -18,8 +18,9 @@ InProcessImService::~InProcessImService() = default;
 std::shared_ptr<ImClient> InProcessImService::createClient() { return InProcessImClient::make(state_); }
 
 std::string InProcessImService::createConversation(const std::string& name, const std::vector<std::string>& members,
-                                                   const Json& attributes, const std::string& creator) {
-  return state_->addConversation(name, members, attributes, creator);
+                                                   const Json& attributes, const std::string& creator,
+                                                   ImError* refusal) {
+  return state_->addConversation(name, members, attributes, creator, refusal);
 }
 
 bool InProcessImService::createConversationWithId(const std::string& conversationId, const std::string& name,
@@ -61,6 +62,10 @@ void InProcessImService::setChangeObserver(std::function<void(const ImMessage* s
   state_->setChangeObserver(std::move(observer));
 }
 
+void InProcessImService::setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding) {
+  state_->setKeeper(std::move(keeper), holding);
+}
+
 void InProcessImService::dropConnection(const std::string& clientId) { state_->dropConnection(clientId); }
 
 void InProcessImService::restoreConnection(const std::string& clientId) { state_->restoreConnection(clientId); }
@@ -70,9 +75,14 @@ void InProcessImService::failNextOperation(ImError error, const std::string& cli
 }
 
 std::optional<ImMessage> InProcessImService::deliverMessage(const std::string& conversationId,
-                                                            const std::string& fromClientId,
-                                                            const std::string& content) {
-  return state_->deliverMessage(conversationId, fromClientId, content);
+                                                            const std::string& fromClientId, const std::string& content,
+                                                            ImError* refusal) {
+  return state_->deliverMessage(conversationId, fromClientId, content, refusal);
+}
+
+bool InProcessImService::tellWithoutKeeping(const std::string& conversationId, const std::string& fromClientId,
+                                            const std::string& content) {
+  return state_->tellWithoutKeeping(conversationId, fromClientId, content);
 }
 
 }  // namespace platform::im

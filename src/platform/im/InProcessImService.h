@@ -34,16 +34,17 @@ class InProcessImService final : public ImService {
   std::shared_ptr<ImClient> createClient() override;
 
   // Conversations made on the service's side (groups and hot-chat rooms): returns the new id. Members that are
-  // online are told they were invited by `creator` (which may be empty).
+  // online are told they were invited by `creator` (which may be empty). Empty, and nothing made, when the keeper
+  // refuses it (its error in `refusal` when one is given).
   std::string createConversation(const std::string& name, const std::vector<std::string>& members,
-                                 const Json& attributes, const std::string& creator = {});
+                                 const Json& attributes, const std::string& creator = {}, ImError* refusal = nullptr);
   // The same under an id of the owner's choosing (a room the owner's other services already name); false, and
-  // nothing made, when the id is empty or a conversation has it.
+  // nothing made, when the id is empty, a conversation has it or the keeper refuses it.
   bool createConversationWithId(const std::string& conversationId, const std::string& name,
                                 const std::vector<std::string>& members, const Json& attributes,
                                 const std::string& creator = {});
-  // False when there is no such conversation. Added members hear they were invited, removed ones that they
-  // were kicked, the other members of the change.
+  // False when there is no such conversation or the keeper refuses the change. Added members hear they were
+  // invited, removed ones that they were kicked, the other members of the change.
   bool addMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
                   const std::string& byClientId);
   bool removeMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
@@ -68,6 +69,18 @@ class InProcessImService final : public ImService {
   // lock, with the message when one was sent (null otherwise). It may read the service but should be brief; one
   // at a time (an empty function stops it).
   void setChangeObserver(std::function<void(const ImMessage* sent)> observer);
+  // Asked about every change to the conversations before it is made (a conversation made, members joining or
+  // leaving, a name or attributes, a muting, a message sent or delivered by the owner), under the service's lock,
+  // on the thread making it, so that the owner can keep each change before anyone hears of it: `conversation` as
+  // it will stand (its messages aside) and, for a message, the message with its id and time. An error refuses the
+  // change: it is not made, and the client's completion (or the owner's call) reports the error. What is told
+  // without keeping (tellWithoutKeeping) is not asked about. It must not call back into the service.
+  using Keeper =
+      std::function<std::optional<ImError>(const ImConversationRecord& conversation, const ImMessage* message)>;
+  // Sets the keeper (an empty one stops it); `holding` is first handed every conversation the service holds,
+  // oldest first, under the same lock, so that no change comes between what it was handed and the first the keeper
+  // is asked about. Once the call returns, the keeper it replaced is asked nothing more.
+  void setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding = {});
 
   // Test controls.
   // The clients open under `clientId` lose their connection (status paused) until it is restored; opening
@@ -78,9 +91,16 @@ class InProcessImService final : public ImService {
   // The next operation of a client open under `clientId` (of any client when it is empty) fails with `error`.
   void failNextOperation(ImError error, const std::string& clientId = {});
   // A message sent in the conversation as `fromClientId`, whether or not such a client is open: every online
-  // member hears it. None when there is no such conversation.
+  // member hears it. None when there is no such conversation, or when the keeper refuses it (its error in
+  // `refusal` when one is given).
   std::optional<ImMessage> deliverMessage(const std::string& conversationId, const std::string& fromClientId,
-                                          const std::string& content);
+                                          const std::string& content, ImError* refusal = nullptr);
+  // A message told to the conversation's members as `fromClientId` and kept nowhere: the members open now hear it
+  // (those whose connection is down when it comes back), and nothing else ever does: no history, no member who
+  // joins later, no keeper. For what only its members' phones may read once (a notice carrying a secret). False
+  // when there is no such conversation.
+  bool tellWithoutKeeping(const std::string& conversationId, const std::string& fromClientId,
+                          const std::string& content);
 
  private:
   InProcessImService();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include "platform/im/ImClientDelegate.h"
 #include "platform/im/ImConversationQuery.h"
@@ -95,6 +96,18 @@ bool matches(const ImConversationRecord& conversation, const ImConversationQuery
 
 int64_t millisecondsNow() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(currentWallTime().time_since_epoch()).count();
+}
+
+// A conversation as a change will leave it, its messages aside: what the keeper is shown before the change is made.
+ImConversationRecord withoutMessages(const ImConversationRecord& conversation) {
+  ImConversationRecord copy;
+  copy.conversationId = conversation.conversationId;
+  copy.name = conversation.name;
+  copy.creator = conversation.creator;
+  copy.members = conversation.members;
+  copy.attributes = conversation.attributes;
+  copy.mutedBy = conversation.mutedBy;
+  return copy;
 }
 
 bool isConnected(ImClientStatus status) { return status == ImClientStatus::Opened; }
@@ -304,16 +317,35 @@ void InProcessImState::announceRemovedLocked(const ImConversationRecord& convers
   }
 }
 
+std::optional<ImError> InProcessImState::keptLocked(const ImConversationRecord& conversation,
+                                                    const ImMessage* message) {
+  if (!keeper_) return std::nullopt;
+  return keeper_(conversation, message);
+}
+
+ImMessage InProcessImState::newMessageLocked(const std::string& conversationId, const std::string& fromClientId,
+                                             const std::string& content) {
+  ImMessage made;
+  made.content = content;
+  made.messageId = nextIdLocked();
+  made.clientId = fromClientId;
+  made.conversationId = conversationId;
+  made.sendTimestamp = millisecondsNow();
+  return made;
+}
+
 std::string InProcessImState::addConversationLocked(const std::string& name, const std::vector<std::string>& members,
                                                     const Json& attributes, const std::string& creator,
                                                     std::optional<ClientKey> actor, Outcome& outcome,
-                                                    std::string conversationId) {
+                                                    std::optional<ImError>& refusal, std::string conversationId) {
   ImConversationRecord conversation;
   conversation.conversationId = conversationId.empty() ? nextIdLocked() : std::move(conversationId);
   conversation.name = name;
   conversation.creator = creator;
   conversation.members = uniqueIds(members);
   if (attributes.is_object()) conversation.attributes = attributes;
+  refusal = keptLocked(conversation);
+  if (refusal) return {};
   conversationIndex_.emplace(conversation.conversationId, conversations_.size());
   conversations_.push_back(std::move(conversation));
   outcome.changed = true;
@@ -423,7 +455,12 @@ void InProcessImState::createConversation(ClientKey key, const std::string& name
     }
     std::vector<std::string> members{record.clientId};
     members.insert(members.end(), clientIds.begin(), clientIds.end());
-    const std::string id = addConversationLocked(name, members, attributes, record.clientId, key, outcome);
+    std::optional<ImError> refusal;
+    const std::string id = addConversationLocked(name, members, attributes, record.clientId, key, outcome, refusal);
+    if (refusal) {
+      outcome.completion = failing(callback, *refusal);
+      return;
+    }
     outcome.completion = [callback, conversation = handle(key, id)] {
       if (callback) callback(conversation, std::nullopt);
     };
@@ -464,7 +501,22 @@ void InProcessImState::changeMembership(ClientKey key, const std::string& conver
             }
             const std::string& self = record.clientId;
             const bool member = contains(conversation->members, self);
-            if (change == Membership::Join && !member) {
+            if (member == (change == Membership::Join)) {
+              outcome.completion = succeeding(callback);
+              return;
+            }
+            ImConversationRecord after = withoutMessages(*conversation);
+            if (change == Membership::Join) {
+              after.members.push_back(self);
+            } else {
+              std::erase(after.members, self);
+              after.mutedBy.erase(self);
+            }
+            if (auto refusal = keptLocked(after)) {
+              outcome.completion = failing(callback, *refusal);
+              return;
+            }
+            if (change == Membership::Join) {
               conversation->members.push_back(self);
               announceAddedLocked(*conversation, {self}, self, key, outcome);
               // The new member hears what was said lately, as a room service hands a joining member the room's
@@ -475,7 +527,7 @@ void InProcessImState::changeMembership(ClientKey key, const std::string& conver
                 outcome.posts.emplace_back(record.loop, messageTask(key, record, said[i]));
               }
               outcome.changed = true;
-            } else if (change == Membership::Quit && member) {
+            } else {
               std::erase(conversation->members, self);
               conversation->mutedBy.erase(self);
               announceRemovedLocked(*conversation, {self}, self, key, outcome);
@@ -493,12 +545,21 @@ void InProcessImState::changeMuting(ClientKey key, const std::string& conversati
       outcome.completion = failing(callback, *error);
       return;
     }
-    if (change == Muting::Mute) {
-      conversation->mutedBy.insert(record.clientId);
-    } else {
-      conversation->mutedBy.erase(record.clientId);
+    const bool muted = conversation->mutedBy.count(record.clientId) != 0;
+    if (muted != (change == Muting::Mute)) {
+      ImConversationRecord after = withoutMessages(*conversation);
+      if (change == Muting::Mute) {
+        after.mutedBy.insert(record.clientId);
+      } else {
+        after.mutedBy.erase(record.clientId);
+      }
+      if (auto refusal = keptLocked(after)) {
+        outcome.completion = failing(callback, *refusal);
+        return;
+      }
+      conversation->mutedBy = std::move(after.mutedBy);
+      outcome.changed = true;
     }
-    outcome.changed = true;
     outcome.completion = succeeding(callback);
   });
 }
@@ -519,8 +580,15 @@ void InProcessImState::update(ClientKey key, const std::string& conversationId, 
       outcome.completion = failing(callback, ImError::make(im_error::kInvalidArgument));
       return;
     }
-    if (name != changes.end()) conversation->name = name->get<std::string>();
-    if (attributes != changes.end()) conversation->attributes = *attributes;
+    ImConversationRecord after = withoutMessages(*conversation);
+    if (name != changes.end()) after.name = name->get<std::string>();
+    if (attributes != changes.end()) after.attributes = *attributes;
+    if (auto refusal = keptLocked(after)) {
+      outcome.completion = failing(callback, *refusal);
+      return;
+    }
+    conversation->name = std::move(after.name);
+    conversation->attributes = std::move(after.attributes);
     outcome.changed = true;
     outcome.completion = succeeding(callback);
   });
@@ -535,12 +603,11 @@ void InProcessImState::send(ClientKey key, const std::string& conversationId, co
               outcome.completion = failing(callback, *error);
               return;
             }
-            ImMessage sent;
-            sent.content = message.content;
-            sent.messageId = nextIdLocked();
-            sent.clientId = record.clientId;
-            sent.conversationId = conversationId;
-            sent.sendTimestamp = millisecondsNow();
+            ImMessage sent = newMessageLocked(conversationId, record.clientId, message.content);
+            if (auto refusal = keptLocked(*conversation, &sent)) {
+              outcome.completion = failing(callback, *refusal);
+              return;
+            }
             conversation->messages.push_back(sent);
             deliverLocked(*conversation, sent, key, outcome);
             outcome.changed = true;
@@ -638,12 +705,17 @@ void InProcessImState::failNextOperation(ImError error, std::string clientId) {
 }
 
 std::string InProcessImState::addConversation(const std::string& name, const std::vector<std::string>& members,
-                                              const Json& attributes, const std::string& creator) {
+                                              const Json& attributes, const std::string& creator, ImError* refusal) {
   Outcome outcome;
   std::string id;
   {
     std::lock_guard lock(mutex_);
-    id = addConversationLocked(name, members, attributes, creator, std::nullopt, outcome);
+    std::optional<ImError> refused;
+    id = addConversationLocked(name, members, attributes, creator, std::nullopt, outcome, refused);
+    if (refused) {
+      if (refusal) *refusal = std::move(*refused);
+      return {};
+    }
   }
   finish(outcome);
   return id;
@@ -657,7 +729,9 @@ bool InProcessImState::addConversationWithId(const std::string& conversationId, 
   {
     std::lock_guard lock(mutex_);
     if (conversationIndex_.count(conversationId) != 0) return false;
-    addConversationLocked(name, members, attributes, creator, std::nullopt, outcome, conversationId);
+    std::optional<ImError> refused;
+    addConversationLocked(name, members, attributes, creator, std::nullopt, outcome, refused, conversationId);
+    if (refused) return false;
   }
   finish(outcome);
   return true;
@@ -672,9 +746,13 @@ bool InProcessImState::addMembers(const std::string& conversationId, const std::
     if (!conversation) return false;
     std::vector<std::string> added;
     for (const auto& id : uniqueIds(clientIds)) {
-      if (contains(conversation->members, id)) continue;
-      conversation->members.push_back(id);
-      added.push_back(id);
+      if (!contains(conversation->members, id)) added.push_back(id);
+    }
+    if (!added.empty()) {
+      ImConversationRecord after = withoutMessages(*conversation);
+      after.members.insert(after.members.end(), added.begin(), added.end());
+      if (keptLocked(after)) return false;
+      conversation->members = std::move(after.members);
     }
     outcome.changed = !added.empty();
     announceAddedLocked(*conversation, added, byClientId, std::nullopt, outcome);
@@ -691,11 +769,17 @@ bool InProcessImState::removeMembers(const std::string& conversationId, const st
     ImConversationRecord* conversation = findLocked(conversationId);
     if (!conversation) return false;
     std::vector<std::string> removed;
+    ImConversationRecord after = withoutMessages(*conversation);
     for (const auto& id : uniqueIds(clientIds)) {
-      if (!contains(conversation->members, id)) continue;
-      std::erase(conversation->members, id);
-      conversation->mutedBy.erase(id);
+      if (!contains(after.members, id)) continue;
+      std::erase(after.members, id);
+      after.mutedBy.erase(id);
       removed.push_back(id);
+    }
+    if (!removed.empty()) {
+      if (keptLocked(after)) return false;
+      conversation->members = std::move(after.members);
+      conversation->mutedBy = std::move(after.mutedBy);
     }
     outcome.changed = !removed.empty();
     announceRemovedLocked(*conversation, removed, byClientId, std::nullopt, outcome);
@@ -705,18 +789,19 @@ bool InProcessImState::removeMembers(const std::string& conversationId, const st
 }
 
 std::optional<ImMessage> InProcessImState::deliverMessage(const std::string& conversationId,
-                                                          const std::string& fromClientId, const std::string& content) {
+                                                          const std::string& fromClientId, const std::string& content,
+                                                          ImError* refusal) {
   Outcome outcome;
   ImMessage sent;
   {
     std::lock_guard lock(mutex_);
     ImConversationRecord* conversation = findLocked(conversationId);
     if (!conversation) return std::nullopt;
-    sent.content = content;
-    sent.messageId = nextIdLocked();
-    sent.clientId = fromClientId;
-    sent.conversationId = conversationId;
-    sent.sendTimestamp = millisecondsNow();
+    sent = newMessageLocked(conversationId, fromClientId, content);
+    if (auto refused = keptLocked(*conversation, &sent)) {
+      if (refusal) *refusal = std::move(*refused);
+      return std::nullopt;
+    }
     conversation->messages.push_back(sent);
     deliverLocked(*conversation, sent, std::nullopt, outcome);
     outcome.changed = true;
@@ -724,6 +809,20 @@ std::optional<ImMessage> InProcessImState::deliverMessage(const std::string& con
   }
   finish(outcome);
   return sent;
+}
+
+bool InProcessImState::tellWithoutKeeping(const std::string& conversationId, const std::string& fromClientId,
+                                          const std::string& content) {
+  Outcome outcome;
+  {
+    std::lock_guard lock(mutex_);
+    const ImConversationRecord* conversation = findLocked(conversationId);
+    if (!conversation) return false;
+    // Not in the conversation, and no change of it: only the members' clients ever hold it.
+    deliverLocked(*conversation, newMessageLocked(conversationId, fromClientId, content), std::nullopt, outcome);
+  }
+  finish(outcome);
+  return true;
 }
 
 size_t InProcessImState::restoreConversations(std::vector<ImConversationRecord> kept) {
@@ -752,6 +851,15 @@ void InProcessImState::setChangeObserver(std::function<void(const ImMessage* sen
   std::lock_guard lock(mutex_);
   // Shared, so that each change takes a reference to it rather than a copy of what it holds.
   observer_ = observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr;
+}
+
+void InProcessImState::setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding) {
+  Keeper replaced;  // let go of outside the lock
+  std::lock_guard lock(mutex_);
+  if (holding) {
+    for (const auto& conversation : conversations_) holding(conversation);
+  }
+  replaced = std::exchange(keeper_, std::move(keeper));
 }
 
 }  // namespace platform::im

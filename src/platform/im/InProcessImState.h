@@ -67,8 +67,9 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   void dropConnection(const std::string& clientId);
   void restoreConnection(const std::string& clientId);
   void failNextOperation(ImError error, std::string clientId);
+  // Empty, and `refusal` set when given, when the keeper refuses it.
   std::string addConversation(const std::string& name, const std::vector<std::string>& members, const Json& attributes,
-                              const std::string& creator);
+                              const std::string& creator, ImError* refusal);
   // False when the id is empty or already taken.
   bool addConversationWithId(const std::string& conversationId, const std::string& name,
                              const std::vector<std::string>& members, const Json& attributes,
@@ -78,7 +79,9 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   bool removeMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
                      const std::string& byClientId);
   std::optional<ImMessage> deliverMessage(const std::string& conversationId, const std::string& fromClientId,
-                                          const std::string& content);
+                                          const std::string& content, ImError* refusal);
+  bool tellWithoutKeeping(const std::string& conversationId, const std::string& fromClientId,
+                          const std::string& content);
   // Conversations kept from an earlier run, put back under their ids with nothing announced; one whose id is
   // taken, or that has none, is left out. How many were put back.
   size_t restoreConversations(std::vector<ImConversationRecord> kept);
@@ -88,6 +91,10 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   // Called after each change to the conversations (made, members, name or attributes, muting, a message), on the
   // thread that made it and outside the lock, with the message when one was sent.
   void setChangeObserver(std::function<void(const ImMessage* sent)> observer);
+  // Asked under the lock before each kept change (InProcessImService::setKeeper); `holding` is handed what the
+  // service holds first, under the same lock.
+  using Keeper = std::function<std::optional<ImError>(const ImConversationRecord&, const ImMessage*)>;
+  void setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding);
 
  private:
   struct ClientRecord {
@@ -133,9 +140,16 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
                            const std::string& byClientId, std::optional<ClientKey> actor, Outcome& outcome);
   void announceRemovedLocked(const ImConversationRecord& conversation, const std::vector<std::string>& removed,
                              const std::string& byClientId, std::optional<ClientKey> actor, Outcome& outcome);
+  // The keeper's refusal of a change, none when there is no keeper or it keeps the change: `conversation` as it
+  // will stand, `message` the message sent.
+  std::optional<ImError> keptLocked(const ImConversationRecord& conversation, const ImMessage* message = nullptr);
+  // Empty, with `refusal` set, when the keeper refuses the conversation; nothing is made then.
   std::string addConversationLocked(const std::string& name, const std::vector<std::string>& members,
                                     const Json& attributes, const std::string& creator, std::optional<ClientKey> actor,
-                                    Outcome& outcome, std::string conversationId = {});
+                                    Outcome& outcome, std::optional<ImError>& refusal, std::string conversationId = {});
+  // A message from `fromClientId` made by the service now (its id and time), not yet in the conversation.
+  ImMessage newMessageLocked(const std::string& conversationId, const std::string& fromClientId,
+                             const std::string& content);
 
   mutable std::mutex mutex_;
   ClientKey nextClientKey_ = 1;
@@ -148,6 +162,7 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   uint64_t idCounter_ = 0;
   using Observer = std::function<void(const ImMessage*)>;
   std::shared_ptr<const Observer> observer_;
+  Keeper keeper_;
 };
 
 }  // namespace platform::im

@@ -1,0 +1,90 @@
+#include "devserver/MessagingJournal.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fs/FileManager.h"
+#include "platform/runtime/Console.h"
+
+namespace devserver {
+
+namespace {
+
+constexpr const char* kWhat = "the development server's messaging journal";
+
+}  // namespace
+
+MessagingJournal::MessagingJournal(std::filesystem::path file) : file_(std::move(file)) { open(); }
+
+MessagingJournal::~MessagingJournal() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void MessagingJournal::open() {
+  if (fd_ >= 0) ::close(fd_);
+  size_ = 0;
+  fd_ = platform::fs::openOwnFileForWriting(file_, platform::fs::OwnFileWrite::Append,
+                                            platform::fs::MissingFolders::Make, kWhat);
+  struct stat info {};
+  if (fd_ >= 0 && ::fstat(fd_, &info) == 0) {
+    size_ = static_cast<size_t>(info.st_size);
+  } else if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool MessagingJournal::append(std::string_view line) {
+  if (fd_ < 0 || line.size() > kMaxBytes - std::min(size_, kMaxBytes)) return false;
+  for (size_t written = 0; written < line.size();) {
+    const ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // Nothing of a line that is not whole stays: the next line would be read as part of it.
+      if (written > 0 && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+        platform::consoleLog("%s could not be written or taken back; nothing more is kept until it starts again",
+                             kWhat);
+        ::close(fd_);
+        fd_ = -1;
+      }
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  size_ += line.size();
+  return true;
+}
+
+bool MessagingJournal::restart(std::string_view lines) {
+  if (!platform::fs::writeFileAtomically(file_, lines)) return false;
+  // The descriptor held names the journal that was replaced.
+  open();
+  return fd_ >= 0;
+}
+
+std::vector<std::string> MessagingJournal::read(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  if (platform::fs::setAsideIfNotAFile(file, kWhat)) return lines;
+  std::string bytes;
+  const auto error = platform::fs::readOwnFileWithin(file, kMaxBytes, bytes);
+  if (error == platform::fs::BoundedReadError::TooLarge) {
+    const auto aside = platform::fs::keepDamaged(file);
+    platform::consoleLog("%s is larger than it is written; %s%s", kWhat,
+                         aside ? "kept as " : "could not be moved aside", aside ? aside->filename().c_str() : "");
+  }
+  if (error != platform::fs::BoundedReadError::None) return lines;
+  // Only lines that end: the part after the last newline is an append the program did not finish.
+  for (size_t start = 0, end = bytes.find('\n'); end != std::string::npos;
+       start = end + 1, end = bytes.find('\n', start)) {
+    lines.emplace_back(bytes, start, end - start);
+  }
+  return lines;
+}
+
+}  // namespace devserver

@@ -1,0 +1,49 @@
+// The journal of the kept messaging ("messaging.journal" beside "messaging.json"): each change of the messaging
+// service that is kept is a line appended to it before the change is made, so that a change anyone has heard of is
+// on disk whatever happens to the program next (a kill included); now and then the whole is written into the file
+// and the journal starts again. Internal to the server; used under its keeper's lock.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace devserver {
+
+class MessagingJournal {
+ public:
+  // What a journal holds at most: its reader takes no more, so its writer appends no more (the kept bound).
+  static constexpr size_t kMaxBytes = size_t{4} << 20;
+
+  // The journal at `file`, opened for appending (made owner-only when missing); none is written without a folder.
+  explicit MessagingJournal(std::filesystem::path file);
+  ~MessagingJournal();
+  MessagingJournal(const MessagingJournal&) = delete;
+  MessagingJournal& operator=(const MessagingJournal&) = delete;
+
+  // Appends `line` (one JSON text and its newline) whole, or nothing: false when it would take the journal past
+  // kMaxBytes or could not be written. Once written, a kill of the program loses none of it. After a write that
+  // failed part way and could not be taken back, nothing more is appended until the journal starts again, so that
+  // no line follows a torn one.
+  bool append(std::string_view line);
+  // Starts the journal again holding `lines` alone (what came after the file's last write), written whole, never
+  // half; false, the journal as it was and appended to as before, when it could not.
+  bool restart(std::string_view lines);
+  size_t size() const { return size_; }
+
+  // The whole lines of the journal at `file`, oldest first; a last line the writer had not ended (a kill in the
+  // middle of an append) is left out. None for anything but a regular file within kMaxBytes, which is set aside as
+  // "<name>.damaged" with a console line.
+  static std::vector<std::string> read(const std::filesystem::path& file);
+
+ private:
+  void open();
+
+  std::filesystem::path file_;
+  int fd_ = -1;
+  size_t size_ = 0;
+};
+
+}  // namespace devserver
