@@ -4,6 +4,7 @@
 // keyboard in every picture while it rises.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,42 @@ TEST_F(ProgramKeyboardTest, TheChatBarRidesOnTheRisingKeyboardInEveryPicture) {
     EXPECT_NEAR(barBottom, step.top, 0.01);
     EXPECT_NEAR(keysTop, step.top, 0.01);
   }
+}
+
+// The same on the real clock, as a person sees it: `type`, then pictures as fast as `png` takes them until one shows
+// the keys at rest. In every picture the bar, its top hairline 45 points above the keys and the typed text in it,
+// rides on the keys: the bar starts its move with the keys, and each picture shows both at the one moment it began.
+TEST_F(ProgramKeyboardTest, OnTheRealClockTheChatBarRidesOnTheKeysInEveryPictureOnTheWay) {
+  auto realClock = options();
+  realClock.fast = false;
+  start(realClock);
+  ASSERT_TRUE(waitForScreen("TabBar")) << program->screen();
+  const auto isHairline = [](const ui::Color& c) { return velmo_test::isColour(c, 210, 210, 210, 0); };
+  int onTheWay = 0;
+  // A picture of the keys on their way is taken at once on any machine seen so far; another ride is there for a
+  // machine so busy that its first picture came after the keys' 0.25 s.
+  for (int ride = 0; ride < 5 && onTheWay == 0; ++ride) {
+    SCOPED_TRACE(ride);
+    run("chatkit");
+    run("type #inputBar.text 你好");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (bool resting = false; !resting;) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the keys come to rest";
+      auto shot = picture();
+      ASSERT_TRUE(shot);
+      const auto board = velmo_test::inkBounds(*shot, {0, 64, 2, 504}, isBoard);
+      const double keysTop = board ? board->minY() : 568;
+      SCOPED_TRACE(keysTop);
+      const auto hairline = velmo_test::inkBounds(*shot, {0, 64, 2, 504}, isHairline);
+      ASSERT_TRUE(hairline);
+      EXPECT_NEAR(hairline->minY(), keysTop - 45, 1);
+      EXPECT_GT(pixelsIn(*shot, {40, keysTop - 45, 220, 45}, velmo_test::isDark), 20) << "the typed text shows";
+      if (keysTop > 352.5 && keysTop < 567.5) ++onTheWay;
+      resting = keysTop <= 352.5;
+    }
+    run("back");
+  }
+  EXPECT_GT(onTheWay, 0) << "a picture showed the keys on their way";
 }
 
 }  // namespace

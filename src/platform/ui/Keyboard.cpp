@@ -103,6 +103,9 @@ std::shared_ptr<KeyboardView> Keyboard::keyboardView() const {
 }
 
 void Keyboard::post(const char* willName, const char* didName, Rect from, Rect to) {
+  // The keys and what follows their announcement (the chat's bar) start their move together, on the same clock,
+  // so the followers ride on the keys in real time too, however long the receivers take to begin.
+  const Animator::StartingWith together(Animator::now());
   placeHost(from, to);
   KeyboardInfo info{from, to, kAnimationCurve, kAnimationDuration};
   platform::Process& process = platform::Process::current();
