@@ -246,4 +246,42 @@ TEST_F(ProgramKeyboardTest, OnTheRealClockTheChatBarRidesOnTheKeysInEveryPicture
   EXPECT_GT(onTheWay, 0) << "a picture showed the keys on their way";
 }
 
+// A tap begins editing as a finger's does: the login's number field and the chat bar's text raise the keyboard,
+// whose keys then type there; the About screen's diagnostics text, whose delegate will not edit, keeps it down and
+// its double tap still closes it.
+TEST_F(ProgramKeyboardTest, ATapOnAFieldOrTheChatBarsTextBeginsEditingAndTheKeysTypeThere) {
+  start();
+  run("tap 我的");
+  run("open LoginViewController");
+  std::string printed = run("tap #login.phone");
+  ASSERT_TRUE(shows(printed, "PeripheralHostView (0,352,320,216)")) << printed;
+  for (const char* digit : {"1", "3", "8"}) run(std::string("tap ") + digit);
+  printed = program->screen();
+  EXPECT_TRUE(shows(printed, "\"138\" #login.phone")) << printed;
+  run("back");
+
+  run("chatkit");
+  printed = run("tap #inputBar.text");
+  ASSERT_TRUE(shows(printed, "KeyboardKey (3,12,26,39) \"q\"")) << printed;
+  for (const char* letter : {"h", "i"}) run(std::string("tap ") + letter);
+  printed = program->screen();
+  EXPECT_TRUE(shows(printed, "\"hi\" #inputBar.text")) << printed;
+  auto shot = picture();
+  ASSERT_TRUE(shot);
+  EXPECT_GT(boardIn(*shot), 320 * 216 * 4 / 3) << "the keys are drawn";
+  // The typed text in the bar on the keys.
+  EXPECT_GT(pixelsIn(*shot, {40, 352 - 45, 220, 45}, velmo_test::isDark), 20);
+  run("back");
+
+  run("tap #me.settings");
+  run("tap 关于维墨");
+  run("tap @160,400 3");
+  ASSERT_TRUE(shows(program->screen(), "#about.deviceInfo")) << program->screen();
+  printed = run("tap #about.deviceInfo");
+  EXPECT_FALSE(shows(printed, "PeripheralHostView")) << printed;
+  EXPECT_FALSE(shows(printed, "KeyboardKey")) << printed;
+  printed = run("tap #about.deviceInfo 2");
+  EXPECT_FALSE(shows(printed, "#about.deviceInfo")) << printed;
+}
+
 }  // namespace
