@@ -72,6 +72,7 @@ const char* const kHelp =
     "  swipe left|right|up|down    a flick over the first scrolling view (a paged one turns one page)\n"
     "  longpress TEXT|#ID          a long press on what shows the text or has the id (a chat row: #message.N,\n"
     "                              the newest shown: #message.last), which prints the edit menu it opened\n"
+    "                              (a chat row's menu takes the focus: the keyboard goes down)\n"
     "  menu ITEM                   choose the command of the shown edit menu (转发, 复制, 删除), as a tap on\n"
     "                              it where the menu is drawn does\n"
     "  delete TEXT                 swipe the list row that shows the text and tap its delete button\n"

@@ -13,6 +13,7 @@
 #include "chatkit/XHMessageInputView.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/ViewQuery.h"
 #include "support/DrawnInk.h"
 
@@ -282,6 +283,38 @@ TEST_F(ProgramKeyboardTest, ATapOnAFieldOrTheChatBarsTextBeginsEditingAndTheKeys
   EXPECT_FALSE(shows(printed, "KeyboardKey")) << printed;
   printed = run("tap #about.deviceInfo 2");
   EXPECT_FALSE(shows(printed, "#about.deviceInfo")) << printed;
+}
+
+// A long press on a bubble while the text is typed: the row takes the focus and the keyboard goes down while the
+// menu shows, the bar riding down with it; after 复制 it stays down until a tap in the bar brings it back.
+TEST_F(ProgramKeyboardTest, ALongPressOnABubbleTakesTheKeyboardDownWhileItsMenuShows) {
+  start();
+  run("chatkit");
+  run("type #inputBar.text 你好");
+  ASSERT_TRUE(shows(run("wait 1"), "KeyboardKey")) << program->screen();
+  std::string printed = run("longpress 欢迎来到维墨咖啡！");
+  ASSERT_TRUE(shows(printed, "menu: 删除 转发 复制")) << printed;
+  EXPECT_FALSE(shows(printed, "KeyboardKey")) << printed;
+  EXPECT_FALSE(shows(printed, "PeripheralHostView")) << printed;
+  auto shot = picture();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(boardIn(*shot), 0);
+  // The menu's dark bar over the bubble, and the bar with its text at the foot of the screen.
+  const auto menuBar = [](const ui::Color& c) { return velmo_test::isColour(c, 30, 30, 30); };
+  EXPECT_GT(pixelsIn(*shot, {0, 64, 320, 150}, menuBar), 1000);
+  EXPECT_GT(pixelsIn(*shot, {40, 568 - 45, 220, 45}, velmo_test::isDark), 20);
+
+  printed = run("menu 复制");
+  EXPECT_FALSE(shows(printed, "KeyboardKey")) << printed;
+  {
+    platform::Process::Scope in(program->process());
+    EXPECT_EQ(ui::Pasteboard::general().string(), "欢迎来到维墨咖啡！");
+  }
+  shot = picture();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(boardIn(*shot), 0);
+  printed = run("tap #inputBar.text");
+  EXPECT_TRUE(shows(printed, "KeyboardKey")) << printed;
 }
 
 }  // namespace
