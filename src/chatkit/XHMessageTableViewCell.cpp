@@ -14,6 +14,7 @@
 #include "platform/runtime/Process.h"
 #include "platform/ui/BadgeView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/Pasteboard.h"
@@ -231,6 +232,15 @@ XHMessageMediaKind XHMessageTableViewCell::messageMediaType() const {
   return bubble && bubble->message() ? bubble->message()->messageMediaType() : XHMessageMediaKind::Text;
 }
 
+bool XHMessageTableViewCell::becomeFirstResponder() { return ui::Keyboard::shared().takeFocusWithoutKeys(*this); }
+
+bool XHMessageTableViewCell::resignFirstResponder() {
+  ui::Keyboard::shared().releaseFocus(*this);
+  return true;
+}
+
+bool XHMessageTableViewCell::isFirstResponder() const { return ui::Keyboard::shared().firstResponder().get() == this; }
+
 bool XHMessageTableViewCell::canPerformAction(const std::string& action) {
   return action == kDeleteAction || action == kCopyAction || action == kTranspondAction;
 }
@@ -247,16 +257,13 @@ void XHMessageTableViewCell::copyed() {
   if (!message && bubble) message = bubble->message();
   if (!message) return;
   switch (message->messageMediaType()) {
-    case XHMessageMediaKind::Text:
+    case XHMessageMediaKind::Text: {
       // The text as the bubble shows it while the row still shows that message, else the message's own.
-      if (bubble && bubble->message() == message) {
-        if (auto text = bubble->displayTextView()) {
-          ui::Pasteboard::general().setString(text->text());
-          break;
-        }
-      }
-      ui::Pasteboard::general().setString(message->text());
+      auto text = bubble && bubble->message() == message ? bubble->displayTextView() : nullptr;
+      ui::Pasteboard::general().setString(text ? text->text() : message->text());
+      resignFirstResponder();
       break;
+    }
     case XHMessageMediaKind::Emotion:
       reportMenuAction(XHMenuActionKindCopy);
       break;

@@ -114,7 +114,11 @@ class XHMessageTableViewCell : public XHBaseTableViewCell, public ui::EditMenuRe
   XHMessageMediaKind messageMediaType() const;
 
   bool canBecomeFirstResponder() const { return true; }
-  bool becomeFirstResponder() { return true; }
+  // The platform's answer: the row takes the focus from the input that has the keyboard, which goes down (false
+  // when that input keeps it, or the row is in no window).
+  bool becomeFirstResponder();
+  bool resignFirstResponder();
+  bool isFirstResponder() const;
   bool canPerformAction(const std::string& action) override;
   void performAction(const std::string& action) override;
   void copyed();

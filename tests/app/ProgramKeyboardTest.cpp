@@ -4,6 +4,7 @@
 // keyboard in every picture while it rises.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "chatkit/XHMessageInputView.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/ViewQuery.h"
 #include "support/DrawnInk.h"
 
@@ -207,6 +209,112 @@ TEST_F(ProgramKeyboardTest, TheChatBarRidesOnTheRisingKeyboardInEveryPicture) {
     EXPECT_NEAR(barBottom, step.top, 0.01);
     EXPECT_NEAR(keysTop, step.top, 0.01);
   }
+}
+
+// The same on the real clock, as a person sees it: `type`, then pictures as fast as `png` takes them until one shows
+// the keys at rest. In every picture the bar, its top hairline 45 points above the keys and the typed text in it,
+// rides on the keys: the bar starts its move with the keys, and each picture shows both at the one moment it began.
+TEST_F(ProgramKeyboardTest, OnTheRealClockTheChatBarRidesOnTheKeysInEveryPictureOnTheWay) {
+  auto realClock = options();
+  realClock.fast = false;
+  start(realClock);
+  ASSERT_TRUE(waitForScreen("TabBar")) << program->screen();
+  const auto isHairline = [](const ui::Color& c) { return velmo_test::isColour(c, 210, 210, 210, 0); };
+  int onTheWay = 0;
+  // A picture of the keys on their way is taken at once on any machine seen so far; another ride is there for a
+  // machine so busy that its first picture came after the keys' 0.25 s.
+  for (int ride = 0; ride < 5 && onTheWay == 0; ++ride) {
+    SCOPED_TRACE(ride);
+    run("chatkit");
+    run("type #inputBar.text 你好");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (bool resting = false; !resting;) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the keys come to rest";
+      auto shot = picture();
+      ASSERT_TRUE(shot);
+      const auto board = velmo_test::inkBounds(*shot, {0, 64, 2, 504}, isBoard);
+      const double keysTop = board ? board->minY() : 568;
+      SCOPED_TRACE(keysTop);
+      const auto hairline = velmo_test::inkBounds(*shot, {0, 64, 2, 504}, isHairline);
+      ASSERT_TRUE(hairline);
+      EXPECT_NEAR(hairline->minY(), keysTop - 45, 1);
+      EXPECT_GT(pixelsIn(*shot, {40, keysTop - 45, 220, 45}, velmo_test::isDark), 20) << "the typed text shows";
+      if (keysTop > 352.5 && keysTop < 567.5) ++onTheWay;
+      resting = keysTop <= 352.5;
+    }
+    run("back");
+  }
+  EXPECT_GT(onTheWay, 0) << "a picture showed the keys on their way";
+}
+
+// A tap begins editing as a finger's does: the login's number field and the chat bar's text raise the keyboard,
+// whose keys then type there; the About screen's diagnostics text, whose delegate will not edit, keeps it down and
+// its double tap still closes it.
+TEST_F(ProgramKeyboardTest, ATapOnAFieldOrTheChatBarsTextBeginsEditingAndTheKeysTypeThere) {
+  start();
+  run("tap 我的");
+  run("open LoginViewController");
+  std::string printed = run("tap #login.phone");
+  ASSERT_TRUE(shows(printed, "PeripheralHostView (0,352,320,216)")) << printed;
+  for (const char* digit : {"1", "3", "8"}) run(std::string("tap ") + digit);
+  printed = program->screen();
+  EXPECT_TRUE(shows(printed, "\"138\" #login.phone")) << printed;
+  run("back");
+
+  run("chatkit");
+  printed = run("tap #inputBar.text");
+  ASSERT_TRUE(shows(printed, "KeyboardKey (3,12,26,39) \"q\"")) << printed;
+  for (const char* letter : {"h", "i"}) run(std::string("tap ") + letter);
+  printed = program->screen();
+  EXPECT_TRUE(shows(printed, "\"hi\" #inputBar.text")) << printed;
+  auto shot = picture();
+  ASSERT_TRUE(shot);
+  EXPECT_GT(boardIn(*shot), 320 * 216 * 4 / 3) << "the keys are drawn";
+  // The typed text in the bar on the keys.
+  EXPECT_GT(pixelsIn(*shot, {40, 352 - 45, 220, 45}, velmo_test::isDark), 20);
+  run("back");
+
+  run("tap #me.settings");
+  run("tap 关于维墨");
+  run("tap @160,400 3");
+  ASSERT_TRUE(shows(program->screen(), "#about.deviceInfo")) << program->screen();
+  printed = run("tap #about.deviceInfo");
+  EXPECT_FALSE(shows(printed, "PeripheralHostView")) << printed;
+  EXPECT_FALSE(shows(printed, "KeyboardKey")) << printed;
+  printed = run("tap #about.deviceInfo 2");
+  EXPECT_FALSE(shows(printed, "#about.deviceInfo")) << printed;
+}
+
+// A long press on a bubble while the text is typed: the row takes the focus and the keyboard goes down while the
+// menu shows, the bar riding down with it; after 复制 it stays down until a tap in the bar brings it back.
+TEST_F(ProgramKeyboardTest, ALongPressOnABubbleTakesTheKeyboardDownWhileItsMenuShows) {
+  start();
+  run("chatkit");
+  run("type #inputBar.text 你好");
+  ASSERT_TRUE(shows(run("wait 1"), "KeyboardKey")) << program->screen();
+  std::string printed = run("longpress 欢迎来到维墨咖啡！");
+  ASSERT_TRUE(shows(printed, "menu: 删除 转发 复制")) << printed;
+  EXPECT_FALSE(shows(printed, "KeyboardKey")) << printed;
+  EXPECT_FALSE(shows(printed, "PeripheralHostView")) << printed;
+  auto shot = picture();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(boardIn(*shot), 0);
+  // The menu's dark bar over the bubble, and the bar with its text at the foot of the screen.
+  const auto menuBar = [](const ui::Color& c) { return velmo_test::isColour(c, 30, 30, 30); };
+  EXPECT_GT(pixelsIn(*shot, {0, 64, 320, 150}, menuBar), 1000);
+  EXPECT_GT(pixelsIn(*shot, {40, 568 - 45, 220, 45}, velmo_test::isDark), 20);
+
+  printed = run("menu 复制");
+  EXPECT_FALSE(shows(printed, "KeyboardKey")) << printed;
+  {
+    platform::Process::Scope in(program->process());
+    EXPECT_EQ(ui::Pasteboard::general().string(), "欢迎来到维墨咖啡！");
+  }
+  shot = picture();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(boardIn(*shot), 0);
+  printed = run("tap #inputBar.text");
+  EXPECT_TRUE(shows(printed, "KeyboardKey")) << printed;
 }
 
 }  // namespace

@@ -271,6 +271,45 @@ TEST_F(ProgramSeenAndTappedTest, TheEmptyYearChartsWordsAreNotStruckThrough) {
   EXPECT_GT(velmo_test::inkPixels(*picture, ui::Rect(plot.minX(), lineY - 1, words.minX() - plot.minX(), 2), red), 20);
 }
 
+// The scale's binding is answered by two alerts at once, its upload's and its reading's: the phone shows one over one
+// dim (the screen's grey 245 dimmed once to 147, not twice to 88), and the next when that one is answered.
+TEST_F(ProgramSeenAndTappedTest, TheScalesTwoAnswersShowOneAtATimeOverOneDim) {
+  start();
+  logInAsDemo();
+  run("open HealthHomeViewController");
+  run("wait 2");
+  run("tap #health.scan");
+  run("wait 1");
+  run("scan " + (std::filesystem::path(VELMO_SOURCE_DIR) / "devices" / "scale-code.png").string());
+  ASSERT_TRUE(shows(run("tap 确定"), "找到MAC值为")) << program->screen();
+  run("tap 确定");
+  const auto alerts = [](const std::string& printed) {
+    size_t count = 0;
+    for (size_t at = printed.find("AlertView ("); at != std::string::npos; at = printed.find("AlertView (", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const auto dimOnce = [this](const char* name) {
+    const auto picture = saved(name);
+    ASSERT_TRUE(picture);
+    for (const ui::Point at : {ui::Point{5, 100}, ui::Point{160, 150}, ui::Point{315, 520}}) {
+      EXPECT_TRUE(velmo_test::isColour(picture->colorAtPoint(at), 147, 147, 147, 2)) << at.x << "," << at.y;
+    }
+  };
+  std::string printed = run("wait 2");
+  EXPECT_EQ(alerts(printed), 1u) << printed;
+  EXPECT_TRUE(shows(printed, "\"扫码接口返回数据 result ：1\"")) << printed;
+  EXPECT_FALSE(shows(printed, "扫码后获取当前数据成功")) << printed;
+  dimOnce("upload");
+
+  printed = run("tap 确定");
+  EXPECT_EQ(alerts(printed), 1u) << printed;
+  EXPECT_TRUE(shows(printed, "扫码后获取当前数据成功 result ：height = 172")) << printed;
+  dimOnce("reading");
+  EXPECT_EQ(alerts(run("tap 确定")), 0u);
+}
+
 TEST_F(ProgramSeenAndTappedTest, AStoresWholeNameStandsInItsPageBarBetweenTheMarks) {
   start();
   openTheMap();

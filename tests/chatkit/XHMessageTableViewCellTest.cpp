@@ -3,6 +3,7 @@
 // and what reuse clears.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,11 +15,14 @@
 #include "chatkit/XHMessageTableViewCell.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/intl/DateFormatter.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/BadgeView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextField.h"
 #include "support/UiTest.h"
 
 namespace {
@@ -357,6 +361,53 @@ TEST_F(XHMessageTableViewCellTest, TheMenuActsOnTheMessageItWasOpenedOnAfterTheR
   cell->configureCellWithMessage(other, false);
   EXPECT_ACTS(ui::tapMenuItem(rowTestKitString("copy")));
   EXPECT_EQ(ui::Pasteboard::general().string(), "第一条");
+}
+
+// The row acts on a long press only once it is first responder: it takes the focus from the text that had the
+// keyboard, which goes down with its announcements while the menu shows, and copying a text gives the focus up.
+// Where the text keeps its keyboard (its delegate will not end editing), no menu shows.
+TEST_F(XHMessageTableViewCellTest, ALongPressTakesTheFocusAndTheKeyboardGoesDownWhileTheMenuShows) {
+  struct Keeps : ui::TextFieldDelegate {
+    bool keep = false;
+    bool textFieldShouldEndEditing(ui::TextField&) override { return !keep; }
+  };
+  std::vector<std::string> heard;
+  std::vector<platform::ObserverToken> tokens;
+  for (const char* name : {ui::kKeyboardWillHideNotification, ui::kKeyboardDidHideNotification}) {
+    tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+        name, [&](const platform::Notification& n) { heard.push_back(n.name); }));
+  }
+  auto& menu = ui::MenuController::shared();
+  auto& keyboard = ui::Keyboard::shared();
+  auto keeps = std::make_shared<Keeps>();
+  auto field = std::make_shared<ui::TextField>(Rect(10, 300, 300, 30));
+  field->setDelegate(keeps);
+  window->addSubview(field);
+  auto cell = row(rowTestOfKind(XHMessageMediaKind::Text));
+
+  keeps->keep = true;
+  ASSERT_ACTS(ui::type(*field, ""));
+  EXPECT_ACTS(ui::longPress(*cell->messageBubbleView()));
+  EXPECT_FALSE(menu.isMenuVisible()) << "the text kept the focus";
+  EXPECT_TRUE(keyboard.isVisible());
+  EXPECT_FALSE(cell->isFirstResponder());
+
+  keeps->keep = false;
+  EXPECT_ACTS(ui::longPress(*cell->messageBubbleView()));
+  EXPECT_TRUE(menu.isMenuVisible());
+  EXPECT_TRUE(cell->isFirstResponder());
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_FALSE(keyboard.isVisible());
+  app.advance(std::chrono::milliseconds(250));
+  EXPECT_EQ(heard, (std::vector<std::string>{ui::kKeyboardWillHideNotification, ui::kKeyboardDidHideNotification}));
+  EXPECT_GE(keyboard.hostView()->presentationFrame().minY(), window->bounds().height()) << "the keys are down";
+
+  EXPECT_ACTS(ui::tapMenuItem(rowTestKitString("copy")));
+  EXPECT_FALSE(cell->isFirstResponder());
+  EXPECT_FALSE(keyboard.isVisible());
+  // The text takes the keyboard back at a tap.
+  EXPECT_ACTS(ui::tap(*field));
+  EXPECT_TRUE(keyboard.isVisible());
 }
 
 TEST_F(XHMessageTableViewCellTest, ReuseClearsWhatTheLastMessageShowed) {

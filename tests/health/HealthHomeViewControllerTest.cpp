@@ -208,19 +208,21 @@ TEST_F(HealthHomeViewControllerTest, ScanAnswerAndCurrentReadingAreShown) {
   open();
   waitForCalls(kScan, 1);
   waitForCalls(kCurrent, 1);
-  waitForAlerts(2);
-  EXPECT_EQ(alertMessages(),
-            (std::vector<std::string>{
-                "扫码接口返回数据 result ：1",
-                "扫码后获取当前数据成功 result ：height = 172; weight = 65.5; bodyFat = 18.2; result = 1"}));
+  // One alert at a time: the scan's answer, and the reading once that has been answered.
+  waitForAlerts(1);
+  EXPECT_EQ(alertMessages(), (std::vector<std::string>{"扫码接口返回数据 result ：1"}));
   EXPECT_EQ(alerts()[0]->tag(), HealthHomeViewController::kScanAlertTag);
-  EXPECT_EQ(alerts()[1]->tag(), HealthHomeViewController::kCurrentDataAlertTag);
   EXPECT_EQ(routerCalls(kCurrent)[0].formValue("smac"), "8CDE521A037F");
 
-  dismissNewestAlert();  // the reading: no action
-  EXPECT_EQ(routerCalls(kCurrent).size(), 1u);
   dismissNewestAlert();  // the scan's answer asks for the reading once more, and shows nothing on success
   waitForCalls(kCurrent, 2);
+  EXPECT_EQ(alertMessages(),
+            (std::vector<std::string>{
+                "扫码后获取当前数据成功 result ：height = 172; weight = 65.5; bodyFat = 18.2; result = 1"}));
+  EXPECT_EQ(alerts()[0]->tag(), HealthHomeViewController::kCurrentDataAlertTag);
+  dismissNewestAlert();  // the reading: no action
+  app.runUntilIdle();
+  EXPECT_EQ(routerCalls(kCurrent).size(), 2u);
   EXPECT_TRUE(alerts().empty());
 }
 

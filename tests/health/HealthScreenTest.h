@@ -29,11 +29,11 @@ class HealthScreenTest : public AccountScreenTest {
   void answer(const std::string& method, Reply reply);
   // Runs the loop until the method was called `count` times and its replies are in (the loop idle after).
   void waitForCalls(const std::string& method, size_t count);
-  // Runs the loop until that many alerts show.
+  // Runs the loop until that many alerts show (one at a time: those after it wait their turn).
   void waitForAlerts(size_t count);
   std::vector<std::shared_ptr<ui::AlertView>> alerts() const;
   std::vector<std::string> alertMessages() const;
-  // Taps "确定" on the newest alert and lets the app react.
+  // Taps "确定" on the alert on the screen (the newest, were there several) and lets the app react.
   void dismissNewestAlert();
 
   // A QR code of `text` as a picture.

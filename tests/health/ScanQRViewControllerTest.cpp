@@ -157,8 +157,10 @@ TEST_F(ScanQRViewControllerTest, TheMacIsSentToTheServerUnchanged) {
     waitForCalls(kScan, sent);
     // The upload's answer asks for the current data, and so does dismissing its alert.
     waitForCalls(kCurrent, 2 * sent - 1);
-    waitForAlerts(2);
-    while (!alerts().empty()) dismissNewestAlert();
+    waitForAlerts(1);
+    int answered = 0;
+    for (; !alerts().empty(); ++answered) dismissNewestAlert();
+    EXPECT_EQ(answered, 2) << "the upload's answer, then the reading, one at a time: " << code;
     waitForCalls(kCurrent, 2 * sent);
     for (const auto& request : {routerCalls(kScan).back(), routerCalls(kCurrent).back()}) {
       EXPECT_EQ(request.formValue("smac"), mac) << code;
@@ -448,10 +450,14 @@ TEST_F(ScanQRViewControllerTest, ScanFromTheHealthScreenIsUploadedOnceOnReturn) 
   EXPECT_EQ(navigation->topViewController(), health);
   waitForCalls(kScan, 1);
   waitForCalls(kCurrent, 1);
-  waitForAlerts(2);
+  waitForAlerts(1);
   EXPECT_EQ(routerCalls(kScan).size(), 1u);
-  EXPECT_EQ(alertMessages().back(),
-            "扫码后获取当前数据成功 result ：height = 172; weight = 65.5; bodyFat = 18.2; result = 1");
+  // The reading shows once the upload's answer has been answered.
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"扫码接口返回数据 result ：1"});
+  dismissNewestAlert();
+  EXPECT_EQ(alertMessages(),
+            std::vector<std::string>{
+                "扫码后获取当前数据成功 result ：height = 172; weight = 65.5; bodyFat = 18.2; result = 1"});
   EXPECT_EQ(health->weightLabel()->text(), "体重 65.5kg");
 }
 

@@ -1,7 +1,9 @@
 #include "platform/ui/AlertView.h"
 
 #include <algorithm>
+#include <deque>
 
+#include "platform/runtime/Process.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
@@ -14,6 +16,14 @@ constexpr double kAlertButtonHeight = 44;
 // The panel keeps this far from the window's top and bottom edges, as the phone's alert does.
 constexpr double kWindowMargin = 20;
 const Color kButtonColor = Color::rgba(0, 122 / 255.0, 1, 1);
+
+// The Process's alerts in their turn: the one on the screen and those shown after it, oldest first.
+struct AlertTurns {
+  std::weak_ptr<AlertView> shown;
+  std::deque<std::shared_ptr<AlertView>> waiting;
+};
+
+AlertTurns& alertTurns() { return platform::Process::current().singleton<AlertTurns>(); }
 
 }  // namespace
 
@@ -76,11 +86,25 @@ std::shared_ptr<Button> AlertView::buttonAtIndex(long index) const {
 }
 
 void AlertView::show() {
+  if (shown_ || waiting_ || !Application::shared().keyWindow()) return;
+  alertTurns().waiting.push_back(std::static_pointer_cast<AlertView>(shared_from_this()));
+  waiting_ = true;
+  showNextWaiting();
+}
+
+void AlertView::showNextWaiting() {
+  AlertTurns& turns = alertTurns();
+  // An alert taken off the screen some other way (its window gone) no longer holds the others back.
+  if (auto up = turns.shown.lock(); up && up->shown_ && up->window()) return;
   auto window = Application::shared().keyWindow();
-  if (!window) return;
-  setFrame(window->bounds());
-  window->addSubview(shared_from_this());
-  visible_ = true;
+  if (!window || turns.waiting.empty()) return;
+  auto next = std::move(turns.waiting.front());
+  turns.waiting.pop_front();
+  next->waiting_ = false;
+  next->setFrame(window->bounds());
+  window->addSubview(next);
+  next->shown_ = true;
+  turns.shown = next;
 }
 
 void AlertView::buttonTapped(long index) {
@@ -91,10 +115,18 @@ void AlertView::buttonTapped(long index) {
 
 void AlertView::dismissWithClickedButtonIndex(long index, bool) {
   auto keep = shared_from_this();
-  if (!visible_) return;
-  visible_ = false;
-  removeFromSuperview();
+  if (waiting_) {
+    auto& waiting = alertTurns().waiting;
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), keep), waiting.end());
+    waiting_ = false;
+  } else if (shown_) {
+    shown_ = false;
+    removeFromSuperview();
+  } else {
+    return;
+  }
   if (auto d = delegate()) d->didDismissWithButtonIndex(*this, index);
+  showNextWaiting();
 }
 
 void AlertView::layoutSubviews() {

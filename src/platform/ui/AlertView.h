@@ -1,8 +1,10 @@
 // The system alert: a title, a message and buttons in a panel over a dimmed window. The panel stays inside the
 // window: a title and message taller than the room above the buttons scroll, and the buttons stay in view. The
 // cancel button, when there is one, has index 0 and the others follow in order. show() puts it above everything
-// on the key window; a tap on a button tells the delegate its index and takes the alert away. Made with
-// std::make_shared. An alert may be made on any thread; show it on the main thread.
+// on the key window; a tap on a button tells the delegate its index and takes the alert away. As on the phone,
+// one alert shows at a time over one dim: an alert shown while another is up waits, kept by the Process, and
+// shows when the ones before it have been answered, in the order they were shown. Made with std::make_shared.
+// An alert may be made on any thread; show it on the main thread.
 #pragma once
 
 #include <memory>
@@ -51,15 +53,21 @@ class AlertView : public View {
   // The scrolling part of the panel that holds the title and the message.
   std::shared_ptr<ScrollView> textScrollView() const { return textScroll_; }
 
-  // On the key window, above everything; nothing when there is no key window.
+  // On the key window, above everything, or after the alert shown now; nothing when there is no key window.
   void show();
-  bool isVisible() const { return visible_; }
-  // Takes the alert away as if the button had been chosen, without the click callback.
+  // Whether show() put it up and it has not gone: on the screen, or waiting for its turn.
+  bool isVisible() const { return shown_ || waiting_; }
+  // Whether it is on the screen now.
+  bool isShown() const { return shown_; }
+  // Takes the alert away as if the button had been chosen, without the click callback; one still waiting for its
+  // turn leaves the queue. The next waiting alert shows.
   void dismissWithClickedButtonIndex(long index, bool animated);
 
   void layoutSubviews() override;
 
  private:
+  // Puts the first waiting alert on the key window, unless one is up.
+  static void showNextWaiting();
   void buttonTapped(long index);
 
   std::string title_;
@@ -72,7 +80,8 @@ class AlertView : public View {
   std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<Label> messageLabel_;
   std::vector<std::shared_ptr<Button>> buttons_;
-  bool visible_ = false;
+  bool shown_ = false;
+  bool waiting_ = false;
 };
 
 }  // namespace ui

@@ -80,8 +80,37 @@ class Animator {
 
   // The timing of the animation block running now on this thread; null outside one.
   static const AnimationTiming* activeTiming();
-  // Seconds on the current Process's clock (0 without a Process).
+  // Seconds on the current Process's clock (0 without a Process), or the moment a Still on this thread holds.
   static double now();
+
+  // While one lives on this thread, the animations begun on it start at `start` (seconds on the Process clock)
+  // rather than when they are begun: the views that follow an announced move (the keyboard's) start with it and
+  // travel on the same clock, however long the announcement's receivers take to begin their animations.
+  class StartingWith {
+   public:
+    explicit StartingWith(double start);
+    ~StartingWith();
+    StartingWith(const StartingWith&) = delete;
+    StartingWith& operator=(const StartingWith&) = delete;
+
+   private:
+    const double* outer_;
+    double start_;
+  };
+
+  // While one lives on this thread, now() answers the moment it was made: a picture shows every view as it was at
+  // one moment, however long the drawing takes on the real clock.
+  class Still {
+   public:
+    Still();
+    ~Still();
+    Still(const Still&) = delete;
+    Still& operator=(const Still&) = delete;
+
+   private:
+    const double* outer_;
+    double moment_;
+  };
 
  private:
   bool enabled_ = true;

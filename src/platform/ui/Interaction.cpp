@@ -144,6 +144,12 @@ ActionResult tapAt(View& view, Point location, int taps) {
         return ActionResult::success();
       }
     }
+    // A text view that edits takes a finger's tap and begins editing, as on the phone, unless its delegate says no.
+    // More taps at once (a screen's triple tap over it) go on to what holds it.
+    if (auto* text = dynamic_cast<TextView*>(v.get()); text && text->isEditable() && taps == 1) {
+      text->becomeFirstResponder();
+      return ActionResult::success();
+    }
     if (taps != 1) continue;
     if (auto* cell = dynamic_cast<TableViewCell*>(v.get())) {
       auto table = std::dynamic_pointer_cast<TableView>(cell->superview());

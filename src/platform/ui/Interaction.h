@@ -37,8 +37,10 @@ struct [[nodiscard]] ActionResult {
 };
 
 // A tap of `taps` taps at the view's centre, or at `location` in its coordinates. The nearest of the view and
-// its superviews that answers takes it: a control (the view itself), a tap recognizer for that many taps, or
-// the row of a table or the item of a collection view the view lies in (a single tap).
+// its superviews that answers takes it: a control (the view itself; a text field begins editing), a tap
+// recognizer for that many taps, or, for a single tap, a text view that edits (it begins editing) or the row of a
+// table or the item of a collection view the view lies in. A text input whose delegate refuses to begin editing
+// takes the tap and does nothing.
 ActionResult tap(View& view, int taps = 1);
 ActionResult tapAt(View& view, Point location, int taps = 1);
 // Taps the first visible view showing exactly `text` under `root` (the key window when null).

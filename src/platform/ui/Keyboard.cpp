@@ -50,6 +50,17 @@ bool Keyboard::takeFocus(View& view) {
   return true;
 }
 
+bool Keyboard::takeFocusWithoutKeys(View& view) {
+  if (responder_.lock().get() == &view) return true;
+  if (!view.window() || !takeFocus(view)) return false;
+  // No keys for this responder: the keyboard the input before it had goes down, with its announcements.
+  if (visible_) {
+    visible_ = false;
+    post(kKeyboardWillHideNotification, kKeyboardDidHideNotification, frame(), hiddenFrame());
+  }
+  return true;
+}
+
 void Keyboard::didTakeFocus(View& view) {
   if (responder_.lock().get() != &view) return;
   const Rect from = visible_ ? frame() : hiddenFrame();
@@ -72,7 +83,11 @@ void Keyboard::resignWithin(const View& subtree) {
   if (!responder || !responder->isDescendantOf(subtree)) return;
   const bool outer = forcing_;
   forcing_ = true;
-  if (auto* input = dynamic_cast<TextInput*>(responder.get())) input->resignFirstResponder();
+  if (auto* input = dynamic_cast<TextInput*>(responder.get())) {
+    input->resignFirstResponder();
+  } else {
+    responder_.reset();  // a responder without keys has nothing to give back
+  }
   forcing_ = outer;
 }
 
@@ -103,6 +118,9 @@ std::shared_ptr<KeyboardView> Keyboard::keyboardView() const {
 }
 
 void Keyboard::post(const char* willName, const char* didName, Rect from, Rect to) {
+  // The keys and what follows their announcement (the chat's bar) start their move together, on the same clock,
+  // so the followers ride on the keys in real time too, however long the receivers take to begin.
+  const Animator::StartingWith together(Animator::now());
   placeHost(from, to);
   KeyboardInfo info{from, to, kAnimationCurve, kAnimationDuration};
   platform::Process& process = platform::Process::current();

@@ -1,5 +1,6 @@
 // The on-screen keyboard, one per Process. It rises when a text field or text view becomes first responder
-// and goes down when the first responder resigns with no other taking its place, posting on the Process's
+// and goes down when the first responder resigns with no other taking its place, or a view that takes no typing
+// becomes first responder in its place (a message row showing the edit menu), posting on the Process's
 // notification centre, as the phone does, the will-show (or will-hide) notification at once and the
 // did-show (or did-hide) one when its animation has run (kAnimationDuration on the Process clock; at once with
 // animations disabled). Each carries a KeyboardInfo as its user info, and the keyboard's own view moves over
@@ -50,7 +51,8 @@ class Keyboard {
   Rect frame() const;
   double height() const { return height_; }
   void setHeight(double height) { height_ = height; }
-  // The text input that has the keyboard; null when none.
+  // The first responder: the text input that has the keyboard, or a view that took the focus without keys;
+  // null when none.
   std::shared_ptr<View> firstResponder() const { return responder_.lock(); }
   // The keyboard's own view, made when the keyboard first rises (null before): a host view holding a
   // KeyboardView, in a window of its own that the application lists after its others and never makes key. The
@@ -64,6 +66,10 @@ class Keyboard {
   // For text inputs. Makes `view` the first responder after the one before it resigned; false when that one
   // refused.
   bool takeFocus(View& view);
+  // For a view that becomes first responder without taking typing (a message row that shows the edit menu): the
+  // input that had the keyboard resigns and the keyboard goes down. False when that input keeps the keyboard, or
+  // the view is in no window. The view gives the focus up with releaseFocus.
+  bool takeFocusWithoutKeys(View& view);
   // `view` has begun editing: the keyboard rises (or stays) for it.
   void didTakeFocus(View& view);
   // `view` has stopped being first responder: the keyboard goes down unless another input is taking over.

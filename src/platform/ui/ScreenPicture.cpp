@@ -6,6 +6,7 @@
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/StatusBar.h"
@@ -87,6 +88,9 @@ std::string describeScreen() {
 ImagePtr renderScreen() {
   auto key = Application::shared().keyWindow();
   if (!key) return nullptr;
+  // Every layer at one moment: the keyboard's window is drawn after the app's, and on the real clock the keys
+  // would otherwise be drawn further along their way than the bar that rides on them.
+  const Animator::Still moment;
   key->layoutIfNeeded();
   GraphicsContext context(key->bounds().size, Opacity::NotOpaque, 0);
   renderView(*key, context, WindowLayer{standsAboveKeyboard, false});

@@ -115,6 +115,8 @@ void TextField::pressReturnKey() {
   resignFirstResponder();
 }
 
+void TextField::touchEndedInside(Point) { becomeFirstResponder(); }
+
 bool TextField::clearButtonShows() const {
   if (text_.empty()) return false;
   switch (clearMode_) {

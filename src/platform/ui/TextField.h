@@ -86,6 +86,8 @@ class TextField : public Control, public TextInput {
   void pressReturnKey() override;
   // The clear button, while it shows: asks should-clear, then empties the text as an edit would.
   void tapClearButton();
+  // A finger lifted on the field begins editing, as on the phone, unless the delegate says no.
+  void touchEndedInside(Point location) override;
 
   Size sizeThatFits(Size size) const override;
   // The rectangle the text is drawn in: inside the field's own box (a border, or a background colour of its own)

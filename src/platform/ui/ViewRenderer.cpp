@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
 
@@ -64,11 +65,15 @@ void drawTree(View& view, GraphicsContext& context, const WindowLayer* root) {
 void renderView(View& view, GraphicsContext& context) { renderView(view, context, WindowLayer{}); }
 
 void renderView(View& view, GraphicsContext& context, const WindowLayer& layer) {
+  // One moment for the whole tree: on the real clock the drawing takes time, and what moves would be drawn at
+  // different moments of its way, a bar apart from the keys it rides on.
+  const Animator::Still moment;
   view.layoutIfNeeded();
   drawTree(view, context, &layer);
 }
 
 ImagePtr render(View& view, double scale) {
+  const Animator::Still moment;
   view.layoutIfNeeded();
   GraphicsContext context(view.bounds().size, Opacity::NotOpaque, scale);
   const WindowLayer whole;

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewQuery.h"
 #include "support/UiTest.h"
@@ -52,6 +58,73 @@ TEST_F(AlertAndHudTest, AlertButtonsReportTheirIndexWithTheTag) {
   EXPECT_FALSE(ui::tap(*under).ok);
   ASSERT_ACTS(ui::tapText("好"));
   EXPECT_ACTS(ui::tap(*under));
+}
+
+// Alerts shown while one is up take their turn, as on the phone: one alert on the screen over one dim, the next
+// shown when it is answered, in the order they were shown; one that is taken away while it waits never shows, and
+// one an answer shows waits for those shown before it.
+TEST_F(AlertAndHudTest, OneAlertShowsAtATimeOverOneDimAndTheNextWhenItIsAnswered) {
+  struct ShowsAnother : Clicks {
+    std::shared_ptr<ui::AlertView> next;
+    void clickedButtonAtIndex(ui::AlertView& alert, long index) override {
+      Clicks::clickedButtonAtIndex(alert, index);
+      if (next) std::exchange(next, nullptr)->show();
+    }
+  };
+  window->setBackgroundColor(ui::Color::whiteColor());
+  auto clicks = std::make_shared<ShowsAnother>();
+  const auto alert = [&](long tag, const char* title) {
+    auto made = std::make_shared<ui::AlertView>(title, "", clicks, "确定", std::vector<std::string>{});
+    made->setTag(tag);
+    return made;
+  };
+  auto first = alert(1, "扫码接口返回数据");
+  auto second = alert(2, "获取数据成功");
+  auto third = alert(3, "已取消");
+  clicks->next = alert(4, "答后才来");
+  for (const auto& shown : {first, second, third}) shown->show();
+  std::vector<std::string> order;
+  const auto onScreen = [&] {
+    std::vector<std::shared_ptr<ui::AlertView>> up;
+    for (const auto& view : window->subviews()) {
+      if (auto one = std::dynamic_pointer_cast<ui::AlertView>(view)) up.push_back(one);
+    }
+    EXPECT_LE(up.size(), 1u);
+    if (up.empty()) return std::string();
+    // One dim: the window's white under one 40 % black, not under two.
+    auto picture = ui::renderScreen();
+    EXPECT_TRUE(picture);
+    if (picture) {
+      EXPECT_EQ(picture->colorAtPoint({10, 300}).red255(), 153);
+    }
+    EXPECT_TRUE(up.front()->isShown());
+    return up.front()->title();
+  };
+  EXPECT_EQ(onScreen(), "扫码接口返回数据");
+  EXPECT_TRUE(second->isVisible()) << "put up: waiting its turn";
+  EXPECT_FALSE(second->isShown());
+  EXPECT_EQ(ui::findByText("获取数据成功"), nullptr);
+
+  third->dismissWithClickedButtonIndex(0, false);
+  EXPECT_FALSE(third->isVisible());
+  ASSERT_ACTS(ui::tapText("确定"));
+  EXPECT_EQ(onScreen(), "获取数据成功");
+  ASSERT_ACTS(ui::tapText("确定"));  // its answer shows the fourth, which comes next
+  EXPECT_EQ(onScreen(), "答后才来");
+  ASSERT_ACTS(ui::tapText("确定"));
+  EXPECT_EQ(onScreen(), "");
+  EXPECT_EQ(clicks->seen, (std::vector<std::string>{"alert dismissed 0", "alert 1 clicked 0", "alert dismissed 0",
+                                                    "alert 2 clicked 0", "alert dismissed 0", "alert 4 clicked 0",
+                                                    "alert dismissed 0"}));
+  for (const auto& gone : {first, second, third}) EXPECT_FALSE(gone->isVisible());
+
+  // An alert taken off the screen some other way holds no other back.
+  auto lost = alert(5, "窗口已换");
+  lost->show();
+  lost->removeFromSuperview();
+  auto after = alert(6, "照常显示");
+  after->show();
+  EXPECT_EQ(onScreen(), "照常显示");
 }
 
 // However long the text, the panel keeps inside the window with its buttons tappable; the text scrolls.

@@ -73,6 +73,11 @@ class KeyboardAmongScreensTest : public velmo_test::UiTest {
 
   // The keyboard comes to rest where it was going.
   void settle() { app.advance(milliseconds(250)); }
+  // Time the app takes at its work: the clock moves on, and nothing that falls due meanwhile runs.
+  static void pass(int ms) {
+    auto& clock = platform::Process::current().manualClock();
+    clock.advanceTo(clock.now() + milliseconds(ms));
+  }
   // How much of the keyboard's grey the screen's picture shows where the keyboard stands when up.
   static int boardShown() {
     auto picture = ui::renderScreen();
@@ -235,6 +240,54 @@ TEST_F(KeyboardAmongScreensTest, TheKeyboardMovesWithTheTimeItAnnouncesAndWhatFo
   check({{0, 568}, {100, 481.6}, {100, 395.2}, {50, 352}, {100, 352}});
   ASSERT_TRUE(input->resignFirstResponder());
   check({{0, 352}, {125, 460}, {125, 568}});
+}
+
+// As on the real clock, where time passes while the app works: a view that follows the announcement only after
+// the receivers before it have taken 70 ms still starts with the keys, and a picture whose drawing takes 60 ms (a
+// slow view in the app's window, drawn before the keyboard's) shows every layer at the moment it began. In each
+// picture the bar stands right on the keys, up and down again.
+TEST_F(KeyboardAmongScreensTest, AFollowerThatBeginsLateAndASlowPictureStillShowItOnTheKeys) {
+  struct SlowToDraw : ui::View {
+    using ui::View::View;
+    void drawRect(ui::GraphicsContext&, const Rect&) override { pass(60); }
+  };
+  auto input = std::make_shared<ui::TextField>(Rect(10, 60, 300, 30));
+  window->addSubview(input);
+  window->addSubview(std::make_shared<SlowToDraw>(Rect(0, 100, 10, 10)));
+  auto bar = std::make_shared<ui::View>(Rect(0, 524, 320, 44));
+  bar->setBackgroundColor(ui::Color::rgb255(200, 40, 40));
+  window->addSubview(bar);
+  const auto follow = [&](const platform::Notification& n, double barTop) {
+    pass(70);
+    const auto& info = std::any_cast<const ui::KeyboardInfo&>(n.userInfo);
+    ui::View::animate(info.animationDuration, [&] { bar->setFrame({0, barTop, 320, 44}); });
+  };
+  auto& center = app.process().notificationCenter();
+  auto up = center.addObserver(ui::kKeyboardWillShowNotification, [&](const platform::Notification& n) {
+    follow(n, std::any_cast<const ui::KeyboardInfo&>(n.userInfo).frameEnd.minY() - 44);
+  });
+  auto down =
+      center.addObserver(ui::kKeyboardWillHideNotification, [&](const platform::Notification& n) { follow(n, 524); });
+  const auto isBar = [](const ui::Color& c) { return c.red255() == 200 && c.green255() == 40 && c.blue255() == 40; };
+  // Each picture begins where the last one's drawing left the clock: 70, 130, 190 and 250 ms into the move.
+  const auto check = [&](const std::vector<double>& keyboardTops) {
+    for (const double top : keyboardTops) {
+      SCOPED_TRACE(top);
+      auto picture = ui::renderScreen();
+      ASSERT_TRUE(picture);
+      const auto board = velmo_test::inkBounds(*picture, {0, 0, 320, 568}, isBoard);
+      ASSERT_TRUE(board);
+      EXPECT_NEAR(board->minY(), top, 0.5);
+      const auto drawnBar = velmo_test::inkBounds(*picture, {0, 0, 320, 568}, isBar);
+      ASSERT_TRUE(drawnBar);
+      EXPECT_NEAR(drawnBar->maxY(), top, 0.5);
+    }
+  };
+  ASSERT_TRUE(input->becomeFirstResponder());
+  check({507.52, 455.68, 403.84, 352});
+  settle();
+  ASSERT_TRUE(input->resignFirstResponder());
+  check({412.48, 464.32, 516.16});
 }
 
 // Over the keyboard, an action sheet and an alert are drawn whole and dim the keys; a finger at one of their

@@ -7,6 +7,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewQuery.h"
@@ -193,6 +195,78 @@ TEST_F(TextInputTest, OnlyAnEnabledVisibleFieldInAWindowTakesTheKeyboard) {
   EXPECT_FALSE(refused.ok);
   EXPECT_NE(refused.why.find("refused the keyboard"), std::string::npos);
   EXPECT_TRUE(log.empty());
+}
+
+// A finger's tap on a text field or on a text view that edits begins editing, as on the phone: the keyboard rises
+// and its keys type there, even where the form's background has a tap of its own. A delegate that says no keeps
+// the keyboard down, and a read-only text view lets the tap through to what holds it.
+TEST_F(TextInputTest, ATapOnAFieldOrATextViewBeginsEditingUnlessItsDelegateSaysNo) {
+  struct Refusing : ui::TextFieldDelegate, ui::TextViewDelegate {
+    bool say = true;
+    int asked = 0;
+    bool textFieldShouldBeginEditing(ui::TextField&) override { return answer(); }
+    bool textViewShouldBeginEditing(ui::TextView&) override { return answer(); }
+    bool answer() {
+      ++asked;
+      return say;
+    }
+  };
+  auto form = std::make_shared<ui::View>(Rect(0, 0, 320, 340));
+  window->addSubview(form);
+  int backgroundTaps = 0;
+  auto background = std::make_shared<ui::TapGestureRecognizer>();
+  background->addTarget([&](ui::GestureRecognizer&) { ++backgroundTaps; });
+  form->addGestureRecognizer(background);
+  auto name = std::make_shared<ui::TextField>(Rect(10, 20, 300, 30));
+  auto note = std::make_shared<ui::TextView>(Rect(10, 60, 300, 80));
+  auto shown = std::make_shared<ui::TextView>(Rect(10, 150, 300, 80));
+  shown->setEditable(false);
+  shown->setText("只读");
+  for (const auto& view : std::vector<std::shared_ptr<ui::View>>{name, note, shown}) form->addSubview(view);
+  auto refusing = std::make_shared<Refusing>();
+  name->setDelegate(refusing);
+  note->setDelegate(refusing);
+
+  struct Case {
+    const char* what;
+    std::shared_ptr<ui::View> tapped;
+    bool delegateSays;
+    std::shared_ptr<ui::View> editing;  // null: the keyboard stays down
+    int backgroundTaps;
+  };
+  const std::vector<Case> cases = {
+      {"the field", name, true, name, 0},
+      {"the text view", note, true, note, 0},
+      {"the field, refused", name, false, nullptr, 0},
+      {"the text view, refused", note, false, nullptr, 0},
+      {"the read-only text view", shown, true, nullptr, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    name->setText("");
+    note->setText("");
+    backgroundTaps = 0;
+    refusing->say = c.delegateSays;
+    refusing->asked = 0;
+    EXPECT_ACTS(ui::tap(*c.tapped));
+    EXPECT_EQ(backgroundTaps, c.backgroundTaps);
+    EXPECT_EQ(refusing->asked, c.tapped == shown ? 0 : 1) << "the delegate is asked once";
+    if (!c.editing) {
+      EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+      EXPECT_FALSE(ui::Keyboard::shared().firstResponder());
+      continue;
+    }
+    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+    EXPECT_EQ(ui::Keyboard::shared().firstResponder(), c.editing);
+    app.advance(milliseconds(250));
+    // The keys type into what was tapped.
+    for (const char* letter : {"h", "i"})
+      ASSERT_ACTS(ui::tap(*ui::Keyboard::shared().keyboardView()->keyTitled(letter)));
+    EXPECT_EQ(c.editing == name ? name->text() : note->text(), "hi");
+    auto* input = dynamic_cast<ui::TextInput*>(c.editing.get());
+    ASSERT_TRUE(input->resignFirstResponder());
+    app.advance(milliseconds(250));
+  }
 }
 
 TEST_F(TextInputTest, ATextViewsContentSizeFollowsItsTextAndANewlineIsAChangeOfItsOwn) {
