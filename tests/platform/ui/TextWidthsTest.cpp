@@ -79,6 +79,7 @@ TEST_F(TextWidthsTest, EachLinesChineseKeepsItsPlaceAndFullWidth) {
       {"arrows, a tick and a reference mark", "→✓※↔", "完成", "←"},
       {"box drawing", "┏━┓╋", "表格", "┛"},
       {"Latin the CJK font draws wider than the model", "mnrtfw|`#", "中文", "WiFi"},
+      {"another script its font draws wider than the model", "மொழி தமிழ் ", "中文", "ᎣᏏᏲ"},
       {"a family joined by ZWJ", "👨‍👩‍👧‍👦", "全家", "👨‍👩‍👧‍👦"},
       {"flags", "🇨🇳🇯🇵", "国旗", "🏴󠁧󠁢󠁥󠁮󠁧󠁿"},
       {"skin-toned hands", "👍🏽✌🏿", "点赞", "👋🏻"},
@@ -153,7 +154,7 @@ TEST_F(TextWidthsTest, LayoutKeepsAPictureWhole) {
 }
 
 // The model and the fonts agree on every character of the blocks where they once disagreed, and on sequences:
-// the committed table is the installed fonts' (tools/textwidths writes it anew when they change), and a sequence
+// the committed table is the app's fonts' (tools/textwidths writes it anew when they change), and a sequence
 // the emoji font does not draw as one picture is measured as the pictures it is drawn as.
 TEST_F(TextWidthsTest, TheModelMeasuresWhatTheFontsDraw) {
   const Font font = Font::systemFont(100);
