@@ -96,11 +96,28 @@ const std::vector<char32_t>& blankInTextFont() {
   return blank;
 }
 
-bool isColourFont(PangoFont* font) {
-  hb_font_t* shaper = font ? pango_font_get_hb_font(font) : nullptr;
-  if (!shaper) return false;
-  hb_face_t* face = hb_font_get_face(shaper);
-  return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
+enum class FontKind { Text, Colour, Other };
+
+// What a font is to drawing, found once for each font object and kept on it: every run of every line asks.
+FontKind kindOf(PangoFont* font) {
+  if (!font) return FontKind::Other;
+  static const GQuark kKindKey = g_quark_from_static_string("velmo-font-kind");
+  if (const gpointer kept = g_object_get_qdata(G_OBJECT(font), kKindKey)) {
+    return static_cast<FontKind>(GPOINTER_TO_INT(kept) - 1);
+  }
+  FontKind kind = FontKind::Other;
+  PangoFontDescription* description = pango_font_describe(font);
+  const char* family = pango_font_description_get_family(description);
+  hb_font_t* shaper = pango_font_get_hb_font(font);
+  hb_face_t* face = shaper ? hb_font_get_face(shaper) : nullptr;
+  if (family && std::string_view(family) == kTextFontFamily) {
+    kind = FontKind::Text;
+  } else if (face && (hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face))) {
+    kind = FontKind::Colour;
+  }
+  pango_font_description_free(description);
+  g_object_set_qdata(G_OBJECT(font), kKindKey, GINT_TO_POINTER(static_cast<int>(kind) + 1));
+  return kind;
 }
 
 }  // namespace
@@ -124,11 +141,19 @@ PangoLayout* textLayout(cairo_t* cr, const Font& font) {
   PangoContext* context = pango_font_map_create_context(fontMap());
   pango_cairo_update_context(cr, context);
   pango_context_set_language(context, pango_language_from_string(kTextLanguage));
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
+  // Unhinted, so that widths scale with the size; made once for each thread that draws.
+  struct Options {
+    cairo_font_options_t* options = cairo_font_options_create();
+    Options() {
+      cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+      cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    }
+    ~Options() { cairo_font_options_destroy(options); }
+    Options(const Options&) = delete;
+    Options& operator=(const Options&) = delete;
+  };
+  thread_local const Options unhinted;
+  pango_cairo_context_set_font_options(context, unhinted.options);
   // The fonts' own advances, not rounded to whole pixels of the picture: a line's characters are placed in the
   // rooms the model measured, and the model's widths are the fonts'.
   pango_context_set_round_glyph_positions(context, FALSE);
@@ -163,7 +188,7 @@ void addStandIns(std::string_view shown, PangoAttrList* attributes) {
 }
 
 double colourRunScale(const PangoLayoutRun* run) {
-  if (!isColourFont(run->item->analysis.font)) return 1;
+  if (kindOf(run->item->analysis.font) != FontKind::Colour) return 1;
   // In ems from the shaper's own scale: the font's described size is its bitmaps' size, not the size drawn.
   hb_font_t* shaper = pango_font_get_hb_font(run->item->analysis.font);
   int emX = 0;
@@ -179,14 +204,7 @@ double colourRunScale(const PangoLayoutRun* run) {
   return widest > 1 ? 1 / widest : 1;
 }
 
-bool isTextFont(PangoFont* font) {
-  if (!font) return false;
-  PangoFontDescription* description = pango_font_describe(font);
-  const char* family = pango_font_description_get_family(description);
-  const bool text = family && std::string_view(family) == kTextFontFamily;
-  pango_font_description_free(description);
-  return text;
-}
+bool isTextFont(PangoFont* font) { return kindOf(font) == FontKind::Text; }
 
 double naturalWidth(std::string_view text, const Font& font) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
