@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "platform/text/HtmlEscape.h"
+
 namespace ui::app_fonts {
 namespace {
 
@@ -23,33 +25,6 @@ constexpr const char* kSystemCacheFolder = "/var/cache/fontconfig";
 // are named by their absolute paths.
 bool nameable(const std::filesystem::path& folder) {
   return folder.is_absolute() && folder.string().find_first_of("*?") == std::string::npos;
-}
-
-std::string escapedForXml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 // The configuration's text. Its folders are those the files lie in, and of all they hold only the files named are
@@ -69,9 +44,10 @@ std::string configurationText() {
            "</cachedir>\n";
     std::set<std::string> folders;
     for (const FontFile& file : files()) folders.insert((fonts / file.path).parent_path().string());
-    for (const std::string& f : folders) xml += "<dir>" + escapedForXml(f) + "</dir>\n";
+    for (const std::string& f : folders) xml += "<dir>" + platform::html::escapeXml(f) + "</dir>\n";
     xml += "<selectfont>\n<acceptfont>\n";
-    for (const FontFile& file : files()) xml += "<glob>" + escapedForXml((fonts / file.path).string()) + "</glob>\n";
+    for (const FontFile& file : files())
+      xml += "<glob>" + platform::html::escapeXml((fonts / file.path).string()) + "</glob>\n";
     xml += "</acceptfont>\n";
   } else {
     xml += "<selectfont>\n";

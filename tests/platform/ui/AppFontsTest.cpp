@@ -13,9 +13,8 @@
 
 #include "platform/ui/AppFonts.h"
 #include "platform/ui/DefaultTextMetrics.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/TextFonts.h"
-#include "platform/ui/ViewRenderer.h"
+#include "support/DrawnInk.h"
 #include "support/TestFonts.h"
 #include "support/TestProcess.h"
 
@@ -79,17 +78,6 @@ class MachineFont {
   bool written_ = false;
 };
 
-ui::ImagePtr drawnLabel(const std::string& text, const Font& font) {
-  auto label = std::make_shared<ui::Label>(ui::Rect(0, 0, 10, 10));
-  label->setText(text);
-  label->setFont(font);
-  label->setTextColor(ui::Color::blueColor());
-  label->setBackgroundColor(ui::Color::whiteColor());
-  const ui::Size fits = label->sizeThatFits({0, 0});
-  label->setFrame({0, 0, fits.width + 4 * font.pointSize, fits.height});
-  return ui::render(*label, 2);
-}
-
 TEST_F(AppFontsTest, EveryFontTheAppDrawsWithIsInstalled) {
   EXPECT_EQ(ui::app_fonts::missingNotice(ui::app_fonts::missing()), "");
 }
@@ -101,7 +89,7 @@ TEST_F(AppFontsTest, AFontTheMachineAlsoHasIsNeverDrawnFrom) {
   std::string line = "价格";
   for (const char32_t c : kClaimed) line += utf8(c);
   line += "好";
-  const ui::ImagePtr before = drawnLabel(line, font);
+  const ui::ImagePtr before = velmo_test::drawnLabel(line, font, 2);
 
   MachineFont machine(app.container());
   ASSERT_TRUE(machine.written());
@@ -114,7 +102,7 @@ TEST_F(AppFontsTest, AFontTheMachineAlsoHasIsNeverDrawnFrom) {
     EXPECT_NEAR(ui::text_drawing::naturalWidth(utf8(c), font), model.advance(c, font), 0.1)
         << "drawn otherwise than the table the model measures with";
   }
-  const ui::ImagePtr after = drawnLabel(line, font);
+  const ui::ImagePtr after = velmo_test::drawnLabel(line, font, 2);
   ASSERT_EQ(after->bitmap().width, before->bitmap().width);
   EXPECT_TRUE(after->bitmap().pixels == before->bitmap().pixels) << "the picture changed";
 }
