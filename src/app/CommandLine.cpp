@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "app/Program.h"
@@ -16,6 +17,7 @@
 #include "platform/net/CleartextPolicy.h"
 #include "platform/net/WebAddress.h"
 #include "platform/runtime/Process.h"
+#include "platform/ui/AppFonts.h"
 
 namespace velmo_app {
 
@@ -98,6 +100,14 @@ void warnOfRefusedCleartext(const std::string& serverUrl, std::ostream& err) {
       << "CLEARTEXT_HOSTS in resources/Settings.plist), or give its https:// address\n";
 }
 
+// Says on standard error which of the fonts the app draws with cannot be found, before anything is shown: text
+// they would draw is drawn without them, never from another of the machine's fonts, so the pictures differ from a
+// phone's. Each line is printed as outside text is, since the folder may come from the environment.
+void warnOfMissingFonts(std::ostream& err) {
+  std::istringstream notice(ui::app_fonts::missingNotice(ui::app_fonts::missing()));
+  for (std::string line; std::getline(notice, line);) err << echo(line) << "\n";
+}
+
 bool httpUrl(const std::string& url) {
   for (const std::string scheme : {"http://", "https://"}) {
     if (url.starts_with(scheme) && url.size() > scheme.size() && url[scheme.size()] != '/' &&
@@ -162,6 +172,7 @@ int runVelmo(int argc, char** argv) {
     std::cerr << "--keep-going goes with --script\n";
     return 2;
   }
+  warnOfMissingFonts(std::cerr);
   if (options.home.empty()) options.home = defaultHome();
   if (std::string why; !writableHome(options.home, why)) {
     std::cerr << "cannot keep the app's files in " << quotedPath(options.home) << ": " << echo(why) << "\n";

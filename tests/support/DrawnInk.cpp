@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewRenderer.h"
 
 namespace velmo_test {
 
@@ -104,6 +108,17 @@ std::vector<std::pair<double, double>> inkRuns(const ui::Image& picture, const u
 std::vector<std::pair<double, double>> inkRowRuns(const ui::Image& picture, const ui::Rect& area, const InkTest& ink,
                                                   double gap) {
   return inkStretches(picture, area, ink, gap, true);
+}
+
+ui::ImagePtr drawnLabel(const std::string& text, const ui::Font& font, double scale) {
+  auto label = std::make_shared<ui::Label>(ui::Rect(0, 0, 10, 10));
+  label->setText(text);
+  label->setFont(font);
+  label->setTextColor(ui::Color::blueColor());
+  label->setBackgroundColor(ui::Color::whiteColor());
+  const ui::Size fits = label->sizeThatFits({0, 0});
+  label->setFrame({0, 0, fits.width + 4 * font.pointSize, fits.height});
+  return ui::render(*label, scale);
 }
 
 }  // namespace velmo_test

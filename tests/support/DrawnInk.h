@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 
@@ -33,5 +35,9 @@ std::vector<std::pair<double, double>> inkRuns(const ui::Image& picture, const u
 // the lines of a text, or the letters of a column.
 std::vector<std::pair<double, double>> inkRowRuns(const ui::Image& picture, const ui::Rect& area, const InkTest& ink,
                                                   double gap);
+
+// `text` drawn blue on white by a label as wide as the model measures it, with room to spare on the right (four
+// ems) so that nothing drawn past the measured width is cut away, at `scale`.
+ui::ImagePtr drawnLabel(const std::string& text, const ui::Font& font, double scale);
 
 }  // namespace velmo_test

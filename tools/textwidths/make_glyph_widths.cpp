@@ -3,15 +3,16 @@
 // spans of neighbouring characters of one width.
 //
 // Widths are measured by the drawing's own code (text_drawing::naturalWidth: the CJK font, its stand-ins for the
-// characters it draws blank, the fallback fonts, colour pictures made one em), so the table holds what is drawn.
+// characters it draws blank, the other fonts of the app's own, colour pictures made one em), so the table holds what
+// is drawn, and nothing else the machine has enters it (AppFonts.h).
 // Measured are the characters of no script (symbols, punctuation, digits and spaces: arrows, dingbats, geometric
 // shapes, box drawing, technical signs such as "⌫", enclosed numbers such as "①", CJK symbols, currency signs) and
 // those of the scripts the CJK font writes (Latin, Greek, Cyrillic, kana, Hangul, bopomofo, Han), in the basic
 // plane and the symbol and pictograph blocks from U+1F000 to U+1FBFF. Letters of other scripts keep the rules'
-// width: their fonts shape them together, and drawing places their runs whole. So do characters no installed font
-// draws, private-use characters and those whose width the rules fix (printable ASCII, marks and other characters
-// that take no room, colour pictures). The program also checks that every emoji sequence the model measures as
-// one picture is drawn as one, and writes nothing if one is not.
+// width: their fonts shape them together, and drawing places their runs whole. So do characters none of the app's
+// fonts draws, private-use characters and those whose width the rules fix (printable ASCII, marks and other
+// characters that take no room, colour pictures). The program also checks that every emoji sequence the model
+// measures as one picture is drawn as one, and writes nothing if one is not.
 
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
@@ -98,8 +99,8 @@ int main(int argc, char** argv) {
   }
   if (!notOnePicture.empty()) {
     std::cerr << notOnePicture.size() << " of " << sequencesChecked
-              << " emoji sequences are not drawn as one picture by the installed fonts, such as "
-              << notOnePicture.front() << "; nothing written\n";
+              << " emoji sequences are not drawn as one picture by the app's fonts, such as " << notOnePicture.front()
+              << "; nothing written\n";
     return 1;
   }
 
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
   }
 
   std::ofstream out(argv[1], std::ios::trunc);
-  out << "// Written by tools/textwidths/make_glyph_widths.cpp from the installed fonts; do not edit. Each entry: the\n"
+  out << "// Written by tools/textwidths/make_glyph_widths.cpp from the app's fonts; do not edit. Each entry: the\n"
          "// first and last character of a span and the width the fonts draw each at, in thousandths of an em.\n";
   constexpr size_t kPerRow = 4;
   char entry[64];

@@ -246,16 +246,31 @@ void GraphicsContext::paintRecording() {
   cairo_pattern_destroy(pattern);
 }
 
-ImagePtr GraphicsContext::makeImage() const {
+ImagePtr GraphicsContext::makeImage() const { return makeImage({{0, 0}, size_}); }
+
+ImagePtr GraphicsContext::makeImage(const Rect& area) const {
   cairo_surface_flush(impl_->surface);
-  int w = cairo_image_surface_get_width(impl_->surface);
-  int h = cairo_image_surface_get_height(impl_->surface);
-  int stride = cairo_image_surface_get_stride(impl_->surface);
+  const int w = cairo_image_surface_get_width(impl_->surface);
+  const int h = cairo_image_surface_get_height(impl_->surface);
+  const int stride = cairo_image_surface_get_stride(impl_->surface);
   const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
-  Bitmap bitmap(w, h);
-  for (int y = 0; y < h; ++y) {
-    std::memcpy(&bitmap.pixels[static_cast<size_t>(y) * w], data + static_cast<ptrdiff_t>(y) * stride,
-                static_cast<size_t>(w) * 4);
+  // The pixels the area touches, within the picture.
+  auto edge = [this](double v, int limit, bool up) {
+    const double at = up ? std::ceil(v * scale_ - 1e-9) : std::floor(v * scale_ + 1e-9);
+    return static_cast<int>(std::clamp(at, 0.0, static_cast<double>(limit)));
+  };
+  const int left = edge(area.minX(), w, false);
+  const int top = edge(area.minY(), h, false);
+  const int right = std::max(left, edge(area.maxX(), w, true));
+  const int bottom = std::max(top, edge(area.maxY(), h, true));
+  // The rows appended as they are copied, not cleared first: a screen's picture is megabytes.
+  Bitmap bitmap;
+  bitmap.width = right - left;
+  bitmap.height = bottom - top;
+  bitmap.pixels.reserve(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height));
+  for (int y = top; y < bottom; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride) + left;
+    bitmap.pixels.insert(bitmap.pixels.end(), row, row + bitmap.width);
   }
   return std::make_shared<Image>(std::move(bitmap), scale_);
 }

@@ -68,7 +68,7 @@ class GraphicsContext {
   void drawText(const platform::AttributedString& text, const TextLayout& layout, const Rect& box,
                 TextAlignment alignment, const Font& font, const Color& color);
 
-  // The characters of `text` that drawing in `font` shows as an empty box, because no installed font has a glyph
+  // The characters of `text` that drawing in `font` shows as an empty box, because none of the app's fonts has a glyph
   // for them, or not at all, because the font that has one draws it blank; each once, in the order they come.
   // Spaces, controls and format characters are meant to show nothing and are not named.
   static std::vector<std::string> charactersWithoutGlyph(std::string_view text, const Font& font);
@@ -85,6 +85,9 @@ class GraphicsContext {
 
   // What has been drawn so far, at the context's scale.
   ImagePtr makeImage() const;
+  // What has been drawn so far within `area` (points of the whole picture, whatever the current transform), at
+  // the context's scale: a look at part of the picture costs that part only.
+  ImagePtr makeImage(const Rect& area) const;
 
  private:
   struct Impl;

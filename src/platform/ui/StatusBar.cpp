@@ -83,7 +83,8 @@ StatusBarStyle StatusBar::styleOver(const Image& drawn, double width) {
 }
 
 void StatusBar::draw(GraphicsContext& context, double width) {
-  const ImagePtr ground = context.makeImage();
+  // Only the strip is looked at: a copy of the whole screen made every picture a quarter slower.
+  const ImagePtr ground = context.makeImage({0, 0, width, kHeight});
   const StatusBarStyle style = ground ? styleOver(*ground, width) : Application::shared().statusBarStyle();
   const Color ink = style == StatusBarStyle::LightContent ? Color::whiteColor() : Color::blackColor();
   const double mid = kHeight / 2;

@@ -52,39 +52,74 @@ struct GlyphPiece {
   double across = 1;
 };
 
-// Places the glyphs of `glyphs` (a run's, drawn at `scale`) so that each of pango's clusters fills the room the
-// model gives the characters it draws, and says in which pieces to draw them. A cluster whose advance differs from
-// its room is moved to the room's middle, its ink kept inside the room, and one whose ink is wider than its room
-// is narrowed to it and drawn on its own (what takes no room, a control character's box, is only centred). `clear`
-// (run units) is kept free at the room's sides where the ink comes near them: the picture places each glyph on a
-// whole pixel.
-std::vector<GlyphPiece> placeClusters(PangoGlyphString* glyphs, const PangoItem* item,
-                                      const std::vector<ShownRoom>& rooms, double scale, double clear) {
+// One of pango's clusters in a run: its glyphs [from, to), and the room the model gives the characters it draws
+// and the width pango shaped it at, both in the run's pango units.
+struct ShapedCluster {
+  int from = 0;
+  int to = 0;
+  int room = 0;
+  int natural = 0;
+};
+
+// The clusters of `glyphs` (a run's, drawn at `scale`) in their order.
+std::vector<ShapedCluster> clustersOf(const PangoGlyphString* glyphs, const PangoItem* item,
+                                      const std::vector<ShownRoom>& rooms, double scale) {
   const int n = glyphs->num_glyphs;
   std::vector<int> starts(glyphs->log_clusters, glyphs->log_clusters + n);
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  std::vector<GlyphPiece> pieces;
-  double pen = 0;  // where the cluster starts, in pango units
   // Pango's units are ints; a room past what they hold (a line millions of points long) is drawn at their limit.
   auto units = [](double v) { return static_cast<int>(std::lround(std::clamp(v * PANGO_SCALE, -1e9, 1e9))); };
+  std::vector<ShapedCluster> clusters;
   for (int i = 0; i < n;) {
     int j = i + 1;
     while (j < n && glyphs->log_clusters[j] == glyphs->log_clusters[i]) ++j;
     const int start = glyphs->log_clusters[i];
     const auto next = std::upper_bound(starts.begin(), starts.end(), start);
     const int end = next == starts.end() ? item->length : *next;
-    const int room = units(
+    ShapedCluster cluster{i, j, 0, 0};
+    cluster.room = units(
         roomOf(rooms, static_cast<size_t>(item->offset + start), static_cast<size_t>(item->offset + end)) / scale);
-    int natural = 0;
-    for (int k = i; k < j; ++k) natural += glyphs->glyphs[k].geometry.width;
-    const int spare = room - natural;
+    for (int k = i; k < j; ++k) cluster.natural += glyphs->glyphs[k].geometry.width;
+    clusters.push_back(cluster);
+    i = j;
+  }
+  return clusters;
+}
+
+// Whether each cluster is shaped at the width of its room, as the model measured it, to a few thousandths of a
+// point and without drifting from the rooms along the run: then the run is drawn as pango shaped it, in one go.
+bool agreesWithTheModel(const std::vector<ShapedCluster>& clusters) {
+  constexpr int kAgree = 4;  // pango units, about 0.004 points
+  int drift = 0;
+  for (const ShapedCluster& c : clusters) {
+    drift += c.room - c.natural;
+    if (std::abs(c.room - c.natural) > kAgree || std::abs(drift) > kAgree) return false;
+  }
+  return true;
+}
+
+// Places the glyphs of `glyphs` (a run's) so that each of its `clusters` fills the room the model gives the
+// characters it draws, and says in which pieces to draw them. A cluster whose advance differs from its room is
+// moved to the room's middle, its ink kept inside the room, and one whose ink is wider than its room is narrowed to
+// it and drawn on its own (what takes no room, a control character's box, is only centred). `clear` (run units) is
+// kept free at the room's sides where the ink comes near them: the picture places each glyph on a whole pixel.
+std::vector<GlyphPiece> placeClusters(PangoGlyphString* glyphs, const PangoItem* item,
+                                      const std::vector<ShapedCluster>& clusters, double clear) {
+  std::vector<GlyphPiece> pieces;
+  double pen = 0;  // where the cluster starts, in pango units
+  const int clearUnits = static_cast<int>(std::lround(std::clamp(clear * PANGO_SCALE, -1e9, 1e9)));
+  for (const ShapedCluster& c : clusters) {
+    const int i = c.from;
+    const int j = c.to;
+    const int room = c.room;
+    const int spare = room - c.natural;
     double across = 1;
     double drawnAt = 0;
     if (spare != 0) {
       PangoRectangle ink;
       pango_glyph_string_extents_range(glyphs, i, j, item->analysis.font, &ink, nullptr);
-      const int margin = std::min(units(clear), room / 4);
+      const int margin = std::min(clearUnits, room / 4);
       int shift = spare / 2;
       if (room > 2 * margin && ink.width > room - 2 * margin) {
         across = (room - 2 * margin) / static_cast<double>(ink.width);
@@ -106,14 +141,14 @@ std::vector<GlyphPiece> placeClusters(PangoGlyphString* glyphs, const PangoItem*
       pieces.push_back({i, j, pen / PANGO_SCALE, 1});
     }
     pen += room;
-    i = j;
   }
   return pieces;
 }
 
 struct PlacedRun {
   const PangoItem* item = nullptr;
-  PangoGlyphString* glyphs = nullptr;  // a copy, placed
+  PangoGlyphString* glyphs = nullptr;  // pango's, or a copy placed in the model's rooms (`placed`)
+  bool placed = false;
   Color colour;
   double x = 0;  // where it starts and where its baseline lies, in points from the layout's origin
   double baseline = 0;
@@ -123,10 +158,12 @@ struct PlacedRun {
 };
 
 // Draws `pango`, laid out once, with its first baseline at (x, baseline), each run in the room the model gave its
-// characters (`rooms`), one after the other: no line is narrowed to fit what it draws. Runs of the CJK font and
-// colour pictures are placed cluster by cluster, each character where the model measured it whatever pango's advance
-// for it, a colour picture one em wide; a glyph whose ink is wider than its character's room (a few of the CJK
-// font's Latin signs, "#", "*", "/", "f", are wider than the model's Latin widths) is narrowed to that room, alone.
+// characters (`rooms`), one after the other: no line is narrowed to fit what it draws. A run of the CJK font or of
+// colour pictures whose clusters pango shapes at the widths the model measured (ideographs, a picture one em wide)
+// is drawn as shaped, in one go; in any other, clusters are placed one by one, each character where the model
+// measured it whatever pango's advance for it, and a glyph whose ink is wider than its character's room (a few of
+// the CJK font's Latin signs, "#", "*", "/", "f", are wider than the model's Latin widths) is narrowed to that room,
+// alone.
 // A run of another font (another script, whose letters its font shapes together) is drawn whole from where its room
 // starts, and only when its font draws it wider than that room is the run, alone, narrowed to it.
 void drawLine(cairo_t* cr, PangoLayout* pango, double x, double baseline, const std::vector<ShownRoom>& rooms,
@@ -148,7 +185,7 @@ void drawLine(cairo_t* cr, PangoLayout* pango, double x, double baseline, const 
     const PangoItem* item = run->item;
     PlacedRun one;
     one.item = item;
-    one.glyphs = pango_glyph_string_copy(run->glyphs);
+    one.glyphs = run->glyphs;
     one.colour = runColour(run, color);
     one.x = pen;
     one.baseline = pango_layout_iter_get_baseline(runs) / static_cast<double>(PANGO_SCALE);
@@ -156,7 +193,14 @@ void drawLine(cairo_t* cr, PangoLayout* pango, double x, double baseline, const 
     const double room =
         roomOf(rooms, static_cast<size_t>(item->offset), static_cast<size_t>(item->offset + item->length));
     if (one.scale != 1 || isTextFont(item->analysis.font)) {
-      one.pieces = placeClusters(one.glyphs, item, rooms, one.scale, halfPixel / one.scale);
+      const std::vector<ShapedCluster> clusters = clustersOf(run->glyphs, item, rooms, one.scale);
+      if (agreesWithTheModel(clusters)) {
+        one.pieces.push_back({0, one.glyphs->num_glyphs, 0, 1});
+      } else {
+        one.glyphs = pango_glyph_string_copy(run->glyphs);
+        one.placed = true;
+        one.pieces = placeClusters(one.glyphs, item, clusters, halfPixel / one.scale);
+      }
     } else {
       PangoRectangle ink;
       PangoRectangle logical;
@@ -180,6 +224,12 @@ void drawLine(cairo_t* cr, PangoLayout* pango, double x, double baseline, const 
       part.num_glyphs = piece.to - piece.from;
       part.glyphs += piece.from;
       part.log_clusters += piece.from;
+      if (one.scale == 1 && one.across == 1 && piece.across == 1) {
+        // Drawn at its size: the transform, and with it the font cairo draws with, stays as it is.
+        cairo_move_to(cr, one.x + piece.x, one.baseline);
+        pango_cairo_show_glyph_string(cr, one.item->analysis.font, &part);
+        continue;
+      }
       cairo_save(cr);
       cairo_translate(cr, one.x, one.baseline);
       cairo_scale(cr, one.scale * one.across, one.scale);
@@ -189,7 +239,7 @@ void drawLine(cairo_t* cr, PangoLayout* pango, double x, double baseline, const 
       pango_cairo_show_glyph_string(cr, one.item->analysis.font, &part);
       cairo_restore(cr);
     }
-    pango_glyph_string_free(one.glyphs);
+    if (one.placed) pango_glyph_string_free(one.glyphs);
   }
   cairo_restore(cr);
 }
@@ -203,7 +253,10 @@ void drawLines(cairo_t* cr, const platform::AttributedString& text, const TextLa
   if (layout.lines.empty()) return;
   PangoLayout* pango = textLayout(cr, font);
   const std::string& s = text.string();
-  const std::vector<ClusterRoom> measured = clusterRooms(text, font);
+  // The layout's own rooms, measured when it was made; one put together from lines found elsewhere has none.
+  const std::vector<ClusterRoom> measuredNow =
+      layout.rooms.empty() ? clusterRooms(text, font) : std::vector<ClusterRoom>{};
+  const std::vector<ClusterRoom>& measured = layout.rooms.empty() ? measuredNow : layout.rooms;
   auto cluster = measured.begin();
   std::vector<ShownRoom> rooms;
   double top = box.y();

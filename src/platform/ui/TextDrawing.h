@@ -1,5 +1,5 @@
 // Text drawn with pango into a cairo context, as GraphicsContext draws it: the lines of a text laid out by the text
-// model, each character in the room the model measured for it, and the check for characters no installed font
+// model, each character in the room the model measured for it, and the check for characters none of the app's fonts
 // draws.
 #pragma once
 

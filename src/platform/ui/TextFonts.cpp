@@ -2,11 +2,14 @@
 
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
+
+#include "platform/ui/AppFonts.h"
 
 namespace ui::text_drawing {
 namespace {
@@ -14,13 +17,17 @@ namespace {
 // The font every text is drawn with: the CJK font has the ideographs as well as Latin letters and digits. The colour
 // emoji font is deliberately not listed beside it: fontconfig would then take it for every character it has,
 // digits, "#" and "*" included, and draw them grey and twice as wide as measured. Pango itself gives characters of
-// emoji presentation (emoji, keycaps, sequences with U+FE0F) to the "emoji" family, which fontconfig maps to the
-// colour emoji font, and anything the CJK font lacks falls back to whatever else is installed (Thai, Devanagari and
-// the other scripts from the Noto fonts).
+// emoji presentation (emoji, keycaps, sequences with U+FE0F) to the "emoji" family, which the app's font
+// configuration maps to the colour emoji font, and anything the CJK font lacks falls back to the other fonts of
+// that configuration (Thai, Devanagari and the other scripts from the Noto fonts), never to another of the
+// machine's.
 constexpr const char* kTextFontFamily = "WenQuanYi Micro Hei";
 
 // Where the characters that the CJK font claims but draws nothing for are taken from instead.
 constexpr const char* kStandInFamilies = "Noto Sans,DejaVu Sans";
+
+// The language pango shapes and picks fonts for: the phone's, not the environment's locale.
+constexpr const char* kTextLanguage = "zh-cn";
 
 PangoFontDescription* textFontDescription(const Font& font) {
   PangoFontDescription* description = pango_font_description_new();
@@ -61,10 +68,10 @@ bool glyphHasInk(hb_font_t* shaper, hb_codepoint_t glyph) {
 const std::vector<char32_t>& blankInTextFont() {
   static const std::vector<char32_t> blank = [] {
     std::vector<char32_t> found;
-    PangoFontMap* map = pango_cairo_font_map_new();
-    PangoContext* context = pango_font_map_create_context(map);
+    PangoContext* context = pango_font_map_create_context(fontMap());
+    pango_context_set_language(context, pango_language_from_string(kTextLanguage));
     PangoFontDescription* description = textFontDescription(Font::systemFont(16));
-    PangoFont* font = pango_font_map_load_font(map, context, description);
+    PangoFont* font = pango_font_map_load_font(fontMap(), context, description);
     pango_font_description_free(description);
     PangoFontDescription* loaded = font ? pango_font_describe(font) : nullptr;
     // Where the CJK font is missing, another font stands in for it and nothing is known of its gaps.
@@ -84,31 +91,74 @@ const std::vector<char32_t>& blankInTextFont() {
     if (loaded) pango_font_description_free(loaded);
     if (font) g_object_unref(font);
     g_object_unref(context);
-    g_object_unref(map);
     return found;
   }();
   return blank;
 }
 
-bool isColourFont(PangoFont* font) {
-  hb_font_t* shaper = font ? pango_font_get_hb_font(font) : nullptr;
-  if (!shaper) return false;
-  hb_face_t* face = hb_font_get_face(shaper);
-  return hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face);
+enum class FontKind { Text, Colour, Other };
+
+// What a font is to drawing, found once for each font object and kept on it: every run of every line asks.
+FontKind kindOf(PangoFont* font) {
+  if (!font) return FontKind::Other;
+  static const GQuark kKindKey = g_quark_from_static_string("velmo-font-kind");
+  if (const gpointer kept = g_object_get_qdata(G_OBJECT(font), kKindKey)) {
+    return static_cast<FontKind>(GPOINTER_TO_INT(kept) - 1);
+  }
+  FontKind kind = FontKind::Other;
+  PangoFontDescription* description = pango_font_describe(font);
+  const char* family = pango_font_description_get_family(description);
+  hb_font_t* shaper = pango_font_get_hb_font(font);
+  hb_face_t* face = shaper ? hb_font_get_face(shaper) : nullptr;
+  if (family && std::string_view(family) == kTextFontFamily) {
+    kind = FontKind::Text;
+  } else if (face && (hb_ot_color_has_png(face) || hb_ot_color_has_layers(face) || hb_ot_color_has_svg(face))) {
+    kind = FontKind::Colour;
+  }
+  pango_font_description_free(description);
+  g_object_set_qdata(G_OBJECT(font), kKindKey, GINT_TO_POINTER(static_cast<int>(kind) + 1));
+  return kind;
 }
 
 }  // namespace
 
+PangoFontMap* fontMap() {
+  // Pango's font maps are not to be shared between threads; the configuration under them is.
+  struct Held {
+    // The configuration first: the first font map would otherwise have pango load the system's.
+    FcConfig* config = app_fonts::configuration();
+    PangoFontMap* map = pango_cairo_font_map_new();
+    Held() { pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config); }
+    ~Held() { g_object_unref(map); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+  };
+  thread_local const Held held;
+  return held.map;
+}
+
 PangoLayout* textLayout(cairo_t* cr, const Font& font) {
-  PangoLayout* pango = pango_cairo_create_layout(cr);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  pango_cairo_context_set_font_options(pango_layout_get_context(pango), options);
-  cairo_font_options_destroy(options);
+  PangoContext* context = pango_font_map_create_context(fontMap());
+  pango_cairo_update_context(cr, context);
+  pango_context_set_language(context, pango_language_from_string(kTextLanguage));
+  // Unhinted, so that widths scale with the size; made once for each thread that draws.
+  struct Options {
+    cairo_font_options_t* options = cairo_font_options_create();
+    Options() {
+      cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+      cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    }
+    ~Options() { cairo_font_options_destroy(options); }
+    Options(const Options&) = delete;
+    Options& operator=(const Options&) = delete;
+  };
+  thread_local const Options unhinted;
+  pango_cairo_context_set_font_options(context, unhinted.options);
   // The fonts' own advances, not rounded to whole pixels of the picture: a line's characters are placed in the
   // rooms the model measured, and the model's widths are the fonts'.
-  pango_context_set_round_glyph_positions(pango_layout_get_context(pango), FALSE);
+  pango_context_set_round_glyph_positions(context, FALSE);
+  PangoLayout* pango = pango_layout_new(context);
+  g_object_unref(context);
   PangoFontDescription* description = textFontDescription(font);
   pango_layout_set_font_description(pango, description);
   pango_font_description_free(description);
@@ -138,7 +188,7 @@ void addStandIns(std::string_view shown, PangoAttrList* attributes) {
 }
 
 double colourRunScale(const PangoLayoutRun* run) {
-  if (!isColourFont(run->item->analysis.font)) return 1;
+  if (kindOf(run->item->analysis.font) != FontKind::Colour) return 1;
   // In ems from the shaper's own scale: the font's described size is its bitmaps' size, not the size drawn.
   hb_font_t* shaper = pango_font_get_hb_font(run->item->analysis.font);
   int emX = 0;
@@ -154,14 +204,7 @@ double colourRunScale(const PangoLayoutRun* run) {
   return widest > 1 ? 1 / widest : 1;
 }
 
-bool isTextFont(PangoFont* font) {
-  if (!font) return false;
-  PangoFontDescription* description = pango_font_describe(font);
-  const char* family = pango_font_description_get_family(description);
-  const bool text = family && std::string_view(family) == kTextFontFamily;
-  pango_font_description_free(description);
-  return text;
-}
+bool isTextFont(PangoFont* font) { return kindOf(font) == FontKind::Text; }
 
 double naturalWidth(std::string_view text, const Font& font) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);

@@ -1,5 +1,6 @@
 // The fonts text is drawn in and the widths pango draws it at: the CJK font first, stand-ins for the characters it
-// draws blank, the colour emoji font for pictures, made one em. TextDrawing draws lines with them; the text model's
+// draws blank, the colour emoji font for pictures, made one em, all of the app's own font configuration
+// (AppFonts.h). TextDrawing draws lines with them; the text model's
 // table of drawn widths (GlyphWidths) is made from naturalWidth by tools/textwidths. On the thread that draws;
 // pango objects returned are the caller's.
 #pragma once
@@ -14,6 +15,9 @@
 #include "platform/ui/Font.h"
 
 namespace ui::text_drawing {
+
+// This thread's pango font map over the app's font configuration; kept until the thread ends.
+PangoFontMap* fontMap();
 
 // A pango layout for `cr` in the CJK font at `font`'s size and weight, unhinted so widths scale with the size.
 PangoLayout* textLayout(cairo_t* cr, const Font& font);

@@ -2,6 +2,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -113,13 +114,22 @@ struct CodePoint {
   char32_t c = 0;
 };
 
+// Whether a character may join the one before or after it into one grapheme cluster: a mark, a joiner or selector,
+// a Hangul jamo or syllable, a regional indicator, a prepended mark. Between any others (letters, ideographs,
+// digits, symbols, pictographs, controls) Unicode's rules always break.
+bool mayJoin(char32_t c) {
+  const auto kind =
+      static_cast<UGraphemeClusterBreak>(u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK));
+  return kind != U_GCB_OTHER && kind != U_GCB_CONTROL && kind != U_GCB_CR && kind != U_GCB_LF;
+}
+
 // Where each grapheme cluster starts, by code point, as ICU's character iterator finds them; a line break always
-// stands alone. Without a character that joins another (all lie from the combining accents on), each code point
-// is one.
+// stands alone. Without a character that may join another, each code point is one and ICU is not asked: most
+// lines, Chinese ones included, are measured at every drawing.
 std::vector<bool> clusterStarts(const std::vector<CodePoint>& points) {
   const size_t n = points.size();
   std::vector<bool> starts(n + 1, true);
-  const bool joins = std::any_of(points.begin(), points.end(), [](const CodePoint& p) { return p.c >= 0x300; });
+  const bool joins = std::any_of(points.begin(), points.end(), [](const CodePoint& p) { return mayJoin(p.c); });
   if (!joins || n > static_cast<size_t>(INT32_MAX / 2)) return starts;
   thread_local std::unique_ptr<icu::BreakIterator> characters;
   icu::BreakIterator* clusters = threadIterator(characters, [](UErrorCode& status) {
@@ -243,6 +253,8 @@ TextLayout layoutText(const platform::AttributedString& text, const TextStyle& s
   TextLayout layout;
   if (text.string().empty()) return layout;
   std::vector<Glyph> glyphs = glyphsOf(text, style.font, metrics);
+  layout.rooms.reserve(glyphs.size());
+  for (const Glyph& g : glyphs) layout.rooms.push_back({g.begin, g.advance});
   const bool wraps = style.numberOfLines != 1 && style.maxWidth > 0 && style.lineBreakMode != LineBreakMode::Clip;
   const bool wordWrap = style.lineBreakMode != LineBreakMode::CharWrap;
   const size_t n = glyphs.size();

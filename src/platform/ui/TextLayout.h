@@ -36,6 +36,13 @@ struct TextLine {
   bool truncated = false;  // the line ends in "…"
 };
 
+// The room the text model gives a grapheme cluster (a character with what Unicode keeps with it: marks,
+// selectors, joined pictures, a flag's two letters): where it starts, as a byte offset, and its advance.
+struct ClusterRoom {
+  size_t begin = 0;
+  double advance = 0;
+};
+
 struct TextLayout {
   std::vector<TextLine> lines;
   // The widest line and the lines' total height with the spacing between them, each rounded up to whole
@@ -43,18 +50,15 @@ struct TextLayout {
   Size size;
   // The style's line spacing, which drawing puts between the lines too.
   double lineSpacing = 0;
+  // The rooms of every cluster of the text in order (a line break takes none): drawing places what it draws of each
+  // cluster in its room. A layout put together from lines found elsewhere has none, and drawing measures them.
+  std::vector<ClusterRoom> rooms;
 };
 
 TextLayout layoutText(const platform::AttributedString& text, const TextStyle& style);
 
-// The room the text model gives a grapheme cluster (a character with what Unicode keeps with it: marks,
-// selectors, joined pictures, a flag's two letters): where it starts, as a byte offset, and its advance.
-struct ClusterRoom {
-  size_t begin = 0;
-  double advance = 0;
-};
-// The rooms of every cluster of `text` in order, `base` for characters whose run names no font; a line break
-// takes none. Drawing places what it draws of each cluster in its room.
+// The rooms of every cluster of `text` in order, `base` for characters whose run names no font, as layoutText
+// gives them.
 std::vector<ClusterRoom> clusterRooms(const platform::AttributedString& text, const Font& base);
 
 // The font a run's attributes give, the style's font when they name none.

@@ -1,6 +1,7 @@
 #include "platform/ui/ViewRenderer.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/StatusBar.h"
@@ -20,10 +21,14 @@ void drawTree(View& view, GraphicsContext& context, const WindowLayer* root) {
   const bool translucent = alpha < 1;
   if (translucent) context.beginTransparencyLayer();
 
-  // The view's own content comes first: what drawing changes of its look shows in this same picture.
-  context.beginRecording(local);
-  view.drawRect(context, local);
-  context.endRecording();
+  // The view's own content comes first: what drawing changes of its look shows in this same picture. A plain view
+  // or window draws none, and setting aside a picture of its size for nothing cost a screen's picture a third more.
+  const bool ownContent = typeid(view) != typeid(View) && typeid(view) != typeid(Window);
+  if (ownContent) {
+    context.beginRecording(local);
+    view.drawRect(context, local);
+    context.endRecording();
+  }
 
   const double radius = std::clamp(view.cornerRadius(), 0.0, std::min(local.width(), local.height()) / 2);
   if (view.clipsToBounds()) {
@@ -35,7 +40,7 @@ void drawTree(View& view, GraphicsContext& context, const WindowLayer* root) {
     context.addRoundedRect(local, radius);
     context.fillPath();
   }
-  context.paintRecording();
+  if (ownContent) context.paintRecording();
 
   context.saveState();
   context.translate(-view.bounds().x(), -view.bounds().y());

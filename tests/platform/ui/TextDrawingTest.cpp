@@ -136,6 +136,7 @@ TEST_F(TextDrawingTest, TextIsDrawnWithinItsMeasuredWidthInItsColourAndOnlyEmoji
       {"pinyin with the third tone", "nǐ hǎo lǜ", kRegular, nullptr},
       {"Thai", "สวัสดีครับ", kRegular, nullptr},
       {"Devanagari", "नमस्ते", kRegular, nullptr},
+      {"Tamil, whose font draws it wider than the model measures", "தமிழ் மொழி", kRegular, nullptr},
       {"the NUL mark", "a␀b", kRegular, nullptr},
   };
   for (const double size : {13.0, 16.0, 20.0}) {

@@ -6,6 +6,8 @@
 #include "platform/ui/DefaultTextMetrics.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/ViewRenderer.h"
+#include "support/DrawnInk.h"
 #include "support/TestProcess.h"
 
 namespace {
@@ -169,6 +171,44 @@ TEST_F(TextLayoutTest, LineSpacingGoesBetweenLinesInMeasuringAndDrawing) {
   EXPECT_EQ(label->frame().size.height, 60);
   EXPECT_EQ(label->layoutInBounds().lines.size(), 3u);
   EXPECT_DOUBLE_EQ(label->layoutInBounds().lineSpacing, 3);
+}
+
+// A line break ends its line whatever cluster stands before it: Unicode keeps CR LF together as one cluster, and
+// the break must not join the combining mark, selector or flag before it into one glyph with no break in it. A
+// label of such a text shows its two lines, the second starting with its first word.
+TEST_F(TextLayoutTest, ALineBreakAfterAnyClusterStartsANewLine) {
+  const Font f15 = Font::systemFont(15);
+  const struct {
+    const char* name;
+    std::string first;
+    std::string breaks;
+  } cases[] = {
+      {"CR LF after a letter", "Cafe", "\r\n"},
+      {"CR LF after a combining mark", "Cafe\u0301", "\r\n"},
+      {"LF after a combining mark", "Cafe\u0301", "\n"},
+      {"CR LF after an emoji with its selector", "好\u2764\uFE0F", "\r\n"},
+      {"CR LF after a flag", "好\U0001F1E8\U0001F1F3", "\r\n"},
+      {"CR LF after a family", "好\U0001F468\u200D\U0001F469\u200D\U0001F467", "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.first + c.breaks + "Bar 中";
+    const ui::TextLayout lines = layout(text, {f15, 300, 0});
+    ASSERT_EQ(lines.lines.size(), 2u);
+    EXPECT_EQ(text.substr(lines.lines[1].begin, lines.lines[1].end - lines.lines[1].begin), "Bar 中");
+    EXPECT_EQ(lines.size.height, 36);
+
+    auto label = std::make_shared<ui::Label>();
+    label->setFont(f15);
+    label->setNumberOfLines(0);
+    label->setText(text);
+    label->setTextColor(ui::Color::blackColor());
+    label->setBackgroundColor(ui::Color::whiteColor());
+    label->sizeToFit();
+    const ui::ImagePtr picture = ui::render(*label, 2);
+    const auto rows = velmo_test::inkRowRuns(*picture, label->bounds(), velmo_test::darkerThan(0.5), 2);
+    EXPECT_EQ(rows.size(), 2u) << "drawn on two lines";
+  }
 }
 
 }  // namespace

@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "platform/ui/DefaultTextMetrics.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/TextDrawing.h"
 #include "platform/ui/TextLayout.h"
-#include "platform/ui/ViewRenderer.h"
 #include "support/DrawnInk.h"
 #include "support/TestProcess.h"
 
@@ -32,19 +30,6 @@ constexpr double kWidthsScale = 2;
 double measuredWidth(const std::string& text, const Font& font) {
   const ui::TextLayout layout = ui::layoutText(platform::AttributedString(text), {font, 0, 1});
   return layout.lines.empty() ? 0 : layout.lines[0].width;
-}
-
-// `text` drawn blue on white by a label as wide as the model measures it, with room to spare on the right so
-// nothing drawn past the measured width is cut away.
-ui::ImagePtr drawnLabel(const std::string& text, const Font& font) {
-  auto label = std::make_shared<ui::Label>(ui::Rect(0, 0, 10, 10));
-  label->setText(text);
-  label->setFont(font);
-  label->setTextColor(ui::Color::blueColor());
-  label->setBackgroundColor(ui::Color::whiteColor());
-  const ui::Size fits = label->sizeThatFits({0, 0});
-  label->setFrame({0, 0, fits.width + 4 * font.pointSize, fits.height});
-  return ui::render(*label, kWidthsScale);
 }
 
 bool isInk(const ui::Color& c) { return velmo_test::lightness(c) < 0.9; }
@@ -79,6 +64,7 @@ TEST_F(TextWidthsTest, EachLinesChineseKeepsItsPlaceAndFullWidth) {
       {"arrows, a tick and a reference mark", "→✓※↔", "完成", "←"},
       {"box drawing", "┏━┓╋", "表格", "┛"},
       {"Latin the CJK font draws wider than the model", "mnrtfw|`#", "中文", "WiFi"},
+      {"another script its font draws wider than the model", "மொழி தமிழ் ", "中文", "ᎣᏏᏲ"},
       {"a family joined by ZWJ", "👨‍👩‍👧‍👦", "全家", "👨‍👩‍👧‍👦"},
       {"flags", "🇨🇳🇯🇵", "国旗", "🏴󠁧󠁢󠁥󠁮󠁧󠁿"},
       {"skin-toned hands", "👍🏽✌🏿", "点赞", "👋🏻"},
@@ -89,8 +75,9 @@ TEST_F(TextWidthsTest, EachLinesChineseKeepsItsPlaceAndFullWidth) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.before + c.word + c.after);
     const double wordWidth = measuredWidth(c.word, font);
     const double at = measuredWidth(c.before + c.word, font) - wordWidth;
-    const auto alone = inkOfWord(*drawnLabel(c.word, font), 0, wordWidth);
-    const auto inLine = inkOfWord(*drawnLabel(c.before + c.word + c.after, font), at, wordWidth);
+    const auto alone = inkOfWord(*velmo_test::drawnLabel(c.word, font, kWidthsScale), 0, wordWidth);
+    const auto inLine =
+        inkOfWord(*velmo_test::drawnLabel(c.before + c.word + c.after, font, kWidthsScale), at, wordWidth);
     ASSERT_TRUE(alone);
     if (!inLine) {
       ADD_FAILURE() << "nothing drawn where the word was measured";
@@ -108,7 +95,7 @@ TEST_F(TextWidthsTest, EachLinesChineseKeepsItsPlaceAndFullWidth) {
 TEST_F(TextWidthsTest, APictureOfSeveralCharactersIsOneEm) {
   const Font font = Font::systemFont(20);
   const double single = [&] {
-    const ui::ImagePtr picture = drawnLabel("好😀好", font);
+    const ui::ImagePtr picture = velmo_test::drawnLabel("好😀好", font, kWidthsScale);
     return velmo_test::inkBounds(*picture, {20, 0, 20, picture->size().height}, isPicture)->width();
   }();
   for (const std::string cluster :
@@ -116,7 +103,7 @@ TEST_F(TextWidthsTest, APictureOfSeveralCharactersIsOneEm) {
         "🧑🏿‍🚀", "#️⃣", "🏳️‍🌈"}) {
     SCOPED_TRACE(cluster);
     EXPECT_DOUBLE_EQ(measuredWidth(cluster, font), 20);
-    const ui::ImagePtr picture = drawnLabel("好" + cluster + "好", font);
+    const ui::ImagePtr picture = velmo_test::drawnLabel("好" + cluster + "好", font, kWidthsScale);
     const auto drawn =
         velmo_test::inkBounds(*picture, {0, 0, picture->size().width, picture->size().height}, isPicture);
     ASSERT_TRUE(drawn) << "drawn as a picture";
@@ -153,7 +140,7 @@ TEST_F(TextWidthsTest, LayoutKeepsAPictureWhole) {
 }
 
 // The model and the fonts agree on every character of the blocks where they once disagreed, and on sequences:
-// the committed table is the installed fonts' (tools/textwidths writes it anew when they change), and a sequence
+// the committed table is the app's fonts' (tools/textwidths writes it anew when they change), and a sequence
 // the emoji font does not draw as one picture is measured as the pictures it is drawn as.
 TEST_F(TextWidthsTest, TheModelMeasuresWhatTheFontsDraw) {
   const Font font = Font::systemFont(100);
