@@ -442,6 +442,30 @@ TEST(BoundedServerRoomTest, BytesPastAllThatMayBeHeldAreRefusedAsTheyComeHowever
   ::close(fd);
 }
 
+// A client that reads nothing of an answer made in memory holds its room no longer than its connection's deadline:
+// while it holds 4 MB (more than the system's buffers take) of a room of 6 MB, another answer of 4 MB is refused
+// (503); once its deadline has passed (a silent connection made after it has been ended at its own), the same answer
+// goes out.
+TEST(BoundedServerRoomTest, AClientReadingNothingHoldsItsAnswersRoomNoLongerThanItsDeadline) {
+  devserver::ConnectionBounds bounds;
+  bounds.heldBytes = size_t{6} << 20;
+  bounds.deadline = 2s;
+  bounds.byteWait = 60s;
+  ServerOfItsOwn one(bounds);
+  ASSERT_GT(one.port(), 0);
+  const int reader = connectTo(one.port());
+  ASSERT_TRUE(sendAll(reader, addressedTo(one.port(), "GET /sized/4194304 HTTP/1.1\r\n\r\n")));
+  pollfd coming{reader, POLLIN, 0};
+  ASSERT_EQ(::poll(&coming, 1, 10000), 1) << "its answer is on its way";
+  const std::string another = addressedTo(one.port(), "POST /sized/4194304 HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(answerTo(one.port(), another).status, 503) << "the room is the reader's";
+  const int clock = connectTo(one.port());
+  EXPECT_TRUE(endedWithin(clock, 10s));
+  EXPECT_EQ(answerTo(one.port(), another).status, 200) << "the reader's deadline gave its room back";
+  ::close(clock);
+  ::close(reader);
+}
+
 // A request still being sent is given no room ahead of one that has come whole and waits for it: while one waits,
 // the next bytes of a request still being sent are refused (503), and the one waiting is answered once the room is
 // given back.
