@@ -20,8 +20,6 @@ namespace {
 
 // The longest name before its kind: what the address of a chat file may name ("/files/chat/<name>").
 constexpr size_t kMaxStemBytes = 64;
-// The longest kind marks the store reads: "#!AMR\n".
-constexpr size_t kKindMarkBytes = 6;
 
 bool plainNameCharacter(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
@@ -65,23 +63,9 @@ std::optional<std::string> nameFor(const std::string& owner, uint64_t number, co
 
 // A file an earlier run left, looked at in the open folder `folder` (AT_FDCWD: as the path names it) without
 // following a link or waiting on a FIFO: its size and kind when it is a regular file of 1 to `most` bytes.
-struct Look {
-  uint64_t bytes = 0;
-  std::string kind;
-};
-std::optional<Look> lookAt(int folder, const char* name, uint64_t most) {
-  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::optional<Look> look;
-  char head[kKindMarkBytes] = {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<uint64_t>(info.st_size) <= most) {
-    const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    if (got > 0) look = Look{static_cast<uint64_t>(info.st_size), chatFileKind({head, static_cast<size_t>(got)})};
-  }
-  ::close(fd);
-  return look;
+std::optional<KeptFile> lookAt(int folder, const char* name, uint64_t most) {
+  return KeptFile::fromDescriptor(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC),
+                                  most);
 }
 
 }  // namespace
@@ -95,7 +79,7 @@ std::string chatFileKind(std::string_view bytes) {
 
 std::string keptFileKind(const std::filesystem::path& file, uint64_t most) {
   const auto look = lookAt(AT_FDCWD, file.c_str(), most);
-  return look ? look->kind : std::string();
+  return look ? look->kind() : std::string();
 }
 
 PrivateFolder::~PrivateFolder() {
@@ -142,8 +126,9 @@ void ChatFileStore::useFolder(const std::filesystem::path& folder, bool takeBack
     const std::string name = entry->d_name;
     auto read = readName(name);
     if (!read) continue;
-    if (const auto look = lookAt(::dirfd(listing), name.c_str(), kMaxChatFileBytes); look && look->kind == read->kind) {
-      found.push_back({name, std::move(*read), look->bytes});
+    if (const auto look = lookAt(::dirfd(listing), name.c_str(), kMaxChatFileBytes);
+        look && look->kind() == read->kind) {
+      found.push_back({name, std::move(*read), look->bytes()});
     } else {
       damaged.push_back(name);
     }

@@ -20,11 +20,15 @@ constexpr size_t kKindMarkBytes = 6;
 }  // namespace
 
 std::optional<KeptFile> KeptFile::open(const std::filesystem::path& path, uint64_t most) {
-  const int descriptor = platform::fs::openOwnFileForReading(path);
+  return fromDescriptor(platform::fs::openOwnFileForReading(path), most);
+}
+
+std::optional<KeptFile> KeptFile::fromDescriptor(int descriptor, uint64_t most) {
   if (descriptor < 0) return std::nullopt;
   struct stat info {};
   char head[kKindMarkBytes] = {};
-  if (::fstat(descriptor, &info) == 0 && info.st_size > 0 && static_cast<uint64_t>(info.st_size) <= most) {
+  if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<uint64_t>(info.st_size) <= most) {
     const ssize_t got = ::pread(descriptor, head, sizeof head, 0);
     if (got > 0) {
       return KeptFile(descriptor, static_cast<uint64_t>(info.st_size), chatFileKind({head, static_cast<size_t>(got)}));

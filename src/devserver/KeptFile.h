@@ -19,6 +19,9 @@ class KeptFile {
   // The file at `path` when it is a regular file of the server's own (reached as the app reaches its own files:
   // a folder at a time, never through a link, without waiting on a FIFO) of 1 to `most` bytes; none otherwise.
   static std::optional<KeptFile> open(const std::filesystem::path& path, uint64_t most);
+  // The file open at `descriptor` (which it takes, and closes unless it is one) when it is a regular file of 1 to
+  // `most` bytes; none for -1.
+  static std::optional<KeptFile> fromDescriptor(int descriptor, uint64_t most);
 
   KeptFile(KeptFile&& other) noexcept;
   KeptFile& operator=(KeptFile&& other) noexcept;
