@@ -790,7 +790,6 @@ void BoundedServer::Loop::answerWith(uint64_t id, Connection& connection, std::s
   if (connection.file < 0) connection.fileBytes = 0;
   connection.stage = Stage::Writing;
   connection.lastProgress = Clock::now();
-  watch(id, connection, EPOLLOUT);
   write(id, connection);
 }
 
@@ -804,7 +803,9 @@ void BoundedServer::Loop::write(uint64_t id, Connection& connection) {
       const bool inHead = connection.sent < headSize;
       const std::string& part = inHead ? connection.answer : connection.answerBody;
       const size_t at = inHead ? connection.sent : connection.sent - headSize;
-      sent = ::send(connection.socket, part.data() + at, part.size() - at, MSG_NOSIGNAL);
+      // The head goes with what follows it in as few packets as may be.
+      const bool more = connection.sent + (part.size() - at) < total;
+      sent = ::send(connection.socket, part.data() + at, part.size() - at, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
     } else {
       // From the file to the socket by the system, at the file's own offset: the bytes never pass through here.
       off_t at = static_cast<off_t>(connection.sent - inMemory);
@@ -822,6 +823,8 @@ void BoundedServer::Loop::write(uint64_t id, Connection& connection) {
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Most answers go out whole at once; one that does not waits for the client to take more.
+      watch(id, connection, EPOLLOUT);
       schedule(id, connection);
       return;
     }
