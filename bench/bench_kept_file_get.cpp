@@ -3,9 +3,7 @@
 // for each request): the rate of GETs each answers, timed in turn within one run, and their ratio. Each GET is a
 // connection of its own, as the development server answers one request a connection, asked for by the same plain
 // client on both sides.
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,13 +11,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "Interleaved.h"
 #include "devserver/DevServer.h"
-#include "platform/json/Json.h"
-#include "platform/json/JsonParse.h"
+#include "devserver/RawClient.h"
 #include "platform/runtime/Process.h"
 #include "support/FieldPosts.h"
 
@@ -28,7 +26,7 @@ namespace {
 // A photo as the chat's picker makes one: a JPEG at quality 0.5 of a phone's picture is a few hundred kilobytes.
 constexpr size_t kPhotoBytes = 200 << 10;
 constexpr int kGetsARound = 800;
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 
 platform::ProcessOptions benchOptions() {
   platform::ProcessOptions options;
@@ -47,33 +45,23 @@ class PlainServer : public httplib::Server {
   }
 };
 
-// One GET of `path` on a connection of its own, read to its end: whether it came whole.
-bool fetch(int port, const std::string& path, size_t bytes) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return false;
-  }
-  const std::string request =
-      "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
-  bool whole = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+// One GET of `path` on a connection of its own, read to its end as it comes, nothing kept: whether it came whole.
+bool fetch(int port, const std::string& path) {
+  const int fd = raw_client::connectTo(port);
+  if (fd < 0) return false;
+  bool whole = raw_client::sendAll(
+      fd, "GET " + path + " HTTP/1.1\r\n" + raw_client::hostLine(port) + "Connection: close\r\n\r\n");
   static thread_local std::vector<char> buffer(1 << 20);
   size_t received = 0;
-  bool ok = false;
+  bool answered = false;
   for (ssize_t n; whole && (n = ::recv(fd, buffer.data(), buffer.size(), 0)) != 0;) {
-    if (n < 0) {
-      whole = false;
-      break;
-    }
-    if (received == 0) ok = std::string_view(buffer.data(), static_cast<size_t>(n)).rfind("HTTP/1.1 200", 0) == 0;
-    received += static_cast<size_t>(n);
+    whole = n > 0;
+    if (whole && received == 0)
+      answered = std::string_view(buffer.data(), static_cast<size_t>(n)).rfind("HTTP/1.1 200", 0) == 0;
+    received += whole ? static_cast<size_t>(n) : 0;
   }
   ::close(fd);
-  return whole && ok && received > bytes;
+  return whole && answered && received > kPhotoBytes;
 }
 
 // `gets` GETs shared out among `clients` threads.
@@ -84,7 +72,7 @@ bool fetchAll(int port, const std::string& path, int clients) {
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&] {
       while (next++ < kGetsARound) {
-        if (!fetch(port, path, kPhotoBytes)) whole = false;
+        if (!fetch(port, path)) whole = false;
       }
     });
   }
@@ -105,21 +93,9 @@ int main() {
   }
   // The photo is uploaded and kept as the chat screen's upload keeps one.
   httplib::Client client("127.0.0.1", server.port());
-  const auto router = [&](const char* method, const platform::Json& fields, velmo_test::Body body,
-                          const std::string& token = {}, const std::string& file = {}) {
-    const auto answer = velmo_test::postFields(client, "/forward/api/rest/router",
-                                               velmo_test::routerFields(method, fields), body, token, file);
-    const auto reply = answer ? platform::parseJson(answer->body) : std::nullopt;
-    return reply ? *reply : platform::Json::object();
-  };
-  const std::string token =
-      router("tarka.velmo.user.login", {{"phone", "13800000000"}, {"password", "velmo2026"}}, velmo_test::Body::Form)
-          .value("token", "");
   std::string photo = "\xFF\xD8";
   photo.resize(kPhotoBytes, 'p');
-  const std::string url =
-      router("tarka.velmo.chat.file.upload", {{"contentType", "image/*"}}, velmo_test::Body::Multipart, token, photo)
-          .value("url", "");
+  const std::string url = velmo_test::chatUploadAddress(client, velmo_test::demoAccountToken(client), photo);
   if (url.rfind(server.baseUrl(), 0) != 0) {
     std::fprintf(stderr, "the photo was not kept\n");
     return 1;

@@ -73,6 +73,19 @@ int fileOf(size_t bytes) {
 // that many ("/file/N"). It serves on a thread of its own, which is joined however the case ends; from the start,
 // or once the case has queued its connections (Serving::Later, then serve()).
 enum class Serving { Now, Later };
+
+// Bounds of `heldBytes` in all, with threads for every request a case holds at its gate, and a connection's deadline
+// and its wait for a byte.
+devserver::ConnectionBounds holding(size_t heldBytes, std::chrono::milliseconds deadline = 30s,
+                                    std::chrono::milliseconds byteWait = 5s) {
+  devserver::ConnectionBounds bounds;
+  bounds.heldBytes = heldBytes;
+  bounds.mostThreads = 8;
+  bounds.deadline = deadline;
+  bounds.byteWait = byteWait;
+  return bounds;
+}
+
 class ServerOfItsOwn {
  public:
   explicit ServerOfItsOwn(const devserver::ConnectionBounds& bounds, Serving serving = Serving::Now) {
@@ -113,6 +126,12 @@ class ServerOfItsOwn {
     if (serving_.joinable()) serving_.join();
   }
   int port() const { return port_; }
+  // A connection of its own that has sent `request` (a request line and what follows it), addressed to the server.
+  int send(const std::string& request) const {
+    const int fd = connectTo(port_);
+    EXPECT_TRUE(fd >= 0 && sendAll(fd, addressedTo(port_, request)));
+    return fd;
+  }
 
   Gate gate;
 
@@ -304,22 +323,15 @@ TEST(BoundedServerRoomTest, ARequestThatHasComeTakesTheRoomItsKindCostsAndNoMore
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    devserver::ConnectionBounds bounds;
-    bounds.heldBytes = row.heldBytes;
-    bounds.mostThreads = 8;
-    ServerOfItsOwn one(bounds);
+    ServerOfItsOwn one(holding(row.heldBytes));
     ASSERT_GT(one.port(), 0);
     std::vector<int> taken;
     for (int i = 0; i < row.fit; ++i) {
-      const int fd = connectTo(one.port());
-      ASSERT_GE(fd, 0);
-      ASSERT_TRUE(sendAll(fd, addressedTo(one.port(), row.request)));
+      const int fd = one.send(row.request);
       taken.push_back(fd);
       ASSERT_TRUE(one.gate.reached(i + 1)) << "taken while there is room: " << i;
     }
-    const int next = connectTo(one.port());
-    ASSERT_GE(next, 0);
-    ASSERT_TRUE(sendAll(next, addressedTo(one.port(), row.request)));
+    const int next = one.send(row.request);
     if (row.next == 503) {
       EXPECT_EQ(answerStatus(next), 503) << "refused";
     } else {
@@ -374,46 +386,34 @@ TEST(BoundedServerRoomTest, AnAnswerPastItsBoundIsRefusedBeforeItIsWritten) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    devserver::ConnectionBounds bounds;
-    bounds.heldBytes = row.heldBytes;
-    ServerOfItsOwn one(bounds);
+    const ServerOfItsOwn one(holding(row.heldBytes));
     ASSERT_GT(one.port(), 0);
     const Answer answer = answerTo(one.port(), addressedTo(one.port(), row.request));
     EXPECT_EQ(answer.status, row.status);
     EXPECT_NE(answer.head.find("Content-Length: " + std::to_string(row.length) + "\r\n"), std::string::npos)
         << answer.head;
     EXPECT_EQ(answer.body.size(), row.body);
-    const auto names = [&row](const char* path) { return row.request.find(path) != std::string::npos; };
-    EXPECT_EQ(answer.body.find_first_not_of(names("/file/")       ? 'f'
-                                            : names("/provided/") ? 'p'
-                                                                  : 's'),
-              std::string::npos);
+    // Each route answers the letter its path begins with.
+    EXPECT_EQ(answer.body.find_first_not_of(row.request[row.request.find('/') + 1]), std::string::npos);
   }
 }
 
 // A request that has come whole and fits goes ahead of a larger one waiting for room: two GETs held by their
 // handler hold most of it, a JSON body that needs more waits, and a GET that comes after it and fits is taken.
 TEST(BoundedServerRoomTest, ARequestThatFitsGoesAheadOfALargerOneWaitingForRoom) {
-  devserver::ConnectionBounds bounds;
   // 66 KB each GET (64 KB for its answer, its head weighed), 131 KB the JSON body of 2,000 bytes.
-  bounds.heldBytes = size_t{200} << 10;
-  bounds.mostThreads = 8;
-  ServerOfItsOwn one(bounds);
+  ServerOfItsOwn one(holding(size_t{200} << 10));
   ASSERT_GT(one.port(), 0);
-  const std::string get = addressedTo(one.port(), "GET /held HTTP/1.1\r\n\r\n");
+  const std::string get = "GET /held HTTP/1.1\r\n\r\n";
   std::vector<int> fds;
   for (int i = 0; i < 2; ++i) {
-    fds.push_back(connectTo(one.port()));
-    ASSERT_TRUE(sendAll(fds.back(), get));
+    fds.push_back(one.send(get));
     ASSERT_TRUE(one.gate.reached(i + 1));
   }
   const std::string body = "{\"a\":\"" + std::string(2000 - 8, 'j') + "\"}";
-  const int larger = connectTo(one.port());
-  ASSERT_TRUE(sendAll(
-      larger, addressedTo(one.port(), announced("POST /held HTTP/1.1\r\n", "application/json", body.size()) + body)));
+  const int larger = one.send(announced("POST /held HTTP/1.1\r\n", "application/json", body.size()) + body);
   EXPECT_FALSE(one.gate.reached(3, 1s)) << "the larger one waits";
-  fds.push_back(connectTo(one.port()));
-  ASSERT_TRUE(sendAll(fds.back(), get));
+  fds.push_back(one.send(get));
   EXPECT_TRUE(one.gate.reached(3)) << "the one that fits is taken while the larger one waits";
   EXPECT_FALSE(one.gate.reached(4, 500ms));
   one.gate.open();
@@ -429,15 +429,9 @@ TEST(BoundedServerRoomTest, ARequestThatFitsGoesAheadOfALargerOneWaitingForRoom)
 // in one read: with 8 KB in all, the first 12 KB of a body announced as 60,000 bytes are refused at once (503),
 // not held until the rest comes.
 TEST(BoundedServerRoomTest, BytesPastAllThatMayBeHeldAreRefusedAsTheyComeHoweverManyComeAtOnce) {
-  devserver::ConnectionBounds bounds;
-  bounds.heldBytes = size_t{8} << 10;
-  bounds.byteWait = 60s;
-  bounds.deadline = 60s;
-  ServerOfItsOwn one(bounds);
+  const ServerOfItsOwn one(holding(size_t{8} << 10, 60s, 60s));
   ASSERT_GT(one.port(), 0);
-  const int fd = connectTo(one.port());
-  ASSERT_TRUE(sendAll(fd, addressedTo(one.port(), announced("POST /held HTTP/1.1\r\n", "application/json", 60000)) +
-                              std::string(12 << 10, ' ')));
+  const int fd = one.send(announced("POST /held HTTP/1.1\r\n", "application/json", 60000) + std::string(12 << 10, ' '));
   EXPECT_EQ(answerStatus(fd), 503);
   ::close(fd);
 }
@@ -447,14 +441,9 @@ TEST(BoundedServerRoomTest, BytesPastAllThatMayBeHeldAreRefusedAsTheyComeHowever
 // (503); once its deadline has passed (a silent connection made after it has been ended at its own), the same answer
 // goes out.
 TEST(BoundedServerRoomTest, AClientReadingNothingHoldsItsAnswersRoomNoLongerThanItsDeadline) {
-  devserver::ConnectionBounds bounds;
-  bounds.heldBytes = size_t{6} << 20;
-  bounds.deadline = 2s;
-  bounds.byteWait = 60s;
-  ServerOfItsOwn one(bounds);
+  const ServerOfItsOwn one(holding(size_t{6} << 20, 2s, 60s));
   ASSERT_GT(one.port(), 0);
-  const int reader = connectTo(one.port());
-  ASSERT_TRUE(sendAll(reader, addressedTo(one.port(), "GET /sized/4194304 HTTP/1.1\r\n\r\n")));
+  const int reader = one.send("GET /sized/4194304 HTTP/1.1\r\n\r\n");
   pollfd coming{reader, POLLIN, 0};
   ASSERT_EQ(::poll(&coming, 1, 10000), 1) << "its answer is on its way";
   const std::string another = addressedTo(one.port(), "POST /sized/4194304 HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
@@ -470,22 +459,14 @@ TEST(BoundedServerRoomTest, AClientReadingNothingHoldsItsAnswersRoomNoLongerThan
 // the next bytes of a request still being sent are refused (503), and the one waiting is answered once the room is
 // given back.
 TEST(BoundedServerRoomTest, ARequestStillBeingSentGetsNoRoomAheadOfOneThatHasComeAndWaits) {
-  devserver::ConnectionBounds bounds;
-  bounds.heldBytes = size_t{128} << 10;
-  bounds.mostThreads = 8;
-  ServerOfItsOwn one(bounds);
+  ServerOfItsOwn one(holding(size_t{128} << 10));
   ASSERT_GT(one.port(), 0);
-  const int held = connectTo(one.port());
-  ASSERT_TRUE(sendAll(held, addressedTo(one.port(), "GET /held HTTP/1.1\r\n\r\n")));
+  const int held = one.send("GET /held HTTP/1.1\r\n\r\n");
   ASSERT_TRUE(one.gate.reached(1));
   // Its head only, while nothing waits.
-  const int sending = connectTo(one.port());
-  ASSERT_TRUE(
-      sendAll(sending, addressedTo(one.port(), announced("POST /held HTTP/1.1\r\n", "application/json", 4000))));
+  const int sending = one.send(announced("POST /held HTTP/1.1\r\n", "application/json", 4000));
   const std::string body = "{\"a\":\"" + std::string(1000 - 8, 'j') + "\"}";
-  const int waiting = connectTo(one.port());
-  ASSERT_TRUE(sendAll(
-      waiting, addressedTo(one.port(), announced("POST /held HTTP/1.1\r\n", "application/json", body.size()) + body)));
+  const int waiting = one.send(announced("POST /held HTTP/1.1\r\n", "application/json", body.size()) + body);
   ASSERT_FALSE(one.gate.reached(2, 1s)) << "it waits for the room the held one has";
   ASSERT_TRUE(sendAll(sending, std::string(1000, ' ')));
   EXPECT_EQ(answerStatus(sending), 503) << "its next bytes found the room taken by the one waiting";
@@ -508,8 +489,7 @@ TEST(BoundedServerConnectionsTest, OneWhoseBytesHaveJustComeIsNotEndedAsIdleToMa
   ASSERT_TRUE(sendAll(sender, "GET /"));
   const int silent = connectTo(one.port());
   const int alsoSilent = connectTo(one.port());
-  const int last = connectTo(one.port());
-  ASSERT_TRUE(sendAll(last, addressedTo(one.port(), "GET /sized/4 HTTP/1.1\r\n\r\n")));
+  const int last = one.send("GET /sized/4 HTTP/1.1\r\n\r\n");
   one.serve();
   EXPECT_EQ(answerStatus(last), 200);
   EXPECT_TRUE(endedWithin(silent, 5s)) << "the idlest";
@@ -525,8 +505,7 @@ TEST(BoundedServerConnectionsTest, OneWhoseBytesHaveJustComeIsNotEndedAsIdleToMa
 TEST(BoundedServerConnectionsTest, ARefusedClientStillSendingIsReadUntilItStopsAndGetsItsAnswer) {
   ServerOfItsOwn one({});
   ASSERT_GT(one.port(), 0);
-  const int fd = connectTo(one.port());
-  ASSERT_TRUE(sendAll(fd, addressedTo(one.port(), announced("POST /held HTTP/1.1\r\n", "application/json", 1 << 20))));
+  const int fd = one.send(announced("POST /held HTTP/1.1\r\n", "application/json", 1 << 20));
   const std::string piece(4096, 'j');
   const auto until = std::chrono::steady_clock::now() + 2s;
   int sends = 0;
@@ -552,9 +531,7 @@ TEST(BoundedServerConnectionsTest, AFileBeingSentCountsAsAConnectionDoes) {
   constexpr size_t kFile = size_t{4} << 20;
   std::vector<int> readers;
   for (int i = 0; i < 4; ++i) {
-    readers.push_back(connectTo(one.port()));
-    ASSERT_TRUE(
-        sendAll(readers.back(), addressedTo(one.port(), "GET /file/" + std::to_string(kFile) + " HTTP/1.1\r\n\r\n")));
+    readers.push_back(one.send("GET /file/" + std::to_string(kFile) + " HTTP/1.1\r\n\r\n"));
     // Its answer is on its way before the next comes.
     pollfd coming{readers.back(), POLLIN, 0};
     ASSERT_EQ(::poll(&coming, 1, 10000), 1);

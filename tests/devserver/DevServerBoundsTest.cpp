@@ -32,8 +32,6 @@
 
 #include "devserver/DevServer.h"
 #include "devserver/RawClient.h"
-#include "platform/json/Json.h"
-#include "platform/json/JsonParse.h"
 #include "support/FieldPosts.h"
 #include "support/TestProcess.h"
 
@@ -752,23 +750,12 @@ TEST_F(DevServerBoundsTest, AnAnswerIsMadeWholeOnceWhateverPartsOrEncodingItsReq
 TEST_F(DevServerBoundsTest, ClientsReadingNothingOfALargePhotoDelayNoOtherGet) {
   start({});
   httplib::Client client("127.0.0.1", server.port());
-  const auto router = [&](const char* method, const platform::Json& fields, velmo_test::Body body,
-                          const std::string& token = {}, const std::string& file = {}) {
-    const auto answer = velmo_test::postFields(client, "/forward/api/rest/router",
-                                               velmo_test::routerFields(method, fields), body, token, file);
-    const auto reply = answer ? platform::parseJson(answer->body) : std::nullopt;
-    return reply ? *reply : platform::Json::object();
-  };
-  const std::string token =
-      router("tarka.velmo.user.login", {{"phone", "13800000000"}, {"password", "velmo2026"}}, velmo_test::Body::Form)
-          .value("token", "");
+  const std::string token = velmo_test::demoAccountToken(client);
   ASSERT_FALSE(token.empty());
   const auto upload = [&](size_t bytes) {
     std::string photo = "\xFF\xD8" + std::to_string(bytes);
     photo.resize(bytes, 'p');
-    const std::string url =
-        router("tarka.velmo.chat.file.upload", {{"contentType", "image/*"}}, velmo_test::Body::Multipart, token, photo)
-            .value("url", "");
+    const std::string url = velmo_test::chatUploadAddress(client, token, photo);
     EXPECT_EQ(url.rfind(server.baseUrl(), 0), 0u) << url;
     return std::make_pair(url.substr(std::min(url.size(), server.baseUrl().size())), photo);
   };
