@@ -1,10 +1,10 @@
 // Writes the seeds that the repository keeps no file of, made by the app's own writers so that they are the
 // shapes the app reads back: keyed archives (plain values, the session dictionary with the user's record, the
-// server configuration, the last known place), binary forms of the bundle's property lists, a JPEG, and voice
-// files in WAV and AMR.
+// server configuration, the last known place), binary forms of the bundle's property lists, a JPEG, voice
+// files in WAV and AMR, and router calls to the development server signed as the app signs them.
 //
 // Usage: velmo_fuzz_seeds CORPUS_DIR   (writes CORPUS_DIR/archive_fuzzer, plist_fuzzer, image_fuzzer,
-// voice_fuzzer)
+// voice_fuzzer, devserver_request_fuzzer)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,10 +16,14 @@
 #include "FuzzProcess.h"
 #include "core/chat/VoiceConverter.h"
 #include "core/network/ConfigModel.h"
+#include "core/network/RequestSignature.h"
 #include "core/session/LocationModel.h"
 #include "core/session/UserInfoModel.h"
 #include "platform/archive/KeyedArchiver.h"
+#include "platform/json/Json.h"
+#include "platform/net/FormBody.h"
 #include "platform/plist/PropertyList.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCodec.h"
 
@@ -121,6 +125,28 @@ void voices(const fs::path& dir) {
   }
 }
 
+// Router calls as the app sends them to the development server: form bodies signed with the bundle's secret, the
+// server named as "127.0.0.1:PORT" (the target gives it its port).
+void serverRequests(const fs::path& dir) {
+  const auto& settings = platform::Settings::shared();
+  const auto router = [&settings](const char* method, platform::Json fields) {
+    fields["appKey"] = settings.value("API_APP_KEY");
+    fields["method"] = method;
+    fields["sign"] = request_signature::sign(fields, settings.value("ROUTER_SIGNING_SECRET"));
+    platform::net::FormBody form;
+    for (const auto& [name, value] : fields.items()) form.add(name, value.get<std::string>());
+    const std::string body = form.encode();
+    return "POST /forward/api/rest/router HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  put(dir, "login.http", router("tarka.velmo.user.login", {{"phone", "13800000000"}, {"password", "velmo2026"}}));
+  put(dir, "code.http",
+      router("tarka.velmo.sms.code.send", {{"userPhone", "13700000001"}, {"type", "1"}, {"areaNo", "86"}}));
+  put(dir, "profile.http", router("tarka.velmo.user.info.get", platform::Json::object()));
+  put(dir, "room-log.http", router("tarka.velmo.chat.log.get", {{"convId", "room-1"}, {"count", "20"}}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +161,7 @@ int main(int argc, char** argv) {
   binaryPlists(corpus / "plist_fuzzer");
   pictures(corpus / "image_fuzzer");
   voices(corpus / "voice_fuzzer");
+  serverRequests(corpus / "devserver_request_fuzzer");
   std::printf("velmo_fuzz_seeds: %d seeds\n", written);
   return 0;
 }

@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 targets=(json_reply_fuzzer plist_fuzzer archive_fuzzer chat_envelope_fuzzer push_payload_fuzzer web_address_fuzzer
-         image_fuzzer device_profile_fuzzer voice_fuzzer video_fuzzer)
+         image_fuzzer device_profile_fuzzer voice_fuzzer video_fuzzer devserver_request_fuzzer)
 build=build/fuzz
 jobs=${FUZZ_JOBS:-3}
 
@@ -23,7 +23,7 @@ jobs=${FUZZ_JOBS:-3}
 max_len() {
   case "$1" in
     image_fuzzer | video_fuzzer) echo 65536 ;;
-    json_reply_fuzzer | plist_fuzzer | archive_fuzzer) echo 16384 ;;
+    json_reply_fuzzer | plist_fuzzer | archive_fuzzer | devserver_request_fuzzer) echo 16384 ;;
     web_address_fuzzer) echo 4096 ;;
     *) echo 8192 ;;
   esac

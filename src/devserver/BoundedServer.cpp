@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,9 +41,10 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kParsedWeight = 32;
 constexpr size_t kUploadWeight = 5;
 constexpr size_t kFieldWeight = 512;
-// The room set aside for the answer to a request once it has come whole: a GET (or HEAD) may fetch a file or a
-// page, as large as an answer may be; the answers to the other methods are the routes' JSON, which takes more
-// room, if there is any, when it is larger.
+// The room set aside for the answer to a request once it has come whole, whatever its method: an answer made in
+// memory is a route's JSON, a page or a drawn picture, which takes more room, if there is any, when it is larger;
+// a file's answer (a chat photo, an avatar) is sent from the file and takes none. Setting aside the largest answer
+// for every GET kept a few dozen clients that asked for a photo and read nothing holding the room of all.
 constexpr size_t kSmallAnswer = size_t{64} << 10;
 // A request still being sent is ended to make room for one that has come whole only when it holds more than the
 // refusal it is answered with.
@@ -63,6 +66,8 @@ const char* reasonOf(int status) {
       return "Continue";
     case 400:
       return "Bad Request";
+    case 403:
+      return "Forbidden";
     case 411:
       return "Length Required";
     case 413:
@@ -71,6 +76,8 @@ const char* reasonOf(int status) {
       return "URI Too Long";
     case 415:
       return "Unsupported Media Type";
+    case 421:
+      return "Misdirected Request";
     case 431:
       return "Request Header Fields Too Large";
     case 500:
@@ -108,6 +115,30 @@ size_t mostConnections(size_t bound) {
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return bound;
   return std::max<size_t>(1, std::min<size_t>(bound, static_cast<size_t>(limit.rlim_cur / 2)));
 }
+
+// SIGPIPE held back from the thread that makes one: sendfile has no MSG_NOSIGNAL, and a client that has gone would
+// otherwise end the whole program; the write fails with EPIPE instead. One the thread was sent is taken before the
+// thread's signals are as they were.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+  }
+  ~PipeSignalHeld() {
+    const timespec now{};
+    while (::sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t before_{};
+};
 
 // What all connections hold, against its bound: taken and given back by the server's loop, and taken by the
 // threads whose answers need more room than was set aside for them.
@@ -166,6 +197,19 @@ struct BoundedServer::Exchange {
   size_t extra = 0;
   // The status the answer is refused with, once it could not be held: 500 past its bound, 503 for want of room.
   int refused = 0;
+  // A file the answer's body is sent from (answerWithFile), and its bytes, until the loop takes it.
+  int file = -1;
+  uint64_t fileBytes = 0;
+
+  Exchange() = default;
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+  ~Exchange() { dropFile(); }
+  void dropFile() {
+    if (file >= 0) ::close(file);
+    file = -1;
+    fileBytes = 0;
+  }
 
   // Whether `bytes` more of the answer may be made; the thread answering only.
   bool room(size_t bytes) {
@@ -246,6 +290,7 @@ class BoundedServer::Loop {
         listening_(listening),
         stop_(stop),
         mostConnections_(mostConnections(server.bounds_.connections)),
+        own_(server.host_, server.port_),
         held_(server.bounds_.heldBytes) {}
 
   ~Loop() {
@@ -259,8 +304,8 @@ class BoundedServer::Loop {
   // A request that has come whole waits (Waiting) until there is room for it, then is worked on (Working).
   enum class Stage { Reading, Waiting, Working, Writing, Draining };
   struct Connection {
-    Connection(int socket, Clock::time_point now, const ConnectionBounds& bounds)
-        : socket(socket), accepted(now), lastProgress(now), reader(bounds) {}
+    Connection(int socket, Clock::time_point now, const ConnectionBounds& bounds, const OwnAddress& own)
+        : socket(socket), accepted(now), lastProgress(now), reader(bounds, own) {}
     int socket;
     Clock::time_point accepted;
     Clock::time_point lastProgress;
@@ -272,10 +317,12 @@ class BoundedServer::Loop {
     std::shared_ptr<Exchange> exchange;
     std::shared_ptr<Exchange> waiting;
     size_t wants = 0;
-    // The answer's head and body, sent one after the other.
+    // The answer's head and body, sent one after the other, and then the file its body is sent from, if any.
     std::string answer;
     std::string answerBody;
     size_t sent = 0;
+    int file = -1;
+    uint64_t fileBytes = 0;
     Clock::time_point drainUntil;
     size_t drained = 0;
     std::optional<Clock::time_point> due;
@@ -295,6 +342,9 @@ class BoundedServer::Loop {
   void watch(uint64_t id, Connection& connection, uint32_t events);
   void schedule(uint64_t id, Connection& connection);
   void accept();
+  // The descriptors the server holds: a connection's, and a file's being sent on one.
+  size_t descriptors() const { return connections_.size() + filesOpen_; }
+  void closeFile(Connection& connection);
   // Ends a connection to make room for another: the one whose client has kept it waiting longest for a byte, once
   // what it sent is read (a connection whose request has come whole is handed over instead; one that sent more is
   // no longer the idlest), the newest when every one is sending, else one taking its answer; false when every
@@ -318,8 +368,10 @@ class BoundedServer::Loop {
   bool admit(uint64_t id, Connection& connection);
   void admitWaiting();
   void collectFinished();
-  // The connection's answer is `head` and then `body`, held in place of what it held.
-  void answerWith(uint64_t id, Connection& connection, std::string head, std::string body = {});
+  // The connection's answer is `head` and then `body`, held in place of what it held, and then the `fileBytes`
+  // of `file` (which the connection takes), sent by the system from the file as the client takes them.
+  void answerWith(uint64_t id, Connection& connection, std::string head, std::string body = {}, int file = -1,
+                  uint64_t fileBytes = 0);
   void write(uint64_t id, Connection& connection);
   void drain(uint64_t id, Connection& connection);
   void expire(Clock::time_point now);
@@ -331,6 +383,7 @@ class BoundedServer::Loop {
   const int listening_;
   const int stop_;
   const size_t mostConnections_;
+  const OwnAddress own_;
   int events_ = -1;
   int finishedSignal_ = -1;
   std::map<uint64_t, Connection> connections_;
@@ -342,6 +395,7 @@ class BoundedServer::Loop {
   std::optional<Clock::time_point> resumeAt_;
   bool accepting_ = true;
   HeldBytes held_;
+  size_t filesOpen_ = 0;
   uint64_t nextId_ = 1;
   std::unique_ptr<ConnectionThreads> threads_;
   // The requests the threads are done with, for the loop to send their answers.
@@ -350,6 +404,7 @@ class BoundedServer::Loop {
 };
 
 bool BoundedServer::Loop::run() {
+  const PipeSignalHeld pipeSignalHeld;
   events_ = ::epoll_create1(EPOLL_CLOEXEC);
   finishedSignal_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (events_ < 0 || finishedSignal_ < 0) return false;
@@ -444,13 +499,16 @@ void BoundedServer::Loop::accept() {
       if (!makeRoom()) pauseAccepting();
       return;
     }
-    if (connections_.size() >= mostConnections_ && !makeRoom()) {
+    // Answers may have opened files since the last connection came, so more than one may have to make room.
+    bool room = true;
+    while (room && descriptors() >= mostConnections_) room = makeRoom();
+    if (!room) {
       ::close(socket);
       continue;
     }
     const auto now = Clock::now();
     const uint64_t id = nextId_++;
-    Connection& connection = connections_.try_emplace(id, socket, now, bounds_).first->second;
+    Connection& connection = connections_.try_emplace(id, socket, now, bounds_, own_).first->second;
     describe(remote, connection.remoteIp, connection.remotePort);
     sockaddr_storage local{};
     socklen_t localLength = sizeof local;
@@ -622,17 +680,21 @@ void BoundedServer::Loop::handOver(uint64_t id, Connection& connection) {
   exchange->remotePort = connection.remotePort;
   exchange->localIp = connection.localIp;
   exchange->localPort = connection.localPort;
-  const std::string& head = exchange->request.head;
-  const bool fetches = head.rfind("GET ", 0) == 0 || head.rfind("HEAD ", 0) == 0;
   exchange->held = &held_;
   exchange->answerBound = bounds_.answerBytes;
-  exchange->allowance = fetches ? bounds_.answerBytes : std::min(kSmallAnswer, bounds_.answerBytes);
+  exchange->allowance = std::min(kSmallAnswer, bounds_.answerBytes);
+  const size_t wants = weight + exchange->allowance;
+  // One that would not fit were every other request gone is refused now rather than kept to its deadline.
+  if (wants > bounds_.heldBytes) {
+    answerWith(id, connection, refusalText(503));
+    return;
+  }
   // It keeps the room its bytes hold (they are the exchange's now, counted in its weight) while it waits for the
   // rest.
   leaveReading(id, connection);
   connection.stage = Stage::Waiting;
   connection.waiting = std::move(exchange);
-  connection.wants = weight + connection.waiting->allowance;
+  connection.wants = wants;
   watch(id, connection, 0);
   schedule(id, connection);
   if (!admit(id, connection)) waiting_.push_back(id);
@@ -694,13 +756,21 @@ void BoundedServer::Loop::collectFinished() {
       close(id);
       continue;
     }
-    answerWith(id, connection, std::move(exchange->answer), std::move(exchange->body));
+    const uint64_t fileBytes = exchange->fileBytes;
+    answerWith(id, connection, std::move(exchange->answer), std::move(exchange->body),
+               std::exchange(exchange->file, -1), fileBytes);
   }
 }
 
-void BoundedServer::Loop::answerWith(uint64_t id, Connection& connection, std::string head, std::string body) {
+void BoundedServer::Loop::answerWith(uint64_t id, Connection& connection, std::string head, std::string body, int file,
+                                     uint64_t fileBytes) {
   connection.reader.takeRequest();
   leaveReading(id, connection);
+  if (file >= 0) {
+    connection.file = file;
+    connection.fileBytes = fileBytes;
+    ++filesOpen_;
+  }
   if (head.empty()) {
     close(id);
     return;
@@ -717,20 +787,35 @@ void BoundedServer::Loop::answerWith(uint64_t id, Connection& connection, std::s
   connection.answer = std::move(head);
   connection.answerBody = std::move(body);
   connection.sent = 0;
+  if (connection.file < 0) connection.fileBytes = 0;
   connection.stage = Stage::Writing;
   connection.lastProgress = Clock::now();
-  watch(id, connection, EPOLLOUT);
   write(id, connection);
 }
 
 void BoundedServer::Loop::write(uint64_t id, Connection& connection) {
   const size_t headSize = connection.answer.size();
-  const size_t total = headSize + connection.answerBody.size();
+  const size_t inMemory = headSize + connection.answerBody.size();
+  const uint64_t total = inMemory + connection.fileBytes;
   while (connection.sent < total) {
-    const bool inHead = connection.sent < headSize;
-    const std::string& part = inHead ? connection.answer : connection.answerBody;
-    const size_t at = inHead ? connection.sent : connection.sent - headSize;
-    const ssize_t sent = ::send(connection.socket, part.data() + at, part.size() - at, MSG_NOSIGNAL);
+    ssize_t sent = 0;
+    if (connection.sent < inMemory) {
+      const bool inHead = connection.sent < headSize;
+      const std::string& part = inHead ? connection.answer : connection.answerBody;
+      const size_t at = inHead ? connection.sent : connection.sent - headSize;
+      // The head goes with what follows it in as few packets as may be.
+      const bool more = connection.sent + (part.size() - at) < total;
+      sent = ::send(connection.socket, part.data() + at, part.size() - at, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
+    } else {
+      // From the file to the socket by the system, at the file's own offset: the bytes never pass through here.
+      off_t at = static_cast<off_t>(connection.sent - inMemory);
+      sent = ::sendfile(connection.socket, connection.file, &at, static_cast<size_t>(total - connection.sent));
+      // A file that ends before its bytes (cut short since it was opened) cannot give what the head promised.
+      if (sent == 0) {
+        close(id);
+        return;
+      }
+    }
     if (sent > 0) {
       connection.sent += static_cast<size_t>(sent);
       connection.lastProgress = Clock::now();
@@ -738,6 +823,8 @@ void BoundedServer::Loop::write(uint64_t id, Connection& connection) {
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Most answers go out whole at once; one that does not waits for the client to take more.
+      watch(id, connection, EPOLLOUT);
       schedule(id, connection);
       return;
     }
@@ -746,6 +833,7 @@ void BoundedServer::Loop::write(uint64_t id, Connection& connection) {
   }
   ::shutdown(connection.socket, SHUT_WR);
   release(connection);
+  closeFile(connection);
   std::string().swap(connection.answer);
   std::string().swap(connection.answerBody);
   connection.stage = Stage::Draining;
@@ -804,6 +892,7 @@ void BoundedServer::Loop::close(uint64_t id) {
   watch(id, connection, 0);
   ::close(connection.socket);
   release(connection);
+  closeFile(connection);
   leaveReading(id, connection);
   if (const auto queued = std::find(waiting_.begin(), waiting_.end(), id); queued != waiting_.end()) {
     waiting_.erase(queued);
@@ -813,6 +902,13 @@ void BoundedServer::Loop::close(uint64_t id) {
   resumeAccepting();
 }
 
+void BoundedServer::Loop::closeFile(Connection& connection) {
+  if (connection.file < 0) return;
+  ::close(connection.file);
+  connection.file = -1;
+  --filesOpen_;
+}
+
 void BoundedServer::Loop::endAll() {
   for (auto& [id, connection] : connections_) {
     if (connection.exchange) connection.exchange->ended = true;
@@ -820,7 +916,10 @@ void BoundedServer::Loop::endAll() {
   }
   // Every thread is done with its request before any descriptor is closed.
   if (threads_) threads_->shutdown();
-  for (auto& [id, connection] : connections_) ::close(connection.socket);
+  for (auto& [id, connection] : connections_) {
+    ::close(connection.socket);
+    closeFile(connection);
+  }
   connections_.clear();
   due_.clear();
   idle_.clear();
@@ -847,6 +946,8 @@ int BoundedServer::listenOn(const std::string& host, int port) {
   const socket_t listening = svr_sock_;
   if (::listen(listening, SOMAXCONN) != 0) return -1;
   ::fcntl(listening, F_SETFL, ::fcntl(listening, F_GETFL) | O_NONBLOCK);
+  host_ = host;
+  port_ = bound;
   return bound;
 }
 
@@ -864,9 +965,37 @@ void BoundedServer::end() {
   [[maybe_unused]] const ssize_t written = ::write(stop_, &one, sizeof one);
 }
 
+bool BoundedServer::answerWithFile(httplib::Response& response, int file, uint64_t bytes, const char* type) {
+  Exchange* exchange = answering_;
+  if (!exchange) {
+    ::close(file);
+    return false;
+  }
+  exchange->dropFile();
+  exchange->file = file;
+  exchange->fileBytes = bytes;
+  response.body.clear();
+  response.set_header("Content-Type", type);
+  return true;
+}
+
 void BoundedServer::keepBody(const httplib::Request& request, httplib::Response& response) {
   Exchange* exchange = answering_;
-  if (!exchange || response.body.empty()) return;
+  if (!exchange) return;
+  if (exchange->file >= 0) {
+    // httplib has put a length of 0 in the head, for the body it does not have; the file's is the answer's.
+    response.headers.erase("Content-Length");
+    response.set_header("Content-Length", std::to_string(exchange->fileBytes));
+    response.body.clear();
+    if (exchange->fileBytes > exchange->answerBound) {
+      exchange->refused = 500;
+      exchange->dropFile();
+    } else if (request.method == "HEAD") {
+      exchange->dropFile();
+    }
+    return;
+  }
+  if (response.body.empty()) return;
   // httplib writes no body to a HEAD request; it has already put the body's length in the head.
   if (request.method == "HEAD") {
     std::string().swap(response.body);
@@ -903,6 +1032,7 @@ void BoundedServer::answer(Exchange& exchange) {
   if (exchange.refused != 0) {
     exchange.answer = refusalText(exchange.refused);
     std::string().swap(exchange.body);
+    exchange.dropFile();
   }
 }
 

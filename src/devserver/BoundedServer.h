@@ -9,6 +9,7 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,7 +28,9 @@ class BoundedServer : public httplib::Server {
   const ConnectionBounds& bounds() const { return bounds_; }
 
   // Listens on `host`:`port` (0: a port the system picks) with the system's own backlog, so that many clients
-  // connecting at once are not turned away by a short queue. The port, or -1.
+  // connecting at once are not turned away by a short queue. The port, or -1. A request is answered only when it
+  // names this address and port in its "Host" (for 127.0.0.1, "localhost" too) and bears no browser's mark of
+  // another site (RequestReader).
   int listenOn(const std::string& host, int port);
 
   // Answers until end(); once, on the thread that serves, after listenOn().
@@ -35,6 +38,14 @@ class BoundedServer : public httplib::Server {
   // Ends every connection still open, whatever its client is sending, and makes serve() return once the threads
   // answering are done (at once when it has not begun). Any other thread.
   void end();
+
+  // On the thread answering a request (a route's handler): the answer's body is the `bytes` of the regular file
+  // open at `file` from its start, which the server takes and closes. The system sends them from the file to the
+  // client as the client takes them, so the file never passes through the server's memory and the answer holds no
+  // room of what all connections may hold, however slowly its client reads; the descriptor counts as a connection
+  // does. A file past the answer's bound is refused (500). False, and `file` closed, on a thread answering no
+  // request of a BoundedServer.
+  static bool answerWithFile(httplib::Response& response, int file, uint64_t bytes, const char* type);
 
  private:
   class Loop;
@@ -50,6 +61,9 @@ class BoundedServer : public httplib::Server {
   static thread_local Exchange* answering_;
 
   ConnectionBounds bounds_;
+  // Where it listens.
+  std::string host_;
+  int port_ = 0;
   // Readable once the server stops.
   int stop_ = -1;
 };

@@ -115,8 +115,13 @@ void addChatFileRoutes(RouteTable& server, ServerState& state) {
     const std::string stem = request.matches[1].str();
     const std::string extension = request.matches[2].str();
     const std::string name = stem + "." + extension;
-    std::string bytes = state.chatFiles.read(name).value_or("");
-    if (bytes.empty() && name == "hello.amr") {
+    // Sent from its file: a chat file may be a few megabytes, and as many clients as like may ask for it.
+    if (auto kept = state.chatFiles.open(name)) {
+      if (!std::move(*kept).answer(response, mediaTypeOf(extension))) response.status = 500;
+      return;
+    }
+    std::string bytes;
+    if (name == "hello.amr") {
       static const std::string demoVoice = makeDemoVoice();
       bytes = demoVoice;
     }
@@ -125,7 +130,6 @@ void addChatFileRoutes(RouteTable& server, ServerState& state) {
       response.status = 404;
       return;
     }
-    // Moved, not copied: a chat file may be a few megabytes, and the server's bounds count the answer once.
     response.set_header("Content-Type", mediaTypeOf(extension));
     response.body = std::move(bytes);
   });

@@ -144,7 +144,7 @@ std::string chatFileKind(std::string_view bytes) {
 
 std::string keptFileKind(const std::filesystem::path& file, uint64_t most) {
   const auto look = lookAt(AT_FDCWD, file.c_str(), most);
-  return look ? look->kind : std::string();
+  return look ? look->kind() : std::string();
 }
 
 PrivateFolder::~PrivateFolder() {
@@ -275,7 +275,7 @@ ChatFileStore::Kept ChatFileStore::keep(const std::string& owner, std::string_vi
   return {{}, "文件保存失败"};
 }
 
-std::optional<std::string> ChatFileStore::read(const std::string& name) {
+std::optional<KeptFile> ChatFileStore::open(const std::string& name) {
   std::filesystem::path path;
   {
     std::lock_guard lock(mutex_);
@@ -283,13 +283,16 @@ std::optional<std::string> ChatFileStore::read(const std::string& name) {
     if (found == files_.end() || !found->second.written) return std::nullopt;
     path = pathOf(name, found->second);
   }
-  std::string bytes;
-  if (platform::fs::readOwnFileWithin(path, kMaxChatFileBytes, bytes) != platform::fs::BoundedReadError::None) {
-    return std::nullopt;
-  }
+  auto file = KeptFile::open(path, kMaxChatFileBytes);
   const auto read = readName(name);
-  if (!read || chatFileKind(bytes) != read->kind) return std::nullopt;
-  return bytes;
+  if (!file || !read || file->kind() != read->kind) return std::nullopt;
+  return file;
+}
+
+std::optional<std::string> ChatFileStore::read(const std::string& name) {
+  auto file = open(name);
+  if (!file) return std::nullopt;
+  return std::move(*file).read();
 }
 
 ChatFileStore::Held ChatFileStore::held() {

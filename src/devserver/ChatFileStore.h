@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devserver/KeptFile.h"
 #include "devserver/ServerClock.h"
 
 namespace devserver {
@@ -61,7 +62,9 @@ class ChatFileStore {
     std::chrono::seconds recent = std::chrono::hours(1);
   };
 
-  ChatFileStore() = default;
+  // Delegated rather than defaulted: a defaulted one is deleted by the constant member, whose type's own defaults
+  // clang reads only once the class is complete.
+  ChatFileStore() : ChatFileStore(Bounds{}) {}
   explicit ChatFileStore(Bounds bounds) : bounds_(bounds) {}
   ChatFileStore(const ChatFileStore&) = delete;
   ChatFileStore& operator=(const ChatFileStore&) = delete;
@@ -84,8 +87,10 @@ class ChatFileStore {
   };
   Kept keep(const std::string& owner, std::string_view bytes);
 
-  // The bytes kept under `name`, read as they were written (a regular file of the folder, of the name's kind);
-  // none for a name it does not keep.
+  // The file kept under `name`, opened as it was written (a regular file of the folder, of the name's kind), to
+  // be served from; none for a name it does not keep.
+  std::optional<KeptFile> open(const std::string& name);
+  // Its bytes.
   std::optional<std::string> read(const std::string& name);
 
   // What it holds: the files and their bytes.

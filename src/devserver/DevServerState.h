@@ -20,6 +20,7 @@
 #include "devserver/ChatFileStore.h"
 #include "devserver/DevServer.h"
 #include "devserver/ExpiringEntries.h"
+#include "devserver/KeptFile.h"
 #include "devserver/RouteTable.h"
 #include "devserver/ServerClock.h"
 #include "platform/json/Json.h"
@@ -168,9 +169,10 @@ std::optional<std::filesystem::path> filesFolder(ServerState& state);
 inline constexpr const char* kChatFilesFolder = "chat";
 // The avatar of `userId` in the files folder.
 std::filesystem::path avatarFile(const std::filesystem::path& folder, const std::string& userId);
-// An avatar as the server writes it, read back: a regular file of the folder, never one a link there points to,
-// a picture (avatarKind) no larger than kMaxAvatarBytes; anything but a file in its place is set aside. Any thread.
-std::optional<std::string> readAvatar(const std::filesystem::path& file);
+// An avatar as the server writes it, opened to be served: a regular file of the folder, never one a link there
+// points to, a picture (avatarKind) no larger than kMaxAvatarBytes; anything but a file in its place is set aside.
+// Any thread.
+std::optional<KeptFile> openAvatar(const std::filesystem::path& file);
 // Whether bytes of that kind (chatFileKind) are a picture the server takes for an avatar: a JPEG or a PNG.
 bool avatarKind(std::string_view kind);
 // A kept file's JSON object; none when there is no file, or when it is damaged, which is then moved aside as

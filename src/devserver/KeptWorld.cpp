@@ -116,13 +116,10 @@ std::filesystem::path avatarFile(const std::filesystem::path& folder, const std:
   return folder / ("avatar-" + userId + ".jpg");
 }
 
-std::optional<std::string> readAvatar(const std::filesystem::path& file) {
+std::optional<KeptFile> openAvatar(const std::filesystem::path& file) {
   if (platform::fs::setAsideIfNotAFile(file, "the development server's avatar")) return std::nullopt;
-  std::string avatar;
-  if (platform::fs::readOwnFileWithin(file, kMaxAvatarBytes, avatar) != platform::fs::BoundedReadError::None ||
-      !avatarKind(chatFileKind(avatar))) {
-    return std::nullopt;
-  }
+  auto avatar = KeptFile::open(file, kMaxAvatarBytes);
+  if (!avatar || !avatarKind(avatar->kind())) return std::nullopt;
   return avatar;
 }
 

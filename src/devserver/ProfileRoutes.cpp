@@ -126,13 +126,13 @@ void addAvatarRoutes(RouteTable& server, ServerState& state) {
                    if (folder) file = avatarFile(*folder, userId);
                  }
                }
-               auto avatar = file ? readAvatar(*file) : std::nullopt;
+               auto avatar = file ? openAvatar(*file) : std::nullopt;
                if (!avatar) {
                  response.status = 404;
                  return;
                }
-               response.set_header("Content-Type", chatFileKind(*avatar) == "png" ? "image/png" : "image/jpeg");
-               response.body = std::move(*avatar);
+               const char* type = avatar->kind() == "png" ? "image/png" : "image/jpeg";
+               if (!std::move(*avatar).answer(response, type)) response.status = 500;
              });
 }
 

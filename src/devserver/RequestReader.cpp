@@ -72,9 +72,38 @@ size_t queryFieldsOf(std::string_view requestLine) {
   return 1 + static_cast<size_t>(std::count(target.begin() + static_cast<long>(query), target.end(), '&'));
 }
 
+bool isLoopbackName(std::string_view host) { return host == "127.0.0.1" || sameLetters(host, "localhost"); }
+
 }  // namespace
 
-RequestReader::RequestReader(const ConnectionBounds& bounds) : bounds_(bounds) {}
+OwnAddress::OwnAddress(const std::string& host, int port) {
+  const std::string colonPort = ":" + std::to_string(port);
+  if (isLoopbackName(host)) {
+    hosts_ = {"127.0.0.1" + colonPort, "localhost" + colonPort};
+  } else {
+    hosts_ = {host + colonPort};
+  }
+}
+
+bool OwnAddress::isOwnHost(std::string_view value) const {
+  return std::any_of(hosts_.begin(), hosts_.end(),
+                     [value](const std::string& host) { return sameLetters(value, host); });
+}
+
+bool OwnAddress::isOwnOrigin(std::string_view value) const {
+  constexpr std::string_view kScheme = "http://";
+  return value.size() > kScheme.size() && sameLetters(value.substr(0, kScheme.size()), kScheme) &&
+         isOwnHost(value.substr(kScheme.size()));
+}
+
+bool OwnAddress::isOwnPage(std::string_view value) const {
+  // Its origin, then its path: "http://127.0.0.1:4000" is not the origin of "http://127.0.0.1:40001/".
+  const size_t authority = value.find("//");
+  const size_t path = authority == std::string_view::npos ? authority : value.find('/', authority + 2);
+  return isOwnOrigin(value.substr(0, path));
+}
+
+RequestReader::RequestReader(const ConnectionBounds& bounds, const OwnAddress& own) : bounds_(bounds), own_(own) {}
 
 RequestReader::Progress RequestReader::refuse(int status) {
   progress_ = Progress::Refused;
@@ -133,10 +162,39 @@ RequestReader::Progress RequestReader::takeEnd() {
   return refuse(0);
 }
 
+int RequestReader::addressRefusal(std::string_view head) const {
+  size_t hosts = 0;
+  bool ownHost = false;
+  for (size_t start = head.find('\n') + 1; start < head.size();) {
+    const size_t end = head.find('\n', start);
+    const auto header = headerOf(head.substr(start, end - start));
+    start = end + 1;
+    // Every line of a name counts, not only the first httplib reads: a browser sends each once.
+    if (!header) continue;
+    const std::string_view name = header->name;
+    const std::string_view value = header->value;
+    if (sameLetters(name, "Host")) {
+      ++hosts;
+      ownHost = own_.isOwnHost(value);
+    } else if ((sameLetters(name, "Origin") && !own_.isOwnOrigin(value)) ||
+               (sameLetters(name, "Referer") && !own_.isOwnPage(value)) ||
+               (sameLetters(name, "Sec-Fetch-Site") && !sameLetters(value, "same-origin") &&
+                !sameLetters(value, "none"))) {
+      return 403;
+    }
+  }
+  if (hosts != 1) return 400;
+  return ownHost ? 0 : 421;
+}
+
 void RequestReader::readHead() {
   headRead_ = true;
   // The head is written again without the lines httplib is not shown.
   const std::string head = std::exchange(head_, std::string());
+  if (const int refusal = addressRefusal(head)) {
+    refuse(refusal);
+    return;
+  }
   head_.reserve(head.size());
   const size_t firstEnd = head.find('\n');
   const std::string_view requestLine = std::string_view(head).substr(0, firstEnd + 1);

@@ -4,12 +4,18 @@
 // it (lines ending in "\n", the head ending at a line that is "\r\n" alone, a header's value unescaped, the first
 // of a name counting), and the body as httplib will take it: by "Transfer-Encoding: chunked", else by
 // "Content-Length", else to the connection's end, for the methods whose body httplib reads.
+//
+// A request must be addressed to the server itself, as the app's are: its "Host" names the server's own address
+// and port, and it bears none of the marks a browser gives a request that a page of another site makes. Any site
+// a person visits can make the browser send a form or a GET to a loopback address, and a name that resolves to
+// 127.0.0.1 brings a page's own requests here; both are refused with the head, before any route sees them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devserver/ConnectionBounds.h"
@@ -23,9 +29,24 @@ struct RequestBytes {
   std::vector<std::string> body;
 };
 
+// The server's own address as a request names it in its "Host" ("127.0.0.1:27821"): the address it listens on and
+// its port; for a loopback server listening on 127.0.0.1 or "localhost", either name with that port.
+class OwnAddress {
+ public:
+  OwnAddress(const std::string& host, int port);
+  // Whether a "Host" value names the server (names and letters as a browser may write them, in either case).
+  bool isOwnHost(std::string_view value) const;
+  // Whether an "Origin" value is the server's own ("http://" and its own host), and a "Referer" an address of it.
+  bool isOwnOrigin(std::string_view value) const;
+  bool isOwnPage(std::string_view value) const;
+
+ private:
+  std::vector<std::string> hosts_;
+};
+
 class RequestReader {
  public:
-  explicit RequestReader(const ConnectionBounds& bounds);
+  RequestReader(const ConnectionBounds& bounds, const OwnAddress& own);
 
   enum class Progress { Reading, Complete, Refused };
   // Takes the bytes that arrived. What falls past a bound, or past the request's end, is not kept.
@@ -34,9 +55,11 @@ class RequestReader {
   // Refused with no status (nothing to answer).
   Progress takeEnd();
 
-  // The status a refusal calls for: 400 (a chunk size that is none), 411 (a form that does not state its length),
-  // 413 (a body past its bound, a form of too many fields), 414 (the request line), 415 (a compressed body, which
-  // httplib would inflate without a bound), 431 (a header line or the whole head); 0 for none.
+  // The status a refusal calls for: 400 (a chunk size that is none, no "Host" or more than one), 403 (a browser's
+  // marks of another site: an "Origin" or a "Referer" not the server's own, a "Sec-Fetch-Site" other than
+  // "same-origin" or "none"), 421 (a "Host" naming another address or port), 411 (a form that does not state its
+  // length), 413 (a body past its bound, a form of too many fields), 414 (the request line), 415 (a compressed body,
+  // which httplib would inflate without a bound), 431 (a header line or the whole head); 0 for none.
   int refusal() const { return refusal_; }
 
   bool headRead() const { return headRead_; }
@@ -74,7 +97,11 @@ class RequestReader {
   // Adds body bytes.
   void append(const char* bytes, size_t count);
 
+  // Whether the head just read is addressed to the server itself: the refusal's status, or 0.
+  int addressRefusal(std::string_view head) const;
+
   const ConnectionBounds bounds_;
+  const OwnAddress& own_;
   Progress progress_ = Progress::Reading;
   int refusal_ = 0;
   std::string head_;

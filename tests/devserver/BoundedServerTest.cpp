@@ -3,6 +3,9 @@
 // connection was accepted, what a request is weighed at once it has come, and answers held to their bound before
 // they are made.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,12 +55,40 @@ class Gate {
   int waiting_ = 0;
 };
 
-// A server of its own for one case, with a route whose handler waits at the case's gate ("/held", GET or POST) and
-// one that answers a body of as many bytes as its path says ("/sized/N", GET or POST). It serves on a thread of its
-// own, which is joined however the case ends.
+// A file of `bytes` bytes in memory ("f" each), open for reading from its start; -1 when it cannot be made.
+int fileOf(size_t bytes) {
+  const int file = ::memfd_create("answer", MFD_CLOEXEC);
+  const std::string block(65536, 'f');
+  for (size_t at = 0; file >= 0 && at < bytes;) {
+    const ssize_t written = ::write(file, block.data(), std::min(block.size(), bytes - at));
+    if (written <= 0) break;
+    at += static_cast<size_t>(written);
+  }
+  if (file >= 0) ::lseek(file, 0, SEEK_SET);
+  return file;
+}
+
+// A server of its own for one case, with a route whose handler waits at the case's gate ("/held", GET or POST), one
+// that answers a body of as many bytes as its path says ("/sized/N", GET or POST), and one that answers a file of
+// that many ("/file/N"). It serves on a thread of its own, which is joined however the case ends; from the start,
+// or once the case has queued its connections (Serving::Later, then serve()).
+enum class Serving { Now, Later };
+
+// Bounds of `heldBytes` in all, with threads for every request a case holds at its gate, and a connection's deadline
+// and its wait for a byte.
+devserver::ConnectionBounds holding(size_t heldBytes, std::chrono::milliseconds deadline = 30s,
+                                    std::chrono::milliseconds byteWait = 5s) {
+  devserver::ConnectionBounds bounds;
+  bounds.heldBytes = heldBytes;
+  bounds.mostThreads = 8;
+  bounds.deadline = deadline;
+  bounds.byteWait = byteWait;
+  return bounds;
+}
+
 class ServerOfItsOwn {
  public:
-  explicit ServerOfItsOwn(const devserver::ConnectionBounds& bounds) {
+  explicit ServerOfItsOwn(const devserver::ConnectionBounds& bounds, Serving serving = Serving::Now) {
     server_.setBounds(bounds);
     const auto held = [this](const httplib::Request&, httplib::Response& response) {
       gate.pass();
@@ -79,7 +110,14 @@ class ServerOfItsOwn {
                                       return sink.write(piece.data(), piece.size());
                                     });
     });
+    server_.Get(R"(/file/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+      const size_t bytes = std::stoul(request.matches[1].str());
+      devserver::BoundedServer::answerWithFile(response, fileOf(bytes), bytes, "application/octet-stream");
+    });
     port_ = server_.listenOn("127.0.0.1", 0);
+    if (serving == Serving::Now) serve();
+  }
+  void serve() {
     if (port_ > 0) serving_ = std::thread([this] { server_.serve(); });
   }
   ~ServerOfItsOwn() {
@@ -88,6 +126,12 @@ class ServerOfItsOwn {
     if (serving_.joinable()) serving_.join();
   }
   int port() const { return port_; }
+  // A connection of its own that has sent `request` (a request line and what follows it), addressed to the server.
+  int send(const std::string& request) const {
+    const int fd = connectTo(port_);
+    EXPECT_TRUE(fd >= 0 && sendAll(fd, addressedTo(port_, request)));
+    return fd;
+  }
 
   Gate gate;
 
@@ -126,7 +170,7 @@ class BoundedServerTest : public ::testing::Test {
   int ask(const std::string& path) {
     const int fd = connectTo(port);
     EXPECT_GE(fd, 0);
-    EXPECT_TRUE(sendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_TRUE(sendAll(fd, "GET " + path + " HTTP/1.1\r\n" + hostLine(port) + "\r\n"));
     return fd;
   }
 
@@ -174,7 +218,7 @@ TEST_F(BoundedServerTest, ARequestThatWaitsForAThreadPastItsDeadlineIsEndedThere
   first.open();
   EXPECT_EQ(answerStatus(holder), 0) << "its own deadline passed while its handler worked";
   ::close(holder);
-  EXPECT_EQ(statusOf(port, "GET /count HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), 200);
+  EXPECT_EQ(statusOf(port, "GET /count HTTP/1.1\r\n" + hostLine(port) + "\r\n"), 200);
   EXPECT_EQ(counted, 1) << "only the last request was worked on";
 }
 
@@ -203,7 +247,7 @@ TEST_F(BoundedServerTest, TheDeadlineCountsFromAcceptanceNotFromWhenTheRequestIs
   const int clock = connectTo(clockPort);
   EXPECT_TRUE(endedWithin(clock, 5s));
   // Most of a second later the request comes whole, and the thread is let go to take it.
-  ASSERT_TRUE(sendAll(late, "Host: 127.0.0.1\r\n\r\n"));
+  ASSERT_TRUE(sendAll(late, hostLine(port) + "\r\n"));
   first.open();
   ASSERT_TRUE(second.reached(1)) << "the thread took the request";
   const auto taken = std::chrono::steady_clock::now();
@@ -244,26 +288,25 @@ TEST(BoundedServerShippedTest, TheBoundsAServerAppliesUnlessToldAreTheOnesTheRea
 }
 
 // A request that has come whole is weighed by what reading it costs (a JSON body 32 times its bytes, an upload 5
-// times, each field of a form 512 bytes more) with room for its answer (its whole bound for a GET, 64 KB for a
-// POST), and waits while that does not fit beside the requests being answered. Each row's requests are held by
-// their handler until the row lets them go: as many as fit are taken, and the next one waits (for a second here,
-// long enough for a thread to take it were it let through) and is answered once the room is given back, or, when
-// there is no room even for the bytes it sends, is refused as it sends them.
+// times, each field of a form 512 bytes more) with 64 KB of room for its answer, whatever its method, and waits
+// while that does not fit beside the requests being answered. Each row's requests are held by their handler until
+// the row lets them go: as many as fit are taken, and the next one waits (for a second here, long enough for a
+// thread to take it were it let through) and is answered once the room is given back, or is refused: when there is
+// no room even for the bytes it sends, as it sends them, and when it would not fit in all that may be held, at once.
 TEST(BoundedServerRoomTest, ARequestThatHasComeTakesTheRoomItsKindCostsAndNoMoreFit) {
   const auto post = [](const char* type, const std::string& body) {
-    return announced("POST /held HTTP/1.1\r\nHost: 127.0.0.1\r\n", type, body.size()) + body;
+    return announced("POST /held HTTP/1.1\r\n", type, body.size()) + body;
   };
   // 250 fields of twenty bytes: their fields weigh more than their bytes.
   std::string fields;
   for (int i = 0; i < 250; ++i)
     fields += (i ? "&" : "") + std::string("f") + std::to_string(1000 + i) + "=" + std::string(14, 'v');
-  constexpr size_t kAnswer = (size_t{4} << 20) + (size_t{64} << 10);
   struct Row {
     const char* name;
     size_t heldBytes;
     std::string request;
     int fit;
-    // The next: 200 once it has waited for room, 503 when there is no room for its bytes as it sends them.
+    // The next: 200 once it has waited for room, 503 when it is refused.
     int next;
   };
   const Row rows[] = {
@@ -274,29 +317,23 @@ TEST(BoundedServerRoomTest, ARequestThatHasComeTakesTheRoomItsKindCostsAndNoMore
       {"an upload of 1,000,000 bytes", size_t{5} << 20, post(kMultipart, multipartOf(1000000)), 1, 503},
       // About 170 KB for its bytes, 125 KB for its fields, 64 KB.
       {"a form of 250 fields", size_t{1} << 20, post("application/x-www-form-urlencoded", fields), 2, 200},
-      // Its answer's whole bound.
-      {"a GET", 3 * kAnswer + (size_t{1} << 20), "GET /held HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 3, 200},
+      // 64 KB for an answer made in memory (a file's answer is sent from the file), and 1.4 KB for its head.
+      {"a GET", size_t{230} << 10, "GET /held HTTP/1.1\r\n\r\n", 3, 200},
+      {"a GET past all that may be held", size_t{64} << 10, "GET /held HTTP/1.1\r\n\r\n", 0, 503},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    devserver::ConnectionBounds bounds;
-    bounds.heldBytes = row.heldBytes;
-    bounds.mostThreads = 8;
-    ServerOfItsOwn one(bounds);
+    ServerOfItsOwn one(holding(row.heldBytes));
     ASSERT_GT(one.port(), 0);
     std::vector<int> taken;
     for (int i = 0; i < row.fit; ++i) {
-      const int fd = connectTo(one.port());
-      ASSERT_GE(fd, 0);
-      ASSERT_TRUE(sendAll(fd, row.request));
+      const int fd = one.send(row.request);
       taken.push_back(fd);
       ASSERT_TRUE(one.gate.reached(i + 1)) << "taken while there is room: " << i;
     }
-    const int next = connectTo(one.port());
-    ASSERT_GE(next, 0);
-    ASSERT_TRUE(sendAll(next, row.request));
+    const int next = one.send(row.request);
     if (row.next == 503) {
-      EXPECT_EQ(answerStatus(next), 503) << "no room for its bytes";
+      EXPECT_EQ(answerStatus(next), 503) << "refused";
     } else {
       EXPECT_FALSE(one.gate.reached(row.fit + 1, 1s)) << "one more does not fit";
     }
@@ -314,35 +351,200 @@ TEST(BoundedServerRoomTest, ARequestThatHasComeTakesTheRoomItsKindCostsAndNoMore
 
 // An answer is held to its bound (the largest the server makes, a chat file of 4 MB, with its head) before httplib
 // writes it, whether httplib has it whole or writes it a piece at a time; an answer past the room set aside for it
-// takes more while there is some.
+// takes more while there is some, and is refused (503) past all that may be held, however large its one take. A
+// file's answer is sent from the file and holds no room, so it goes out whatever is held; to a HEAD, only its head.
 TEST(BoundedServerRoomTest, AnAnswerPastItsBoundIsRefusedBeforeItIsWritten) {
   constexpr size_t kAnswer = (size_t{4} << 20) + (size_t{64} << 10);
   constexpr size_t kLargestFile = size_t{4} << 20;
+  constexpr size_t kHeld = size_t{64} << 20;
   struct Row {
     const char* name;
+    size_t heldBytes;
     std::string request;
     int status;
+    // The length its head states, and the body that follows.
+    size_t length;
     size_t body;
   };
-  const auto get = [](const std::string& path) { return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; };
+  const auto get = [](const std::string& path) { return "GET " + path + " HTTP/1.1\r\n\r\n"; };
+  const std::string postOfAMegabyte = "POST /sized/1000000 HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
   const Row rows[] = {
-      {"a file of 4 MB", get("/sized/" + std::to_string(kLargestFile)), 200, kLargestFile},
-      {"a body within the bound with its head", get("/sized/" + std::to_string(kAnswer - 1024)), 200, kAnswer - 1024},
-      {"a body past the bound", get("/sized/" + std::to_string(kAnswer + 1)), 500, 0},
-      {"a body written in pieces past the bound", get("/provided/" + std::to_string(kAnswer + 1)), 500, 0},
-      {"a body written in pieces within it", get("/provided/" + std::to_string(kLargestFile)), 200, kLargestFile},
-      {"a POST's answer past the room set aside for it",
-       "POST /sized/1000000 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-       "Content-Length: 0\r\n\r\n",
-       200, 1000000},
+      {"a body of 4 MB", kHeld, get("/sized/" + std::to_string(kLargestFile)), 200, kLargestFile, kLargestFile},
+      {"a body within the bound with its head", kHeld, get("/sized/" + std::to_string(kAnswer - 1024)), 200,
+       kAnswer - 1024, kAnswer - 1024},
+      {"a body past the bound", kHeld, get("/sized/" + std::to_string(kAnswer + 1)), 500, 0, 0},
+      {"a body written in pieces past the bound", kHeld, get("/provided/" + std::to_string(kAnswer + 1)), 500, 0, 0},
+      {"a body written in pieces within it", kHeld, get("/provided/" + std::to_string(kLargestFile)), 200, kLargestFile,
+       kLargestFile},
+      {"a POST's answer past the room set aside for it", kHeld, postOfAMegabyte, 200, 1000000, 1000000},
+      {"a POST's answer past all that may be held", size_t{256} << 10, postOfAMegabyte, 503, 0, 0},
+      {"a GET's answer past all that may be held", size_t{256} << 10, get("/sized/1000000"), 503, 0, 0},
+      {"a file of 4 MB", kHeld, get("/file/" + std::to_string(kLargestFile)), 200, kLargestFile, kLargestFile},
+      {"a file past the bound", kHeld, get("/file/" + std::to_string(kAnswer + 1)), 500, 0, 0},
+      {"a file past all that may be held", size_t{256} << 10, get("/file/1000000"), 200, 1000000, 1000000},
+      {"a file's head", kHeld, "HEAD /file/1000000 HTTP/1.1\r\n\r\n", 200, 1000000, 0},
   };
-  ServerOfItsOwn one({});
-  ASSERT_GT(one.port(), 0);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const Answer answer = answerTo(one.port(), row.request);
+    const ServerOfItsOwn one(holding(row.heldBytes));
+    ASSERT_GT(one.port(), 0);
+    const Answer answer = answerTo(one.port(), addressedTo(one.port(), row.request));
     EXPECT_EQ(answer.status, row.status);
+    EXPECT_NE(answer.head.find("Content-Length: " + std::to_string(row.length) + "\r\n"), std::string::npos)
+        << answer.head;
     EXPECT_EQ(answer.body.size(), row.body);
+    // Each route answers the letter its path begins with.
+    EXPECT_EQ(answer.body.find_first_not_of(row.request[row.request.find('/') + 1]), std::string::npos);
+  }
+}
+
+// A request that has come whole and fits goes ahead of a larger one waiting for room: two GETs held by their
+// handler hold most of it, a JSON body that needs more waits, and a GET that comes after it and fits is taken.
+TEST(BoundedServerRoomTest, ARequestThatFitsGoesAheadOfALargerOneWaitingForRoom) {
+  // 66 KB each GET (64 KB for its answer, its head weighed), 131 KB the JSON body of 2,000 bytes.
+  ServerOfItsOwn one(holding(size_t{200} << 10));
+  ASSERT_GT(one.port(), 0);
+  const std::string get = "GET /held HTTP/1.1\r\n\r\n";
+  std::vector<int> fds;
+  for (int i = 0; i < 2; ++i) {
+    fds.push_back(one.send(get));
+    ASSERT_TRUE(one.gate.reached(i + 1));
+  }
+  const std::string body = "{\"a\":\"" + std::string(2000 - 8, 'j') + "\"}";
+  const int larger = one.send(announced("POST /held HTTP/1.1\r\n", "application/json", body.size()) + body);
+  EXPECT_FALSE(one.gate.reached(3, 1s)) << "the larger one waits";
+  fds.push_back(one.send(get));
+  EXPECT_TRUE(one.gate.reached(3)) << "the one that fits is taken while the larger one waits";
+  EXPECT_FALSE(one.gate.reached(4, 500ms));
+  one.gate.open();
+  for (const int fd : fds) {
+    EXPECT_EQ(answerStatus(fd), 200);
+    ::close(fd);
+  }
+  EXPECT_EQ(answerStatus(larger), 200) << "answered once the room is given back";
+  ::close(larger);
+}
+
+// What a request still being sent holds is refused as it comes past all that may be held, however much of it comes
+// in one read: with 8 KB in all, the first 12 KB of a body announced as 60,000 bytes are refused at once (503),
+// not held until the rest comes.
+TEST(BoundedServerRoomTest, BytesPastAllThatMayBeHeldAreRefusedAsTheyComeHoweverManyComeAtOnce) {
+  const ServerOfItsOwn one(holding(size_t{8} << 10, 60s, 60s));
+  ASSERT_GT(one.port(), 0);
+  const int fd = one.send(announced("POST /held HTTP/1.1\r\n", "application/json", 60000) + std::string(12 << 10, ' '));
+  EXPECT_EQ(answerStatus(fd), 503);
+  ::close(fd);
+}
+
+// A client that reads nothing of an answer made in memory holds its room no longer than its connection's deadline:
+// while it holds 4 MB (more than the system's buffers take) of a room of 6 MB, another answer of 4 MB is refused
+// (503); once its deadline has passed (a silent connection made after it has been ended at its own), the same answer
+// goes out.
+TEST(BoundedServerRoomTest, AClientReadingNothingHoldsItsAnswersRoomNoLongerThanItsDeadline) {
+  const ServerOfItsOwn one(holding(size_t{6} << 20, 2s, 60s));
+  ASSERT_GT(one.port(), 0);
+  const int reader = one.send("GET /sized/4194304 HTTP/1.1\r\n\r\n");
+  pollfd coming{reader, POLLIN, 0};
+  ASSERT_EQ(::poll(&coming, 1, 10000), 1) << "its answer is on its way";
+  const std::string another = addressedTo(one.port(), "POST /sized/4194304 HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(answerTo(one.port(), another).status, 503) << "the room is the reader's";
+  const int clock = connectTo(one.port());
+  EXPECT_TRUE(endedWithin(clock, 10s));
+  EXPECT_EQ(answerTo(one.port(), another).status, 200) << "the reader's deadline gave its room back";
+  ::close(clock);
+  ::close(reader);
+}
+
+// A request still being sent is given no room ahead of one that has come whole and waits for it: while one waits,
+// the next bytes of a request still being sent are refused (503), and the one waiting is answered once the room is
+// given back.
+TEST(BoundedServerRoomTest, ARequestStillBeingSentGetsNoRoomAheadOfOneThatHasComeAndWaits) {
+  ServerOfItsOwn one(holding(size_t{128} << 10));
+  ASSERT_GT(one.port(), 0);
+  const int held = one.send("GET /held HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(one.gate.reached(1));
+  // Its head only, while nothing waits.
+  const int sending = one.send(announced("POST /held HTTP/1.1\r\n", "application/json", 4000));
+  const std::string body = "{\"a\":\"" + std::string(1000 - 8, 'j') + "\"}";
+  const int waiting = one.send(announced("POST /held HTTP/1.1\r\n", "application/json", body.size()) + body);
+  ASSERT_FALSE(one.gate.reached(2, 1s)) << "it waits for the room the held one has";
+  ASSERT_TRUE(sendAll(sending, std::string(1000, ' ')));
+  EXPECT_EQ(answerStatus(sending), 503) << "its next bytes found the room taken by the one waiting";
+  one.gate.open();
+  EXPECT_EQ(answerStatus(held), 200);
+  EXPECT_EQ(answerStatus(waiting), 200);
+  for (const int fd : {held, sending, waiting}) ::close(fd);
+}
+
+// Past the most connections, one that has just brought bytes is not ended as if idle. The connections here are
+// queued before the server serves, so it accepts all in one turn before it has read any; to make room for the last,
+// it reads the one that has kept it waiting longest, finds that it sent the start of its request, and ends the
+// next, which sent nothing.
+TEST(BoundedServerConnectionsTest, OneWhoseBytesHaveJustComeIsNotEndedAsIdleToMakeRoom) {
+  devserver::ConnectionBounds bounds;
+  bounds.connections = 3;
+  ServerOfItsOwn one(bounds, Serving::Later);
+  ASSERT_GT(one.port(), 0);
+  const int sender = connectTo(one.port());
+  ASSERT_TRUE(sendAll(sender, "GET /"));
+  const int silent = connectTo(one.port());
+  const int alsoSilent = connectTo(one.port());
+  const int last = one.send("GET /sized/4 HTTP/1.1\r\n\r\n");
+  one.serve();
+  EXPECT_EQ(answerStatus(last), 200);
+  EXPECT_TRUE(endedWithin(silent, 5s)) << "the idlest";
+  EXPECT_FALSE(endedWithin(sender, 0ms)) << "its bytes came";
+  EXPECT_FALSE(endedWithin(alsoSilent, 0ms));
+  for (const int fd : {sender, silent, alsoSilent, last}) ::close(fd);
+}
+
+// A client refused while it sends its body (curl sends one without waiting for "100 Continue" when it has no
+// "Expect") is read, and what it sends thrown away, for as long as it goes on sending, not only for the moment after
+// the refusal: it sends for two seconds after its refusal, every send is taken, and it then reads the refusal and
+// the connection's end, not a reset.
+TEST(BoundedServerConnectionsTest, ARefusedClientStillSendingIsReadUntilItStopsAndGetsItsAnswer) {
+  ServerOfItsOwn one({});
+  ASSERT_GT(one.port(), 0);
+  const int fd = one.send(announced("POST /held HTTP/1.1\r\n", "application/json", 1 << 20));
+  const std::string piece(4096, 'j');
+  const auto until = std::chrono::steady_clock::now() + 2s;
+  int sends = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    EXPECT_TRUE(sendAll(fd, piece)) << "send " << sends << " was not taken";
+    ++sends;
+    // A slow client, as the dripping ones of the server's other tests.
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(wholeAnswer(fd).status, 413) << "its refusal, and then the connection's end";
+  ::close(fd);
+}
+
+// A file being sent on a connection holds a descriptor as the connection does, and both count against the most
+// connections: with 8, four clients taking a file's answer of 4 MB and reading nothing hold them all, so a request
+// that comes then is answered once the first of the four has been ended, its answer cut short; the other three
+// get theirs whole.
+TEST(BoundedServerConnectionsTest, AFileBeingSentCountsAsAConnectionDoes) {
+  devserver::ConnectionBounds bounds;
+  bounds.connections = 8;
+  ServerOfItsOwn one(bounds);
+  ASSERT_GT(one.port(), 0);
+  constexpr size_t kFile = size_t{4} << 20;
+  std::vector<int> readers;
+  for (int i = 0; i < 4; ++i) {
+    readers.push_back(one.send("GET /file/" + std::to_string(kFile) + " HTTP/1.1\r\n\r\n"));
+    // Its answer is on its way before the next comes.
+    pollfd coming{readers.back(), POLLIN, 0};
+    ASSERT_EQ(::poll(&coming, 1, 10000), 1);
+  }
+  EXPECT_EQ(answerTo(one.port(), addressedTo(one.port(), "GET /sized/4 HTTP/1.1\r\n\r\n")).status, 200);
+  for (size_t i = 0; i < readers.size(); ++i) {
+    const Answer answer = wholeAnswer(readers[i]);
+    if (i == 0) {
+      EXPECT_LT(answer.body.size(), kFile) << "the first was ended";
+    } else {
+      EXPECT_EQ(answer.body.size(), kFile) << i;
+    }
+    ::close(readers[i]);
   }
 }
 

@@ -32,6 +32,7 @@
 
 #include "devserver/DevServer.h"
 #include "devserver/RawClient.h"
+#include "support/FieldPosts.h"
 #include "support/TestProcess.h"
 
 using namespace std::chrono_literals;
@@ -86,15 +87,6 @@ class HeldMemory {
   static inline long baseline_ = 0;
 };
 
-const std::string kRouter = "POST /forward/api/rest/router HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-const std::string kLogin = "POST /tarka.velmo.user.login HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-const std::string kPost = kRouter + "Content-Type: application/octet-stream\r\n";
-
-std::string jsonPost(const std::string& body) { return announced(kLogin, "application/json", body.size()) + body; }
-std::string formPost(const std::string& body) {
-  return announced(kRouter, "application/x-www-form-urlencoded", body.size()) + body;
-}
-
 // A chunked body of exactly `raw` bytes on the wire: one chunk, its size in six hex digits, and the last chunk.
 std::string chunkedOf(size_t raw) {
   const std::string ending = "\r\n0\r\n\r\n";
@@ -123,13 +115,29 @@ class DevServerBoundsTest : public velmo_test::ProcessTest {
   void start(const devserver::ConnectionBounds& bounds) {
     server.setConnectionBounds(bounds);
     ASSERT_TRUE(server.start());
+    host = hostLine(server.port());
+    routerHead = "POST /forward/api/rest/router HTTP/1.1\r\n" + host;
+    loginHead = "POST /tarka.velmo.user.login HTTP/1.1\r\n" + host;
+    postHead = routerHead + "Content-Type: application/octet-stream\r\n";
   }
   void TearDown() override { server.stop(); }
 
   // Whether the server still answers a plain request.
-  bool answers() { return statusOf(server.port(), "GET /no-such-page HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") == 404; }
+  bool answers() { return statusOf(server.port(), "GET /no-such-page HTTP/1.1\r\n" + host + "\r\n") == 404; }
+
+  std::string jsonPost(const std::string& body) const {
+    return announced(loginHead, "application/json", body.size()) + body;
+  }
+  std::string formPost(const std::string& body) const {
+    return announced(routerHead, "application/x-www-form-urlencoded", body.size()) + body;
+  }
 
   devserver::DevServer server;
+  // Once the server has started: its "Host" line, and the heads of a router call, a login and a body of no type.
+  std::string host;
+  std::string routerHead;
+  std::string loginHead;
+  std::string postHead;
 };
 
 TEST_F(DevServerBoundsTest, ARequestPastABoundIsRefusedThereWithoutBeingHeld) {
@@ -146,7 +154,7 @@ TEST_F(DevServerBoundsTest, ARequestPastABoundIsRefusedThereWithoutBeingHeld) {
   };
   const Case cases[] = {
       {"an endless request line", "GET /", std::string(64 << 10, 'a'), 414},
-      {"an endless header line", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: ", std::string(64 << 10, 'a'), 431},
+      {"an endless header line", "GET / HTTP/1.1\r\n" + host + "X-Long: ", std::string(64 << 10, 'a'), 431},
       {"endless short header lines", "GET / HTTP/1.1\r\n",
        [] {
          std::string lines;
@@ -154,10 +162,10 @@ TEST_F(DevServerBoundsTest, ARequestPastABoundIsRefusedThereWithoutBeingHeld) {
          return lines;
        }(),
        431},
-      {"an endless chunked body", kPost + "Transfer-Encoding: chunked\r\n\r\n", "10000\r\n" + chunk + "\r\n", 413},
-      {"an endless chunk size", kPost + "Transfer-Encoding: chunked\r\n\r\n", std::string(64 << 10, 'f'), 413},
-      {"a body announced past the bound", kPost + "Content-Length: 268435456\r\n\r\n", chunk, 413},
-      {"an endless body without a length", kPost + "\r\n", chunk, 413},
+      {"an endless chunked body", postHead + "Transfer-Encoding: chunked\r\n\r\n", "10000\r\n" + chunk + "\r\n", 413},
+      {"an endless chunk size", postHead + "Transfer-Encoding: chunked\r\n\r\n", std::string(64 << 10, 'f'), 413},
+      {"a body announced past the bound", postHead + "Content-Length: 268435456\r\n\r\n", chunk, 413},
+      {"an endless body without a length", postHead + "\r\n", chunk, 413},
   };
   constexpr size_t kSent = size_t{256} << 20;
   for (const auto& c : cases) {
@@ -173,36 +181,36 @@ TEST_F(DevServerBoundsTest, ARequestPastABoundIsRefusedThereWithoutBeingHeld) {
 
 TEST_F(DevServerBoundsTest, EachBoundTakesARequestAtItAndRefusesOneJustPastIt) {
   start({});
-  const auto requestLine = [](size_t bytes) {
+  const auto requestLine = [&](size_t bytes) {
     const std::string start = "GET /", end = " HTTP/1.1\r\n";
-    return start + std::string(bytes - start.size() - end.size(), 'a') + end + "Host: 127.0.0.1\r\n\r\n";
+    return start + std::string(bytes - start.size() - end.size(), 'a') + end + host + "\r\n";
   };
-  const auto headerLine = [](size_t bytes) {
+  const auto headerLine = [&](size_t bytes) {
     const std::string start = "X-Long: ";
-    return "GET /no-such-page HTTP/1.1\r\n" + start + std::string(bytes - start.size() - 2, 'a') + "\r\n\r\n";
+    return "GET /no-such-page HTTP/1.1\r\n" + host + start + std::string(bytes - start.size() - 2, 'a') + "\r\n\r\n";
   };
   // Header lines of 8 KB and one shorter, to a head of `bytes` with its blank line.
-  const auto head = [](size_t bytes) {
-    std::string head = "GET /no-such-page HTTP/1.1\r\n";
+  const auto head = [&](size_t bytes) {
+    std::string head = "GET /no-such-page HTTP/1.1\r\n" + host;
     while (head.size() + 2 < bytes) {
       const size_t line = std::min<size_t>(8192, bytes - 2 - head.size());
       head += "X: " + std::string(line - 5, 'a') + "\r\n";
     }
     return head + "\r\n";
   };
-  const auto json = [](size_t bytes) {
+  const auto json = [&](size_t bytes) {
     const std::string start = "{\"phone\":\"", end = "\"}";
     return jsonPost(start + std::string(bytes - start.size() - end.size(), '1') + end);
   };
-  const auto form = [](size_t bytes) { return formPost("phone=" + std::string(bytes - 6, '1')); };
-  const auto formOfFields = [](int count) {
+  const auto form = [&](size_t bytes) { return formPost("phone=" + std::string(bytes - 6, '1')); };
+  const auto formOfFields = [&](int count) {
     std::string body = "f0=1";
     for (int i = 1; i < count; ++i) body += "&f" + std::to_string(i) + "=1";
     return formPost(body);
   };
   const std::string formType = "Content-Type: application/x-www-form-urlencoded\r\n";
-  const auto chunked = [](size_t bytes) { return kPost + "Transfer-Encoding: chunked\r\n\r\n" + chunkedOf(bytes); };
-  const auto upload = [](size_t bytes) { return announced(kRouter, kMultipart, bytes) + multipartOf(bytes); };
+  const auto chunked = [&](size_t bytes) { return postHead + "Transfer-Encoding: chunked\r\n\r\n" + chunkedOf(bytes); };
+  const auto upload = [&](size_t bytes) { return announced(routerHead, kMultipart, bytes) + multipartOf(bytes); };
   constexpr size_t kBody = size_t{64} << 10;
   constexpr size_t kForm = size_t{160} << 10;
   constexpr size_t kUpload = (size_t{4} << 20) + (size_t{64} << 10);
@@ -229,16 +237,22 @@ TEST_F(DevServerBoundsTest, EachBoundTakesARequestAtItAndRefusesOneJustPastIt) {
       {"a form of 256 fields", formOfFields(256), 200},
       {"a form of 257 fields", formOfFields(257), 413},
       // The server reads a form's fields from its body as it came.
-      {"a form sent in chunks", kRouter + formType + "Transfer-Encoding: chunked\r\n\r\n5\r\nphone\r\n0\r\n\r\n", 411},
-      {"a form without a length", kRouter + formType + "\r\nphone=1", 411},
+      {"a form sent in chunks", routerHead + formType + "Transfer-Encoding: chunked\r\n\r\n5\r\nphone\r\n0\r\n\r\n",
+       411},
+      {"a form without a length", routerHead + formType + "\r\nphone=1", 411},
       // httplib reads the first length a request names, and every header's value unescaped; so does the server.
       {"a length within the bound named before one past it",
-       kPost + "Content-Length: 4\r\nContent-Length: 70000\r\n\r\nabcd", 200},
+       postHead + "Content-Length: 4\r\nContent-Length: 70000\r\n\r\nabcd", 200},
       {"a length past the bound named before one within it",
-       kPost + "Content-Length: 70000\r\nContent-Length: 4\r\n\r\nabcd", 413},
-      {"a length past the bound escaped", kPost + "Content-Length: %37%30%30%30%30\r\n\r\nabcd", 413},
+       postHead + "Content-Length: 70000\r\nContent-Length: 4\r\n\r\nabcd", 413},
+      {"a length past the bound escaped", postHead + "Content-Length: %37%30%30%30%30\r\n\r\nabcd", 413},
+      // httplib takes no line ending in a bare LF for a header, and does not end the head at one; nor does the
+      // server.
+      {"a length past the bound on a line ending in a bare LF",
+       postHead + "Content-Length: 70000\nContent-Length: 4\r\n\r\nabcd", 200},
+      {"a length after a line that is a bare LF", postHead + "\nContent-Length: 4\r\n\r\nabcd", 200},
       {"a form's type escaped",
-       kRouter + "Content-Type: application%2Fx-www-form-urlencoded\r\nContent-Length: " +
+       routerHead + "Content-Type: application%2Fx-www-form-urlencoded\r\nContent-Length: " +
            std::to_string(between.size()) + "\r\n\r\n" + between,
        200},
       {"a chunked body of 64 KB", chunked(kBody), 200},
@@ -246,13 +260,13 @@ TEST_F(DevServerBoundsTest, EachBoundTakesARequestAtItAndRefusesOneJustPastIt) {
       {"an upload of 4 MB and 64 KB", upload(kUpload), 200},
       {"an upload past 4 MB and 64 KB", upload(kUpload + 1), 413},
       // Refused as soon as it is announced: none of the body is sent.
-      {"a body announced past 64 KB", kPost + "Content-Length: 65537\r\n\r\n", 413},
-      {"an upload announced past its bound", announced(kRouter, kMultipart, kUpload + 1), 413},
-      {"a negative length", kPost + "Content-Length: -1\r\n\r\n", 413},
+      {"a body announced past 64 KB", postHead + "Content-Length: 65537\r\n\r\n", 413},
+      {"an upload announced past its bound", announced(routerHead, kMultipart, kUpload + 1), 413},
+      {"a negative length", postHead + "Content-Length: -1\r\n\r\n", 413},
       // httplib would inflate it with no bound on what it inflates to.
-      {"a gzip body", kPost + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd", 415},
-      {"a brotli body", kPost + "Content-Encoding: br\r\nContent-Length: 4\r\n\r\nabcd", 415},
-      {"a chunk size that is none", kPost + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+      {"a gzip body", postHead + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\nabcd", 415},
+      {"a brotli body", postHead + "Content-Encoding: br\r\nContent-Length: 4\r\n\r\nabcd", 415},
+      {"a chunk size that is none", postHead + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,11 +284,11 @@ TEST_F(DevServerBoundsTest, EightLargeBodiesOfEachKindAtOnceAreRefusedWithoutBei
     std::string head;
   };
   const Kind kinds[] = {
-      {"JSON", kLogin + "Content-Type: application/json\r\nContent-Length: " + std::to_string(kLarge) + "\r\n\r\n"},
-      {"form", kRouter + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+      {"JSON", loginHead + "Content-Type: application/json\r\nContent-Length: " + std::to_string(kLarge) + "\r\n\r\n"},
+      {"form", routerHead + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                    std::to_string(kLarge) + "\r\n\r\n"},
-      {"chunked", kLogin + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + "fe6666\r\n"},
-      {"upload", announced(kRouter, kMultipart, kLarge)},
+      {"chunked", loginHead + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + "fe6666\r\n"},
+      {"upload", announced(routerHead, kMultipart, kLarge)},
   };
   const std::string filler(64 << 10, '[');
   HeldMemory::start();
@@ -324,11 +338,11 @@ TEST_F(DevServerBoundsTest, BodiesThatTogetherPassWhatAllMayHoldAreHeldToItAndTh
     std::string body;
   };
   const Kind kinds[] = {
-      {"JSON", announced(kLogin, "application/json", object.size()), object},
-      {"form", announced(kRouter, "application/x-www-form-urlencoded", form.size()), form},
-      {"chunked", kLogin + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
+      {"JSON", announced(loginHead, "application/json", object.size()), object},
+      {"form", announced(routerHead, "application/x-www-form-urlencoded", form.size()), form},
+      {"chunked", loginHead + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n",
        size + list + "\r\n0\r\n\r\n"},
-      {"upload", announced(kRouter, kMultipart, kUpload), multipartOf(kUpload)},
+      {"upload", announced(routerHead, kMultipart, kUpload), multipartOf(kUpload)},
   };
   // Every head is sent before any body, so that no request is done with before all have come.
   std::barrier headsSent(32);
@@ -403,7 +417,7 @@ TEST_F(DevServerBoundsTest, SlowAndSilentClientsDoNotDelayARequestThatArrives) {
   ASSERT_EQ(drippers.size(), 40u);
   std::atomic<bool> done{false};
   std::thread drip([&] {
-    const std::string request = "POST /forward/api/rest/router HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+    const std::string request = routerHead + "X-Slow: ";
     for (size_t at = 0; !done; ++at) {
       for (const int fd : drippers) ::send(fd, request.data() + (at % request.size()), 1, MSG_NOSIGNAL);
       std::this_thread::sleep_for(100ms);
@@ -585,7 +599,7 @@ TEST_F(DevServerBoundsTest, AClientWaitingToSendItsBodyIsToldToContinueOnce) {
   const std::string body = multipartOf(size_t{2} << 20);
   const int fd = connectTo(server.port());
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(sendAll(fd, kRouter + "Content-Type: " + kMultipart + "\r\nContent-Length: " +
+  ASSERT_TRUE(sendAll(fd, routerHead + "Content-Type: " + kMultipart + "\r\nContent-Length: " +
                               std::to_string(body.size()) + "\r\nExpect: 100-continue\r\n\r\n"));
   // The next answer's head, as it comes.
   const auto nextHead = [fd] {
@@ -613,7 +627,7 @@ TEST_F(DevServerBoundsTest, DrippingClientsNeitherStopItAnsweringNorHoldItPastTh
   ASSERT_EQ(drippers.size(), 8u);
   std::atomic<bool> done{false};
   std::thread drip([&] {
-    const std::string request = "POST /forward/api/rest/router HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+    const std::string request = routerHead + "X-Slow: ";
     for (size_t at = 0; at < 30 && !done; ++at) {
       for (const int fd : drippers) ::send(fd, request.data() + (at % request.size()), 1, MSG_NOSIGNAL);
       std::this_thread::sleep_for(200ms);
@@ -683,8 +697,8 @@ TEST_F(DevServerBoundsTest, AStopEndsConnectionsStillOpen) {
 // "Accept-Encoding", so no answer is compressed, another copy httplib would make.
 TEST_F(DevServerBoundsTest, AnAnswerIsMadeWholeOnceWhateverPartsOrEncodingItsRequestNames) {
   start({});
-  const auto get = [](const std::string& path, const std::string& headers) {
-    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+  const auto get = [&](const std::string& path, const std::string& headers) {
+    return "GET " + path + " HTTP/1.1\r\n" + host + headers + "\r\n";
   };
   const std::string voice = "/files/chat/hello.amr";
   // 2,700 parts, each the whole voice, in a header line of less than 8 KB.
@@ -728,6 +742,49 @@ TEST_F(DevServerBoundsTest, AnAnswerIsMadeWholeOnceWhateverPartsOrEncodingItsReq
   EXPECT_TRUE(answers());
 }
 
+// A few dozen clients asking for one account's 4 MB photo and reading nothing kept every other GET waiting 5 to 30 s
+// (16 of them: 4.9 s, 60: 20 s): each GET set aside the whole answer bound, 4 MB, before its route ran, and a photo
+// was read into memory for each. A kept file is sent from its file, so the answer of a photo holds no room however
+// slowly it is read and never passes through the server's memory: with 60 such clients, GETs of a 2 KB photo are
+// answered at once.
+TEST_F(DevServerBoundsTest, ClientsReadingNothingOfALargePhotoDelayNoOtherGet) {
+  start({});
+  httplib::Client client("127.0.0.1", server.port());
+  const std::string token = velmo_test::demoAccountToken(client);
+  ASSERT_FALSE(token.empty());
+  const auto upload = [&](size_t bytes) {
+    std::string photo = "\xFF\xD8" + std::to_string(bytes);
+    photo.resize(bytes, 'p');
+    const std::string url = velmo_test::chatUploadAddress(client, token, photo);
+    EXPECT_EQ(url.rfind(server.baseUrl(), 0), 0u) << url;
+    return std::make_pair(url.substr(std::min(url.size(), server.baseUrl().size())), photo);
+  };
+  const auto [large, largeBytes] = upload(size_t{4} << 20);
+  const auto [small, smallBytes] = upload(2048);
+  HeldMemory::start();
+  std::vector<int> readers;
+  for (int i = 0; i < 60; ++i) {
+    readers.push_back(connectTo(server.port()));
+    ASSERT_TRUE(sendAll(readers.back(), "GET " + large + " HTTP/1.1\r\n" + host + "\r\n"));
+  }
+  // Each is being answered.
+  for (const int fd : readers) {
+    pollfd coming{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&coming, 1, 10000), 1);
+  }
+  const auto asked = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) {
+    const Answer answer = answerTo(server.port(), "GET " + small + " HTTP/1.1\r\n" + host + "\r\n");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body == smallBytes);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s) << "while 60 clients read nothing of a 4 MB photo";
+  EXPECT_LT(HeldMemory::peakGrowthKiB(), 8 << 10) << "KiB more held";
+  // Read whole, those who read get what was kept.
+  EXPECT_TRUE(wholeAnswer(readers.front()).body == largeBytes);
+  for (const int fd : readers) ::close(fd);
+}
+
 // About 50 clients announcing bodies they never sent had the room of what all connections may hold to themselves
 // (it counted what was announced, weighed), and 217 of 219 other requests were refused 503, the app's login among
 // them. What a connection sending its request holds is counted as the bytes it has sent: requests that come whole
@@ -739,10 +796,10 @@ TEST_F(DevServerBoundsTest, BodiesAnnouncedAndNeverSentTakeNoRoomFromRequestsTha
   // weighed, fills the room to its last few kilobytes.
   std::vector<std::string> heads;
   for (int i = 0; i < 16; ++i)
-    heads.push_back(announced(kRouter, kMultipart, kUpload) + multipartOf(kUpload).substr(0, 512));
-  for (int i = 0; i < 8; ++i) heads.push_back(announced(kLogin, "application/json", 65536) + "{\"phone\":");
-  for (int i = 0; i < 10; ++i) heads.push_back(announced(kLogin, "application/json", 4096) + "{\"phone\":");
-  for (int i = 0; i < 30; ++i) heads.push_back(announced(kLogin, "application/json", 2) + "{");
+    heads.push_back(announced(routerHead, kMultipart, kUpload) + multipartOf(kUpload).substr(0, 512));
+  for (int i = 0; i < 8; ++i) heads.push_back(announced(loginHead, "application/json", 65536) + "{\"phone\":");
+  for (int i = 0; i < 10; ++i) heads.push_back(announced(loginHead, "application/json", 4096) + "{\"phone\":");
+  for (int i = 0; i < 30; ++i) heads.push_back(announced(loginHead, "application/json", 2) + "{");
   std::vector<int> announcers;
   for (const auto& head : heads) {
     const int fd = connectTo(server.port());

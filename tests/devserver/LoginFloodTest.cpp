@@ -52,9 +52,12 @@ std::string rawLogin(const std::string& phone, const std::string& password) {
   const auto wire = configured->request.prepare();
   const auto* prepared = std::get_if<platform::net::HttpRequest::Prepared>(&wire);
   if (!prepared || !prepared->body) return {};
+  // Addressed as libcurl addresses it: the URL's host and port.
   const std::string& url = configured->request.url;
-  std::string request =
-      "POST " + url.substr(url.find('/', url.find("//") + 2)) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  const size_t authority = url.find("//") + 2;
+  const size_t path = url.find('/', authority);
+  std::string request = "POST " + url.substr(path) + " HTTP/1.1\r\nHost: " + url.substr(authority, path - authority) +
+                        "\r\nConnection: close\r\n";
   for (const auto& [name, value] : prepared->headers.fields()) request += name + ": " + value + "\r\n";
   return request + "Content-Length: " + std::to_string(prepared->body->size()) + "\r\n\r\n" + *prepared->body;
 }
@@ -133,7 +136,9 @@ TEST_F(LoginFloodTest, AFloodOfWrongPasswordsHoldsUpNeitherOtherRequestsNorAnoth
       sendEach(server.port(), std::vector<std::string>(256, rawLogin("13900000071", "nope")));
 
   const auto asked = std::chrono::steady_clock::now();
-  EXPECT_EQ(raw_client::statusOf(server.port(), "GET /no-such-page HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), 404);
+  EXPECT_EQ(raw_client::statusOf(server.port(),
+                                 "GET /no-such-page HTTP/1.1\r\n" + raw_client::hostLine(server.port()) + "\r\n"),
+            404);
   EXPECT_EQ(login("13800000000", "velmo2026"), "");
   EXPECT_EQ(login("13900000072", "secret2"), "");
   // The three take a few milliseconds and one current derivation; behind the flood they took seconds.

@@ -15,6 +15,13 @@ namespace raw_client {
 
 using namespace std::chrono_literals;
 
+std::string hostLine(int port) { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
+
+std::string addressedTo(int port, const std::string& request) {
+  const size_t lineEnd = request.find('\n') + 1;
+  return request.substr(0, lineEnd) + hostLine(port) + request.substr(lineEnd);
+}
+
 int connectTo(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};

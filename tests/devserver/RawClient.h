@@ -9,6 +9,12 @@
 
 namespace raw_client {
 
+// The "Host" line of a request to the server at 127.0.0.1:`port`, as the app's HTTP layer writes it: the server
+// answers only requests that name it so.
+std::string hostLine(int port);
+// `request` (a request line, and what follows it) with that line after its request line.
+std::string addressedTo(int port, const std::string& request);
+
 // A connection to 127.0.0.1:`port`, or -1. A send the server never takes fails after a while rather than
 // holding the test.
 int connectTo(int port);

@@ -8,6 +8,7 @@
 
 #include "core/network/RequestSignature.h"
 #include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
 #include "platform/settings/Settings.h"
 #include "platform/text/Base64.h"
 
@@ -47,6 +48,28 @@ inline platform::Json routerFields(const char* method, platform::Json fields) {
 inline platform::Json portalFields(const std::string& device) {
   const std::string client = platform::Settings::shared().value("PORTAL_CLIENT_KEY");
   return {{"v", "1.0"}, {"ukey", client}, {"key", platform::base64::encode(client)}, {"ucode", device}};
+}
+
+// A router call posted as the app signs it: the reply as JSON, an empty object for none or for one that is not JSON.
+inline platform::Json routerReply(httplib::Client& client, const char* method, const platform::Json& fields,
+                                  Body body = Body::Form, const std::string& token = {},
+                                  const std::string& upload = {}) {
+  const auto answer = postFields(client, "/forward/api/rest/router", routerFields(method, fields), body, token, upload);
+  const auto reply = answer ? platform::parseJson(answer->body) : std::nullopt;
+  return reply && reply->is_object() ? *reply : platform::Json::object();
+}
+
+// The demo account's login token, through the router; empty when the login was refused.
+inline std::string demoAccountToken(httplib::Client& client) {
+  return routerReply(client, "tarka.velmo.user.login", {{"phone", "13800000000"}, {"password", "velmo2026"}})
+      .value("token", "");
+}
+
+// A chat photo or voice uploaded as the chat screen uploads one: the address the server keeps it at, or empty.
+inline std::string chatUploadAddress(httplib::Client& client, const std::string& token, const std::string& bytes) {
+  return routerReply(client, "tarka.velmo.chat.file.upload", {{"contentType", "image/*"}}, Body::Multipart, token,
+                     bytes)
+      .value("url", "");
 }
 
 }  // namespace velmo_test
