@@ -30,8 +30,6 @@ constexpr size_t kMaxStemBytes = 64;
 // hexadecimal digits. 128 bits: no one finds a kept file by trying names.
 constexpr size_t kChanceBytes = 16;
 constexpr size_t kChanceNameDigits = 2 * kChanceBytes;
-// The longest kind marks the store reads: "#!AMR\n".
-constexpr size_t kKindMarkBytes = 6;
 
 bool plainNameCharacter(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
@@ -100,18 +98,10 @@ std::optional<Look> lookAt(int folder, const char* name, uint64_t most) {
   const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat info {};
-  std::optional<Look> look;
-  char head[kKindMarkBytes] = {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<uint64_t>(info.st_size) <= most) {
-    const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    if (got > 0) {
-      look = Look{static_cast<uint64_t>(info.st_size), chatFileKind({head, static_cast<size_t>(got)}),
-                  int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
-    }
-  }
-  ::close(fd);
-  return look;
+  const bool stated = ::fstat(fd, &info) == 0;
+  const auto file = KeptFile::fromDescriptor(fd, most);
+  if (!file || !stated) return std::nullopt;
+  return Look{file->bytes(), file->kind(), int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 // The folder listing of `fd` (taken over: closed with the listing), or none.
@@ -144,7 +134,7 @@ std::string chatFileKind(std::string_view bytes) {
 
 std::string keptFileKind(const std::filesystem::path& file, uint64_t most) {
   const auto look = lookAt(AT_FDCWD, file.c_str(), most);
-  return look ? look->kind() : std::string();
+  return look ? look->kind : std::string();
 }
 
 PrivateFolder::~PrivateFolder() {
