@@ -478,10 +478,10 @@ TEST_F(ProgramSeenAndTappedTest, TheHoldToTalkButtonLeavesTheBarsTopLineAndTheVo
   EXPECT_GT(velmo_test::pixelsIn(*picture, top, line), 0.95 * 2 * 2 * top.width())
       << "the bar's top line above the button";
   const auto grey = [](const ui::Color& c) { return c.red255() < 200 && c.red255() > 120; };
-  EXPECT_GT(velmo_test::pixelsIn(*picture, {ring.minX() + 2, ring.midY() - 4, 2.5, 8}, grey), 6)
-      << "the ring's left edge";
-  EXPECT_GT(velmo_test::pixelsIn(*picture, {ring.maxX() - 4.5, ring.midY() - 4, 2.5, 8}, grey), 6)
-      << "as its right edge";
+  const int left = velmo_test::pixelsIn(*picture, {ring.minX() + 1.5, ring.midY() - 4, 3, 8}, grey);
+  const int right = velmo_test::pixelsIn(*picture, {ring.maxX() - 4.5, ring.midY() - 4, 3, 8}, grey);
+  EXPECT_GT(right, 10) << "the ring's right edge";
+  EXPECT_NEAR(left, right, 2) << "its left edge as whole as its right";
 }
 
 }  // namespace
