@@ -92,7 +92,7 @@ const char* const kHelp =
     "  proximity near|far          the ear at the proximity sensor, or away from it\n"
     "  contacts allow|deny         answer the app's request for the address book (and later ones)\n"
     "  web URL|/PATH               open a page (a path: on the merchant site) in the web container\n"
-    "  link TEXT                   follow a link of the page shown\n"
+    "  link TEXT                   follow a link of the page shown, as a tap where it is drawn does\n"
     "  page                        the page shown: title, text and links\n"
     "  stores BRAND                a chain brand's stores in the store-list screen (the demo brand: b1)\n"
     "  share panel                 the app's share panel, as the settings row shows it\n"

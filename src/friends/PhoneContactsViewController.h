@@ -34,9 +34,9 @@ class PhoneContactsViewController : public BaseViewController,
   // The section keys in table order: registered non-friends, the unregistered by initial, friends.
   static constexpr std::string_view kSectionKeys = "1ABCDEFGHIJKLMNOPQRSTUVWXYZ#3";
   static constexpr long kSectionCount = static_cast<long>(kSectionKeys.size());
-  // The section index's first entry, standing for the search icon: it takes the list back to its top, under the
+  // The section index's first entry, the table index's search mark: it takes the list back to its top, under the
   // search bar.
-  static constexpr const char* kIndexSearch = "搜";
+  static constexpr const char* kIndexSearch = ui::TableView::kSectionIndexSearch;
   static constexpr const char* kMatchFailedText = "查询注册用户失败";
   static constexpr const char* kRequestSentText = "好友请求已发送";
   static constexpr const char* kNotFoundText = "您搜索的好友不存在";

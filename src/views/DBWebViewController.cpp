@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "views/CustomToastView.h"
 #include "views/MapLocationScreen.h"
 #include "views/MessagingManager.h"
@@ -57,6 +58,7 @@ void DBWebViewController::viewDidLoad() {
   view()->addSubview(contentWebView_);
   if (urlString_.empty()) return;
   requestList_ = {ui::URLRequest{urlString_}};
+  places_ = {ui::Point{}};
   currentIndex_ = 0;
   loadPage({urlString_});
 }
@@ -85,10 +87,15 @@ bool DBWebViewController::mayCallTheApp() const {
   return !loadingPage_ || web_page_address::isServicePage(*loadingPage_);
 }
 
-void DBWebViewController::webViewDidFinishLoad(ui::WebView&) { loadingPage_.reset(); }
+void DBWebViewController::webViewDidFinishLoad(ui::WebView& webView) {
+  loadingPage_.reset();
+  if (returningTo_) webView.showPageFrom(*returningTo_);
+  returningTo_.reset();
+}
 
 void DBWebViewController::didFailLoadWithError(ui::WebView&, const platform::net::HttpError& error) {
   loadingPage_.reset();
+  if (error.code != platform::net::http_error::kCancelled) returningTo_.reset();
   // A load that a newer one replaced has not failed.
   if (error.code != platform::net::http_error::kCancelled) showLoadFailure();
 }
@@ -128,15 +135,26 @@ bool DBWebViewController::shouldStartLoadWithRequest(ui::WebView&, const ui::URL
     refusedAsNoPage_ = true;
     return false;
   }
+  // The page shown is left for another: its place is kept for the back button. The back button's own load shows the
+  // page it returns to, which keeps its place.
+  places_.resize(requestList_.size());
+  if (!goingBack_) {
+    returningTo_.reset();
+    if (currentIndex_ >= 0 && currentIndex_ < static_cast<long>(places_.size()) && contentWebView_) {
+      places_[static_cast<size_t>(currentIndex_)] = contentWebView_->scrollView()->contentOffset();
+    }
+  }
   for (size_t i = 0; i < requestList_.size(); ++i) {
     if (isBaseUrlEqual(requestList_[i].url, request.url)) {
       currentIndex_ = static_cast<long>(i);
       requestList_.resize(i + 1);
+      places_.resize(i + 1);
       loadingPage_ = request.url;
       return true;
     }
   }
   requestList_.push_back(request);
+  places_.emplace_back();
   ++currentIndex_;
   loadingPage_ = request.url;
   return true;
@@ -177,7 +195,11 @@ void DBWebViewController::onTapLeftButton() {
   if (currentIndex_ > 0) {
     requestList_.pop_back();
     --currentIndex_;
+    places_.resize(requestList_.size());
+    returningTo_ = places_[static_cast<size_t>(currentIndex_)];
+    goingBack_ = true;
     loadPage(requestList_[static_cast<size_t>(currentIndex_)]);
+    goingBack_ = false;
     return;
   }
   BaseViewController::onTapLeftButton();

@@ -2,7 +2,9 @@
 // the app version, the application key and the joined router's address to the page address, keeps its own
 // back history of pages so that the back button walks back through pages before it leaves, turns phone links
 // into calls, and lets a page call the app through the native bridge: the page navigates to an address that
-// holds "velmo_native_api:" followed by a JSON object, and the screen performs the action it names.
+// holds "velmo_native_api:" followed by a JSON object, and the screen performs the action it names. Each page of
+// the history keeps where it was left, and the back button shows the page before from there, as a phone's web view
+// shows a page it goes back to.
 //
 // The query fields go only to pages of the service's own hosts, and only such pages may use the bridge; other
 // pages load without the fields and their bridge calls are ignored (web_page_address::isServicePage). While a
@@ -73,7 +75,12 @@ class DBWebViewController : public BaseViewController, public ui::WebViewDelegat
   std::shared_ptr<ui::WebView> contentWebView_;
   std::shared_ptr<ui::WebView> phoneCallWebView_;
   std::vector<ui::URLRequest> requestList_;
+  // Where each page of the history was left, by the request list's index.
+  std::vector<ui::Point> places_;
   long currentIndex_ = -1;
+  // While the back button's load is under way: where its page was left, to show it from there once loaded.
+  std::optional<ui::Point> returningTo_;
+  bool goingBack_ = false;
   std::optional<std::string> loadingPage_;
   // Set when the navigation decision refuses an address as no web page (unreadable, or of another scheme).
   bool refusedAsNoPage_ = false;

@@ -1,6 +1,8 @@
 // What a person holding the phone meets, in the pictures `png` saves and the taps where things are drawn: the
-// system's question for the address book, the map callout's arrow over its pin, a photo just sent that opens,
-// the map of the place message, the empty weight chart's words and a store's whole name in its page's bar.
+// system's question for the address book, the map callout's arrow over its pin and its whole bubble beside the
+// map's edges, a photo just sent that opens, the map of the place message, the empty weight chart's words, a
+// store's whole name in its page's bar, the contacts index's search mark, the rating stars and the hold-to-talk
+// button.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ProgramFixture.h"
 #include "ProgramPicture.h"
@@ -16,6 +19,7 @@
 #include "health/DYGridView.h"
 #include "health/HealthHomeViewController.h"
 #include "merchants/AllShopsMapViewController.h"
+#include "merchants/NearStoreCell.h"
 #include "merchants/StorePageTitleView.h"
 #include "merchants/StroesListController.h"
 #include "platform/contacts/AddressBook.h"
@@ -24,8 +28,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/Window.h"
 #include "support/DrawnInk.h"
@@ -342,6 +348,179 @@ TEST_F(ProgramSeenAndTappedTest, AStoresWholeNameStandsInItsPageBarBetweenTheMar
       *picture, ui::Rect(close.maxX() + 1, title.minY(), share.minX() - close.maxX() - 2, title.height()), ink, 12);
   ASSERT_FALSE(runs.empty());
   EXPECT_GE(runs.back().second - runs.front().first, title.width() - 6) << "the whole name is drawn";
+}
+
+// --- A selected pin near the map's edges.
+
+// The frame a printed screen gives the view of that id, in its superview: x, y, width and height.
+std::vector<double> printedFrameOf(const std::string& printed, const std::string& id) {
+  const size_t at = printed.find(" " + id);
+  if (at == std::string::npos) return {};
+  const size_t line = printed.rfind('\n', at) + 1;
+  const size_t open = printed.find('(', line);
+  const size_t close = printed.find(')', open);
+  if (open == std::string::npos || close == std::string::npos || close > at) return {};
+  std::vector<double> frame;
+  std::istringstream numbers(printed.substr(open + 1, close - open - 1));
+  for (std::string part; std::getline(numbers, part, ',');) frame.push_back(std::stod(part));
+  return frame;
+}
+
+// A pin selected near the map's edge, under the bar after `pan #map 0 -200` or at the screen's right edge: the map
+// moves so that the pin's whole callout shows, in the screen text and in the picture, its arrow still on the pin.
+TEST_F(ProgramSeenAndTappedTest, TheMapMovesSoThatASelectedPinsWholeCalloutShows) {
+  start();
+  constexpr double kMargin = platform::location::MapView::kCalloutEdgeMargin;
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "at the right edge" : "under the bar");
+    openTheMap();
+    auto pin = ui::findByAccessibilityId("map.pin.0");
+    ASSERT_TRUE(pin);
+    const ui::Rect before = inWindow(*pin);
+    run(right ? "pan #map " + std::to_string(static_cast<int>(306 - before.midX())) + " 0" : "pan #map 0 -200");
+    const ui::Rect moved = inWindow(*ui::findByAccessibilityId("map.pin.0"));
+    if (right) {
+      ASSERT_GT(moved.midX(), 300) << program->screen();
+    } else {
+      ASSERT_LT(moved.minY(), 64 + 60) << "the callout would reach under the bar\n" << program->screen();
+    }
+
+    const std::string printed = run("tap #map.pin.0");
+    EXPECT_TRUE(shows(printed, "\"Velmo咖啡(科技园店)\"")) << printed;
+    const auto frame = printedFrameOf(printed, "#map.callout");
+    ASSERT_EQ(frame.size(), 4u) << printed;
+    EXPECT_GE(frame[0], kMargin) << printed;
+    EXPECT_GE(frame[1], kMargin) << printed;
+    EXPECT_LE(frame[0] + frame[2], 320 - kMargin) << printed;
+
+    auto map = shown<AllShopsMapViewController>()->mapView();
+    auto callout = map->calloutView();
+    ASSERT_TRUE(callout);
+    const ui::Rect bubble = inWindow(*callout);
+    const ui::Rect head = inWindow(*ui::findByAccessibilityId("map.pin.0"));
+    EXPECT_GE(bubble.minY(), 64 + kMargin);
+    EXPECT_LE(bubble.maxX(), 320 - kMargin);
+    EXPECT_NEAR(bubble.midX(), head.midX(), 1e-6) << "the arrow still points at the pin";
+    EXPECT_NEAR(bubble.maxY(), head.minY() + 8, 1e-6);
+
+    const auto picture = saved(right ? "right" : "top");
+    ASSERT_TRUE(picture);
+    std::shared_ptr<ui::Label> name;
+    for (const auto& part : callout->subviews()) {
+      auto label = std::dynamic_pointer_cast<ui::Label>(part);
+      if (label && label->text() == "Velmo咖啡(科技园店)") name = label;
+    }
+    ASSERT_TRUE(name);
+    const ui::Rect words = inWindow(*name);
+    const auto runs = velmo_test::inkRuns(*picture, words, velmo_test::darkerThan(0.5), 12);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_GE(runs.back().second - runs.front().first, name->sizeThatFits({0, 0}).width - 6)
+        << "the whole name is drawn";
+    const auto white = [](const ui::Color& c) { return c.red255() > 250 && c.green255() > 250 && c.blue255() > 250; };
+    const ui::Rect bubbleTop(bubble.minX() + 8, bubble.minY() + 1, bubble.width() - 16, 2);
+    EXPECT_GT(velmo_test::pixelsIn(*picture, bubbleTop, white), 0.95 * 4 * 2 * bubbleTop.width())
+        << "the bubble's top is drawn, not the bar";
+    run("back");
+  }
+}
+
+// --- What the artwork shows.
+
+// The phone contacts' index begins with the table index's search mark, a magnifier in the index's colour, which the
+// screen reads "[search]": not the character "搜".
+TEST_F(ProgramSeenAndTappedTest, ThePhoneContactsIndexBeginsWithTheSearchMark) {
+  start();
+  toPhoneContacts();
+  run("tap 好");
+  ASSERT_TRUE(waitForScreen("\"单田\"")) << program->screen();
+  const std::string screen = program->screen();
+  EXPECT_TRUE(shows(screen, "\"[search] 未 A B C")) << screen;
+  EXPECT_FALSE(shows(screen, "搜 未")) << screen;
+
+  std::shared_ptr<ui::View> index;
+  ui::forEachView(ui::Application::shared().keyWindow().get(), ui::Search::VisibleOnly, [&](ui::View& view) {
+    if (view.visibleText().starts_with("[search] ")) index = view.weak_from_this().lock();
+    return !index;
+  });
+  ASSERT_TRUE(index);
+  const ui::Rect strip = inWindow(*index);
+  constexpr double kTitles = 30;  // the mark, 未, A to Z, # and 已
+  const double pitch = std::min(ui::TableView::kSectionIndexPitch, strip.height() / kTitles);
+  const ui::Point slot{strip.midX(), strip.minY() + (strip.height() - pitch * kTitles) / 2 + pitch / 2};
+  // The ring stands a little up and to the left of the slot's middle, its handle to the lower right.
+  const double size = std::min(pitch, 11.0);
+  const ui::Point ring{slot.x - size * 0.1, slot.y - size * 0.1};
+  const double radius = size * 0.3;
+  const auto picture = saved("contacts");
+  ASSERT_TRUE(picture);
+  const auto ink = velmo_test::darkerThan(0.6);
+  const auto around = [](ui::Point p) { return ui::Rect(p.x - 0.75, p.y - 0.75, 1.5, 1.5); };
+  for (const ui::Point& edge :
+       {ui::Point{ring.x - radius, ring.y}, ui::Point{ring.x + radius, ring.y}, ui::Point{ring.x, ring.y - radius},
+        ui::Point{ring.x, ring.y + radius}, ui::Point{slot.x + size * 0.38, slot.y + size * 0.38}}) {
+    EXPECT_GT(velmo_test::inkPixels(*picture, around(edge), ink), 0) << edge.x << "," << edge.y;
+  }
+  EXPECT_EQ(velmo_test::inkPixels(*picture, around(ring), ink), 0) << "the ring is hollow";
+}
+
+// The nearby stores' ratings: a whole star is drawn filled and a half star half filled, where the empty star is an
+// outline (湘味小馆's four and a half stars).
+TEST_F(ProgramSeenAndTappedTest, AWholeStarIsDrawnFilledAndAHalfStarHalfFilled) {
+  start();
+  run("tap 发现");
+  run("tap 附近商家");
+  ASSERT_TRUE(waitForScreen("\"湘味小馆\"")) << program->screen();
+  std::shared_ptr<NearStoreCell> cell;
+  for (auto view = ui::findByText("湘味小馆"); view && !cell; view = view->superview()) {
+    cell = std::dynamic_pointer_cast<NearStoreCell>(view);
+  }
+  ASSERT_TRUE(cell);
+  const auto& stars = cell->starImageViewArray();
+  const auto picture = saved("stars");
+  ASSERT_TRUE(picture);
+  const auto orange = [](const ui::Color& c) {
+    return c.red255() > 200 && c.green255() > 110 && c.green255() < 190 && c.blue255() < 90;
+  };
+  // A point of the star's inside: across by `x` and down by `y` of its picture.
+  const auto inside = [&](size_t star, double x, double y) {
+    const ui::Rect r = inWindow(*stars[star]);
+    return picture->colorAtPoint({r.minX() + x * r.width(), r.minY() + y * r.height()});
+  };
+  for (size_t star = 0; star < 4; ++star) {
+    EXPECT_EQ(stars[star]->image()->name(), NearStoreCell::kFullStar);
+    EXPECT_TRUE(orange(inside(star, 0.5, 0.55))) << "whole star " << star << " is filled";
+  }
+  EXPECT_EQ(stars[4]->image()->name(), NearStoreCell::kHalfStar);
+  EXPECT_TRUE(orange(inside(4, 0.3, 0.55))) << "the half star's left half is filled";
+  EXPECT_FALSE(orange(inside(4, 0.62, 0.55))) << "and its right half is not";
+  EXPECT_FALSE(orange(inside(4, 0.5, 0.12))) << "no upright line at its middle";
+}
+
+// The hold-to-talk button is drawn within its rounded frame only: the bar's top line runs on above it and the voice
+// button's ring beside it shows whole.
+TEST_F(ProgramSeenAndTappedTest, TheHoldToTalkButtonLeavesTheBarsTopLineAndTheVoiceButtonsRingShowing) {
+  start();
+  run("chatkit");
+  run("tap #inputBar.voice");
+  auto hold = ui::findByAccessibilityId("inputBar.holdToTalk");
+  auto voice = ui::findByAccessibilityId("inputBar.voice");
+  ASSERT_TRUE(hold && voice);
+  ASSERT_GT(hold->alpha(), 0.99) << program->screen();
+  const ui::Rect bar = inWindow(*hold->superview());
+  const ui::Rect button = inWindow(*hold);
+  const ui::Rect ring = inWindow(*voice);
+  ASSERT_GT(button.maxX(), ring.minX() + 3) << "the button's frame reaches over the ring's left edge";
+  const auto picture = saved("hold");
+  ASSERT_TRUE(picture);
+  const auto line = [](const ui::Color& c) { return velmo_test::isColour(c, 210, 210, 210, 12); };
+  const ui::Rect top(button.minX() + 10, bar.minY(), button.width() - 20, 1);
+  EXPECT_GT(velmo_test::pixelsIn(*picture, top, line), 0.95 * 2 * 2 * top.width())
+      << "the bar's top line above the button";
+  const auto grey = [](const ui::Color& c) { return c.red255() < 200 && c.red255() > 120; };
+  const int left = velmo_test::pixelsIn(*picture, {ring.minX() + 1.5, ring.midY() - 4, 3, 8}, grey);
+  const int right = velmo_test::pixelsIn(*picture, {ring.maxX() - 4.5, ring.midY() - 4, 3, 8}, grey);
+  EXPECT_GT(right, 10) << "the ring's right edge";
+  EXPECT_NEAR(left, right, 2) << "its left edge as whole as its right";
 }
 
 }  // namespace

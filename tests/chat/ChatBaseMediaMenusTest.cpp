@@ -94,6 +94,48 @@ TEST_F(ChatMediaTest, APhotoOpensTheBrowserAtItsPlaceAndOneWithoutAnAddressOpens
   EXPECT_EQ(browser->selectedImageIndex, 1u);
 }
 
+// A photo's upload answer gives its address to the user's own row of the message, and not to a row of the same id
+// from another sender (a peer reusing the id) that came after it, which keeps its own photo.
+TEST_F(ChatMediaTest, APhotosUploadAnswerGoesToTheUsersOwnRowNotAnotherSendersOfItsId) {
+  const std::string convId = chat->conversationId();
+  auto mine = open(alice, convId);
+  uploadsSlowed = true;
+  std::string id;
+  {
+    auto in = alice.enter();
+    mine->didSendMessageWithPhoto(ui::Image::withData(velmo_test::solidPng(20, 20)));
+    ASSERT_EQ(mine->messages().size(), 1u);
+    id = mine->messages().back()->msgId();
+  }
+  deliver(convId, bob.user.userId,
+          photoEnvelope(bob.user.userId, id, "http://img.example/bobs.png", "2099-03-12 10:15:30"));
+  settle();
+  const auto messageAt = [&](long row) {
+    auto in = alice.enter();
+    return std::dynamic_pointer_cast<XHMessage>(mine->messages().at(static_cast<size_t>(row)));
+  };
+  {
+    auto in = alice.enter();
+    ASSERT_EQ(mine->messages().size(), 2u) << "Bob's photo of the same id after Alice's";
+  }
+  const auto own = messageAt(0);
+  const auto bobs = messageAt(1);
+  ASSERT_TRUE(own && bobs);
+  ASSERT_EQ(bobs->senderId(), bob.user.userId);
+  ASSERT_TRUE(own->thumbnailUrl().empty()) << "the answer is still on its way";
+  ASSERT_TRUE(settleUntil(alice, [&] { return !own->thumbnailUrl().empty(); })) << "Alice's photo takes its address";
+  EXPECT_NE(own->thumbnailUrl().find("/files/chat/"), std::string::npos) << own->thumbnailUrl();
+  EXPECT_EQ(bobs->thumbnailUrl(), "http://img.example/bobs.png");
+
+  // Alice's photo opens the browser at its own place.
+  auto in = alice.enter();
+  EXPECT_ACTS(ui::tap(*rowOf(*mine, 0)->messageBubbleView()->bubblePhotoImageView()));
+  alice.app.advance(1s);
+  auto browser = std::dynamic_pointer_cast<YMViewImagesViewController>(navigation->topViewController());
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(browser->selectedImageIndex, 0u);
+}
+
 TEST_F(ChatMediaTest, AvatarsOpenTheOwnCardAtOnceAndAPeersAfterTheLookup) {
   auto bobs = open(bob, chat->conversationId());
   {

@@ -131,7 +131,11 @@ class ChatMediaTest : public velmo_test::TwoPhones {
         files["/files/chat/" + name] = file->bytes;
         auto reply = velmo_test::Reply::json(R"({"successCount":"1","errorCount":"0","errInfoList":[],"url":")" +
                                              backend.url("/files/chat/" + name) + R"("})");
-        if (uploadsHeld) reply.after(velmo_test::FakeBackend::kMaxDelay);
+        if (uploadsHeld) {
+          reply.after(velmo_test::FakeBackend::kMaxDelay);
+        } else if (uploadsSlowed) {
+          reply.after(std::chrono::seconds(1));
+        }
         return reply;
       }
       if (request.formValue("method") == kChatMediaFindUser) {
@@ -222,6 +226,18 @@ class ChatMediaTest : public velmo_test::TwoPhones {
                                                                .fileName = msgId});
   }
 
+  // A photo message as its sender's phone writes it, its picture at `url`.
+  static std::string photoEnvelope(const std::string& senderId, const std::string& msgId, const std::string& url,
+                                   const std::string& sendTime = "2026-12-12 09:00:00") {
+    return ChatMessageEnvelope::getFinalMessage(DBMessageModel{.msgId = msgId,
+                                                               .msgType = kMessageTypeImage,
+                                                               .senderId = senderId,
+                                                               .sendTime = sendTime,
+                                                               .senderName = senderId,
+                                                               .imageUrl = url,
+                                                               .fileName = msgId});
+  }
+
   // Taps the voice bubble of that row on Alice's screen and waits for it to play: the seconds it plays, or -1.
   double playRow(ChatBaseViewController& screen, long row) {
     {
@@ -268,6 +284,8 @@ class ChatMediaTest : public velmo_test::TwoPhones {
 
   // While set, an upload's answer is held until the backend stops: what is sent stays on its way.
   std::atomic<bool> uploadsHeld{false};
+  // While set, an upload's answer comes a second after its request: what the test does meanwhile comes first.
+  std::atomic<bool> uploadsSlowed{false};
   std::mutex filesMutex;
   std::map<std::string, std::string> files;
   std::shared_ptr<platform::im::ImConversation> chat;

@@ -178,6 +178,60 @@ TEST_F(HealthHomeViewControllerTest, EmptyHistoryShowsTheEmptyState) {
   EXPECT_EQ(screen->emptyLabel()->text(), "暂无体重数据");
 }
 
+// The empty chart's words stand on their patch within the chart, whatever the server's message: in the plot's middle
+// when they fit there, moved in from the chart's right edge when they would cross it, and cut to the chart's width
+// when wider; in the picture no word's ink lies beside the chart.
+TEST_F(HealthHomeViewControllerTest, TheEmptyChartsWordsStandWithinTheChart) {
+  open();
+  const ui::Rect chart = screen->gridView()->frame();
+  const double plotMiddle = chart.minX() + screen->gridView()->marginLeft() + screen->gridView()->plotWidth() / 2;
+  const ui::Font font = screen->emptyLabel()->font();
+  // The patch of a message of `n` characters: the words and 8 points on either side.
+  const auto patchOf = [&](const std::string& text) {
+    return ui::layoutText(platform::AttributedString(text), ui::TextStyle{font, 0, 1, ui::LineBreakMode::Clip})
+               .size.width +
+           16;
+  };
+  // Made to be wider than the plot's middle leaves it up to the chart's right edge, but not wider than the chart.
+  std::string crossing = "数据";
+  const double room = 2 * (chart.maxX() - plotMiddle);
+  while (patchOf(crossing + "暂") <= room) crossing += "暂";
+  while (patchOf(crossing) <= room) crossing += ".";
+  ASSERT_LT(patchOf(crossing), chart.width()) << "a message that crosses the edge only where the plot's middle puts it";
+  const std::string wider = crossing + crossing + crossing;
+  ASSERT_GT(patchOf(wider), chart.width());
+  navigation->popViewControllerAnimated(false);
+  app.runUntilIdle();
+
+  for (const std::string& message : {std::string("历史数据暂不可用"), crossing, wider}) {
+    SCOPED_TRACE(message);
+    answer(kHistory, routerFailure(message));
+    backend.clear();
+    open();
+    const auto& words = *screen->emptyLabel();
+    ASSERT_FALSE(words.isHidden());
+    ASSERT_EQ(words.text(), message);
+    const ui::Rect patch = words.frame();
+    EXPECT_GE(patch.minX(), chart.minX());
+    EXPECT_LE(patch.maxX(), chart.maxX());
+    EXPECT_GE(patch.minY(), chart.minY());
+    EXPECT_LE(patch.maxY(), chart.maxY());
+    if (patchOf(message) <= 2 * (chart.maxX() - plotMiddle)) {
+      EXPECT_DOUBLE_EQ(patch.midX(), plotMiddle);
+    }
+
+    const auto picture = ui::render(*window, 2);
+    ASSERT_TRUE(picture);
+    const ui::Rect band = words.convertRect(words.bounds(), nullptr);
+    const ui::Rect drawnChart = screen->gridView()->convertRect(screen->gridView()->bounds(), nullptr);
+    const auto grey = darkerThan(0.85);
+    EXPECT_EQ(inkPixels(*picture, {0, band.minY(), drawnChart.minX(), band.height()}, grey), 0);
+    EXPECT_EQ(inkPixels(*picture, {drawnChart.maxX(), band.minY(), 320 - drawnChart.maxX(), band.height()}, grey), 0);
+    navigation->popViewControllerAnimated(false);
+    app.runUntilIdle();
+  }
+}
+
 TEST_F(HealthHomeViewControllerTest, OnlyAPendingScanIsUploadedAndOnlyOnce) {
   for (long state : {HealthManager::kStateNone, HealthManager::kStateWeighed}) {
     HealthManager::shareInstance().setState(state);

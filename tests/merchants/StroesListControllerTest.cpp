@@ -14,6 +14,7 @@
 #include "core/session/UserManager.h"
 #include "merchants/MyVoucherViewController.h"
 #include "merchants/SingleShopMapController.h"
+#include "merchants/StorePageTitleView.h"
 #include "merchants/StroesListController.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
@@ -68,6 +69,7 @@ class StroesListControllerTest : public velmo_test::UiTest {
         {"/Store/Other", "其他页面", {}},
         {"/msg/details/7", "周末咖啡买一送一", {}},
         {"/Store/Coupon/u1/t1", "全场8折券", {{"velmo:coupon", "查看礼券"}}},
+        {"/Store/Detail2/1009", "一家名字很长很长很长很长很长很长很长的门店", {}},
     };
     for (const Page& page : pages) {
       std::string html = "<html><head><title>" + std::string(page.title) + "</title></head><body>";
@@ -310,6 +312,32 @@ TEST_F(StroesListControllerTest, ThePageReportsTitleAndAddressAndTheShareButtonF
   deep->onTapCloseButton();
   app.runUntilIdle();
   EXPECT_EQ(navigation->topViewController(), root) << "close leaves at once";
+}
+
+// A store's name too long for the bar is cut to the room between what the bar's items draw: its right end stands
+// the title's gap clear of the share mark's near edge, as its left end stands clear of the close mark.
+TEST_F(StroesListControllerTest, ATitleTooLongForTheBarIsCutClearOfTheMarksOnEitherSide) {
+  auto screen = make();
+  NearbyMerchantsModel store;
+  store.sid = "1009";
+  store.sname = "一家名字很长很长很长很长很长很长很长的门店";
+  store.target = backend.baseUrl() + "/Store/Detail2/1009";
+  screen->loadChainListDatail(store);
+  push(screen);
+  window->layoutIfNeeded();
+  ASSERT_FALSE(screen->shareButton()->isHidden());
+  auto titleView = std::dynamic_pointer_cast<StorePageTitleView>(screen->navigationItem().titleView());
+  ASSERT_TRUE(titleView);
+  titleView->layoutIfNeeded();
+  const auto& label = titleView->titleLabel();
+  ASSERT_EQ(label->text(), store.sname);
+  const auto inWindow = [](const ui::View& view) { return view.convertRect(view.bounds(), nullptr); };
+  const ui::Rect title = inWindow(*label);
+  const ui::Rect share = inWindow(*screen->shareButton()->imageView());
+  const ui::Rect close = inWindow(*screen->closeButton()->imageView());
+  EXPECT_LT(title.width(), label->sizeThatFits({0, 0}).width) << "the name is cut";
+  EXPECT_NEAR(title.maxX(), share.minX() - StorePageTitleView::kGap, 1e-9);
+  EXPECT_GE(title.minX(), close.maxX() + StorePageTitleView::kGap - 1e-9);
 }
 
 TEST_F(StroesListControllerTest, TheShareNamesThePageAndTheAwardNamesTheStoreOrTheNoticeNeverNull) {

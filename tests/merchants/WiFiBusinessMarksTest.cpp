@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "Utils/NotificationNames.h"
+#include "core/network/NetworkStatus.h"
 #include "merchants/BusinessInfoViewController.h"
 #include "merchants/WiFiBusinessTest.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -119,6 +120,43 @@ TEST_F(WiFiBusinessMarksTest, ListsThatComeBeforeTheMerchantMarkItOnceItComes) {
   settle();
   expectAttention(*screen, kFollowed);
   expectPraise(*screen, kNotRecommended);
+}
+
+// A lookup that brings the same merchant again (the person picked the router's own store among the other shops, and
+// the network is announced again) keeps the marks it shows, whatever the lists of the last load say: a recommendation
+// made by a tap since, and a follow whose request is still on its way, which then lands as the server answers.
+TEST_F(WiFiBusinessMarksTest, TheSameMerchantAgainKeepsItsMarksAFollowOnItsWayIncluded) {
+  logIn();
+  answerApp(kMarksPath, appReply({{"Zan", Json::array()}, {"GuanZhu", Json::array()}}));
+  auto screen = showRoutersMerchant();
+  ASSERT_TRUE(loadMarks());
+  EXPECT_ACTS(ui::tap(*screen->praiseButton()));
+  ASSERT_TRUE(waitFor([&] { return screen->praiseType() != 1; }));
+  expectPraise(*screen, kRecommended);
+  answerApp(kAttentionPath, appReply({{"num", "6"}}).after(std::chrono::milliseconds(1500)));
+  EXPECT_ACTS(ui::tap(*screen->favoriteButton()));
+  ASSERT_EQ(screen->attentionType(), 1) << "the follow is on its way";
+
+  const size_t lookups = merchantLookups();
+  const size_t tickets = backend.requestsTo(kTicketsPath).size();
+  auto store = std::make_shared<ChatGroupSayData>();
+  store->groupName = "Velmo咖啡";
+  store->groupId = kStoreRoom;
+  store->businessModel = BusinessModel{};
+  store->businessModel->businessID = "1001";
+  screen->businessManager()->setCurrentStore(store);
+  screen->businessManager()->setShowConnectedBusiness(false);
+  announceReachability(NetworkStatus::kWiFi);
+  // The lookup's answer handled: the merchant's coupons are asked for after it.
+  ASSERT_TRUE(waitFor([&] { return backend.requestsTo(kTicketsPath).size() > tickets; }));
+  EXPECT_EQ(merchantLookups(), lookups + 1);
+  EXPECT_EQ(screen->storeNameLabel()->text(), "Velmo咖啡");
+  expectPraise(*screen, kRecommended);
+  EXPECT_EQ(screen->attentionType(), 1) << "the follow is still on its way";
+
+  ASSERT_TRUE(waitFor([&] { return screen->attentionType() != 1; }));
+  expectAttention(*screen, kFollowed);
+  expectPraise(*screen, kRecommended);
 }
 
 TEST_F(WiFiBusinessMarksTest, AClosedMerchantPageReloadsTheMarksAndALogoutClearsThemWithoutAsking) {

@@ -43,8 +43,6 @@ FILLS = {
     "inputbox_c": (255, 255, 255, 255),
     "input-bar-flat": (250, 250, 250, 255),
     "input-bar-background": (235, 235, 235, 255),
-    "VoiceBtn_Black": (255, 255, 255, 255),
-    "VoiceBtn_BlackHL": (220, 220, 220, 255),
     "location_btn_image": (255, 255, 255, 255),
     "map_enlargeBtn_image": (255, 255, 255, 255),
     "map_reduceBtn_image": (255, 255, 255, 255),
@@ -297,10 +295,6 @@ IMAGES = {
     "input-field-cover": ("images", (230, 40), (190, 190, 190),
                           [(6, 3, 224, 3), (224, 3, 227, 6), (227, 6, 227, 34), (227, 34, 224, 37), (224, 37, 6, 37),
                            (6, 37, 3, 34), (3, 34, 3, 6), (3, 6, 6, 3)], 1),
-    # The hold-to-talk button (238 x 45 in the bar the chat screens show): a rounded frame, filled light grey
-    # while held.
-    "VoiceBtn_Black": ("images", (238, 45), (170, 170, 170), CHAT_HOLD_FRAME, 1),
-    "VoiceBtn_BlackHL": ("images", (238, 45), (130, 130, 130), CHAT_HOLD_FRAME, 1),
     # The recording HUD (140 x 140 points): a microphone on its stand (50 x 99) ...
     "RecordingBkg": ("images", (50, 99), WHITE,
                      [(17, 10, 33, 10), (33, 10, 33, 52), (33, 52, 17, 52), (17, 52, 17, 10), (8, 40, 8, 56),
@@ -446,14 +440,49 @@ STAR = [(0.5, 0.1), (0.62, 0.37), (0.9, 0.4), (0.68, 0.6), (0.75, 0.88), (0.5, 0
         (0.1, 0.4), (0.38, 0.37)]
 
 
-def star(size, points=STAR, count=None):
-    """A star outline of `size` points; with `count`, only its left half's segments (the half star)."""
-    segments = [(x0 * size, y0 * size, x1 * size, y1 * size)
-                for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1])]
-    if count is not None:
-        segments = [segment for segment in segments if min(segment[0], segment[2]) < size / 2 + 0.01]
-        segments.append((size / 2, 0.1 * size, size / 2, 0.73 * size))
-    return segments
+def star(size, points=STAR):
+    """A star outline of `size` points."""
+    return [(x0 * size, y0 * size, x1 * size, y1 * size) for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1])]
+
+
+def star_corners(size, points=STAR):
+    """The star's outline as a polygon of `size` points, to fill."""
+    return [(x * size, y * size) for (x, y) in points]
+
+
+def rating_stars(size, width):
+    """A rating's whole star (filled orange) and half star (its left half filled orange, its right half the empty
+    star's grey outline), as layers of SHAPES."""
+    middle = size / 2
+    whole = [("fill", ORANGE, star_corners(size), None, None), ("stroke", ORANGE, star(size), width, None)]
+    half = [("fill", ORANGE, star_corners(size), None, ("left", middle)),
+            ("stroke", GREY, star(size), width, ("right", middle)),
+            ("stroke", ORANGE, star(size), width, ("left", middle))]
+    return whole, half
+
+
+STAR_14 = rating_stars(14, 1.4)
+STAR_12 = rating_stars(12, 1.2)
+HOLD_FRAME_CORNERS = [(x0, y0) for (x0, y0, _, _) in CHAT_HOLD_FRAME]
+
+# Pictures made of layers over a clear ground, where a line drawing alone will not do: filled shapes, and parts
+# drawn only on one side of an upright line. name -> (folder, size in points, [layers]); a layer is
+# (kind "fill" or "stroke", colour, polygon corners or segments, stroke width or None, clip or None), a clip being
+# ("left" or "right", x): only the part on that side of x is drawn.
+SHAPES = {
+    # The followed merchants' rating (14 x 14 points) and the category merchant list's (12 x 12): a whole star and
+    # a half star.
+    "icon_star_orange": ("images", (14, 14), STAR_14[0]),
+    "icon_star_half": ("images", (14, 14), STAR_14[1]),
+    "icon_xingxing_01": ("images", (12, 12), STAR_12[0]),
+    "icon_xingxing_02": ("images", (12, 12), STAR_12[1]),
+    # The hold-to-talk button (238 x 45 in the bar the chat screens show): a rounded frame, white inside and light
+    # grey while held, and clear outside it, so that the bar's top line and the voice button's ring beside it show.
+    "VoiceBtn_Black": ("images", (238, 45), [("fill", (255, 255, 255), HOLD_FRAME_CORNERS, None, None),
+                                             ("stroke", (170, 170, 170), CHAT_HOLD_FRAME, 1, None)]),
+    "VoiceBtn_BlackHL": ("images", (238, 45), [("fill", (220, 220, 220), HOLD_FRAME_CORNERS, None, None),
+                                               ("stroke", (130, 130, 130), CHAT_HOLD_FRAME, 1, None)]),
+}
 
 
 IMAGES.update({
@@ -471,13 +500,9 @@ IMAGES.update({
     "inputbox": ("images", (280, 42), GREY, [(1, 1, 279, 1), (279, 1, 279, 41), (279, 41, 1, 41), (1, 41, 1, 1)], 1),
     "inputbox_c": ("images", (280, 42), GREEN, [(1, 1, 279, 1), (279, 1, 279, 41), (279, 41, 1, 41), (1, 41, 1, 1)],
                    1.5),
-    # The followed merchants' rating (14 x 14 points): a whole star, a half star and an empty one.
-    "icon_star_orange": ("images", (14, 14), ORANGE, star(14), 1.4),
-    "icon_star_half": ("images", (14, 14), ORANGE, star(14, count=5), 1.4),
+    # The followed merchants' empty rating star (14 x 14 points) and the category merchant list's (12 x 12): a grey
+    # outline. The whole and the half stars are filled (SHAPES below).
     "icon_star_gray": ("images", (14, 14), GREY, star(14), 1.4),
-    # The category merchant list's rating (12 x 12 points): a full star, a half star and an empty one.
-    "icon_xingxing_01": ("images", (12, 12), ORANGE, star(12), 1.2),
-    "icon_xingxing_02": ("images", (12, 12), ORANGE, star(12, count=5), 1.2),
     "icon_xingxing_03": ("images", (12, 12), GREY, star(12), 1.2),
     # The list's map button in the navigation bar (22 x 22 points): a folded map with a pin on it.
     "baidu_map_icon": ("images", (22, 22), WHITE,
@@ -735,6 +760,67 @@ def coverage(size, scale, segments, width, samples=4):
     return {point: bin(mask).count("1") / (samples * samples) for point, mask in masks.items()}
 
 
+def inside_polygon(px, py, corners):
+    """Whether the point lies inside the polygon (even-odd)."""
+    inside = False
+    for (x0, y0), (x1, y1) in zip(corners, corners[1:] + corners[:1]):
+        if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
+            inside = not inside
+    return inside
+
+
+def fill_coverage(size, scale, corners, samples=4):
+    """Per pixel inside the polygon's bounds, the share of its samples that lie inside the polygon."""
+    w, h = size[0] * scale, size[1] * scale
+    left = max(0, int(min(x for x, _ in corners) * scale))
+    right = min(w, int(max(x for x, _ in corners) * scale) + 1)
+    top = max(0, int(min(y for _, y in corners) * scale))
+    bottom = min(h, int(max(y for _, y in corners) * scale) + 1)
+    shares = {}
+    for y in range(top, bottom):
+        for x in range(left, right):
+            hits = sum(1 for sy in range(samples) for sx in range(samples)
+                       if inside_polygon((x + (sx + 0.5) / samples) / scale, (y + (sy + 0.5) / samples) / scale,
+                                         corners))
+            if hits:
+                shares[(x, y)] = hits / (samples * samples)
+    return shares
+
+
+def clipped(shares, scale, clip, samples=4):
+    """The shares kept on the clip's side of its upright line, a pixel across it by the part of its samples there."""
+    if clip is None:
+        return shares
+    side, line = clip
+    kept = {}
+    for (x, y), share in shares.items():
+        on_left = sum(1 for sx in range(samples) if (x + (sx + 0.5) / samples) / scale < line) / samples
+        part = on_left if side == "left" else 1 - on_left
+        if part > 0:
+            kept[(x, y)] = share * part
+    return kept
+
+
+def shapes(size, scale, layers):
+    """A picture over a clear ground: each layer laid over the ones before it, antialiased."""
+    w, h = size[0] * scale, size[1] * scale
+    colours = [[(0.0, 0.0, 0.0)] * w for _ in range(h)]
+    alphas = [[0.0] * w for _ in range(h)]
+    for kind, colour, geometry, width, clip in layers:
+        shares = fill_coverage(size, scale, geometry) if kind == "fill" else coverage(size, scale, geometry, width)
+        for (x, y), a in clipped(shares, scale, clip).items():
+            below = alphas[y][x] * (1 - a)
+            total = a + below
+            colours[y][x] = tuple((colour[i] * a + colours[y][x][i] * below) / total for i in range(3))
+            alphas[y][x] = total
+    raw = bytearray()
+    for y in range(h):
+        raw += b"\x00"
+        for x in range(w):
+            raw += bytes(round(c) for c in colours[y][x]) + bytes([round(255 * alphas[y][x])])
+    return w, h, bytes(raw)
+
+
 def draw(size, scale, colour, segments, width, fill=None):
     w, h = size[0] * scale, size[1] * scale
     covered = coverage(size, scale, segments, width)
@@ -770,6 +856,12 @@ def main():
             path = os.path.join(directory, name + suffix + ".png")
             with open(path, "wb") as out:
                 out.write(png(*draw(size, scale, colour, segments, width, FILLS.get(name))))
+            print(os.path.relpath(path, os.path.join(root, "..")))
+    for name, (folder, size, layers) in sorted(SHAPES.items()):
+        for scale, suffix in ((1, ""), (2, "@2x")):
+            path = os.path.join(root, folder, name + suffix + ".png")
+            with open(path, "wb") as out:
+                out.write(png(*shapes(size, scale, layers)))
             print(os.path.relpath(path, os.path.join(root, "..")))
     for name, (sender, fill, border) in sorted(BUBBLES.items()):
         for scale, suffix in ((1, ""), (2, "@2x")):

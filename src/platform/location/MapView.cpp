@@ -588,7 +588,10 @@ void MapView::selectAnnotation(const std::shared_ptr<Annotation>& annotation, bo
   selected_ = annotation;
   view->selected_ = true;
   bringSubviewToFront(*view);
-  if (view->canShowCallout()) showCallout(*view);
+  if (view->canShowCallout()) {
+    showCallout(*view);
+    bringCalloutIntoView(*view, animated);
+  }
   if (auto d = delegate()) d->didSelectAnnotationView(*this, *view);
 }
 
@@ -668,6 +671,29 @@ void MapView::placeCallout() {
   const ui::Size s = callout_->frame().size;
   const ui::Point o = view->calloutOffset();
   callout_->setFrame(ui::Rect(pin.midX() - s.width / 2 + o.x, pin.minY() - s.height + o.y, s.width, s.height));
+}
+
+void MapView::bringCalloutIntoView(AnnotationView& view, bool animated) {
+  if (!callout_) return;
+  const ui::Rect room = bounds().insetBy(kCalloutEdgeMargin, kCalloutEdgeMargin);
+  const ui::Rect callout = callout_->frame();
+  const ui::Rect pin = view.frame();
+  const double left = std::min(callout.minX(), pin.minX());
+  const double right = std::max(callout.maxX(), pin.maxX());
+  const double top = std::min(callout.minY(), pin.minY());
+  const double bottom = std::max(callout.maxY(), pin.maxY());
+  // How far what must show moves; where it cannot all show, its left and top edges show.
+  const auto into = [](double from, double to, double roomFrom, double roomTo) {
+    if (from < roomFrom) return roomFrom - from;
+    if (to > roomTo) return std::max(roomTo - to, roomFrom - from);
+    return 0.0;
+  };
+  const double dx = into(left, right, room.minX(), room.maxX());
+  const double dy = into(top, bottom, room.minY(), room.maxY());
+  if (dx == 0 && dy == 0) return;
+  // What shows moves by (dx, dy): the map's middle moves the other way.
+  const ui::Point mid = bounds().center();
+  setCenterCoordinate(convertPointToCoordinate({mid.x - dx, mid.y - dy}, this), animated);
 }
 
 void MapView::calloutTapped() {

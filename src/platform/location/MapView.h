@@ -1,7 +1,8 @@
 // The map component's map view: a region of the earth in Web Mercator shown in a view, with pins, their
 // callouts and the user's position marker. Headless, it draws a plain grid of meridians and parallels without
-// streets, so a picture of it shows where its pins stand. A drag moves the map, a tap on a pin selects it, a
-// tap on the callout bubble reports to the delegate. Main thread only, like every view.
+// streets, so a picture of it shows where its pins stand. A drag moves the map, a tap on a pin selects it (the
+// map moving, as a phone's does, so that the pin's whole callout shows), a tap on the callout bubble reports to
+// the delegate. Main thread only, like every view.
 #pragma once
 
 #include <deque>
@@ -158,6 +159,9 @@ class MapView : public ui::View {
   // The arrow under the callout's middle, below its bubble; the tip is the middle of the callout's bottom edge.
   static constexpr double kCalloutArrowWidth = 16;
   static constexpr double kCalloutArrowHeight = 9;
+  // A selected pin's callout and the pin stand at least this far inside the map's edges: the map moves when the
+  // selection would leave them nearer, or cut.
+  static constexpr double kCalloutEdgeMargin = 8;
 
   explicit MapView(ui::Rect frame = {});
   ~MapView() override;
@@ -258,6 +262,8 @@ class MapView : public ui::View {
   void showCallout(AnnotationView& view);
   void hideCallout();
   void placeCallout();
+  // Moves the map as little as shows the whole callout of the selected pin's view, and the pin.
+  void bringCalloutIntoView(AnnotationView& view, bool animated);
   void placeUserMarker();
   void updateScaleBar();
   void panned(ui::PanGestureRecognizer& pan);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <utility>
 
 #include "platform/runtime/Console.h"
@@ -40,7 +41,9 @@ class TableIndexView : public View {
 
   std::string visibleText() const override {
     std::string joined;
-    for (const auto& t : titles) joined += (joined.empty() ? "" : " ") + t;
+    for (const auto& t : titles) {
+      joined += (joined.empty() ? "" : " ") + (t == TableView::kSectionIndexSearch ? std::string("[search]") : t);
+    }
     return joined;
   }
 
@@ -50,6 +53,10 @@ class TableIndexView : public View {
     const double pitch = this->pitch();
     const double top = columnTop();
     for (size_t i = 0; i < titles.size(); ++i) {
+      if (titles[i] == TableView::kSectionIndexSearch) {
+        drawSearchMark(context, {rect.midX(), top + pitch * (static_cast<double>(i) + 0.5)}, std::min(pitch, 11.0));
+        continue;
+      }
       platform::AttributedString text(titles[i]);
       TextLayout layout = layoutText(text, TextStyle{font, rect.width(), 1, LineBreakMode::Clip});
       Rect box(0, top + pitch * static_cast<double>(i) + (pitch - layout.size.height) / 2, rect.width(),
@@ -65,6 +72,23 @@ class TableIndexView : public View {
                : std::min(TableView::kSectionIndexPitch, bounds().height() / static_cast<double>(titles.size()));
   }
   double columnTop() const { return (bounds().height() - pitch() * static_cast<double>(titles.size())) / 2; }
+
+  // A magnifier as high as `size`, centred on `centre`: a ring with its handle to the lower right, in the letters'
+  // colour.
+  void drawSearchMark(GraphicsContext& context, Point centre, double size) const {
+    const double radius = size * 0.3;
+    const Point ring{centre.x - size * 0.1, centre.y - size * 0.1};
+    context.saveState();
+    context.setStrokeColor(color);
+    context.setLineWidth(std::max(1.0, size * 0.12));
+    context.addEllipse({ring.x - radius, ring.y - radius, 2 * radius, 2 * radius});
+    context.strokePath();
+    const double along = radius * std::numbers::sqrt2 / 2;
+    context.moveTo({ring.x + along, ring.y + along});
+    context.lineTo({centre.x + size * 0.42, centre.y + size * 0.42});
+    context.strokePath();
+    context.restoreState();
+  }
 
   void touch(double y) {
     if (titles.empty() || !touched || pitch() <= 0) return;

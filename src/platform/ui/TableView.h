@@ -142,6 +142,9 @@ class TableView : public ScrollView {
   // The section index runs the visible height along the right edge; its letters stand this far apart in a column
   // centred on that height (closer only when the height holds no more of them).
   static constexpr double kSectionIndexPitch = 14;
+  // An index title that stands for the search mark: the index draws a magnifier in its place, and the screen's text
+  // reads it "[search]". A touch on it is the data source's to answer, as on any title.
+  static constexpr const char* kSectionIndexSearch = "{search}";
   const Color& sectionIndexColor() const { return indexColor_; }
   void setSectionIndexColor(const Color& color) { indexColor_ = color; }
   const Color& sectionIndexBackgroundColor() const { return indexBackground_; }

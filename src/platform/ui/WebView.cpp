@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextLayout.h"
 
 namespace ui {
@@ -63,11 +64,20 @@ class WebView::PageView : public View {
   WebView* owner_;
 };
 
-// Scrolls the page: the page view goes where the content is shown, and the web view hears of every move.
+// Scrolls the page: the page view goes where the content is shown, and the web view hears of every move and of
+// every tap on the page.
 class WebView::WebScrollView : public ScrollView {
  public:
   WebScrollView(WebView* owner, std::shared_ptr<PageView> page) : page_(std::move(page)), owner_(owner) {
     addPrivateSubview(page_, 0);
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    // The recognizer is the scroll view's own, so it never outlives the pointer to its owner it reads.
+    tap->addTarget([this](GestureRecognizer& r) {
+      if (owner_ == nullptr || r.state() != GestureState::Ended) return;
+      auto keep = owner_->weak_from_this().lock();
+      owner_->pageTapped(r.locationInView(this));
+    });
+    addGestureRecognizer(tap);
   }
   void forgetOwner() {
     owner_ = nullptr;
@@ -109,11 +119,12 @@ std::optional<URLRequest> WebView::request() const {
 }
 
 void WebView::loadRequest(const URLRequest& request) {
-  navigate({request, std::nullopt}, WebViewNavigationType::Other, -1);
+  navigate({request, std::nullopt, {}}, WebViewNavigationType::Other, -1);
 }
 
 void WebView::loadHTMLString(std::string html, std::string baseURL) {
-  navigate({{baseURL.empty() ? "about:blank" : std::move(baseURL)}, std::move(html)}, WebViewNavigationType::Other, -1);
+  navigate({{baseURL.empty() ? "about:blank" : std::move(baseURL)}, std::move(html), {}}, WebViewNavigationType::Other,
+           -1);
 }
 
 void WebView::reload() {
@@ -160,7 +171,7 @@ std::string WebView::resolve(const std::string& href) const {
 }
 
 void WebView::followLink(const std::string& href, WebViewNavigationType type) {
-  navigate({{resolve(href)}, std::nullopt}, type, -1);
+  navigate({{resolve(href)}, std::nullopt, {}}, type, -1);
 }
 
 void WebView::navigate(const Entry& entry, WebViewNavigationType type, long historyIndex) {
@@ -223,10 +234,19 @@ void WebView::commit(uint64_t id, std::string html, const std::string& finalUrl)
   // Moved, not copied: a page given as a string is held once, by its history entry.
   Entry entry = std::move(load.entry);
   if (!entry.html && !finalUrl.empty()) entry.request.url = finalUrl;
+  // The page shown is left where it stands: its entry keeps the place, which the page shows again from when the
+  // history brings it back (a reload, where it stands now).
+  if (index_ >= 0 && index_ < static_cast<long>(history_.size())) {
+    history_[static_cast<size_t>(index_)].place = scroll_->contentOffset();
+  }
+  Point place;
   if (load.historyIndex >= 0 && load.historyIndex < static_cast<long>(history_.size())) {
     index_ = load.historyIndex;
+    place = history_[static_cast<size_t>(index_)].place;
+    entry.place = place;
     history_[static_cast<size_t>(index_)] = std::move(entry);
   } else {
+    entry.place = {};
     history_.resize(static_cast<size_t>(index_ + 1));
     history_.push_back(std::move(entry));
     index_ = static_cast<long>(history_.size()) - 1;
@@ -238,10 +258,11 @@ void WebView::commit(uint64_t id, std::string html, const std::string& finalUrl)
   links_ = std::move(page.links);
   linkPlaces_ = std::move(page.linkPlaces);
   cut_ = page.cut;
-  // A new page shows from its top, its lines made anew.
+  // A new page shows from its top, a page of the history from where it was left; its lines made anew.
   linesWidth_ = -1;
   linesForWidth();
   scroll_->setContentOffset({0, 0});
+  if (place != Point{}) showPageFrom(place);
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
 
@@ -283,13 +304,36 @@ std::vector<LazyTextLines::Line> wholeLines(std::vector<LazyTextLines::Line> lin
   return lines;
 }
 
-// The lines' text, after "…" when lines of `text` come before them and followed by "…" when more of it follows.
+// At most `most` characters of `text` from its start, cut at a character's start: bytes that start no character
+// (bytes that are no UTF-8 keep their place in a page's text) count as characters too past four of them.
+std::string_view firstCharacters(std::string_view text, size_t most) {
+  size_t characters = 0;
+  size_t run = 0;  // bytes since the last one that starts a character
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 || ++run > 3;
+    if (!starts) continue;
+    run = 0;
+    if (characters++ == most) return text.substr(0, i);
+  }
+  return text;
+}
+
+// The lines' text, after "…" when lines of `text` come before them and followed by "…" when more of it follows; a
+// line, and what lies between two lines, read up to WebView::kMostReadOfALine characters and then "…".
 std::string readLines(std::string_view text, const std::vector<LazyTextLines::Line>& lines) {
-  const size_t from = lines.front().line.begin;
-  const size_t to = lines.back().line.end;
-  std::string read = from > 0 ? "\u2026" : "";
-  read += text.substr(from, to - from);
-  if (to < text.size()) read += "\u2026";
+  std::string read = lines.front().line.begin > 0 ? "\u2026" : "";
+  const auto readUpTo = [&read](std::string_view part) {
+    const std::string_view kept = firstCharacters(part, WebView::kMostReadOfALine);
+    read += kept;
+    if (kept.size() < part.size()) read += "\u2026";
+  };
+  size_t at = lines.front().line.begin;
+  for (const auto& l : lines) {
+    readUpTo(text.substr(at, l.line.begin - at));
+    readUpTo(text.substr(l.line.begin, l.line.end - l.line.begin));
+    at = l.line.end;
+  }
+  if (at < text.size()) read += "\u2026";
   return read;
 }
 
@@ -373,6 +417,56 @@ std::string WebView::visibleText() const {
   const double bottom = shown.maxY() - textTop();
   auto lines = wholeLines(textLines_.linesBetween(top, bottom), top, bottom);
   return lines.empty() ? std::string() : readLines(textLines_.text(), lines);
+}
+
+void WebView::showPageFrom(Point offset) {
+  // Laid out down to the offset first, so that the content is known to reach it or known to end before it.
+  scroll_->setContentOffset(offset);
+  const Point most = scroll_->maximumContentOffset();
+  const Point least = scroll_->minimumContentOffset();
+  const Point within{std::clamp(offset.x, least.x, std::max(least.x, most.x)),
+                     std::clamp(offset.y, least.y, std::max(least.y, most.y))};
+  if (within != offset) scroll_->setContentOffset(within);
+}
+
+const WebLink* WebView::linkAt(Point point) const {
+  if (pageWidth() <= 0) return nullptr;
+  linesForWidth();
+  // The title is no link, and the text below a title not yet laid out is not drawn.
+  if (!title_.empty() && !titleLines_.isComplete()) return nullptr;
+  const double y = point.y - textTop();
+  const double x = point.x - kPageMargin;
+  if (y < 0 || x < 0) return nullptr;
+  auto lines = textLines_.linesBetween(y - 1, y + 1);
+  std::erase_if(lines, [y](const LazyTextLines::Line& l) { return y < l.top || y >= l.top + l.line.height; });
+  if (lines.empty() || x >= lines.front().line.width) return nullptr;
+  const TextLine& line = lines.front().line;
+  // Each character stands in the room the text model gives it, as the page view draws it.
+  const platform::AttributedString shown(std::string(textLines_.text().substr(line.begin, line.end - line.begin)));
+  double left = 0;
+  std::optional<size_t> at;
+  for (const ClusterRoom& room : clusterRooms(shown, textFont())) {
+    if (x >= left && x < left + room.advance) {
+      at = room.begin;
+      break;
+    }
+    left += room.advance;
+  }
+  if (!at) return nullptr;
+  const size_t place = static_cast<size_t>(textLines_.text().data() - text_.data()) + line.begin + *at;
+  // The links' words come in their order and never overlap: only the last one that starts at or before the place
+  // can hold it.
+  const size_t places = std::min(links_.size(), linkPlaces_.size());
+  const auto placesEnd = linkPlaces_.begin() + static_cast<long>(places);
+  const auto after = std::upper_bound(linkPlaces_.begin(), placesEnd, place);
+  if (after == linkPlaces_.begin()) return nullptr;
+  const auto k = static_cast<size_t>(after - linkPlaces_.begin() - 1);
+  return place < linkPlaces_[k] + links_[k].text.size() ? &links_[k] : nullptr;
+}
+
+void WebView::pageTapped(Point point) {
+  // A tap away from the links' words does nothing, as on a phone's page.
+  if (const WebLink* link = linkAt(point)) followLink(std::string(link->href));
 }
 
 void WebView::drawPage(GraphicsContext& context, const Rect& shown) const {

@@ -14,10 +14,12 @@
 //
 // The page is shown in the view's scroll view, which fills the view: its title in bold, then its text with the
 // links' words in the link colour, wrapped to the view's width. The content is as high as the page's lines and
-// scrolls as any scroll view does; a new page shows from its top. The lines are laid out only as far as the page
-// has been shown (a screen further than the view reaches), so a page of megabytes costs what is shown of it:
-// until they are all laid out, the content's height counts the rest of the page at the height per byte of the
-// lines laid out. Main thread.
+// scrolls as any scroll view does; a new page shows from its top, and a page of the history shown again (back,
+// forward, reload) from where it was left. A tap on a link's words where they are drawn follows the link as a
+// person's (LinkClicked, through the delegate's decision); a tap anywhere else on the page does nothing. The lines
+// are laid out only as far as the page has been shown (a screen further than the view reaches), so a page of
+// megabytes costs what is shown of it: until they are all laid out, the content's height counts the rest of the
+// page at the height per byte of the lines laid out. Main thread.
 #pragma once
 
 #include <functional>
@@ -105,9 +107,16 @@ class WebView : public View {
   // The scroll view that shows the page; the view's own, as wide and high as the view.
   std::shared_ptr<ScrollView> scrollView() const;
 
+  // Shows the page from `offset` of its content, or as near to it as the page reaches.
+  void showPageFrom(Point offset);
+
   // What the view shows of the title, or, when no line of the title is in view, of the page's text: the lines
-  // wholly in view, after "…" when lines of it lie above them and followed by "…" when more of it follows.
+  // wholly in view, after "…" when lines of it lie above them and followed by "…" when more of it follows. Of a
+  // line only its first kMostReadOfALine characters are read, then "…": a line of the page's font holds about a
+  // hundred of its narrowest letters, but characters that take no room can fill one with a whole piece of the page,
+  // which nobody sees.
   std::string visibleText() const override;
+  static constexpr size_t kMostReadOfALine = 128;
 
   void layoutSubviews() override;
   static constexpr double kPageMargin = 8;
@@ -116,6 +125,7 @@ class WebView : public View {
   struct Entry {
     URLRequest request;
     std::optional<std::string> html;  // a page given as a string is shown again from it
+    Point place;                      // where the page was left, which it shows again from
   };
   struct Load {
     uint64_t id = 0;
@@ -143,6 +153,10 @@ class WebView : public View {
   void pageScrolled();
   // What the page view shows, `shown` being its frame in the content.
   void drawPage(GraphicsContext& context, const Rect& shown) const;
+  // The link whose words are drawn at `point` of the content; null when none is.
+  const WebLink* linkAt(Point point) const;
+  // A person's tap at `point` of the content.
+  void pageTapped(Point point);
 
   std::weak_ptr<WebViewDelegate> delegate_;
   std::unique_ptr<platform::net::HttpClient> client_;

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/AttributedString.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/ViewRenderer.h"
@@ -28,6 +30,13 @@ velmo_test::Reply scrolledPage(const std::string& body) {
   velmo_test::Reply reply = velmo_test::Reply::text("<html><body><p>" + body + "</p></body></html>");
   reply.contentType = "text/html; charset=utf-8";
   return reply;
+}
+
+// `count` zero-width spaces.
+std::string webViewZeroWidth(int count) {
+  std::string out;
+  for (int k = 0; k < count; ++k) out += "\u200b";
+  return out;
 }
 
 // Numbered words ("w1 w2 w3 …") filling about `bytes`.
@@ -184,6 +193,120 @@ TEST_F(WebViewScrollTest, AHugePageIsLaidOutOnlyAsFarAsItIsShown) {
             2 * kScreenful)
       << "the lines laid out before are not found again";
   ui::TextMetrics::setCurrent(nullptr);
+}
+
+// A page shown again from the history (back, forward, a reload) shows where it was left; a page reached by a link
+// shows from its top; a page that came back shorter shows as near to that place as it now reaches.
+TEST_F(WebViewScrollTest, APageShownAgainFromItsHistoryShowsWhereItWasLeft) {
+  backend.on("GET", "/long", scrolledPage(numberedWords(20000) + "<a href=/next>下一页</a>"));
+  backend.on("GET", "/next", scrolledPage(numberedWords(20000)));
+  load("/long");
+  auto scroll = web->scrollView();
+  flickTo(1500, -800);
+  const double left = scroll->contentOffset().y;
+  ASSERT_GT(left, 1000);
+  const std::string read = web->visibleText();
+  const auto drawn = inkBands(*ui::render(*window), {8, 64, 304, 504}, 6);
+
+  web->followLink("/next");
+  ASSERT_TRUE(app.runUntil([&] { return !web->isLoading(); }));
+  app.runUntilIdle();
+  EXPECT_EQ(scroll->contentOffset().y, 0) << "a page reached by a link shows from its top";
+  flickTo(600, -800);
+  const double nextLeft = scroll->contentOffset().y;
+
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    double offset;
+  };
+  const Step steps[] = {
+      {"back", [&] { web->goBack(); }, left},
+      {"forward", [&] { web->goForward(); }, nextLeft},
+      {"back again", [&] { web->goBack(); }, left},
+      {"a reload", [&] { web->reload(); }, left},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    ASSERT_TRUE(app.runUntil([&] { return !web->isLoading(); }));
+    app.runUntilIdle();
+    EXPECT_EQ(scroll->contentOffset().y, step.offset);
+  }
+  EXPECT_EQ(web->visibleText(), read);
+  EXPECT_EQ(inkBands(*ui::render(*window), {8, 64, 304, 504}, 6), drawn) << "drawn as it was left";
+
+  // The page comes back shorter than where it was left: it shows its end.
+  backend.on("GET", "/long", scrolledPage(numberedWords(3000)));
+  web->reload();
+  ASSERT_TRUE(app.runUntil([&] { return !web->isLoading(); }));
+  app.runUntilIdle();
+  EXPECT_EQ(scroll->contentOffset().y, scroll->contentSize().height - 504);
+  EXPECT_LT(scroll->contentOffset().y, left);
+  const std::string shorter = numberedWords(3000);
+  const std::string lastWord = shorter.substr(shorter.rfind(' ', shorter.size() - 2) + 1, std::string::npos);
+  EXPECT_TRUE(web->visibleText().ends_with(" " + lastWord.substr(0, lastWord.size() - 1))) << web->visibleText();
+}
+
+// The screen reads the lines wholly in view, as a person reads them: a line cut by the view's top or bottom edge,
+// by a point or by half its height, is not read, at the page's top and scrolled.
+TEST_F(WebViewScrollTest, ALineCutByAnEdgeOfTheViewIsNotRead) {
+  const std::string words = numberedWords(4000);
+  backend.on("GET", "/lines", scrolledPage(words));
+  load("/lines");
+  const platform::AttributedString text(web->pageText());
+  const ui::TextLayout layout = ui::layoutText(
+      text, {ui::Font::systemFont(14), 320 - 2 * ui::WebView::kPageMargin, 0, ui::LineBreakMode::WordWrap});
+  ASSERT_GT(layout.lines.size(), 20u);
+  const double h = layout.lines[0].height;
+  const double top = ui::WebView::kPageMargin;  // the first line's top in the content: the page has no title
+  // Lines `first` to `last` as the screen reads them.
+  const auto readOf = [&](size_t first, size_t last) {
+    const std::string& whole = web->pageText();
+    return std::string(first > 0 ? "…" : "") +
+           whole.substr(layout.lines[first].begin, layout.lines[last].end - layout.lines[first].begin) + "…";
+  };
+  struct Case {
+    const char* name;
+    double offset;
+    double height;
+    size_t first;
+    size_t last;
+  };
+  const Case cases[] = {
+      {"the fourth line cut in half at the bottom", 0, top + 3.5 * h, 0, 2},
+      {"the fourth line cut by a point at the bottom", 0, top + 4 * h - 1, 0, 2},
+      {"the fourth line whole at the bottom", 0, top + 4 * h, 0, 3},
+      {"scrolled, the second line cut by a point at the top", top + h + 1, 5 * h, 2, 5},
+      {"scrolled, cut in half at the top and the bottom", top + 2.5 * h, 5 * h, 3, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    web->setFrame({0, 64, 320, c.height});
+    web->layoutIfNeeded();
+    web->scrollView()->setContentOffset({0, c.offset});
+    EXPECT_EQ(web->visibleText(), readOf(c.first, c.last));
+  }
+}
+
+// A page of zero-width spaces between a few letters fills each line with a piece of the page that nobody sees: the
+// screen reads each line shown up to its bound, after the flick as at the top.
+TEST_F(WebViewScrollTest, EachLineShownIsReadUpToItsBound) {
+  std::string text;
+  while (text.size() < (size_t{600000} * 3)) text += "W" + webViewZeroWidth(2000);
+  backend.on("GET", "/zero", scrolledPage(text));
+  load("/zero");
+  for (double y : {0.0, 1000.0}) {
+    SCOPED_TRACE(y);
+    if (y > 0) flickTo(y, -800);
+    const std::string read = web->visibleText();
+    size_t characters = 0;
+    for (unsigned char c : read) characters += (c & 0xC0) != 0x80;
+    // About thirty lines of 16.8 points show, each read up to its bound and "…".
+    EXPECT_LT(characters, 31 * (ui::WebView::kMostReadOfALine + 1) + 2) << read.size();
+    EXPECT_GT(characters, 20 * ui::WebView::kMostReadOfALine) << read.size();
+    EXPECT_NE(read.find("\u200b…"), std::string::npos);
+  }
 }
 
 // Pages made of characters that take no room and a few letters, whose lines run longer than a piece of what is laid

@@ -4,8 +4,12 @@
 #include "platform/net/HttpErrorCodes.h"
 #include "platform/text/TerminalText.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScreenPicture.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewQuery.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/WebView.h"
+#include "support/DrawnInk.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
 
@@ -95,6 +99,89 @@ TEST_F(WebViewTest, EveryLinkIsDecidedByTheDelegateAndOnlyAllowedOnesLoad) {
   EXPECT_EQ(backend.requestsTo("/store/2").size(), 1u);
   EXPECT_EQ(backend.requestsTo("/list").size(), 1u);
   EXPECT_FALSE(ui::tapLink(*web, "没有").ok);
+}
+
+bool isLinkInk(const ui::Color& c) { return c.blue255() > 150 && c.red255() < 90 && c.green255() < 150; }
+
+// The middles of the words drawn in the link colour in the area of the screen, line by line, left to right.
+std::vector<ui::Point> linkWordsDrawn(const Rect& area) {
+  std::vector<ui::Point> words;
+  const auto picture = ui::render(*ui::Application::shared().keyWindow());
+  for (const auto& [top, bottom] : velmo_test::inkRowRuns(*picture, area, isLinkInk, 2)) {
+    for (const auto& [left, right] :
+         velmo_test::inkRuns(*picture, {area.x(), top, area.width(), bottom - top}, isLinkInk, 6)) {
+      words.push_back({(left + right) / 2, (top + bottom) / 2});
+    }
+  }
+  return words;
+}
+
+// A finger on the screen at `point`: what it meets there takes the tap.
+ui::ActionResult tapScreenAt(ui::Point point) {
+  auto hit = ui::hitTestScreen(point);
+  if (!hit) return ui::ActionResult::failure("nothing at the point");
+  return ui::tapAt(*hit, hit->convertPointFrom(point, nullptr));
+}
+
+// A tap where a link's words are drawn follows the link as `link` does, through the delegate's decision, whether the
+// page is at its top or scrolled; a tap on the page's other words, in its margin or below its text does nothing.
+TEST_F(WebViewTest, ATapOnALinksWordsWhereTheyAreDrawnFollowsItThroughTheDelegate) {
+  backend.on("GET", "/store/2", page("门店二", "<p>欢迎</p>"));
+  backend.on("GET", "/far", page("远处", "<p>到了</p>"));
+  std::string words;
+  for (int k = 1; words.size() < 6000; ++k) words += "段" + std::to_string(k) + " ";
+  const std::string base = backend.url("/store/1");
+  const std::string html =
+      "<title>门店一</title><p>欢迎光临本店 <a href=\"/store/2\">门店</a> 今日营业 "
+      "<a href='velmo_native_api:{\"action\":\"toast\",\"content\":\"hi\"}'>提示</a></p><p>" +
+      words + " <a href=\"/far\">远处的链接</a> 完</p>";
+  web->loadHTMLString(html, base);
+  settle();
+  const auto drawn = linkWordsDrawn({0, 64, 320, 504});
+  ASSERT_EQ(drawn.size(), 2u) << "the two links near the top";
+  EXPECT_LT(drawn[0].x, drawn[1].x);
+
+  struct Case {
+    const char* name;
+    ui::Point at;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"the first link's words", drawn[0], {"ask link " + backend.url("/store/2"), "start", "finish 门店二"}},
+      {"the bridge link's words", drawn[1], {"ask link velmo_native_api:{\"action\":\"toast\",\"content\":\"hi\"}"}},
+      {"the words before the first link", {web->kPageMargin + 20, drawn[0].y}, {}},
+      {"the margin beside the link", {3, drawn[0].y}, {}},
+      {"the title", {60, 64 + 16}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    web->loadHTMLString(html, base);
+    settle();
+    navigator->calls.clear();
+    ASSERT_ACTS(tapScreenAt(c.at));
+    settle();
+    EXPECT_EQ(navigator->calls, c.calls);
+  }
+
+  // Far down the page: scrolled until the link shows, its words take the tap where they now stand.
+  web->loadHTMLString(html, base);
+  settle();
+  auto scroll = web->scrollView();
+  std::vector<ui::Point> far;
+  for (double y = 252; far.empty() && y < 20 * 504; y += 252) {
+    ASSERT_ACTS(ui::drag(*scroll, {0, y}));
+    app.runUntilIdle();
+    far = linkWordsDrawn({0, 64, 320, 504});
+  }
+  ASSERT_FALSE(far.empty());
+  ASSERT_GT(scroll->contentOffset().y, 0);
+  navigator->calls.clear();
+  ASSERT_ACTS(tapScreenAt({far[0].x, far[0].y - 20}));
+  app.runUntilIdle();
+  EXPECT_TRUE(navigator->calls.empty()) << "the line above the link";
+  ASSERT_ACTS(tapScreenAt(far[0]));
+  settle();
+  EXPECT_EQ(navigator->calls, (std::vector<std::string>{"ask link " + backend.url("/far"), "start", "finish 远处"}));
 }
 
 TEST_F(WebViewTest, APageOfTheServerIsReadAndAFailureToReachItIsReported) {
