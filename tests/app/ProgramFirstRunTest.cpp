@@ -132,20 +132,25 @@ TEST(ProgramReadme, EveryLinkOfTheReadmeAndTheDocsIsAFileOfTheRepository) {
   EXPECT_GT(links, 0u) << "the README leads to the docs";
 }
 
+// Each swipe's answer says which page shows, as the guide's paging scroll view's line of the screen text.
 TEST_F(ProgramFirstRunTest, ASwipeTurnsTheGuideOnePage) {
   start();
+  EXPECT_TRUE(shows(out.str(), "ScrollView (0,0,320,568) page 1 of 3\n")) << out.str();
   auto guide = ui::findFirst<ui::ScrollView>();
   ASSERT_TRUE(guide);
   const double page = guide->bounds().width();
-  run("swipe left");
+  EXPECT_TRUE(shows(run("swipe left"), "ScrollView (0,0,320,568) page 2 of 3\n")) << out.str();
   EXPECT_EQ(guide->contentOffset().x, page);
   run("tap #guide.start", Outcome::Failed);
-  run("swipe left");
+  EXPECT_TRUE(shows(run("swipe left"), "ScrollView (0,0,320,568) page 3 of 3\n")) << out.str();
   EXPECT_EQ(guide->contentOffset().x, 2 * page);
-  run("swipe left");
+  EXPECT_TRUE(shows(run("swipe left"), "ScrollView (0,0,320,568) page 3 of 3\n")) << out.str();
   EXPECT_EQ(guide->contentOffset().x, 2 * page) << "the last page";
-  run("swipe right");
+  EXPECT_TRUE(shows(run("swipe right"), "ScrollView (0,0,320,568) page 2 of 3\n")) << out.str();
   EXPECT_EQ(guide->contentOffset().x, page);
+  // Between two pages, a turn still on its way, the line says where the view stands.
+  guide->setContentOffset({page + 40.25, 0}, false);
+  EXPECT_TRUE(shows(program->screen(), "ScrollView (0,0,320,568) offset (360.25,0)\n")) << program->screen();
 }
 
 // A free port, for a server that two runs share.
