@@ -22,6 +22,15 @@ namespace {
 class ProgramServerAddressTest : public velmo_test::ProgramFixture {
  protected:
   ProgramServerAddressTest() { seenTheGuide(); }
+  // How many screens the text holds: each begins with the app's window.
+  static size_t windows(const std::string& printed) {
+    size_t count = 0;
+    for (size_t at = printed.find("Window (0,0,320,568)\n"); at != std::string::npos;
+         at = printed.find("Window (0,0,320,568)\n", at + 1)) {
+      if (at == 0 || printed[at - 1] == '\n') ++count;
+    }
+    return count;
+  }
 };
 
 // The system gives its outgoing connections ports of its local range (32768 to 60999 on Linux): a default port
@@ -70,6 +79,8 @@ TEST_F(ProgramServerAddressTest, AServerTheAppMayNotReachInCleartextIsSaidAtStar
     ::unsetenv("VELMO_CLEARTEXT_HOSTS");
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_TRUE(shows(ran.out, "TabBarButton")) << "the first screen\n" << ran.out;
+    // Printed once, after what is said of the server.
+    EXPECT_EQ(windows(ran.out), 1u) << ran.out;
     if (!c.host) {
       EXPECT_FALSE(shows(ran.err, "cleartext")) << ran.err;
       continue;
@@ -83,6 +94,24 @@ TEST_F(ProgramServerAddressTest, AServerTheAppMayNotReachInCleartextIsSaidAtStar
     EXPECT_TRUE(shows(ran.err, "allow the host with VELMO_CLEARTEXT_HOSTS=" + host + " in the environment")) << ran.err;
   }
   std::filesystem::remove(quit);
+}
+
+// A host the HTTP layer takes with a byte that is not UTF-8 in it is named in the warning escaped, as the address
+// itself is: the terminal is shown "\\xff", never the byte, which an 8-bit terminal takes as a control.
+TEST_F(ProgramServerAddressTest, TheWarningNamesTheServersHostEscaped) {
+  const auto quit = home.parent_path() / (home.filename().string() + "-quit.txt");
+  std::ofstream(quit) << "quit\n";
+  const velmo_test::VelmoRun ran = velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--server",
+                                                                      "http://a\xff"
+                                                                      "b.example/",
+                                                                      "--fast", "--script", quit.string()});
+  std::filesystem::remove(quit);
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_TRUE(shows(ran.err, "--server http://a\\xffb.example/: the app sends cleartext http only")) << ran.err;
+  EXPECT_TRUE(shows(ran.err, "so every request to \"a\\xffb.example\" will be refused")) << ran.err;
+  EXPECT_TRUE(shows(ran.err, "VELMO_CLEARTEXT_HOSTS=a\\xffb.example in the environment")) << ran.err;
+  EXPECT_EQ(ran.err.find('\xff'), std::string::npos) << ran.err;
+  EXPECT_EQ(windows(ran.out), 1u) << ran.out;
 }
 
 // An address at an origin the service was served at before is taken as the same address at the service's origin

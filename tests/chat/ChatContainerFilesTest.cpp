@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "chat/ChatMediaFixture.h"
+#include "platform/device/Device.h"
 
 using namespace std::chrono_literals;
 
