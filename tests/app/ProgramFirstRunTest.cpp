@@ -227,10 +227,13 @@ TEST_F(ProgramFirstRunTest, ASecondProgramOnATakenPortTakesAFreeOneAndSaysSo) {
   ::close(holder);
 }
 
-// Input that hands out its second line only once the main loop has run a task posted while the line was awaited.
+// Input as a terminal hands it over: its first lines, then, once the main loop has run a task posted while the
+// next line was awaited (inside a wait the first lines started, if they did), the rest; then, when asked for, the
+// Ctrl-C a terminal sends, once the reader has handed every line on; then the end of the input.
 class InputAfterTheLoopRan : public std::streambuf {
  public:
-  explicit InputAfterTheLoopRan(platform::LoopHandle loop) : loop_(loop) {}
+  InputAfterTheLoopRan(platform::LoopHandle loop, std::string first, std::string rest, bool ctrlCAtTheEnd = false)
+      : loop_(loop), first_(std::move(first)), rest_(std::move(rest)), ctrlCAtTheEnd_(ctrlCAtTheEnd) {}
   bool loopRan() {
     std::lock_guard lock(mutex_);
     return ran_;
@@ -245,7 +248,7 @@ class InputAfterTheLoopRan : public std::streambuf {
  protected:
   int_type underflow() override {
     if (served_ == 0) {
-      text_ = "screen\n";
+      text_ = first_;
     } else if (served_ == 1) {
       loop_.post([this] {
         std::lock_guard lock(mutex_);
@@ -255,8 +258,9 @@ class InputAfterTheLoopRan : public std::streambuf {
       std::unique_lock lock(mutex_);
       // Bounded, so a program that does not run its loop fails the test instead of hanging it.
       changed_.wait_for(lock, std::chrono::seconds(20), [this] { return ran_; });
-      text_ = "quit\n";
+      text_ = rest_;
     } else {
+      if (ctrlCAtTheEnd_) ::kill(::getpid(), SIGINT);
       std::lock_guard lock(mutex_);
       ended_ = true;
       changed_.notify_all();
@@ -269,6 +273,9 @@ class InputAfterTheLoopRan : public std::streambuf {
 
  private:
   platform::LoopHandle loop_;
+  std::string first_;
+  std::string rest_;
+  bool ctrlCAtTheEnd_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool ran_ = false;
@@ -277,74 +284,24 @@ class InputAfterTheLoopRan : public std::streambuf {
   std::string text_;
 };
 
+// The reader may still hold the input when runInteractive returns: it shares it, so the input outlives the test.
+struct OwnedInput {
+  template <typename... Args>
+  explicit OwnedInput(Args&&... args) : buffer(std::forward<Args>(args)...) {}
+  InputAfterTheLoopRan buffer;
+  std::istream in{&buffer};
+};
+
 TEST_F(ProgramFirstRunTest, TheAppLivesWhileTheNextLineIsAwaited) {
   seenTheGuide();
   start();
-  // The reader may still hold the input when runInteractive returns: it shares it, so the input outlives the test.
-  struct Owned {
-    explicit Owned(platform::LoopHandle loop) : buffer(loop) {}
-    InputAfterTheLoopRan buffer;
-    std::istream in{&buffer};
-  };
-  auto owned = std::make_shared<Owned>(program->process().mainLoop().handle());
+  auto owned = std::make_shared<OwnedInput>(program->process().mainLoop().handle(), "screen\n", "quit\n");
   out.str("");
   program->runInteractive(std::shared_ptr<std::istream>(owned, &owned->in));
   EXPECT_TRUE(owned->buffer.loopRan());
   EXPECT_TRUE(shows(out.str(), "TabBarButton")) << "the first line ran\n" << out.str();
   EXPECT_TRUE(owned->buffer.waitUntilReadToTheEnd());
 }
-
-// Lines typed at the terminal while a long wait runs, then Ctrl-C or a quit: a wait first, and once the wait
-// runs, the lines; then, for Ctrl-C, the signal a terminal sends, raised once the reader has handed every line on,
-// and the end of the input.
-class LinesTypedDuringAWait : public std::streambuf {
- public:
-  LinesTypedDuringAWait(platform::LoopHandle loop, std::string lines, bool ctrlC)
-      : loop_(loop), lines_(std::move(lines)), ctrlC_(ctrlC) {}
-  bool waitUntilReadToTheEnd() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return ended_; });
-  }
-
- protected:
-  int_type underflow() override {
-    if (served_ == 0) {
-      // Far longer than the test takes when Ctrl-C or the quit ends it, and short enough to fail it when not.
-      text_ = "wait 20\n";
-    } else if (served_ == 1) {
-      // A task posted now runs inside the wait, which the line before it started.
-      loop_.post([this] {
-        std::lock_guard lock(mutex_);
-        waitRuns_ = true;
-        changed_.notify_all();
-      });
-      std::unique_lock lock(mutex_);
-      changed_.wait_for(lock, std::chrono::seconds(20), [this] { return waitRuns_; });
-      text_ = lines_;
-    } else {
-      // Every line before this call has been handed on.
-      if (ctrlC_) ::kill(::getpid(), SIGINT);
-      std::lock_guard lock(mutex_);
-      ended_ = true;
-      changed_.notify_all();
-      return traits_type::eof();
-    }
-    ++served_;
-    setg(text_.data(), text_.data(), text_.data() + text_.size());
-    return traits_type::to_int_type(text_[0]);
-  }
-
- private:
-  platform::LoopHandle loop_;
-  std::string lines_;
-  bool ctrlC_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool waitRuns_ = false;
-  bool ended_ = false;
-  int served_ = 0;
-  std::string text_;
-};
 
 // What Ctrl-C and a quit typed during a wait say they dropped counts the commands among the lines typed meanwhile:
 // not a comment, not a blank line. Neither runs.
@@ -367,13 +324,10 @@ TEST_F(ProgramFirstRunTest, TheCommandsTypedDuringAWaitThatDoNotRunAreCountedWit
     o.fast = false;
     o.terminalLines = true;
     start(o);
-    struct Owned {
-      Owned(platform::LoopHandle loop, std::string lines, bool ctrlC) : buffer(loop, std::move(lines), ctrlC) {}
-      LinesTypedDuringAWait buffer;
-      std::istream in{&buffer};
-    };
+    // Lines typed while a wait runs (far longer than the test takes when Ctrl-C or the quit ends it, and short
+    // enough to fail it when not): a command, a comment and a blank line.
     const std::string typed = std::string("screens\n# the next screen\n\n") + (c.ctrlC ? "" : "quit\n");
-    auto owned = std::make_shared<Owned>(program->process().mainLoop().handle(), typed, c.ctrlC);
+    auto owned = std::make_shared<OwnedInput>(program->process().mainLoop().handle(), "wait 20\n", typed, c.ctrlC);
     out.str("");
     err.str("");
     EXPECT_TRUE(program->runInteractive(std::shared_ptr<std::istream>(owned, &owned->in))) << err.str();

@@ -45,6 +45,14 @@ class ProgramNextRunTest : public velmo_test::ProgramFixture {
     run("wait 2");
   }
 
+  // A login with a password the number no longer has is refused; the login screen is left.
+  void expectRefusedWith(const std::string& phone, const std::string& password) {
+    logInWith(phone, password);
+    EXPECT_TRUE(waitForScreen("手机号或密码错误")) << "the old password\n" << program->screen();
+    run("wait 3");
+    run("back");
+  }
+
   // Registers the number from the 我的 tab's login screen with the server's code, as the tour does, up to the
   // profile's completion, which a woman's gender submits.
   void registerNumber(const std::string& phone, const std::string& nickName, const std::string& password) {
@@ -229,10 +237,7 @@ TEST_F(ProgramNextRunTest, ARegisteredAccountAndANewPasswordLogInInTheNextRun) {
   EXPECT_EQ(loggedInId(), "u-5001");
 
   logOut();
-  logInWith("13900000001", "secret1");
-  EXPECT_TRUE(waitForScreen("手机号或密码错误")) << "the old password\n" << program->screen();
-  run("wait 3");
-  run("back");
+  expectRefusedWith("13900000001", "secret1");
   // The README's login still opens the demo account.
   logInWith("13800000000", "velmo2026");
   run("wait 5");
@@ -259,10 +264,7 @@ TEST_F(ProgramNextRunTest, ANumberRegisteredAgainIsTheSameAccountWithTheNewNickn
   EXPECT_TRUE(shows(listed, "  u-5001  老朋友  13900000001\n")) << listed;
   EXPECT_FALSE(shows(listed, "新朋友")) << listed;
   logOut();
-  logInWith("13900000001", "secret1");
-  EXPECT_TRUE(waitForScreen("手机号或密码错误")) << "the old password\n" << program->screen();
-  run("wait 3");
-  run("back");
+  expectRefusedWith("13900000001", "secret1");
   logInWith("13900000001", "secret2");
   run("wait 5");
   EXPECT_EQ(loggedInId(), "u-5001");
