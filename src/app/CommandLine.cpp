@@ -2,6 +2,7 @@
 // terminal.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -63,11 +64,12 @@ std::filesystem::path defaultHome() {
 // The options with what each stands for when it is not given: the home and the port as this program would take
 // them now, the port from the same setting the server reads.
 void printHelp(const std::filesystem::path& bundle) {
-  int port = 0;
+  std::string port;
   {
     platform::Process settings({{}, bundle, platform::ClockKind::Real});
     platform::Process::Scope in(settings);
-    port = defaultServerPort();
+    const auto number = defaultServerPort();
+    port = !number ? "none: " + defaultServerPortRefusal() : *number == 0 ? "any free port" : std::to_string(*number);
   }
   std::cout << kUsage << "options:\n"
             << "  --home DIR      the app's container, with the development server's kept world\n"
@@ -75,8 +77,8 @@ void printHelp(const std::filesystem::path& bundle) {
             << "  --device FILE   the device profile (default: " << defaultDeviceFile().string() << ")\n"
             << "  --server URL    an http:// or https:// server for every host, instead of the embedded development "
                "server\n"
-            << "  --port N        the embedded server's port, 0 for any free one (default: "
-            << (port == 0 ? std::string("any free port") : std::to_string(port)) << ", from the setting\n"
+            << "  --port N        the embedded server's port, 0 for any free one (default: " << port
+            << ", from the setting\n"
             << "                  DEV_SERVER_PORT or the environment's VELMO_DEV_SERVER_PORT)\n"
             << "  --script FILE   the commands of a file instead of standard input; it stops at the first that fails\n"
             << "  --keep-going    with --script: go on past a command that fails\n"
@@ -108,13 +110,30 @@ void warnOfMissingFonts(std::ostream& err) {
   for (std::string line; std::getline(notice, line);) err << echo(line) << "\n";
 }
 
+// An http or https address the HTTP layer reaches as written: no blank and no control byte anywhere in it (libcurl
+// refuses one in a host at every request, which would fail every screen with "请求无效。"), and a host and port
+// it reads.
 bool httpUrl(const std::string& url) {
+  const bool plainBytes = std::none_of(url.begin(), url.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ' ' || byte == 0x7f;
+  });
+  if (!plainBytes) return false;
   for (const std::string scheme : {"http://", "https://"}) {
-    if (url.starts_with(scheme) && url.size() > scheme.size() && url[scheme.size()] != '/' &&
-        url.find_first_of(" \t\r\n") == std::string::npos) {
-      return true;
+    if (url.starts_with(scheme) && url.size() > scheme.size() && url[scheme.size()] != '/') {
+      return platform::net::webAddressOf(url).has_value();
     }
   }
+  return false;
+}
+
+// Whether the embedded server's port setting is a port number, with the bundle's settings and the environment as
+// the server will read them; says why not on `err`.
+bool serverPortSettingIsAPort(const std::filesystem::path& bundle, std::ostream& err) {
+  platform::Process settings({{}, bundle, platform::ClockKind::Real});
+  platform::Process::Scope in(settings);
+  if (defaultServerPort()) return true;
+  err << defaultServerPortRefusal() << "\n";
   return false;
 }
 
@@ -136,8 +155,7 @@ int runVelmo(int argc, char** argv) {
     } else if (arg == "--help" || arg == "-h") {
       printHelp(options.bundle);
       return 0;
-    } else if (arg == "--home" || arg == "--device" || arg == "--server" || arg == "--script" || arg == "--bundle" ||
-               arg == "--port") {
+    } else if (arg == "--home" || arg == "--device" || arg == "--server" || arg == "--script" || arg == "--port") {
       if (i + 1 >= argc) {
         std::cerr << echo(arg) << " needs a value\n" << kUsage;
         return 2;
@@ -146,7 +164,6 @@ int runVelmo(int argc, char** argv) {
       if (arg == "--home") options.home = v;
       if (arg == "--device") options.deviceFile = v;
       if (arg == "--script") script = v;
-      if (arg == "--bundle") options.bundle = v;
       if (arg == "--server") {
         if (!httpUrl(v)) {
           std::cerr << "--server takes an http:// or https:// address, not " << echo(v) << "\n";
@@ -155,13 +172,11 @@ int runVelmo(int argc, char** argv) {
         options.serverUrl = v;
       }
       if (arg == "--port") {
-        char* end = nullptr;
-        const long port = std::strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end != '\0' || port < 0 || port > 65535) {
-          std::cerr << "--port takes a port number from 0 to 65535 (0: any free port), not " << echo(v) << "\n";
+        options.port = portNumberOf(v);
+        if (!options.port) {
+          std::cerr << portRefusal("--port", v) << "\n";
           return 2;
         }
-        options.port = static_cast<int>(port);
       }
     } else {
       std::cerr << "unknown option " << echo(arg) << "\n" << kUsage;
@@ -172,12 +187,8 @@ int runVelmo(int argc, char** argv) {
     std::cerr << "--keep-going goes with --script\n";
     return 2;
   }
-  warnOfMissingFonts(std::cerr);
-  if (options.home.empty()) options.home = defaultHome();
-  if (std::string why; !writableHome(options.home, why)) {
-    std::cerr << "cannot keep the app's files in " << quotedPath(options.home) << ": " << echo(why) << "\n";
-    return 1;
-  }
+  // What the command line names is checked before the home is made: a refused start leaves no folder behind.
+  if (!options.serverUrl && !options.port && !serverPortSettingIsAPort(options.bundle, std::cerr)) return 2;
   std::ifstream scriptFile;
   if (script) {
     scriptFile.open(*script);
@@ -185,6 +196,13 @@ int runVelmo(int argc, char** argv) {
       std::cerr << "cannot read the script " << quotedPath(*script) << "\n";
       return 1;
     }
+  }
+  if (!readDeviceProfile(options.deviceFile.value_or(defaultDeviceFile()), std::cerr)) return 1;
+  warnOfMissingFonts(std::cerr);
+  if (options.home.empty()) options.home = defaultHome();
+  if (std::string why; !writableHome(options.home, why)) {
+    std::cerr << "cannot keep the app's files in " << quotedPath(options.home) << ": " << echo(why) << "\n";
+    return 1;
   }
   // A terminal's line editing cuts long lines: the program says so when one comes cut.
   options.terminalLines = !script && ::isatty(STDIN_FILENO) == 1;

@@ -11,10 +11,13 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -56,7 +59,8 @@ const char* const kHelp =
     "                              point; N taps at once (a triple tap: 3); a text field or text view\n"
     "                              begins editing as a finger's tap does: the keyboard rises, its keys typing\n"
     "                              there (tap KEY)\n"
-    "  type #ID [TEXT]             replace the field's text (no text: clear it)\n"
+    "  type #ID [TEXT]             replace the field's text (no text: clear it), letting no time pass: on\n"
+    "                              --fast a picture right after it shows the keyboard still down (wait 0.5)\n"
     "  return #ID                  the field's return key (a search field's search, the chat bar's Send)\n"
     "  pick #ID COMPONENT ROW      turn a picker's wheel to a row\n"
     "  pick #ID YYYY-MM-DD         turn a date picker's wheels to the day\n"
@@ -112,6 +116,10 @@ const char* const kHelp =
     "  peer system logout          the service says the account has logged in on another phone\n"
     "  # TEXT                      a comment: a line whose first word starts with # is not run\n"
     "  help | quit\n"
+    "after a command that prints the screen, the app runs on before it does: 0.5 s after tap, return, back,\n"
+    "swipe, pick, pan, longpress, delete, scan, push, open, chatkit, messages, emotion and share panel, and\n"
+    "after a hold's lift; 1 s after menu, web, link, stores, peer, network, wifi and foreground; none after\n"
+    "type and screen\n"
     "options: --home DIR  --device FILE  --server URL  --port N  --script FILE  --keep-going  --fast  --verbose\n";
 
 std::string rest(std::istringstream& words) {
@@ -141,11 +149,71 @@ bool isQuit(const std::string& line) {
   return command == "quit" || command == "exit";
 }
 
-int defaultServerPort() {
-  const std::string setting = platform::Settings::shared().value("DEV_SERVER_PORT");
-  char* end = nullptr;
-  const long value = std::strtol(setting.c_str(), &end, 10);
-  return !setting.empty() && *end == '\0' && value >= 0 && value <= 65535 ? static_cast<int>(value) : 0;
+std::optional<int> portNumberOf(std::string_view text) {
+  // Digits alone: a number reader would take a sign, leading blanks and whatever follows the digits.
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  int port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc() || end != text.data() + text.size() || port > 65535) return std::nullopt;
+  return port;
+}
+
+std::string portRefusal(std::string_view name, std::string_view given) {
+  return std::string(name) + " takes a port number from 0 to 65535 (0: any free port), not " +
+         (given.empty() ? std::string("an empty value") : echo(given));
+}
+
+namespace {
+
+constexpr const char* kPortSetting = "DEV_SERVER_PORT";
+constexpr const char* kPortVariable = "VELMO_DEV_SERVER_PORT";
+
+}  // namespace
+
+std::optional<int> defaultServerPort() { return portNumberOf(platform::Settings::shared().value(kPortSetting)); }
+
+std::string defaultServerPortRefusal() {
+  // The environment's variable stands before the bundle's setting (platform/settings/Settings.h).
+  const bool fromEnvironment = std::getenv(kPortVariable) != nullptr;
+  return portRefusal(fromEnvironment ? std::string(kPortVariable)
+                                     : std::string("the setting ") + kPortSetting + " of resources/Settings.plist",
+                     platform::Settings::shared().value(kPortSetting));
+}
+
+std::filesystem::path deviceFolderOf(const std::filesystem::path& deviceFile) {
+  std::error_code error;
+  const auto absolute = std::filesystem::absolute(deviceFile, error);
+  return (error ? deviceFile : absolute).lexically_normal().parent_path();
+}
+
+std::optional<platform::DeviceProfile> readDeviceProfile(const std::filesystem::path& file, std::ostream& err) {
+  auto text = platform::fs::readFile(file);
+  if (!text) {
+    err << "cannot read the device file " << quotedPath(file) << "\n";
+    return std::nullopt;
+  }
+  std::string why;
+  auto profile = platform::DeviceProfile::fromJson(*text, &why);
+  if (!profile) {
+    err << "bad device file " << quotedPath(file) << ": " << echo(why) << "\n";
+    return std::nullopt;
+  }
+  // The photo library's, the camera's, the microphone's and the contacts' files are named from the device file's
+  // folder, so a profile travels with its pictures and sounds.
+  const std::filesystem::path folder = deviceFolderOf(file);
+  auto fromDeviceFolder = [&](std::string& path) {
+    if (std::filesystem::path(path).is_relative()) path = (folder / path).lexically_normal().string();
+  };
+  for (std::string& photo : profile->photos) fromDeviceFolder(photo);
+  if (profile->cameraPicture) fromDeviceFolder(*profile->cameraPicture);
+  if (profile->cameraMovie) fromDeviceFolder(*profile->cameraMovie);
+  if (profile->microphone.kind == platform::MicrophoneSource::Kind::File) fromDeviceFolder(profile->microphone.file);
+  for (auto& person : profile->addressBook.people) {
+    if (person.photo) fromDeviceFolder(*person.photo);
+  }
+  return profile;
 }
 
 std::shared_ptr<ui::ViewController> topPresentedScreen() {
@@ -196,29 +264,8 @@ int Program::serverPort() const { return server_ ? server_->port() : 0; }
 
 bool Program::loadDevice() {
   const std::filesystem::path file = options_.deviceFile ? *options_.deviceFile : defaultDeviceFile();
-  auto text = platform::fs::readFile(file);
-  if (!text) {
-    err_ << "cannot read the device file " << quotedPath(file) << "\n";
-    return false;
-  }
-  std::string why;
-  auto profile = platform::DeviceProfile::fromJson(*text, &why);
-  if (!profile) {
-    err_ << "bad device file " << quotedPath(file) << ": " << echo(why) << "\n";
-    return false;
-  }
-  // The photo library's, the camera's, the microphone's and the contacts' files are named from the device file's
-  // folder, so a profile travels with its pictures and sounds.
-  auto fromDeviceFolder = [&](std::string& path) {
-    if (std::filesystem::path(path).is_relative()) path = (file.parent_path() / path).lexically_normal().string();
-  };
-  for (std::string& photo : profile->photos) fromDeviceFolder(photo);
-  if (profile->cameraPicture) fromDeviceFolder(*profile->cameraPicture);
-  if (profile->cameraMovie) fromDeviceFolder(*profile->cameraMovie);
-  if (profile->microphone.kind == platform::MicrophoneSource::Kind::File) fromDeviceFolder(profile->microphone.file);
-  for (auto& person : profile->addressBook.people) {
-    if (person.photo) fromDeviceFolder(*person.photo);
-  }
+  auto profile = readDeviceProfile(file, err_);
+  if (!profile) return false;
   // Dates and times are written in the phone's own language and zone, not the host's.
   auto& region = platform::intl::DeviceLocale::current();
   if (profile->locale && !region.setLocale(*profile->locale)) {
@@ -234,7 +281,12 @@ bool Program::loadDevice() {
 }
 
 bool Program::startServer() {
-  const int port = options_.port ? *options_.port : defaultServerPort();
+  const std::optional<int> setting = options_.port ? options_.port : defaultServerPort();
+  if (!setting) {
+    err_ << defaultServerPortRefusal() << "\n";
+    return false;
+  }
+  const int port = *setting;
   // The server keeps the accounts' profile edits beside the app's container, so they outlive a run as a real
   // server's would.
   const auto serverData = options_.home / "DevServer";
@@ -249,11 +301,14 @@ bool Program::startServer() {
       err_ << "the development server cannot listen on 127.0.0.1\n";
       return false;
     }
+    // What the phone stored from an earlier run's server follows it here (platform/net/FormerOrigins.h).
     err_ << "port " << port << " is taken: the development server listens on " << server_->baseUrl()
-         << " (pages stored by an earlier run will not load)\n";
+         << " (what the phone stored from an earlier run's server, a notice's page or a chat's photo, loads from this "
+            "one)\n";
   }
   for (const auto& [name, value] : server_->hostSettings()) platform::Settings::shared().override(name, value);
-  if (options_.printFirstScreen) out_ << "development server: " << server_->baseUrl() << "\n";
+  // A note, as the other notes are: standard output holds the screens alone.
+  if (options_.printFirstScreen) err_ << "development server: " << server_->baseUrl() << "\n" << std::flush;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "app/HomeLock.h"
 
@@ -62,9 +63,16 @@ inline constexpr double kLongestWaitSeconds = 3600;
 // A wait at a terminal longer than this says how to end it sooner.
 inline constexpr double kWaitSaidAtTheTerminalSeconds = 10;
 
-// The embedded server's port when --port is not given: the setting "DEV_SERVER_PORT" (0 when it is no port
-// number: any free port). Reads the current Process's settings.
-int defaultServerPort();
+// A port number as `--port` and the setting "DEV_SERVER_PORT" take it: plain decimal digits from 0 (any free port)
+// to 65535; none for anything else ("45678x", "-1", "+80", " 80", "0x50", "").
+std::optional<int> portNumberOf(std::string_view text);
+
+// The embedded server's port when --port is not given: the setting "DEV_SERVER_PORT" (the environment's
+// VELMO_DEV_SERVER_PORT before the bundle's), read by portNumberOf; none when it is no port number, which
+// defaultServerPortRefusal() then says. Read from the current Process's settings.
+std::optional<int> defaultServerPort();
+// Why the setting is refused, naming where it was given: "VELMO_DEV_SERVER_PORT takes a port number ...".
+std::string defaultServerPortRefusal();
 
 // What one command came to.
 enum class Outcome { Done, Failed, Quit };

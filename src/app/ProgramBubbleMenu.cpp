@@ -66,6 +66,11 @@ void Program::longPress(const std::string& target) {
     fail() << "cannot: " << echo(target) << " is blocked by the HUD\n";
     return;
   }
+  // A view of which nothing shows is out of a finger's reach, and so is what holds it, in its place.
+  if (!middleOfWhatShows(*view)) {
+    fail() << "cannot: " << ui::describeLine(*view) << " does not show on the screen\n";
+    return;
+  }
   // A press on a text that takes no touches of its own (a chat bubble's) is a press on what holds it.
   auto result = pressWhereItShows(*view);
   for (auto holder = view->superview(); !result.ok && holder; holder = holder->superview()) {

@@ -163,8 +163,7 @@ void Program::scan(const std::string& file) {
   }
   std::filesystem::path path(file);
   std::error_code error;
-  const std::filesystem::path folder =
-      options_.deviceFile ? options_.deviceFile->parent_path() : std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
+  const std::filesystem::path folder = deviceFolderOf(options_.deviceFile.value_or(defaultDeviceFile()));
   if (!std::filesystem::exists(path, error) && std::filesystem::exists(folder / file, error)) path = folder / file;
   switch (platform::camera::Camera::current().showPicture(path.string())) {
     case platform::camera::ShowPictureError::None:

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "platform/device/DeviceProfile.h"
 #include "platform/text/TerminalText.h"
 
 namespace ui {
@@ -36,6 +38,18 @@ inline std::filesystem::path defaultDeviceFile() {
 
 // A path a person gave (an option's file or folder), as a refusal names it: in double quotes, escaped as `echo` does.
 inline std::string quotedPath(const std::filesystem::path& path) { return "\"" + echo(path.string()) + "\""; }
+
+// The folder the device profile names its files from (its photos, movie, microphone and contacts' pictures), and
+// `scan` looks in: the device file's own, as an absolute path, so that a refusal can say where it looked even for a
+// device file named without a folder.
+std::filesystem::path deviceFolderOf(const std::filesystem::path& deviceFile);
+
+// The device profile in `file`, its files named from deviceFolderOf(file); none, with the reason written to `err`,
+// when the file cannot be read or holds no device profile.
+std::optional<platform::DeviceProfile> readDeviceProfile(const std::filesystem::path& file, std::ostream& err);
+
+// Why a port given under `name` (an option, a variable) is refused: "NAME takes a port number from 0 to 65535 ...".
+std::string portRefusal(std::string_view name, std::string_view given);
 
 // Seconds as `wait` and `hold` take them: plain decimal digits with an optional fraction ("5", "0.5"), from 0 to
 // kLongestWaitSeconds; none for anything else ("1e3", "0x10", "inf", "-1", "5s").

@@ -305,14 +305,46 @@ std::shared_ptr<ui::Button> closeButtonOf(ui::ViewController& sheet) {
   return found;
 }
 
-const char* pickRefusal(ui::ImagePickError error) {
+// A file to pick, and where it was found.
+struct PickedFile {
+  std::string path;
+  // Something stands at the path as named (a file, or a FIFO or folder the picker refuses).
+  bool asNamed = false;
+  // "photo" or "movie" when it is the device's photo or movie of the name given.
+  std::string deviceKind;
+};
+
+// A file as given, or, when there is none there, the library photo or the camera's movie of that file name
+// ("portrait.png", "demo.mp4").
+PickedFile libraryFile(const std::string& file) {
+  std::error_code error;
+  if (std::filesystem::exists(file, error)) return {file, true, {}};
+  for (const std::string& photo : ui::ImagePickerController::libraryPhotos()) {
+    if (std::filesystem::path(photo).filename() == file) return {photo, false, "photo"};
+  }
+  if (auto movie = ui::ImagePickerController::cameraMovie();
+      movie && std::filesystem::path(*movie).filename() == file) {
+    return {*movie, false, "movie"};
+  }
+  return {file, false, {}};
+}
+
+// Why the picker took nothing from the file given, found as `picked`.
+std::string pickRefusal(ui::ImagePickError error, const std::string& given, const PickedFile& picked) {
   switch (error) {
     case ui::ImagePickError::NotShowing:
       return "the picker is not shown";
     case ui::ImagePickError::NoCamera:
       return "the device has no camera";
     case ui::ImagePickError::Unreadable:
-      return "the file cannot be read";
+      // The name, and where it was looked for: the device's files are named from its folder, which a person may
+      // not have in mind.
+      if (picked.asNamed) return "no readable file " + echo(given) + ", as named";
+      if (picked.deviceKind.empty()) {
+        return "no readable file " + echo(given) + ", as named, and the device has no photo or movie of that name";
+      }
+      return "no readable file " + echo(given) + ", as named or as the device's " + picked.deviceKind + " " +
+             echo(picked.path);
     case ui::ImagePickError::TooLarge:
       return "the file is too large for a picture";
     case ui::ImagePickError::NotAPicture:
@@ -323,21 +355,6 @@ const char* pickRefusal(ui::ImagePickError error) {
       break;
   }
   return "";
-}
-
-// A file as given, or, when there is none there, the library photo or the camera's movie of that file name
-// ("portrait.png", "demo.mp4").
-std::string libraryFile(const std::string& file) {
-  std::error_code error;
-  if (std::filesystem::exists(file, error)) return file;
-  for (const std::string& photo : ui::ImagePickerController::libraryPhotos()) {
-    if (std::filesystem::path(photo).filename() == file) return photo;
-  }
-  if (auto movie = ui::ImagePickerController::cameraMovie();
-      movie && std::filesystem::path(*movie).filename() == file) {
-    return *movie;
-  }
-  return file;
 }
 
 }  // namespace
@@ -368,10 +385,10 @@ void Program::pickImage(const std::string& source, const std::string& what) {
     fail() << "cannot: say pick photo FILE|cancel or pick camera FILE|cancel\n";
     return;
   } else {
-    const std::string file = libraryFile(what);
-    movie = ui::ImagePickerController::isMovieFile(file);
-    if (const auto error = picker->pickMediaAtPath(file); error != ui::ImagePickError::None) {
-      fail() << "cannot: " << pickRefusal(error) << "\n";
+    const PickedFile file = libraryFile(what);
+    movie = ui::ImagePickerController::isMovieFile(file.path);
+    if (const auto error = picker->pickMediaAtPath(file.path); error != ui::ImagePickError::None) {
+      fail() << "cannot: " << pickRefusal(error, what, file) << "\n";
       return;
     }
   }

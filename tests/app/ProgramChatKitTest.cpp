@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ProgramFixture.h"
 #include "app/ProgramParts.h"
 #include "chatkit/XHDisplayMediaViewController.h"
+#include "chatkit/XHMessageInputView.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/runtime/Process.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewQuery.h"
@@ -184,8 +188,8 @@ TEST_F(ProgramChatKitTest, AMovieFilmedWithTheCameraBecomesAVideoBubbleThatPlays
   EXPECT_TRUE(shows(printed, "sent photo: ")) << printed;
 }
 
-// A FIFO named as the camera's movie or as a library photo: `pick` refuses it at once with the words a missing
-// file gets, and the picker stays for the next pick. Opened as a file, it would hold the program for good.
+// A FIFO named as the camera's movie or as a library photo: `pick` refuses it at once as it refuses a missing
+// file, and the picker stays for the next pick. Opened as a file, it would hold the program for good.
 TEST_F(ProgramChatKitTest, AFifoPickedAsAMovieOrAPhotoIsRefusedAtOnceAndThePickerStays) {
   const auto devices = std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
   const auto folder = home / "device";
@@ -213,14 +217,54 @@ TEST_F(ProgramChatKitTest, AFifoPickedAsAMovieOrAPhotoIsRefusedAtOnceAndThePicke
     SCOPED_TRACE(source);
     run("tap #inputBar.multiMedia");
     run(source == "camera" ? "tap [icon_chatpanel_camere]" : "tap [icon_chatpanel_photo]");
-    for (const std::string& file : {std::string("missing.png"), std::string("jammed.mp4"), std::string("jammed.png"),
-                                    (folder / "jammed.mp4").string()}) {
+    // Each refusal names the file and where it was looked for.
+    const std::string fifo = (folder / "jammed.mp4").string();
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"missing.png", "missing.png, as named, and the device has no photo or movie of that name"},
+        {"jammed.mp4", "jammed.mp4, as named or as the device's movie " + fifo},
+        {"jammed.png", "jammed.png, as named or as the device's photo " + (folder / "jammed.png").string()},
+        {fifo, fifo + ", as named"},
+    };
+    for (const auto& [file, said] : refused) {
       run("pick " + source + " " + file, velmo_app::Outcome::Failed);
-      EXPECT_EQ(err.str(), "cannot: the file cannot be read\n") << file;
+      EXPECT_EQ(err.str(), "cannot: no readable file " + said + "\n") << file;
     }
     const std::string printed = run("pick " + source + " street.png");
     EXPECT_TRUE(shows(printed, "sent photo: ")) << "the picker stayed for the next pick\n" << printed;
   }
+}
+
+// A device file named without a folder, as a person names one in the folder they work in: its files are looked for
+// from that folder, and a file that is not there is refused naming the file and where it was looked for.
+TEST_F(ProgramChatKitTest, ADeviceFileNamedWithoutAFolderNamesTheFolderItsFilesAreLookedForIn) {
+  const auto devices = std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
+  std::filesystem::create_directories(home / "work");
+  std::filesystem::copy_file(devices / "default.json", home / "work" / "mydevice.json");
+  // The program's folder is the process's: it is given back however the test ends.
+  struct InFolder {
+    explicit InFolder(const std::filesystem::path& folder) : before(std::filesystem::current_path()) {
+      std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(before); }
+    std::filesystem::path before;
+  } inWork(home / "work");
+  const std::filesystem::path work = std::filesystem::current_path();
+  auto o = options();
+  o.deviceFile = "mydevice.json";
+  start(o);
+
+  run("scan nope.png", velmo_app::Outcome::Failed);
+  EXPECT_EQ(err.str(), "cannot: no readable file nope.png, as named or in " + work.string() + "\n");
+  run("chatkit");
+  run("tap #inputBar.multiMedia");
+  run("tap [icon_chatpanel_photo]");
+  run("pick photo portrait.png", velmo_app::Outcome::Failed);
+  EXPECT_EQ(err.str(), "cannot: no readable file portrait.png, as named or as the device's photo " +
+                           (work / "photos" / "portrait.png").string() + "\n");
+  // With its pictures beside it, where the device file names them, the photo is picked and sent.
+  std::filesystem::copy(devices / "photos", work / "photos");
+  const std::string printed = run("pick photo portrait.png");
+  EXPECT_TRUE(shows(printed, "sent photo: ")) << printed;
 }
 
 // A text longer than the bar's three lines: the bar grows with its text view to the cap, the text scrolls to its
@@ -243,6 +287,26 @@ TEST_F(ProgramChatKitTest, ALongTextGrowsTheBarToItsCapAndTheBarStaysUsable) {
   run("type #inputBar.text " + longText + "b");
   printed = run("return #inputBar.text");
   EXPECT_TRUE(shows(printed, "sent text: " + longText + "b")) << printed;
+}
+
+// As the README and the bar's text have it: each line typed grows the bar, to the cap of 144 points, which its
+// seventh line reaches; past it the bar stays.
+TEST_F(ProgramChatKitTest, TheBarGrowsLineByLineToItsCapAtTheSeventhLine) {
+  start();
+  run("chatkit");
+  std::vector<double> heights;
+  for (size_t letters = 1; letters <= 320; letters += 3) {
+    run("type #inputBar.text " + std::string(letters, 'a'));
+    platform::Process::Scope in(program->process());
+    auto text = ui::findByAccessibilityId("inputBar.text");
+    ASSERT_TRUE(text);
+    const double height = text->frame().height();
+    if (heights.empty() || heights.back() != height) heights.push_back(height);
+  }
+  ASSERT_EQ(heights.size(), 7u) << ::testing::PrintToString(heights);
+  EXPECT_TRUE(std::is_sorted(heights.begin(), heights.end())) << ::testing::PrintToString(heights);
+  EXPECT_EQ(heights.back(), 144);
+  EXPECT_EQ(heights.back(), XHMessageInputView::maxHeight());
 }
 
 TEST_F(ProgramChatKitTest, HoldToTalkWithoutALoginOpensTheLoginScreen) {

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProgramFixture.h"
@@ -132,20 +135,25 @@ TEST(ProgramReadme, EveryLinkOfTheReadmeAndTheDocsIsAFileOfTheRepository) {
   EXPECT_GT(links, 0u) << "the README leads to the docs";
 }
 
+// Each swipe's answer says which page shows, as the guide's paging scroll view's line of the screen text.
 TEST_F(ProgramFirstRunTest, ASwipeTurnsTheGuideOnePage) {
   start();
+  EXPECT_TRUE(shows(out.str(), "ScrollView (0,0,320,568) page 1 of 3\n")) << out.str();
   auto guide = ui::findFirst<ui::ScrollView>();
   ASSERT_TRUE(guide);
   const double page = guide->bounds().width();
-  run("swipe left");
+  EXPECT_TRUE(shows(run("swipe left"), "ScrollView (0,0,320,568) page 2 of 3\n")) << out.str();
   EXPECT_EQ(guide->contentOffset().x, page);
   run("tap #guide.start", Outcome::Failed);
-  run("swipe left");
+  EXPECT_TRUE(shows(run("swipe left"), "ScrollView (0,0,320,568) page 3 of 3\n")) << out.str();
   EXPECT_EQ(guide->contentOffset().x, 2 * page);
-  run("swipe left");
+  EXPECT_TRUE(shows(run("swipe left"), "ScrollView (0,0,320,568) page 3 of 3\n")) << out.str();
   EXPECT_EQ(guide->contentOffset().x, 2 * page) << "the last page";
-  run("swipe right");
+  EXPECT_TRUE(shows(run("swipe right"), "ScrollView (0,0,320,568) page 2 of 3\n")) << out.str();
   EXPECT_EQ(guide->contentOffset().x, page);
+  // Between two pages, a turn still on its way, the line says where the view stands.
+  guide->setContentOffset({page + 40.25, 0}, false);
+  EXPECT_TRUE(shows(program->screen(), "ScrollView (0,0,320,568) offset (360.25,0)\n")) << program->screen();
 }
 
 // A free port, for a server that two runs share.
@@ -219,10 +227,13 @@ TEST_F(ProgramFirstRunTest, ASecondProgramOnATakenPortTakesAFreeOneAndSaysSo) {
   ::close(holder);
 }
 
-// Input that hands out its second line only once the main loop has run a task posted while the line was awaited.
+// Input as a terminal hands it over: its first lines, then, once the main loop has run a task posted while the
+// next line was awaited (inside a wait the first lines started, if they did), the rest; then, when asked for, the
+// Ctrl-C a terminal sends, once the reader has handed every line on; then the end of the input.
 class InputAfterTheLoopRan : public std::streambuf {
  public:
-  explicit InputAfterTheLoopRan(platform::LoopHandle loop) : loop_(loop) {}
+  InputAfterTheLoopRan(platform::LoopHandle loop, std::string first, std::string rest, bool ctrlCAtTheEnd = false)
+      : loop_(loop), first_(std::move(first)), rest_(std::move(rest)), ctrlCAtTheEnd_(ctrlCAtTheEnd) {}
   bool loopRan() {
     std::lock_guard lock(mutex_);
     return ran_;
@@ -237,7 +248,7 @@ class InputAfterTheLoopRan : public std::streambuf {
  protected:
   int_type underflow() override {
     if (served_ == 0) {
-      text_ = "screen\n";
+      text_ = first_;
     } else if (served_ == 1) {
       loop_.post([this] {
         std::lock_guard lock(mutex_);
@@ -247,8 +258,9 @@ class InputAfterTheLoopRan : public std::streambuf {
       std::unique_lock lock(mutex_);
       // Bounded, so a program that does not run its loop fails the test instead of hanging it.
       changed_.wait_for(lock, std::chrono::seconds(20), [this] { return ran_; });
-      text_ = "quit\n";
+      text_ = rest_;
     } else {
+      if (ctrlCAtTheEnd_) ::kill(::getpid(), SIGINT);
       std::lock_guard lock(mutex_);
       ended_ = true;
       changed_.notify_all();
@@ -261,6 +273,9 @@ class InputAfterTheLoopRan : public std::streambuf {
 
  private:
   platform::LoopHandle loop_;
+  std::string first_;
+  std::string rest_;
+  bool ctrlCAtTheEnd_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool ran_ = false;
@@ -269,21 +284,59 @@ class InputAfterTheLoopRan : public std::streambuf {
   std::string text_;
 };
 
+// The reader may still hold the input when runInteractive returns: it shares it, so the input outlives the test.
+struct OwnedInput {
+  template <typename... Args>
+  explicit OwnedInput(Args&&... args) : buffer(std::forward<Args>(args)...) {}
+  InputAfterTheLoopRan buffer;
+  std::istream in{&buffer};
+};
+
 TEST_F(ProgramFirstRunTest, TheAppLivesWhileTheNextLineIsAwaited) {
   seenTheGuide();
   start();
-  // The reader may still hold the input when runInteractive returns: it shares it, so the input outlives the test.
-  struct Owned {
-    explicit Owned(platform::LoopHandle loop) : buffer(loop) {}
-    InputAfterTheLoopRan buffer;
-    std::istream in{&buffer};
-  };
-  auto owned = std::make_shared<Owned>(program->process().mainLoop().handle());
+  auto owned = std::make_shared<OwnedInput>(program->process().mainLoop().handle(), "screen\n", "quit\n");
   out.str("");
   program->runInteractive(std::shared_ptr<std::istream>(owned, &owned->in));
   EXPECT_TRUE(owned->buffer.loopRan());
   EXPECT_TRUE(shows(out.str(), "TabBarButton")) << "the first line ran\n" << out.str();
   EXPECT_TRUE(owned->buffer.waitUntilReadToTheEnd());
+}
+
+// What Ctrl-C and a quit typed during a wait say they dropped counts the commands among the lines typed meanwhile:
+// not a comment, not a blank line. Neither runs.
+TEST_F(ProgramFirstRunTest, TheCommandsTypedDuringAWaitThatDoNotRunAreCountedWithoutComments) {
+  seenTheGuide();
+  sigset_t maskBefore;
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &maskBefore);
+  struct Case {
+    bool ctrlC;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {true, "Ctrl-C: the command waits no more, and the 1 command typed meanwhile will not run"},
+      {false, "quit: the 1 command typed before it did not run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    program.reset();
+    auto o = options();
+    o.fast = false;
+    o.terminalLines = true;
+    start(o);
+    // Lines typed while a wait runs (far longer than the test takes when Ctrl-C or the quit ends it, and short
+    // enough to fail it when not): a command, a comment and a blank line.
+    const std::string typed = std::string("screens\n# the next screen\n\n") + (c.ctrlC ? "" : "quit\n");
+    auto owned = std::make_shared<OwnedInput>(program->process().mainLoop().handle(), "wait 20\n", typed, c.ctrlC);
+    out.str("");
+    err.str("");
+    EXPECT_TRUE(program->runInteractive(std::shared_ptr<std::istream>(owned, &owned->in))) << err.str();
+    EXPECT_TRUE(owned->buffer.waitUntilReadToTheEnd());
+    EXPECT_TRUE(shows(err.str(), c.said)) << err.str();
+    EXPECT_FALSE(shows(out.str(), "LoginViewController")) << "screens did not run\n" << out.str();
+  }
+  program.reset();
+  ::pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
 }
 
 // `velmo` at a terminal that stays open, as `scripts/run.sh` starts it, with "quit" typed; then the release
@@ -353,9 +406,13 @@ TEST_F(ProgramFirstRunTest, ALineCutByTheTerminalIsSaidToBeCut) {
               "character cut there dropped; a longer line goes through a script");
 }
 
+// Each refused before the app starts, and before the home it names is made: a start that cannot go on leaves no
+// folder behind.
 TEST_F(ProgramFirstRunTest, OptionsThatCannotWorkAreRefusedBeforeTheAppStarts) {
   std::ofstream(home / "file") << "not a folder";
+  std::ofstream(home / "device.json") << "{\"screen\": ";
   const std::string h = home.string();
+  const std::string fresh = h + "/new";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -363,19 +420,85 @@ TEST_F(ProgramFirstRunTest, OptionsThatCannotWorkAreRefusedBeforeTheAppStarts) {
   };
   const std::vector<Case> cases = {
       {{"--home", h + "/file/velmo"}, 1, "cannot keep the app's files in"},
-      {{"--home", h, "--script", h + "/missing.txt"}, 1, "cannot read the script"},
-      {{"--home", h, "--server", "ftp://127.0.0.1/"}, 2, "--server takes an http:// or https:// address"},
-      {{"--home", h, "--server", "127.0.0.1:8080"}, 2, "--server takes an http:// or https:// address"},
-      {{"--home", h, "--port", "70000"}, 2, "--port takes a port number"},
-      {{"--home", h, "--keep-going"}, 2, "--keep-going goes with --script"},
-      {{"--home", h, "--bogus"}, 2, "unknown option --bogus"},
+      {{"--home", fresh, "--script", h + "/missing.txt"}, 1, "cannot read the script"},
+      {{"--home", fresh, "--device", h + "/missing.json"}, 1, "cannot read the device file"},
+      {{"--home", fresh, "--device", h + "/device.json"}, 1, "bad device file"},
+      {{"--home", fresh, "--server", "ftp://127.0.0.1/"}, 2, "--server takes an http:// or https:// address"},
+      {{"--home", fresh, "--server", "127.0.0.1:8080"}, 2, "--server takes an http:// or https:// address"},
+      // A control byte or a blank anywhere in the address, or a port that reaches nothing, fails every request.
+      {{"--home", fresh, "--server", "http://ex\x1b[2Jample.com"}, 2, "--server takes an http:// or https:// address"},
+      {{"--home", fresh, "--server", "http://exa mple.com"}, 2, "--server takes an http:// or https:// address"},
+      {{"--home", fresh, "--server", "http://example.com/a\tb"}, 2, "--server takes an http:// or https:// address"},
+      {{"--home", fresh, "--server", "http://exa\x7fmple.com"}, 2, "--server takes an http:// or https:// address"},
+      {{"--home", fresh, "--server", "http://127.0.0.1:0"}, 2, "--server takes an http:// or https:// address"},
+      {{"--home", fresh, "--port", "70000"}, 2, "--port takes a port number"},
+      {{"--home", fresh, "--keep-going"}, 2, "--keep-going goes with --script"},
+      {{"--home", fresh, "--bogus"}, 2, "unknown option --bogus"},
+      // Nothing needs another bundle than the repository's.
+      {{"--home", fresh, "--bundle", h}, 2, "unknown option --bundle"},
   };
   for (const auto& c : cases) {
     const auto ran = velmo_test::runVelmoAsAShellWould(c.args);
     EXPECT_EQ(ran.status, c.status) << c.args.back();
     EXPECT_TRUE(shows(ran.err, c.said)) << c.args.back() << ": " << ran.err;
     EXPECT_EQ(ran.out, "") << "the app did not start";
+    EXPECT_FALSE(std::filesystem::exists(fresh)) << c.args.back() << ": the home was made";
   }
+}
+
+// The embedded server's port, given as `--port` or in the environment's VELMO_DEV_SERVER_PORT, is a port number in
+// plain digits or nothing: anything else is refused before the app starts, naming where it was given, as a person
+// would otherwise find the server on a port of the system's choosing.
+TEST_F(ProgramFirstRunTest, APortThatIsNoPortNumberIsRefusedWhereverItIsGiven) {
+  const std::string fresh = (home / "new").string();
+  for (const std::string port : {"abc", "99999", "65536", "45678x", "-1", "+80", " 80", "0x50", "8080 ", ""}) {
+    SCOPED_TRACE("[" + port + "]");
+    auto ran = velmo_test::runVelmoAsAShellWould({"--home", fresh, "--port", port});
+    EXPECT_EQ(ran.status, 2);
+    const std::string given = port.empty() ? "an empty value" : port;
+    EXPECT_EQ(ran.err, "--port takes a port number from 0 to 65535 (0: any free port), not " + given + "\n");
+    ::setenv("VELMO_DEV_SERVER_PORT", port.c_str(), 1);
+    ran = velmo_test::runVelmoAsAShellWould({"--home", fresh});
+    ::unsetenv("VELMO_DEV_SERVER_PORT");
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.err,
+              "VELMO_DEV_SERVER_PORT takes a port number from 0 to 65535 (0: any free port), not " + given + "\n");
+    EXPECT_EQ(ran.out, "");
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+  }
+  // The program the tests start refuses it too, and the option stands before the variable.
+  ::setenv("VELMO_DEV_SERVER_PORT", "45678x", 1);
+  auto o = options();
+  o.port.reset();
+  program = std::make_unique<velmo_app::Program>(o, out, err);
+  EXPECT_FALSE(program->start());
+  EXPECT_EQ(err.str(), "VELMO_DEV_SERVER_PORT takes a port number from 0 to 65535 (0: any free port), not 45678x\n");
+  program.reset();
+  seenTheGuide();
+  const std::string quit = (home / "quit.txt").string();
+  std::ofstream(quit) << "quit\n";
+  const auto ran =
+      velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--port", "0", "--fast", "--script", quit});
+  ::unsetenv("VELMO_DEV_SERVER_PORT");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+}
+
+// Standard output holds the screens alone, from the first on; where the development server listens is a note on
+// standard error, with the others.
+TEST_F(ProgramFirstRunTest, StandardOutputHoldsTheScreensAndTheServersAddressIsANote) {
+  seenTheGuide();
+  const std::string quit = (home / "quit.txt").string();
+  std::ofstream(quit) << "quit\n";
+  const auto ran =
+      velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--port", "0", "--fast", "--script", quit});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_TRUE(ran.out.starts_with("Window (0,0,320,568)\n")) << ran.out;
+  EXPECT_FALSE(shows(ran.out, "development server")) << ran.out;
+  ASSERT_TRUE(ran.err.starts_with("development server: http://127.0.0.1:")) << ran.err;
+  const std::string port = ran.err.substr(std::string("development server: http://127.0.0.1:").size());
+  EXPECT_TRUE(port.size() > 1 && port.back() == '\n' &&
+              std::all_of(port.begin(), port.end() - 1, [](char c) { return c >= '0' && c <= '9'; }))
+      << ran.err;
 }
 
 // What a person gave on the command line comes back in a refusal escaped, as a typed word does: a pasted escape
@@ -391,6 +514,7 @@ TEST_F(ProgramFirstRunTest, OptionsAreNamedEscapedInTheirRefusals) {
   const std::vector<Case> cases = {
       {{"--home", h, "--bogus" + clear}, "unknown option --bogus\\x1b[2J\n"},
       {{"--home", h, "--server", "ftp://" + clear}, "address, not ftp://\\x1b[2J\n"},
+      {{"--home", h, "--server", "http://ex" + clear + "ample.com"}, "address, not http://ex\\x1b[2Jample.com\n"},
       {{"--home", h, "--port", "1" + clear}, "any free port), not 1\\x1b[2J\n"},
       {{"--home", h, "--script", h + "/missing" + clear}, "cannot read the script \"" + h + "/missing\\x1b[2J\"\n"},
       {{"--home", h + "/file/" + clear}, "cannot keep the app's files in \"" + h + "/file/\\x1b[2J\": "},
@@ -412,7 +536,7 @@ TEST_F(ProgramFirstRunTest, AScriptRunsWithTheConsoleLogKeptInTheContainer) {
   auto ran = velmo_test::runVelmoAsAShellWould({"--home", h, "--port", "0", "--fast", "--script", script.string()});
   EXPECT_EQ(ran.status, 1);
   EXPECT_TRUE(shows(ran.err, "script.txt:2: stopped at: bogus")) << ran.err;
-  EXPECT_EQ(ran.err.find("http://"), std::string::npos) << "the console log is not on the terminal\n" << ran.err;
+  EXPECT_FALSE(shows(ran.err, "/Store/Detail2")) << "the console log is not on the terminal\n" << ran.err;
 
   const auto log = home / "Library" / "Logs" / "console.log";
   ASSERT_TRUE(std::filesystem::exists(log));
@@ -425,6 +549,7 @@ TEST_F(ProgramFirstRunTest, AScriptRunsWithTheConsoleLogKeptInTheContainer) {
   EXPECT_EQ(ran.status, 1) << "a line failed";
   EXPECT_FALSE(shows(ran.err, "stopped at")) << ran.err;
   EXPECT_TRUE(shows(ran.out, "TabBarButton")) << "the line after the failure ran";
+  EXPECT_TRUE(shows(ran.err, "/Store/Detail2")) << "the console log on the terminal too\n" << ran.err;
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "ProgramFixture.h"
 #include "app/Program.h"
+#include "platform/runtime/Process.h"
+#include "platform/ui/ViewQuery.h"
 
 namespace {
 
@@ -64,6 +68,44 @@ TEST_F(ProgramMapTest, TheAllShopsMapPinsTheNearStoresAndADragFarEnoughAsksAgain
     run(wrong, Outcome::Failed);
   }
   EXPECT_TRUE(shows(run("help"), "pan #ID DX DY"));
+}
+
+// A pin stands where its coordinate falls, at any fraction of a point; the screen's text prints its frame as every
+// other view's, to the hundredth of a point, and each number within half a hundredth of the frame it stands for.
+TEST_F(ProgramMapTest, APinsFrameIsPrintedToTheHundredthAsEveryOtherViewsIs) {
+  start();
+  run("wait 1");
+  run("open AllShopsMapViewController");
+  ASSERT_TRUE(waitForScreen("#map.pin.2")) << program->screen();
+  const std::string screen = program->screen();
+  size_t frames = 0;
+  for (size_t open = screen.find(" ("); open != std::string::npos; open = screen.find(" (", open + 1)) {
+    const size_t close = screen.find(')', open);
+    std::string numbers = screen.substr(open + 2, close - open - 2);
+    if (std::count(numbers.begin(), numbers.end(), ',') != 3) continue;
+    ++frames;
+    std::istringstream each(numbers);
+    for (std::string number; std::getline(each, number, ',');) {
+      const size_t point = number.find('.');
+      EXPECT_TRUE(point == std::string::npos || number.size() - point - 1 <= 2) << number << " in\n" << screen;
+    }
+  }
+  EXPECT_GT(frames, 10u);
+  platform::Process::Scope in(program->process());
+  for (const char* id : {"map.pin.0", "map.pin.1", "map.pin.2"}) {
+    auto pin = ui::findByAccessibilityId(id);
+    ASSERT_TRUE(pin) << id;
+    const ui::Rect frame = pin->frame();
+    const size_t line = screen.find("#" + std::string(id) + "\n");
+    ASSERT_NE(line, std::string::npos) << id;
+    const size_t open = screen.rfind("PinAnnotationView (", line);
+    double printed[4] = {};
+    char comma = 0;
+    std::istringstream numbers(screen.substr(open + 19));
+    numbers >> printed[0] >> comma >> printed[1] >> comma >> printed[2] >> comma >> printed[3];
+    const double actual[4] = {frame.x(), frame.y(), frame.width(), frame.height()};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(printed[i], actual[i], 0.005) << id << " " << i;
+  }
 }
 
 }  // namespace

@@ -45,6 +45,36 @@ class ProgramNextRunTest : public velmo_test::ProgramFixture {
     run("wait 2");
   }
 
+  // A login with a password the number no longer has is refused; the login screen is left.
+  void expectRefusedWith(const std::string& phone, const std::string& password) {
+    logInWith(phone, password);
+    EXPECT_TRUE(waitForScreen("手机号或密码错误")) << "the old password\n" << program->screen();
+    run("wait 3");
+    run("back");
+  }
+
+  // Registers the number from the 我的 tab's login screen with the server's code, as the tour does, up to the
+  // profile's completion, which a woman's gender submits.
+  void registerNumber(const std::string& phone, const std::string& nickName, const std::string& password) {
+    run("tap 我的");
+    run("open LoginViewController");
+    run("tap 注册");
+    run("type #register.phone " + phone);
+    run("tap #register.getCode");
+    run("type #register.code 1234");
+    run("tap 下一步");
+    run("wait 2");
+    run("type #registerInfo.nickName " + nickName);
+    run("type #registerInfo.password " + password);
+    run("tap #registerInfo.terms");
+    run("back");
+    run("tap 完成");
+    run("wait 2");
+    run("tap #profile.female");
+    run("tap 提交");
+    run("wait 3");
+  }
+
   // The ids of the messages the chat on screen lists, in its order; empty when no chat is on screen.
   std::vector<std::string> chatShows() {
     platform::Process::Scope in(program->process());
@@ -188,23 +218,7 @@ TEST_F(ProgramNextRunTest, AQuitAtOnceAfterALaunchThatLogsInWaitsForNoPasswordDe
 
 TEST_F(ProgramNextRunTest, ARegisteredAccountAndANewPasswordLogInInTheNextRun) {
   start();
-  run("tap 我的");
-  run("open LoginViewController");
-  run("tap 注册");
-  run("type #register.phone 13900000001");
-  run("tap #register.getCode");
-  run("type #register.code 1234");
-  run("tap 下一步");
-  run("wait 2");
-  run("type #registerInfo.nickName 新朋友");
-  run("type #registerInfo.password secret1");
-  run("tap #registerInfo.terms");
-  run("back");
-  run("tap 完成");
-  run("wait 2");
-  run("tap #profile.female");
-  run("tap 提交");
-  run("wait 3");
+  registerNumber("13900000001", "新朋友", "secret1");
   // The new account has an id of its own: Mia, of the demo world, keeps hers.
   EXPECT_EQ(loggedInId(), "u-5001");
   std::string listed = run("users");
@@ -223,10 +237,7 @@ TEST_F(ProgramNextRunTest, ARegisteredAccountAndANewPasswordLogInInTheNextRun) {
   EXPECT_EQ(loggedInId(), "u-5001");
 
   logOut();
-  logInWith("13900000001", "secret1");
-  EXPECT_TRUE(waitForScreen("手机号或密码错误")) << "the old password\n" << program->screen();
-  run("wait 3");
-  run("back");
+  expectRefusedWith("13900000001", "secret1");
   // The README's login still opens the demo account.
   logInWith("13800000000", "velmo2026");
   run("wait 5");
@@ -237,6 +248,34 @@ TEST_F(ProgramNextRunTest, ARegisteredAccountAndANewPasswordLogInInTheNextRun) {
   EXPECT_EQ(loggedInId(), "u-5001");
   listed = run("users");
   EXPECT_TRUE(shows(listed, "  u-5001  新朋友  13900000001\n")) << "the id stays the account's\n" << listed;
+}
+
+// As the README says where it explains the demo code: a number that has an account registers again without a word,
+// as the same account (its id) with the nickname and password typed now, which the tour's second run on the same
+// home relies on; the old password no longer opens it. The demo world's own numbers stay taken.
+TEST_F(ProgramNextRunTest, ANumberRegisteredAgainIsTheSameAccountWithTheNewNicknameAndPassword) {
+  start();
+  registerNumber("13900000001", "新朋友", "secret1");
+  ASSERT_EQ(loggedInId(), "u-5001");
+  logOut();
+  registerNumber("13900000001", "老朋友", "secret2");
+  EXPECT_EQ(loggedInId(), "u-5001");
+  const std::string listed = run("users");
+  EXPECT_TRUE(shows(listed, "  u-5001  老朋友  13900000001\n")) << listed;
+  EXPECT_FALSE(shows(listed, "新朋友")) << listed;
+  logOut();
+  expectRefusedWith("13900000001", "secret1");
+  logInWith("13900000001", "secret2");
+  run("wait 5");
+  EXPECT_EQ(loggedInId(), "u-5001");
+
+  logOut();
+  run("tap 我的");
+  run("open LoginViewController");
+  run("tap 注册");
+  run("type #register.phone 13800000000");
+  const std::string printed = run("tap #register.getCode");
+  EXPECT_TRUE(shows(printed + program->screen(), "该手机号已注册")) << printed;
 }
 
 // 王芳 accepts the request the phone sent: the friends list, the card and the forward picker then have her, as
@@ -398,6 +437,14 @@ TEST_P(ProgramNextRunOnAnotherPortTest, WhatTheLastRunStoredReachesThisRunsServe
   start(o);
   const std::string now = "http://127.0.0.1:" + std::to_string(program->serverPort());
   ASSERT_NE(program->serverPort(), lastPort);
+  if (held) {
+    // What standard error says of the taken port is what follows: the stored page loads from this run's server.
+    EXPECT_TRUE(shows(err.str(), "port " + std::to_string(lastPort) + " is taken: the development server listens on " +
+                                     now +
+                                     " (what the phone stored from an earlier run's server, a notice's page or a "
+                                     "chat's photo, loads from this one)\n"))
+        << err.str();
+  }
   ASSERT_TRUE(waitForScreen("登录成功")) << program->screen();
   const std::string page = openTheNotice();
   EXPECT_FALSE(shows(page, "加载异常")) << page;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ProgramFixture.h"
+#include "platform/net/CleartextPolicy.h"
 #include "platform/net/FormerOrigins.h"
 #include "platform/net/TrustedHosts.h"
 #include "platform/runtime/Process.h"
@@ -21,6 +22,15 @@ namespace {
 class ProgramServerAddressTest : public velmo_test::ProgramFixture {
  protected:
   ProgramServerAddressTest() { seenTheGuide(); }
+  // How many screens the text holds: each begins with the app's window.
+  static size_t windows(const std::string& printed) {
+    size_t count = 0;
+    for (size_t at = printed.find("Window (0,0,320,568)\n"); at != std::string::npos;
+         at = printed.find("Window (0,0,320,568)\n", at + 1)) {
+      if (at == 0 || printed[at - 1] == '\n') ++count;
+    }
+    return count;
+  }
 };
 
 // The system gives its outgoing connections ports of its local range (32768 to 60999 on Linux): a default port
@@ -53,7 +63,11 @@ TEST_F(ProgramServerAddressTest, AServerTheAppMayNotReachInCleartextIsSaidAtStar
       {"http://Velmo.Example:8080/api", nullptr, "velmo.example"},
       // A name to look up, however much it looks like this machine.
       {"http://localhost.:8080", nullptr, "localhost."},
+      // The letters' case as libcurl reaches the host, "Z" included.
+      {"http://ZED.EXAMPLEZ", nullptr, "zed.examplez"},
       {"http://192.0.2.1:8080", "192.0.2.7, 192.0.2.1", nullptr},
+      // A line break between the setting's entries stands apart as a comma does.
+      {"http://192.0.2.1:8080", "192.0.2.7\n192.0.2.1", nullptr},
       {"https://192.0.2.1", nullptr, nullptr},
       {"http://127.0.0.1:9", nullptr, nullptr},
   };
@@ -65,6 +79,8 @@ TEST_F(ProgramServerAddressTest, AServerTheAppMayNotReachInCleartextIsSaidAtStar
     ::unsetenv("VELMO_CLEARTEXT_HOSTS");
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_TRUE(shows(ran.out, "TabBarButton")) << "the first screen\n" << ran.out;
+    // Printed once, after what is said of the server.
+    EXPECT_EQ(windows(ran.out), 1u) << ran.out;
     if (!c.host) {
       EXPECT_FALSE(shows(ran.err, "cleartext")) << ran.err;
       continue;
@@ -78,6 +94,24 @@ TEST_F(ProgramServerAddressTest, AServerTheAppMayNotReachInCleartextIsSaidAtStar
     EXPECT_TRUE(shows(ran.err, "allow the host with VELMO_CLEARTEXT_HOSTS=" + host + " in the environment")) << ran.err;
   }
   std::filesystem::remove(quit);
+}
+
+// A host the HTTP layer takes with a byte that is not UTF-8 in it is named in the warning escaped, as the address
+// itself is: the terminal is shown "\\xff", never the byte, which an 8-bit terminal takes as a control.
+TEST_F(ProgramServerAddressTest, TheWarningNamesTheServersHostEscaped) {
+  const auto quit = home.parent_path() / (home.filename().string() + "-quit.txt");
+  std::ofstream(quit) << "quit\n";
+  const velmo_test::VelmoRun ran = velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--server",
+                                                                      "http://a\xff"
+                                                                      "b.example/",
+                                                                      "--fast", "--script", quit.string()});
+  std::filesystem::remove(quit);
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_TRUE(shows(ran.err, "--server http://a\\xffb.example/: the app sends cleartext http only")) << ran.err;
+  EXPECT_TRUE(shows(ran.err, "so every request to \"a\\xffb.example\" will be refused")) << ran.err;
+  EXPECT_TRUE(shows(ran.err, "VELMO_CLEARTEXT_HOSTS=a\\xffb.example in the environment")) << ran.err;
+  EXPECT_EQ(ran.err.find('\xff'), std::string::npos) << ran.err;
+  EXPECT_EQ(windows(ran.out), 1u) << ran.out;
 }
 
 // An address at an origin the service was served at before is taken as the same address at the service's origin
@@ -115,6 +149,37 @@ TEST_F(ProgramServerAddressTest, AnAddressAtAFormerOriginIsTheCurrentServersAndN
     SCOPED_TRACE(c.stored);
     EXPECT_EQ(platform::net::currentAddressOf(c.stored), c.reached ? c.reached : c.stored);
     EXPECT_EQ(platform::net::isServicePage(c.stored), c.reached != nullptr) << "a page of the service's own";
+  }
+}
+
+// Every setting that lists origins reads them alike: a line break or a tab between two entries stands apart as a
+// comma or a space does, whatever mix of them, for the service's former origins, the cleartext hosts and the
+// trusted hosts; any other control byte makes its entry no origin, and the entries beside it still count.
+TEST_F(ProgramServerAddressTest, EverySettingOfOriginsTakesALineBreakOrATabBetweenEntriesAsItTakesAComma) {
+  platform::Process process({home, bundle(), platform::ClockKind::Manual});
+  auto& settings = platform::Settings::shared();
+  settings.override("APP_SERVER_BASE_URL", "http://127.0.0.1:27821");
+  struct Case {
+    std::string between;
+    bool apart;  // the second entry counts
+  };
+  const std::vector<Case> cases = {
+      {", ", true},    {" ", true},   {"\t", true},  {"\n", true},    {"\r\n", true},
+      {",\n\t", true}, {"\v", false}, {"\f", false}, {"\x1b", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.between));
+    settings.override(platform::net::kFormerOriginsSetting,
+                      "http://127.0.0.1:40001" + c.between + "http://127.0.0.1:40002");
+    settings.override("CLEARTEXT_HOSTS", "192.0.2.7" + c.between + "192.0.2.1");
+    settings.override("WEB_TRUSTED_HOSTS", "https://pay.velmo.example" + c.between + "https://m.velmo.example");
+    EXPECT_EQ(platform::net::currentAddressOf("http://127.0.0.1:40002/img/a.png"),
+              c.apart ? "http://127.0.0.1:27821/img/a.png" : "http://127.0.0.1:40002/img/a.png");
+    EXPECT_EQ(platform::net::cleartext_policy::permits("http", "192.0.2.1"), c.apart);
+    EXPECT_EQ(platform::net::isServicePage("https://m.velmo.example/Store/Detail2"), c.apart);
+    EXPECT_EQ(platform::net::trustedHostsOf(settings.value("WEB_TRUSTED_HOSTS")).size(), c.apart ? 2u : 0u);
+    // The first entry, before the separator.
+    EXPECT_EQ(platform::net::cleartext_policy::permits("http", "192.0.2.7"), c.apart);
   }
 }
 

@@ -92,6 +92,36 @@ TEST_F(ProgramTypedLinesTest, SecondsArePlainDecimalDigitsUpToAnHour) {
   EXPECT_DOUBLE_EQ(movedBy("wait 0"), 0);
 }
 
+// What `help` says of the time a command lets pass before it prints the screen: half a second for a touch, its Send
+// key included, a second for what comes over the network, none for typing, so a picture right after `type` on the
+// manual clock shows the keyboard still down.
+TEST_F(ProgramTypedLinesTest, ATouchLetsHalfASecondPassAndTypingNone) {
+  const auto movedBy = [this](const std::string& line) {
+    const auto before = program->process().clock().now();
+    run(line);
+    return std::chrono::duration<double>(program->process().clock().now() - before).count();
+  };
+  struct Case {
+    const char* line;
+    double seconds;
+  };
+  const std::vector<Case> cases = {
+      {"chatkit", 0.5},
+      {"type #inputBar.text 你好", 0},
+      {"screen", 0},
+      {"return #inputBar.text", 0.5},
+      {"tap #inputBar.multiMedia", 0.5},
+      {"back", 0.5},
+      {"open LoginViewController", 0.5},
+      {"back", 0.5},
+      {"network wifi", 1},
+      {"web /Store/Detail2?bid=1001", 1},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(movedBy(c.line), c.seconds) << c.line;
+  EXPECT_TRUE(shows(velmo_app::kHelp, "(no text: clear it), letting no time pass")) << velmo_app::kHelp;
+  EXPECT_TRUE(shows(velmo_app::kHelp, "0.5 s after tap, return, back,")) << velmo_app::kHelp;
+}
+
 // What a person typed comes back in a command's answer escaped as outside text is: the arrow key's ESC [ A, a pasted
 // escape sequence that would clear the screen, a bidi override, and a backslash, in each command that names what
 // was typed, on standard error and standard output alike, and where a script stops.
@@ -216,8 +246,9 @@ TEST(ProgramHelp, ListsTheOptionsWithTheHomeAndThePortTheProgramTakes) {
   // Without the environment, the setting the bundle ships, as the server would take it.
   platform::Process process({{}, std::filesystem::path(VELMO_SOURCE_DIR) / "resources", platform::ClockKind::Manual});
   platform::Process::Scope in(process);
-  const int port = velmo_app::defaultServerPort();
-  EXPECT_TRUE(unset.out.find("(default: " + (port == 0 ? std::string("any free port") : std::to_string(port)) +
+  const auto port = velmo_app::defaultServerPort();
+  ASSERT_TRUE(port) << "the bundle's setting is a port number";
+  EXPECT_TRUE(unset.out.find("(default: " + (*port == 0 ? std::string("any free port") : std::to_string(*port)) +
                              ", from the setting\n") != std::string::npos)
       << unset.out;
 }
@@ -237,8 +268,16 @@ TEST(ProgramLeftoverRecordings, AnInterruptedRecordingsWavIsRemovedAtTheNextLaun
   }
   const auto caches = home / "Library" / "Caches";
   ASSERT_EQ(recording.parent_path(), caches);
-  const std::vector<std::string> kept = {"20260115120000123-MySound.amr", "notes.wav", "2026-MySound.wav",
-                                         "20260115120000123-MySound.wav.bak"};
+  // A recording's name has a stamp of exactly 17 digits: one digit more or less, or a letter among them, is
+  // another file's.
+  const std::vector<std::string> kept = {"20260115120000123-MySound.amr",
+                                         "notes.wav",
+                                         "2026-MySound.wav",
+                                         "20260115120000123-MySound.wav.bak",
+                                         "202601151200001234-MySound.wav",
+                                         "2026011512000012-MySound.wav",
+                                         "2026011512000012x-MySound.wav",
+                                         "x20260115120000123-MySound.wav"};
   ASSERT_TRUE(platform::fs::writeFileAtomically(recording, "RIFF"));
   for (const auto& name : kept) ASSERT_TRUE(platform::fs::writeFileAtomically(caches / name, "kept"));
   // A link of a recording's name is no recording: it stays, and so does what it names.

@@ -34,9 +34,19 @@ TEST_F(ProgramVouchersTest, TheDemoAccountsVouchersAndTheMerchantItFollows) {
     EXPECT_TRUE(shows(screen, text)) << text << "\n" << screen;
   }
   EXPECT_FALSE(shows(screen, "剁椒鱼头")) << "the expired voucher is history\n" << screen;
+  // As the README says: the current tab holds the voucher in use too, under the used stamp; the history holds the
+  // expired one alone.
+  const size_t inUse = screen.find("\"拿铁第二杯半价\"");
+  ASSERT_NE(inUse, std::string::npos) << screen;
+  const size_t itsRow = screen.rfind("MyTicketCell", inUse);
+  EXPECT_NE(screen.substr(itsRow, screen.find("MyTicketCell", inUse) - itsRow).find("[img_lq_ysy]"), std::string::npos)
+      << screen;
   run("tap 历史");
   ASSERT_TRUE(waitForScreen("\"剁椒鱼头立减20元\"")) << program->screen();
-  EXPECT_TRUE(shows(program->screen(), "[img_lq_ygq]")) << program->screen();
+  screen = program->screen();
+  EXPECT_TRUE(shows(screen, "[img_lq_ygq]")) << screen;
+  EXPECT_FALSE(shows(screen, "拿铁第二杯半价")) << screen;
+  EXPECT_FALSE(shows(screen, "全场8折券")) << screen;
   run("tap 当前");
   printed = run("tap 全场8折券");
   ASSERT_TRUE(waitForScreen("礼券详情")) << printed << program->screen();

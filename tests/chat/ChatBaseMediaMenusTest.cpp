@@ -1,7 +1,9 @@
 // The chat screen's rows between two phones: the photo browser, avatars to user cards, and the bubble menu's
 // copy, delete and forward through the friend picker to a friend who receives the message.
 
+#include "Utils/NotificationNames.h"
 #include "chat/ChatMediaFixture.h"
+#include "platform/runtime/NotificationCenter.h"
 
 using namespace std::chrono_literals;
 
@@ -413,6 +415,32 @@ TEST_F(ChatMediaTest, AMessageAppendedWhileTheHistoryIsReadIsShownOnce) {
   std::vector<std::string> texts;
   for (const auto& row : mine->messages()) texts.push_back(row->text());
   EXPECT_EQ(texts, (std::vector<std::string>{"刚写的", "又一条"}));
+}
+
+// The notice that a received message was stored comes from the thread that stored it, and a history read that ran
+// after the save may install the message first: the notice then finds it shown, and it shows once.
+TEST_F(ChatMediaTest, AMessageTheHistoryShowedBeforeTheNoticeOfItsSavingCameIsShownOnce) {
+  const std::string convId = chat->conversationId();
+  auto mine = open(alice, convId);
+  auto in = alice.enter();
+  const DBMessageModel received{.msgId = "20261212090100000000",
+                                .msgType = kMessageTypeText,
+                                .senderId = bob.user.userId,
+                                .sendTime = "2026-12-12 09:01:00",
+                                .msgBody = "早到的",
+                                .convId = convId};
+  MessageDataHelper::instance().saveMessage(received);
+  VelmoChatModel::mainContext().saveAndWait();
+  mine->loadMessageData();
+  alice.app.process().waitForBackgroundWork();
+  alice.app.runUntilIdle();
+  ASSERT_EQ(mine->messages().size(), 1u) << "the history has it";
+  platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, *received.msgId,
+                                                     MessageSendInfo{received.convId, received.senderId});
+  alice.app.runUntilIdle();
+  std::vector<std::string> texts;
+  for (const auto& row : mine->messages()) texts.push_back(row->text());
+  EXPECT_EQ(texts, std::vector<std::string>{"早到的"});
 }
 
 class ChatForwardTest : public ChatMediaTest {

@@ -31,17 +31,11 @@ bool permits(std::string_view scheme, std::string_view host, std::string_view al
   if (isLoopbackHost(host)) return true;
   const std::string wanted = ascii::lower(host);
   if (wanted.empty()) return false;
-  size_t start = 0;
-  while (start < allowedHosts.size()) {
-    const size_t end = std::min(allowedHosts.find_first_of(", \t\r\n", start), allowedHosts.size());
-    if (end > start) {
-      // A name of the list is a host alone, read as a page's host is.
-      const auto named = originNamed(allowedHosts.substr(start, end - start));
-      if (named && named->scheme.empty() && !named->address.portWritten && named->address.host == wanted) return true;
-    }
-    start = end + 1;
-  }
-  return false;
+  // A name of the list is a host alone, read as a page's host is.
+  const auto listed = originsListed(allowedHosts);
+  return std::any_of(listed.begin(), listed.end(), [&](const NamedOrigin& named) {
+    return named.scheme.empty() && !named.address.portWritten && named.address.host == wanted;
+  });
 }
 
 bool permits(std::string_view scheme, std::string_view host) {

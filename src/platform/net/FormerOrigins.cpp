@@ -21,18 +21,10 @@ bool sameOrigin(const WebAddress& a, const WebAddress& b) {
 
 // Whether an entry of the setting names the address's scheme, host and port.
 bool isFormerOrigin(const WebAddress& address, std::string_view setting) {
-  size_t start = 0;
-  while (start < setting.size()) {
-    const size_t end = std::min(setting.find_first_of(", \t\r\n", start), setting.size());
-    if (end > start) {
-      const auto named = originNamed(setting.substr(start, end - start));
-      if (named && !named->scheme.empty() && named->address.portWritten && sameOrigin(named->address, address)) {
-        return true;
-      }
-    }
-    start = end + 1;
-  }
-  return false;
+  const auto listed = originsListed(setting);
+  return std::any_of(listed.begin(), listed.end(), [&](const NamedOrigin& named) {
+    return !named.scheme.empty() && named.address.portWritten && sameOrigin(named.address, address);
+  });
 }
 
 }  // namespace

@@ -34,16 +34,9 @@ bool isHostOrUnder(std::string_view host, std::string_view trusted) {
 
 std::vector<TrustedHost> trustedHostsOf(std::string_view setting) {
   std::vector<TrustedHost> entries;
-  size_t start = 0;
-  while (start < setting.size()) {
-    const size_t end = std::min(setting.find_first_of(", \t", start), setting.size());
-    if (end > start) {
-      if (auto origin = originNamed(setting.substr(start, end - start))) {
-        entries.push_back({std::move(origin->scheme), std::move(origin->address.host),
-                           origin->address.portWritten ? std::optional<int>(origin->address.port) : std::nullopt});
-      }
-    }
-    start = end + 1;
+  for (NamedOrigin& origin : originsListed(setting)) {
+    entries.push_back({std::move(origin.scheme), std::move(origin.address.host),
+                       origin.address.portWritten ? std::optional<int>(origin.address.port) : std::nullopt});
   }
   return entries;
 }

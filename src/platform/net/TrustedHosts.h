@@ -1,5 +1,6 @@
-// The service's own web hosts, the setting "WEB_TRUSTED_HOSTS": entries separated by commas or blanks, each a
-// host with an optional port and an optional scheme in front, letter case ignored:
+// The service's own web hosts, the setting "WEB_TRUSTED_HOSTS": entries separated by commas or blanks (line breaks
+// too, as every list of origins is read: WebAddress.h's originsListed), each a host with an optional port and an
+// optional scheme in front, letter case ignored:
 //   "m.velmo.example"                 http at port 80 and https at port 443, the host and the names under it
 //   "m.velmo.example:8443"            http or https at port 8443
 //   "http://127.0.0.1:48540"          http at port 48540 only

@@ -134,6 +134,19 @@ std::optional<NamedOrigin> originNamed(std::string_view text) {
   return origin;
 }
 
+std::vector<NamedOrigin> originsListed(std::string_view setting) {
+  std::vector<NamedOrigin> listed;
+  size_t start = 0;
+  while (start < setting.size()) {
+    const size_t end = std::min(setting.find_first_of(", \t\r\n", start), setting.size());
+    if (end > start) {
+      if (auto origin = originNamed(setting.substr(start, end - start))) listed.push_back(std::move(*origin));
+    }
+    start = end + 1;
+  }
+  return listed;
+}
+
 std::optional<int> defaultPortOf(std::string_view scheme) {
   if (scheme == "http") return 80;
   if (scheme == "https") return 443;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::net {
 
@@ -45,6 +46,13 @@ struct NamedOrigin {
   WebAddress address;
 };
 std::optional<NamedOrigin> originNamed(std::string_view text);
+
+// The entries of a setting that lists origins ("SERVICE_FORMER_ORIGINS", "CLEARTEXT_HOSTS", "WEB_TRUSTED_HOSTS"), each
+// read by originNamed, in their order; an entry of no valid form is left out, and its neighbours still count.
+// Entries are separated by commas and blanks, a blank being a space, a tab or a line break (LF or CR): a value
+// written one entry a line, as a property list or a shell's quotes keep it, lists each line's entry. Any other
+// byte belongs to its entry, which a control byte makes invalid.
+std::vector<NamedOrigin> originsListed(std::string_view setting);
 
 // 80 for "http", 443 for "https", none for any other scheme.
 std::optional<int> defaultPortOf(std::string_view scheme);

@@ -64,5 +64,9 @@ struct Rect {
 std::string toString(const Rect& rect);
 std::string toString(const Size& size);
 std::string toString(const Point& point);
+// "(x,y,w,h)" to the hundredth of a point, without trailing zeros: a frame as the screen's text prints it, the same
+// for a view laid out on whole points and for one placed at any fraction of a point (a map pin at its coordinate).
+std::string toScreenText(const Rect& rect);
+std::string toScreenText(const Point& point);
 
 }  // namespace ui

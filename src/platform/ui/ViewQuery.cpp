@@ -1,7 +1,12 @@
 #include "platform/ui/ViewQuery.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "platform/text/TerminalText.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -42,10 +47,30 @@ bool matches(const View& v, std::string_view text, TextMatch match) {
   return !text.empty() && shown.find(text) != std::string::npos;
 }
 
+// Which page of a paging scroll view shows, as "page 2 of 3", its pages running the way its content is longer than
+// its bounds; between two pages (a turn still moving), where it stands, as "offset (160,0)".
+std::string pagingLine(const ScrollView& view) {
+  const Size page = view.bounds().size;
+  const Size content = view.contentSize();
+  const Point offset = view.contentOffset();
+  const bool across = content.width - page.width >= content.height - page.height;
+  const double pageLength = across ? page.width : page.height;
+  const double along = across ? offset.x : offset.y;
+  if (pageLength <= 0) return "offset " + toScreenText(offset);
+  const double index = std::round(along / pageLength);
+  if (std::abs(along - index * pageLength) >= 0.5) return "offset " + toScreenText(offset);
+  // A last page narrower than the bounds is a page too.
+  const double pages = std::max(1.0, std::ceil((across ? content.width : content.height) / pageLength - 0.01));
+  return "page " + std::to_string(static_cast<long>(index) + 1) + " of " + std::to_string(static_cast<long>(pages));
+}
+
 }  // namespace
 
 std::string describeLine(const View& view) {
-  std::string line = view.className() + " " + toString(view.frame());
+  std::string line = view.className() + " " + toScreenText(view.frame());
+  if (const auto* paged = dynamic_cast<const ScrollView*>(&view); paged && paged->isPagingEnabled()) {
+    line += " " + pagingLine(*paged);
+  }
   // A view's text and image name may come from a server, a peer or a scanned code: printed, their control
   // characters would act on the terminal, and a newline would break the one line per view.
   if (std::string text = view.visibleText(); !text.empty()) {

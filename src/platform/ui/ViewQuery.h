@@ -18,9 +18,10 @@ namespace ui {
 enum class Search { VisibleOnly, All };
 enum class TextMatch { Exact, Contains };
 
-// One line per visible view, indented two spaces per level: class, frame, then the visible text in quotes,
-// the image name in brackets and the accessibility identifier after "#", where the view has them; control
-// characters in the text and the image name are escaped (terminal::printable). The tree is laid out first.
+// One line per visible view, indented two spaces per level: class, frame (to the hundredth of a point:
+// toScreenText), a paging scroll view's page ("page 2 of 3", or "offset (X,Y)" between pages), then the visible
+// text in quotes, the image name in brackets and the accessibility identifier after "#", where the view has them;
+// control characters in the text and the image name are escaped (terminal::printable). The tree is laid out first.
 //   Window (0,0,320,568)
 //     Button (0,20,64,44) [ic_actionbar_back.png]
 //     Label (10,10,120,18) "加载中..."

@@ -94,7 +94,7 @@ TEST_F(KeyboardTest, TheScreenShowsTheKeysTheInputAsksForWhereTheKeyboardStands)
     for (const std::string& title : c.keys) {
       auto key = keyShowing(title);
       ASSERT_TRUE(key) << title << "\n" << screen;
-      EXPECT_NE(screen.find("KeyboardKey (" + ui::toString(key->frame()).substr(1)), std::string::npos) << title;
+      EXPECT_NE(screen.find("KeyboardKey (" + ui::toScreenText(key->frame()).substr(1)), std::string::npos) << title;
       EXPECT_TRUE(ui::Keyboard::shared().frame().contains(onScreen(*key))) << title;
     }
     for (const std::string& title : c.absent) EXPECT_FALSE(keyShowing(title)) << title;
