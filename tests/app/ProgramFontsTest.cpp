@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -125,15 +126,20 @@ TEST_F(ProgramFontsTest, AFontThatCannotBeFoundIsSaidAtStart) {
                                                   "truetype/noto/NotoSans-Bold.ttf"});
   const Run partial = velmoWith("VELMO_FONTS_FOLDER='" + folder.string() + "'");
   EXPECT_EQ(partial.status, 0) << "the app still runs";
-  EXPECT_EQ(partial.err,
-            "the app's font " + folder.string() +
-                "/truetype/wqy/wqy-microhei.ttc (fonts-wqy-microhei) cannot be "
-                "found: what it draws is drawn without it (scripts/setup.sh installs the package)\n"
-                "the app's font " +
-                folder.string() +
-                "/truetype/noto/NotoSans-Bold.ttf and 1 more of its files "
-                "(fonts-noto-core) cannot be found: what it draws is drawn without it (scripts/setup.sh installs the "
-                "package)\n");
+  const std::string said =
+      "the app's font " + folder.string() +
+      "/truetype/wqy/wqy-microhei.ttc (fonts-wqy-microhei) cannot be "
+      "found: what it draws is drawn without it (scripts/setup.sh installs the package)\n"
+      "the app's font " +
+      folder.string() +
+      "/truetype/noto/NotoSans-Bold.ttf and 1 more of its files "
+      "(fonts-noto-core) cannot be found: what it draws is drawn without it (scripts/setup.sh installs the "
+      "package)\n";
+  // Before anything else, and after it only the note of where the development server listens.
+  ASSERT_TRUE(partial.err.starts_with(said)) << partial.err;
+  EXPECT_TRUE(std::regex_match(partial.err.substr(said.size()),
+                               std::regex("development server: http://127\\.0\\.0\\.1:[0-9]+\n")))
+      << partial.err;
 }
 
 }  // namespace
