@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "devserver/ChatFileStore.h"
+#include "devserver/CodeBook.h"
+#include "devserver/DerivationQueue.h"
 #include "devserver/DevServer.h"
 #include "devserver/ExpiringEntries.h"
 #include "devserver/RouteTable.h"
@@ -48,22 +50,20 @@ struct DerivationSignal {
   bool stopping = false;
 };
 
-// A number's wrong passwords in a row, for slowing its logins (PasswordHash.cpp).
+// A number's wrong passwords in a row, for slowing its logins, and its logins under way (PasswordHash.cpp): the one
+// whose derivation the queue has, and the one waiting for it to end.
 struct FailedLogins {
   int failures = 0;
   ServerTime slowedUntil{};
-  bool underWay = false;  // a login of the number waits for its derivation
+  ServerTime lastFailure{};
+  std::shared_ptr<DerivationQueue::Work> current;
+  std::shared_ptr<DerivationQueue::Work> next;
 };
 
-// What the server keeps for a while. Devices register their session at each launch and a device id is a UUID;
-// a verification code is good for ten minutes, as a text message's is, and so is a code accepted until the
-// registration or new password it allows; a key is a phone number and the code's type.
+// What the server keeps for a while. Devices register their session at each launch and a device id is a UUID.
 inline constexpr size_t kMostDevices = 1000;
 inline constexpr std::chrono::seconds kDeviceLifetime = std::chrono::hours(24);
 inline constexpr size_t kMaxDeviceIdBytes = 64;
-inline constexpr size_t kMostCodes = 1000;
-inline constexpr std::chrono::seconds kCodeLifetime = std::chrono::minutes(10);
-inline constexpr size_t kMaxCodeKeyBytes = 64;
 // The sessions an account keeps: a phone logs in at the router and at the app server at each launch, and a
 // person has a few phones. Past it the account's oldest session ends; with the accounts' bound, this bounds the
 // sessions in all.
@@ -83,10 +83,9 @@ struct ServerState {
   // The devices that registered their session, and those bound to the demo router.
   ExpiringEntries<bool> registeredDevices{kMostDevices, kDeviceLifetime, kMaxDeviceIdBytes};
   ExpiringEntries<bool> boundDevices{kMostDevices, kDeviceLifetime, kMaxDeviceIdBytes};
-  // phone and code type -> the verification code sent
-  ExpiringEntries<std::string> sentCodes{kMostCodes, kCodeLifetime, kMaxCodeKeyBytes};
-  // phone and code type of the codes accepted and not yet spent by a registration or password reset
-  ExpiringEntries<bool> acceptedCodes{kMostCodes, kCodeLifetime, kMaxCodeKeyBytes};
+  // The verification codes sent, and those accepted and not yet spent by a registration or new password: a code is
+  // good for ten minutes, as a text message's is, and so is a code accepted until what it allows.
+  CodeBook codes;
   // phone -> the merchant ids the user recommended ("Zan") and follows ("GuanZhu")
   std::map<std::string, std::map<std::string, std::set<std::string>, std::less<>>, std::less<>> marks;
   // phone -> the merchant ids whose coupons the user claimed
@@ -108,8 +107,8 @@ struct ServerState {
   ChatFileStore chatFiles;
   // Guarded by its own mutex.
   std::shared_ptr<DerivationSignal> derivations = std::make_shared<DerivationSignal>();
-  // Numbers whose password is a hash -> their failed logins, while they have any or a login under way: at most one
-  // entry an account.
+  // Numbers whose password is a hash -> their failed logins, while they have any or a login under way (at most two
+  // a number: one worked out, one waiting for it): at most one entry an account.
   std::map<std::string, FailedLogins, std::less<>> failedLogins;
 };
 

@@ -7,9 +7,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -89,6 +93,61 @@ std::vector<int> sendEach(int port, const std::vector<std::string>& requests) {
   }
   return connections;
 }
+
+// Whether an answer is waiting on `fd` now, or comes within `within`.
+bool answered(int fd, std::chrono::milliseconds within = 0ms) {
+  pollfd watched{fd, POLLIN, 0};
+  return ::poll(&watched, 1, static_cast<int>(within.count())) == 1;
+}
+
+// Derivations held by the order they start: the first `early` wait until letEarlyGo(), the one after them until
+// letNextGo(), and the rest run at once. Whatever is held is let go when it ends.
+class TwoGates {
+ public:
+  explicit TwoGates(size_t early) : held_(std::make_shared<Held>()) {
+    devserver::DevServer::setDerivationGate([held = held_, early] {
+      std::unique_lock lock(held->mutex);
+      const size_t started = held->started++;
+      if (started > early) return;
+      ++held->entered;
+      held->changed.notify_all();
+      held->changed.wait(lock, [&] { return started < early ? held->earlyGo : held->nextGo; });
+    });
+  }
+  ~TwoGates() {
+    letEarlyGo();
+    letNextGo();
+    devserver::DevServer::setDerivationGate({});
+  }
+  TwoGates(const TwoGates&) = delete;
+  TwoGates& operator=(const TwoGates&) = delete;
+
+  // Whether `count` derivations reached the gates within a minute.
+  bool waitUntilHeld(size_t count) {
+    std::unique_lock lock(held_->mutex);
+    return held_->changed.wait_for(lock, 1min, [&] { return held_->entered >= count; });
+  }
+  void letEarlyGo() { open(&Held::earlyGo); }
+  void letNextGo() { open(&Held::nextGo); }
+
+ private:
+  struct Held {
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t started = 0;
+    size_t entered = 0;
+    bool earlyGo = false;
+    bool nextGo = false;
+  };
+  void open(bool Held::*gate) {
+    {
+      std::lock_guard lock(held_->mutex);
+      held_.get()->*gate = true;
+    }
+    held_->changed.notify_all();
+  }
+  std::shared_ptr<Held> held_;
+};
 
 class LoginFloodTest : public velmo_test::ProcessTest {
  protected:
@@ -236,6 +295,109 @@ TEST_F(LoginFloodTest, RepeatedFailuresForOneNumberAreSlowedForAGrowingWhile) {
   EXPECT_EQ(login(phone, "secret1"), kSlowed);
   app.advance(1ms);
   EXPECT_EQ(login(phone, "secret1"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Wrong passwords spread over sixteen accounts that each failed lately fill the derivation queue (four worked out,
+// twelve waiting); a person's right password for an account with no failure then takes the place of the newest of
+// them, which is refused, and is worked out before the eleven others: they are answered while it is still held.
+// The queue had refused the person "服务器繁忙，请稍后再试" as long as the flood kept it full.
+TEST_F(LoginFloodTest, WrongPasswordsSpreadOverAccountsLeaveTheQueueToARightOne) {
+  std::vector<std::pair<std::string, Json>> accounts;
+  for (int i = 0; i < 16; ++i) {
+    accounts.emplace_back("139000002" + std::to_string(10 + i), velmo_test::keptHash("secret1", 1));
+  }
+  const std::string person = "13900000299";
+  accounts.emplace_back(person, velmo_test::keptHash("secret2", 1));
+  startWith(accounts);
+  std::vector<std::string> wrong;
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(login(accounts[i].first, "nope"), kWrong) << i;
+    wrong.push_back(rawLogin(accounts[i].first, "nope"));
+  }
+
+  TwoGates gates(4);
+  std::vector<int> flood;
+  for (const auto& request : wrong) {
+    flood.push_back(sendEach(server.port(), {request}).front());
+    if (flood.size() == 4) {
+      ASSERT_TRUE(gates.waitUntilHeld(4));
+    }
+  }
+  const int mine = sendEach(server.port(), {rawLogin(person, "secret2")}).front();
+  // One of the flood (the newest to reach the queue) gave its place up, or found none; the person's login was not
+  // refused.
+  std::vector<pollfd> watched;
+  for (const int fd : flood) watched.push_back({fd, POLLIN, 0});
+  watched.push_back({mine, POLLIN, 0});
+  ASSERT_EQ(::poll(watched.data(), watched.size(), 30000), 1);
+  ASSERT_FALSE(watched.back().revents & POLLIN) << routerRefusal(replyOn(mine));
+  for (auto& watch : watched) {
+    if (!(watch.revents & POLLIN)) continue;
+    EXPECT_EQ(routerRefusal(replyOn(watch.fd)), kBusy);
+    ::close(watch.fd);
+    watch.fd = -1;
+  }
+
+  // Held at the fifth start, the person's login is the first worked out after the four: every flood login left is
+  // answered before it.
+  gates.letEarlyGo();
+  size_t floodAnswered = 1;
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (floodAnswered < flood.size() && std::chrono::steady_clock::now() < until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    ::poll(watched.data(), watched.size(), static_cast<int>(std::max<long>(0, left.count())));
+    ASSERT_FALSE(watched.back().revents & POLLIN) << "answered before the flood: " << routerRefusal(replyOn(mine));
+    for (size_t i = 0; i + 1 < watched.size(); ++i) {
+      if (!(watched[i].revents & POLLIN)) continue;
+      EXPECT_EQ(routerRefusal(replyOn(watched[i].fd)), kWrong);
+      ::close(watched[i].fd);
+      watched[i].fd = -1;
+      ++floodAnswered;
+    }
+  }
+  EXPECT_EQ(floodAnswered, flood.size());
+  EXPECT_TRUE(gates.waitUntilHeld(5));
+  gates.letNextGo();
+  EXPECT_EQ(routerRefusal(replyOn(mine)), "");
+  ::close(mine);
+}
+
+// Two logins with the right password for one number at the same moment: the second waits for the first instead of
+// being refused, and both open the account; a third at that moment is refused "登录尝试过于频繁". A login waiting
+// behind a fifth wrong password is refused so too, without a derivation.
+TEST_F(LoginFloodTest, ASecondLoginOfANumberWaitsForItsFirst) {
+  const std::string phone = "13900000301";
+  startWith({{phone, velmo_test::keptHash("secret1", 1)}});
+  {
+    velmo_test::HeldDerivation held;
+    const int first = sendEach(server.port(), {rawLogin(phone, "secret1")}).front();
+    ASSERT_TRUE(held.waitUntilHeld(1));
+    const int second = sendEach(server.port(), {rawLogin(phone, "secret1")}).front();
+    EXPECT_FALSE(answered(second, 500ms)) << "the second waits";
+    EXPECT_EQ(login(phone, "secret1"), kSlowed) << "a third at the same moment";
+    held.release();
+    EXPECT_EQ(routerRefusal(replyOn(first)), "");
+    EXPECT_EQ(routerRefusal(replyOn(second)), "");
+    ::close(first);
+    ::close(second);
+  }
+
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(login(phone, "nope"), kWrong) << i;
+  velmo_test::HeldDerivation held;
+  const int fifth = sendEach(server.port(), {rawLogin(phone, "nope")}).front();
+  ASSERT_TRUE(held.waitUntilHeld(1));
+  const int waiting = sendEach(server.port(), {rawLogin(phone, "secret1")}).front();
+  EXPECT_FALSE(answered(waiting, 500ms));
+  held.release();
+  EXPECT_EQ(routerRefusal(replyOn(fifth)), kWrong);
+  EXPECT_EQ(routerRefusal(replyOn(waiting)), kSlowed);
+  EXPECT_FALSE(held.waitUntilHeld(2, 0ms)) << "no derivation for the one refused";
+  ::close(fifth);
+  ::close(waiting);
 }
 
 }  // namespace
