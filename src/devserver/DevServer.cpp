@@ -145,7 +145,10 @@ bool DevServer::start(int port) {
   impl_->state.baseUrl = baseUrl();
   seedPointsHistory(impl_->state);
   checkDataDirectory(impl_->state);
-  impl_->formerOrigins = keepServedOrigin(impl_->state);
+  {
+    const KeptFileWriter::Confirmed written;
+    impl_->formerOrigins = keepServedOrigin(impl_->state);
+  }
   loadSavedAccounts(impl_->state);
   loadSavedFriends(impl_->state);
   loadSavedMarks(impl_->state);
@@ -178,6 +181,7 @@ void DevServer::stop() {
   impl_->server.end();
   impl_->thread.join();
   impl_->keptMessaging.reset();
+  impl_->state.keptFiles.flush();
 }
 
 void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging) {
@@ -242,7 +246,12 @@ std::vector<DevServer::User> DevServer::users() const {
 
 std::optional<std::string> DevServer::actOnFriendship(const std::string& userId, const std::string& otherId,
                                                       FriendAction action) {
+  const KeptFileWriter::Confirmed written;
   return devserver::actOnFriendship(impl_->state, userId, otherId, action);
+}
+
+void DevServer::setKeptFileGate(std::function<void(const std::string& name)> gate) {
+  KeptFileWriter::setGate(std::move(gate));
 }
 
 std::vector<std::pair<std::string, std::string>> DevServer::hostSettings() const {

@@ -23,6 +23,7 @@
 #include "devserver/DerivationQueue.h"
 #include "devserver/DevServer.h"
 #include "devserver/ExpiringEntries.h"
+#include "devserver/KeptFileWriter.h"
 #include "devserver/RouteTable.h"
 #include "devserver/ServerClock.h"
 #include "platform/json/Json.h"
@@ -98,6 +99,8 @@ struct ServerState {
   // Where what people did to the world is kept across runs; empty: kept in memory only, and the uploads in the
   // private folder below.
   std::filesystem::path dataDirectory;
+  // Writes the kept files requests rewrite, outside this lock. Guarded by its own mutex.
+  KeptFileWriter keptFiles;
   // user id of each account with an avatar (its file in the files folder) -> how many uploads it has had (the
   // number in its address, so that a picture cache keyed by address shows the new one)
   std::map<std::string, long, std::less<>> avatarVersions;
@@ -183,10 +186,13 @@ std::optional<platform::Json> readKeptFile(const ServerState& state, const char*
 // byte a control character, which JSON writes as six); what fills it is friendships and open requests (about 24,000
 // requests between accounts of the longest ids).
 inline constexpr size_t kMaxKeptFileBytes = size_t{4} << 20;
-// Writes a kept file whole; nothing without a data directory. A writer writes only what its reader takes back
-// (KeptFields.h): a file past kMaxKeptFileBytes is not written, the last good one staying, with a console line, and
-// false is answered, so that the change that would have made it can be refused.
-bool writeKeptFile(const ServerState& state, const char* name, const platform::Json& content);
+// Keeps a kept file's new whole text, made now under the state's lock, and has it written by the state's writer
+// outside the lock (written before the request that made it is answered: KeptFileWriter::Confirmed); nothing
+// without a data directory. A writer writes only what its reader takes back (KeptFields.h): a file past
+// kMaxKeptFileBytes is not written, the last good one staying, with a console line, and false is answered, so that
+// the change that would have made it can be refused. Call with the state's lock held.
+bool writeKeptFile(ServerState& state, const char* name, const platform::Json& content);
+// Writes a kept file's text whole, now, on the calling thread, within the same bound.
 bool writeKeptText(const ServerState& state, const char* name, const std::string& text);
 // Says on the console why a kept file is not written, the last good one staying: false.
 bool refuseKeptFile(const char* name, const char* why);
@@ -226,7 +232,7 @@ inline constexpr int64_t kMaxPbkdf2Rounds = 1000000;
 // now; and its own origin kept with them ("origins.json": at most kMaxServedOrigins, its own the newest), so that
 // what a phone stored from an earlier run's server reaches this one (platform/net/FormerOrigins.h). None without a
 // data directory. After the data directory is checked; before serving.
-std::vector<std::string> keepServedOrigin(const ServerState& state);
+std::vector<std::string> keepServedOrigin(ServerState& state);
 // Every run on another port adds one (`--port 0` each run): the runs of a long while, each entry a few bytes.
 inline constexpr size_t kMaxServedOrigins = 64;
 // The id for a new account: one that no user of the demo world and no account has. Call with the state's lock held.
@@ -269,7 +275,7 @@ void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKey
 // they add to. After the accounts are loaded; before serving.
 void loadSavedMarks(ServerState& state);
 // Writes every account's marks. Call with the state's lock held.
-void saveMarks(const ServerState& state);
+void saveMarks(ServerState& state);
 // Sets or takes away a user's mark of a merchant ("Zan" recommends, "GuanZhu" follows), moving the merchant's count
 // by one when the mark changed and keeping the marks: the count afterwards, none for a merchant the world does not
 // have. Call with the state's lock held.

@@ -457,6 +457,7 @@ void noteFriendRequestSent(ServerState& state, const platform::im::InProcessImSe
     if (chat->members[1] == sent.clientId) other = chat->members[0];
   });
   if (other.empty()) return;
+  const KeptFileWriter::Confirmed written;
   std::lock_guard lock(state.mutex);
   // As the server takes a request asked of it: known users, not friends yet, each request open once.
   if (!knownUser(state.world, sent.clientId)) return;

@@ -9,11 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
-#include <memory>
-#include <mutex>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -100,53 +98,12 @@ bool answered(int fd, std::chrono::milliseconds within = 0ms) {
   return ::poll(&watched, 1, static_cast<int>(within.count())) == 1;
 }
 
-// Derivations held by the order they start: the first `early` wait until letEarlyGo(), the one after them until
-// letNextGo(), and the rest run at once. Whatever is held is let go when it ends.
-class TwoGates {
- public:
-  explicit TwoGates(size_t early) : held_(std::make_shared<Held>()) {
-    devserver::DevServer::setDerivationGate([held = held_, early] {
-      std::unique_lock lock(held->mutex);
-      const size_t started = held->started++;
-      if (started > early) return;
-      ++held->entered;
-      held->changed.notify_all();
-      held->changed.wait(lock, [&] { return started < early ? held->earlyGo : held->nextGo; });
-    });
-  }
-  ~TwoGates() {
-    letEarlyGo();
-    letNextGo();
-    devserver::DevServer::setDerivationGate({});
-  }
-  TwoGates(const TwoGates&) = delete;
-  TwoGates& operator=(const TwoGates&) = delete;
-
-  // Whether `count` derivations reached the gates within a minute.
-  bool waitUntilHeld(size_t count) {
-    std::unique_lock lock(held_->mutex);
-    return held_->changed.wait_for(lock, 1min, [&] { return held_->entered >= count; });
-  }
-  void letEarlyGo() { open(&Held::earlyGo); }
-  void letNextGo() { open(&Held::nextGo); }
-
- private:
-  struct Held {
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t started = 0;
-    size_t entered = 0;
-    bool earlyGo = false;
-    bool nextGo = false;
-  };
-  void open(bool Held::*gate) {
-    {
-      std::lock_guard lock(held_->mutex);
-      held_.get()->*gate = true;
-    }
-    held_->changed.notify_all();
-  }
-  std::shared_ptr<Held> held_;
+// The program's derivation gate while it lives.
+struct DerivationGate {
+  explicit DerivationGate(std::function<void()> gate) { devserver::DevServer::setDerivationGate(std::move(gate)); }
+  ~DerivationGate() { devserver::DevServer::setDerivationGate({}); }
+  DerivationGate(const DerivationGate&) = delete;
+  DerivationGate& operator=(const DerivationGate&) = delete;
 };
 
 class LoginFloodTest : public velmo_test::ProcessTest {
@@ -319,12 +276,18 @@ TEST_F(LoginFloodTest, WrongPasswordsSpreadOverAccountsLeaveTheQueueToARightOne)
     wrong.push_back(rawLogin(accounts[i].first, "nope"));
   }
 
-  TwoGates gates(4);
+  // The first four derivations to start are held until `early` lets them go, the fifth until `fifth` does.
+  velmo_test::HeldGate early({0, 4});
+  velmo_test::HeldGate fifth({4, 1});
+  const DerivationGate gates([early = early.gate(), fifth = fifth.gate()] {
+    early();
+    fifth();
+  });
   std::vector<int> flood;
   for (const auto& request : wrong) {
     flood.push_back(sendEach(server.port(), {request}).front());
     if (flood.size() == 4) {
-      ASSERT_TRUE(gates.waitUntilHeld(4));
+      ASSERT_TRUE(early.waitUntilHeld(4));
     }
   }
   const int mine = sendEach(server.port(), {rawLogin(person, "secret2")}).front();
@@ -344,7 +307,7 @@ TEST_F(LoginFloodTest, WrongPasswordsSpreadOverAccountsLeaveTheQueueToARightOne)
 
   // Held at the fifth start, the person's login is the first worked out after the four: every flood login left is
   // answered before it.
-  gates.letEarlyGo();
+  early.release();
   size_t floodAnswered = 1;
   const auto until = std::chrono::steady_clock::now() + 30s;
   while (floodAnswered < flood.size() && std::chrono::steady_clock::now() < until) {
@@ -360,8 +323,8 @@ TEST_F(LoginFloodTest, WrongPasswordsSpreadOverAccountsLeaveTheQueueToARightOne)
     }
   }
   EXPECT_EQ(floodAnswered, flood.size());
-  EXPECT_TRUE(gates.waitUntilHeld(5));
-  gates.letNextGo();
+  EXPECT_TRUE(fifth.waitUntilHeld(1));
+  fifth.release();
   EXPECT_EQ(routerRefusal(replyOn(mine)), "");
   ::close(mine);
 }
