@@ -98,23 +98,15 @@ void seedPointsHistory(ServerState& state) {
   const Json& accounts = state.world["accounts"];
   if (!accounts.is_array() || accounts.empty()) return;
   const std::string phone = accounts[0].value("phone", "");
-  Json history = Json::array();
   long total = 0;
   for (int day = 1; day <= kCheckIns; ++day) {
     total += kPerCheckIn;
     char created[32];
     std::snprintf(created, sizeof created, "2026-12-%02d 09:00:00", day);
-    history.push_back({{"ID", std::to_string(day)},
-                       {"RelatedID", ""},
-                       {"Remark", "每日签到送墨币"},
-                       {"Type", "1"},
-                       {"UserID", accounts[0].value("userId", "")},
-                       {"Value", std::to_string(kPerCheckIn)},
-                       {"TotalValue", std::to_string(total)},
-                       {"Created", created}});
+    state.pointsHistory.add(phone,
+                            {1, kPerCheckIn, total, "", "每日签到送墨币", created, accounts[0].value("userId", "")});
   }
   state.points[phone] = total;
-  state.pointsHistory[phone] = std::move(history);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/ExpiringEntries.h"
 #include "devserver/KeptFileWriter.h"
+#include "devserver/PointsHistory.h"
 #include "devserver/RouteTable.h"
 #include "devserver/ServerClock.h"
 #include "platform/json/Json.h"
@@ -79,8 +80,8 @@ struct ServerState {
   std::map<std::string, std::string, std::less<>> tokenEquipment;
   // phone -> its account's login tokens, oldest first
   std::map<std::string, std::deque<std::string>, std::less<>> sessionsOf;
-  std::map<std::string, long, std::less<>> points;                   // phone -> points total
-  std::map<std::string, platform::Json, std::less<>> pointsHistory;  // phone -> list of records
+  std::map<std::string, long, std::less<>> points;  // phone -> points total
+  PointsHistory pointsHistory;                      // by phone
   // The devices that registered their session, and those bound to the demo router.
   ExpiringEntries<bool> registeredDevices{kMostDevices, kDeviceLifetime, kMaxDeviceIdBytes};
   ExpiringEntries<bool> boundDevices{kMostDevices, kDeviceLifetime, kMaxDeviceIdBytes};

@@ -4,7 +4,6 @@
 // in files of the server's own, bounded per account and in all; and a person's own upload still works afterwards.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +30,8 @@
 #include "platform/settings/Settings.h"
 #include "platform/text/Base64.h"
 #include "support/FieldPosts.h"
+#include "support/HeapBytes.h"
 #include "support/TestProcess.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 using platform::Json;
 using velmo_test::routerRefusal;
@@ -43,16 +39,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The bytes the process's heap holds now: under AddressSanitizer its own count of live allocations (freed memory
-// it keeps aside is not counted), elsewhere the allocator's.
-long heapBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-  return static_cast<long>(__sanitizer_get_current_allocated_bytes());
-#else
-  const struct mallinfo2 info = ::mallinfo2();
-  return static_cast<long>(info.uordblks + info.hblkhd);
-#endif
-}
+using velmo_test::heapBytes;
 
 std::string setting(const char* name) { return platform::Settings::shared().value(name); }
 
