@@ -250,9 +250,19 @@ bool saveFriends(ServerState& state) {
       }
     }
   }
-  return writeKeptFile(state, kFriendsFile,
-                       Json{{"friendLists", state.world["friendLists"]},
-                            {"friendRequests", state.world.value("friendRequests", Json::array())}});
+  // Moved into the file's shape and back rather than copied: the snapshot is made under the lock every request
+  // takes, so it costs no more than its text.
+  if (!state.world["friendRequests"].is_array()) state.world["friendRequests"] = Json::array();
+  // Both named once both are there: naming a missing one would move the other.
+  Json& lists = state.world["friendLists"];
+  Json& requests = state.world["friendRequests"];
+  Json kept = Json::object();
+  kept["friendLists"] = std::move(lists);
+  kept["friendRequests"] = std::move(requests);
+  const bool written = writeKeptFile(state, kFriendsFile, kept);
+  lists = std::move(kept["friendLists"]);
+  requests = std::move(kept["friendRequests"]);
+  return written;
 }
 
 // Makes a change to the friendships and open requests and keeps it; when the kept file cannot hold what the change

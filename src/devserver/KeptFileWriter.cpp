@@ -13,12 +13,12 @@ namespace {
 thread_local KeptFileWriter::Confirmed* confirmedHere = nullptr;
 
 // The test control of setGate. Made once and never destroyed: a writer may still run when the program ends.
-struct Gate {
+struct WriterGate {
   std::mutex mutex;
   std::function<void(const std::string&)> gate;
 };
-Gate& writerGate() {
-  static Gate* gate = new Gate;
+WriterGate& writerGate() {
+  static WriterGate* gate = new WriterGate;
   return *gate;
 }
 
