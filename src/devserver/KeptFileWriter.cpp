@@ -10,7 +10,7 @@ namespace devserver {
 
 namespace {
 
-thread_local KeptFileWriter::Confirmed* confirmedHere = nullptr;
+thread_local KeptFileWriter::Confirmed* keptWritesConfirmed = nullptr;
 
 // The test control of setGate. Made once and never destroyed: a writer may still run when the program ends.
 struct WriterGate {
@@ -44,7 +44,7 @@ void KeptFileWriter::stage(const std::filesystem::path& file, std::string text) 
     if (!thread_.joinable()) thread_ = std::thread([this] { write(); });
   }
   changed_.notify_all();
-  if (confirmedHere) confirmedHere->staged_.push_back({this, file, generation});
+  if (keptWritesConfirmed) keptWritesConfirmed->staged_.push_back({this, file, generation});
 }
 
 void KeptFileWriter::flush() {
@@ -89,10 +89,10 @@ void KeptFileWriter::write() {
   }
 }
 
-KeptFileWriter::Confirmed::Confirmed() : outer_(confirmedHere) { confirmedHere = this; }
+KeptFileWriter::Confirmed::Confirmed() : outer_(keptWritesConfirmed) { keptWritesConfirmed = this; }
 
 KeptFileWriter::Confirmed::~Confirmed() {
-  confirmedHere = outer_;
+  keptWritesConfirmed = outer_;
   for (const Staged& staged : staged_) staged.writer->waitFor(staged.file, staged.generation);
 }
 

@@ -253,7 +253,7 @@ std::shared_ptr<Derivation> newDerivation(ServerState& state, const std::string&
   return derivation;
 }
 
-bool stopping(DerivationSignal& signal) {
+bool derivationsStopping(DerivationSignal& signal) {
   std::lock_guard lock(signal.mutex);
   return signal.stopping;
 }
@@ -275,7 +275,7 @@ Derived awaitDerivation(const std::shared_ptr<Derivation>& derivation) {
 // Works the hash out on a thread of the derivation queue and waits for it, or until the server stops.
 Derived deriveAside(ServerState& state, const std::string& password, Recipe recipe) {
   auto derivation = newDerivation(state, password, std::move(recipe));
-  if (stopping(*derivation->signal)) return {};
+  if (derivationsStopping(*derivation->signal)) return {};
   if (!DerivationQueue::shared().take(derivation, DerivationQueue::Standing::First)) return {std::nullopt, true};
   return awaitDerivation(derivation);
 }

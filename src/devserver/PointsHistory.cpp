@@ -9,13 +9,14 @@ using platform::Json;
 namespace {
 
 // What a text holds beside its object: nothing while it fits in the object itself, its bytes and an end otherwise.
-size_t heldBeside(const std::string& text) { return text.size() < sizeof(std::string) / 2 ? 0 : text.size() + 1; }
+size_t pointsTextBeside(const std::string& text) { return text.size() < sizeof(std::string) / 2 ? 0 : text.size() + 1; }
 
 }  // namespace
 
 size_t PointsHistory::bytesOf(const Kept& kept) {
   const Record& r = kept.record;
-  return sizeof(Kept) + heldBeside(r.related) + heldBeside(r.remark) + heldBeside(r.created) + heldBeside(r.userId);
+  return sizeof(Kept) + pointsTextBeside(r.related) + pointsTextBeside(r.remark) + pointsTextBeside(r.created) +
+         pointsTextBeside(r.userId);
 }
 
 bool PointsHistory::add(const std::string& account, Record record) {

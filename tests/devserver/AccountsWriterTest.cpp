@@ -27,8 +27,8 @@ using velmo_test::routerRefusal;
 
 namespace {
 
-constexpr const char* kPhone = "13900000001";
-constexpr const char* kToken = "a-login-token";
+constexpr const char* kWriterTestPhone = "13900000001";
+constexpr const char* kWriterTestToken = "a-login-token";
 
 class AccountsWriterTest : public velmo_test::ProcessTest {
  protected:
@@ -37,18 +37,18 @@ class AccountsWriterTest : public velmo_test::ProcessTest {
     NetworkStatus::set(NetworkStatus::kWiFi);
     state.dataDirectory = data;
     state.baseUrl = "http://127.0.0.1:1";
-    state.world = Json{{"accounts", Json::array({{{"phone", kPhone},
+    state.world = Json{{"accounts", Json::array({{{"phone", kWriterTestPhone},
                                                   {"userId", "u-5001"},
                                                   {"nickName", "第一"},
                                                   {"password", velmo_test::keptHash("secret1", 1)}}})}};
-    state.tokens[kToken] = kPhone;
+    state.tokens[kWriterTestToken] = kWriterTestPhone;
   }
 
   // The profile method as the router hands it the account's request, with an avatar when one is given; answered
   // once what it changed is written.
   Json ask(const char* method, const Json& fields, const std::string& avatar = {}) {
     httplib::Request request;
-    request.headers.emplace("Authorization", std::string("Bearer ") + kToken);
+    request.headers.emplace("Authorization", std::string("Bearer ") + kWriterTestToken);
     if (!avatar.empty())
       request.files.emplace("logo", httplib::MultipartFormData{"logo", avatar, "a.jpg", "image/jpeg"});
     const devserver::KeptFileWriter::Confirmed written;
@@ -110,7 +110,7 @@ TEST_F(AccountsWriterTest, AnEntryItsReaderRefusesMakesTheSaveRefuseAndTheChange
   ASSERT_TRUE(next.start());
   for (const auto& [name, value] : next.hostSettings()) platform::Settings::shared().override(name, value);
   const Json login =
-      velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", kPhone}, {"password", "secret1"}});
+      velmo_test::configuredReplyJson(app, kRequestTypeLogin, {{"phone", kWriterTestPhone}, {"password", "secret1"}});
   ASSERT_EQ(routerRefusal(login), "");
   EXPECT_EQ(login["dbUserInfo"].value("nickName", ""), "第一");
   EXPECT_EQ(login["dbUserInfo"].value("introduction", ""), "原来的");

@@ -24,7 +24,7 @@ using devserver::CodeBook;
 using Flow = CodeBook::Flow;
 using Step = CodeBook::Step;
 
-std::string phone(size_t i) {
+std::string codeBookPhone(size_t i) {
   char number[16];
   std::snprintf(number, sizeof number, "137%08zu", i);
   return number;
@@ -37,27 +37,29 @@ class CodeBookTest : public velmo_test::ProcessTest {};
 // its own.
 TEST_F(CodeBookTest, PastItsBoundTheOldestOlderThanAMinuteGoesAndOtherwiseTheNewcomerIsRefused) {
   CodeBook book({4, 60s, 600s});
-  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(book.put(phone(i), Flow::Registration, Step::Sent)) << i;
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(book.put(codeBookPhone(i), Flow::Registration, Step::Sent)) << i;
   app.advance(30s);
-  EXPECT_TRUE(book.put(phone(3), Flow::NewPassword, Step::Sent));
+  EXPECT_TRUE(book.put(codeBookPhone(3), Flow::NewPassword, Step::Sent));
   app.advance(30s - 1ms);
-  EXPECT_FALSE(book.put(phone(4), Flow::Registration, Step::Sent)) << "the oldest is a millisecond short of a minute";
-  EXPECT_FALSE(book.put(phone(0), Flow::Registration, Step::Accepted));
-  EXPECT_FALSE(book.contains(phone(4), Flow::Registration, Step::Sent));
-  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(book.contains(phone(i), Flow::Registration, Step::Sent)) << i;
-  EXPECT_TRUE(book.contains(phone(3), Flow::NewPassword, Step::Sent));
+  EXPECT_FALSE(book.put(codeBookPhone(4), Flow::Registration, Step::Sent))
+      << "the oldest is a millisecond short of a minute";
+  EXPECT_FALSE(book.put(codeBookPhone(0), Flow::Registration, Step::Accepted));
+  EXPECT_FALSE(book.contains(codeBookPhone(4), Flow::Registration, Step::Sent));
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(book.contains(codeBookPhone(i), Flow::Registration, Step::Sent)) << i;
+  EXPECT_TRUE(book.contains(codeBookPhone(3), Flow::NewPassword, Step::Sent));
 
   app.advance(1ms);
-  EXPECT_TRUE(book.put(phone(0), Flow::Registration, Step::Accepted)) << "a minute old, the first code makes room";
-  EXPECT_FALSE(book.contains(phone(0), Flow::Registration, Step::Sent));
-  EXPECT_TRUE(book.contains(phone(0), Flow::Registration, Step::Accepted));
-  EXPECT_TRUE(book.put(phone(4), Flow::Registration, Step::Sent));
-  EXPECT_FALSE(book.contains(phone(1), Flow::Registration, Step::Sent));
-  EXPECT_TRUE(book.contains(phone(2), Flow::Registration, Step::Sent));
-  EXPECT_TRUE(book.put(phone(5), Flow::Registration, Step::Sent));
-  EXPECT_FALSE(book.contains(phone(2), Flow::Registration, Step::Sent));
-  EXPECT_FALSE(book.put(phone(6), Flow::Registration, Step::Sent)) << "the oldest left came 30 s ago";
-  EXPECT_TRUE(book.contains(phone(3), Flow::NewPassword, Step::Sent));
+  EXPECT_TRUE(book.put(codeBookPhone(0), Flow::Registration, Step::Accepted))
+      << "a minute old, the first code makes room";
+  EXPECT_FALSE(book.contains(codeBookPhone(0), Flow::Registration, Step::Sent));
+  EXPECT_TRUE(book.contains(codeBookPhone(0), Flow::Registration, Step::Accepted));
+  EXPECT_TRUE(book.put(codeBookPhone(4), Flow::Registration, Step::Sent));
+  EXPECT_FALSE(book.contains(codeBookPhone(1), Flow::Registration, Step::Sent));
+  EXPECT_TRUE(book.contains(codeBookPhone(2), Flow::Registration, Step::Sent));
+  EXPECT_TRUE(book.put(codeBookPhone(5), Flow::Registration, Step::Sent));
+  EXPECT_FALSE(book.contains(codeBookPhone(2), Flow::Registration, Step::Sent));
+  EXPECT_FALSE(book.put(codeBookPhone(6), Flow::Registration, Step::Sent)) << "the oldest left came 30 s ago";
+  EXPECT_TRUE(book.contains(codeBookPhone(3), Flow::NewPassword, Step::Sent));
   EXPECT_EQ(book.size(), 4u);
 }
 
@@ -65,26 +67,26 @@ TEST_F(CodeBookTest, PastItsBoundTheOldestOlderThanAMinuteGoesAndOtherwiseTheNew
 // mainland mobile number is never kept.
 TEST_F(CodeBookTest, ACodeLivesTenMinutesAndIsSpentOnce) {
   CodeBook book;
-  EXPECT_TRUE(book.put(phone(1), Flow::Registration, Step::Sent));
-  EXPECT_TRUE(book.put(phone(2), Flow::Registration, Step::Sent));
+  EXPECT_TRUE(book.put(codeBookPhone(1), Flow::Registration, Step::Sent));
+  EXPECT_TRUE(book.put(codeBookPhone(2), Flow::Registration, Step::Sent));
   app.advance(5min);
-  EXPECT_TRUE(book.put(phone(2), Flow::Registration, Step::Sent));
+  EXPECT_TRUE(book.put(codeBookPhone(2), Flow::Registration, Step::Sent));
   app.advance(5min - 1ms);
-  EXPECT_TRUE(book.contains(phone(1), Flow::Registration, Step::Sent));
-  EXPECT_FALSE(book.contains(phone(1), Flow::NewPassword, Step::Sent));
+  EXPECT_TRUE(book.contains(codeBookPhone(1), Flow::Registration, Step::Sent));
+  EXPECT_FALSE(book.contains(codeBookPhone(1), Flow::NewPassword, Step::Sent));
   app.advance(1ms);
-  EXPECT_FALSE(book.contains(phone(1), Flow::Registration, Step::Sent));
-  EXPECT_TRUE(book.contains(phone(2), Flow::Registration, Step::Sent)) << "put again five minutes later";
-  EXPECT_TRUE(book.erase(phone(2), Flow::Registration, Step::Sent));
-  EXPECT_FALSE(book.erase(phone(2), Flow::Registration, Step::Sent));
-  EXPECT_FALSE(book.contains(phone(2), Flow::Registration, Step::Sent));
+  EXPECT_FALSE(book.contains(codeBookPhone(1), Flow::Registration, Step::Sent));
+  EXPECT_TRUE(book.contains(codeBookPhone(2), Flow::Registration, Step::Sent)) << "put again five minutes later";
+  EXPECT_TRUE(book.erase(codeBookPhone(2), Flow::Registration, Step::Sent));
+  EXPECT_FALSE(book.erase(codeBookPhone(2), Flow::Registration, Step::Sent));
+  EXPECT_FALSE(book.contains(codeBookPhone(2), Flow::Registration, Step::Sent));
   for (const char* number : {"", "1390000000", "139000000012", "12900000001", "1390000000x", "+8613900000001"}) {
     EXPECT_FALSE(book.put(number, Flow::Registration, Step::Sent)) << number;
   }
   EXPECT_EQ(book.size(), 0u);
   app.advance(1h);
-  EXPECT_TRUE(book.put(phone(1), Flow::Registration, Step::Sent)) << "after a long quiet";
-  EXPECT_TRUE(book.contains(phone(1), Flow::Registration, Step::Sent));
+  EXPECT_TRUE(book.put(codeBookPhone(1), Flow::Registration, Step::Sent)) << "after a long quiet";
+  EXPECT_TRUE(book.contains(codeBookPhone(1), Flow::Registration, Step::Sent));
 }
 
 // Thousands of puts, takings and looks, with the clock moving, answered as a plain list of the same rules answers
@@ -131,7 +133,7 @@ TEST_F(CodeBookTest, ItAnswersAsAPlainListOfWhatItWasToldWould) {
             ++first;
           }
         }
-        ASSERT_EQ(book.put(phone(number), flow, step), room) << turn;
+        ASSERT_EQ(book.put(codeBookPhone(number), flow, step), room) << turn;
         if (room) {
           held[key] = order.size();
           order.push_back({key, now});
@@ -139,10 +141,10 @@ TEST_F(CodeBookTest, ItAnswersAsAPlainListOfWhatItWasToldWould) {
         break;
       }
       case 1:
-        ASSERT_EQ(book.erase(phone(number), flow, step), held.erase(key) > 0) << turn;
+        ASSERT_EQ(book.erase(codeBookPhone(number), flow, step), held.erase(key) > 0) << turn;
         break;
       default:
-        ASSERT_EQ(book.contains(phone(number), flow, step), held.count(key) > 0) << turn;
+        ASSERT_EQ(book.contains(codeBookPhone(number), flow, step), held.count(key) > 0) << turn;
     }
     ASSERT_EQ(book.size(), held.size()) << turn;
   }

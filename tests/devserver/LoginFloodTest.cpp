@@ -93,7 +93,7 @@ std::vector<int> sendEach(int port, const std::vector<std::string>& requests) {
 }
 
 // Whether an answer is waiting on `fd` now, or comes within `within`.
-bool answered(int fd, std::chrono::milliseconds within = 0ms) {
+bool answerWaiting(int fd, std::chrono::milliseconds within = 0ms) {
   pollfd watched{fd, POLLIN, 0};
   return ::poll(&watched, 1, static_cast<int>(within.count())) == 1;
 }
@@ -340,7 +340,7 @@ TEST_F(LoginFloodTest, ASecondLoginOfANumberWaitsForItsFirst) {
     const int first = sendEach(server.port(), {rawLogin(phone, "secret1")}).front();
     ASSERT_TRUE(held.waitUntilHeld(1));
     const int second = sendEach(server.port(), {rawLogin(phone, "secret1")}).front();
-    EXPECT_FALSE(answered(second, 500ms)) << "the second waits";
+    EXPECT_FALSE(answerWaiting(second, 500ms)) << "the second waits";
     EXPECT_EQ(login(phone, "secret1"), kSlowed) << "a third at the same moment";
     held.release();
     EXPECT_EQ(routerRefusal(replyOn(first)), "");
@@ -354,7 +354,7 @@ TEST_F(LoginFloodTest, ASecondLoginOfANumberWaitsForItsFirst) {
   const int fifth = sendEach(server.port(), {rawLogin(phone, "nope")}).front();
   ASSERT_TRUE(held.waitUntilHeld(1));
   const int waiting = sendEach(server.port(), {rawLogin(phone, "secret1")}).front();
-  EXPECT_FALSE(answered(waiting, 500ms));
+  EXPECT_FALSE(answerWaiting(waiting, 500ms));
   held.release();
   EXPECT_EQ(routerRefusal(replyOn(fifth)), kWrong);
   EXPECT_EQ(routerRefusal(replyOn(waiting)), kSlowed);
