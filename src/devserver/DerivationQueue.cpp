@@ -156,9 +156,12 @@ void DerivationQueue::serve() {
     waiting_.erase(turn);
     lock.unlock();
     work->run();
-    work.reset();
     lock.lock();
     --taken_;
+    lock.unlock();
+    work->finish();
+    work.reset();
+    lock.lock();
   }
   --threads_;
   keptMemory = nullptr;

@@ -41,12 +41,14 @@ inline constexpr size_t kKeptDerivationBytes = size_t{7} << 20;
 
 class DerivationQueue {
  public:
-  // What the queue runs: on one of its threads, once; or, should a first one take its place while it waits, never,
+  // What the queue runs: on one of its threads, once, and then told it is done once its place is given back (so
+  // that whoever waits for it finds the place free); or, should a first one take its place while it waits, never,
   // which it is told (on the thread that takes its place, holding no lock of the queue's).
   class Work {
    public:
     virtual ~Work() = default;
     virtual void run() = 0;
+    virtual void finish() = 0;
     virtual void refused() = 0;
   };
   enum class Standing { First, Later };

@@ -229,12 +229,17 @@ struct Derivation final : DerivationQueue::Work {
       gate = derivationGate().gate;
     }
     if (gate) gate();
-    auto derived = derive(password, recipe);
+    derived = derive(password, recipe);
+  }
+  void finish() override {
     std::lock_guard lock(signal->mutex);
     hash = std::move(derived);
     done = true;
     signal->changed.notify_all();
   }
+
+ private:
+  std::optional<std::vector<unsigned char>> derived;  // the queue's thread's alone until finish()
 };
 
 // A derivation's hash, or why there is none: the queue had no room for it (busy), the number was slowed meanwhile,

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
-#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -98,12 +100,49 @@ bool answerWaiting(int fd, std::chrono::milliseconds within = 0ms) {
   return ::poll(&watched, 1, static_cast<int>(within.count())) == 1;
 }
 
-// The program's derivation gate while it lives.
-struct DerivationGate {
-  explicit DerivationGate(std::function<void()> gate) { devserver::DevServer::setDerivationGate(std::move(gate)); }
-  ~DerivationGate() { devserver::DevServer::setDerivationGate({}); }
-  DerivationGate(const DerivationGate&) = delete;
-  DerivationGate& operator=(const DerivationGate&) = delete;
+// The first `count` derivations to start, counted as each starts, each held until the test lets it go; those after
+// them run at once. Whatever is held is let go when it ends.
+class HeldStarts {
+ public:
+  explicit HeldStarts(size_t count) : held_(std::make_shared<Held>()) {
+    held_->go.assign(count, false);
+    devserver::DevServer::setDerivationGate([held = held_] {
+      std::unique_lock lock(held->mutex);
+      const size_t started = held->started++;
+      if (started >= held->go.size()) return;
+      held->changed.notify_all();
+      held->changed.wait(lock, [&] { return held->go[started]; });
+    });
+  }
+  ~HeldStarts() {
+    letGo(0, held_->go.size());
+    devserver::DevServer::setDerivationGate({});
+  }
+  HeldStarts(const HeldStarts&) = delete;
+  HeldStarts& operator=(const HeldStarts&) = delete;
+
+  // Whether `count` derivations started within a minute.
+  bool waitUntilStarted(size_t count) {
+    std::unique_lock lock(held_->mutex);
+    return held_->changed.wait_for(lock, 1min, [&] { return held_->started >= count; });
+  }
+  // Lets the starts from the `from`th to before the `to`th go.
+  void letGo(size_t from, size_t to) {
+    {
+      std::lock_guard lock(held_->mutex);
+      for (size_t i = from; i < to; ++i) held_->go[i] = true;
+    }
+    held_->changed.notify_all();
+  }
+
+ private:
+  struct Held {
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t started = 0;
+    std::vector<bool> go;
+  };
+  std::shared_ptr<Held> held_;
 };
 
 class LoginFloodTest : public velmo_test::ProcessTest {
@@ -258,59 +297,60 @@ TEST_F(LoginFloodTest, RepeatedFailuresForOneNumberAreSlowedForAGrowingWhile) {
 
 namespace {
 
-// Wrong passwords spread over sixteen accounts that each failed lately fill the derivation queue (four worked out,
-// twelve waiting); a person's right password for an account with no failure then takes the place of the newest of
-// them, which is refused, and is worked out before the eleven others: they are answered while it is still held.
-// The queue had refused the person "服务器繁忙，请稍后再试" as long as the flood kept it full.
+// Wrong passwords spread over seventeen accounts that each failed lately fill the derivation queue (four worked out,
+// twelve waiting, the seventeenth refused); a person's right password for an account with no failure then takes the
+// place of the newest of them, which is refused, and is worked out before the eleven others: they are answered while
+// it is still held. The queue had refused the person "服务器繁忙，请稍后再试" as long as the flood kept it full.
 TEST_F(LoginFloodTest, WrongPasswordsSpreadOverAccountsLeaveTheQueueToARightOne) {
+  constexpr size_t kFlood = 17;
   std::vector<std::pair<std::string, Json>> accounts;
-  for (int i = 0; i < 16; ++i) {
+  for (size_t i = 0; i < kFlood; ++i) {
     accounts.emplace_back("139000002" + std::to_string(10 + i), velmo_test::keptHash("secret1", 1));
   }
   const std::string person = "13900000299";
   accounts.emplace_back(person, velmo_test::keptHash("secret2", 1));
   startWith(accounts);
   std::vector<std::string> wrong;
-  for (int i = 0; i < 16; ++i) {
+  for (size_t i = 0; i < kFlood; ++i) {
     EXPECT_EQ(login(accounts[i].first, "nope"), kWrong) << i;
     wrong.push_back(rawLogin(accounts[i].first, "nope"));
   }
 
-  // The first four derivations to start are held until `early` lets them go, the fifth until `fifth` does.
-  velmo_test::HeldGate early({0, 4});
-  velmo_test::HeldGate fifth({4, 1});
-  const DerivationGate gates([early = early.gate(), fifth = fifth.gate()] {
-    early();
-    fifth();
-  });
-  std::vector<int> flood;
+  // The first five derivations to start are held. Four take every thread of the queue.
+  HeldStarts held(5);
+  std::vector<pollfd> watched;
+  // The next flood login answered, refused for want of a place; the person's is not answered meanwhile.
+  const auto oneRefused = [&] {
+    ASSERT_EQ(::poll(watched.data(), watched.size(), 30000), 1);
+    ASSERT_FALSE(watched.back().revents & POLLIN) << routerRefusal(replyOn(watched.back().fd));
+    for (auto& watch : watched) {
+      if (!(watch.revents & POLLIN)) continue;
+      EXPECT_EQ(routerRefusal(replyOn(watch.fd)), kBusy);
+      ::close(watch.fd);
+      watch.fd = -1;
+    }
+  };
   for (const auto& request : wrong) {
-    flood.push_back(sendEach(server.port(), {request}).front());
-    if (flood.size() == 4) {
-      ASSERT_TRUE(early.waitUntilHeld(4));
+    watched.push_back({sendEach(server.port(), {request}).front(), POLLIN, 0});
+    if (watched.size() == 4) {
+      ASSERT_TRUE(held.waitUntilStarted(4));
     }
   }
+  watched.push_back({-1, POLLIN, 0});
+  oneRefused();
+  // The queue is full of the flood; the person's login takes the place of the newest waiting.
   const int mine = sendEach(server.port(), {rawLogin(person, "secret2")}).front();
-  // One of the flood (the newest to reach the queue) gave its place up, or found none; the person's login was not
-  // refused.
-  std::vector<pollfd> watched;
-  for (const int fd : flood) watched.push_back({fd, POLLIN, 0});
-  watched.push_back({mine, POLLIN, 0});
-  ASSERT_EQ(::poll(watched.data(), watched.size(), 30000), 1);
-  ASSERT_FALSE(watched.back().revents & POLLIN) << routerRefusal(replyOn(mine));
-  for (auto& watch : watched) {
-    if (!(watch.revents & POLLIN)) continue;
-    EXPECT_EQ(routerRefusal(replyOn(watch.fd)), kBusy);
-    ::close(watch.fd);
-    watch.fd = -1;
-  }
+  watched.back().fd = mine;
+  oneRefused();
 
-  // Held at the fifth start, the person's login is the first worked out after the four: every flood login left is
-  // answered before it.
-  early.release();
-  size_t floodAnswered = 1;
+  // One thread is let go: the next it takes is the person's login, held at the fifth start. Then every flood login
+  // left is worked out and answered while it is still held.
+  held.letGo(0, 1);
+  ASSERT_TRUE(held.waitUntilStarted(5));
+  held.letGo(1, 4);
+  size_t floodAnswered = 2;
   const auto until = std::chrono::steady_clock::now() + 30s;
-  while (floodAnswered < flood.size() && std::chrono::steady_clock::now() < until) {
+  while (floodAnswered < kFlood && std::chrono::steady_clock::now() < until) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     ::poll(watched.data(), watched.size(), static_cast<int>(std::max<long>(0, left.count())));
     ASSERT_FALSE(watched.back().revents & POLLIN) << "answered before the flood: " << routerRefusal(replyOn(mine));
@@ -322,9 +362,8 @@ TEST_F(LoginFloodTest, WrongPasswordsSpreadOverAccountsLeaveTheQueueToARightOne)
       ++floodAnswered;
     }
   }
-  EXPECT_EQ(floodAnswered, flood.size());
-  EXPECT_TRUE(fifth.waitUntilHeld(1));
-  fifth.release();
+  EXPECT_EQ(floodAnswered, kFlood);
+  held.letGo(4, 5);
   EXPECT_EQ(routerRefusal(replyOn(mine)), "");
   ::close(mine);
 }
