@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ResourcesProcess.h"
 #include "core/network/RequestSignature.h"
 #include "devserver/CodeBook.h"
 #include "devserver/DevServer.h"
@@ -91,10 +92,7 @@ double rate(int port, const std::vector<std::string>& requests, size_t clients, 
 }  // namespace
 
 int main() {
-  platform::ProcessOptions options;
-  options.bundle = std::filesystem::path(VELMO_SOURCE_DIR) / "resources";
-  platform::Process process(options);
-  const platform::Process::Scope scope(process);
+  const ResourcesProcess process;
 
   constexpr double kSeconds = 3;
   std::vector<std::string> requests;

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "ResourcesProcess.h"
 #include "core/network/RequestSignature.h"
 #include "platform/json/Json.h"
 #include "platform/runtime/Process.h"
@@ -117,10 +118,7 @@ class Flooder {
 }  // namespace
 
 int main() {
-  platform::ProcessOptions options;
-  options.bundle = fs::path(VELMO_SOURCE_DIR) / "resources";
-  platform::Process process(options);
-  const platform::Process::Scope scope(process);
+  const ResourcesProcess process;
 
   const fs::path work = fs::temp_directory_path() / ("velmo-bench-floods-" + std::to_string(::getpid()));
   fs::remove_all(work);

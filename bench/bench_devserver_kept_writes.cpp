@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "ResourcesProcess.h"
 #include "devserver/DevServer.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
@@ -78,10 +79,7 @@ std::vector<double> profileWaits(int port, const std::string& token, int count) 
 }  // namespace
 
 int main() {
-  platform::ProcessOptions options;
-  options.bundle = std::filesystem::path(VELMO_SOURCE_DIR) / "resources";
-  platform::Process process(options);
-  const platform::Process::Scope scope(process);
+  const ResourcesProcess process;
 
   const auto data = std::filesystem::temp_directory_path() / ("velmo-bench-kept-writes-" + std::to_string(::getpid()));
   std::filesystem::remove_all(data);

@@ -9,11 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -99,51 +96,6 @@ bool answerWaiting(int fd, std::chrono::milliseconds within = 0ms) {
   pollfd watched{fd, POLLIN, 0};
   return ::poll(&watched, 1, static_cast<int>(within.count())) == 1;
 }
-
-// The first `count` derivations to start, counted as each starts, each held until the test lets it go; those after
-// them run at once. Whatever is held is let go when it ends.
-class HeldStarts {
- public:
-  explicit HeldStarts(size_t count) : held_(std::make_shared<Held>()) {
-    held_->go.assign(count, false);
-    devserver::DevServer::setDerivationGate([held = held_] {
-      std::unique_lock lock(held->mutex);
-      const size_t started = held->started++;
-      if (started >= held->go.size()) return;
-      held->changed.notify_all();
-      held->changed.wait(lock, [&] { return held->go[started]; });
-    });
-  }
-  ~HeldStarts() {
-    letGo(0, held_->go.size());
-    devserver::DevServer::setDerivationGate({});
-  }
-  HeldStarts(const HeldStarts&) = delete;
-  HeldStarts& operator=(const HeldStarts&) = delete;
-
-  // Whether `count` derivations started within a minute.
-  bool waitUntilStarted(size_t count) {
-    std::unique_lock lock(held_->mutex);
-    return held_->changed.wait_for(lock, 1min, [&] { return held_->started >= count; });
-  }
-  // Lets the starts from the `from`th to before the `to`th go.
-  void letGo(size_t from, size_t to) {
-    {
-      std::lock_guard lock(held_->mutex);
-      for (size_t i = from; i < to; ++i) held_->go[i] = true;
-    }
-    held_->changed.notify_all();
-  }
-
- private:
-  struct Held {
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t started = 0;
-    std::vector<bool> go;
-  };
-  std::shared_ptr<Held> held_;
-};
 
 class LoginFloodTest : public velmo_test::ProcessTest {
  protected:
@@ -317,7 +269,7 @@ TEST_F(LoginFloodTest, WrongPasswordsSpreadOverAccountsLeaveTheQueueToARightOne)
   }
 
   // The first five derivations to start are held. Four take every thread of the queue.
-  HeldStarts held(5);
+  velmo_test::HeldDerivation held({0, 5});
   std::vector<pollfd> watched;
   // The next flood login answered, refused for want of a place; the person's is not answered meanwhile.
   const auto oneRefused = [&] {
@@ -333,7 +285,7 @@ TEST_F(LoginFloodTest, WrongPasswordsSpreadOverAccountsLeaveTheQueueToARightOne)
   for (const auto& request : wrong) {
     watched.push_back({sendEach(server.port(), {request}).front(), POLLIN, 0});
     if (watched.size() == 4) {
-      ASSERT_TRUE(held.waitUntilStarted(4));
+      ASSERT_TRUE(held.waitUntilHeld(4));
     }
   }
   watched.push_back({-1, POLLIN, 0});
@@ -345,9 +297,9 @@ TEST_F(LoginFloodTest, WrongPasswordsSpreadOverAccountsLeaveTheQueueToARightOne)
 
   // One thread is let go: the next it takes is the person's login, held at the fifth start. Then every flood login
   // left is worked out and answered while it is still held.
-  held.letGo(0, 1);
-  ASSERT_TRUE(held.waitUntilStarted(5));
-  held.letGo(1, 4);
+  held.release(0, 1);
+  ASSERT_TRUE(held.waitUntilHeld(5));
+  held.release(1, 4);
   size_t floodAnswered = 2;
   const auto until = std::chrono::steady_clock::now() + 30s;
   while (floodAnswered < kFlood && std::chrono::steady_clock::now() < until) {
@@ -363,7 +315,7 @@ TEST_F(LoginFloodTest, WrongPasswordsSpreadOverAccountsLeaveTheQueueToARightOne)
     }
   }
   EXPECT_EQ(floodAnswered, kFlood);
-  held.letGo(4, 5);
+  held.release(4, 5);
   EXPECT_EQ(routerRefusal(replyOn(mine)), "");
   ::close(mine);
 }

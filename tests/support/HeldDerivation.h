@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -41,7 +42,7 @@ class HeldGate {
       if (started < which.after || started - which.after >= which.count) return;
       ++held->entered;
       held->changed.notify_all();
-      held->changed.wait(lock, [&] { return held->released; });
+      held->changed.wait(lock, [&] { return held->released || held->freed.contains(started); });
     };
   }
 
@@ -71,6 +72,16 @@ class HeldGate {
     return stillHeld;
   }
 
+  // Lets the calls from the `from`th to before the `to`th go (counted from the first, held or not), the others
+  // staying as they are.
+  void release(size_t from, size_t to) {
+    {
+      std::lock_guard lock(held_->mutex);
+      for (size_t i = from; i < to; ++i) held_->freed.insert(i);
+    }
+    held_->changed.notify_all();
+  }
+
   // Lets every call held go, and those to come through.
   void release() {
     {
@@ -87,6 +98,7 @@ class HeldGate {
     size_t started = 0;
     size_t entered = 0;
     bool released = false;
+    std::set<size_t> freed;
     bool actionDone = false;
   };
   std::shared_ptr<Held> held_;
