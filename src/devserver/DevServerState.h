@@ -90,6 +90,10 @@ struct ServerState {
   CodeBook codes;
   // phone -> the merchant ids the user recommended ("Zan") and follows ("GuanZhu")
   std::map<std::string, std::map<std::string, std::set<std::string>, std::less<>>, std::less<>> marks;
+  // How long the friends' file was when it was last made (none before), and at most how much the changes since may
+  // have added: far from its bound a change is kept without making the file at once (FriendRoutes.cpp).
+  std::optional<size_t> friendsFileBytes;
+  size_t friendsGrowth = 0;
   // phone -> the merchant ids whose coupons the user claimed
   std::map<std::string, std::set<std::string>, std::less<>> claims;
   // The messaging service the server's own notices go out on (none: they are not sent), and its sender.
@@ -193,6 +197,8 @@ inline constexpr size_t kMaxKeptFileBytes = size_t{4} << 20;
 // kMaxKeptFileBytes is not written, the last good one staying, with a console line, and false is answered, so that
 // the change that would have made it can be refused. Call with the state's lock held.
 bool writeKeptFile(ServerState& state, const char* name, const platform::Json& content);
+// A kept file's whole text as its writer writes it; none, with a console line, past kMaxKeptFileBytes.
+std::optional<std::string> keptFileText(const char* name, const platform::Json& content);
 // Writes a kept file's text whole, now, on the calling thread, within the same bound.
 bool writeKeptText(const ServerState& state, const char* name, const std::string& text);
 // Says on the console why a kept file is not written, the last good one staying: false.

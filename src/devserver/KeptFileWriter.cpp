@@ -33,18 +33,32 @@ KeptFileWriter::~KeptFileWriter() {
   if (thread_.joinable()) thread_.join();
 }
 
-void KeptFileWriter::stage(const std::filesystem::path& file, std::string text) {
+void KeptFileWriter::staged(const std::filesystem::path& file, const std::function<void(File&)>& keep) {
   uint64_t generation = 0;
   {
     std::lock_guard lock(mutex_);
     File& kept = files_[file];
-    kept.text = std::move(text);
+    keep(kept);
     kept.staged = generation = ++generation_;
     // The thread starts with the first text: a server that changes nothing kept has none.
     if (!thread_.joinable()) thread_ = std::thread([this] { write(); });
   }
   changed_.notify_all();
   if (keptWritesConfirmed) keptWritesConfirmed->staged_.push_back({this, file, generation});
+}
+
+void KeptFileWriter::stage(const std::filesystem::path& file, std::string text) {
+  staged(file, [&](File& kept) {
+    kept.text = std::move(text);
+    kept.snapshot = nullptr;
+  });
+}
+
+void KeptFileWriter::stage(const std::filesystem::path& file, std::function<std::optional<std::string>()> snapshot) {
+  staged(file, [&](File& kept) {
+    kept.text.clear();
+    kept.snapshot = std::move(snapshot);
+  });
 }
 
 void KeptFileWriter::flush() {
@@ -71,7 +85,8 @@ void KeptFileWriter::write() {
     });
     if (waiting == files_.end()) return;
     const std::filesystem::path file = waiting->first;
-    const std::string text = std::move(waiting->second.text);
+    std::optional<std::string> text = std::move(waiting->second.text);
+    const auto snapshot = std::exchange(waiting->second.snapshot, nullptr);
     const uint64_t generation = waiting->second.staged;
     lock.unlock();
     std::function<void(const std::string&)> gate;
@@ -80,7 +95,8 @@ void KeptFileWriter::write() {
       gate = writerGate().gate;
     }
     if (gate) gate(file.filename().string());
-    if (!platform::fs::writeFileAtomically(file, text)) {
+    if (snapshot) text = snapshot();
+    if (text && !platform::fs::writeFileAtomically(file, *text)) {
       platform::consoleLog("the development server's %s could not be written", file.filename().c_str());
     }
     lock.lock();

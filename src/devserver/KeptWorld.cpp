@@ -159,12 +159,21 @@ bool writeKeptText(const ServerState& state, const char* name, const std::string
   return true;
 }
 
+std::optional<std::string> keptFileText(const char* name, const Json& content) {
+  std::string text = content.dump(2, ' ', false, Json::error_handler_t::replace);
+  if (text.size() > kMaxKeptFileBytes) {
+    refuseKeptFile(name, "it would pass the size its reader takes");
+    return std::nullopt;
+  }
+  return text;
+}
+
 bool writeKeptFile(ServerState& state, const char* name, const Json& content) {
   if (state.dataDirectory.empty()) return true;
-  std::string text = content.dump(2, ' ', false, Json::error_handler_t::replace);
-  if (text.size() > kMaxKeptFileBytes) return refuseKeptFile(name, "it would pass the size its reader takes");
+  auto text = keptFileText(name, content);
+  if (!text) return false;
   makeDataDirectory(state);
-  state.keptFiles.stage(state.dataDirectory / name, std::move(text));
+  state.keptFiles.stage(state.dataDirectory / name, std::move(*text));
   return true;
 }
 
