@@ -621,8 +621,10 @@ TEST_F(KeptWorldTest, AKeptFileIsWrittenOutsideTheLockRequestsWaitOnAndWhatItCon
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::vector<std::string> said(c.changes.size(), "(not answered)");
-    std::vector<std::thread> changes;
     std::atomic<size_t> answered{0};
+    // Joined however the case ends, once the writes are let go (the holder goes first).
+    std::vector<std::jthread> changes;
+    velmo_test::HeldKeptWrites held(c.file);
     const auto change = [&, port = server->port()](size_t i) {
       httplib::Client client("127.0.0.1", port);
       client.set_read_timeout(90, 0);
@@ -632,7 +634,6 @@ TEST_F(KeptWorldTest, AKeptFileIsWrittenOutsideTheLockRequestsWaitOnAndWhatItCon
       said[i] = reply ? refusal(platform::parseJson(reply->body).value_or(Json())) : "(no answer)";
       ++answered;
     };
-    velmo_test::HeldKeptWrites held(c.file);
     changes.emplace_back(change, 0);
     ASSERT_TRUE(held.waitUntilHeld(1));
     const bool answeredWhileHeld = held.whileHeld([&] {
@@ -641,6 +642,7 @@ TEST_F(KeptWorldTest, AKeptFileIsWrittenOutsideTheLockRequestsWaitOnAndWhatItCon
       EXPECT_EQ(answered, 0u) << "no change is answered before it is written";
     });
     EXPECT_TRUE(answeredWhileHeld) << "the request waited for the write";
+    held.release();
     for (auto& thread : changes) thread.join();
     for (size_t i = 0; i < said.size(); ++i) EXPECT_EQ(said[i], "") << i;
   }
