@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "ResourcesProcess.h"
 #include "core/network/RequestSignature.h"
 #include "platform/json/Json.h"
 #include "platform/runtime/Process.h"
@@ -117,10 +118,7 @@ class Flooder {
 }  // namespace
 
 int main() {
-  platform::ProcessOptions options;
-  options.bundle = fs::path(VELMO_SOURCE_DIR) / "resources";
-  platform::Process process(options);
-  const platform::Process::Scope scope(process);
+  const ResourcesProcess process;
 
   const fs::path work = fs::temp_directory_path() / ("velmo-bench-floods-" + std::to_string(::getpid()));
   fs::remove_all(work);
@@ -175,7 +173,7 @@ int main() {
   sendMany(1000, [&](size_t i) { flood.app("/app/register", portalFields(longText + std::to_string(i)), Body::Json); });
   report("10,000 device registrations and 1,000 of 60 KB ids");
 
-  sendMany(10000, [&](size_t i) {
+  sendMany(100000, [&](size_t i) {
     flood.router("tarka.velmo.sms.code.send", {{"userPhone", phoneNumber(i)}, {"type", "1"}, {"areaNo", "86"}});
   });
   sendMany(
@@ -186,7 +184,7 @@ int main() {
                      Body::Multipart);
       },
       2);
-  report("10,000 verification codes and 50 for 4 MB numbers");
+  report("100,000 verification codes and 50 for 4 MB numbers");
 
   const Json tokenLogin = {{"phone", "13800000000"},
                            {"password", "velmo2026"},
@@ -214,6 +212,17 @@ int main() {
               Body::Json, demo);
   });
   report("5,000 points records and 500 of 60 KB remarks");
+
+  // Points of many accounts with texts as long as they may be, past all accounts' bound: what a thousand accounts
+  // of a thousand records each would otherwise make.
+  std::vector<std::string> pointers;
+  for (size_t i = 0; i < 20; ++i) pointers.push_back(flood.newAccount(phoneNumber(800000 + i)));
+  const std::string longest(256, '7');
+  sendMany(20000, [&](size_t i) {
+    flood.app("/app/integral", {{"type", "2"}, {"relatedid", longest}, {"remark", longest}}, Body::Form,
+              pointers[i % pointers.size()]);
+  });
+  report("20,000 points records of 256-byte texts from 20 accounts");
 
   std::vector<std::string> accounts;
   for (size_t i = 0; i < 16; ++i) accounts.push_back(flood.newAccount(phoneNumber(900000 + i)));

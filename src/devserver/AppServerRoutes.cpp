@@ -46,24 +46,31 @@ std::optional<platform::GeoCoordinate> lngLat(const std::string& geo) {
 
 Json refused(int code, const std::string& message) { return {{"error", {{"code", code}, {"message", message}}}}; }
 
-// An account's points history keeps its newest records, each text of a record within a bound.
-constexpr size_t kMaxPointsRecords = 1000;
-constexpr size_t kMaxPointsTextBytes = 256;
-
-// One page of a list, as "pageindex" (from 1) and "pagesize" ask for it; a missing or odd value reads as page 1
-// and a size of 20. The size is bounded so that no request makes the server copy more than a page's worth.
-Json pageOf(const Json& list, const Json& fields) {
+// The entries of one page, as "pageindex" (from 1) and "pagesize" ask for it: the first and how many at most; a
+// missing or odd value reads as page 1 and a size of 20. The size is bounded so that no request makes the server
+// copy more than a page's worth.
+struct PageRange {
+  size_t first;
+  size_t count;
+};
+PageRange pageRange(const Json& fields) {
   constexpr long kMaxPageSize = 200;
+  // Far past any list's end; it keeps the first entry's place within what a number holds.
+  constexpr long kMaxPageIndex = 1000000;
   long index = std::strtol(text(fields, "pageindex").c_str(), nullptr, 10);
   long size = std::strtol(text(fields, "pagesize").c_str(), nullptr, 10);
-  if (index < 1) index = 1;
+  index = std::clamp(index, 1L, kMaxPageIndex);
   if (size < 1) size = 20;
   if (size > kMaxPageSize) size = kMaxPageSize;
+  return {static_cast<size_t>((index - 1) * size), static_cast<size_t>(size)};
+}
+
+// One page of a list.
+Json pageOf(const Json& list, const Json& fields) {
+  const PageRange range = pageRange(fields);
   Json page = Json::array();
   if (!list.is_array()) return page;
-  const auto count = static_cast<long>(list.size());
-  if (index - 1 > count / size) return page;
-  for (long i = (index - 1) * size; i < count && i < index * size; ++i) page.push_back(list[static_cast<size_t>(i)]);
+  for (size_t i = range.first; i < list.size() && i < range.first + range.count; ++i) page.push_back(list[i]);
   return page;
 }
 
@@ -190,37 +197,34 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     const long type = std::strtol(text(fields, "type").c_str(), nullptr, 10);
     const long value = pointsFor(type);
     // A record keeps the texts the app sends (a message's id and title), within bounds, as they will be answered.
-    const std::string related = text(fields, "relatedid");
-    const std::string remark = text(fields, "remark");
-    if (related.size() > kMaxPointsTextBytes || remark.size() > kMaxPointsTextBytes ||
-        !platform::intl::isValidUtf8(related) || !platform::intl::isValidUtf8(remark)) {
+    PointsHistory::Record record;
+    record.type = type;
+    record.value = value;
+    record.related = text(fields, "relatedid");
+    record.remark = text(fields, "remark");
+    record.created = "2026-12-12 10:00:00";
+    if (record.related.size() > PointsHistory::kMaxTextBytes || record.remark.size() > PointsHistory::kMaxTextBytes ||
+        !platform::intl::isValidUtf8(record.related) || !platform::intl::isValidUtf8(record.remark)) {
       return replyJson(r, refused(2, "参数错误"));
     }
     std::lock_guard lock(state.mutex);
-    const long total = state.points[*phone] += value;
-    auto& history = state.pointsHistory[*phone];
-    if (!history.is_array()) history = Json::array();
-    // Numbered on from the newest record: the oldest go past the bound, the total stays.
-    const long last = history.empty() ? 0 : std::strtol(fieldText(history.back(), "ID").c_str(), nullptr, 10);
-    if (history.size() >= kMaxPointsRecords) history.erase(history.begin());
-    history.push_back({{"ID", std::to_string(last + 1)},
-                       {"RelatedID", related},
-                       {"Remark", remark},
-                       {"Type", std::to_string(type)},
-                       {"Value", std::to_string(value)},
-                       {"TotalValue", std::to_string(total)},
-                       {"Created", "2026-12-12 10:00:00"}});
+    // Past the account's bound its oldest records go and the total stays; past all accounts' the record is refused,
+    // and the points with it.
+    const auto held = state.points.find(*phone);
+    record.total = (held == state.points.end() ? 0 : held->second) + value;
+    const long total = record.total;
+    if (!state.pointsHistory.add(*phone, std::move(record))) return replyJson(r, refused(507, "服务器存储已满"));
+    state.points[*phone] = total;
     replyJson(r, {{"value", std::to_string(value)}, {"totalValue", std::to_string(total)}});
   });
   server.Post(R"(/app/api/integrallist)", [&state](const httplib::Request& request, httplib::Response& r) {
     auto phone = tokenOwner(state, request);
     if (!phone) return replyJson(r, refused(401, "请先登录"));
+    const PageRange range = pageRange(requestFields(request));
     std::lock_guard lock(state.mutex);
-    const Json history = state.pointsHistory.count(*phone) ? state.pointsHistory[*phone] : Json::array();
     // Newest first, as the history screen lists them.
-    Json newest = Json::array();
-    for (auto it = history.rbegin(); it != history.rend(); ++it) newest.push_back(*it);
-    replyJson(r, {{"list", pageOf(newest, requestFields(request))}, {"totalCount", std::to_string(history.size())}});
+    replyJson(r, {{"list", state.pointsHistory.page(*phone, range.first, range.count)},
+                  {"totalCount", std::to_string(state.pointsHistory.count(*phone))}});
   });
   server.Post(R"(/app/api/integralcommoditylist)", [&state](const httplib::Request& request, httplib::Response& r) {
     if (!tokenOwner(state, request)) return replyJson(r, refused(401, "请先登录"));

@@ -286,7 +286,7 @@ constexpr MarkList kMarkLists[] = {{"Zan", "Praise"}, {"GuanZhu", "Attention"}};
 
 }  // namespace
 
-void saveMarks(const ServerState& state) {
+void saveMarks(ServerState& state) {
   Json kept = Json::object();
   for (const auto& [phone, lists] : state.marks) {
     Json entry = Json::object();

@@ -64,34 +64,82 @@ DerivationQueue& DerivationQueue::shared() {
   return *queue;
 }
 
-bool DerivationQueue::take(std::shared_ptr<Work> work) {
-  std::lock_guard lock(mutex_);
-  if (taken_ >= kDerivationsAtOnce + kDerivationsWaiting) return false;
-  ++taken_;
-  waiting_.push_back(std::move(work));
-  if (idle_ < waiting_.size() && threads_ < kDerivationsAtOnce) {
-    ++threads_;
-    try {
-      std::thread([this] { serve(); }).detach();
-    } catch (const std::system_error&) {
-      // The threads there are take it in their turn; with none, nothing would.
-      if (--threads_ == 0) {
-        waiting_.pop_back();
-        --taken_;
-        return false;
-      }
-    }
+bool DerivationQueue::startThreadIfNeeded() {
+  const auto runnable =
+      static_cast<size_t>(std::count_if(waiting_.begin(), waiting_.end(), [](const Waiting& w) { return !w.held; }));
+  if (idle_ >= runnable || threads_ >= kDerivationsAtOnce) return true;
+  ++threads_;
+  try {
+    std::thread([this] { serve(); }).detach();
+  } catch (const std::system_error&) {
+    // The threads there are take it in their turn; with none, nothing would.
+    return --threads_ > 0;
   }
-  arrived_.notify_one();
   return true;
+}
+
+bool DerivationQueue::take(std::shared_ptr<Work> work, Standing standing, bool held) {
+  std::shared_ptr<Work> givenUp;
+  {
+    std::lock_guard lock(mutex_);
+    if (taken_ >= kDerivationsAtOnce + kDerivationsWaiting) {
+      // The newest later one still waiting gives its place to a first one.
+      const auto later = std::find_if(waiting_.rbegin(), waiting_.rend(),
+                                      [](const Waiting& w) { return w.standing == Standing::Later; });
+      if (standing == Standing::Later || later == waiting_.rend()) return false;
+      givenUp = std::move(later->work);
+      waiting_.erase(std::next(later).base());
+      --taken_;
+    }
+    ++taken_;
+    waiting_.push_back({std::move(work), standing, held});
+    if (!startThreadIfNeeded()) {
+      waiting_.pop_back();
+      --taken_;
+      if (givenUp) {
+        waiting_.push_back({std::move(givenUp), Standing::Later, false});
+        ++taken_;
+      }
+      return false;
+    }
+    arrived_.notify_one();
+  }
+  if (givenUp) givenUp->refused();
+  return true;
+}
+
+void DerivationQueue::letGo(const std::shared_ptr<Work>& work) {
+  std::shared_ptr<Work> stranded;
+  {
+    std::lock_guard lock(mutex_);
+    const auto at = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.work == work; });
+    if (at == waiting_.end() || !at->held) return;
+    at->held = false;
+    if (startThreadIfNeeded()) {
+      arrived_.notify_one();
+      return;
+    }
+    stranded = std::move(at->work);
+    waiting_.erase(at);
+    --taken_;
+  }
+  stranded->refused();
 }
 
 void DerivationQueue::withdraw(const std::shared_ptr<Work>& work) {
   std::lock_guard lock(mutex_);
-  const auto at = std::find(waiting_.begin(), waiting_.end(), work);
+  const auto at = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.work == work; });
   if (at == waiting_.end()) return;
   waiting_.erase(at);
   --taken_;
+}
+
+std::deque<DerivationQueue::Waiting>::iterator DerivationQueue::next() {
+  const auto may = [](Standing standing) {
+    return [standing](const Waiting& w) { return !w.held && w.standing == standing; };
+  };
+  const auto first = std::find_if(waiting_.begin(), waiting_.end(), may(Standing::First));
+  return first != waiting_.end() ? first : std::find_if(waiting_.begin(), waiting_.end(), may(Standing::Later));
 }
 
 void DerivationQueue::serve() {
@@ -100,16 +148,20 @@ void DerivationQueue::serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
-    const bool arrived = arrived_.wait_for(lock, kIdleThreadLife, [this] { return !waiting_.empty(); });
+    const bool arrived = arrived_.wait_for(lock, kIdleThreadLife, [this] { return next() != waiting_.end(); });
     --idle_;
     if (!arrived) break;
-    auto work = std::move(waiting_.front());
-    waiting_.pop_front();
+    const auto turn = next();
+    auto work = std::move(turn->work);
+    waiting_.erase(turn);
     lock.unlock();
     work->run();
-    work.reset();
     lock.lock();
     --taken_;
+    lock.unlock();
+    work->finish();
+    work.reset();
+    lock.lock();
   }
   --threads_;
   keptMemory = nullptr;

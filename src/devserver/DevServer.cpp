@@ -99,23 +99,15 @@ void seedPointsHistory(ServerState& state) {
   const Json& accounts = state.world["accounts"];
   if (!accounts.is_array() || accounts.empty()) return;
   const std::string phone = accounts[0].value("phone", "");
-  Json history = Json::array();
   long total = 0;
   for (int day = 1; day <= kCheckIns; ++day) {
     total += kPerCheckIn;
     char created[32];
     std::snprintf(created, sizeof created, "2026-12-%02d 09:00:00", day);
-    history.push_back({{"ID", std::to_string(day)},
-                       {"RelatedID", ""},
-                       {"Remark", "每日签到送墨币"},
-                       {"Type", "1"},
-                       {"UserID", accounts[0].value("userId", "")},
-                       {"Value", std::to_string(kPerCheckIn)},
-                       {"TotalValue", std::to_string(total)},
-                       {"Created", created}});
+    state.pointsHistory.add(phone,
+                            {1, kPerCheckIn, total, "", "每日签到送墨币", created, accounts[0].value("userId", "")});
   }
   state.points[phone] = total;
-  state.pointsHistory[phone] = std::move(history);
 }
 
 }  // namespace
@@ -146,7 +138,10 @@ bool DevServer::start(int port) {
   impl_->state.baseUrl = baseUrl();
   seedPointsHistory(impl_->state);
   checkDataDirectory(impl_->state);
-  impl_->formerOrigins = keepServedOrigin(impl_->state);
+  {
+    const KeptFileWriter::Confirmed written;
+    impl_->formerOrigins = keepServedOrigin(impl_->state);
+  }
   loadSavedAccounts(impl_->state);
   loadSavedFriends(impl_->state);
   loadSavedMarks(impl_->state);
@@ -179,6 +174,7 @@ void DevServer::stop() {
   impl_->server.end();
   impl_->thread.join();
   impl_->keptMessaging.reset();
+  impl_->state.keptFiles.flush();
 }
 
 void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging) {
@@ -243,7 +239,12 @@ std::vector<DevServer::User> DevServer::users() const {
 
 std::optional<std::string> DevServer::actOnFriendship(const std::string& userId, const std::string& otherId,
                                                       FriendAction action) {
+  const KeptFileWriter::Confirmed written;
   return devserver::actOnFriendship(impl_->state, userId, otherId, action);
+}
+
+void DevServer::setKeptFileGate(std::function<void(const std::string& name)> gate) {
+  KeptFileWriter::setGate(std::move(gate));
 }
 
 std::vector<std::pair<std::string, std::string>> DevServer::hostSettings() const {

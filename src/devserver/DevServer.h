@@ -89,6 +89,9 @@ class DevServer {
   // Test control: every password derivation in the program (a login's, a registration's) first calls `gate` on
   // its own thread, which may hold it there; an empty one lets derivations begin at once. Any thread.
   static void setDerivationGate(std::function<void()> gate);
+  // Test control: every server in the program calls `gate` with a kept file's name ("friends.json") before it writes
+  // the file, on the thread that writes it, which the gate may hold there; an empty one writes at once. Any thread.
+  static void setKeptFileGate(std::function<void(const std::string& name)> gate);
 
  private:
   struct Impl;

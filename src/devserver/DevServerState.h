@@ -18,9 +18,13 @@
 #include <vector>
 
 #include "devserver/ChatFileStore.h"
+#include "devserver/CodeBook.h"
+#include "devserver/DerivationQueue.h"
 #include "devserver/DevServer.h"
 #include "devserver/ExpiringEntries.h"
 #include "devserver/KeptFile.h"
+#include "devserver/KeptFileWriter.h"
+#include "devserver/PointsHistory.h"
 #include "devserver/RouteTable.h"
 #include "devserver/ServerClock.h"
 #include "platform/json/Json.h"
@@ -48,22 +52,20 @@ struct DerivationSignal {
   bool stopping = false;
 };
 
-// A number's wrong passwords in a row, for slowing its logins (PasswordHash.cpp).
+// A number's wrong passwords in a row, for slowing its logins, and its logins under way (PasswordHash.cpp): the one
+// whose derivation the queue has, and the one waiting for it to end.
 struct FailedLogins {
   int failures = 0;
   ServerTime slowedUntil{};
-  bool underWay = false;  // a login of the number waits for its derivation
+  ServerTime lastFailure{};
+  std::shared_ptr<DerivationQueue::Work> current;
+  std::shared_ptr<DerivationQueue::Work> next;
 };
 
-// What the server keeps for a while. Devices register their session at each launch and a device id is a UUID;
-// a verification code is good for ten minutes, as a text message's is, and so is a code accepted until the
-// registration or new password it allows; a key is a phone number and the code's type.
+// What the server keeps for a while. Devices register their session at each launch and a device id is a UUID.
 inline constexpr size_t kMostDevices = 1000;
 inline constexpr std::chrono::seconds kDeviceLifetime = std::chrono::hours(24);
 inline constexpr size_t kMaxDeviceIdBytes = 64;
-inline constexpr size_t kMostCodes = 1000;
-inline constexpr std::chrono::seconds kCodeLifetime = std::chrono::minutes(10);
-inline constexpr size_t kMaxCodeKeyBytes = 64;
 // The sessions an account keeps: a phone logs in at the router and at the app server at each launch, and a
 // person has a few phones. Past it the account's oldest session ends; with the accounts' bound, this bounds the
 // sessions in all.
@@ -78,17 +80,20 @@ struct ServerState {
   std::map<std::string, std::string, std::less<>> tokenEquipment;
   // phone -> its account's login tokens, oldest first
   std::map<std::string, std::deque<std::string>, std::less<>> sessionsOf;
-  std::map<std::string, long, std::less<>> points;                   // phone -> points total
-  std::map<std::string, platform::Json, std::less<>> pointsHistory;  // phone -> list of records
+  std::map<std::string, long, std::less<>> points;  // phone -> points total
+  PointsHistory pointsHistory;                      // by phone
   // The devices that registered their session, and those bound to the demo router.
   ExpiringEntries<bool> registeredDevices{kMostDevices, kDeviceLifetime, kMaxDeviceIdBytes};
   ExpiringEntries<bool> boundDevices{kMostDevices, kDeviceLifetime, kMaxDeviceIdBytes};
-  // phone and code type -> the verification code sent
-  ExpiringEntries<std::string> sentCodes{kMostCodes, kCodeLifetime, kMaxCodeKeyBytes};
-  // phone and code type of the codes accepted and not yet spent by a registration or password reset
-  ExpiringEntries<bool> acceptedCodes{kMostCodes, kCodeLifetime, kMaxCodeKeyBytes};
+  // The verification codes sent, and those accepted and not yet spent by a registration or new password: a code is
+  // good for ten minutes, as a text message's is, and so is a code accepted until what it allows.
+  CodeBook codes;
   // phone -> the merchant ids the user recommended ("Zan") and follows ("GuanZhu")
   std::map<std::string, std::map<std::string, std::set<std::string>, std::less<>>, std::less<>> marks;
+  // How long the friends' file was when it was last made (none before), and at most how much the changes since may
+  // have added: far from its bound a change is kept without making the file at once (FriendRoutes.cpp).
+  std::optional<size_t> friendsFileBytes;
+  size_t friendsGrowth = 0;
   // phone -> the merchant ids whose coupons the user claimed
   std::map<std::string, std::set<std::string>, std::less<>> claims;
   // The messaging service the server's own notices go out on (none: they are not sent), and its sender.
@@ -99,6 +104,8 @@ struct ServerState {
   // Where what people did to the world is kept across runs; empty: kept in memory only, and the uploads in the
   // private folder below.
   std::filesystem::path dataDirectory;
+  // Writes the kept files requests rewrite, outside this lock. Guarded by its own mutex.
+  KeptFileWriter keptFiles;
   // user id of each account with an avatar (its file in the files folder) -> how many uploads it has had (the
   // number in its address, so that a picture cache keyed by address shows the new one)
   std::map<std::string, long, std::less<>> avatarVersions;
@@ -108,8 +115,8 @@ struct ServerState {
   ChatFileStore chatFiles;
   // Guarded by its own mutex.
   std::shared_ptr<DerivationSignal> derivations = std::make_shared<DerivationSignal>();
-  // Numbers whose password is a hash -> their failed logins, while they have any or a login under way: at most one
-  // entry an account.
+  // Numbers whose password is a hash -> their failed logins, while they have any or a login under way (at most two
+  // a number: one worked out, one waiting for it): at most one entry an account.
   std::map<std::string, FailedLogins, std::less<>> failedLogins;
 };
 
@@ -185,10 +192,16 @@ std::optional<platform::Json> readKeptFile(const ServerState& state, const char*
 // byte a control character, which JSON writes as six); what fills it is friendships and open requests (about 24,000
 // requests between accounts of the longest ids).
 inline constexpr size_t kMaxKeptFileBytes = size_t{4} << 20;
-// Writes a kept file whole; nothing without a data directory. A writer writes only what its reader takes back
-// (KeptFields.h): a file past kMaxKeptFileBytes is not written, the last good one staying, with a console line, and
-// false is answered, so that the change that would have made it can be refused; so is one that could not be written.
-bool writeKeptFile(const ServerState& state, const char* name, const platform::Json& content);
+// Keeps a kept file's new whole text, made now under the state's lock, and has it written by the state's writer
+// outside the lock (written before the request that made it is answered: KeptFileWriter::Confirmed); nothing
+// without a data directory. A writer writes only what its reader takes back (KeptFields.h): a file past
+// kMaxKeptFileBytes is not written, the last good one staying, with a console line, and false is answered, so that
+// the change that would have made it can be refused. Call with the state's lock held.
+bool writeKeptFile(ServerState& state, const char* name, const platform::Json& content);
+// A kept file's whole text as its writer writes it; none, with a console line, past kMaxKeptFileBytes.
+std::optional<std::string> keptFileText(const char* name, const platform::Json& content);
+// Writes a kept file's text whole, now, on the calling thread, within the same bound; false, with a console line,
+// when it could not be written.
 bool writeKeptText(const ServerState& state, const char* name, const std::string& text);
 // Says on the console why a kept file is not written, the last good one staying: false.
 bool refuseKeptFile(const char* name, const char* why);
@@ -228,7 +241,7 @@ inline constexpr int64_t kMaxPbkdf2Rounds = 1000000;
 // now; and its own origin kept with them ("origins.json": at most kMaxServedOrigins, its own the newest), so that
 // what a phone stored from an earlier run's server reaches this one (platform/net/FormerOrigins.h). None without a
 // data directory. After the data directory is checked; before serving.
-std::vector<std::string> keepServedOrigin(const ServerState& state);
+std::vector<std::string> keepServedOrigin(ServerState& state);
 // Every run on another port adds one (`--port 0` each run): the runs of a long while, each entry a few bytes.
 inline constexpr size_t kMaxServedOrigins = 64;
 // The id for a new account: one that no user of the demo world and no account has. Call with the state's lock held.
@@ -248,7 +261,7 @@ void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKey
 // they add to. After the accounts are loaded; before serving.
 void loadSavedMarks(ServerState& state);
 // Writes every account's marks. Call with the state's lock held.
-void saveMarks(const ServerState& state);
+void saveMarks(ServerState& state);
 // Sets or takes away a user's mark of a merchant ("Zan" recommends, "GuanZhu" follows), moving the merchant's count
 // by one when the mark changed and keeping the marks: the count afterwards, none for a merchant the world does not
 // have. Call with the state's lock held.

@@ -1,6 +1,6 @@
-// What the development server keeps for a while of what requests tell it (the codes it sent, the devices that
-// registered): entries under a key that each go after the same time, and past a bound of entries the oldest goes
-// first, so that however many requests come the server holds no more than the bound, for no longer than the time.
+// What the development server keeps for a while of what requests tell it (the devices that registered, those bound
+// to the demo router): entries under a key that each go after the same time, and past a bound of entries the oldest
+// goes first, so that however many requests come the server holds no more than the bound, for no longer than the time.
 // A key past its length bound is not kept. Not thread-safe: the server's state guards it.
 #pragma once
 

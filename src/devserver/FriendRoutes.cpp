@@ -240,28 +240,67 @@ void closeRequests(Json& world, const std::string& one, const std::string& other
   world["friendRequests"] = std::move(kept);
 }
 
-// Writes the friendships and open requests; false, with nothing written, when a remark is none its reader takes or
-// the file would pass its bound. Holds the state's lock.
-bool saveFriends(ServerState& state) {
+// The friends' file as it is written now: the friendships and open requests; none, with a console line, when a
+// remark is none its reader takes or the file would pass its bound. Call with the state's lock held.
+std::optional<std::string> friendsText(ServerState& state) {
   for (const auto& [owner, list] : state.world["friendLists"].items()) {
     for (const auto& entry : list) {
       if (!keptRemark(fieldText(entry, "remark"))) {
-        return refuseKeptFile(kFriendsFile, "a remark is none its reader takes");
+        refuseKeptFile(kFriendsFile, "a remark is none its reader takes");
+        return std::nullopt;
       }
     }
   }
-  return writeKeptFile(state, kFriendsFile,
-                       Json{{"friendLists", state.world["friendLists"]},
-                            {"friendRequests", state.world.value("friendRequests", Json::array())}});
+  if (!state.world["friendRequests"].is_array()) state.world["friendRequests"] = Json::array();
+  // Moved into the file's shape and back rather than copied: the text is made under the lock every request takes.
+  // Both named once both are there: naming a missing one would move the other.
+  Json& lists = state.world["friendLists"];
+  Json& requests = state.world["friendRequests"];
+  Json kept = Json::object();
+  kept["friendLists"] = std::move(lists);
+  kept["friendRequests"] = std::move(requests);
+  auto text = keptFileText(kFriendsFile, kept);
+  lists = std::move(kept["friendLists"]);
+  requests = std::move(kept["friendRequests"]);
+  if (text) {
+    state.friendsFileBytes = text->size();
+    state.friendsGrowth = 0;
+  }
+  return text;
 }
 
+// The most one change adds to the friends' file as it is written (a request between two of the longest ids, two
+// friendships and the lists they open, a remark at its bound written as escapes are each far less).
+constexpr size_t kMostFriendsChangeBytes = 4096;
+
 // Makes a change to the friendships and open requests and keeps it; when the kept file cannot hold what the change
-// makes (past its bound), the change is undone and the last good file stays: false. Holds the state's lock.
+// makes (past its bound), the change is undone and the last good file stays: false. Far from the bound no change
+// can pass it, and the file is made by the writer when it comes to write it, once for every change waiting then,
+// rather than under the lock for each. Call with the state's lock held.
 bool keepFriendsChange(ServerState& state, const std::function<void()>& change) {
+  if (state.dataDirectory.empty()) {
+    change();
+    return true;
+  }
+  makeDataDirectory(state);
+  const auto file = state.dataDirectory / kFriendsFile;
+  if (state.friendsFileBytes &&
+      *state.friendsFileBytes + state.friendsGrowth + kMostFriendsChangeBytes <= kMaxKeptFileBytes) {
+    change();
+    state.friendsGrowth += kMostFriendsChangeBytes;
+    state.keptFiles.stage(file, [&state] {
+      std::lock_guard lock(state.mutex);
+      return friendsText(state);
+    });
+    return true;
+  }
   Json lists = state.world["friendLists"];
   Json requests = state.world.value("friendRequests", Json::array());
   change();
-  if (saveFriends(state)) return true;
+  if (auto text = friendsText(state)) {
+    state.keptFiles.stage(file, std::move(*text));
+    return true;
+  }
   state.world["friendLists"] = std::move(lists);
   state.world["friendRequests"] = std::move(requests);
   return false;
@@ -457,6 +496,7 @@ void noteFriendRequestSent(ServerState& state, const platform::im::InProcessImSe
     if (chat->members[1] == sent.clientId) other = chat->members[0];
   });
   if (other.empty()) return;
+  const KeptFileWriter::Confirmed written;
   std::lock_guard lock(state.mutex);
   // As the server takes a request asked of it: known users, not friends yet, each request open once.
   if (!knownUser(state.world, sent.clientId)) return;

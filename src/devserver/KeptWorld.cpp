@@ -159,9 +159,22 @@ bool writeKeptText(const ServerState& state, const char* name, const std::string
   return true;
 }
 
-bool writeKeptFile(const ServerState& state, const char* name, const Json& content) {
+std::optional<std::string> keptFileText(const char* name, const Json& content) {
+  std::string text = content.dump(2, ' ', false, Json::error_handler_t::replace);
+  if (text.size() > kMaxKeptFileBytes) {
+    refuseKeptFile(name, "it would pass the size its reader takes");
+    return std::nullopt;
+  }
+  return text;
+}
+
+bool writeKeptFile(ServerState& state, const char* name, const Json& content) {
   if (state.dataDirectory.empty()) return true;
-  return writeKeptText(state, name, content.dump(2, ' ', false, Json::error_handler_t::replace));
+  auto text = keptFileText(name, content);
+  if (!text) return false;
+  makeDataDirectory(state);
+  state.keptFiles.stage(state.dataDirectory / name, std::move(*text));
+  return true;
 }
 
 bool refuseKeptFile(const char* name, const char* why) {
@@ -238,7 +251,7 @@ void loadSavedAccounts(ServerState& state) {
   }
 }
 
-std::vector<std::string> keepServedOrigin(const ServerState& state) {
+std::vector<std::string> keepServedOrigin(ServerState& state) {
   std::vector<std::string> former;
   if (state.dataDirectory.empty()) return former;
   if (const auto kept = readKeptFile(state, kOriginsFile)) {

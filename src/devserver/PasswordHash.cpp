@@ -13,9 +13,12 @@
 // refused at once.
 //
 // Logins are slowed as a login service slows them: a number whose password is a hash has one login at a time
-// worked out, and after kFreeFailures wrong passwords in a row its logins are refused without a derivation for a
-// while that doubles with each further failure, up to kMostSlowing; its next right password ends that. A flood of
-// guesses at one number then costs one derivation now and then, and leaves the queue to everyone else.
+// worked out (a second one at the same moment waits for it, a third is refused), and after kFreeFailures wrong
+// passwords in a row its logins are refused without a derivation for a while that doubles with each further
+// failure, up to kMostSlowing; its next right password ends that. A flood of guesses at one number then costs one
+// derivation now and then, and leaves the queue to everyone else; and a login for a number that failed within
+// kMostSlowing stands behind every other in the queue, so that guesses spread over many numbers leave it to the
+// numbers that do not fail.
 #include <argon2.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -31,6 +34,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "devserver/DerivationQueue.h"
@@ -197,12 +201,26 @@ Gate& derivationGate() {
 
 // One derivation, shared by the queue's thread that works it out and the request that waits for it.
 struct Derivation final : DerivationQueue::Work {
+  // Why a derivation ended without a hash: none asked, or it gave its place in the queue to a first one, or (a
+  // number's login waiting for the one before it) that one's wrong password slowed the number.
+  enum class Ending { Derived, Refused, Slowed };
+
   std::shared_ptr<DerivationSignal> signal;
   std::string password;
   Recipe recipe;
   std::optional<std::vector<unsigned char>> hash;
-  bool done = false;  // guarded by the signal's mutex
+  // Guarded by the signal's mutex.
+  bool done = false;
+  Ending ending = Ending::Derived;
   ~Derivation() override { OPENSSL_cleanse(password.data(), password.size()); }
+
+  void end(Ending why) {
+    std::lock_guard lock(signal->mutex);
+    done = true;
+    ending = why;
+    signal->changed.notify_all();
+  }
+  void refused() override { end(Ending::Refused); }
 
   void run() override {
     std::function<void()> gate;
@@ -211,42 +229,60 @@ struct Derivation final : DerivationQueue::Work {
       gate = derivationGate().gate;
     }
     if (gate) gate();
-    auto derived = derive(password, recipe);
+    derived = derive(password, recipe);
+  }
+  void finish() override {
     std::lock_guard lock(signal->mutex);
     hash = std::move(derived);
     done = true;
     signal->changed.notify_all();
   }
+
+ private:
+  std::optional<std::vector<unsigned char>> derived;  // the queue's thread's alone until finish()
 };
 
-// A derivation's hash, or why there is none: the queue had no room for it (busy), the server stopped meanwhile, or
-// the derivation failed.
+// A derivation's hash, or why there is none: the queue had no room for it (busy), the number was slowed meanwhile,
+// the server stopped meanwhile, or the derivation failed.
 struct Derived {
   std::optional<std::vector<unsigned char>> hash;
   bool busy = false;
+  bool slowed = false;
 };
 
-// Works the hash out on a thread of the derivation queue and waits for it, or until the server stops.
-Derived deriveAside(ServerState& state, const std::string& password, Recipe recipe) {
-  const std::shared_ptr<DerivationSignal> signal = state.derivations;
+std::shared_ptr<Derivation> newDerivation(ServerState& state, const std::string& password, Recipe recipe) {
   auto derivation = std::make_shared<Derivation>();
-  derivation->signal = signal;
+  derivation->signal = state.derivations;
   derivation->password = password;
   derivation->recipe = std::move(recipe);
-  {
-    std::lock_guard lock(signal->mutex);
-    if (signal->stopping) return {};
-  }
-  auto& queue = DerivationQueue::shared();
-  if (!queue.take(derivation)) return {std::nullopt, true};
+  return derivation;
+}
+
+bool derivationsStopping(DerivationSignal& signal) {
+  std::lock_guard lock(signal.mutex);
+  return signal.stopping;
+}
+
+// Waits for a derivation the queue took, until it ends or the server stops.
+Derived awaitDerivation(const std::shared_ptr<Derivation>& derivation) {
+  const auto& signal = derivation->signal;
   std::unique_lock lock(signal->mutex);
   signal->changed.wait(lock, [&] { return derivation->done || signal->stopping; });
   if (!derivation->done) {
     lock.unlock();
-    queue.withdraw(derivation);
+    DerivationQueue::shared().withdraw(derivation);
     return {};
   }
-  return {std::move(derivation->hash)};
+  return {std::move(derivation->hash), derivation->ending == Derivation::Ending::Refused,
+          derivation->ending == Derivation::Ending::Slowed};
+}
+
+// Works the hash out on a thread of the derivation queue and waits for it, or until the server stops.
+Derived deriveAside(ServerState& state, const std::string& password, Recipe recipe) {
+  auto derivation = newDerivation(state, password, std::move(recipe));
+  if (derivationsStopping(*derivation->signal)) return {};
+  if (!DerivationQueue::shared().take(derivation, DerivationQueue::Standing::First)) return {std::nullopt, true};
+  return awaitDerivation(derivation);
 }
 
 // Whether a kept hash is the current scheme at the current parameters.
@@ -264,29 +300,69 @@ ServerTime::duration slowingAfter(int failures) {
   return std::min<ServerTime::duration>(kFirstSlowing * (1 << doublings), kMostSlowing);
 }
 
-// The number's login may go on to its derivation: false when it is slowed or one of its logins is under way;
-// else that login is now under way. Call with the state's lock held. Only numbers of accounts come here, so the
-// server remembers no more numbers than it has accounts.
-bool beginLogin(ServerState& state, const std::string& phone) {
-  FailedLogins& record = state.failedLogins[phone];
-  if (record.underWay || serverNow() < record.slowedUntil) return false;
-  record.underWay = true;
-  return true;
+// Whether the number had a wrong password within the longest slowing: its logins then stand behind the others'.
+bool failedLately(const FailedLogins& record, ServerTime now) {
+  return record.failures > 0 && now - record.lastFailure < kMostSlowing;
 }
 
-// The end of a login begun: a right password forgets the number's failures, a wrong one counts. Call with the
+// The number's login, when it may go on to its derivation, taken by the queue: at once, or (another of its logins
+// under way) held until that one ends. None when the number is slowed or a login of it already waits so (Slowed),
+// or when the queue has no room (Busy). Call with the state's lock held. Only numbers of accounts come here, so the
+// server remembers no more numbers than it has accounts.
+std::variant<std::shared_ptr<Derivation>, PasswordCheck> beginLogin(ServerState& state, const std::string& phone,
+                                                                    std::shared_ptr<Derivation> derivation) {
+  FailedLogins& record = state.failedLogins[phone];
+  const ServerTime now = serverNow();
+  const auto forget = [&] {
+    if (record.failures == 0 && !record.current && !record.next) state.failedLogins.erase(phone);
+  };
+  if (now < record.slowedUntil || record.next) {
+    forget();
+    return PasswordCheck::Slowed;
+  }
+  const bool behind = record.current != nullptr;
+  const auto standing = failedLately(record, now) ? DerivationQueue::Standing::Later : DerivationQueue::Standing::First;
+  if (!DerivationQueue::shared().take(derivation, standing, behind)) {
+    forget();
+    return PasswordCheck::Busy;
+  }
+  (behind ? record.next : record.current) = derivation;
+  return derivation;
+}
+
+// The end of a login begun: a right password forgets the number's failures, a wrong one counts; the number's next
+// login, waiting for this one, goes on, or is refused should this one have slowed the number. Call with the
 // state's lock held.
-void endLogin(ServerState& state, const std::string& phone, std::optional<bool> opened) {
+void endLogin(ServerState& state, const std::string& phone, const std::shared_ptr<Derivation>& derivation,
+              std::optional<bool> opened) {
   const auto found = state.failedLogins.find(phone);
   if (found == state.failedLogins.end()) return;
   FailedLogins& record = found->second;
-  record.underWay = false;
-  if (opened == false) {
-    // Sixteen doublings of the first while are far past the longest: more failures change nothing.
-    record.failures = std::min(record.failures + 1, kFreeFailures + 16);
-    record.slowedUntil = serverNow() + slowingAfter(record.failures);
+  if (record.next == derivation) {
+    // It ended before its turn came (the server stopped, or it gave its place up).
+    record.next.reset();
+  } else if (record.current == derivation) {
+    record.current.reset();
+    const ServerTime now = serverNow();
+    if (opened == false) {
+      // Sixteen doublings of the first while are far past the longest: more failures change nothing.
+      record.failures = std::min(record.failures + 1, kFreeFailures + 16);
+      record.slowedUntil = now + slowingAfter(record.failures);
+      record.lastFailure = now;
+    }
+    if (opened == true) record.failures = 0;
+    if (auto next = std::move(record.next)) {
+      auto waiting = std::static_pointer_cast<Derivation>(next);
+      if (now < record.slowedUntil) {
+        DerivationQueue::shared().withdraw(waiting);
+        waiting->end(Derivation::Ending::Slowed);
+      } else {
+        record.current = waiting;
+        DerivationQueue::shared().letGo(waiting);
+      }
+    }
   }
-  if (opened == true || record.failures == 0) state.failedLogins.erase(found);
+  if (record.failures == 0 && !record.current && !record.next) state.failedLogins.erase(found);
 }
 
 }  // namespace
@@ -315,6 +391,8 @@ std::optional<Json> hashPassword(ServerState& state, const std::string& password
 
 PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std::string& password) {
   Json kept;
+  std::optional<KeptHash> hash;
+  std::shared_ptr<Derivation> derivation;
   {
     std::lock_guard lock(state.mutex);
     const Json* account = accountWithPhone(state.world, phone);
@@ -327,17 +405,21 @@ PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std
       const bool same = text.size() == password.size() && sameBytes(text.data(), password.data(), text.size());
       return same ? PasswordCheck::Opens : PasswordCheck::Refused;
     }
-    if (!beginLogin(state, phone)) return PasswordCheck::Slowed;
+    // What the server keeps is always a hash it reads (the kept file's reader takes no other).
+    hash = readKeptHash(kept);
+    if (!hash) return PasswordCheck::Refused;
+    auto begun = beginLogin(state, phone, newDerivation(state, password, hash->recipe));
+    if (const auto* refused = std::get_if<PasswordCheck>(&begun)) return *refused;
+    derivation = std::get<std::shared_ptr<Derivation>>(std::move(begun));
   }
-  const auto hash = readKeptHash(kept);
-  const Derived derived = hash ? deriveAside(state, password, hash->recipe) : Derived{};
+  const Derived derived = awaitDerivation(derivation);
   std::optional<bool> opened;
   if (derived.hash) opened = sameBytes(derived.hash->data(), hash->hash.data(), kHashBytes);
-  if (!hash) opened = false;
   {
     std::lock_guard lock(state.mutex);
-    endLogin(state, phone, opened);
+    endLogin(state, phone, derivation, opened);
   }
+  if (derived.slowed) return PasswordCheck::Slowed;
   if (derived.busy) return PasswordCheck::Busy;
   if (opened != true) return PasswordCheck::Refused;
   // A hash of the earlier scheme, or of other parameters, gives way to the current one now that the password is

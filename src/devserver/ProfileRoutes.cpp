@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -69,31 +70,58 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
     const std::string value = fieldText(fields, key);
     if (!keptProfileField(key, value)) return routerFailure("PARAM_ERROR", textRefusal(value, refusal));
   }
-  std::lock_guard lock(state.mutex);
-  Json* account = accountOf(state, *phone);
-  if (!account) return routerFailure("TOKEN_INVALID", "请先登录");
-  const std::string userId = fieldText(*account, "userId");
-  // The avatar lives only in its file: one the server could not write changes nothing.
+  std::string userId;
+  {
+    std::lock_guard lock(state.mutex);
+    const Json* account = accountOf(state, *phone);
+    if (!account) return routerFailure("TOKEN_INVALID", "请先登录");
+    userId = fieldText(*account, "userId");
+  }
+  // The avatar lives only in its file. Its bytes are written first, outside the lock, beside where they are kept and
+  // under a name a killed write leaves (which the next launch removes); they take that place only once the account
+  // that names them is kept, so that a refused change leaves the avatar as it was.
+  std::optional<std::filesystem::path> folder;
+  std::filesystem::path uploaded;
   if (avatar) {
-    const auto folder = filesFolder(state);
-    if (!folder || !platform::fs::writeFileAtomically(avatarFile(*folder, userId), avatar->content)) {
+    folder = filesFolder(state);
+    if (folder) {
+      uploaded = avatarFile(*folder, userId);
+      uploaded += ".tmp-" + std::to_string(std::random_device{}());
+    }
+    if (!folder || !platform::fs::writeFileAtomically(uploaded, avatar->content)) {
       return routerFailure("LOGO_SAVE", "头像保存失败");
     }
+  }
+  std::lock_guard lock(state.mutex);
+  Json* account = accountOf(state, *phone);
+  if (!account) {
+    if (avatar) platform::fs::removeItem(uploaded);
+    return routerFailure("TOKEN_INVALID", "请先登录");
   }
   const Json before = *account;
   for (const auto& [key, refusal] : kEdits) {
     if (fields.contains(key)) (*account)[key] = fieldText(fields, key);
   }
   Json reply = {{"msg", "资料已更新"}};
+  const long version = state.avatarVersions.contains(userId) ? state.avatarVersions[userId] + 1 : 1;
   if (avatar) {
-    const long version = ++state.avatarVersions[userId];
     const std::string logo = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
     (*account)["logo"] = logo;
     reply["logoUrl"] = logo;
   }
-  if (!saveAccounts(state)) {
+  const auto refuse = [&](Json refusal) {
     *account = before;
-    return keptWorldFull();
+    if (avatar) platform::fs::removeItem(uploaded);
+    return refusal;
+  };
+  if (!saveAccounts(state)) return refuse(keptWorldFull());
+  if (avatar) {
+    if (!platform::fs::moveItem(uploaded, avatarFile(*folder, userId))) {
+      const Json refusal = refuse(routerFailure("LOGO_SAVE", "头像保存失败"));
+      saveAccounts(state);
+      return refusal;
+    }
+    state.avatarVersions[userId] = version;
   }
   return routerSuccess(std::move(reply));
 }

@@ -5,6 +5,8 @@
 #include <regex>
 #include <string_view>
 
+#include "devserver/KeptFileWriter.h"
+
 namespace devserver {
 
 struct RouteTable::Route {
@@ -76,6 +78,8 @@ bool RouteTable::dispatch(const std::vector<std::unique_ptr<Route>>& routes, con
 void RouteTable::serveOn(httplib::Server& server) {
   const auto serve = [this](const std::vector<std::unique_ptr<Route>>& routes) {
     return [this, &routes](const httplib::Request& request, httplib::Response& response) {
+      // What the route changes of the kept files is written before it is answered.
+      const KeptFileWriter::Confirmed confirmed;
       if (check_ && check_(request, response)) return;
       if (!dispatch(routes, request, response)) response.status = 404;
     };

@@ -109,6 +109,16 @@ bool shippedPhone(ServerState& state, const std::string& phone) {
   return false;
 }
 
+// The flow a code's "type" names: 1 registration, 2 password recovery; none for anything else.
+std::optional<CodeBook::Flow> codeFlow(const std::string& type) {
+  if (type == "1") return CodeBook::Flow::Registration;
+  if (type == "2") return CodeBook::Flow::NewPassword;
+  return std::nullopt;
+}
+
+// The refusal of a code when the book holds as many as the server answers in a minute, every one younger than that.
+Json tooManyCodes() { return routerFailure("CODES_FULL", "验证码请求过多，请稍后再试"); }
+
 // A verification code for registration ("type" 1, a number without an account) or password recovery (2, a
 // number with one), by text message or voice call; the code is remembered per number and type.
 Json sendCode(ServerState& state, const Json& fields) {
@@ -117,23 +127,25 @@ Json sendCode(ServerState& state, const Json& fields) {
   const std::string area = fieldText(fields, "areaNo");
   if (phone.empty()) return routerFailure("PHONE_EMPTY", "手机号不能为空");
   if (!keptPhone(phone)) return routerFailure("PHONE_INVALID", "请输入正确的手机号码");
-  if ((type != "1" && type != "2") || (area != "86" && area != "852")) return routerFailure("PARAM_ERROR", "参数错误");
+  const auto flow = codeFlow(type);
+  if (!flow || (area != "86" && area != "852")) return routerFailure("PARAM_ERROR", "参数错误");
   std::lock_guard lock(state.mutex);
   const bool known = hasAccount(state, phone);
   if (type == "1" && shippedPhone(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
   if (type == "2" && !known) return routerFailure("PHONE_UNKNOWN", "该手机号尚未注册");
-  if (!state.sentCodes.put(phone + "/" + type, DemoData::kVerificationCode)) {
-    return routerFailure("PARAM_ERROR", "参数错误");
-  }
+  if (!state.codes.put(phone, *flow, CodeBook::Step::Sent)) return tooManyCodes();
   return success({{"msg", fieldText(fields, "verifyType") == "1" ? "语音验证码已发送" : "验证码已发送"}});
 }
 
 Json checkCode(ServerState& state, const Json& fields) {
+  const std::string phone = fieldText(fields, "userPhone");
+  const auto flow = codeFlow(fieldText(fields, "type"));
   std::lock_guard lock(state.mutex);
-  const std::string key = fieldText(fields, "userPhone") + "/" + fieldText(fields, "type");
-  const std::string* sent = state.sentCodes.find(key);
-  if (!sent || *sent != fieldText(fields, "code")) return routerFailure("CODE_ERROR", "验证码错误");
-  state.acceptedCodes.put(key, true);
+  if (!flow || !state.codes.contains(phone, *flow, CodeBook::Step::Sent) ||
+      fieldText(fields, "code") != DemoData::kVerificationCode) {
+    return routerFailure("CODE_ERROR", "验证码错误");
+  }
+  if (!state.codes.put(phone, *flow, CodeBook::Step::Accepted)) return tooManyCodes();
   return success({{"msg", "验证成功"}});
 }
 
@@ -143,8 +155,11 @@ constexpr size_t kMaxPasswordBytes = 16 * 4;
 constexpr size_t kMaxResetPasswordBytes = 256;
 
 // Spends the accepted verification code of that number and flow; false when there is none.
-bool spendAcceptedCode(ServerState& state, const std::string& phone, const char* type) {
-  return state.acceptedCodes.erase(phone + "/" + type) > 0;
+bool spendAcceptedCode(ServerState& state, const std::string& phone, CodeBook::Flow flow) {
+  return state.codes.erase(phone, flow, CodeBook::Step::Accepted);
+}
+bool codeAccepted(ServerState& state, const std::string& phone, CodeBook::Flow flow) {
+  return state.codes.contains(phone, flow, CodeBook::Step::Accepted);
 }
 
 // Registration after an accepted code of type 1: the account joins the demo world, under an id nobody there has,
@@ -165,14 +180,18 @@ Json registerAccount(ServerState& state, const Json& fields) {
   {
     std::lock_guard lock(state.mutex);
     if (shippedPhone(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
-    if (!state.acceptedCodes.contains(phone + "/1")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
+    if (!codeAccepted(state, phone, CodeBook::Flow::Registration)) {
+      return routerFailure("CODE_UNCHECKED", "请先验证手机号");
+    }
   }
   // Worked out before the lock is taken again: no other request waits for it.
   auto hash = hashPassword(state, password);
   if (!hash) return routerFailure("SERVER_BUSY", "服务器繁忙，请稍后再试");
   std::lock_guard lock(state.mutex);
   if (shippedPhone(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
-  if (!spendAcceptedCode(state, phone, "1")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
+  if (!spendAcceptedCode(state, phone, CodeBook::Flow::Registration)) {
+    return routerFailure("CODE_UNCHECKED", "请先验证手机号");
+  }
   Json& accounts = state.world["accounts"];
   Json* account = accountWithPhone(state.world, phone);
   const std::optional<Json> before = account ? std::optional<Json>(*account) : std::nullopt;
@@ -205,14 +224,18 @@ Json resetPassword(ServerState& state, const Json& fields) {
   {
     std::lock_guard lock(state.mutex);
     if (!hasAccount(state, phone)) return routerFailure("PHONE_UNKNOWN", "该手机号尚未注册");
-    if (!state.acceptedCodes.contains(phone + "/2")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
+    if (!codeAccepted(state, phone, CodeBook::Flow::NewPassword)) {
+      return routerFailure("CODE_UNCHECKED", "请先验证手机号");
+    }
   }
   auto hash = hashPassword(state, password);
   if (!hash) return routerFailure("SERVER_BUSY", "服务器繁忙，请稍后再试");
   std::lock_guard lock(state.mutex);
   for (auto& account : state.world["accounts"]) {
     if (account["phone"] != phone) continue;
-    if (!spendAcceptedCode(state, phone, "2")) return routerFailure("CODE_UNCHECKED", "请先验证手机号");
+    if (!spendAcceptedCode(state, phone, CodeBook::Flow::NewPassword)) {
+      return routerFailure("CODE_UNCHECKED", "请先验证手机号");
+    }
     Json before = std::exchange(account["password"], std::move(*hash));
     if (!saveAccounts(state)) {
       account["password"] = std::move(before);

@@ -293,7 +293,8 @@ TEST_F(KeptFieldsTest, AKeptAvatarIsTakenUpToItsBoundAndNotJustPastIt) {
 }
 
 // The friends' file filled by the routes up to what its reader takes: the request that would pass it is refused
-// and changes nothing, and the next run reads back every request kept.
+// and changes nothing, neither in the file nor in what the running server answers (nor does an answer or a remark
+// refused so), and the next run reads back every request kept.
 TEST_F(KeptFieldsTest, TheFriendsFileFilledToItsBoundIsReadBackWhole) {
   constexpr size_t kBound = size_t{4} << 20;
   // Accounts with the longest ids the server keeps, so that fewer requests fill the file.
@@ -305,9 +306,13 @@ TEST_F(KeptFieldsTest, TheFriendsFileFilledToItsBoundIsReadBackWhole) {
     profiles["1390002" + std::to_string(1000 + i)] = {{"userId", id(i)}, {"nickName", "用户"}, {"password", hash}};
   }
   // Requests between them, as the server writes them, to just short of the bound: room for one or two of the
-  // demo account's.
-  const auto written = [](const Json& requests) {
-    return Json{{"friendLists", Json::object()}, {"friendRequests", requests}}.dump(2);
+  // demo account's. The demo account keeps its friends, without remarks.
+  Json demoFriends = Json::array();
+  for (const char* friendId : {"u-3001", "u-3002", "u-3003", "u-3004", "u-3005", "u-3006"}) {
+    demoFriends.push_back({{"remark", ""}, {"userId", friendId}});
+  }
+  const auto written = [&demoFriends](const Json& requests) {
+    return Json{{"friendLists", {{"u-1001", demoFriends}}}, {"friendRequests", requests}}.dump(2);
   };
   const Json one = {{"from", id(0)}, {"to", id(1)}};
   const size_t perRequest = written(Json::array({one, one})).size() - written(Json::array({one})).size();
@@ -340,6 +345,31 @@ TEST_F(KeptFieldsTest, TheFriendsFileFilledToItsBoundIsReadBackWhole) {
   EXPECT_GT(before->size() + perAsked, kBound);
   EXPECT_EQ(server->actOnFriendship(id(taken), "u-1001", Action::Accept), "好友请求不存在")
       << "the refused request was not opened";
+
+  // What the running server answers after a refused change is what it answered before: an answer that would make
+  // two friends (two lists grow, a request goes) leaves them strangers and the request open; a remark that would
+  // grow a list leaves the remark as it was.
+  const auto isFriend = [&](const std::string& other) {
+    return send(kRequestTypeFindUserById, {{"queryUserId", other}})
+        .value("friendInfoDto", Json::object())
+        .value("isFriend", "");
+  };
+  EXPECT_EQ(server->actOnFriendship(id(taken - 1), "u-1001", Action::Accept), "服务器存储已满");
+  EXPECT_EQ(isFriend(id(taken - 1)), "0");
+  EXPECT_EQ(server->actOnFriendship(id(taken - 1), "u-1001", Action::Accept), "服务器存储已满")
+      << "the request is still open";
+  bool remarkRefused = false;
+  for (const auto& demoFriend : demoFriends) {
+    const std::string friendId = demoFriend["userId"];
+    const std::string said =
+        refusal(send(kRequestTypeUpdateFriendMark, {{"friendId", friendId}, {"remark", emoji(10)}}));
+    if (said.empty()) continue;
+    EXPECT_EQ(said, "服务器存储已满");
+    EXPECT_EQ(remarkOf(friendId), "") << friendId;
+    remarkRefused = true;
+    break;
+  }
+  EXPECT_TRUE(remarkRefused) << "six remarks of 40 bytes pass the room a refused request left";
 
   nextRun();
   EXPECT_FALSE(anythingSetAside());

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/network/CoreReplyModels.h"
@@ -32,6 +34,7 @@
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
 #include "platform/settings/Settings.h"
+#include "support/FieldPosts.h"
 #include "support/HeldDerivation.h"
 #include "support/TestProcess.h"
 
@@ -577,4 +580,84 @@ TEST_F(KeptWorldTest, ATextThatIsNotUtf8IsKeptWithAReplacementCharacter) {
   ASSERT_EQ(room->messages.size(), 1u);
   EXPECT_EQ(room->messages[0].messageId, sent->messageId);
   EXPECT_EQ(room->messages[0].content, "坏\xEF\xBF\xBD字节");
+}
+
+// A change to a kept file is written outside the lock every request takes: while the file's write is held, the
+// request that made the change waits for its answer (what the server confirms is written) and a request that needs
+// the server's state is answered; more changes come meanwhile and wait too. Once the write goes every change is
+// answered, and the next run holds them all. Six remarks for the friends' file, five profile fields for the
+// accounts' file.
+TEST_F(KeptWorldTest, AKeptFileIsWrittenOutsideTheLockRequestsWaitOnAndWhatItConfirmsIsKept) {
+  nextRun();
+  const std::string token = login("13800000000", "velmo2026").value("token", "");
+  ASSERT_FALSE(token.empty());
+  AppDataService::instance().saveToken(token);
+  struct Case {
+    const char* file;
+    const char* method;
+    std::vector<Json> changes;
+    // A request that takes the server's state, answered while the write is held: its refusal's words.
+    std::function<std::string()> meanwhile;
+  };
+  const Case cases[] = {
+      {"friends.json",
+       "tarka.velmo.friend.remark.update",
+       {{{"friendId", "u-3001"}, {"remark", "一号"}},
+        {{"friendId", "u-3002"}, {"remark", "二号"}},
+        {{"friendId", "u-3003"}, {"remark", "三号"}},
+        {{"friendId", "u-3004"}, {"remark", "四号"}},
+        {{"friendId", "u-3005"}, {"remark", "五号"}},
+        {{"friendId", "u-3006"}, {"remark", "六号"}}},
+       [&] { return refusal(send(kRequestTypeGetFriendList, Json::object())); }},
+      {"profiles.json",
+       "tarka.velmo.user.info.update",
+       {{{"nickName", "新名字"}},
+        {{"introduction", "新签名"}},
+        {{"gender", "0"}},
+        {{"birth", "1990-01-02"}},
+        {{"area", "广东 广州"}}},
+       [&] { return refusal(login("13800000000", "velmo2026")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> said(c.changes.size(), "(not answered)");
+    std::atomic<size_t> answered{0};
+    // Joined however the case ends, once the writes are let go (the holder goes first).
+    std::vector<std::jthread> changes;
+    velmo_test::HeldKeptWrites held(c.file);
+    const auto change = [&, port = server->port()](size_t i) {
+      httplib::Client client("127.0.0.1", port);
+      client.set_read_timeout(90, 0);
+      const auto reply =
+          velmo_test::postFields(client, "/forward/api/rest/router", velmo_test::routerFields(c.method, c.changes[i]),
+                                 velmo_test::Body::Form, token);
+      said[i] = reply ? refusal(platform::parseJson(reply->body).value_or(Json())) : "(no answer)";
+      ++answered;
+    };
+    changes.emplace_back(change, 0);
+    ASSERT_TRUE(held.waitUntilHeld(1));
+    const bool answeredWhileHeld = held.whileHeld([&] {
+      EXPECT_EQ(c.meanwhile(), "");
+      for (size_t i = 1; i < c.changes.size(); ++i) changes.emplace_back(change, i);
+      EXPECT_EQ(answered, 0u) << "no change is answered before it is written";
+    });
+    EXPECT_TRUE(answeredWhileHeld) << "the request waited for the write";
+    held.release();
+    for (auto& thread : changes) thread.join();
+    for (size_t i = 0; i < said.size(); ++i) EXPECT_EQ(said[i], "") << i;
+  }
+
+  nextRun();
+  AppDataService::instance().saveToken(login("13800000000", "velmo2026").value("token", ""));
+  const Json friends = send(kRequestTypeGetFriendList, Json::object()).value("userInfoList", Json::array());
+  for (const auto& remark : cases[0].changes) {
+    const auto kept = std::find_if(friends.begin(), friends.end(),
+                                   [&](const Json& user) { return user.value("userId", "") == remark["friendId"]; });
+    ASSERT_NE(kept, friends.end()) << remark.dump();
+    EXPECT_EQ(kept->value("remark", ""), remark["remark"]);
+  }
+  const Json profile = login("13800000000", "velmo2026")["dbUserInfo"];
+  for (const auto& field : cases[1].changes) {
+    for (const auto& [key, value] : field.items()) EXPECT_EQ(profile.value(key, ""), value) << key;
+  }
 }

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -91,6 +92,12 @@ std::vector<int> sendEach(int port, const std::vector<std::string>& requests) {
     connections.push_back(fd);
   }
   return connections;
+}
+
+// Whether an answer is waiting on `fd` now, or comes within `within`.
+bool answerWaiting(int fd, std::chrono::milliseconds within = 0ms) {
+  pollfd watched{fd, POLLIN, 0};
+  return ::poll(&watched, 1, static_cast<int>(within.count())) == 1;
 }
 
 class LoginFloodTest : public velmo_test::ProcessTest {
@@ -241,6 +248,115 @@ TEST_F(LoginFloodTest, RepeatedFailuresForOneNumberAreSlowedForAGrowingWhile) {
   EXPECT_EQ(login(phone, "secret1"), kSlowed);
   app.advance(1ms);
   EXPECT_EQ(login(phone, "secret1"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Wrong passwords spread over seventeen accounts that each failed lately fill the derivation queue (four worked out,
+// twelve waiting, the seventeenth refused); a person's right password for an account with no failure then takes the
+// place of the newest of them, which is refused, and is worked out before the eleven others: they are answered while
+// it is still held. The queue had refused the person "服务器繁忙，请稍后再试" as long as the flood kept it full.
+TEST_F(LoginFloodTest, WrongPasswordsSpreadOverAccountsLeaveTheQueueToARightOne) {
+  constexpr size_t kFlood = 17;
+  std::vector<std::pair<std::string, Json>> accounts;
+  for (size_t i = 0; i < kFlood; ++i) {
+    accounts.emplace_back("139000002" + std::to_string(10 + i), velmo_test::keptHash("secret1", 1));
+  }
+  const std::string person = "13900000299";
+  accounts.emplace_back(person, velmo_test::keptHash("secret2", 1));
+  startWith(accounts);
+  std::vector<std::string> wrong;
+  for (size_t i = 0; i < kFlood; ++i) {
+    EXPECT_EQ(login(accounts[i].first, "nope"), kWrong) << i;
+    wrong.push_back(rawLogin(accounts[i].first, "nope"));
+  }
+
+  // The first five derivations to start are held. Four take every thread of the queue.
+  velmo_test::HeldDerivation held({0, 5});
+  std::vector<pollfd> watched;
+  // The next flood login answered, refused for want of a place; the person's is not answered meanwhile.
+  const auto oneRefused = [&] {
+    ASSERT_EQ(::poll(watched.data(), watched.size(), 30000), 1);
+    ASSERT_FALSE(watched.back().revents & POLLIN) << routerRefusal(replyOn(watched.back().fd));
+    for (auto& watch : watched) {
+      if (!(watch.revents & POLLIN)) continue;
+      EXPECT_EQ(routerRefusal(replyOn(watch.fd)), kBusy);
+      ::close(watch.fd);
+      watch.fd = -1;
+    }
+  };
+  for (const auto& request : wrong) {
+    watched.push_back({sendEach(server.port(), {request}).front(), POLLIN, 0});
+    if (watched.size() == 4) {
+      ASSERT_TRUE(held.waitUntilHeld(4));
+    }
+  }
+  watched.push_back({-1, POLLIN, 0});
+  oneRefused();
+  // The queue is full of the flood; the person's login takes the place of the newest waiting.
+  const int mine = sendEach(server.port(), {rawLogin(person, "secret2")}).front();
+  watched.back().fd = mine;
+  oneRefused();
+
+  // One thread is let go: the next it takes is the person's login, held at the fifth start. Then every flood login
+  // left is worked out and answered while it is still held.
+  held.release(0, 1);
+  ASSERT_TRUE(held.waitUntilHeld(5));
+  held.release(1, 4);
+  size_t floodAnswered = 2;
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (floodAnswered < kFlood && std::chrono::steady_clock::now() < until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    ::poll(watched.data(), watched.size(), static_cast<int>(std::max<long>(0, left.count())));
+    ASSERT_FALSE(watched.back().revents & POLLIN) << "answered before the flood: " << routerRefusal(replyOn(mine));
+    for (size_t i = 0; i + 1 < watched.size(); ++i) {
+      if (!(watched[i].revents & POLLIN)) continue;
+      EXPECT_EQ(routerRefusal(replyOn(watched[i].fd)), kWrong);
+      ::close(watched[i].fd);
+      watched[i].fd = -1;
+      ++floodAnswered;
+    }
+  }
+  EXPECT_EQ(floodAnswered, kFlood);
+  held.release(4, 5);
+  EXPECT_EQ(routerRefusal(replyOn(mine)), "");
+  ::close(mine);
+}
+
+// Two logins with the right password for one number at the same moment: the second waits for the first instead of
+// being refused, and both open the account; a third at that moment is refused "登录尝试过于频繁". A login waiting
+// behind a fifth wrong password is refused so too, without a derivation.
+TEST_F(LoginFloodTest, ASecondLoginOfANumberWaitsForItsFirst) {
+  const std::string phone = "13900000301";
+  startWith({{phone, velmo_test::keptHash("secret1", 1)}});
+  {
+    velmo_test::HeldDerivation held;
+    const int first = sendEach(server.port(), {rawLogin(phone, "secret1")}).front();
+    ASSERT_TRUE(held.waitUntilHeld(1));
+    const int second = sendEach(server.port(), {rawLogin(phone, "secret1")}).front();
+    EXPECT_FALSE(answerWaiting(second, 500ms)) << "the second waits";
+    EXPECT_EQ(login(phone, "secret1"), kSlowed) << "a third at the same moment";
+    held.release();
+    EXPECT_EQ(routerRefusal(replyOn(first)), "");
+    EXPECT_EQ(routerRefusal(replyOn(second)), "");
+    ::close(first);
+    ::close(second);
+  }
+
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(login(phone, "nope"), kWrong) << i;
+  velmo_test::HeldDerivation held;
+  const int fifth = sendEach(server.port(), {rawLogin(phone, "nope")}).front();
+  ASSERT_TRUE(held.waitUntilHeld(1));
+  const int waiting = sendEach(server.port(), {rawLogin(phone, "secret1")}).front();
+  EXPECT_FALSE(answerWaiting(waiting, 500ms));
+  held.release();
+  EXPECT_EQ(routerRefusal(replyOn(fifth)), kWrong);
+  EXPECT_EQ(routerRefusal(replyOn(waiting)), kSlowed);
+  EXPECT_FALSE(held.waitUntilHeld(2, 0ms)) << "no derivation for the one refused";
+  ::close(fifth);
+  ::close(waiting);
 }
 
 }  // namespace

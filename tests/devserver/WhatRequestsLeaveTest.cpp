@@ -4,7 +4,6 @@
 // in files of the server's own, bounded per account and in all; and a person's own upload still works afterwards.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,11 +34,8 @@
 #include "platform/settings/Settings.h"
 #include "platform/text/Base64.h"
 #include "support/FieldPosts.h"
+#include "support/HeapBytes.h"
 #include "support/TestProcess.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 using platform::Json;
 using velmo_test::routerRefusal;
@@ -47,16 +43,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The bytes the process's heap holds now: under AddressSanitizer its own count of live allocations (freed memory
-// it keeps aside is not counted), elsewhere the allocator's.
-long heapBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-  return static_cast<long>(__sanitizer_get_current_allocated_bytes());
-#else
-  const struct mallinfo2 info = ::mallinfo2();
-  return static_cast<long>(info.uordblks + info.hblkhd);
-#endif
-}
+using velmo_test::heapBytes;
 
 std::string setting(const char* name) { return platform::Settings::shared().value(name); }
 
@@ -317,17 +304,41 @@ TEST_F(WhatRequestsLeaveTest, ThousandsOfEachRequestLeaveTheServerWithinItsBound
   EXPECT_EQ(fetched(path), mine);
 }
 
-// A verification code is good for ten minutes of the server's clock, and so is a code accepted until the
-// registration it allows; past the bound of codes the oldest goes first.
-TEST_F(WhatRequestsLeaveTest, CodesExpireOnTheServersClockAndPastTheirBoundTheOldestGo) {
+// A person asks for a code while eight clients flood code requests for other numbers, types it five seconds later
+// and registers (or sets a new password) while the flood goes on: the code and its acceptance hold. The server had
+// kept the newest 1,000 codes, and such a flood pushed a person's out in less than a second.
+TEST_F(WhatRequestsLeaveTest, APersonsCodeHoldsWhileOthersFloodCodeRequests) {
   start(false);
-  EXPECT_EQ(sendCode(phoneNumber(0)), "");
-  EXPECT_EQ(sendMany(999, [&](size_t i, httplib::Client&) { return sendCode(phoneNumber(i + 1)).empty(); }), 999u);
-  EXPECT_EQ(checkCode(phoneNumber(0)), "") << "the first of 1,000 codes";
-  EXPECT_EQ(sendCode(phoneNumber(1000)), "");
-  EXPECT_EQ(checkCode(phoneNumber(0)), "验证码错误") << "the first of 1,001 codes went";
-  EXPECT_EQ(checkCode(phoneNumber(1000)), "");
+  const std::string registering = phoneNumber(900001);
+  const std::string recovering = phoneNumber(900002);
+  ASSERT_FALSE(newAccount(recovering).empty());
+  EXPECT_EQ(sendCode(registering), "");
+  EXPECT_EQ(sendCode(recovering, "2"), "");
+  auto flood = [&](size_t from) {
+    return sendMany(1000, [&](size_t i, httplib::Client& client) {
+      const Json fields = {{"userPhone", phoneNumber(from + i)}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}};
+      return routerRefusal(
+                 post(client, "/forward/api/rest/router", routerFields("tarka.velmo.sms.code.send", fields))) == "";
+    });
+  };
+  EXPECT_EQ(flood(0), 1000u);
+  clockAt(5);
+  EXPECT_EQ(checkCode(registering), "");
+  EXPECT_EQ(checkCode(recovering, "2"), "");
+  EXPECT_EQ(flood(1000), 1000u);
+  clockAt(10);
+  EXPECT_EQ(registerAs(registering), "");
+  EXPECT_EQ(
+      routerRefusal(router("tarka.velmo.user.password.reset", {{"userPhone", recovering}, {"newPass", "secret2"}})),
+      "");
+  EXPECT_FALSE(login(registering, "secret1").empty());
+  EXPECT_FALSE(login(recovering, "secret2").empty());
+}
 
+// A verification code is good for ten minutes of the server's clock, and so is a code accepted until the
+// registration it allows.
+TEST_F(WhatRequestsLeaveTest, CodesExpireOnTheServersClock) {
+  start(false);
   const std::string checkedLate = phoneNumber(2001), checkedInTime = phoneNumber(2002),
                     registeredLate = phoneNumber(2003), registeredInTime = phoneNumber(2004);
   for (const auto& phone : {checkedLate, checkedInTime, registeredLate, registeredInTime}) {

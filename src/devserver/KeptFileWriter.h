@@ -1,0 +1,88 @@
+// Where the development server's kept files that requests rewrite whole (the accounts, the friendships, the marks)
+// are written: each change's text is made under the state's lock, a snapshot of what the state then holds (or made
+// by the writer under that lock when it comes to write, once for all the changes waiting), and written on a thread
+// of the writer's own, outside that lock, so that no request waits for another's write. The
+// request that made a change waits for its text to be written before it is answered, so that what the server
+// confirms is written. The texts of a file are written in the order they were made; of several waiting, only the
+// newest, which holds every change before it. Internal to the server.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace devserver {
+
+class KeptFileWriter {
+ public:
+  KeptFileWriter() = default;
+  // Writes what waits, then its thread ends.
+  ~KeptFileWriter();
+  KeptFileWriter(const KeptFileWriter&) = delete;
+  KeptFileWriter& operator=(const KeptFileWriter&) = delete;
+
+  // The file's new whole text (its folder made already), to be written after every text of it staged before; the
+  // calling thread's Confirmed waits for it. Call under the lock the text was made with, so that the texts come in
+  // the order of the changes. Any thread.
+  void stage(const std::filesystem::path& file, std::string text);
+  // The same, the text made by `snapshot` on the writer's thread once it comes to write the file (none: it is not
+  // written, which `snapshot` says on the console). The snapshot takes the lock of what it is made of itself, and a
+  // text it makes holds at least every change staged before the writer called it; of the snapshots waiting for a
+  // file, one is made: a file that many changes ask to be written is made once a write, not once a change.
+  void stage(const std::filesystem::path& file, std::function<std::optional<std::string>()> snapshot);
+  // Waits until every text staged before now is written.
+  void flush();
+
+  // What a request that may change a kept file holds while it is worked on, made before it takes any lock: at its
+  // end (every lock it took given back by then) it waits until each text staged on its thread meanwhile is written.
+  // A text staged on a thread without one is written all the same, with nobody waiting for it.
+  class Confirmed {
+   public:
+    Confirmed();
+    ~Confirmed();
+    Confirmed(const Confirmed&) = delete;
+    Confirmed& operator=(const Confirmed&) = delete;
+
+   private:
+    friend class KeptFileWriter;
+    struct Staged {
+      KeptFileWriter* writer;
+      std::filesystem::path file;
+      uint64_t generation;
+    };
+    std::vector<Staged> staged_;
+    Confirmed* outer_;
+  };
+
+  // Test control: the writer calls `gate` with a file's name before it writes the file, on its own thread, which
+  // the gate may hold there; an empty one writes at once. Any thread.
+  static void setGate(std::function<void(const std::string& name)> gate);
+
+ private:
+  struct File {
+    std::string text;
+    std::function<std::optional<std::string>()> snapshot;
+    uint64_t staged = 0;
+    uint64_t written = 0;
+  };
+  // Keeps what `keep` puts into the file's entry as its newest, and records it on the thread's Confirmed.
+  void staged(const std::filesystem::path& file, const std::function<void(File&)>& keep);
+  void write();
+  void waitFor(const std::filesystem::path& file, uint64_t generation);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::filesystem::path, File> files_;
+  uint64_t generation_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace devserver

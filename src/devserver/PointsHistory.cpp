@@ -1,0 +1,72 @@
+#include "devserver/PointsHistory.h"
+
+#include <utility>
+
+namespace devserver {
+
+using platform::Json;
+
+namespace {
+
+// What a text holds beside its object: nothing while it fits in the object itself, its bytes and an end otherwise.
+size_t pointsTextBeside(const std::string& text) { return text.size() < sizeof(std::string) / 2 ? 0 : text.size() + 1; }
+
+}  // namespace
+
+size_t PointsHistory::bytesOf(const Kept& kept) {
+  const Record& r = kept.record;
+  return sizeof(Kept) + pointsTextBeside(r.related) + pointsTextBeside(r.remark) + pointsTextBeside(r.created) +
+         pointsTextBeside(r.userId);
+}
+
+bool PointsHistory::add(const std::string& account, Record record) {
+  auto found = records_.find(account);
+  const std::deque<Kept>* held = found == records_.end() ? nullptr : &found->second;
+  const uint64_t id = held && !held->empty() ? held->back().id + 1 : 1;
+  Kept kept{id, std::move(record)};
+  // The account's own oldest make room first, as many as its own bound says.
+  size_t leaving = 0;
+  const size_t staying = held ? std::min(held->size(), bounds_.perAccount - 1) : 0;
+  if (held) {
+    for (size_t i = 0; i + staying < held->size(); ++i) leaving += bytesOf((*held)[i]);
+  }
+  const size_t coming = bytesOf(kept);
+  if (bytes_ - leaving + coming > bounds_.bytesInAll) return false;
+  if (!held) found = records_.emplace(account, std::deque<Kept>()).first;
+  auto& records = found->second;
+  while (records.size() > staying) {
+    bytes_ -= bytesOf(records.front());
+    records.pop_front();
+  }
+  records.push_back(std::move(kept));
+  bytes_ += coming;
+  return true;
+}
+
+Json PointsHistory::page(const std::string& account, size_t first, size_t count) const {
+  Json page = Json::array();
+  const auto found = records_.find(account);
+  if (found == records_.end()) return page;
+  const auto& records = found->second;
+  for (size_t i = first; i < records.size() && i < first + count; ++i) {
+    const Kept& kept = records[records.size() - 1 - i];
+    const Record& r = kept.record;
+    Json entry = {{"ID", std::to_string(kept.id)},
+                  {"RelatedID", r.related},
+                  {"Remark", r.remark},
+                  {"Type", std::to_string(r.type)}};
+    if (!r.userId.empty()) entry["UserID"] = r.userId;
+    entry["Value"] = std::to_string(r.value);
+    entry["TotalValue"] = std::to_string(r.total);
+    entry["Created"] = r.created;
+    page.push_back(std::move(entry));
+  }
+  return page;
+}
+
+size_t PointsHistory::count(const std::string& account) const {
+  const auto found = records_.find(account);
+  return found == records_.end() ? 0 : found->second.size();
+}
+
+}  // namespace devserver

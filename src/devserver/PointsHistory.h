@@ -1,0 +1,65 @@
+// The points records of every account ("/app/integral" adds one, the points history pages through them). An account
+// keeps its newest `perAccount` records (past it, its own oldest goes); all accounts together keep at most
+// `bytesInAll` bytes of records, as they are held, and past that a new record is refused, never one a person has
+// taken: a local process that registers accounts (code 1234) and adds points to each cannot grow the server past
+// it. Each record is held compactly (its numbers as numbers, its texts as they came, each at most kMaxTextBytes).
+// Not thread-safe: the server's state guards it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "platform/json/Json.h"
+
+namespace devserver {
+
+class PointsHistory {
+ public:
+  struct Bounds {
+    size_t perAccount = 1000;
+    // A record with both texts at their bound holds about 700 bytes here, so 12,000 of those, or some 46,000 of the
+    // app's own (a message's id and title, 180 bytes).
+    size_t bytesInAll = size_t{8} << 20;
+  };
+  // A record's texts as a request brings them (a message's id and title), each valid UTF-8 within this.
+  static constexpr size_t kMaxTextBytes = 256;
+
+  struct Record {
+    long type = 0;
+    long value = 0;
+    long total = 0;  // the account's points after this record
+    std::string related;
+    std::string remark;
+    std::string created;
+    std::string userId;  // none for the records the app's requests add
+  };
+
+  PointsHistory() : PointsHistory(Bounds{}) {}
+  explicit PointsHistory(Bounds bounds) : bounds_(bounds) {}
+
+  // Keeps the account's new record, numbered on from its newest: false, with nothing kept, when all accounts'
+  // records would then pass bytesInAll (the account's own oldest gone first, past perAccount).
+  bool add(const std::string& account, Record record);
+  // The account's records newest first, from the `first` to at most `count` of them, as the history's page lists them
+  // (ID, RelatedID, Remark, Type, UserID when there is one, Value, TotalValue, Created).
+  platform::Json page(const std::string& account, size_t first, size_t count) const;
+  size_t count(const std::string& account) const;
+  // The bytes all records hold, as bytesInAll counts them.
+  size_t bytes() const { return bytes_; }
+
+ private:
+  struct Kept {
+    uint64_t id;
+    Record record;
+  };
+  static size_t bytesOf(const Kept& kept);
+
+  Bounds bounds_;
+  std::map<std::string, std::deque<Kept>, std::less<>> records_;
+  size_t bytes_ = 0;
+};
+
+}  // namespace devserver
