@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "devserver/ChanceText.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
 #include "platform/intl/Utf.h"
@@ -110,13 +110,7 @@ void portal(RouteTable& server, const std::string& path, const ServerKeys& keys,
 
 }  // namespace
 
-std::string newSessionToken() {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (int i = 0; i < 32; ++i) token += kHex[random() % 16];
-  return token;
-}
+std::optional<std::string> newSessionToken() { return chanceHex(16); }
 
 void keepSession(ServerState& state, const std::string& token, const std::string& phone, const std::string& equipment) {
   auto& sessions = state.sessionsOf[phone];
@@ -179,13 +173,14 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
       return replyJson(r, refused(403, "应用校验失败"));
     }
     if (checkPassword(state, text(fields, "phone"), text(fields, "password"))) {
+      const auto token = newSessionToken();
+      const auto refresh = newSessionToken();
+      if (!token || !refresh) return replyJson(r, refused(503, "服务器繁忙，请稍后再试"));
       std::lock_guard lock(state.mutex);
-      const std::string token = newSessionToken();
-      keepSession(state, token, text(fields, "phone"), "");
-      return replyJson(r, {{"access_token", token},
-                           {"expires_in", "604800"},
-                           {"refresh_token", newSessionToken()},
-                           {"token_type", "bearer"}});
+      keepSession(state, *token, text(fields, "phone"), "");
+      return replyJson(
+          r,
+          {{"access_token", *token}, {"expires_in", "604800"}, {"refresh_token", *refresh}, {"token_type", "bearer"}});
     }
     replyJson(r, refused(401, "手机号或密码错误"));
   });

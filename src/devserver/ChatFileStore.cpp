@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <tuple>
 #include <utility>
 
+#include "devserver/ChanceText.h"
 #include "devserver/KeptFields.h"
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/Console.h"
@@ -71,17 +71,11 @@ std::optional<ChatFileName> readName(std::string_view name) {
 // A new name given by chance for a file of that kind; none when the generator fails (then nothing is kept: a
 // name anyone could work out would serve the file to them).
 std::optional<std::string> chanceName(const std::string& kind) {
-  unsigned char bytes[kChanceBytes];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return std::nullopt;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string name;
-  for (const unsigned char byte : bytes) {
-    name += kDigits[byte >> 4];
-    name += kDigits[byte & 0x0f];
-  }
-  name += "." + kind;
+  auto name = chanceHex(kChanceBytes);
+  if (!name) return std::nullopt;
+  *name += "." + kind;
   // Written only as the reader takes it back.
-  const auto read = readName(name);
+  const auto read = readName(*name);
   if (!read || !read->owner.empty() || read->kind != kind) return std::nullopt;
   return name;
 }

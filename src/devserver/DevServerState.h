@@ -129,8 +129,9 @@ bool refuseUnreadableBody(const httplib::Request& request, httplib::Response& re
 // A login token's phone, from "Authorization" with or without the word Bearer; none for an unknown token.
 std::optional<std::string> tokenOwner(ServerState& state, const httplib::Request& request);
 void replyJson(httplib::Response& response, const platform::Json& body, int status = 200);
-// A new login token: 32 random hex digits.
-std::string newSessionToken();
+// A new login token: 32 hexadecimal digits of the cryptographic generator (chanceHex), so that no token tells the
+// next; none when the generator fails.
+std::optional<std::string> newSessionToken();
 // Keeps a new session of the account of `phone`, ending its oldest past kMaxSessionsPerAccount; the phone it went
 // to (`equipment`, the app's device id) is kept when it names one within kMaxDeviceIdBytes. Call with the state's
 // lock held.

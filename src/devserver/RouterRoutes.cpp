@@ -59,6 +59,8 @@ Json login(ServerState& state, const Json& fields) {
   if (check == PasswordCheck::Busy) return routerFailure("SERVER_BUSY", "服务器繁忙，请稍后再试");
   if (check == PasswordCheck::Slowed) return routerFailure("LOGIN_TOO_FREQUENT", "登录尝试过于频繁，请稍后再试");
   if (check == PasswordCheck::Opens) {
+    const auto made = newSessionToken();
+    if (!made) return routerFailure("SERVER_BUSY", "服务器繁忙，请稍后再试");
     std::lock_guard lock(state.mutex);
     for (const auto& account : state.world["accounts"]) {
       if (account["phone"] != phone) continue;
@@ -69,7 +71,7 @@ Json login(ServerState& state, const Json& fields) {
         const auto given = state.tokenEquipment.find(session.first);
         return equipment.empty() || given == state.tokenEquipment.end() || given->second != equipment;
       });
-      token = newSessionToken();
+      token = *made;
       keepSession(state, token, phone, equipment);
       if (hadSession) loggedInAgain = account.value("userId", "");
       Json profile = {{"userId", account["userId"]},
@@ -186,7 +188,8 @@ Json registerAccount(ServerState& state, const Json& fields) {
   }
   // Worked out before the lock is taken again: no other request waits for it.
   auto hash = hashPassword(state, password);
-  if (!hash) return routerFailure("SERVER_BUSY", "服务器繁忙，请稍后再试");
+  const auto token = newSessionToken();
+  if (!hash || !token) return routerFailure("SERVER_BUSY", "服务器繁忙，请稍后再试");
   std::lock_guard lock(state.mutex);
   if (shippedPhone(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
   if (!spendAcceptedCode(state, phone, CodeBook::Flow::Registration)) {
@@ -211,9 +214,8 @@ Json registerAccount(ServerState& state, const Json& fields) {
     }
     return keptWorldFull();
   }
-  const std::string token = newSessionToken();
-  keepSession(state, token, phone, fieldText(fields, "equipmentId"));
-  return success({{"token", token}, {"userId", userId}});
+  keepSession(state, *token, phone, fieldText(fields, "equipmentId"));
+  return success({{"token", *token}, {"userId", userId}});
 }
 
 // A new password after an accepted code of type 2, kept for later runs.
