@@ -371,6 +371,8 @@ struct LongChatWorld {
   std::string convId;
   // The text of the newest stored message: what an opened chat shows last.
   std::string newestBody;
+  // How many messages the launches have received: each launch's are new ones, as a chat shows a message once.
+  int received = 0;
 
   LongChatWorld() {
     container =
@@ -434,7 +436,7 @@ Figures measure() {
   }
   double slowest = 0;
   for (int n = 0; n < 5 && ok; ++n) {
-    ok = app.append(figures, n, w.newestBody) && ok;
+    ok = app.append(figures, w.received++, w.newestBody) && ok;
     slowest = std::max(slowest, figures.append);
     app.loop().runUntil([] { return false; }, std::chrono::milliseconds(20));
   }
@@ -453,8 +455,8 @@ Figures measure() {
   figures.heapAfterScrollBack = heapMiB() - heapBefore;
   // A message coming while thousands of rows are loaded costs no more than while a page is.
   Figures late;
-  for (int n = 5; n < 10 && ok; ++n) {
-    ok = app.append(late, n, w.newestBody) && ok;
+  for (int n = 0; n < 5 && ok; ++n) {
+    ok = app.append(late, w.received++, w.newestBody) && ok;
     figures.appendAfterScrollBack = std::max(figures.appendAfterScrollBack, late.append);
     app.loop().runUntil([] { return false; }, std::chrono::milliseconds(20));
   }

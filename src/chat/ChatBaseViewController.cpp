@@ -433,6 +433,13 @@ void ChatBaseViewController::showUnkeptMessage(const DBMessageModel& record) {
 
 void ChatBaseViewController::appendShownMessage(std::shared_ptr<XHMessage> shown) {
   if (!shown) return;
+  // A message may already have its row: the history read sees a save the store has begun, whose announcement
+  // comes after that history is installed, and the service hands a room's recent history again to a member who
+  // joins anew. One row per message, by the store's whole key; the newest rows are the likely ones.
+  const bool alreadyShown = std::any_of(messages().rbegin(), messages().rend(), [&shown](const auto& row) {
+    return row->msgId() == shown->msgId() && row->senderId() == shown->senderId();
+  });
+  if (alreadyShown) return;
   if (historyLoads_ > 0) appendedDuringLoad_.push_back(shown);
   appendedKeys_.insert(shown->msgId() + "\n" + shown->senderId());
   messages().push_back(std::move(shown));

@@ -1,6 +1,6 @@
 // The chat room screen on a phone of its own against the fake backend: its title and bar buttons for single
-// chats, rooms and guests, the room's mute bell, the option menu (active members, saving and removing the room,
-// quitting it) and the way back.
+// chats, rooms and guests, the room's history with each message once, the room's mute bell, the option menu
+// (active members, saving and removing the room, quitting it) and the way back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TwoPhones.h"
@@ -17,16 +18,21 @@
 #include "chat/ChatRoomViewController.h"
 #include "chat/ImSessionManager.h"
 #include "chat/SingleChatConfigViewController.h"
+#include "chatkit/XHMessageTableView.h"
 #include "core/chat/ChatConstants.h"
+#include "core/chat/ChatMessageEnvelope.h"
 #include "core/chat/Conversation.h"
 #include "core/chat/DBMessageModel.h"
 #include "core/chat/MessageDataHelper.h"
 #include "core/session/AppDataService.h"
 #include "core/storage/ChatGroup.h"
 #include "core/storage/UserDataHelper.h"
+#include "core/storage/VelmoChatModel.h"
 #include "friends/DBUserGroupModel.h"
+#include "platform/fs/FileManager.h"
 #include "platform/im/ImConversation.h"
 #include "platform/json/Json.h"
+#include "platform/storage/Database.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
@@ -51,6 +57,31 @@ Reply chatRoomFailure(const std::string& description) {
   return Reply::json(R"({"successCount":"0","errorCount":"1","errInfoList":[{"errorCode":"E","errorDes":")" +
                      description + R"(","pkInfo":""}]})");
 }
+
+// The phone's chat store held for writing by a connection of its own while this lives: the store's writer waits
+// its turn, as on a loaded phone where a save is reported late, while every reader goes on.
+class HeldStoreWrites {
+ public:
+  explicit HeldStoreWrites(Phone& phone) {
+    auto in = phone.enter();
+    platform::storage::OpenOptions options;
+    options.journal = platform::storage::JournalMode::WriteAheadLog;
+    options.checkIntegrity = false;
+    db_ =
+        platform::storage::Database::open(platform::fs::documentsDirectory() / VelmoChatModel::kStoreFileName, options);
+    held_ = db_ && db_->execute("BEGIN IMMEDIATE");
+  }
+  ~HeldStoreWrites() {
+    if (held_) db_->execute("ROLLBACK");
+  }
+  HeldStoreWrites(const HeldStoreWrites&) = delete;
+  HeldStoreWrites& operator=(const HeldStoreWrites&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  std::unique_ptr<platform::storage::Database> db_;
+  bool held_ = false;
+};
 
 class ChatRoomScreenTest : public velmo_test::TwoPhones {
  protected:
@@ -83,20 +114,24 @@ class ChatRoomScreenTest : public velmo_test::TwoPhones {
   // The screen of the conversation as its openers set it up, pushed over a first screen on Alice's phone.
   std::shared_ptr<ChatRoomViewController> open(const std::shared_ptr<platform::im::ImConversation>& conversation,
                                                long chatType, const std::string& name) {
-    auto screen = std::make_shared<ChatRoomViewController>();
-    {
-      auto in = alice.enter();
-      screen->conversation = conversation;
-      screen->chatType = chatType;
-      screen->name = name;
-      screen->memberCount = static_cast<long>(screen->conversation->members().size());
-      if (!navigation) {
-        navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-        alice.window->setRootViewController(navigation);
-      }
-      navigation->pushViewController(screen, false);
-    }
+    auto screen = push(conversation, chatType, name);
     settle();
+    return screen;
+  }
+  // As open, but nothing more runs: the screen's view has loaded and its history read has begun.
+  std::shared_ptr<ChatRoomViewController> push(const std::shared_ptr<platform::im::ImConversation>& conversation,
+                                               long chatType, const std::string& name) {
+    auto screen = std::make_shared<ChatRoomViewController>();
+    auto in = alice.enter();
+    screen->conversation = conversation;
+    screen->chatType = chatType;
+    screen->name = name;
+    screen->memberCount = static_cast<long>(screen->conversation->members().size());
+    if (!navigation) {
+      navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+      alice.window->setRootViewController(navigation);
+    }
+    navigation->pushViewController(screen, false);
     return screen;
   }
   std::shared_ptr<ChatRoomViewController> openRoom() {
@@ -116,6 +151,23 @@ class ChatRoomScreenTest : public velmo_test::TwoPhones {
     message.sendTime = "2026-12-12 09:00:00";
     message.msgBody = "有人吗";
     store.saveMessage(message);
+  }
+
+  // What someone in the room says, as the messaging service carries it.
+  static std::string said(const std::string& msgId, const std::string& from, const std::string& text) {
+    return ChatMessageEnvelope::getFinalMessage(DBMessageModel{.msgId = msgId,
+                                                               .msgType = kMessageTypeText,
+                                                               .senderId = from,
+                                                               .sendTime = "2026-12-12 09:00:00",
+                                                               .msgBody = text,
+                                                               .senderName = from});
+  }
+  // The texts the screen's rows show, top to bottom, and how many rows its table has.
+  std::pair<std::vector<std::string>, long> rows(ChatRoomViewController& screen) {
+    auto in = alice.enter();
+    std::vector<std::string> texts;
+    for (const auto& row : screen.messages()) texts.push_back(row->text());
+    return {texts, screen.messageTableView()->numberOfRowsInSection(0)};
   }
 
   std::string toast() {
@@ -216,6 +268,55 @@ TEST_F(ChatRoomScreenTest, TheTitleAndBarButtonsFollowTheChatTypeAndTheLogin) {
     EXPECT_TRUE(guest->btnMute());
     EXPECT_TRUE(guest->btnOption());
   }
+}
+
+// The room's history reaches its screen by two paths: the screen's read of the store as it opens, and the
+// announcement of each message the receive path stores. The read sees a save the store has begun, whose report
+// (and the announcement with it) may come only after the history is on screen, as on a loaded phone whose store
+// writes late; the service may also hand the phone a message it already has, as a room's recent history is handed
+// again to a member who joins anew. Whichever path comes first, the person sees each message once, and what is
+// said next below it.
+TEST_F(ChatRoomScreenTest, EachMessageOfTheRoomShowsOnceWhicheverWayItComesFirst) {
+  alice.record({kMessageSendNotification});
+  // Alice was in the room before: something was said while she looked.
+  auto before = openRoom();
+  deliver(room, "u-3", said("20261212090000000001", "u-3", "早上好"));
+  EXPECT_EQ(rows(*before), std::make_pair(std::vector<std::string>{"早上好"}, 1L));
+  {
+    auto in = alice.enter();
+    navigation->popToRootViewControllerAnimated(false);
+  }
+  settle();
+
+  // More is said, and the room opened again, while the store's writes wait.
+  std::shared_ptr<ChatRoomViewController> screen;
+  {
+    HeldStoreWrites late(alice);
+    ASSERT_TRUE(late.held());
+    ASSERT_TRUE(service->deliverMessage(room, "u-4", said("20261212090000000002", "u-4", "有拿铁吗")));
+    ASSERT_TRUE(service->deliverMessage(room, "u-3", said("20261212090000000003", "u-3", "有的")));
+    {
+      auto in = alice.enter();
+      ASSERT_TRUE(alice.app.runUntil([this] {
+        return MessageDataHelper::instance().getMessageByMsgId("20261212090000000003", room, "u-3") != nullptr;
+      })) << "the receive path handed both to the store";
+    }
+    screen = push(roomConversation, kConversationTypeGroup, "咖啡店");
+    auto in = alice.enter();
+    ASSERT_TRUE(alice.app.runUntil([&] { return screen->messages().size() >= 3; })) << "the history read saw both";
+    ASSERT_EQ(alice.posted.size(), 1u) << "the store has reported neither save yet";
+  }
+  settle();
+  EXPECT_EQ(alice.posted.size(), 3u) << "both saves were reported and announced after the history was shown";
+  const std::vector<std::string> history{"早上好", "有拿铁吗", "有的"};
+  EXPECT_EQ(rows(*screen), std::make_pair(history, 3L));
+
+  deliver(room, "u-4", said("20261212090000000002", "u-4", "有拿铁吗"));
+  EXPECT_EQ(alice.posted.size(), 4u) << "stored again, and announced again";
+  EXPECT_EQ(rows(*screen), std::make_pair(history, 3L));
+
+  deliver(room, "u-4", said("20261212090000000004", "u-4", "来一杯"));
+  EXPECT_EQ(rows(*screen), std::make_pair(std::vector<std::string>{"早上好", "有拿铁吗", "有的", "来一杯"}, 4L));
 }
 
 TEST_F(ChatRoomScreenTest, TheBellMutesAndUnmutesAtOnce) {
