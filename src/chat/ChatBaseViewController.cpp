@@ -414,15 +414,7 @@ void ChatBaseViewController::insertNewMessage(const platform::Notification& noti
   if (!stored) return;
   const DBMessageModel record = Message::record(*stored);
   if (record.convId != conversationId()) return;
-  auto shown = getXHMessageByMessage(record, true);
-  // A history read that ran after the save and before this notice of it installed the message already: it shows
-  // once.
-  if (shown && std::any_of(messages().rbegin(), messages().rend(), [&shown](const auto& row) {
-        return row->msgId() == shown->msgId() && row->senderId() == shown->senderId();
-      })) {
-    return;
-  }
-  appendShownMessage(std::move(shown));
+  appendShownMessage(getXHMessageByMessage(record, true));
 }
 
 void ChatBaseViewController::showUnkeptMessage(const DBMessageModel& record) {
