@@ -18,11 +18,11 @@ namespace devserver {
 
 using platform::Json;
 
-namespace {
-
 Json envelope(int code, const std::string& message, Json data) {
   return {{"Code", code}, {"Message", message}, {"RequestId", "dev"}, {"Data", std::move(data)}};
 }
+
+namespace {
 
 std::string lowerHexDigits(std::string text) {
   std::string out;

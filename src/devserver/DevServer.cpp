@@ -69,6 +69,13 @@ bool refuseUnreadableBody(const httplib::Request& request, httplib::Response& re
   return true;
 }
 
+void refuseUnwritten(const httplib::Request& request, httplib::Response& response) {
+  if (request.path == kRouterPath) return replyJson(response, routerFailure("STORAGE_WRITE", kUnwrittenWords));
+  if (request.path.starts_with("/api/")) return replyJson(response, envelope(500, kUnwrittenWords, nullptr));
+  response.status = 500;
+  response.set_content(kUnwrittenWords, "text/plain; charset=utf-8");
+}
+
 std::optional<std::string> tokenOwner(ServerState& state, const httplib::Request& request) {
   std::string token = request.get_header_value("Authorization");
   if (token.rfind("Bearer ", 0) == 0) token.erase(0, 7);
@@ -162,6 +169,7 @@ bool DevServer::start(int port) {
   addChatFileRoutes(routes, impl_->state);
   addAvatarRoutes(routes, impl_->state);
   routes.setCheck(refuseUnreadableBody);
+  routes.setUnwrittenAnswer(refuseUnwritten);
   routes.serveOn(server);
   impl_->thread = std::thread([this] { impl_->server.serve(); });
   return true;
@@ -239,8 +247,10 @@ std::vector<DevServer::User> DevServer::users() const {
 
 std::optional<std::string> DevServer::actOnFriendship(const std::string& userId, const std::string& otherId,
                                                       FriendAction action) {
-  const KeptFileWriter::Confirmed written;
-  return devserver::actOnFriendship(impl_->state, userId, otherId, action);
+  KeptFileWriter::Confirmed written;
+  auto refusal = devserver::actOnFriendship(impl_->state, userId, otherId, action);
+  if (!written.written() && !refusal) return std::string(kUnwrittenWords);
+  return refusal;
 }
 
 void DevServer::setKeptFileGate(std::function<void(const std::string& name)> gate) {
@@ -251,7 +261,7 @@ std::vector<std::pair<std::string, std::string>> DevServer::hostSettings() const
   const std::string base = baseUrl();
   std::vector<std::pair<std::string, std::string>> settings = {
       {"ROUTER_BASE_URL", base},
-      {"ROUTER_UPLOAD_URL", base + "/forward/api/rest/router"},
+      {"ROUTER_UPLOAD_URL", base + kRouterPath},
       {"APP_SERVER_BASE_URL", base},
       {"IP_GEO_BASE_URL", base},
       {"PUSH_PAGE_BASE_URL", base},

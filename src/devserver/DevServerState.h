@@ -151,6 +151,15 @@ Asker askingUser(ServerState& state, const httplib::Request& request);
 // Router replies: a success with the reply's own fields beside the envelope's, and a refusal with one error.
 platform::Json routerSuccess(platform::Json fields = platform::Json::object());
 platform::Json routerFailure(const std::string& code, const std::string& description);
+// Where the router's signed form posts (the avatar's multipart upload too) come.
+inline constexpr const char* kRouterPath = "/forward/api/rest/router";
+// Words of a change the disk did not take.
+inline constexpr const char* kUnwrittenWords = "服务器未能保存，请稍后再试";
+// The replies of the business API ("/api/..."): its code, words and data.
+platform::Json envelope(int code, const std::string& message, platform::Json data);
+// Answers, in place of its route's answer, a request whose change of a kept file the disk did not take (full, or
+// no longer writable), in its route's own form, so that the app says the change failed rather than showing it made.
+void refuseUnwritten(const httplib::Request& request, httplib::Response& response);
 // The smart scale's router methods ("tarka.steelyard." ...); none for any other method.
 std::optional<platform::Json> scaleReply(ServerState& state, const std::string& method, const platform::Json& fields);
 // Tells the user, on every client open under `userId`, that the account has logged in again with `token`: the

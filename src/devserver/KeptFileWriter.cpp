@@ -11,6 +11,7 @@ namespace devserver {
 namespace {
 
 thread_local KeptFileWriter::Confirmed* keptWritesConfirmed = nullptr;
+thread_local bool keptWritesUnconfirmed = false;
 
 // The test control of setGate. Made once and never destroyed: a writer may still run when the program ends.
 struct WriterGate {
@@ -44,7 +45,7 @@ void KeptFileWriter::staged(const std::filesystem::path& file, const std::functi
     if (!thread_.joinable()) thread_ = std::thread([this] { write(); });
   }
   changed_.notify_all();
-  if (keptWritesConfirmed) keptWritesConfirmed->staged_.push_back({this, file, generation});
+  if (keptWritesConfirmed) keptWritesConfirmed->staged_.push_back({this, file, generation, !keptWritesUnconfirmed});
 }
 
 void KeptFileWriter::stage(const std::filesystem::path& file, std::string text) {
@@ -69,9 +70,11 @@ void KeptFileWriter::flush() {
   });
 }
 
-void KeptFileWriter::waitFor(const std::filesystem::path& file, uint64_t generation) {
+bool KeptFileWriter::waitFor(const std::filesystem::path& file, uint64_t generation) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return files_[file].written >= generation; });
+  const File& kept = files_[file];
+  changed_.wait(lock, [&] { return kept.written >= generation; });
+  return kept.kept >= generation;
 }
 
 void KeptFileWriter::write() {
@@ -96,11 +99,14 @@ void KeptFileWriter::write() {
     }
     if (gate) gate(file.filename().string());
     if (snapshot) text = snapshot();
-    if (text && !platform::fs::writeFileAtomically(file, *text)) {
+    const bool written = text && platform::fs::writeFileAtomically(file, *text);
+    if (text && !written) {
       platform::consoleLog("the development server's %s could not be written", file.filename().c_str());
     }
     lock.lock();
-    files_[file].written = std::max(files_[file].written, generation);
+    File& done = files_[file];
+    done.written = std::max(done.written, generation);
+    if (written) done.kept = std::max(done.kept, generation);
     changed_.notify_all();
   }
 }
@@ -109,8 +115,21 @@ KeptFileWriter::Confirmed::Confirmed() : outer_(keptWritesConfirmed) { keptWrite
 
 KeptFileWriter::Confirmed::~Confirmed() {
   keptWritesConfirmed = outer_;
-  for (const Staged& staged : staged_) staged.writer->waitFor(staged.file, staged.generation);
+  written();
 }
+
+bool KeptFileWriter::Confirmed::written() {
+  bool all = true;
+  for (const Staged& staged : staged_) {
+    all = (staged.writer->waitFor(staged.file, staged.generation) || !staged.confirms) && all;
+  }
+  staged_.clear();
+  return all;
+}
+
+KeptFileWriter::Unconfirmed::Unconfirmed() : outer_(std::exchange(keptWritesUnconfirmed, true)) {}
+
+KeptFileWriter::Unconfirmed::~Unconfirmed() { keptWritesUnconfirmed = outer_; }
 
 void KeptFileWriter::setGate(std::function<void(const std::string& name)> gate) {
   std::lock_guard lock(writerGate().mutex);

@@ -3,8 +3,9 @@
 // by the writer under that lock when it comes to write, once for all the changes waiting), and written on a thread
 // of the writer's own, outside that lock, so that no request waits for another's write. The
 // request that made a change waits for its text to be written before it is answered, so that what the server
-// confirms is written. The texts of a file are written in the order they were made; of several waiting, only the
-// newest, which holds every change before it. Internal to the server.
+// confirms is written; a text the disk did not take leaves its change unconfirmed (the change stays in the running
+// server, and goes to disk with the next write of its file that succeeds). The texts of a file are written in the order
+// they were made; of several waiting, only the newest, which holds every change before it. Internal to the server.
 #pragma once
 
 #include <condition_variable>
@@ -50,15 +51,34 @@ class KeptFileWriter {
     Confirmed(const Confirmed&) = delete;
     Confirmed& operator=(const Confirmed&) = delete;
 
+    // Waits as the end does: whether every text staged on this thread since it was made (or last asked) is on disk,
+    // by its own write or a later one of its file. Call with no lock held.
+    bool written();
+
    private:
     friend class KeptFileWriter;
     struct Staged {
       KeptFileWriter* writer;
       std::filesystem::path file;
       uint64_t generation;
+      // False for a text staged under Unconfirmed.
+      bool confirms;
     };
     std::vector<Staged> staged_;
     Confirmed* outer_;
+  };
+
+  // Held around a change that no request asks the server to confirm (a login's newer hash of a password it already
+  // takes): the request waits for its text as for any other, and is not refused when the disk does not take it.
+  class Unconfirmed {
+   public:
+    Unconfirmed();
+    ~Unconfirmed();
+    Unconfirmed(const Unconfirmed&) = delete;
+    Unconfirmed& operator=(const Unconfirmed&) = delete;
+
+   private:
+    bool outer_;
   };
 
   // Test control: the writer calls `gate` with a file's name before it writes the file, on its own thread, which
@@ -70,12 +90,15 @@ class KeptFileWriter {
     std::string text;
     std::function<std::optional<std::string>()> snapshot;
     uint64_t staged = 0;
+    // The newest text tried, and the newest the disk took: each holds every change staged before it.
     uint64_t written = 0;
+    uint64_t kept = 0;
   };
   // Keeps what `keep` puts into the file's entry as its newest, and records it on the thread's Confirmed.
   void staged(const std::filesystem::path& file, const std::function<void(File&)>& keep);
   void write();
-  void waitFor(const std::filesystem::path& file, uint64_t generation);
+  // Whether the file's text of `generation` (or a later one) is on disk, once it has been tried.
+  bool waitFor(const std::filesystem::path& file, uint64_t generation);
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -430,6 +430,8 @@ PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std
       Json* account = accountWithPhone(state.world, phone);
       if (account && account->value("password", Json()) == kept) {
         (*account)["password"] = std::move(*fresh);
+        // The login asked for no new hash: it does not fail when the disk does not take it.
+        const KeptFileWriter::Unconfirmed unconfirmed;
         saveAccounts(state);
       }
     }

@@ -48,6 +48,8 @@ RouteTable& RouteTable::Post(const std::string& pattern, Handler handler) {
 
 void RouteTable::setCheck(Check check) { check_ = std::move(check); }
 
+void RouteTable::setUnwrittenAnswer(Handler answer) { unwritten_ = std::move(answer); }
+
 void RouteTable::add(std::vector<std::unique_ptr<Route>>& routes, const std::string& pattern, Handler handler) {
   auto route = std::make_unique<Route>();
   route->pattern = pattern;
@@ -79,9 +81,10 @@ void RouteTable::serveOn(httplib::Server& server) {
   const auto serve = [this](const std::vector<std::unique_ptr<Route>>& routes) {
     return [this, &routes](const httplib::Request& request, httplib::Response& response) {
       // What the route changes of the kept files is written before it is answered.
-      const KeptFileWriter::Confirmed confirmed;
+      KeptFileWriter::Confirmed confirmed;
       if (check_ && check_(request, response)) return;
       if (!dispatch(routes, request, response)) response.status = 404;
+      if (!confirmed.written() && unwritten_) unwritten_(request, response);
     };
   };
   // Any path at all, line ends included: the table decides.

@@ -30,6 +30,9 @@ class RouteTable {
   // What every request meets before the routes: when it answers the request itself (true), no route sees it.
   using Check = std::function<bool(const httplib::Request&, httplib::Response&)>;
   void setCheck(Check check);
+  // What a request is answered, in place of its route's answer, when a change it made of a kept file could not be
+  // written: the server confirms nothing the disk did not take.
+  void setUnwrittenAnswer(Handler answer);
 
   // Hands `server`'s GET, HEAD and POST requests to the table; a path no route takes is answered 404. The
   // table must outlive the server's serving.
@@ -43,6 +46,7 @@ class RouteTable {
                        httplib::Response& response);
 
   Check check_;
+  Handler unwritten_;
   std::vector<std::unique_ptr<Route>> gets_;
   std::vector<std::unique_ptr<Route>> posts_;
 };

@@ -328,21 +328,19 @@ Json answer(ServerState& state, const std::string& method, const Json& fields) {
 }  // namespace
 
 void addRouterRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys) {
-  server.Post("/forward/api/rest/router",
-              [&state, &keys](const httplib::Request& request, httplib::Response& response) {
-                const Json fields = requestFields(request);
-                if (fieldText(fields, "appKey") != keys.appKey)
-                  return replyJson(response, routerFailure("APP_KEY", "应用不存在"));
-                if (!signedByEither(fields, keys)) return replyJson(response, routerFailure("SIGN_ERROR", "签名错误"));
-                const std::string method = fieldText(fields, "method");
-                if (auto reply = answerProfile(state, request, method, fields)) return replyJson(response, *reply);
-                if (auto reply = answerFriends(state, request, method, fields)) return replyJson(response, *reply);
-                if (auto reply = answerChatFiles(state, request, method)) return replyJson(response, *reply);
-                if (auto reply = answerRooms(state, request, method, fields)) return replyJson(response, *reply);
-                if (auto reply = answerChatLog(state, request, method, fields)) return replyJson(response, *reply);
-                if (auto reply = answerHotChats(state, method, fields)) return replyJson(response, *reply);
-                replyJson(response, answer(state, method, fields));
-              });
+  server.Post(kRouterPath, [&state, &keys](const httplib::Request& request, httplib::Response& response) {
+    const Json fields = requestFields(request);
+    if (fieldText(fields, "appKey") != keys.appKey) return replyJson(response, routerFailure("APP_KEY", "应用不存在"));
+    if (!signedByEither(fields, keys)) return replyJson(response, routerFailure("SIGN_ERROR", "签名错误"));
+    const std::string method = fieldText(fields, "method");
+    if (auto reply = answerProfile(state, request, method, fields)) return replyJson(response, *reply);
+    if (auto reply = answerFriends(state, request, method, fields)) return replyJson(response, *reply);
+    if (auto reply = answerChatFiles(state, request, method)) return replyJson(response, *reply);
+    if (auto reply = answerRooms(state, request, method, fields)) return replyJson(response, *reply);
+    if (auto reply = answerChatLog(state, request, method, fields)) return replyJson(response, *reply);
+    if (auto reply = answerHotChats(state, method, fields)) return replyJson(response, *reply);
+    replyJson(response, answer(state, method, fields));
+  });
 }
 
 }  // namespace devserver

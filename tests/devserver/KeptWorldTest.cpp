@@ -661,3 +661,83 @@ TEST_F(KeptWorldTest, AKeptFileIsWrittenOutsideTheLockRequestsWaitOnAndWhatItCon
     for (const auto& [key, value] : field.items()) EXPECT_EQ(profile.value(key, ""), value) << key;
   }
 }
+
+// A change whose kept file the disk does not take (a folder stands in the file's place) is refused in its route's own
+// words, not confirmed; once the disk takes the file again the next change is confirmed, and the next run holds it
+// and the refused one, which stayed in the running server. The accounts' and friends' files through the router, the
+// friends' file through a phone's friend request, the marks' file through the business API. A login whose newer hash
+// the disk does not take still opens the account.
+TEST_F(KeptWorldTest, AChangeTheDiskDoesNotTakeIsRefusedAndTheNextItTakesIsConfirmed) {
+  using Action = devserver::DevServer::FriendAction;
+  keepOneAccount("13900000061", "u-7060", keptHash("secret1", 1000));
+  nextRun();
+  // A login asks for no change: its newer hash of the password, which the disk does not take, does not refuse it.
+  ASSERT_TRUE(std::filesystem::remove(data / "profiles.json"));
+  ASSERT_TRUE(std::filesystem::create_directories(data / "profiles.json"));
+  EXPECT_EQ(refusal(login("13900000061", "secret1")), "");
+  std::filesystem::remove(data / "profiles.json");
+  const std::string token = login("13800000000", "velmo2026").value("token", "");
+  ASSERT_FALSE(token.empty());
+  AppDataService::instance().saveToken(token);
+  const auto router = [&](const char* method, const Json& fields) {
+    httplib::Client client("127.0.0.1", server->port());
+    const auto reply = velmo_test::postFields(client, "/forward/api/rest/router",
+                                              velmo_test::routerFields(method, fields), velmo_test::Body::Form, token);
+    return reply ? refusal(platform::parseJson(reply->body).value_or(Json())) : std::string("(no answer)");
+  };
+  const auto follow = [&](const char* merchant) {
+    const Json reply = send(kRequestTypeAttentionBusiness, {{"BusinessID", merchant}, {"nosign", "1"}});
+    return reply.value("Code", 0) == 200 ? std::string() : reply.value("Message", "(no words)");
+  };
+  struct Case {
+    const char* file;
+    // The change made while the disk refuses the file (0) and once it takes it again (1): the refusal's words.
+    std::function<std::string(int)> change;
+  };
+  const Case cases[] = {
+      {"profiles.json",
+       [&](int i) {
+         return router("tarka.velmo.user.info.update",
+                       i == 0 ? Json{{"nickName", "没写下"}} : Json{{"area", "写下了"}});
+       }},
+      {"friends.json",
+       [&](int i) {
+         return router("tarka.velmo.friend.remark.update",
+                       {{"friendId", i == 0 ? "u-3001" : "u-3003"}, {"remark", i == 0 ? "没写下" : "写下了"}});
+       }},
+      {"friends.json",
+       [&](int i) {
+         return server->actOnFriendship("u-1001", i == 0 ? "u-3007" : "u-2002", Action::Ask).value_or("");
+       }},
+      {"marks.json", [&](int i) { return follow(i == 0 ? "1002" : "1003"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto place = data / c.file;
+    std::filesystem::remove(place);
+    ASSERT_TRUE(std::filesystem::create_directories(place));
+    EXPECT_EQ(c.change(0), "服务器未能保存，请稍后再试");
+    EXPECT_EQ(refusal(send(kRequestTypeGetFriendList, Json::object())), "") << "the server still answers";
+    std::filesystem::remove(place);
+    EXPECT_EQ(c.change(1), "");
+  }
+
+  nextRun();
+  const Json again = login("13800000000", "velmo2026");
+  AppDataService::instance().saveToken(again.value("token", ""));
+  const Json& profile = again["dbUserInfo"];
+  EXPECT_EQ(profile.value("nickName", ""), "没写下");
+  EXPECT_EQ(profile.value("area", ""), "写下了");
+  const Json friends = send(kRequestTypeGetFriendList, Json::object()).value("userInfoList", Json::array());
+  for (const auto& [id, remark] : {std::pair{"u-3001", "没写下"}, std::pair{"u-3003", "写下了"}}) {
+    const auto kept =
+        std::find_if(friends.begin(), friends.end(), [&](const Json& user) { return user.value("userId", "") == id; });
+    ASSERT_NE(kept, friends.end()) << id;
+    EXPECT_EQ(kept->value("remark", ""), remark) << id;
+  }
+  for (const char* asked : {"u-3007", "u-2002"}) {
+    EXPECT_EQ(server->actOnFriendship(asked, "u-1001", Action::Accept), std::nullopt) << asked << "'s request is open";
+  }
+  const Json marks = send(kRequestTypeGetPraiseAttentionInfo, {{"nosign", "1"}});
+  EXPECT_EQ(marks["Data"]["GuanZhu"], Json::array({"1002", "1003"}));
+}
