@@ -102,9 +102,17 @@ int main() {
   }
   const std::string path = url.substr(server.baseUrl().size());
 
-  // httplib alone, serving the folder the photo was kept in.
+  // httplib alone, serving the folder the photo was kept in (its uploader's own) at the address the upload answered.
+  const std::string name = path.substr(path.rfind('/') + 1);
+  std::filesystem::path folder;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data / "chat")) {
+    if (entry.path().filename() == name) folder = entry.path().parent_path();
+  }
   PlainServer plain;
-  if (!plain.set_mount_point("/files/chat", (data / "chat").string())) return 1;
+  if (folder.empty() || !plain.set_mount_point(path.substr(0, path.rfind('/')), folder.string())) {
+    std::fprintf(stderr, "the kept photo was not found\n");
+    return 1;
+  }
   const int plainPort = plain.listenOnAnyPort();
   if (plainPort <= 0) return 1;
   std::thread serving([&plain] { plain.listen_after_bind(); });

@@ -20,7 +20,9 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -140,6 +142,41 @@ class PipeSignalHeld {
   sigset_t before_{};
 };
 
+// What one try at sending an answer came to.
+enum class Sending { Whole, Blocked, Failed };
+
+// Sends what the client takes now of an answer: its head, its body, then `fileBytes` of `file` (by the system, from
+// the file's own offset: the bytes never pass through here), from `sent` on, which it moves on by what goes. Never
+// waits for the client. Hold SIGPIPE back (PipeSignalHeld) when there is a file.
+Sending sendWhatGoes(int socket, const std::string& head, const std::string& body, int file, uint64_t fileBytes,
+                     uint64_t& sent) {
+  const uint64_t inMemory = head.size() + body.size();
+  const uint64_t total = inMemory + fileBytes;
+  while (sent < total) {
+    ssize_t count = 0;
+    if (sent < inMemory) {
+      const bool inHead = sent < head.size();
+      const std::string& part = inHead ? head : body;
+      const size_t at = static_cast<size_t>(inHead ? sent : sent - head.size());
+      // The head goes with what follows it in as few packets as may be.
+      const bool more = sent + (part.size() - at) < total;
+      count = ::send(socket, part.data() + at, part.size() - at, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
+    } else {
+      off_t at = static_cast<off_t>(sent - inMemory);
+      count = ::sendfile(socket, file, &at, static_cast<size_t>(total - sent));
+      // A file that ends before its bytes (cut short since it was opened) cannot give what the head promised.
+      if (count == 0) return Sending::Failed;
+    }
+    if (count > 0) {
+      sent += static_cast<uint64_t>(count);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? Sending::Blocked : Sending::Failed;
+  }
+  return Sending::Whole;
+}
+
 // What all connections hold, against its bound: taken and given back by the server's loop, and taken by the
 // threads whose answers need more room than was set aside for them.
 class HeldBytes {
@@ -200,13 +237,22 @@ struct BoundedServer::Exchange {
   // A file the answer's body is sent from (answerWithFile), and its bytes, until the loop takes it.
   int file = -1;
   uint64_t fileBytes = 0;
+  // The server's count of the files answers hold, which holds this one's from the moment it is taken: the client
+  // may see the answer begin (its thread sends it) before the loop has the file.
+  std::atomic<size_t>* filesOpen = nullptr;
+  // What of the answer its thread sent, and how that ended.
+  uint64_t sent = 0;
+  Sending sending = Sending::Blocked;
 
   Exchange() = default;
   Exchange(const Exchange&) = delete;
   Exchange& operator=(const Exchange&) = delete;
   ~Exchange() { dropFile(); }
   void dropFile() {
-    if (file >= 0) ::close(file);
+    if (file >= 0) {
+      ::close(file);
+      if (filesOpen) --*filesOpen;
+    }
     file = -1;
     fileBytes = 0;
   }
@@ -320,7 +366,7 @@ class BoundedServer::Loop {
     // The answer's head and body, sent one after the other, and then the file its body is sent from, if any.
     std::string answer;
     std::string answerBody;
-    size_t sent = 0;
+    uint64_t sent = 0;
     int file = -1;
     uint64_t fileBytes = 0;
     Clock::time_point drainUntil;
@@ -369,9 +415,10 @@ class BoundedServer::Loop {
   void admitWaiting();
   void collectFinished();
   // The connection's answer is `head` and then `body`, held in place of what it held, and then the `fileBytes`
-  // of `file` (which the connection takes), sent by the system from the file as the client takes them.
+  // of `file` (which the connection takes), sent by the system from the file as the client takes them; the first
+  // `sent` bytes of it have gone already.
   void answerWith(uint64_t id, Connection& connection, std::string head, std::string body = {}, int file = -1,
-                  uint64_t fileBytes = 0);
+                  uint64_t fileBytes = 0, uint64_t sent = 0);
   void write(uint64_t id, Connection& connection);
   void drain(uint64_t id, Connection& connection);
   void expire(Clock::time_point now);
@@ -386,6 +433,9 @@ class BoundedServer::Loop {
   const OwnAddress own_;
   int events_ = -1;
   int finishedSignal_ = -1;
+  // The files answers hold, counted from when a thread takes one (before the connections, whose exchanges count
+  // theirs down as they go).
+  std::atomic<size_t> filesOpen_{0};
   std::map<uint64_t, Connection> connections_;
   std::set<std::pair<Clock::time_point, uint64_t>> due_;
   // The connections sending their requests, by their last byte's time.
@@ -395,7 +445,6 @@ class BoundedServer::Loop {
   std::optional<Clock::time_point> resumeAt_;
   bool accepting_ = true;
   HeldBytes held_;
-  size_t filesOpen_ = 0;
   uint64_t nextId_ = 1;
   std::unique_ptr<ConnectionThreads> threads_;
   // The requests the threads are done with, for the loop to send their answers.
@@ -681,6 +730,7 @@ void BoundedServer::Loop::handOver(uint64_t id, Connection& connection) {
   exchange->localIp = connection.localIp;
   exchange->localPort = connection.localPort;
   exchange->held = &held_;
+  exchange->filesOpen = &filesOpen_;
   exchange->answerBound = bounds_.answerBytes;
   exchange->allowance = std::min(kSmallAnswer, bounds_.answerBytes);
   const size_t wants = weight + exchange->allowance;
@@ -710,7 +760,19 @@ bool BoundedServer::Loop::admit(uint64_t id, Connection& connection) {
   schedule(id, connection);
   threads_->enqueue([this, exchange] {
     // A request whose connection ended while it waited for a thread is left: nobody would see its answer.
-    if (!exchange->ended) server_.answer(*exchange);
+    if (!exchange->ended) {
+      server_.answer(*exchange);
+      // The thread sends what the client takes at once, so that answers go out side by side rather than one after
+      // another through the loop; the rest is the loop's to send as the client takes it, so no thread waits for a
+      // client. An answer gone whole is ended at once: the client need not wait for the loop to see its end.
+      if (!exchange->answer.empty()) {
+        std::optional<PipeSignalHeld> pipeSignalHeld;
+        if (exchange->file >= 0) pipeSignalHeld.emplace();
+        exchange->sending = sendWhatGoes(exchange->socket, exchange->answer, exchange->body, exchange->file,
+                                         exchange->fileBytes, exchange->sent);
+        if (exchange->sending == Sending::Whole) ::shutdown(exchange->socket, SHUT_WR);
+      }
+    }
     {
       std::lock_guard lock(finishedMutex_);
       finished_.push_back(exchange->id);
@@ -752,24 +814,24 @@ void BoundedServer::Loop::collectFinished() {
     }
     // The room its answer took beyond what was set aside is the connection's to give back.
     connection.held += exchange->extra;
-    if (exchange->ended) {
+    if (exchange->ended || exchange->sending == Sending::Failed) {
       close(id);
       continue;
     }
     const uint64_t fileBytes = exchange->fileBytes;
     answerWith(id, connection, std::move(exchange->answer), std::move(exchange->body),
-               std::exchange(exchange->file, -1), fileBytes);
+               std::exchange(exchange->file, -1), fileBytes, exchange->sent);
   }
 }
 
 void BoundedServer::Loop::answerWith(uint64_t id, Connection& connection, std::string head, std::string body, int file,
-                                     uint64_t fileBytes) {
+                                     uint64_t fileBytes, uint64_t sent) {
   connection.reader.takeRequest();
   leaveReading(id, connection);
+  // Counted since its thread took it.
   if (file >= 0) {
     connection.file = file;
     connection.fileBytes = fileBytes;
-    ++filesOpen_;
   }
   if (head.empty()) {
     close(id);
@@ -786,7 +848,7 @@ void BoundedServer::Loop::answerWith(uint64_t id, Connection& connection, std::s
   connection.held = size;
   connection.answer = std::move(head);
   connection.answerBody = std::move(body);
-  connection.sent = 0;
+  connection.sent = sent;
   if (connection.file < 0) connection.fileBytes = 0;
   connection.stage = Stage::Writing;
   connection.lastProgress = Clock::now();
@@ -794,41 +856,18 @@ void BoundedServer::Loop::answerWith(uint64_t id, Connection& connection, std::s
 }
 
 void BoundedServer::Loop::write(uint64_t id, Connection& connection) {
-  const size_t headSize = connection.answer.size();
-  const size_t inMemory = headSize + connection.answerBody.size();
-  const uint64_t total = inMemory + connection.fileBytes;
-  while (connection.sent < total) {
-    ssize_t sent = 0;
-    if (connection.sent < inMemory) {
-      const bool inHead = connection.sent < headSize;
-      const std::string& part = inHead ? connection.answer : connection.answerBody;
-      const size_t at = inHead ? connection.sent : connection.sent - headSize;
-      // The head goes with what follows it in as few packets as may be.
-      const bool more = connection.sent + (part.size() - at) < total;
-      sent = ::send(connection.socket, part.data() + at, part.size() - at, MSG_NOSIGNAL | (more ? MSG_MORE : 0));
-    } else {
-      // From the file to the socket by the system, at the file's own offset: the bytes never pass through here.
-      off_t at = static_cast<off_t>(connection.sent - inMemory);
-      sent = ::sendfile(connection.socket, connection.file, &at, static_cast<size_t>(total - connection.sent));
-      // A file that ends before its bytes (cut short since it was opened) cannot give what the head promised.
-      if (sent == 0) {
-        close(id);
-        return;
-      }
-    }
-    if (sent > 0) {
-      connection.sent += static_cast<size_t>(sent);
-      connection.lastProgress = Clock::now();
-      continue;
-    }
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Most answers go out whole at once; one that does not waits for the client to take more.
-      watch(id, connection, EPOLLOUT);
-      schedule(id, connection);
-      return;
-    }
+  const uint64_t before = connection.sent;
+  const Sending sending = sendWhatGoes(connection.socket, connection.answer, connection.answerBody, connection.file,
+                                       connection.fileBytes, connection.sent);
+  if (connection.sent != before) connection.lastProgress = Clock::now();
+  if (sending == Sending::Failed) {
     close(id);
+    return;
+  }
+  if (sending == Sending::Blocked) {
+    // Most answers go out whole at once; one that does not waits for the client to take more.
+    watch(id, connection, EPOLLOUT);
+    schedule(id, connection);
     return;
   }
   ::shutdown(connection.socket, SHUT_WR);
@@ -839,7 +878,9 @@ void BoundedServer::Loop::write(uint64_t id, Connection& connection) {
   connection.stage = Stage::Draining;
   connection.drainUntil = Clock::now() + kDrainTime;
   watch(id, connection, EPOLLIN);
-  schedule(id, connection);
+  // A client that took its answer whole from its thread may have gone already: its connection goes now, before
+  // any newcomer is weighed against it.
+  drain(id, connection);
 }
 
 void BoundedServer::Loop::drain(uint64_t id, Connection& connection) {
@@ -974,6 +1015,7 @@ bool BoundedServer::answerWithFile(httplib::Response& response, int file, uint64
   exchange->dropFile();
   exchange->file = file;
   exchange->fileBytes = bytes;
+  if (exchange->filesOpen) ++*exchange->filesOpen;
   response.body.clear();
   response.set_header("Content-Type", type);
   return true;

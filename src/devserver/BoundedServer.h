@@ -2,7 +2,8 @@
 // reading and writing as the bytes come and go, each request read through a RequestReader, so that a slow or
 // silent client holds no thread and a client whose request arrives is answered however many others dawdle; a
 // request is handed to a thread (ConnectionThreads) only once all of it has come and there is room for it and its
-// answer, and httplib reads it, and writes its answer, in memory, held to the answer's bound as it is made. Each
+// answer, and httplib reads it, and writes its answer, in memory, held to the answer's bound as it is made; that
+// thread sends what the client takes at once, never waiting for it, and the loop the rest. Each
 // connection has a deadline of its own, counted from its acceptance. The server takes httplib's post-routing handler
 // for itself.
 #pragma once
