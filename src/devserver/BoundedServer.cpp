@@ -243,6 +243,8 @@ struct BoundedServer::Exchange {
   // What of the answer its thread sent, and how that ended.
   uint64_t sent = 0;
   Sending sending = Sending::Blocked;
+  // Set once its thread is done with it (the loop may have it from the list of finished requests a moment before).
+  std::atomic<bool> threadDone{false};
 
   Exchange() = default;
   Exchange(const Exchange&) = delete;
@@ -413,7 +415,9 @@ class BoundedServer::Loop {
   void handOver(uint64_t id, Connection& connection);
   bool admit(uint64_t id, Connection& connection);
   void admitWaiting();
-  void collectFinished();
+  // Takes the answers the threads are done with; with `sending`, also those a thread is still sending what the
+  // client takes at once, waiting for that (never for a client).
+  void collectFinished(bool sending = false);
   // The connection's answer is `head` and then `body`, held in place of what it held, and then the `fileBytes`
   // of `file` (which the connection takes), sent by the system from the file as the client takes them; the first
   // `sent` bytes of it have gone already.
@@ -548,6 +552,9 @@ void BoundedServer::Loop::accept() {
       if (!makeRoom()) pauseAccepting();
       return;
     }
+    // A client that has seen its answer may be the one coming again: before another connection is ended for it,
+    // the one it had ends, as it would had the loop sent that answer.
+    if (descriptors() >= mostConnections_) collectFinished(true);
     // Answers may have opened files since the last connection came, so more than one may have to make room.
     bool room = true;
     while (room && descriptors() >= mostConnections_) room = makeRoom();
@@ -760,23 +767,26 @@ bool BoundedServer::Loop::admit(uint64_t id, Connection& connection) {
   schedule(id, connection);
   threads_->enqueue([this, exchange] {
     // A request whose connection ended while it waited for a thread is left: nobody would see its answer.
-    if (!exchange->ended) {
-      server_.answer(*exchange);
-      // The thread sends what the client takes at once, so that answers go out side by side rather than one after
-      // another through the loop; the rest is the loop's to send as the client takes it, so no thread waits for a
-      // client. An answer gone whole is ended at once: the client need not wait for the loop to see its end.
-      if (!exchange->answer.empty()) {
-        std::optional<PipeSignalHeld> pipeSignalHeld;
-        if (exchange->file >= 0) pipeSignalHeld.emplace();
-        exchange->sending = sendWhatGoes(exchange->socket, exchange->answer, exchange->body, exchange->file,
-                                         exchange->fileBytes, exchange->sent);
-        if (exchange->sending == Sending::Whole) ::shutdown(exchange->socket, SHUT_WR);
-      }
-    }
+    const bool answering = !exchange->ended;
+    if (answering) server_.answer(*exchange);
+    // Told to the loop before its client can see any of the answer: a client that has seen it and comes again
+    // finds the loop weighing the newcomer after this connection's end, as when the loop sent every answer.
     {
       std::lock_guard lock(finishedMutex_);
       finished_.push_back(exchange->id);
     }
+    // The thread sends what the client takes at once, so that answers go out side by side rather than one after
+    // another through the loop; the rest is the loop's to send as the client takes it, so no thread waits for a
+    // client. An answer gone whole is ended at once: the client need not wait for the loop to see its end.
+    if (answering && !exchange->answer.empty()) {
+      std::optional<PipeSignalHeld> pipeSignalHeld;
+      if (exchange->file >= 0) pipeSignalHeld.emplace();
+      exchange->sending = sendWhatGoes(exchange->socket, exchange->answer, exchange->body, exchange->file,
+                                       exchange->fileBytes, exchange->sent);
+      if (exchange->sending == Sending::Whole) ::shutdown(exchange->socket, SHUT_WR);
+    }
+    exchange->threadDone.store(true);
+    exchange->threadDone.notify_all();
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(finishedSignal_, &one, sizeof one);
   });
@@ -795,7 +805,7 @@ void BoundedServer::Loop::admitWaiting() {
   }
 }
 
-void BoundedServer::Loop::collectFinished() {
+void BoundedServer::Loop::collectFinished(bool sending) {
   uint64_t count = 0;
   [[maybe_unused]] const ssize_t taken = ::read(finishedSignal_, &count, sizeof count);
   std::vector<uint64_t> finished;
@@ -803,10 +813,19 @@ void BoundedServer::Loop::collectFinished() {
     std::lock_guard lock(finishedMutex_);
     finished.swap(finished_);
   }
+  std::vector<uint64_t> stillSending;
   for (const uint64_t id : finished) {
     auto found = connections_.find(id);
     if (found == connections_.end()) continue;
     Connection& connection = found->second;
+    if (connection.exchange && !connection.exchange->threadDone) {
+      // Its thread signals again once it is done.
+      if (!sending) {
+        stillSending.push_back(id);
+        continue;
+      }
+      connection.exchange->threadDone.wait(false);
+    }
     auto exchange = std::move(connection.exchange);
     if (!exchange) {
       close(id);
@@ -821,6 +840,10 @@ void BoundedServer::Loop::collectFinished() {
     const uint64_t fileBytes = exchange->fileBytes;
     answerWith(id, connection, std::move(exchange->answer), std::move(exchange->body),
                std::exchange(exchange->file, -1), fileBytes, exchange->sent);
+  }
+  if (!stillSending.empty()) {
+    std::lock_guard lock(finishedMutex_);
+    finished_.insert(finished_.end(), stillSending.begin(), stillSending.end());
   }
 }
 
