@@ -18,8 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "devserver/DemoData.h"
 #include "devserver/KeptConversations.h"
 #include "devserver/Notices.h"
+#include "platform/fs/FileManager.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
@@ -83,6 +85,37 @@ struct Restored {
     if (messages.size() > kMaxKeptRoomMessages) messages.erase(messages.begin());
   }
 };
+
+// A room of the demo world, as the program makes it at launch when no kept one is there (Program::createDemoRooms):
+// its store's room name, the people who wrote in it as members, a room's type and, for the merchant's own room, the
+// router it stands behind; its messages aside. None for an id no store of the world has.
+std::optional<ImConversationRecord> demoRoom(const Json& world, const std::string& room) {
+  const auto stores = world.find("hotChatStores");
+  if (stores == world.end() || !stores->is_array()) return std::nullopt;
+  for (const Json& store : *stores) {
+    if (fieldText(store, "groupId") != room) continue;
+    ImConversationRecord made;
+    made.conversationId = room;
+    made.name = fieldText(store, "groupName");
+    if (const auto logs = world.find("chatLogs"); logs != world.end() && logs->is_object()) {
+      if (const auto log = logs->find(room); log != logs->end() && log->is_array()) {
+        for (const Json& entry : *log) {
+          const std::string sender = fieldText(entry, "from");
+          if (std::find(made.members.begin(), made.members.end(), sender) == made.members.end()) {
+            made.members.push_back(sender);
+          }
+        }
+      }
+    }
+    made.attributes = Json{{"type", 1}};
+    const auto merchant = world.find("merchant");
+    if (merchant != world.end() && fieldText(*merchant, "GroupID") == room) {
+      made.attributes["mac"] = DemoData::kRouterBssid;
+    }
+    return made;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -195,9 +228,14 @@ size_t KeptMessaging::restore() {
     }
   }
   // Then each change the file does not hold yet, read by the same rules: a line is a change of a mark past the last
-  // one read, of a conversation or a room's message.
-  const auto journal = MessagingJournal::read(state_.dataDirectory / kJournalFile);
+  // one read, of a conversation or a room's message. What the journal holds was confirmed: it is taken back onto
+  // whatever the file gave, none of it dropped for want of the file. A room's message whose room the file held
+  // (gone, or set aside as damaged) goes into the room the launch starts from, the demo world's.
+  const auto journalFile = state_.dataDirectory / kJournalFile;
+  const auto journal = MessagingJournal::read(journalFile);
   changed_ = !journal.empty();
+  // Messages the writer wrote of a room that is nowhere now.
+  size_t left = 0;
   for (const std::string& line : journal) {
     const auto change = platform::parseJson(line);
     if (!change || !change->is_object()) continue;
@@ -207,8 +245,28 @@ size_t KeptMessaging::restore() {
     if (const auto entry = change->find("conversation"); entry != change->end()) {
       if (auto conversation = conversationOfEntry(*entry)) kept.put(std::move(*conversation));
     } else if (const auto message = change->find("message"); message != change->end()) {
-      kept.putMessage(fieldText(*change, "room"), *message, base_);
+      const std::string room = fieldText(*change, "room");
+      if (!kept.at.contains(room)) {
+        std::lock_guard lock(state_.mutex);
+        if (auto made = demoRoom(state_.world, room)) kept.put(std::move(*made));
+      }
+      if (kept.at.contains(room)) {
+        kept.putMessage(room, *message, base_);
+      } else if (messageOfEntry(*message, room, base_)) {
+        ++left;
+      }
     }
+  }
+  // What could not be taken back stays readable beside it, never emptied unread by the next fold.
+  if (left > 0) {
+    const auto aside = platform::fs::keepDamaged(journalFile);
+    if (aside && !platform::fs::copyItem(*aside, journalFile)) {
+      platform::consoleLog("the development server's messaging journal could not be copied back from %s",
+                           aside->filename().c_str());
+    }
+    platform::consoleLog("%zu lines of the development server's messaging journal could not be taken back; %s%s", left,
+                         aside ? "it is kept as " : "it could not be kept aside",
+                         aside ? aside->filename().c_str() : "");
   }
   mark_ = kept.mark;
   return messaging_->restoreConversations(std::move(kept.conversations));

@@ -73,9 +73,12 @@ std::vector<std::string> MessagingJournal::read(const std::filesystem::path& fil
   if (platform::fs::setAsideIfNotAFile(file, kWhat)) return lines;
   std::string bytes;
   const auto error = platform::fs::readOwnFileWithin(file, kMaxBytes, bytes);
-  if (error == platform::fs::BoundedReadError::TooLarge) {
+  // A journal there but not read is kept aside, never started again over what it holds.
+  const bool unread = error == platform::fs::BoundedReadError::Unreadable &&
+                      platform::fs::entryKind(file) != platform::fs::EntryKind::None;
+  if (error == platform::fs::BoundedReadError::TooLarge || unread) {
     const auto aside = platform::fs::keepDamaged(file);
-    platform::consoleLog("%s is larger than it is written; %s%s", kWhat,
+    platform::consoleLog("%s %s; %s%s", kWhat, unread ? "could not be read" : "is larger than it is written",
                          aside ? "kept as " : "could not be moved aside", aside ? aside->filename().c_str() : "");
   }
   if (error != platform::fs::BoundedReadError::None) return lines;

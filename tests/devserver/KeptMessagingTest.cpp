@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
 #include "devserver/KeptRuns.h"
 #include "platform/fs/FileManager.h"
@@ -400,6 +401,74 @@ TEST_F(KeptMessagingTest, WhenTheFileCannotBeWrittenTheJournalKeepsWhatItHolds) 
   nextRunWithAService();
   EXPECT_NE(platform::fs::entryKind(data / "messaging.json.damaged"), platform::fs::EntryKind::None);
   EXPECT_EQ(contentsOf("g-8"), std::vector<std::string>{"写下了"});
+}
+
+// What the journal holds was confirmed, whatever became of the file it follows: its lines are taken back onto the
+// base the launch starts from when the file is gone after a fold (a folder put in its place, or the file removed
+// while the fold could not write it), a demo room's messages into that room as the demo world makes it; and lines
+// that name a room no longer known are kept aside, never emptied unread.
+TEST_F(KeptMessagingTest, TheJournalsConfirmedMessagesComeBackWhenItsFileIsGone) {
+  const std::string demoRoom = devserver::DemoData::world()["merchant"].value("GroupID", "");
+  ASSERT_FALSE(demoRoom.empty());
+  std::vector<std::string> demoMembers;
+  for (const auto& entry : devserver::DemoData::world()["chatLogs"][demoRoom]) {
+    const std::string from = entry.value("from", "");
+    if (std::find(demoMembers.begin(), demoMembers.end(), from) == demoMembers.end()) demoMembers.push_back(from);
+  }
+  struct Case {
+    const char* what;
+    std::string room;
+    // What stands at the file's place at the next launch: a folder, or nothing.
+    bool folderStays;
+    // Whether the room's messages come back, or are kept aside.
+    bool back;
+  };
+  const Case cases[] = {
+      {"a folder in the file's place, a demo room", demoRoom, true, true},
+      {"the file gone, a demo room", demoRoom, false, true},
+      {"the file gone, a room the file alone held", "g-only-in-the-file", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.reset();
+    std::filesystem::remove_all(data);
+    nextRunWithAService();
+    ASSERT_TRUE(service->createConversationWithId(c.room, "Room", {"u-2002"}, Json{{"type", 1}}));
+    ASSERT_TRUE(service->deliverMessage(c.room, "u-2002", "folded"));
+    // The stop writes it all into the file and starts the journal again.
+    nextRunWithAService();
+    ASSERT_EQ(contentsOf(c.room), std::vector<std::string>{"folded"});
+    std::vector<std::string> confirmed;
+    for (int i = 0; i < 3; ++i) {
+      confirmed.push_back("before-" + std::to_string(i));
+      ASSERT_TRUE(service->deliverMessage(c.room, "u-2002", confirmed.back()));
+    }
+    ASSERT_TRUE(std::filesystem::remove(data / "messaging.json"));
+    ASSERT_TRUE(std::filesystem::create_directories(data / "messaging.json" / "in-the-way"));
+    for (int i = 0; i < 3; ++i) {
+      confirmed.push_back("after-" + std::to_string(i));
+      ASSERT_TRUE(service->deliverMessage(c.room, "u-2002", confirmed.back()));
+    }
+    // The stop's fold cannot write the file: the journal holds every message since the last fold.
+    server.reset();
+    if (!c.folderStays) std::filesystem::remove_all(data / "messaging.json");
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      nextRunWithAService();
+      if (c.back) {
+        EXPECT_EQ(contentsOf(c.room), confirmed);
+        const auto room = service->conversation(c.room);
+        ASSERT_TRUE(room);
+        EXPECT_EQ(room->members, demoMembers) << "as the demo world makes the room";
+        continue;
+      }
+      EXPECT_FALSE(service->conversation(c.room));
+      if (run > 0) continue;
+      const auto aside = platform::fs::readFile(data / "messaging.journal.damaged");
+      ASSERT_TRUE(aside);
+      for (const auto& words : confirmed) EXPECT_NE(aside->find(words), std::string::npos) << words;
+    }
+  }
 }
 
 }  // namespace
