@@ -286,7 +286,7 @@ constexpr MarkList kMarkLists[] = {{"Zan", "Praise"}, {"GuanZhu", "Attention"}};
 
 }  // namespace
 
-void saveMarks(ServerState& state) {
+void saveMarks(ServerState& state, KeptFileWriter::Undo undo) {
   Json kept = Json::object();
   for (const auto& [phone, lists] : state.marks) {
     Json entry = Json::object();
@@ -296,7 +296,7 @@ void saveMarks(ServerState& state) {
     }
     kept[phone] = std::move(entry);
   }
-  writeKeptFile(state, kMarksFile, kept);
+  writeKeptFile(state, kMarksFile, kept, std::move(undo));
 }
 
 std::optional<long> changeMark(ServerState& state, const std::string& phone, const std::string& id,
@@ -308,10 +308,22 @@ std::optional<long> changeMark(ServerState& state, const std::string& phone, con
   if (!count) return std::nullopt;
   std::set<std::string>& marked = state.marks[phone][kind->list];
   const bool changed = set ? marked.insert(id).second : marked.erase(id) > 0;
-  long value = std::strtol(count->get<std::string>().c_str(), nullptr, 10);
+  const std::string before = count->get<std::string>();
+  long value = std::strtol(before.c_str(), nullptr, 10);
   if (changed) value = std::max(0L, value + (set ? 1 : -1));
   *count = std::to_string(value);
-  if (changed) saveMarks(state);
+  if (changed) {
+    // Should the disk not take it, the mark and the count are as they were.
+    saveMarks(state, [&state, phone, id, kind, set, before] {
+      std::set<std::string>& marks = state.marks[phone][kind->list];
+      if (set) {
+        marks.erase(id);
+      } else {
+        marks.insert(id);
+      }
+      if (Json* kept = countOf(state.world, id, kind->field)) *kept = before;
+    });
+  }
   return value;
 }
 

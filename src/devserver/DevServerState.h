@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "devserver/ChatFileStore.h"
@@ -94,6 +95,9 @@ struct ServerState {
   // have added: far from its bound a change is kept without making the file at once (FriendRoutes.cpp).
   std::optional<size_t> friendsFileBytes;
   size_t friendsGrowth = 0;
+  // The friendships and open requests as the run's first change of them found them (friend lists, requests), until
+  // the disk takes a text of them: what the changes are undone to should it refuse them all (FriendRoutes.cpp).
+  std::optional<std::pair<platform::Json, platform::Json>> friendsBefore;
   // phone -> the merchant ids whose coupons the user claimed
   std::map<std::string, std::set<std::string>, std::less<>> claims;
   // The messaging service the server's own notices go out on (none: they are not sent), and its sender.
@@ -104,10 +108,12 @@ struct ServerState {
   // Where what people did to the world is kept across runs; empty: kept in memory only, and the uploads in the
   // private folder below.
   std::filesystem::path dataDirectory;
-  // Writes the kept files requests rewrite, outside this lock. Guarded by its own mutex.
-  KeptFileWriter keptFiles;
-  // user id of each account with an avatar (its file in the files folder) -> how many uploads it has had (the
-  // number in its address, so that a picture cache keyed by address shows the new one)
+  // Writes the kept files requests rewrite, outside this lock; what the disk does not take it undoes under it.
+  // Guarded by its own mutex.
+  KeptFileWriter keptFiles{mutex};
+  // user id of each account with an avatar (its file in the files folder) -> the number in the address of the one
+  // kept, counted on from the kept file's address at each launch and by one with each new one kept, never the same
+  // for two pictures: a picture cache keyed by address shows the new one, never an old one under a new address
   std::map<std::string, long, std::less<>> avatarVersions;
   // Where uploads are kept when there is no data directory. Guarded by its own mutex.
   PrivateFolder privateFolder;
@@ -206,8 +212,9 @@ inline constexpr size_t kMaxKeptFileBytes = size_t{4} << 20;
 // outside the lock (written before the request that made it is answered: KeptFileWriter::Confirmed); nothing
 // without a data directory. A writer writes only what its reader takes back (KeptFields.h): a file past
 // kMaxKeptFileBytes is not written, the last good one staying, with a console line, and false is answered, so that
-// the change that would have made it can be refused. Call with the state's lock held.
-bool writeKeptFile(ServerState& state, const char* name, const platform::Json& content);
+// the change that would have made it can be refused. `undo` takes the change back out of the state should the disk
+// not take the text (KeptFileWriter::stage). Call with the state's lock held.
+bool writeKeptFile(ServerState& state, const char* name, const platform::Json& content, KeptFileWriter::Undo undo = {});
 // A kept file's whole text as its writer writes it; none, with a console line, past kMaxKeptFileBytes.
 std::optional<std::string> keptFileText(const char* name, const platform::Json& content);
 // Writes a kept file's text whole, now, on the calling thread, within the same bound; false, with a console line,
@@ -219,8 +226,16 @@ bool refuseKeptFile(const char* name, const char* why);
 platform::Json keptWorldFull();
 // Every account (the registered ones with their ids, every one's profile edits and the passwords set, as salted
 // hashes) into "profiles.json"; false, with nothing written, when an account holds a field its reader would refuse
-// or the file would pass its bound. Call with the state's lock held.
-bool saveAccounts(ServerState& state);
+// or the file would pass its bound. `undo` takes the change back should the disk not take it. Call with the state's
+// lock held.
+bool saveAccounts(ServerState& state, KeptFileWriter::Undo undo);
+// What puts the account of `phone` back as it is now (none: takes away the account it has then). Call with the
+// state's lock held, and run the undo with it held.
+KeptFileWriter::Undo restoreAccount(ServerState& state, const std::string& phone);
+// The number in an avatar's address ("/avatar/<id>/<number>.jpg"); 0 for an address of no avatar.
+long avatarNumber(std::string_view logo);
+// The most an avatar's address counts to: the digits its route takes.
+inline constexpr long kMostAvatarNumber = 999999999;
 // The kept accounts, profile edits, passwords and avatars from the data directory, into the world. Before serving.
 void loadSavedAccounts(ServerState& state);
 // Passwords (PasswordHash.cpp). A password as the server keeps it: argon2id over a random salt, worked out on a
@@ -270,8 +285,9 @@ void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKey
 // The merchants each account recommended and follows, kept in the data directory ("marks.json"), with the counts
 // they add to. After the accounts are loaded; before serving.
 void loadSavedMarks(ServerState& state);
-// Writes every account's marks. Call with the state's lock held.
-void saveMarks(ServerState& state);
+// Writes every account's marks, `undo` taking the change back should the disk not take it. Call with the state's
+// lock held.
+void saveMarks(ServerState& state, KeptFileWriter::Undo undo);
 // Sets or takes away a user's mark of a merchant ("Zan" recommends, "GuanZhu" follows), moving the merchant's count
 // by one when the mark changed and keeping the marks: the count afterwards, none for a merchant the world does not
 // have. Call with the state's lock held.

@@ -22,6 +22,7 @@
 #include "platform/im/ImConversationRecord.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
 
 namespace devserver {
 
@@ -284,21 +285,41 @@ bool keepFriendsChange(ServerState& state, const std::function<void()>& change) 
   }
   makeDataDirectory(state);
   const auto file = state.dataDirectory / kFriendsFile;
+  // Should the disk not take a text holding the change, every change of the file since its last text the disk took
+  // is undone at once, back to that text (or, before any in this run, to what the run's first change found): the
+  // same undo for each change, with nothing copied for it but once a run.
+  if (state.keptFiles.keptText(file)) {
+    state.friendsBefore.reset();
+  } else if (!state.friendsBefore) {
+    state.friendsBefore.emplace(state.world["friendLists"], state.world.value("friendRequests", Json::array()));
+  }
+  const auto undo = [&state, file] {
+    if (const auto kept = state.keptFiles.keptText(file)) {
+      if (auto read = platform::parseJson(*kept); read && read->is_object()) {
+        state.world["friendLists"] = read->value("friendLists", Json::object());
+        state.world["friendRequests"] = read->value("friendRequests", Json::array());
+        return;
+      }
+    }
+    if (state.friendsBefore) {
+      state.world["friendLists"] = state.friendsBefore->first;
+      state.world["friendRequests"] = state.friendsBefore->second;
+    }
+  };
   if (state.friendsFileBytes &&
       *state.friendsFileBytes + state.friendsGrowth + kMostFriendsChangeBytes <= kMaxKeptFileBytes) {
     change();
     state.friendsGrowth += kMostFriendsChangeBytes;
-    state.keptFiles.stage(file, [&state] {
-      std::lock_guard lock(state.mutex);
-      return friendsText(state);
-    });
+    // The writer makes it with the state's lock held.
+    state.keptFiles.stage(
+        file, [&state] { return friendsText(state); }, undo);
     return true;
   }
   Json lists = state.world["friendLists"];
   Json requests = state.world.value("friendRequests", Json::array());
   change();
   if (auto text = friendsText(state)) {
-    state.keptFiles.stage(file, std::move(*text));
+    state.keptFiles.stage(file, std::move(*text), undo);
     return true;
   }
   state.world["friendLists"] = std::move(lists);

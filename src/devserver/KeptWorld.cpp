@@ -91,8 +91,12 @@ void applyKeptEdits(ServerState& state, Json& account, const Json& entry) {
   const auto avatar = avatarFile(state.dataDirectory, userId);
   platform::fs::setAsideIfNotAFile(avatar, "the development server's avatar");
   if (avatarKind(keptFileKind(avatar, kMaxAvatarBytes))) {
-    // An address of an earlier run names this server's port then; the picture is served under this run's.
-    const long version = ++state.avatarVersions[userId];
+    // An address of an earlier run names this server's port then; the picture is served under this run's, with the
+    // number it was kept under: a phone that holds that picture under the number finds it again, and the next
+    // picture takes the number after it, which no phone has seen.
+    const long kept = avatarNumber(fieldText(account, "logo"));
+    const long version = kept > 0 ? kept : 1;
+    state.avatarVersions[userId] = version;
     account["logo"] = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
   } else if (fieldText(account, "logo").rfind(state.baseUrl + "/avatar/", 0) != 0) {
     account.erase("logo");
@@ -168,12 +172,12 @@ std::optional<std::string> keptFileText(const char* name, const Json& content) {
   return text;
 }
 
-bool writeKeptFile(ServerState& state, const char* name, const Json& content) {
+bool writeKeptFile(ServerState& state, const char* name, const Json& content, KeptFileWriter::Undo undo) {
   if (state.dataDirectory.empty()) return true;
   auto text = keptFileText(name, content);
   if (!text) return false;
   makeDataDirectory(state);
-  state.keptFiles.stage(state.dataDirectory / name, std::move(*text));
+  state.keptFiles.stage(state.dataDirectory / name, std::move(*text), std::move(undo));
   return true;
 }
 
@@ -184,7 +188,42 @@ bool refuseKeptFile(const char* name, const char* why) {
 
 Json keptWorldFull() { return routerFailure("STORAGE_FULL", "服务器存储已满"); }
 
-bool saveAccounts(ServerState& state) {
+KeptFileWriter::Undo restoreAccount(ServerState& state, const std::string& phone) {
+  const Json* account = accountWithPhone(state.world, phone);
+  std::optional<Json> before = account ? std::optional<Json>(*account) : std::nullopt;
+  // Found again by its number when undone: the list may have moved meanwhile.
+  return [&state, phone, before = std::move(before)] {
+    Json& accounts = state.world["accounts"];
+    for (auto account = accounts.begin(); account != accounts.end(); ++account) {
+      if (fieldText(*account, "phone") != phone) continue;
+      if (before) {
+        *account = *before;
+      } else {
+        accounts.erase(account);
+      }
+      return;
+    }
+    if (before) accounts.push_back(*before);
+  };
+}
+
+long avatarNumber(std::string_view logo) {
+  constexpr std::string_view kEnd = ".jpg";
+  if (!logo.ends_with(kEnd)) return 0;
+  logo.remove_suffix(kEnd.size());
+  const size_t slash = logo.rfind('/');
+  if (slash == std::string_view::npos || logo.substr(0, slash).find("/avatar/") == std::string_view::npos) return 0;
+  const std::string_view digits = logo.substr(slash + 1);
+  if (digits.empty() || digits.size() > 9) return 0;
+  long number = 0;
+  for (const char digit : digits) {
+    if (digit < '0' || digit > '9') return 0;
+    number = number * 10 + (digit - '0');
+  }
+  return number;
+}
+
+bool saveAccounts(ServerState& state, KeptFileWriter::Undo undo) {
   if (state.dataDirectory.empty()) return true;
   Json kept = Json::object();
   // Gathered by name first: the object's own insertion searches every name before it.
@@ -210,7 +249,7 @@ bool saveAccounts(ServerState& state) {
     }
     entries.emplace_back(phone, std::move(fields));
   }
-  return writeKeptFile(state, kProfilesFile, kept);
+  return writeKeptFile(state, kProfilesFile, kept, std::move(undo));
 }
 
 void loadSavedAccounts(ServerState& state) {

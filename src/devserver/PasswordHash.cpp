@@ -429,10 +429,12 @@ PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std
       std::lock_guard lock(state.mutex);
       Json* account = accountWithPhone(state.world, phone);
       if (account && account->value("password", Json()) == kept) {
+        auto restore = restoreAccount(state, phone);
         (*account)["password"] = std::move(*fresh);
-        // The login asked for no new hash: it does not fail when the disk does not take it.
+        // The login asked for no new hash: it does not fail when the disk does not take it, which leaves the
+        // kept one.
         const KeptFileWriter::Unconfirmed unconfirmed;
-        saveAccounts(state);
+        if (!saveAccounts(state, restore)) restore();
       }
     }
   }

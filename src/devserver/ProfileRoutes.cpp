@@ -3,6 +3,7 @@
 // the demo account shows them again in the next run of `velmo`.
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -79,7 +80,8 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
   }
   // The avatar lives only in its file. Its bytes are written first, outside the lock, beside where they are kept and
   // under a name a killed write leaves (which the next launch removes); they take that place only once the account
-  // that names them is kept, so that a refused change leaves the avatar as it was.
+  // that names them is on disk, so that a refused change leaves the avatar as it was. Until then its address is
+  // answered 404: no phone holds the old picture under the new address.
   std::optional<std::filesystem::path> folder;
   std::filesystem::path uploaded;
   if (avatar) {
@@ -92,37 +94,63 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
       return routerFailure("LOGO_SAVE", "头像保存失败");
     }
   }
-  std::lock_guard lock(state.mutex);
-  Json* account = accountOf(state, *phone);
-  if (!account) {
-    if (avatar) platform::fs::removeItem(uploaded);
-    return routerFailure("TOKEN_INVALID", "请先登录");
-  }
-  const Json before = *account;
-  for (const auto& [key, refusal] : kEdits) {
-    if (fields.contains(key)) (*account)[key] = fieldText(fields, key);
-  }
-  Json reply = {{"msg", "资料已更新"}};
-  const long version = state.avatarVersions.contains(userId) ? state.avatarVersions[userId] + 1 : 1;
-  if (avatar) {
-    const std::string logo = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
-    (*account)["logo"] = logo;
-    reply["logoUrl"] = logo;
-  }
   const auto refuse = [&](Json refusal) {
-    *account = before;
     if (avatar) platform::fs::removeItem(uploaded);
     return refusal;
   };
-  if (!saveAccounts(state)) return refuse(keptWorldFull());
-  if (avatar) {
-    if (!platform::fs::moveItem(uploaded, avatarFile(*folder, userId))) {
-      const Json refusal = refuse(routerFailure("LOGO_SAVE", "头像保存失败"));
-      saveAccounts(state);
-      return refusal;
+  Json reply = {{"msg", "资料已更新"}};
+  long version = 0;
+  bool kept = false;
+  {
+    // This request's own wait for the account's text: the avatar moves in only once it is kept.
+    KeptFileWriter::Confirmed written;
+    {
+      std::lock_guard lock(state.mutex);
+      Json* account = accountOf(state, *phone);
+      if (!account) return refuse(routerFailure("TOKEN_INVALID", "请先登录"));
+      auto restore = restoreAccount(state, *phone);
+      if (avatar) {
+        // On from the newest address the account names (one still being written included) and the one kept.
+        const auto shown = state.avatarVersions.find(userId);
+        version = std::max(avatarNumber(fieldText(*account, "logo")),
+                           shown == state.avatarVersions.end() ? 0L : shown->second) +
+                  1;
+        if (version > kMostAvatarNumber) return refuse(routerFailure("LOGO_SAVE", "头像保存失败"));
+        const std::string logo = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
+        (*account)["logo"] = logo;
+        reply["logoUrl"] = logo;
+      }
+      for (const auto& [key, refusal] : kEdits) {
+        if (fields.contains(key)) (*account)[key] = fieldText(fields, key);
+      }
+      if (!saveAccounts(state, restore)) {
+        restore();
+        return refuse(keptWorldFull());
+      }
     }
-    state.avatarVersions[userId] = version;
+    kept = written.written();
   }
+  if (!kept) return refuse(routerFailure("STORAGE_WRITE", kUnwrittenWords));
+  if (!avatar) return routerSuccess(std::move(reply));
+  std::lock_guard lock(state.mutex);
+  // A newer picture of the account kept first keeps its place.
+  const auto shown = state.avatarVersions.find(userId);
+  if (shown != state.avatarVersions.end() && shown->second >= version) {
+    platform::fs::removeItem(uploaded);
+    return routerSuccess(std::move(reply));
+  }
+  if (!platform::fs::moveItem(uploaded, avatarFile(*folder, userId))) {
+    // The account names a picture it does not have: it names the one it has again.
+    Json* account = accountOf(state, *phone);
+    if (account && shown != state.avatarVersions.end()) {
+      (*account)["logo"] = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(shown->second) + ".jpg";
+    } else if (account) {
+      account->erase("logo");
+    }
+    saveAccounts(state, {});
+    return refuse(routerFailure("LOGO_SAVE", "头像保存失败"));
+  }
+  state.avatarVersions[userId] = version;
   return routerSuccess(std::move(reply));
 }
 
@@ -141,14 +169,18 @@ std::optional<Json> answerProfile(ServerState& state, const httplib::Request& re
 }
 
 void addAvatarRoutes(RouteTable& server, ServerState& state) {
-  server.Get(R"(/avatar/([A-Za-z0-9_-]{1,64})/[0-9]{1,9}\.jpg)",
+  server.Get(R"(/avatar/([A-Za-z0-9_-]{1,64})/([0-9]{1,9})\.jpg)",
              [&state](const httplib::Request& request, httplib::Response& response) {
                std::optional<std::filesystem::path> file;
                {
                  std::lock_guard lock(state.mutex);
                  const std::string userId = request.matches[1].str();
-                 // Only the avatars of this world's accounts, read from the file without the lock.
-                 if (state.avatarVersions.contains(userId)) {
+                 // Only the avatars of this world's accounts, read from the file without the lock; an address
+                 // past the kept picture's number names one not kept yet (or never), which no phone may hold as
+                 // the kept one.
+                 const auto kept = state.avatarVersions.find(userId);
+                 const long asked = std::strtol(request.matches[2].str().c_str(), nullptr, 10);
+                 if (kept != state.avatarVersions.end() && asked <= kept->second) {
                    const auto folder =
                        state.dataDirectory.empty() ? state.privateFolder.path() : std::optional(state.dataDirectory);
                    if (folder) file = avatarFile(*folder, userId);

@@ -197,21 +197,26 @@ Json registerAccount(ServerState& state, const Json& fields) {
   }
   Json& accounts = state.world["accounts"];
   Json* account = accountWithPhone(state.world, phone);
-  const std::optional<Json> before = account ? std::optional<Json>(*account) : std::nullopt;
+  if (!account && accounts.size() >= kMaxAccounts) return routerFailure("ACCOUNTS_FULL", "注册人数已满");
+  auto restore = restoreAccount(state, phone);
   if (!account) {
-    if (accounts.size() >= kMaxAccounts) return routerFailure("ACCOUNTS_FULL", "注册人数已满");
     accounts.push_back({{"phone", phone}, {"userId", newAccountId(state.world)}});
     account = &accounts.back();
   }
   (*account)["nickName"] = nickName;
   (*account)["password"] = std::move(*hash);
   const std::string userId = fieldText(*account, "userId");
-  if (!saveAccounts(state)) {
-    if (before) {
-      *account = *before;
-    } else {
-      accounts.erase(accounts.end() - 1);
-    }
+  // A registration the disk does not take leaves neither the account nor the session it opened.
+  const auto undo = [&state, restore, token = *token, phone] {
+    restore();
+    state.tokens.erase(token);
+    state.tokenEquipment.erase(token);
+    auto& sessions = state.sessionsOf[phone];
+    sessions.erase(std::remove(sessions.begin(), sessions.end(), token), sessions.end());
+    if (sessions.empty()) state.sessionsOf.erase(phone);
+  };
+  if (!saveAccounts(state, undo)) {
+    restore();
     return keptWorldFull();
   }
   keepSession(state, *token, phone, fieldText(fields, "equipmentId"));
@@ -238,9 +243,10 @@ Json resetPassword(ServerState& state, const Json& fields) {
     if (!spendAcceptedCode(state, phone, CodeBook::Flow::NewPassword)) {
       return routerFailure("CODE_UNCHECKED", "请先验证手机号");
     }
-    Json before = std::exchange(account["password"], std::move(*hash));
-    if (!saveAccounts(state)) {
-      account["password"] = std::move(before);
+    auto restore = restoreAccount(state, phone);
+    account["password"] = std::move(*hash);
+    if (!saveAccounts(state, restore)) {
+      restore();
       return keptWorldFull();
     }
     return success({{"msg", "密码已重置"}});

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "core/session/AppDataService.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
+#include "devserver/DevServerState.h"
 #include "devserver/KeptHashes.h"
 #include "devserver/KeptRuns.h"
 #include "devserver/RoutesTest.h"
@@ -667,6 +669,76 @@ TEST_F(KeptWorldTest, AKeptFileIsWrittenOutsideTheLockRequestsWaitOnAndWhatItCon
 // and the refused one, which stayed in the running server. The accounts' and friends' files through the router, the
 // friends' file through a phone's friend request, the marks' file through the business API. A login whose newer hash
 // the disk does not take still opens the account.
+// An avatar is numbered on from the one kept, in the run and across runs, so that an address never names two
+// pictures; one the disk does not take leaves the account's avatar, its address and its bytes as they were, in this
+// run and the next, and its address is no picture's.
+TEST_F(KeptWorldTest, EachNewAvatarTakesTheNextNumberAndOneTheDiskDoesNotTakeLeavesTheOldOne) {
+  nextRun();
+  std::string token = login("13800000000", "velmo2026").value("token", "");
+  const auto update = [&](const Json& fields, const std::string& picture) {
+    httplib::Client client("127.0.0.1", server->port());
+    const auto reply = velmo_test::postFields(client, "/forward/api/rest/router",
+                                              velmo_test::routerFields("tarka.velmo.user.info.update", fields),
+                                              velmo_test::Body::Multipart, token, picture, "logo");
+    return reply ? platform::parseJson(reply->body).value_or(Json()) : Json();
+  };
+  const auto shownLogo = [&] {
+    httplib::Client client("127.0.0.1", server->port());
+    const Json reply =
+        velmo_test::routerReply(client, "tarka.velmo.user.info.get", Json::object(), velmo_test::Body::Form, token);
+    return reply["userInfo"].value("logo", "");
+  };
+  // The picture an address answers; "(404)" for none.
+  const auto picture = [&](const std::string& address) {
+    const std::string prefix = server->baseUrl();
+    if (address.rfind(prefix, 0) != 0) return std::string("(elsewhere: ") + address + ")";
+    httplib::Client client("127.0.0.1", server->port());
+    const auto got = client.Get(address.substr(prefix.size()));
+    if (!got) return std::string("(no answer)");
+    return got->status == 200 ? got->body : "(" + std::to_string(got->status) + ")";
+  };
+  const auto numbered = [&](long number) {
+    return server->baseUrl() + "/avatar/u-1001/" + std::to_string(number) + ".jpg";
+  };
+  const std::string pictures[] = {"\xFF\xD8 first", "\xFF\xD8 second", "\xFF\xD8 not kept", "\xFF\xD8 fourth"};
+
+  ASSERT_EQ(refusal(update(Json::object(), pictures[0])), "");
+  const long first = devserver::avatarNumber(shownLogo());
+  ASSERT_GT(first, 0) << shownLogo();
+  ASSERT_EQ(refusal(update(Json::object(), pictures[1])), "");
+  EXPECT_EQ(shownLogo(), numbered(first + 1));
+  EXPECT_EQ(picture(numbered(first + 1)), pictures[1]);
+
+  // The kept file moved out of the way while a folder stands in its place, and back once the disk takes it again.
+  const auto place = data / "profiles.json";
+  std::filesystem::rename(place, data / "profiles.json.aside");
+  ASSERT_TRUE(std::filesystem::create_directories(place));
+  EXPECT_EQ(refusal(update({{"nickName", "没写下"}}, pictures[2])), "服务器未能保存，请稍后再试");
+  EXPECT_EQ(shownLogo(), numbered(first + 1));
+  EXPECT_EQ(picture(numbered(first + 1)), pictures[1]) << "the kept avatar stays";
+  EXPECT_EQ(picture(numbered(first + 2)), "(404)") << "the refused one's address names no picture";
+  std::filesystem::remove(place);
+  std::filesystem::rename(data / "profiles.json.aside", place);
+
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    nextRun();
+    const Json again = login("13800000000", "velmo2026");
+    token = again.value("token", "");
+    EXPECT_NE(again["dbUserInfo"].value("nickName", ""), "没写下");
+    const long kept = first + 1 + run;
+    EXPECT_EQ(again["dbUserInfo"].value("logo", ""), numbered(kept)) << "the number it was kept under";
+    EXPECT_EQ(picture(numbered(kept)), pictures[1 + run * 2]);
+    if (run == 0) {
+      ASSERT_EQ(refusal(update(Json::object(), pictures[3])), "");
+      EXPECT_EQ(shownLogo(), numbered(kept + 1)) << "a number no phone saw with another picture";
+      EXPECT_EQ(picture(numbered(kept + 1)), pictures[3]);
+    }
+  }
+}
+
+// A change the disk does not take (a folder in its file's place) is refused and not made: the running server answers
+// as it did before the request, and so does the next run; the next change the disk takes is confirmed and kept.
 TEST_F(KeptWorldTest, AChangeTheDiskDoesNotTakeIsRefusedAndTheNextItTakesIsConfirmed) {
   using Action = devserver::DevServer::FriendAction;
   keepOneAccount("13900000061", "u-7060", keptHash("secret1", 1000));
@@ -683,41 +755,71 @@ TEST_F(KeptWorldTest, AChangeTheDiskDoesNotTakeIsRefusedAndTheNextItTakesIsConfi
     httplib::Client client("127.0.0.1", server->port());
     const auto reply = velmo_test::postFields(client, "/forward/api/rest/router",
                                               velmo_test::routerFields(method, fields), velmo_test::Body::Form, token);
-    return reply ? refusal(platform::parseJson(reply->body).value_or(Json())) : std::string("(no answer)");
+    return reply ? platform::parseJson(reply->body).value_or(Json()) : Json();
   };
   const auto follow = [&](const char* merchant) {
     const Json reply = send(kRequestTypeAttentionBusiness, {{"BusinessID", merchant}, {"nosign", "1"}});
     return reply.value("Code", 0) == 200 ? std::string() : reply.value("Message", "(no words)");
   };
+  const auto remarkOf = [&](const char* id) {
+    const Json friends = send(kRequestTypeGetFriendList, Json::object()).value("userInfoList", Json::array());
+    for (const auto& user : friends) {
+      if (user.value("userId", "") == id) return user.value("remark", "");
+    }
+    return std::string("(no friend)");
+  };
+  const auto logins = [&](const char* phone, std::initializer_list<const char*> passwords) {
+    std::string opened;
+    for (const char* password : passwords) opened += refusal(login(phone, password)).empty() ? "opens " : "refused ";
+    return opened;
+  };
   struct Case {
+    const char* what;
     const char* file;
     // The change made while the disk refuses the file (0) and once it takes it again (1): the refusal's words.
     std::function<std::string(int)> change;
+    // What the server answers of what the refused change would have changed.
+    std::function<std::string()> shown;
   };
   const Case cases[] = {
-      {"profiles.json",
+      {"a nickname", "profiles.json",
        [&](int i) {
-         return router("tarka.velmo.user.info.update",
-                       i == 0 ? Json{{"nickName", "没写下"}} : Json{{"area", "写下了"}});
+         return refusal(
+             router("tarka.velmo.user.info.update", i == 0 ? Json{{"nickName", "没写下"}} : Json{{"area", "写下了"}}));
+       },
+       [&] { return router("tarka.velmo.user.info.get", Json::object())["userInfo"].value("nickName", ""); }},
+      {"a new password", "profiles.json",
+       [&](int i) { return refusal(resetPassword("13900000061", i == 0 ? "not-kept" : "kept-one")); },
+       [&] {
+         return logins("13900000061", {"secret1", "not-kept"});
        }},
-      {"friends.json",
+      {"a registration", "profiles.json",
+       [&](int i) { return refusal(registerAs(i == 0 ? "13900000062" : "13900000063", "新人", "secret2")); },
+       [&] { return logins("13900000062", {"secret2"}) + nameOf("u-5001"); }},
+      {"a remark", "friends.json",
        [&](int i) {
-         return router("tarka.velmo.friend.remark.update",
-                       {{"friendId", i == 0 ? "u-3001" : "u-3003"}, {"remark", i == 0 ? "没写下" : "写下了"}});
+         return refusal(router("tarka.velmo.friend.remark.update",
+                               {{"friendId", i == 0 ? "u-3001" : "u-3003"}, {"remark", i == 0 ? "没写下" : "写下了"}}));
+       },
+       [&] { return remarkOf("u-3001"); }},
+      {"a friend request", "friends.json",
+       [&](int i) { return server->actOnFriendship("u-1001", i == 0 ? "u-3007" : "u-2002", Action::Ask).value_or(""); },
+       // Answered as a request none made: its acceptance is refused, and changes nothing.
+       [&] { return server->actOnFriendship("u-3007", "u-1001", Action::Accept).value_or("(accepted)"); }},
+      {"a follow", "marks.json", [&](int i) { return follow(i == 0 ? "1002" : "1003"); },
+       [&] {
+         return send(kRequestTypeGetPraiseAttentionInfo, {{"nosign", "1"}})["Data"]["GuanZhu"].dump();
        }},
-      {"friends.json",
-       [&](int i) {
-         return server->actOnFriendship("u-1001", i == 0 ? "u-3007" : "u-2002", Action::Ask).value_or("");
-       }},
-      {"marks.json", [&](int i) { return follow(i == 0 ? "1002" : "1003"); }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(c.what);
     const auto place = data / c.file;
+    const std::string before = c.shown();
     std::filesystem::remove(place);
     ASSERT_TRUE(std::filesystem::create_directories(place));
     EXPECT_EQ(c.change(0), "服务器未能保存，请稍后再试");
     EXPECT_EQ(refusal(send(kRequestTypeGetFriendList, Json::object())), "") << "the server still answers";
+    EXPECT_EQ(c.shown(), before) << "the refused change is not made";
     std::filesystem::remove(place);
     EXPECT_EQ(c.change(1), "");
   }
@@ -726,18 +828,15 @@ TEST_F(KeptWorldTest, AChangeTheDiskDoesNotTakeIsRefusedAndTheNextItTakesIsConfi
   const Json again = login("13800000000", "velmo2026");
   AppDataService::instance().saveToken(again.value("token", ""));
   const Json& profile = again["dbUserInfo"];
-  EXPECT_EQ(profile.value("nickName", ""), "没写下");
+  EXPECT_NE(profile.value("nickName", ""), "没写下");
   EXPECT_EQ(profile.value("area", ""), "写下了");
-  const Json friends = send(kRequestTypeGetFriendList, Json::object()).value("userInfoList", Json::array());
-  for (const auto& [id, remark] : {std::pair{"u-3001", "没写下"}, std::pair{"u-3003", "写下了"}}) {
-    const auto kept =
-        std::find_if(friends.begin(), friends.end(), [&](const Json& user) { return user.value("userId", "") == id; });
-    ASSERT_NE(kept, friends.end()) << id;
-    EXPECT_EQ(kept->value("remark", ""), remark) << id;
-  }
-  for (const char* asked : {"u-3007", "u-2002"}) {
-    EXPECT_EQ(server->actOnFriendship(asked, "u-1001", Action::Accept), std::nullopt) << asked << "'s request is open";
-  }
+  EXPECT_EQ(logins("13900000061", {"secret1", "not-kept", "kept-one"}), "refused refused opens ");
+  EXPECT_EQ(logins("13900000062", {"secret2"}), "refused ");
+  EXPECT_EQ(logins("13900000063", {"secret2"}), "opens ");
+  EXPECT_NE(remarkOf("u-3001"), "没写下");
+  EXPECT_EQ(remarkOf("u-3003"), "写下了");
+  EXPECT_NE(server->actOnFriendship("u-3007", "u-1001", Action::Accept), std::nullopt) << "no request of u-1001's";
+  EXPECT_EQ(server->actOnFriendship("u-2002", "u-1001", Action::Accept), std::nullopt) << "u-1001's request is open";
   const Json marks = send(kRequestTypeGetPraiseAttentionInfo, {{"nosign", "1"}});
-  EXPECT_EQ(marks["Data"]["GuanZhu"], Json::array({"1002", "1003"}));
+  EXPECT_EQ(marks["Data"]["GuanZhu"], Json::array({"1003"}));
 }
