@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -582,6 +584,87 @@ TEST_F(KeptWorldTest, ATextThatIsNotUtf8IsKeptWithAReplacementCharacter) {
   ASSERT_EQ(room->messages.size(), 1u);
   EXPECT_EQ(room->messages[0].messageId, sent->messageId);
   EXPECT_EQ(room->messages[0].content, "坏\xEF\xBF\xBD字节");
+}
+
+// A change made while the writer is about to make the friends' file is in the text it makes, and is confirmed by its
+// write: never taken as still waiting, so that a later write the disk refuses cannot refuse (and undo) a change the
+// file on disk already holds. The writer is held before its first write until the second change is made; its second
+// write, should it come, finds a folder in the file's place.
+TEST_F(KeptWorldTest, AChangeMadeWhileTheWriterIsAboutToWriteIsConfirmedByTheTextThatHoldsIt) {
+  nextRun();
+  const std::string token = login("13800000000", "velmo2026").value("token", "");
+  ASSERT_FALSE(token.empty());
+  AppDataService::instance().saveToken(token);
+  const auto remark = [&, port = server->port()](const char* friendId, const char* words) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(90, 0);
+    const auto reply = velmo_test::postFields(
+        client, "/forward/api/rest/router",
+        velmo_test::routerFields("tarka.velmo.friend.remark.update", {{"friendId", friendId}, {"remark", words}}),
+        velmo_test::Body::Form, token);
+    return reply ? refusal(platform::parseJson(reply->body).value_or(Json())) : std::string("(no answer)");
+  };
+  const auto remarkOf = [&](const char* id) {
+    const Json friends = send(kRequestTypeGetFriendList, Json::object()).value("userInfoList", Json::array());
+    for (const auto& user : friends) {
+      if (user.value("userId", "") == id) return user.value("remark", "");
+    }
+    return std::string("(no friend)");
+  };
+  // The first change makes the file under the lock; those after it are made by the writer when it writes.
+  ASSERT_EQ(remark("u-3001", "先"), "");
+
+  const auto file = data / "friends.json";
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int writes = 0;
+    bool secondMade = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  devserver::DevServer::setKeptFileGate([gate, file](const std::string& name) {
+    if (name != "friends.json") return;
+    std::unique_lock lock(gate->mutex);
+    const int write = gate->writes++;
+    gate->changed.notify_all();
+    if (write == 0) {
+      gate->changed.wait(lock, [&] { return gate->secondMade; });
+    } else if (write == 1) {
+      std::filesystem::rename(file, file.string() + ".aside");
+      std::filesystem::create_directories(file);
+    }
+  });
+  std::string first = "(not answered)";
+  std::string second = "(not answered)";
+  {
+    std::jthread one([&] { first = remark("u-3002", "甲"); });
+    {
+      std::unique_lock lock(gate->mutex);
+      gate->changed.wait(lock, [&] { return gate->writes > 0; });
+    }
+    std::jthread two([&] { second = remark("u-3003", "乙"); });
+    // The second change is made (the server answers it, not yet confirmed) before the writer goes on.
+    for (int asked = 0; asked < 10000 && remarkOf("u-3003") != "乙"; ++asked) {
+    }
+    EXPECT_EQ(remarkOf("u-3003"), "乙");
+    {
+      std::lock_guard lock(gate->mutex);
+      gate->secondMade = true;
+    }
+    gate->changed.notify_all();
+  }
+  devserver::DevServer::setKeptFileGate({});
+  EXPECT_EQ(first, "");
+  EXPECT_EQ(second, "") << "the write that holds it confirms it";
+  if (std::filesystem::is_directory(file)) {
+    std::filesystem::remove_all(file);
+    std::filesystem::rename(file.string() + ".aside", file);
+  }
+
+  nextRun();
+  AppDataService::instance().saveToken(login("13800000000", "velmo2026").value("token", ""));
+  EXPECT_EQ(remarkOf("u-3002"), "甲");
+  EXPECT_EQ(remarkOf("u-3003"), second.empty() ? "乙" : "") << "what the next run holds is what was confirmed";
 }
 
 // A change to a kept file is written outside the lock every request takes: while the file's write is held, the
