@@ -556,27 +556,42 @@ TEST(BoundedServerConnectionsTest, AFileBeingSentCountsAsAConnectionDoes) {
 
 // A client that has read its answer and comes again on a connection of its own, when the most connections are
 // open, finds its answered connection ended for the newcomer, never another client's: the answering thread sends
-// the answer before the loop has heard that it is done, so the loop must weigh the newcomer after that connection's
-// end. Four silent clients and one asking over and over, anew once it has read each answer, fill the most
+// the answer before the loop has heard that it is done, and clients coming again together may find the loop not
+// yet having read their last connection's end, so the loop must weigh each newcomer after those connections' ends.
+// Four silent clients and clients asking over and over, each anew once it has read each answer, fill the most
 // connections; every request is answered and none of the silent clients is ended.
 TEST(BoundedServerConnectionsTest, AClientComingAgainAtTheMostConnectionsTakesThePlaceOfItsAnsweredOne) {
   constexpr size_t kSilent = 4;
-  constexpr int kRounds = 2000;
-  devserver::ConnectionBounds bounds;
-  bounds.connections = kSilent + 1;
-  bounds.deadline = 120s;
-  bounds.byteWait = 120s;
-  const ServerOfItsOwn one(bounds);
-  ASSERT_GT(one.port(), 0);
-  const std::vector<int> silent = connectMany(one.port(), kSilent);
-  ASSERT_EQ(silent.size(), kSilent);
-  const std::string request = addressedTo(one.port(), "GET /sized/4 HTTP/1.1\r\n\r\n");
-  int unanswered = 0;
-  for (int round = 0; round < kRounds; ++round) unanswered += answerTo(one.port(), request).status == 200 ? 0 : 1;
-  EXPECT_EQ(unanswered, 0);
-  for (size_t i = 0; i < silent.size(); ++i) {
-    EXPECT_FALSE(endedWithin(silent[i], 0ms)) << "silent client " << i << " was ended for a client coming again";
-    ::close(silent[i]);
+  const struct {
+    size_t asking;
+    int rounds;
+  } cases[] = {{1, 2000}, {4, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.asking) + " asking");
+    devserver::ConnectionBounds bounds;
+    bounds.connections = kSilent + c.asking;
+    bounds.deadline = 120s;
+    bounds.byteWait = 120s;
+    const ServerOfItsOwn one(bounds);
+    ASSERT_GT(one.port(), 0);
+    const std::vector<int> silent = connectMany(one.port(), kSilent);
+    ASSERT_EQ(silent.size(), kSilent);
+    const std::string request = addressedTo(one.port(), "GET /sized/4 HTTP/1.1\r\n\r\n");
+    std::atomic<int> unanswered{0};
+    std::vector<std::thread> asking;
+    for (size_t i = 0; i < c.asking; ++i) {
+      asking.emplace_back([&] {
+        for (int round = 0; round < c.rounds; ++round) {
+          if (answerTo(one.port(), request).status != 200) ++unanswered;
+        }
+      });
+    }
+    for (auto& thread : asking) thread.join();
+    EXPECT_EQ(unanswered, 0);
+    for (size_t i = 0; i < silent.size(); ++i) {
+      EXPECT_FALSE(endedWithin(silent[i], 0ms)) << "silent client " << i << " was ended for a client coming again";
+      ::close(silent[i]);
+    }
   }
 }
 
