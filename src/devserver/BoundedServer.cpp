@@ -553,8 +553,19 @@ void BoundedServer::Loop::accept() {
       return;
     }
     // A client that has seen its answer may be the one coming again: before another connection is ended for it,
-    // the one it had ends, as it would had the loop sent that answer.
-    if (descriptors() >= mostConnections_) collectFinished(true);
+    // the one it had ends, as it would had the loop sent that answer. So does one taken a moment ago whose client
+    // has gone since: the loop has not read its end yet when clients come again together.
+    if (descriptors() >= mostConnections_) {
+      collectFinished(true);
+      for (auto at = connections_.begin(); at != connections_.end() && descriptors() >= mostConnections_;) {
+        const uint64_t id = at->first;
+        Connection& connection = (at++)->second;
+        if (connection.stage != Stage::Draining) continue;
+        char byte = 0;
+        const ssize_t peeked = ::recv(connection.socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (peeked >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) drain(id, connection);
+      }
+    }
     // Answers may have opened files since the last connection came, so more than one may have to make room.
     bool room = true;
     while (room && descriptors() >= mostConnections_) room = makeRoom();

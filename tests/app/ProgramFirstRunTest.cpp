@@ -483,6 +483,25 @@ TEST_F(ProgramFirstRunTest, APortThatIsNoPortNumberIsRefusedWhereverItIsGiven) {
   EXPECT_EQ(ran.status, 0) << ran.err;
 }
 
+// A port at either end of the range is a port number, given as `--port` or in VELMO_DEV_SERVER_PORT: the app starts
+// and its server listens (on that port, or on another when the system has given that one to something else).
+TEST_F(ProgramFirstRunTest, APortAtEitherEndOfTheRangeIsTakenWhereverItIsGiven) {
+  seenTheGuide();
+  const std::string quit = (home / "quit.txt").string();
+  std::ofstream(quit) << "quit\n";
+  for (const std::string port : {"0", "65535"}) {
+    SCOPED_TRACE(port);
+    auto ran = velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--port", port, "--fast", "--script", quit});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(ran.err.starts_with("development server: http://127.0.0.1:")) << ran.err;
+    ::setenv("VELMO_DEV_SERVER_PORT", port.c_str(), 1);
+    ran = velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--fast", "--script", quit});
+    ::unsetenv("VELMO_DEV_SERVER_PORT");
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(ran.err.starts_with("development server: http://127.0.0.1:")) << ran.err;
+  }
+}
+
 // Standard output holds the screens alone, from the first on; where the development server listens is a note on
 // standard error, with the others.
 TEST_F(ProgramFirstRunTest, StandardOutputHoldsTheScreensAndTheServersAddressIsANote) {

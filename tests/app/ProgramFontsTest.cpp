@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ProgramFixture.h"
@@ -45,15 +49,17 @@ class ProgramFontsTest : public velmo_test::ProgramFixture {
     ui::ImagePtr picture;
   };
 
-  // `velmo` in a process of its own with `environment` ("NAME=VALUE ...") added to the test's, on a copy of the home
+  // `velmo` in a process of its own with `environment` ("NAME=VALUE ...") added to the test's (started in the folder
+  // `from` when one is given), on a copy of the home
   // that has seen the guide, typing the claimed characters into the login screen's phone field and saving the
   // screen's picture.
-  Run velmoWith(const std::string& environment) {
+  Run velmoWith(const std::string& environment, const fs::path& from = {}) {
     const fs::path runHome = root / ("home-" + std::to_string(++runs));
     fs::copy(home, runHome, fs::copy_options::recursive);
     fs::remove(root / "shot.png");
     // Fontconfig's caches of the folders made here go with them.
-    const std::string command = "env XDG_CACHE_HOME='" + (root / "cache").string() + "' " + environment + " '" +
+    const std::string command = (from.empty() ? std::string() : "cd '" + from.string() + "' && ") +
+                                "env XDG_CACHE_HOME='" + (root / "cache").string() + "' " + environment + " '" +
                                 std::string(VELMO_PROGRAM) + "' --home '" + runHome.string() +
                                 "' --port 0 --fast --script '" + (root / "typed.txt").string() + "' > '" +
                                 (root / "out.txt").string() + "' 2> '" + (root / "err.txt").string() + "'";
@@ -140,6 +146,60 @@ TEST_F(ProgramFontsTest, AFontThatCannotBeFoundIsSaidAtStart) {
   EXPECT_TRUE(std::regex_match(partial.err.substr(said.size()),
                                std::regex("development server: http://127\\.0\\.0\\.1:[0-9]+\n")))
       << partial.err;
+}
+
+// A fonts folder whose name holds what a font configuration would read as markup ("&", "<", ">", '"') is named in
+// the app's configuration as any other: nothing is said missing, and the picture of text is the one the system's
+// folder gives.
+TEST_F(ProgramFontsTest, AFontsFolderWhoseNameHoldsMarkupIsDrawnFromAsAnyOther) {
+  const Run plain = velmoWith("");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_TRUE(plain.picture);
+  const fs::path folder = fontsFolder("fonts & <odd> \"names\"");
+  const Run odd = velmoWith("VELMO_FONTS_FOLDER='" + folder.string() + "'");
+  ASSERT_EQ(odd.status, 0) << odd.err;
+  ASSERT_TRUE(odd.picture);
+  EXPECT_EQ(odd.err.find("cannot be found"), std::string::npos) << odd.err;
+  EXPECT_TRUE(sameBelowTheStatusStrip(*plain.picture, *odd.picture)) << "the folder's fonts were not drawn from";
+}
+
+// What the app cannot use as a font is said at start as a missing one is: a folder standing at a font file's path,
+// and every file of a fonts folder named by a relative path (which would name another folder wherever `velmo` is
+// started), though the folder it names from here holds them all.
+TEST_F(ProgramFontsTest, WhatTheAppCannotUseAsAFontIsSaidMissingAtStart) {
+  const fs::path withAFolder = fontsFolder("with-a-folder", {"truetype/wqy/wqy-microhei.ttc"});
+  fs::create_directories(withAFolder / "truetype/wqy/wqy-microhei.ttc");
+  fontsFolder("relative");
+  std::set<std::string_view> packages;
+  for (const ui::app_fonts::FontFile& file : ui::app_fonts::files()) packages.insert(file.package);
+  const struct {
+    const char* what;
+    std::string folder;
+    fs::path from;
+    std::vector<std::string> said;  // the starts of the lines said, in order
+  } cases[] = {
+      {"a folder at a font file's path",
+       withAFolder.string(),
+       {},
+       {"the app's font " + withAFolder.string() +
+        "/truetype/wqy/wqy-microhei.ttc (fonts-wqy-microhei) cannot be "
+        "found"}},
+      {"a relative folder", "relative", root, std::vector<std::string>(packages.size(), "the app's font relative/")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Run run = velmoWith("VELMO_FONTS_FOLDER='" + c.folder + "'", c.from);
+    EXPECT_EQ(run.status, 0) << "the app still runs: " << run.err;
+    std::vector<std::string> lines;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) {
+      if (line.find("cannot be found") != std::string::npos) lines.push_back(line);
+    }
+    EXPECT_EQ(lines.size(), c.said.size()) << run.err;
+    for (size_t i = 0; i < std::min(lines.size(), c.said.size()); ++i) {
+      EXPECT_TRUE(lines[i].starts_with(c.said[i])) << lines[i];
+    }
+  }
 }
 
 }  // namespace

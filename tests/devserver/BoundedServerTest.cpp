@@ -3,6 +3,7 @@
 // connection was accepted, what a request is weighed at once it has come, and answers held to their bound before
 // they are made.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -113,6 +114,11 @@ class ServerOfItsOwn {
     server_.Get(R"(/file/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
       const size_t bytes = std::stoul(request.matches[1].str());
       devserver::BoundedServer::answerWithFile(response, fileOf(bytes), bytes, "application/octet-stream");
+    });
+    // A file holding half the bytes its answer's head promises, as one cut short after it was opened ("/cut/N").
+    server_.Get(R"(/cut/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+      const size_t bytes = std::stoul(request.matches[1].str());
+      devserver::BoundedServer::answerWithFile(response, fileOf(bytes / 2), bytes, "application/octet-stream");
     });
     port_ = server_.listenOn("127.0.0.1", 0);
     if (serving == Serving::Now) serve();
@@ -545,6 +551,91 @@ TEST(BoundedServerConnectionsTest, AFileBeingSentCountsAsAConnectionDoes) {
       EXPECT_EQ(answer.body.size(), kFile) << i;
     }
     ::close(readers[i]);
+  }
+}
+
+// A client that has read its answer and comes again on a connection of its own, when the most connections are
+// open, finds its answered connection ended for the newcomer, never another client's: the answering thread sends
+// the answer before the loop has heard that it is done, and clients coming again together may find the loop not
+// yet having read their last connection's end, so the loop must weigh each newcomer after those connections' ends.
+// Four silent clients and clients asking over and over, each anew once it has read each answer, fill the most
+// connections; every request is answered and none of the silent clients is ended.
+TEST(BoundedServerConnectionsTest, AClientComingAgainAtTheMostConnectionsTakesThePlaceOfItsAnsweredOne) {
+  constexpr size_t kSilent = 4;
+  const struct {
+    size_t asking;
+    int rounds;
+  } cases[] = {{1, 2000}, {4, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.asking) + " asking");
+    devserver::ConnectionBounds bounds;
+    bounds.connections = kSilent + c.asking;
+    bounds.deadline = 120s;
+    bounds.byteWait = 120s;
+    const ServerOfItsOwn one(bounds);
+    ASSERT_GT(one.port(), 0);
+    const std::vector<int> silent = connectMany(one.port(), kSilent);
+    ASSERT_EQ(silent.size(), kSilent);
+    const std::string request = addressedTo(one.port(), "GET /sized/4 HTTP/1.1\r\n\r\n");
+    std::atomic<int> unanswered{0};
+    std::vector<std::thread> asking;
+    for (size_t i = 0; i < c.asking; ++i) {
+      asking.emplace_back([&] {
+        for (int round = 0; round < c.rounds; ++round) {
+          if (answerTo(one.port(), request).status != 200) ++unanswered;
+        }
+      });
+    }
+    for (auto& thread : asking) thread.join();
+    EXPECT_EQ(unanswered, 0);
+    for (size_t i = 0; i < silent.size(); ++i) {
+      EXPECT_FALSE(endedWithin(silent[i], 0ms)) << "silent client " << i << " was ended for a client coming again";
+      ::close(silent[i]);
+    }
+  }
+}
+
+// A connection to 127.0.0.1:`port` whose client takes little at a time (a receive buffer of a few KB), so that an
+// answer of megabytes cannot all go out at once; -1 when it cannot be made.
+int takingLittle(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int little = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &little, sizeof little);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A file cut short while it is sent (the system sends nothing more of it, though the head promised more) ends its
+// connection once what there is has gone, whether its answering thread meets the end (a small file) or the loop
+// does (2 MB of the 4 MB promised, to a client taking little at a time): the client is not kept waiting to its byte
+// wait for bytes that will never come.
+TEST(BoundedServerConnectionsTest, AFileCutShortWhileItIsSentEndsItsConnectionAtOnce) {
+  const ServerOfItsOwn one(holding(size_t{64} << 20, 120s, 120s));
+  ASSERT_GT(one.port(), 0);
+  const struct {
+    const char* what;
+    size_t promised;
+  } cases[] = {
+      {"its thread meets the end", 8},
+      {"the loop meets the end", size_t{4} << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = takingLittle(one.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, addressedTo(one.port(), "GET /cut/" + std::to_string(c.promised) + " HTTP/1.1\r\n\r\n")));
+    // Its answer is on its way before any of it is taken.
+    pollfd coming{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&coming, 1, 10000), 1);
+    EXPECT_TRUE(endedWithin(fd, 20s));
+    ::close(fd);
   }
 }
 

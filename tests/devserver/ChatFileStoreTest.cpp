@@ -1,20 +1,51 @@
 // The development server's store of chat files, with bounds small enough to reach: past all accounts' bound a new
 // upload is refused and no one's files go to make room for it; an account's own bound refuses what comes within the
-// hour and then gives up its own oldest, and only when the bound in all then has room; and a store opened again on
-// the folder takes back what the last one kept, in the order it came, by the rule it writes by.
+// hour and then gives up its own oldest, and only when the bound in all then has room; an upload that could not be
+// written or names no account holds nothing and is written nowhere; a store opened again on the folder takes back
+// what the last one kept, in the order it came, by the rule it writes by, and nothing through a link; and a kept
+// file changed between its opening and its read is not read as what was opened.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "devserver/ChatFileStore.h"
+#include "devserver/KeptFile.h"
 #include "platform/fs/FileManager.h"
 #include "support/TestProcess.h"
 
 namespace {
 
 using devserver::ChatFileStore;
+
+// While it lives, no file of the process grows past `bytes` (a write past it fails as on a full disk).
+class DiskTakesNoMoreThan {
+ public:
+  explicit DiskTakesNoMoreThan(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    // The signal a write past the limit sends would end the process; the write fails instead.
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~DiskTakesNoMoreThan() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  DiskTakesNoMoreThan(const DiskTakesNoMoreThan&) = delete;
+  DiskTakesNoMoreThan& operator=(const DiskTakesNoMoreThan&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*previous_)(int) = SIG_DFL;
+};
 
 class ChatFileStoreTest : public velmo_test::ProcessTest {
  protected:
@@ -130,6 +161,135 @@ TEST_F(ChatFileStoreTest, AStoreOpenedAgainTakesBackWhatTheLastKeptInTheOrderItC
   roomy.useFolder(folder, true);
   EXPECT_EQ(roomy.held().files, 6u);
   EXPECT_EQ(roomy.read(names[4]), jpeg(50, 4));
+}
+
+// Opened again on a folder an earlier run left, the store takes back from an account's folder only the names it
+// gives there, and nothing through a link: each case lays one thing beside a photo the store did keep, and the
+// store opened on it holds that photo alone. What it does not take stays where it was; a link in the place of an
+// account's folder is set aside, and nothing it leads to is touched.
+TEST_F(ChatFileStoreTest, ALaunchTakesBackFromAnAccountsFolderOnlyTheNamesItGivesThereAndNothingThroughALink) {
+  const std::string byChance = "0123456789abcdef0123456789abcdef.jpg";
+  const auto outside = app.container() / "outside";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(outside / byChance, jpeg(40, 9)));
+  const struct {
+    const char* what;
+    std::string name;  // the name laid, as its address would name it
+    std::function<void(const std::filesystem::path&)> lay;
+    std::filesystem::path stays;  // below the folder: what is still there afterwards
+  } cases[] = {
+      {"an account's folder that is a link to a folder outside", byChance,
+       [&](const std::filesystem::path& folder) { std::filesystem::create_symlink(outside, folder / "u-5002"); },
+       "u-5002.damaged"},
+      {"a name of the earlier form in an account's folder", "u-5001-3.jpg",
+       [&](const std::filesystem::path& folder) {
+         ASSERT_TRUE(platform::fs::writeFileAtomically(folder / "u-5001" / "u-5001-3.jpg", jpeg(40, 3)));
+       },
+       "u-5001/u-5001-3.jpg"},
+      {"32 letters past the hexadecimal digits", "0123456789abcdefghijklmnopqrstuv.jpg",
+       [&](const std::filesystem::path& folder) {
+         ASSERT_TRUE(platform::fs::writeFileAtomically(folder / "u-5001" / "0123456789abcdefghijklmnopqrstuv.jpg",
+                                                       jpeg(40, 4)));
+       },
+       "u-5001/0123456789abcdefghijklmnopqrstuv.jpg"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto there = app.container() / ("launch-" + std::to_string(++run));
+    std::string photo;
+    {
+      ChatFileStore first;
+      first.useFolder(there, true);
+      photo = kept(first, "u-5001", jpeg(40, 1));
+      ASSERT_TRUE(isName(photo)) << photo;
+    }
+    c.lay(there);
+    ChatFileStore again;
+    again.useFolder(there, true);
+    EXPECT_EQ(again.read(photo), jpeg(40, 1));
+    EXPECT_FALSE(again.read(c.name));
+    EXPECT_EQ(again.held().files, 1u);
+    EXPECT_EQ(again.held().bytes, 40u);
+    EXPECT_EQ(again.heldBy("u-5002").files, 0u);
+    EXPECT_NE(platform::fs::entryKind(there / c.stays), platform::fs::EntryKind::None);
+  }
+  EXPECT_EQ(platform::fs::readFile(outside / byChance), jpeg(40, 9)) << "nothing outside is touched";
+}
+
+// An upload whose file could not be written (the disk takes no more of it: the process may write no file past 64
+// bytes) is refused, and counts against no bound: with room for one file in all, once the disk takes files again,
+// the next upload is kept.
+TEST_F(ChatFileStoreTest, AnUploadThatCouldNotBeWrittenCountsAgainstNoBound) {
+  ChatFileStore store({3, 600, 1, 1000, std::chrono::hours(1)});
+  store.useFolder(folder, true);
+  {
+    const DiskTakesNoMoreThan small(64);
+    EXPECT_EQ(kept(store, "u-5001", jpeg(100, 1)), "refused: 文件保存失败");
+  }
+  EXPECT_EQ(store.held().files, 0u);
+  EXPECT_EQ(store.held().bytes, 0u);
+  EXPECT_EQ(store.heldBy("u-5001").files, 0u);
+  const std::string next = kept(store, "u-5002", jpeg(100, 2));
+  ASSERT_TRUE(isName(next)) << next;
+  EXPECT_EQ(store.read(next), jpeg(100, 2));
+}
+
+// An upload's account names the folder it lies in: an owner that is no user id (a way out of the folder, a folder
+// inside it, nothing) is refused before any name is made, and nothing is written anywhere.
+TEST_F(ChatFileStoreTest, AnUploadOfNoAccountIsRefusedAndWrittenNowhere) {
+  const auto inside = app.container() / "deep" / "inside";
+  ChatFileStore store;
+  store.useFolder(inside / "chat", true);
+  ASSERT_TRUE(platform::fs::createDirectories(inside / "chat"));
+  const auto filesUnder = [&] {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(app.container() / "deep")) {
+      files += entry.is_regular_file();
+    }
+    return files;
+  };
+  for (const std::string owner : {"..", "../..", "u-5001/..", "u-5001/x", "", ".", "u-5001\n"}) {
+    SCOPED_TRACE("[" + owner + "]");
+    EXPECT_EQ(kept(store, owner, jpeg(100, 1)), "refused: 参数错误");
+  }
+  EXPECT_EQ(filesUnder(), 0u);
+  EXPECT_EQ(store.held().files, 0u);
+}
+
+// A kept file is read as what it was when it was opened, or not at all: changed in place between its opening and
+// its whole read into bytes of another kind, or cut short, its read gives nothing; changed into other bytes of its
+// own kind, it reads them.
+TEST_F(ChatFileStoreTest, AKeptFileChangedAfterItWasOpenedIsReadOnlyAsWhatItWas) {
+  const struct {
+    const char* what;
+    std::string now;
+    bool read;
+  } cases[] = {
+      {"made a voice", "#!AMR\n" + std::string(94, 'v'), false},
+      {"made a PNG", "\x89PNG" + std::string(96, 'p'), false},
+      {"made text", std::string(100, 't'), false},
+      {"cut short", jpeg(50, 2), false},
+      {"another photo", jpeg(100, 3), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = app.container() / "kept.jpg";
+    ASSERT_TRUE(platform::fs::writeFileAtomically(path, jpeg(100, 1)));
+    auto file = devserver::KeptFile::open(path, 1000);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->kind(), "jpg");
+    // Written over in place: the file opened is the one changed.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, c.now.data(), c.now.size()), static_cast<ssize_t>(c.now.size()));
+    ::close(fd);
+    const auto bytes = std::move(*file).read();
+    if (c.read) {
+      EXPECT_EQ(bytes, c.now);
+    } else {
+      EXPECT_FALSE(bytes) << *bytes;
+    }
+  }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // it is told to the user's phones and kept nowhere another could fetch it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/chat/ChatMessageEnvelope.h"
 #include "core/chat/DBMessageModel.h"
@@ -17,6 +19,7 @@
 #include "platform/im/ImConversationQuery.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
 #include "support/ImTestDelegate.h"
 
 using platform::Json;
@@ -141,6 +144,51 @@ TEST_F(ConversationLogTest, ARoomsLatestMessagesAreReadByAnyone) {
   const std::string demo = login(app, "13800000000", "velmo2026");
   for (const std::string& token : {std::string(), demo}) {
     EXPECT_NE(logBody("g-1001", token).find("大家好"), std::string::npos) << token;
+  }
+}
+
+// The newest messages a room's log answers: as many as asked, up to the fifty a room keeps from one run to the next,
+// however many are asked for and however many the running service holds (sixty here).
+TEST_F(ConversationLogTest, ARoomsLogAnswersAtMostWhatARoomKeeps) {
+  ASSERT_TRUE(messaging->createConversationWithId("g-1001", "Velmo咖啡(科技园店)", {"u-2001"}, Json{{"type", 1}}));
+  for (int i = 0; i < 60; ++i) {
+    const DBMessageModel words{.msgId = "m-" + std::to_string(i),
+                               .msgType = "text/plain",
+                               .senderId = "u-2001",
+                               .msgBody = "第" + std::to_string(i) + "条",
+                               .convId = "g-1001"};
+    ASSERT_TRUE(messaging->deliverMessage("g-1001", "u-2001", ChatMessageEnvelope::getFinalMessage(words)));
+  }
+  // The ids the log lists, oldest first.
+  const auto listed = [&](const std::string& limit) {
+    const auto reply = platform::parseJson(
+        velmo_test::configuredReplyBody(app, kRequestTypeGetChatLog, {{"convId", "g-1001"}, {"limitNum", limit}}));
+    std::vector<std::string> ids;
+    std::function<void(const Json&)> look = [&](const Json& at) {
+      if (!at.is_object()) return;
+      for (const auto& [key, value] : at.items()) {
+        if (key == "chatLogList" && value.is_array()) {
+          for (const auto& entry : value) ids.push_back(entry.value("msgId", ""));
+        } else {
+          look(value);
+        }
+      }
+    };
+    if (reply) look(*reply);
+    return ids;
+  };
+  const auto newest = [](int count) {
+    std::vector<std::string> ids;
+    for (int i = 60 - count; i < 60; ++i) ids.push_back("m-" + std::to_string(i));
+    return ids;
+  };
+  const struct {
+    const char* limit;
+    int answered;
+  } cases[] = {{"1", 1}, {"49", 49}, {"50", 50}, {"51", 50}, {"60", 50}, {"1000000", 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    EXPECT_EQ(listed(c.limit), newest(c.answered));
   }
 }
 

@@ -128,4 +128,29 @@ TEST_F(PointsHistoryTest, TheBoundInAllIsWhatTheRecordsHold) {
   EXPECT_GE(held, bound - bound / 10);
 }
 
+// Texts at the edge of what a string holds within itself are counted as they are held: a record of texts of 15
+// bytes holds nothing beside its strings, one of 16 holds each text's bytes beside them. Filled with either, the
+// heap holds about the bound more.
+TEST_F(PointsHistoryTest, TextsAtTheEdgeOfWhatAStringHoldsInItselfAreCountedAsHeld) {
+  for (const size_t bytes : {size_t{15}, size_t{16}}) {
+    SCOPED_TRACE(std::to_string(bytes) + "-byte texts");
+    const long before = velmo_test::heapBytes();
+    long held = 0;
+    {
+      PointsHistory book;
+      PointsHistory::Record edge = recordOf(bytes);
+      edge.related = std::string(bytes, '1');
+      edge.created = std::string(bytes, '2');
+      edge.userId = std::string(bytes, 'u');
+      size_t kept = 0;
+      while (kept < 200000 && book.add("139000" + std::to_string(10000 + kept % 100), edge)) ++kept;
+      held = velmo_test::heapBytes() - before;
+      EXPECT_LT(kept, 200000u);
+    }
+    const auto bound = static_cast<long>(PointsHistory::Bounds{}.bytesInAll);
+    EXPECT_LE(held, bound + bound / 10);
+    EXPECT_GE(held, bound - bound / 10);
+  }
+}
+
 }  // namespace

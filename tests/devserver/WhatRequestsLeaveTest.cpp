@@ -542,6 +542,7 @@ TEST_F(WhatRequestsLeaveTest, ALaunchTakesBackOnlyNamesOfTheServersTwoFormsInThe
       {"u-1001/" + hex32.substr(1) + ".jpg", hex32.substr(1) + ".jpg", false},
       {"u-1001/" + hex32 + "0.jpg", hex32 + "0.jpg", false},
       {"u-1001/0123456789ABCDEF0123456789ABCDEF.jpg", "0123456789ABCDEF0123456789ABCDEF.jpg", false},
+      {"u-1001/0123456789abcdefghijklmnopqrstuv.jpg", "0123456789abcdefghijklmnopqrstuv.jpg", false},
       {"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.jpg", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.jpg", false},
       {"u-1001/u-1001-7.jpg", "u-1001-7.jpg", false},
   };
