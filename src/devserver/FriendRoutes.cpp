@@ -96,21 +96,6 @@ std::optional<std::string> friendship(const Json& world, const std::optional<std
   return std::nullopt;
 }
 
-Json friendList(ServerState& state, const std::string& owner) {
-  Json list = Json::array();
-  const Json& world = state.world;
-  if (!world["friendLists"].contains(owner)) return list;
-  for (const auto& entry : world["friendLists"][owner]) {
-    const Json* user = userById(world, fieldText(entry, "userId"));
-    if (!user) continue;
-    Json profile = *user;
-    profile["remark"] = fieldText(entry, "remark");
-    profile["isDeleted"] = "0";
-    list.push_back(std::move(profile));
-  }
-  return list;
-}
-
 Json collectedGroups(ServerState& state, const std::string& owner) {
   Json groups = Json::array();
   const Json& world = state.world;
@@ -218,6 +203,33 @@ Json personAnswer(const Json& world, const Json& user, const std::optional<std::
           {"area", user["area"]},
           {"introduction", user["introduction"]},
           {"isFriend", remark ? "1" : "0"}};
+}
+
+Json friendList(ServerState& state, const std::string& owner) {
+  Json list = Json::array();
+  const Json& world = state.world;
+  if (!world["friendLists"].contains(owner)) return list;
+  for (const auto& entry : world["friendLists"][owner]) {
+    const std::string id = fieldText(entry, "userId");
+    Json profile;
+    if (const Json* user = userById(world, id)) {
+      profile = *user;
+    } else if (const Json* account = accountById(world, id)) {
+      // An account as the list holds one of the demo world's people; the list's request says no place, so it
+      // comes without a distance.
+      profile = accountAnswer(world, *account, owner, std::nullopt);
+      profile.erase("id");
+      profile.erase("isFriend");
+      profile["userId"] = id;
+      profile["phone"] = fieldText(*account, "phone");
+    } else {
+      continue;
+    }
+    profile["remark"] = fieldText(entry, "remark");
+    profile["isDeleted"] = "0";
+    list.push_back(std::move(profile));
+  }
+  return list;
 }
 
 // A user found by phone number: one of the demo world's people, or an account registered with the server

@@ -121,6 +121,12 @@ TEST_F(ProgramFriendsTest, ARegisteredAccountFoundByNumberShowsItsAvatarSignatur
   run("back");
   run("back");
   run("wait 2");
+  // The list reloaded from the server files the new friend under X, at its end.
+  std::string list = run("swipe up");
+  list += run("swipe up");
+  EXPECT_TRUE(shows(list, "\"新朋友\"")) << "among the friends\n" << list;
+  run("swipe down");
+  run("swipe down");
   card = findByNumber();
   EXPECT_TRUE(shows(card, "#friendInfo.send")) << "a friend's card\n" << card;
   EXPECT_FALSE(shows(card, "#friendInfo.add")) << card;

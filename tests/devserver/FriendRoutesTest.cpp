@@ -238,6 +238,16 @@ TEST_F(FriendRoutesTest, ARegisteredAccountFoundByNumberComesWithItsAvatarSignat
   EXPECT_EQ(found.value("isFriend", ""), "1");
   EXPECT_EQ(found.value("remark", ""), "新邻居");
   EXPECT_EQ(found.value("logo", ""), logo);
+  // And among the demo account's friends, as its other friends are listed.
+  const Json friends = send(kRequestTypeGetFriendList, Json::object())["userInfoList"];
+  const auto listed =
+      std::find_if(friends.begin(), friends.end(), [&](const Json& user) { return user.value("userId", "") == id; });
+  ASSERT_NE(listed, friends.end()) << friends.dump();
+  EXPECT_EQ(listed->value("nickName", ""), "新朋友");
+  EXPECT_EQ(listed->value("remark", ""), "新邻居");
+  EXPECT_EQ(listed->value("logo", ""), logo);
+  EXPECT_EQ(listed->value("introduction", ""), "周末一起喝咖啡");
+  EXPECT_EQ(listed->value("phone", ""), kPhone);
 }
 
 TEST_F(FriendRoutesTest, TheContactsMatchAnswersTheNumbersOfKnownUsers) {
