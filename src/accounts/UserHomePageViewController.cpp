@@ -65,7 +65,12 @@ void UserHomePageViewController::viewWillAppear(bool animated) {
 }
 
 void UserHomePageViewController::refreshTable() {
-  if (menuTableView_) menuTableView_->reloadData();
+  if (!menuTableView_) return;
+  menuTableView_->reloadData();
+  // A login or a logout comes while another screen stands over the page (the login screen, the settings), and the
+  // list would fill its rows only when it is next laid out, once it shows again: the header is filled now, so the
+  // account's avatar is on its way through the image cache with the login and drawn when the page shows.
+  menuTableView_->layoutIfNeeded();
 }
 
 void UserHomePageViewController::dropRefresh() { getUserInfo(); }

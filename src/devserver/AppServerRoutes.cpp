@@ -10,6 +10,7 @@
 #include "devserver/ChanceText.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
+#include "devserver/WorldTime.h"
 #include "platform/intl/Utf.h"
 #include "platform/location/GeoDistance.h"
 #include "platform/text/Base64.h"
@@ -81,10 +82,11 @@ bool portalFieldsValid(const Json& fields, const ServerKeys& keys) {
          !device.empty() && device.size() <= kMaxDeviceIdBytes;
 }
 
+// What each way of earning pays: a notice read to its end pays the one 墨币 its page's button says ("墨币+1").
 long pointsFor(long type) {
   switch (type) {
     case 2:
-      return 5;
+      return 1;
     case 3:
       return 10;
     case 6:
@@ -197,7 +199,8 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     record.value = value;
     record.related = text(fields, "relatedid");
     record.remark = text(fields, "remark");
-    record.created = "2026-12-12 10:00:00";
+    // Dated when it is earned, in the form the points history shows.
+    record.created = worldTimeNow();
     if (record.related.size() > PointsHistory::kMaxTextBytes || record.remark.size() > PointsHistory::kMaxTextBytes ||
         !platform::intl::isValidUtf8(record.related) || !platform::intl::isValidUtf8(record.remark)) {
       return replyJson(r, refused(2, "参数错误"));

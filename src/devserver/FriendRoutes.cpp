@@ -7,6 +7,9 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <set>
@@ -19,10 +22,12 @@
 #include "core/chat/DBMessageModel.h"
 #include "devserver/DevServerState.h"
 #include "devserver/KeptFields.h"
+#include "devserver/WorldTime.h"
 #include "platform/im/ImConversationRecord.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
+#include "platform/location/GeoDistance.h"
 
 namespace devserver {
 
@@ -92,21 +97,6 @@ std::optional<std::string> friendship(const Json& world, const std::optional<std
   return std::nullopt;
 }
 
-Json friendList(ServerState& state, const std::string& owner) {
-  Json list = Json::array();
-  const Json& world = state.world;
-  if (!world["friendLists"].contains(owner)) return list;
-  for (const auto& entry : world["friendLists"][owner]) {
-    const Json* user = userById(world, fieldText(entry, "userId"));
-    if (!user) continue;
-    Json profile = *user;
-    profile["remark"] = fieldText(entry, "remark");
-    profile["isDeleted"] = "0";
-    list.push_back(std::move(profile));
-  }
-  return list;
-}
-
 Json collectedGroups(ServerState& state, const std::string& owner) {
   Json groups = Json::array();
   const Json& world = state.world;
@@ -123,35 +113,141 @@ Json collectedGroups(ServerState& state, const std::string& owner) {
   return groups;
 }
 
+// A point on the earth as a phone gives it ("longitude" and "latitude" as decimal text); none for anything else, and
+// none for 0,0, which a phone that does not know where it is sends.
+std::optional<platform::GeoCoordinate> placeOf(const Json& fields) {
+  const std::string longitude = fieldText(fields, "longitude");
+  const std::string latitude = fieldText(fields, "latitude");
+  // Plain decimals only, as the app writes them: no blanks, exponents, hexadecimal, infinities or NaN.
+  const auto decimal = [](const std::string& text) {
+    return !text.empty() && text.size() <= 32 && text.find_first_not_of("0123456789.-") == std::string::npos;
+  };
+  if (!decimal(longitude) || !decimal(latitude)) return std::nullopt;
+  char* longitudeEnd = nullptr;
+  char* latitudeEnd = nullptr;
+  const double lng = std::strtod(longitude.c_str(), &longitudeEnd);
+  const double lat = std::strtod(latitude.c_str(), &latitudeEnd);
+  if (*longitudeEnd != '\0' || *latitudeEnd != '\0' || !(std::fabs(lng) <= 180) || !(std::fabs(lat) <= 90) ||
+      (lng == 0 && lat == 0)) {
+    return std::nullopt;
+  }
+  return platform::GeoCoordinate{lat, lng};
+}
+
+const Json* accountById(const Json& world, const std::string& userId) {
+  for (const auto& account : world["accounts"]) {
+    if (fieldText(account, "userId") == userId) return &account;
+  }
+  return nullptr;
+}
+
+// Where each account's phone last said it was, and when: the searches the app sends with the phone's place tell
+// it. One place an account, so the bound on accounts bounds them; held for the run.
+constexpr const char* kAccountPlaces = "accountPlaces";
+
+void notePlace(ServerState& state, const std::optional<std::string>& asker,
+               const std::optional<platform::GeoCoordinate>& place) {
+  if (!asker || !place || !accountById(state.world, *asker)) return;
+  Json& places = state.world[kAccountPlaces];
+  if (!places.is_object()) places = Json::object();
+  places[*asker] = {{"latitude", place->latitude}, {"longitude", place->longitude}, {"at", worldTimeNow()}};
+}
+
+// "0.3km", as the demo world's people are placed.
+std::string kilometresText(double metres) {
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.1fkm", metres / 1000);
+  return shown;
+}
+
+// A registered account as the searches answer one of the demo world's people: its avatar and signature, how far
+// the place its phone last gave lies from the asker's and when it gave it (none when either place is unknown), and
+// whether it is the asker's friend, with the asker's remark.
+Json accountAnswer(const Json& world, const Json& account, const std::optional<std::string>& asker,
+                   const std::optional<platform::GeoCoordinate>& askerPlace) {
+  const std::string id = fieldText(account, "userId");
+  const auto remark = friendship(world, asker, id);
+  std::string distance;
+  std::string seen;
+  const auto places = world.find(kAccountPlaces);
+  if (places != world.end() && places->is_object()) {
+    if (const auto kept = places->find(id); kept != places->end()) {
+      seen = fieldText(*kept, "at");
+      if (askerPlace) {
+        const platform::GeoCoordinate there{kept->value("latitude", 0.0), kept->value("longitude", 0.0)};
+        distance = kilometresText(platform::location::distanceBetween(*askerPlace, there));
+      }
+    }
+  }
+  return {{"id", id},
+          {"nickName", fieldText(account, "nickName")},
+          {"remark", remark.value_or("")},
+          {"logo", fieldText(account, "logo")},
+          {"gender", account.value("gender", "1")},
+          {"distance", distance},
+          {"disUpdateTime", seen},
+          {"area", account.value("area", "深圳")},
+          {"introduction", fieldText(account, "introduction")},
+          {"isFriend", remark ? "1" : "0"}};
+}
+
+// One of the demo world's people as the searches answer them, with the asker's remark when they are friends.
+Json personAnswer(const Json& world, const Json& user, const std::optional<std::string>& asker) {
+  const auto remark = friendship(world, asker, fieldText(user, "userId"));
+  return {{"id", user["userId"]},
+          {"nickName", user["nickName"]},
+          {"remark", remark.value_or("")},
+          {"logo", user["logo"]},
+          {"gender", user["gender"]},
+          {"distance", user["distance"]},
+          {"disUpdateTime", user["disUpdateTime"]},
+          {"area", user["area"]},
+          {"introduction", user["introduction"]},
+          {"isFriend", remark ? "1" : "0"}};
+}
+
+Json friendList(ServerState& state, const std::string& owner) {
+  Json list = Json::array();
+  const Json& world = state.world;
+  if (!world["friendLists"].contains(owner)) return list;
+  for (const auto& entry : world["friendLists"][owner]) {
+    const std::string id = fieldText(entry, "userId");
+    Json profile;
+    if (const Json* user = userById(world, id)) {
+      profile = *user;
+    } else if (const Json* account = accountById(world, id)) {
+      // An account as the list holds one of the demo world's people; the list's request says no place, so it
+      // comes without a distance.
+      profile = accountAnswer(world, *account, owner, std::nullopt);
+      profile.erase("id");
+      profile.erase("isFriend");
+      profile["userId"] = id;
+      profile["phone"] = fieldText(*account, "phone");
+    } else {
+      continue;
+    }
+    profile["remark"] = fieldText(entry, "remark");
+    profile["isDeleted"] = "0";
+    list.push_back(std::move(profile));
+  }
+  return list;
+}
+
 // A user found by phone number: one of the demo world's people, or an account registered with the server
 // (the asker's own number finds the asker). None found: an empty list, as the real search answers.
-Json findByPhone(ServerState& state, const std::optional<std::string>& asker, const std::string& phone) {
+Json findByPhone(ServerState& state, const std::optional<std::string>& asker,
+                 const std::optional<platform::GeoCoordinate>& askerPlace, const std::string& phone) {
   const Json& world = state.world;
   Json found = Json::array();
   if (phone.empty()) return found;
   for (const auto& user : world["friendUsers"]) {
     if (fieldText(user, "phone") != phone) continue;
-    const auto remark = friendship(world, asker, fieldText(user, "userId"));
-    found.push_back({{"id", user["userId"]},
-                     {"nickName", user["nickName"]},
-                     {"remark", remark.value_or("")},
-                     {"logo", user["logo"]},
-                     {"gender", user["gender"]},
-                     {"distance", user["distance"]},
-                     {"disUpdateTime", user["disUpdateTime"]},
-                     {"area", user["area"]},
-                     {"introduction", user["introduction"]},
-                     {"isFriend", remark ? "1" : "0"}});
+    found.push_back(personAnswer(world, user, asker));
     return found;
   }
   for (const auto& account : world["accounts"]) {
     if (fieldText(account, "phone") != phone) continue;
-    found.push_back({{"id", account["userId"]},
-                     {"nickName", account["nickName"]},
-                     {"gender", account.value("gender", "1")},
-                     {"area", account.value("area", "深圳")},
-                     {"logo", ""},
-                     {"isFriend", "0"}});
+    found.push_back(accountAnswer(world, account, asker, askerPlace));
     return found;
   }
   return found;
@@ -192,7 +288,7 @@ Json matchContacts(ServerState& state, const std::optional<std::string>& asker, 
     if (!numbers.contains(phone)) continue;
     found.push_back({{"id", account["userId"]},
                      {"phone", phone},
-                     {"logo", ""},
+                     {"logo", fieldText(account, "logo")},
                      {"nickName", account["nickName"]},
                      {"remark", friendship(world, asker, fieldText(account, "userId")).value_or("")}});
   }
@@ -354,31 +450,12 @@ Json addFriend(ServerState& state, const std::string& asker, const Json& fields)
 }
 
 // A user by id, in the shape of the searches' replies: one of the demo world's people or a registered account.
-std::optional<Json> findById(ServerState& state, const std::optional<std::string>& asker, const std::string& id) {
+std::optional<Json> findById(ServerState& state, const std::optional<std::string>& asker,
+                             const std::optional<platform::GeoCoordinate>& askerPlace, const std::string& id) {
   const Json& world = state.world;
   if (id.empty()) return std::nullopt;
-  if (const Json* user = userById(world, id)) {
-    const auto remark = friendship(world, asker, id);
-    return Json{{"id", id},
-                {"nickName", (*user)["nickName"]},
-                {"remark", remark.value_or("")},
-                {"logo", (*user)["logo"]},
-                {"gender", (*user)["gender"]},
-                {"distance", (*user)["distance"]},
-                {"disUpdateTime", (*user)["disUpdateTime"]},
-                {"area", (*user)["area"]},
-                {"introduction", (*user)["introduction"]},
-                {"isFriend", remark ? "1" : "0"}};
-  }
-  for (const auto& account : world["accounts"]) {
-    if (fieldText(account, "userId") != id) continue;
-    return Json{{"id", id},
-                {"nickName", account["nickName"]},
-                {"gender", account.value("gender", "1")},
-                {"area", account.value("area", "深圳")},
-                {"logo", ""},
-                {"isFriend", friendship(world, asker, id) ? "1" : "0"}};
-  }
+  if (const Json* user = userById(world, id)) return personAnswer(world, *user, asker);
+  if (const Json* account = accountById(world, id)) return accountAnswer(world, *account, asker, askerPlace);
   return std::nullopt;
 }
 
@@ -564,8 +641,13 @@ std::optional<Json> answerFriends(ServerState& state, const httplib::Request& re
   // Held until the reply is made: the methods read and change the world.
   const Asker asking = askingUser(state, request);
   const std::optional<std::string>& asker = asking.userId;
+  // The searches carry the asking phone's place: the asker is found there by others from now on.
+  const auto askerPlace = placeOf(fields);
+  if (method == "tarka.velmo.friend.find.phone" || method == "tarka.velmo.user.find.id") {
+    notePlace(state, asker, askerPlace);
+  }
   if (method == "tarka.velmo.friend.find.phone") {
-    return success("friendInfoDtos", findByPhone(state, asker, fieldText(fields, "phone")));
+    return success("friendInfoDtos", findByPhone(state, asker, askerPlace, fieldText(fields, "phone")));
   }
   if (method == "tarka.velmo.friend.contacts.match") return matchContacts(state, asker, fieldText(fields, "phoneList"));
   if (!asker) return routerFailure("TOKEN_INVALID", "请先登录");
@@ -573,14 +655,14 @@ std::optional<Json> answerFriends(ServerState& state, const httplib::Request& re
   if (method == "tarka.velmo.friend.remark.update") return updateRemark(state, *asker, fields);
   if (method == "tarka.velmo.friend.add") return addFriend(state, *asker, fields);
   if (method == "tarka.velmo.user.find.id") {
-    auto found = findById(state, asker, fieldText(fields, "queryUserId"));
+    auto found = findById(state, asker, askerPlace, fieldText(fields, "queryUserId"));
     return found ? success("friendInfoDto", std::move(*found)) : routerFailure("USER_NOT_FOUND", "用户不存在");
   }
   if (method == "tarka.velmo.friend.delete") {
     // Both sides forget the friendship; deleting one that is already gone succeeds, as the other side's phone
     // deletes again when it hears of the removal.
     const std::string other = fieldText(fields, "friendId");
-    if (!findById(state, asker, other)) return routerFailure("USER_NOT_FOUND", "用户不存在");
+    if (!knownUser(state.world, other)) return routerFailure("USER_NOT_FOUND", "用户不存在");
     const bool kept = keepFriendsChange(state, [&] {
       unfriend(state.world, *asker, other);
       unfriend(state.world, other, *asker);

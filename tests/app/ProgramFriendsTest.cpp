@@ -53,6 +53,86 @@ TEST_F(ProgramFriendsTest, TheDemoAccountsFriendsRoomsAndTheSearchByPhone) {
   EXPECT_TRUE(shows(program->screen(), "\"王芳\"")) << program->screen();
 }
 
+// An account registered with a photo, with a signature, that has searched from the phone: found by its number, its
+// card shows its avatar (fetched from the server), its signature and its distance, and the add button; once a
+// friend, the card found by number is a friend's.
+TEST_F(ProgramFriendsTest, ARegisteredAccountFoundByNumberShowsItsAvatarSignatureAndFriendship) {
+  start();
+  run("tap 我的");
+  run("open LoginViewController");
+  run("tap 注册");
+  run("type #register.phone 13900000001");
+  run("tap #register.getCode");
+  run("type #register.code 1234");
+  run("tap 下一步");
+  run("wait 2");
+  run("type #registerInfo.nickName 新朋友");
+  run("type #registerInfo.password secret1");
+  run("tap #registerInfo.terms");
+  run("back");
+  run("tap 完成");
+  run("wait 2");
+  run("tap #profile.headImage");
+  run("tap 本地照片");
+  run("pick photo portrait.png");
+  run("tap #profile.female");
+  run("tap 提交");
+  run("wait 3");
+  ASSERT_TRUE(waitForScreen("\"账号:13900000001\"")) << program->screen();
+  run("tap #me.head");
+  run("tap 签名");
+  run("type #input.text 周末一起喝咖啡");
+  run("tap 确定");
+  run("wait 2");
+  run("back");
+  // Its phone searches once, telling the server where it is.
+  run("open AddFriendViewController");
+  run("type #addFriend.phone 13900000107");
+  run("tap 查找");
+  ASSERT_TRUE(waitForScreen("\"详细资料\"")) << program->screen();
+  run("back");
+  run("back");
+
+  logInAsDemo();
+  run("open FriendListViewController");
+  ASSERT_TRUE(waitForScreen("\"李雷\"")) << program->screen();
+  auto findByNumber = [&] {
+    run("tap #friends.add");
+    run("type #addFriend.phone 13900000001");
+    run("tap 查找");
+    EXPECT_TRUE(waitForScreen("\"详细资料\"")) << program->screen();
+    // The avatar comes through the image cache: the placeholder gives way to it.
+    for (int turn = 0; turn < 50 && shows(program->screen(), "[img_head_mr2]"); ++turn) program->wait(0.2);
+    return program->screen();
+  };
+  std::string card = findByNumber();
+  EXPECT_TRUE(shows(card, "\"新朋友\" #friendInfo.name")) << card;
+  EXPECT_FALSE(shows(card, "[img_head_mr2]")) << "its avatar, not the placeholder\n" << card;
+  EXPECT_TRUE(shows(card, "\"周末一起喝咖啡\"")) << "its signature\n" << card;
+  EXPECT_TRUE(shows(card, "\"0.0km\" #friendInfo.distance")) << "the same phone's place\n" << card;
+  EXPECT_TRUE(shows(card, "\"10分钟以内\" #friendInfo.lastSeen")) << card;
+  EXPECT_TRUE(shows(card, "#friendInfo.add")) << card;
+
+  run("tap 加好友");
+  run("type #input.field 我是小维");
+  run("tap 发送");
+  run("wait 2");
+  EXPECT_TRUE(shows(run("peer u-5001 friend -1"), "u-5001 sent in ")) << err.str();
+  run("back");
+  run("back");
+  run("wait 2");
+  // The list reloaded from the server files the new friend under X, at its end.
+  std::string list = run("swipe up");
+  list += run("swipe up");
+  EXPECT_TRUE(shows(list, "\"新朋友\"")) << "among the friends\n" << list;
+  run("swipe down");
+  run("swipe down");
+  card = findByNumber();
+  EXPECT_TRUE(shows(card, "#friendInfo.send")) << "a friend's card\n" << card;
+  EXPECT_FALSE(shows(card, "#friendInfo.add")) << card;
+  EXPECT_FALSE(shows(card, "[img_head_mr2]")) << card;
+}
+
 // The default device's address book, matched once the person lets the app read it: registered users, friends and
 // the others by initial; the own number, landlines and numbers with a country code are not listed.
 TEST_F(ProgramFriendsTest, TheAddressBookIsMatchedOnceThePersonAllowsIt) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "ProgramFixture.h"
 #include "app/Program.h"
+#include "platform/fs/FileManager.h"
 
 namespace {
 
@@ -12,6 +14,23 @@ namespace {
 class ProgramOwnPageTest : public velmo_test::ProgramFixture {
  protected:
   ProgramOwnPageTest() { seenTheGuide(); }
+
+  std::filesystem::path consoleLog() const { return home / "Library" / "Logs" / "console.log"; }
+  size_t logSize() const {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(consoleLog(), ec);
+    return ec ? 0 : static_cast<size_t>(size);
+  }
+  // What the console log holds since `from` of its bytes.
+  std::string loggedSince(size_t from) const {
+    const std::string log = platform::fs::readFile(consoleLog()).value_or("");
+    return from < log.size() ? log.substr(from) : std::string();
+  }
+  // The own page header's avatar line as the screen prints it.
+  static std::string headerAvatar(const std::string& printed) {
+    const size_t at = printed.find("RoundImageView (20,40,70,70)");
+    return at == std::string::npos ? std::string() : printed.substr(at, printed.find('\n', at) - at);
+  }
 };
 
 TEST_F(ProgramOwnPageTest, TheDemoAccountEditsItsProfileAndSeesItAfterARestart) {
@@ -56,6 +75,56 @@ TEST_F(ProgramOwnPageTest, TheDemoAccountEditsItsProfileAndSeesItAfterARestart) 
   ASSERT_TRUE(waitForScreen("\"维墨小维\"")) << program->screen();
   printed = run("tap #me.head");
   EXPECT_TRUE(shows(printed, "\"周末一起喝咖啡\"")) << printed;
+}
+
+// An account registered with a photo, the demo account logged in the next run, and a third run that starts with the
+// demo account: the registered account logged in from the login screen has its avatar asked of this run's server and
+// drawn in the own page's header by the time the page shows again, as a login at launch has it.
+TEST_F(ProgramOwnPageTest, ALoginFromTheLoginScreenDrawsTheAccountsAvatarInTheHeader) {
+  start();
+  run("tap 我的");
+  run("open LoginViewController");
+  run("tap 注册");
+  run("type #register.phone 13900000001");
+  run("tap #register.getCode");
+  run("type #register.code 1234");
+  run("tap 下一步");
+  run("wait 2");
+  run("type #registerInfo.nickName 新朋友");
+  run("type #registerInfo.password secret1");
+  run("tap #registerInfo.terms");
+  run("back");
+  run("tap 完成");
+  run("wait 2");
+  run("tap #profile.headImage");
+  run("tap 本地照片");
+  run("pick photo portrait.png");
+  run("tap #profile.female");
+  run("tap 提交");
+  run("wait 3");
+  ASSERT_TRUE(waitForScreen("\"账号:13900000001\"")) << program->screen();
+
+  program.reset();
+  start();
+  ASSERT_TRUE(waitForScreen("登录成功")) << program->screen();
+  logInAsDemo();
+  ASSERT_EQ(loggedInId(), "u-1001");
+
+  program.reset();
+  const size_t from = logSize();
+  start();
+  ASSERT_TRUE(waitForScreen("登录成功")) << program->screen();
+  ASSERT_EQ(loggedInId(), "u-1001");
+  std::string printed = run("tap 我的");
+  EXPECT_TRUE(shows(headerAvatar(printed), "[img_head_mr2]")) << "the demo account has no avatar\n" << printed;
+  run("open LoginViewController");
+  submitLogin("13900000001", "secret1");
+  printed = run("wait 5");
+  ASSERT_TRUE(shows(printed, "\"账号:13900000001\"")) << printed;
+  EXPECT_NE(headerAvatar(printed), "") << printed;
+  EXPECT_FALSE(shows(headerAvatar(printed), "[img_head_mr2]")) << "its avatar, not the placeholder\n" << printed;
+  const std::string now = "GET http://127.0.0.1:" + std::to_string(program->serverPort()) + "/avatar/u-5001/";
+  EXPECT_TRUE(shows(loggedSince(from), now)) << "asked of this run's server\n" << loggedSince(from);
 }
 
 }  // namespace

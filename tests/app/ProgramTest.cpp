@@ -247,8 +247,8 @@ TEST_F(ProgramTest, ANoticeOfTheInboxCountsDownToItsReadingAwardAndSubscribes) {
 
   run("link 阅读领墨币");
   EXPECT_TRUE(waitFor("[ic_actionbar_share_normal.png]")) << program.screen();
-  EXPECT_EQ(AppDataService::instance().totalIntegral(), "65")
-      << "the development server's reading award of 5 on the demo account's 60 from its check-ins";
+  EXPECT_EQ(AppDataService::instance().totalIntegral(), "61")
+      << "the development server's reading award of 1 on the demo account's 60 from its check-ins";
 
   const std::string map = run("link 商户位置");
   EXPECT_TRUE(shows(map, "\"22.54050,113.94320 zoom")) << "centred on the merchant\n" << map;

@@ -185,7 +185,7 @@ TEST_F(ProgramNoticeLinksTest, TheNoticePagesLinksAreFollowedWhereTheyAreDrawn) 
   EXPECT_TRUE(waitForScreen("[ic_actionbar_share_normal.png]")) << program->screen();
   {
     platform::Process::Scope in(program->process());
-    EXPECT_EQ(AppDataService::instance().totalIntegral(), "65") << "the reading award of 5 on the demo account's 60";
+    EXPECT_EQ(AppDataService::instance().totalIntegral(), "61") << "the reading award of 1 on the demo account's 60";
   }
 
   printed = run("tap " + at(links[2]));

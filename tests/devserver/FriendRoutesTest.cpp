@@ -167,6 +167,89 @@ TEST_F(FriendRoutesTest, AUserByIdARequestAnsweredAndAFriendDeletedOnBothSides) 
   EXPECT_EQ(send(kRequestTypeDeleteFriend, Json{{"friendId", "u-2002"}}).value("errorCount", ""), "0");
 }
 
+// A registered account is found by number as the demo world's people are: with its avatar and signature, how far
+// the place its phone last searched from lies from the asker's, when that was, and whether it is the asker's
+// friend, with the asker's remark.
+TEST_F(FriendRoutesTest, ARegisteredAccountFoundByNumberComesWithItsAvatarSignatureDistanceAndFriendship) {
+  const char* kPhone = "13900000001";
+  ASSERT_EQ(routerRefusal(send(kRequestTypeGetSMSCode,
+                               Json{{"userPhone", kPhone}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}})),
+            "");
+  ASSERT_EQ(
+      routerRefusal(send(kRequestTypeValidateSMSCode, Json{{"userPhone", kPhone}, {"type", "1"}, {"code", "1234"}})),
+      "");
+  ASSERT_EQ(routerRefusal(send(kRequestTypeRegister,
+                               Json{{"phone", kPhone}, {"pwd", "secret1"}, {"nickName", "新朋友"}, {"isLogin", "1"}})),
+            "");
+  logIn(kPhone, "secret1");
+  const Json profile = send(kRequestTypeGetUserInfo, Json::object())["userInfo"];
+  const std::string id = profile.value("userId", "");
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(routerRefusal(send(kRequestTypeUpdateUserInfo, Json{{"introduction", "周末一起喝咖啡"}})), "");
+  // The avatar as the profile's completion uploads it.
+  const auto file = app.container() / "tempHeadImage.png";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(file, "\xFF\xD8jpeg"));
+  std::optional<ResultModel> uploaded;
+  HttpServiceWrapper::instance().uploadFile("logo", file.string(), Json::object(), kRequestTypeUpdateUserInfo,
+                                            [&](bool, const ResultModel& r) { uploaded = r; });
+  ASSERT_TRUE(app.runUntil([&] { return uploaded.has_value(); }));
+  ASSERT_EQ(uploaded->code, 0) << uploaded->message;
+  const std::string logo = send(kRequestTypeGetUserInfo, Json::object())["userInfo"].value("logo", "");
+  ASSERT_FALSE(logo.empty());
+  // Its phone searches from Shenzhen Bay: the place others find it at.
+  send(kRequestTypeFindFriendByPhone,
+       Json{{"phone", "13900000107"}, {"longitude", "113.9432"}, {"latitude", "22.5405"}});
+
+  // The demo account, 1.2 km north of it, finds it; then from a phone that does not know where it is.
+  logIn();
+  auto find = [&](const char* longitude, const char* latitude) {
+    const Json reply =
+        send(kRequestTypeFindFriendByPhone, Json{{"phone", kPhone}, {"longitude", longitude}, {"latitude", latitude}});
+    EXPECT_EQ(reply["friendInfoDtos"].size(), 1u) << reply.dump();
+    return reply["friendInfoDtos"].empty() ? Json::object() : reply["friendInfoDtos"][0];
+  };
+  Json found = find("113.9432", "22.5513");
+  EXPECT_EQ(found.value("id", ""), id);
+  EXPECT_EQ(found.value("nickName", ""), "新朋友");
+  EXPECT_EQ(found.value("logo", ""), logo);
+  EXPECT_EQ(found.value("introduction", ""), "周末一起喝咖啡");
+  EXPECT_EQ(found.value("distance", ""), "1.2km");
+  EXPECT_EQ(found.value("disUpdateTime", "").size(), std::string("2026-12-12 10:00:00").size()) << found.dump();
+  EXPECT_EQ(found.value("isFriend", ""), "0");
+  EXPECT_EQ(found.value("remark", "?"), "");
+  // A place that is none on the earth is no place: no distance, and nothing noted of the asker.
+  EXPECT_EQ(find("0", "0").value("distance", "?"), "") << "what a phone that does not know where it is sends";
+  for (const std::string& longitude : {std::string("nan"), std::string("1e400"), std::string("181"),
+                                       std::string("113.9432 "), std::string("0x71"), "113." + std::string(40, '9')}) {
+    EXPECT_EQ(find(longitude.c_str(), "22.5513").value("distance", "?"), "") << longitude;
+  }
+  EXPECT_EQ(find("113.9432", "-inf").value("distance", "?"), "");
+  const Json byId = send(kRequestTypeFindUserById, Json{{"queryUserId", id}})["friendInfoDto"];
+  EXPECT_EQ(byId.value("logo", ""), logo);
+  EXPECT_EQ(byId.value("introduction", ""), "周末一起喝咖啡");
+
+  // Friends, with the demo account's remark for it.
+  ASSERT_EQ(send(kRequestTypeAddFriend, Json{{"friendId", id}, {"friendResource", "0"}, {"remark", "你好"}})
+                .value("errorCount", ""),
+            "0");
+  ASSERT_EQ(server.actOnFriendship(id, "u-1001", devserver::DevServer::FriendAction::Accept), std::nullopt);
+  ASSERT_EQ(routerRefusal(send(kRequestTypeUpdateFriendMark, {{"friendId", id}, {"remark", "新邻居"}})), "");
+  found = find("113.9432", "22.5513");
+  EXPECT_EQ(found.value("isFriend", ""), "1");
+  EXPECT_EQ(found.value("remark", ""), "新邻居");
+  EXPECT_EQ(found.value("logo", ""), logo);
+  // And among the demo account's friends, as its other friends are listed.
+  const Json friends = send(kRequestTypeGetFriendList, Json::object())["userInfoList"];
+  const auto listed =
+      std::find_if(friends.begin(), friends.end(), [&](const Json& user) { return user.value("userId", "") == id; });
+  ASSERT_NE(listed, friends.end()) << friends.dump();
+  EXPECT_EQ(listed->value("nickName", ""), "新朋友");
+  EXPECT_EQ(listed->value("remark", ""), "新邻居");
+  EXPECT_EQ(listed->value("logo", ""), logo);
+  EXPECT_EQ(listed->value("introduction", ""), "周末一起喝咖啡");
+  EXPECT_EQ(listed->value("phone", ""), kPhone);
+}
+
 TEST_F(FriendRoutesTest, TheContactsMatchAnswersTheNumbersOfKnownUsers) {
   logIn();
   const Json matched = send(kRequestTypeGetFriendByPhone,

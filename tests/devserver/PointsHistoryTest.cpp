@@ -88,25 +88,25 @@ class PointsHistoryTest : public velmo_test::ProcessTest {
 
 TEST_F(PointsHistoryTest, PastAllAccountsBoundTheNewcomersRecordIsRefusedAndEveryoneKeepsTheirs) {
   // A person reads two messages; two accounts of a flood fill their own four and all accounts' ten.
-  EXPECT_EQ(add("a", pointsForReading(1, kRemark)), "5");
-  EXPECT_EQ(add("a", pointsForReading(2, kRemark)), "10");
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(add("b", pointsForReading(i, kRemark)), std::to_string(5 * (i + 1))) << i;
-  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(add("c", pointsForReading(i, kRemark)), std::to_string(5 * (i + 1))) << i;
-  EXPECT_EQ(history("c"), (std::vector<std::string>{"6:30", "5:25", "4:20", "3:15"}))
+  EXPECT_EQ(add("a", pointsForReading(1, kRemark)), "1");
+  EXPECT_EQ(add("a", pointsForReading(2, kRemark)), "2");
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(add("b", pointsForReading(i, kRemark)), std::to_string(i + 1)) << i;
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(add("c", pointsForReading(i, kRemark)), std::to_string(i + 1)) << i;
+  EXPECT_EQ(history("c"), (std::vector<std::string>{"6:6", "5:5", "4:4", "3:3"}))
       << "its own oldest made room, at the bound in all";
 
   // One more record of any account but c's, whose own oldest would make room, passes the bound: refused.
   EXPECT_EQ(add("d", pointsForReading(1, kRemark)), "服务器存储已满");
   EXPECT_EQ(add("a", pointsForReading(3, kRemark)), "服务器存储已满");
   EXPECT_EQ(add("c", pointsForReading(7, kRemark + 1)), "服务器存储已满") << "larger than the oldest it would drop";
-  EXPECT_EQ(history("a"), (std::vector<std::string>{"2:10", "1:5"}));
-  EXPECT_EQ(history("b"), (std::vector<std::string>{"4:20", "3:15", "2:10", "1:5"}));
-  EXPECT_EQ(history("c"), (std::vector<std::string>{"6:30", "5:25", "4:20", "3:15"}));
+  EXPECT_EQ(history("a"), (std::vector<std::string>{"2:2", "1:1"}));
+  EXPECT_EQ(history("b"), (std::vector<std::string>{"4:4", "3:3", "2:2", "1:1"}));
+  EXPECT_EQ(history("c"), (std::vector<std::string>{"6:6", "5:5", "4:4", "3:3"}));
   EXPECT_EQ(history("d"), std::vector<std::string>{});
-  EXPECT_EQ(add("c", pointsForReading(8, kRemark - 1)), "35") << "smaller than the oldest it drops";
+  EXPECT_EQ(add("c", pointsForReading(8, kRemark - 1)), "7") << "smaller than the oldest it drops";
   // The points of a refused record are refused with it.
   std::lock_guard lock(state.mutex);
-  EXPECT_EQ(state.points["a"], 10);
+  EXPECT_EQ(state.points["a"], 2);
   EXPECT_EQ(state.points.count("d"), 0u);
 }
 
