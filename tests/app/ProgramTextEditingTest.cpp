@@ -189,8 +189,8 @@ TEST_F(ProgramTextEditingTest, TheSymbolsBehindHashPlusEqualsAreTypedByTouch) {
   run("chatkit");
   run("tap #inputBar.text");
   std::string printed = run("tap 123");
-  const std::string symbolsKey = keyPoint(printed, "#+=");
-  ASSERT_FALSE(symbolsKey.empty()) << printed;
+  // Where the README says to tap it.
+  ASSERT_EQ(keyPoint(printed, "#+="), "@" + std::to_string(21.0) + "," + std::to_string(491.5)) << printed;
   // The key is drawn where the letters' shift stands: a key's face with its title, not the keyboard's grey.
   auto shot = picture();
   ASSERT_TRUE(shot);
@@ -201,7 +201,8 @@ TEST_F(ProgramTextEditingTest, TheSymbolsBehindHashPlusEqualsAreTypedByTouch) {
       << "no blank";
   EXPECT_GT(velmo_test::pixelsIn(*shot, face, velmo_test::isDark), 20) << "its title";
 
-  printed = run("tap " + symbolsKey);
+  printed = run("tap @21,491.5");
+  ASSERT_TRUE(shows(printed, "\"[\"")) << printed;
   for (const char* symbol : {"#", "+", "=", "%", "[", "]", "{", "}"}) {
     const std::string point = keyPoint(printed, symbol);
     ASSERT_FALSE(point.empty()) << symbol << "\n" << printed;
