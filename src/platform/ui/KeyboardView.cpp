@@ -17,6 +17,10 @@ const Color& boardColor() {
   return color;
 }
 
+// The keys that turn to another plane; "ABC" turns back to the letters.
+constexpr const char* kNumbersKey = "123";
+constexpr const char* kSymbolsKey = "#+=";
+
 bool chinese() { return platform::intl::DeviceLocale::currentLocaleIdentifier().starts_with("zh"); }
 
 std::string upper(const std::string& letter) {
@@ -153,13 +157,21 @@ void KeyboardView::build() {
       for (const std::string& letter : letterRow(row)) add(KeyKind::Character, shifted_ ? upper(letter) : letter);
     }
     add(KeyKind::Delete, "⌫");
-    add(KeyKind::Page, "123");
+    add(KeyKind::Page, kNumbersKey);
   } else {
-    for (const char* digit : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}) add(KeyKind::Character, digit);
-    const std::vector<std::string> symbols =
-        zh ? std::vector<std::string>{"-", "/", "：", "；", "（", "）", "¥", "@", "“", "”"}
-           : std::vector<std::string>{"-", "/", ":", ";", "(", ")", "$", "&", "@", "\""};
-    for (const std::string& symbol : symbols) add(KeyKind::Character, symbol);
+    if (page_ == Page::Numbers) {
+      for (const char* digit : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}) add(KeyKind::Character, digit);
+      const std::vector<std::string> symbols =
+          zh ? std::vector<std::string>{"-", "/", "：", "；", "（", "）", "¥", "@", "“", "”"}
+             : std::vector<std::string>{"-", "/", ":", ";", "(", ")", "$", "&", "@", "\""};
+      for (const std::string& symbol : symbols) add(KeyKind::Character, symbol);
+      add(KeyKind::Page, kSymbolsKey);
+    } else {
+      for (const char* symbol : {"[", "]", "{", "}", "#", "%", "^", "*", "+", "="}) add(KeyKind::Character, symbol);
+      for (const char* symbol : {"_", "\\", "|", "~", "<", ">", "€", "£", "¥", "•"}) add(KeyKind::Character, symbol);
+      add(KeyKind::Page, kNumbersKey);
+    }
+    // The marks' row is the same on both planes, as a phone's is.
     const std::vector<std::string> marks =
         zh ? std::vector<std::string>{"。", "，", "、", "？", "！"} : std::vector<std::string>{".", ",", "?", "!", "'"};
     for (const std::string& mark : marks) add(KeyKind::Character, mark);
@@ -218,6 +230,7 @@ void KeyboardView::layoutSubviews() {
     next += 10;
     placeRow(next, 10, rows[1], 3, 26, 32);
     next += 10;
+    place(next++, 3, rows[2], 36, kKeyHeight);  // #+= or 123, where the letters' shift stands
     placeRow(next, 5, rows[2], 50, 40, 46);
     next += 5;
   }
@@ -235,7 +248,7 @@ void KeyboardView::press(KeyboardKey& key) {
       build();
       return;
     case KeyKind::Page:
-      page_ = page_ == Page::Letters ? Page::Numbers : Page::Letters;
+      page_ = key.title() == kNumbersKey ? Page::Numbers : key.title() == kSymbolsKey ? Page::Symbols : Page::Letters;
       shifted_ = false;
       build();
       return;

@@ -1,7 +1,8 @@
 // The keys of the on-screen keyboard, as the phone draws them for the text input that has it: the pinyin letters
 // (q to p, a to l, shift, z to m, delete; then 123, the space bar and the return key titled as the input asks),
-// the numbers and punctuation behind 123, or the telephone pad of digits. Each key is a control a person taps:
-// a character goes into the input that has the keyboard, and delete, return, shift and 123 do as their keys do.
+// the numbers and punctuation behind 123, the symbols behind its #+= (brackets, braces, # % ^ * + = and the rest;
+// 123 turns back), or the telephone pad of digits. Each key is a control a person taps: a character goes into
+// the input that has the keyboard, and delete, return, shift, 123, #+= and ABC do as their keys do.
 // The keys are laid out over the view's size (216 points high on a 320-point phone, kept in proportion).
 // Main thread.
 #pragma once
@@ -54,7 +55,7 @@ class KeyboardView : public View {
   void layoutSubviews() override;
 
  private:
-  enum class Page { Letters, Numbers, PhonePad };
+  enum class Page { Letters, Numbers, Symbols, PhonePad };
   void build();
   void press(KeyboardKey& key);
   void placeRow(size_t first, size_t count, double top, double left, double keyWidth, double pitch);

@@ -170,12 +170,14 @@ void TableViewCell::layoutSubviews() {
       textLabel_->setFrame({x, 0, available, h});
       break;
     case TableViewCellStyle::Value1: {
-      Size detail = hasDetail ? fitted(*detailTextLabel_, available) : Size{};
+      // The title is whole and the value takes the room left beside it, cut with "…" when longer, as a
+      // phone's value row keeps what the row is named.
+      Size text = fitted(*textLabel_, available);
+      textLabel_->setFrame({x, (h - text.height) / 2, text.width, text.height});
+      const double room = std::max(0.0, available - text.width - (text.width > 0 ? kGap : 0));
+      Size detail = hasDetail ? fitted(*detailTextLabel_, room) : Size{};
       detailTextLabel_->setFrame(
           {contentRight - kMargin - detail.width, (h - detail.height) / 2, detail.width, detail.height});
-      const double room = std::max(0.0, available - detail.width - (hasDetail ? kGap : 0));
-      Size text = fitted(*textLabel_, room);
-      textLabel_->setFrame({x, (h - text.height) / 2, text.width, text.height});
       break;
     }
     case TableViewCellStyle::Value2: {

@@ -1,6 +1,7 @@
 #include "platform/ui/TextField.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/GraphicsContext.h"
@@ -27,6 +28,7 @@ TextField::~TextField() = default;
 
 void TextField::setText(std::string text) {
   text_ = std::move(text);
+  caret_.moved();
   setNeedsDisplay();
   updateClearButton();
 }
@@ -63,6 +65,7 @@ bool TextField::becomeFirstResponder() {
   Keyboard& keyboard = Keyboard::shared();
   if (!keyboard.takeFocus(*this)) return false;
   editing_ = true;
+  caret_.begin();
   updateClearButton();
   sendActionsForControlEvents(ControlEvents::EditingDidBegin);
   if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
@@ -78,6 +81,7 @@ bool TextField::resignFirstResponder() {
     return false;
   }
   editing_ = false;
+  caret_.end();
   updateClearButton();
   Keyboard::shared().releaseFocus(*this);
   sendActionsForControlEvents(ControlEvents::EditingDidEnd);
@@ -89,6 +93,7 @@ bool TextField::replace(TextRange range, const std::string& replacement) {
   auto keep = weak_from_this().lock();
   if (auto d = delegate(); d && !d->shouldChangeCharactersInRange(*this, range, replacement)) return false;
   text_ = replacingRange(text_, range, replacement);
+  caret_.moved();
   setNeedsDisplay();
   updateClearButton();
   sendActionsForControlEvents(ControlEvents::EditingChanged);
@@ -178,9 +183,33 @@ void TextField::drawRect(GraphicsContext& context, const Rect& rect) {
   const bool empty = text_.empty();
   platform::AttributedString shown(empty ? placeholder_ : (secure_ ? bullets(text_) : text_));
   const Rect box = textRect().offsetBy(rect.x() - bounds().x(), rect.y() - bounds().y());
-  TextLayout layout = layoutText(shown, TextStyle{font_, box.width(), 1, LineBreakMode::TruncateTail});
-  Rect line(box.x(), box.y() + (box.height() - layout.size.height) / 2, box.width(), layout.size.height);
+  // While the field edits, a text too long for it shows its end, where the keys type, as a phone's field runs
+  // on to its caret; otherwise it is cut with "…".
+  const bool editedText = caret_.isActive() && !empty;
+  TextLayout layout = layoutText(shown, TextStyle{font_, editedText ? 0 : box.width(), 1,
+                                                  editedText ? LineBreakMode::Clip : LineBreakMode::TruncateTail});
+  const double height = layout.lines.empty() ? std::ceil(font_.lineHeight()) : layout.size.height;
+  Rect line(box.x(), box.y() + (box.height() - height) / 2, box.width(), height);
+  // The caret stands after the whole text, trailing blanks included, which the line's own width leaves out.
+  double typedWidth = 0;
+  if (!empty) {
+    for (const ClusterRoom& room : layout.rooms) typedWidth += room.advance;
+  }
+  const double lineWidth = empty || layout.lines.empty() ? 0 : layout.lines.front().width;
+  if (editedText && typedWidth > box.width() - TextCaret::kWidth) {
+    const Rect runOn(box.maxX() - TextCaret::kWidth - typedWidth, line.y(), typedWidth, height);
+    context.saveState();
+    context.clipToRect(box);
+    context.drawText(shown, layout, runOn, TextAlignment::Left, font_, textColor_);
+    context.restoreState();
+    caret_.draw(context, {runOn.maxX(), line.y()}, height, box);
+    return;
+  }
   context.drawText(shown, layout, line, alignment_, font_, empty ? kPlaceholderGrey : textColor_);
+  double start = line.x();
+  if (alignment_ == TextAlignment::Center) start += (line.width() - lineWidth) / 2;
+  if (alignment_ == TextAlignment::Right) start = line.maxX() - lineWidth;
+  caret_.draw(context, {start + typedWidth, line.y()}, height, box);
 }
 
 }  // namespace ui

@@ -13,6 +13,7 @@
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/TextCaret.h"
 #include "platform/ui/TextFieldClearButton.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/TextLayout.h"
@@ -73,6 +74,8 @@ class TextField : public Control, public TextInput {
   // The clear button at the right end while the mode and the text show it; null or hidden otherwise.
   std::shared_ptr<TextFieldClearButton> clearButton() const { return clearButton_; }
   bool isEditing() const { return editing_; }
+  // Drawn at the end of the text while the field edits.
+  const TextCaret& caret() const { return caret_; }
 
   std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<TextFieldDelegate>& delegate) { delegate_ = delegate; }
@@ -118,6 +121,7 @@ class TextField : public Control, public TextInput {
   bool editing_ = false;
   std::weak_ptr<TextFieldDelegate> delegate_;
   std::shared_ptr<TextFieldClearButton> clearButton_;  // made when a mode first asks for one
+  TextCaret caret_{*this};
 };
 
 }  // namespace ui

@@ -26,6 +26,7 @@ void TextView::setDelegate(const std::shared_ptr<TextViewDelegate>& delegate) {
 
 void TextView::setText(std::string text) {
   text_ = std::move(text);
+  caret_.moved();
   detectItems();
   setNeedsDisplay();
   updateContentSize();
@@ -114,6 +115,7 @@ bool TextView::becomeFirstResponder() {
   Keyboard& keyboard = Keyboard::shared();
   if (!keyboard.takeFocus(*this)) return false;
   editing_ = true;
+  caret_.begin();
   if (auto d = delegate()) d->textViewDidBeginEditing(*this);
   keyboard.didTakeFocus(*this);
   return true;
@@ -127,6 +129,7 @@ bool TextView::resignFirstResponder() {
     return false;
   }
   editing_ = false;
+  caret_.end();
   Keyboard::shared().releaseFocus(*this);
   if (auto d = delegate()) d->textViewDidEndEditing(*this);
   return true;
@@ -136,6 +139,7 @@ bool TextView::replace(TextRange range, const std::string& replacement) {
   auto keep = weak_from_this().lock();
   if (auto d = delegate(); d && !d->shouldChangeTextInRange(*this, range, replacement)) return false;
   text_ = replacingRange(text_, range, replacement);
+  caret_.moved();
   setNeedsDisplay();
   updateContentSize();
   if (auto d = delegate()) d->textViewDidChange(*this);
@@ -168,7 +172,28 @@ void TextView::drawRect(GraphicsContext& context, const Rect&) {
   for (const auto& range : detectedRanges_) shown.addAttributes(marked, range.location, range.length);
   TextLayout layout = layoutText(shown, TextStyle{font_, box.width(), 0, LineBreakMode::WordWrap});
   // Drawn in the view's own coordinates: the content scrolls with the offset.
-  context.drawText(shown, layout, box.offsetBy(-contentOffset().x, -contentOffset().y), alignment_, font_, textColor_);
+  const Rect shownBox = box.offsetBy(-contentOffset().x, -contentOffset().y);
+  context.drawText(shown, layout, shownBox, alignment_, font_, textColor_);
+  if (!caret_.isShown()) return;
+  // The keys type at the end of the text: after the last line's characters and the blanks the line leaves out,
+  // or at the start of the empty line a final line break begins; the empty text's caret is one line high.
+  double top = shownBox.y();
+  double height = std::ceil(font_.lineHeight());
+  double lineWidth = 0;
+  double typedWidth = 0;
+  if (!layout.lines.empty()) {
+    const TextLine& last = layout.lines.back();
+    for (size_t i = 0; i + 1 < layout.lines.size(); ++i) top += layout.lines[i].height + layout.lineSpacing;
+    height = last.height;
+    lineWidth = last.width;
+    for (const ClusterRoom& room : layout.rooms) {
+      if (room.begin >= last.begin) typedWidth += room.advance;
+    }
+  }
+  double start = shownBox.x();
+  if (alignment_ == TextAlignment::Center) start += (shownBox.width() - lineWidth) / 2;
+  if (alignment_ == TextAlignment::Right) start = shownBox.maxX() - lineWidth;
+  caret_.draw(context, {start + typedWidth, top}, height, shownBox);
 }
 
 }  // namespace ui

@@ -17,6 +17,7 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextCaret.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/TextLayout.h"
 
@@ -99,6 +100,8 @@ class TextView : public ScrollView, public TextInput {
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
   bool isFirstResponder() const override { return editing_; }
+  // Drawn at the end of the text, on its last line, while the view edits.
+  const TextCaret& caret() const { return caret_; }
   void insertText(std::string_view text) override;
   void deleteBackward() override;
   void pressReturnKey() override;
@@ -136,6 +139,7 @@ class TextView : public ScrollView, public TextInput {
   std::unique_ptr<platform::intl::DataDetector> detector_;
   std::vector<DetectedItem> detected_;
   std::vector<DetectedRange> detectedRanges_;
+  TextCaret caret_{*this};
 };
 
 }  // namespace ui

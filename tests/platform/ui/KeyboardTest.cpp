@@ -78,8 +78,8 @@ TEST_F(KeyboardTest, TheScreenShowsTheKeysTheInputAsksForWhereTheKeyboardStands)
       {"numbers",
        ui::KeyboardType::NumbersAndPunctuation,
        ui::ReturnKeyType::Done,
-       {"1", "0", "。", "ABC", "完成"},
-       {"q"},
+       {"1", "0", "。", "#+=", "ABC", "完成"},
+       {"q", "["},
        true},
   };
   for (const Case& c : cases) {
@@ -140,6 +140,59 @@ TEST_F(KeyboardTest, TappingTheKeysTypesIntoTheInputThatHasTheKeyboard) {
   ASSERT_ACTS(ui::tap(*keyShowing("w")));
   EXPECT_EQ(field->text(), "w");
   EXPECT_EQ(text->text(), "Ni ha2\nq");
+}
+
+// Behind the numbers' #+= stand the symbols a phone has, each a key that types itself; 123 turns back to the
+// numbers and ABC to the letters. Every key of the plane is drawn on its own face inside the keyboard.
+TEST_F(KeyboardTest, TheSymbolsBehindHashPlusEqualsTypeAndTurnBack) {
+  ASSERT_ACTS(ui::type(*field, ""));
+  settle();
+  EXPECT_FALSE(keyShowing("#+=")) << "not on the letters";
+  ASSERT_ACTS(ui::tap(*keyShowing("123")));
+  auto symbols = keyShowing("#+=");
+  ASSERT_TRUE(symbols);
+  EXPECT_EQ(symbols->frame(), Rect(3, 120, 36, 39)) << "where the letters' shift stands";
+  ASSERT_ACTS(ui::tap(*symbols));
+
+  const std::vector<std::string> plane = {"[", "]",  "{", "}", "#", "%", "^", "*", "+", "=",
+                                          "_", "\\", "|", "~", "<", ">", "€", "£", "¥", "•"};
+  std::string typed;
+  for (const std::string& title : plane) {
+    auto key = keyShowing(title);
+    ASSERT_TRUE(key) << title << "\n" << ui::describeScreen();
+    EXPECT_NE(ui::describeScreen().find("KeyboardKey " + ui::toScreenText(key->frame())), std::string::npos) << title;
+    ASSERT_ACTS(ui::tap(*key));
+    typed += title;
+  }
+  EXPECT_EQ(field->text(), typed);
+  EXPECT_FALSE(keyShowing("1")) << "the digits are gone";
+  EXPECT_FALSE(keyShowing("#+="));
+
+  // Each key on a face of its own, inside the keyboard, none over another.
+  auto picture = ui::renderScreen();
+  ASSERT_TRUE(picture);
+  const Rect board = ui::Keyboard::shared().frame();
+  std::vector<Rect> faces;
+  for (const std::string& title : plane) {
+    auto key = keyShowing(title);
+    const Rect face = key->convertRect(key->bounds(), nullptr);
+    EXPECT_TRUE(board.contains(face.origin) && board.contains({face.maxX() - 0.01, face.maxY() - 0.01})) << title;
+    for (const Rect& other : faces) EXPECT_FALSE(face.intersects(other)) << title;
+    faces.push_back(face);
+    EXPECT_TRUE(sameColour(picture->colorAtPoint(faceOf(*key)), ui::Color::whiteColor())) << title;
+  }
+
+  // The marks, delete and the space bar stay; 123 turns back to the numbers, ABC to the letters.
+  for (const char* title : {"。", "⌫", "空格", "ABC"}) EXPECT_TRUE(keyShowing(title)) << title;
+  ASSERT_ACTS(ui::tap(*keyShowing("。")));
+  ASSERT_ACTS(ui::tap(*keyShowing("⌫")));
+  EXPECT_EQ(field->text(), typed);
+  ASSERT_ACTS(ui::tap(*keyShowing("123")));
+  ASSERT_ACTS(ui::tap(*keyShowing("7")));
+  ASSERT_ACTS(ui::tap(*keyShowing("#+=")));
+  ASSERT_ACTS(ui::tap(*keyShowing("ABC")));
+  ASSERT_ACTS(ui::tap(*keyShowing("x")));
+  EXPECT_EQ(field->text(), typed + "7x");
 }
 
 // A board's keys type from the moment it is built, not only once an input has asked it for its keys.

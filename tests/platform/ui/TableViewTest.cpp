@@ -3,6 +3,7 @@
 #include "platform/runtime/Process.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/ViewRenderer.h"
 #include "support/DrawnInk.h"
@@ -370,6 +371,21 @@ TEST_F(TableViewTest, CellStylesPlaceTheirTextsImageAndAccessory) {
   EXPECT_EQ(value->contentView()->frame(), Rect(0, 0, 287, 44));
   EXPECT_EQ(value->textLabel()->frame().x(), 15);
   EXPECT_EQ(value->detailTextLabel()->frame().maxX(), 287 - 15);
+  // A value too long for the row leaves its title whole and is cut beside it with "…".
+  value->textLabel()->setText("个性签名");
+  value->detailTextLabel()->setText(std::string(60, 'w'));
+  value->setNeedsLayout();
+  value->layoutIfNeeded();
+  const double title = value->textLabel()->sizeThatFits({}).width;
+  EXPECT_EQ(value->textLabel()->frame().x(), 15);
+  EXPECT_EQ(value->textLabel()->frame().width(), title) << "the title whole";
+  EXPECT_EQ(value->detailTextLabel()->frame().x(), 15 + title + 6) << "the value beside it";
+  EXPECT_EQ(value->detailTextLabel()->frame().maxX(), 287 - 15);
+  EXPECT_TRUE(ui::layoutText(platform::AttributedString(value->detailTextLabel()->text()),
+                             ui::TextStyle{value->detailTextLabel()->font(), value->detailTextLabel()->frame().width(),
+                                           1, value->detailTextLabel()->lineBreakMode()})
+                  .lines.front()
+                  .truncated);
 
   auto subtitle = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, "s");
   subtitle->setFrame({0, 60, 320, 60});
