@@ -65,11 +65,14 @@ std::filesystem::path defaultHome() {
 // them now, the port from the same setting the server reads.
 void printHelp(const std::filesystem::path& bundle) {
   std::string port;
+  std::string refusal;
   {
     platform::Process settings({{}, bundle, platform::ClockKind::Real});
     platform::Process::Scope in(settings);
     const auto number = defaultServerPort();
-    port = !number ? "none: " + defaultServerPortRefusal() : *number == 0 ? "any free port" : std::to_string(*number);
+    port = !number ? "none" : *number == 0 ? "any free port" : std::to_string(*number);
+    // The setting's fault is a sentence of its own, under the option it leaves without a default.
+    if (!number) refusal = defaultServerPortRefusal() + ",\n                  so velmo starts only with --port N";
   }
   std::cout << kUsage << "options:\n"
             << "  --home DIR      the app's container, with the development server's kept world\n"
@@ -80,6 +83,7 @@ void printHelp(const std::filesystem::path& bundle) {
             << "  --port N        the embedded server's port, 0 for any free one (default: " << port
             << ", from the setting\n"
             << "                  DEV_SERVER_PORT or the environment's VELMO_DEV_SERVER_PORT)\n"
+            << (refusal.empty() ? std::string() : "                  " + refusal + "\n")
             << "  --script FILE   the commands of a file instead of standard input; it stops at the first that fails\n"
             << "  --keep-going    with --script: go on past a command that fails\n"
             << "  --fast          the manual clock: wait moves time on at once, and nothing moves between lines\n"
@@ -110,21 +114,79 @@ void warnOfMissingFonts(std::ostream& err) {
   for (std::string line; std::getline(notice, line);) err << echo(line) << "\n";
 }
 
-// An http or https address the HTTP layer reaches as written: no blank and no control byte anywhere in it (libcurl
-// refuses one in a host at every request, which would fail every screen with "请求无效。"), and a host and port
-// it reads.
-bool httpUrl(const std::string& url) {
-  const bool plainBytes = std::none_of(url.begin(), url.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= ' ' || byte == 0x7f;
-  });
-  if (!plainBytes) return false;
-  for (const std::string scheme : {"http://", "https://"}) {
-    if (url.starts_with(scheme) && url.size() > scheme.size() && url[scheme.size()] != '/') {
-      return platform::net::webAddressOf(url).has_value();
+// The first character of the address that no address holds, named: a blank, a control character (the C0 and C1
+// controls and DEL) or a bidi control, which reorders what a terminal shows of the address. libcurl refuses the
+// first two in a host at every request, which would fail every screen with "请求无效。", and IDNA refuses all of
+// them; none of them belongs in a path either. Empty when there is none.
+std::string characterNoAddressHolds(const std::string& url) {
+  for (size_t i = 0; i < url.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(url[i]);
+    if (byte == ' ') return "a blank";
+    if (byte < ' ' || byte == 0x7f) return "the control character " + echo(url.substr(i, 1));
+    const auto next = i + 1 < url.size() ? static_cast<unsigned char>(url[i + 1]) : 0;
+    const auto third = i + 2 < url.size() ? static_cast<unsigned char>(url[i + 2]) : 0;
+    // U+0080 to U+009F are C2 80 to C2 9F in UTF-8; the bidi controls U+061C (D8 9C), U+200E and U+200F (E2 80 8E,
+    // E2 80 8F), U+202A to U+202E (E2 80 AA to E2 80 AE) and U+2066 to U+2069 (E2 81 A6 to E2 81 A9).
+    if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) return "the control character " + echo(url.substr(i, 2));
+    const bool bidi = (byte == 0xd8 && next == 0x9c) ||
+                      (byte == 0xe2 && next == 0x80 && (third == 0x8e || third == 0x8f)) ||
+                      (byte == 0xe2 && next == 0x80 && third >= 0xaa && third <= 0xae) ||
+                      (byte == 0xe2 && next == 0x81 && third >= 0xa6 && third <= 0xa9);
+    if (bidi) return "the bidi control " + echo(url.substr(i, byte == 0xd8 ? 2 : 3));
+  }
+  return {};
+}
+
+// The port written in "scheme://[user@]host:port/...", as written; none when no port is written.
+std::optional<std::string> writtenPortOf(const std::string& url) {
+  const size_t start = url.find("://");
+  if (start == std::string::npos) return std::nullopt;
+  std::string authority = url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3));
+  if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  if (const size_t bracket = authority.rfind(']'); bracket != std::string::npos) authority.erase(0, bracket + 1);
+  const size_t colon = authority.rfind(':');
+  if (colon == std::string::npos || colon + 1 == authority.size()) return std::nullopt;
+  return authority.substr(colon + 1);
+}
+
+// Why `--server` does not take the address, as a sentence naming the fault; none for an http or https address the
+// HTTP layer reaches as written, at a host it looks up as written.
+std::optional<std::string> serverAddressRefusal(const std::string& url) {
+  const std::string takes = "--server takes an http:// or https:// address, not ";
+  if (url.empty()) return takes + "an empty value";
+  const std::string given = takes + quotedText(url) + ": ";
+  if (const std::string odd = characterNoAddressHolds(url); !odd.empty()) return given + "it holds " + odd;
+  const std::string scheme = platform::net::schemeOf(url);
+  if ((scheme == "http" || scheme == "https") && url.compare(scheme.size(), 3, "://") == 0 &&
+      !url.starts_with(scheme)) {
+    return given + "its scheme is written in small letters, as " + scheme + "://";
+  }
+  if (!url.starts_with("http://") && !url.starts_with("https://")) {
+    return given + "it does not begin with http:// or https://";
+  }
+  const size_t hostAt = url.find("://") + 3;
+  if (hostAt == url.size() || url[hostAt] == '/' || url[hostAt] == '?' || url[hostAt] == '#') {
+    return given + "it names no host";
+  }
+  if (const auto port = writtenPortOf(url)) {
+    if (const auto number = portNumberOf(*port); !number || *number == 0) {
+      return given + "its port " +
+             (number ? std::string("0 reaches nothing") : quotedText(*port) + " is no port number") +
+             ": a port is a number from 1 to 65535";
     }
   }
-  return false;
+  const auto address = platform::net::webAddressOf(url);
+  if (!address) return given + "libcurl, which the app's requests go through, cannot read it as an address";
+  std::string why;
+  const auto name = platform::net::lookupNameOf(address->host, why);
+  if (!name) return given + "its host is written with letters outside ASCII, and " + why;
+  if (*name != address->host) {
+    // libcurl would read the name in this program's C locale, and fail every request to it.
+    return given +
+           "its host is written with letters outside ASCII, which the app reaches by its ASCII name alone: give " +
+           *name + " in its place";
+  }
+  return std::nullopt;
 }
 
 // Whether the embedded server's port setting is a port number, with the bundle's settings and the environment as
@@ -165,8 +227,8 @@ int runVelmo(int argc, char** argv) {
       if (arg == "--device") options.deviceFile = v;
       if (arg == "--script") script = v;
       if (arg == "--server") {
-        if (!httpUrl(v)) {
-          std::cerr << "--server takes an http:// or https:// address, not " << echo(v) << "\n";
+        if (const auto refusal = serverAddressRefusal(v)) {
+          std::cerr << *refusal << "\n";
           return 2;
         }
         options.serverUrl = v;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -162,7 +164,7 @@ std::optional<int> portNumberOf(std::string_view text) {
 
 std::string portRefusal(std::string_view name, std::string_view given) {
   return std::string(name) + " takes a port number from 0 to 65535 (0: any free port), not " +
-         (given.empty() ? std::string("an empty value") : echo(given));
+         (given.empty() ? std::string("an empty value") : quotedText(given));
 }
 
 namespace {
@@ -188,10 +190,32 @@ std::filesystem::path deviceFolderOf(const std::filesystem::path& deviceFile) {
   return (error ? deviceFile : absolute).lexically_normal().parent_path();
 }
 
+namespace {
+
+// Why the file cannot be read: the system's words for what stopped it, or what stands there instead of a file.
+std::string whyUnreadable(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return std::error_code(errno, std::generic_category()).message();
+  if (S_ISDIR(info.st_mode)) return "it is a folder";
+  if (!S_ISREG(info.st_mode)) return "it is no regular file (a FIFO, a socket or a device)";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::error_code(errno, std::generic_category()).message();
+  ::close(fd);
+  return "it could not be read through";
+}
+
+}  // namespace
+
 std::optional<platform::DeviceProfile> readDeviceProfile(const std::filesystem::path& file, std::ostream& err) {
   auto text = platform::fs::readFile(file);
   if (!text) {
-    err << "cannot read the device file " << quotedPath(file) << "\n";
+    // A name without a folder is looked for from the folder the person is in, which they may not have in mind.
+    std::string where;
+    if (std::error_code error; file.is_relative()) {
+      const auto folder = std::filesystem::current_path(error);
+      if (!error) where = " (looked for in " + echo(folder.string()) + ")";
+    }
+    err << "cannot read the device file " << quotedPath(file) << where << ": " << echo(whyUnreadable(file)) << "\n";
     return std::nullopt;
   }
   std::string why;
@@ -302,13 +326,14 @@ bool Program::startServer() {
       return false;
     }
     // What the phone stored from an earlier run's server follows it here (platform/net/FormerOrigins.h).
-    err_ << "port " << port << " is taken: the development server listens on " << server_->baseUrl()
-         << " (what the phone stored from an earlier run's server, a notice's page or a chat's photo, loads from this "
-            "one)\n";
+    serverNotes_ = "port " + std::to_string(port) + " is taken: the development server listens on " +
+                   server_->baseUrl() +
+                   " (what the phone stored from an earlier run's server, a notice's page or a chat's photo, loads "
+                   "from this one)\n";
   }
   for (const auto& [name, value] : server_->hostSettings()) platform::Settings::shared().override(name, value);
   // A note, as the other notes are: standard output holds the screens alone.
-  if (options_.printFirstScreen) err_ << "development server: " << server_->baseUrl() << "\n" << std::flush;
+  if (options_.printFirstScreen) serverNotes_ += "development server: " + server_->baseUrl() + "\n";
   return true;
 }
 
@@ -380,6 +405,9 @@ bool Program::start() {
   if (server_) server_->setMessagingService(messaging);
   createDemoRooms(*messaging, server_.get());
   platform::im::ImService::setCurrent(messaging);
+  // Where the server listens is said once it answers from what it keeps: a script that reads the note and asks the
+  // room's log at once gets the room as kept, not the demo world's first messages the server answers without it.
+  err_ << std::exchange(serverNotes_, std::string()) << std::flush;
 
   setUpChatLibrary();
   auto& application = ui::Application::shared();

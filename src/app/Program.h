@@ -217,6 +217,8 @@ class Program {
   std::unique_ptr<devserver::DevServer> server_;
   std::shared_ptr<ShareDemo> shareDemo_;
   std::shared_ptr<platform::im::InProcessImService> messaging_;
+  // What start() says of the embedded server, held until the server answers from what it keeps.
+  std::string serverNotes_;
 };
 
 // The program's command line (see kUsage in CommandLine.cpp); the exit status.

@@ -36,8 +36,12 @@ inline std::filesystem::path defaultDeviceFile() {
   return std::filesystem::path(VELMO_SOURCE_DIR) / "devices" / "default.json";
 }
 
+// A value a person gave, as a refusal names it: in double quotes, escaped as `echo` does, so that blanks at either
+// end show.
+inline std::string quotedText(std::string_view typed) { return "\"" + echo(typed) + "\""; }
+
 // A path a person gave (an option's file or folder), as a refusal names it: in double quotes, escaped as `echo` does.
-inline std::string quotedPath(const std::filesystem::path& path) { return "\"" + echo(path.string()) + "\""; }
+inline std::string quotedPath(const std::filesystem::path& path) { return quotedText(path.string()); }
 
 // The folder the device profile names its files from (its photos, movie, microphone and contacts' pictures), and
 // `scan` looks in: the device file's own, as an absolute path, so that a refusal can say where it looked even for a

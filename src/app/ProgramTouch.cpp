@@ -83,6 +83,12 @@ std::string chatRowId(const std::string& id, ui::View& window) {
   return std::string(kRow) + std::to_string(*lowest) + id.substr(kLast.size());
 }
 
+// The image picker on top of the window's presentations; null when none is shown.
+std::shared_ptr<ui::ImagePickerController> shownImagePicker();
+// Why the latest tap on a photo of the library's grid picked nothing, in the words `pick photo` has for that photo;
+// empty when no tap on the grid was refused.
+std::string gridPickRefusal(ui::ImagePickerController& picker);
+
 // Whether the keyboard, standing, hides the middle of the view.
 bool underTheKeyboard(const std::shared_ptr<ui::View>& view) {
   auto host = ui::Keyboard::shared().hostView();
@@ -214,6 +220,9 @@ void Program::tap(const std::string& words) {
     fail() << "cannot: " << echo(target) << " is blocked by the HUD\n";
     return;
   }
+  // The library's grid says nothing of a photo it cannot pick: the program says it, as `pick photo` does.
+  const auto picker = shownImagePicker();
+  if (picker) (void)picker->takeRefusedLibraryPick();
   // The middle of what the view shows: a scrolled view's own coordinates start at its offset.
   const ui::Point centre = view->bounds().center();
   if (target.starts_with("@")) {
@@ -224,6 +233,10 @@ void Program::tap(const std::string& words) {
     if (!result.ok) fail() << "cannot: " << result.why << "\n";
   } else if (const auto result = ui::tapAt(*view, centre, taps); !result.ok) {
     fail() << "cannot: " << result.why << "\n";
+  }
+  if (const std::string why = picker ? gridPickRefusal(*picker) : std::string(); !why.empty()) {
+    fail() << "cannot: " << why << "\n";
+    return;
   }
   // A tap may open a page (a notice of the inbox opens its own): it comes over the network.
   if (auto page = topWebPage()) settleWebPage(*page);
@@ -287,7 +300,6 @@ void Program::pressReturnKey(const std::string& target) {
 
 namespace {
 
-// The image picker on top of the window's presentations; null when none is shown.
 std::shared_ptr<ui::ImagePickerController> shownImagePicker() {
   return std::dynamic_pointer_cast<ui::ImagePickerController>(topPresentedScreen());
 }
@@ -355,6 +367,14 @@ std::string pickRefusal(ui::ImagePickError error, const std::string& given, cons
       break;
   }
   return "";
+}
+
+std::string gridPickRefusal(ui::ImagePickerController& picker) {
+  const auto refused = picker.takeRefusedLibraryPick();
+  if (!refused) return {};
+  // The grid shows the device's photos, found as `pick photo` finds one given by its file's name.
+  return pickRefusal(refused->error, std::filesystem::path(refused->path).filename().string(),
+                     {refused->path, false, "photo"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "app/ProgramParts.h"
 #include "merchants/StroesListController.h"
+#include "platform/net/WebAddress.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/settings/Settings.h"
@@ -24,6 +25,14 @@ void Program::openWebPage(const std::string& target) {
   auto stack = currentStack();
   if (!stack || target.empty()) {
     fail() << "cannot: no page or no screen to open it on\n";
+    return;
+  }
+  // Anything else would open a page that fails without a word: a path without its "/" ("Store/Detail2") is no
+  // address the HTTP layer reaches.
+  if (!target.starts_with("/") && !platform::net::webAddressOf(target)) {
+    fail() << "cannot: web takes an http:// or https:// address, or a path of the merchant site beginning with / "
+              "(web /Store/Detail2?bid=1001), not \""
+           << echo(target) << "\"\n";
     return;
   }
   auto web = std::make_shared<DBWebViewController>();

@@ -54,6 +54,15 @@ std::vector<std::vector<std::string>> readmeTourBlocks() {
 
 int freePort();
 
+// The line of the screen's text that holds `text`; empty when none does.
+std::string lineOf(const std::string& screen, const std::string& text) {
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(text) != std::string::npos) return line;
+  }
+  return {};
+}
+
 // The tour as written on a fresh container, and then again on the same one, as a person coming back to it would
 // type it: the guide was seen, so its block is left out, as the README says. What the first tour did (an account
 // registered and its password set, a friendship ended, merchants followed, the rooms' messages) does not stop the
@@ -90,6 +99,24 @@ TEST_F(ProgramFirstRunTest, TheReadmeTourWorksAsWrittenOnAFreshContainerAndAgain
     }
     EXPECT_FALSE(shows(log, "该手机号已注册")) << log;
     EXPECT_FALSE(shows(log, "手机号或密码错误")) << log;
+
+    // What the tour switched lasts to the next run, as the README says: after the first tour the room muted and
+    // 李雷's chat pinned with its notifications off; the second switches each back.
+    program.reset();
+    start(o);
+    run("wait 5");
+    run("tap #business.chat");
+    const std::string room = run("wait 2");
+    EXPECT_TRUE(shows(room, again ? "[icon_bell] #chatRoom.mute" : "[icon_shut_down] #chatRoom.mute")) << room;
+    run("back");
+    run("tap 消息");
+    run("tap 私信");
+    run("wait 1");
+    run("tap 李雷");
+    run("wait 2");
+    const std::string settings = run("tap #chatRoom.settings");
+    EXPECT_TRUE(shows(lineOf(settings, "#chatConfig.pin"), again ? "\"off\"" : "\"on\"")) << settings;
+    EXPECT_TRUE(shows(lineOf(settings, "#chatConfig.notify"), again ? "\"on\"" : "\"off\"")) << settings;
   }
 }
 
@@ -455,7 +482,7 @@ TEST_F(ProgramFirstRunTest, APortThatIsNoPortNumberIsRefusedWhereverItIsGiven) {
     SCOPED_TRACE("[" + port + "]");
     auto ran = velmo_test::runVelmoAsAShellWould({"--home", fresh, "--port", port});
     EXPECT_EQ(ran.status, 2);
-    const std::string given = port.empty() ? "an empty value" : port;
+    const std::string given = port.empty() ? "an empty value" : "\"" + port + "\"";
     EXPECT_EQ(ran.err, "--port takes a port number from 0 to 65535 (0: any free port), not " + given + "\n");
     ::setenv("VELMO_DEV_SERVER_PORT", port.c_str(), 1);
     ran = velmo_test::runVelmoAsAShellWould({"--home", fresh});
@@ -472,7 +499,8 @@ TEST_F(ProgramFirstRunTest, APortThatIsNoPortNumberIsRefusedWhereverItIsGiven) {
   o.port.reset();
   program = std::make_unique<velmo_app::Program>(o, out, err);
   EXPECT_FALSE(program->start());
-  EXPECT_EQ(err.str(), "VELMO_DEV_SERVER_PORT takes a port number from 0 to 65535 (0: any free port), not 45678x\n");
+  EXPECT_EQ(err.str(),
+            "VELMO_DEV_SERVER_PORT takes a port number from 0 to 65535 (0: any free port), not \"45678x\"\n");
   program.reset();
   seenTheGuide();
   const std::string quit = (home / "quit.txt").string();
@@ -532,12 +560,13 @@ TEST_F(ProgramFirstRunTest, OptionsAreNamedEscapedInTheirRefusals) {
   };
   const std::vector<Case> cases = {
       {{"--home", h, "--bogus" + clear}, "unknown option --bogus\\x1b[2J\n"},
-      {{"--home", h, "--server", "ftp://" + clear}, "address, not ftp://\\x1b[2J\n"},
-      {{"--home", h, "--server", "http://ex" + clear + "ample.com"}, "address, not http://ex\\x1b[2Jample.com\n"},
-      {{"--home", h, "--port", "1" + clear}, "any free port), not 1\\x1b[2J\n"},
+      {{"--home", h, "--server", "ftp://" + clear}, "address, not \"ftp://\\x1b[2J\": it holds the control "},
+      {{"--home", h, "--server", "http://ex" + clear + "ample.com"}, "address, not \"http://ex\\x1b[2Jample.com\": "},
+      {{"--home", h, "--port", "1" + clear}, "any free port), not \"1\\x1b[2J\"\n"},
       {{"--home", h, "--script", h + "/missing" + clear}, "cannot read the script \"" + h + "/missing\\x1b[2J\"\n"},
       {{"--home", h + "/file/" + clear}, "cannot keep the app's files in \"" + h + "/file/\\x1b[2J\": "},
-      {{"--home", h, "--device", h + "/none" + clear}, "cannot read the device file \"" + h + "/none\\x1b[2J\"\n"},
+      {{"--home", h, "--device", h + "/none" + clear},
+       "cannot read the device file \"" + h + "/none\\x1b[2J\": No such file or directory\n"},
   };
   for (const auto& c : cases) {
     const auto ran = velmo_test::runVelmoAsAShellWould(c.args);

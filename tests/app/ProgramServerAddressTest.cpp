@@ -96,9 +96,10 @@ TEST_F(ProgramServerAddressTest, AServerTheAppMayNotReachInCleartextIsSaidAtStar
   std::filesystem::remove(quit);
 }
 
-// A host the HTTP layer takes with a byte that is not UTF-8 in it is named in the warning escaped, as the address
-// itself is: the terminal is shown "\\xff", never the byte, which an 8-bit terminal takes as a control.
-TEST_F(ProgramServerAddressTest, TheWarningNamesTheServersHostEscaped) {
+// A host with a byte that is not UTF-8 in it is no name libcurl can look up (every request would fail): it is
+// refused at start, named escaped as the address itself is: the terminal is shown "\\xff", never the byte, which an
+// 8-bit terminal takes as a control.
+TEST_F(ProgramServerAddressTest, AHostThatIsNoNameToLookUpIsRefusedAtStartEscaped) {
   const auto quit = home.parent_path() / (home.filename().string() + "-quit.txt");
   std::ofstream(quit) << "quit\n";
   const velmo_test::VelmoRun ran = velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--server",
@@ -106,12 +107,14 @@ TEST_F(ProgramServerAddressTest, TheWarningNamesTheServersHostEscaped) {
                                                                       "b.example/",
                                                                       "--fast", "--script", quit.string()});
   std::filesystem::remove(quit);
-  EXPECT_EQ(ran.status, 0) << ran.err;
-  EXPECT_TRUE(shows(ran.err, "--server http://a\\xffb.example/: the app sends cleartext http only")) << ran.err;
-  EXPECT_TRUE(shows(ran.err, "so every request to \"a\\xffb.example\" will be refused")) << ran.err;
-  EXPECT_TRUE(shows(ran.err, "VELMO_CLEARTEXT_HOSTS=a\\xffb.example in the environment")) << ran.err;
+  EXPECT_EQ(ran.status, 2) << ran.err;
+  EXPECT_TRUE(shows(ran.err,
+                    "--server takes an http:// or https:// address, not \"http://a\\xffb.example/\": its "
+                    "host is written with letters outside ASCII, and "))
+      << ran.err;
   EXPECT_EQ(ran.err.find('\xff'), std::string::npos) << ran.err;
-  EXPECT_EQ(windows(ran.out), 1u) << ran.out;
+  EXPECT_FALSE(shows(ran.err, "cleartext")) << ran.err;
+  EXPECT_EQ(windows(ran.out), 0u) << ran.out;
 }
 
 // An address at an origin the service was served at before is taken as the same address at the service's origin

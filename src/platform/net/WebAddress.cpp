@@ -1,6 +1,7 @@
 #include "platform/net/WebAddress.h"
 
 #include <curl/curl.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <charconv>
@@ -23,8 +24,10 @@ using CurlString = std::unique_ptr<char, CurlText>;
 // One part of a parsed address; none when libcurl has no such part.
 std::optional<std::string> partOf(CURLU* parsed, CURLUPart part, unsigned flags = 0) {
   char* text = nullptr;
-  if (curl_url_get(parsed, part, &text, flags) != CURLUE_OK) return std::nullopt;
+  // Freed whatever the answer: a conversion that fails (CURLU_PUNYCODE) still hands back the host as written.
+  const CURLUcode answer = curl_url_get(parsed, part, &text, flags);
   const CurlString kept(text);
+  if (answer != CURLUE_OK) return std::nullopt;
   return std::string(text ? text : "");
 }
 
@@ -145,6 +148,44 @@ std::vector<NamedOrigin> originsListed(std::string_view setting) {
     start = end + 1;
   }
   return listed;
+}
+
+std::optional<std::string> lookupNameOf(std::string_view host, std::string& why) {
+  if (std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(host);
+  }
+#ifdef CURLU_PUNYCODE
+  if ((curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_IDN) == 0) {
+    why = "this machine's libcurl is built without IDN, so it turns no such name into one it can look up";
+    return std::nullopt;
+  }
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+  const std::string address = "http://" + std::string(host) + "/";
+  if (host.find_first_of(":/?#@[]") != std::string_view::npos || !parsed ||
+      curl_url_set(parsed.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
+    why = "libcurl does not take it as a host";
+    return std::nullopt;
+  }
+  // libcurl's own conversion, with the text read as UTF-8 on this thread alone: the process's locale stays C.
+  const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (utf8 == static_cast<locale_t>(nullptr)) {
+    why = "the locale C.UTF-8, in which it would be read, is missing";
+    return std::nullopt;
+  }
+  const locale_t before = ::uselocale(utf8);
+  auto name = partOf(parsed.get(), CURLUPART_HOST, CURLU_PUNYCODE);
+  ::uselocale(before);
+  ::freelocale(utf8);
+  if (!name || name->empty() ||
+      !std::all_of(name->begin(), name->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    why = "IDNA (libidn2, as libcurl applies it) makes no name of it";
+    return std::nullopt;
+  }
+  return ascii::lower(*name);
+#else
+  why = "this machine's libcurl, older than 7.88, cannot say which name it would look up";
+  return std::nullopt;
+#endif
 }
 
 std::optional<int> defaultPortOf(std::string_view scheme) {

@@ -54,6 +54,14 @@ std::optional<NamedOrigin> originNamed(std::string_view text);
 // byte belongs to its entry, which a control byte makes invalid.
 std::vector<NamedOrigin> originsListed(std::string_view setting);
 
+// The name libcurl looks up for a host written with letters outside ASCII, a name in another script
+// ("例子.example"): its ASCII form under IDNA as libidn2 makes it ("xn--fsqu00a.example"), the host read as UTF-8.
+// libcurl itself reads such a host in the process's locale, which is C unless a program sets another, and then
+// fails every request to it: a program that takes a host from a person asks here first, and names the host in
+// this form. None, with the reason in `why`, when this machine's libcurl converts no such name or refuses this
+// one. A host in ASCII is its own name.
+std::optional<std::string> lookupNameOf(std::string_view host, std::string& why);
+
 // 80 for "http", 443 for "https", none for any other scheme.
 std::optional<int> defaultPortOf(std::string_view scheme);
 

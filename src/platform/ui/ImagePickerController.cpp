@@ -105,8 +105,13 @@ ImagePickError ImagePickerController::pickPicture(const ImagePtr& original) {
 
 ImagePickError ImagePickerController::pickLibraryPhoto(size_t index) {
   const auto photos = libraryPhotos();
-  if (sourceType_ != ImagePickerSourceType::PhotoLibrary || index >= photos.size()) return ImagePickError::Unreadable;
-  return pickMediaAtPath(photos[index]);
+  const std::string path = index < photos.size() ? photos[index] : std::string();
+  const ImagePickError error = sourceType_ != ImagePickerSourceType::PhotoLibrary || index >= photos.size()
+                                   ? ImagePickError::Unreadable
+                                   : pickMediaAtPath(path);
+  refusedLibraryPick_.reset();
+  if (error != ImagePickError::None) refusedLibraryPick_ = RefusedPick{path, error};
+  return error;
 }
 
 ImagePickError ImagePickerController::pickMediaAtPath(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Image.h"
@@ -87,6 +88,15 @@ class ImagePickerController : public ViewController {
   ImagePickError pickImageAtPath(const std::string& path);
   // Chooses the library's picture or movie at that position.
   ImagePickError pickLibraryPhoto(size_t index);
+  // A photo of the library that a choice by its position could not pick, and why.
+  struct RefusedPick {
+    std::string path;
+    ImagePickError error = ImagePickError::None;
+  };
+  // What the latest choice by position could not pick, handed over once: the grid a finger taps says nothing of a
+  // photo it cannot pick (the library stays for another choice), so whoever drives the phone asks here. None when
+  // that choice picked its photo, or once this has handed it over.
+  std::optional<RefusedPick> takeRefusedLibraryPick() { return std::exchange(refusedLibraryPick_, std::nullopt); }
   // The shutter: takes the picture the camera sees now; with nothing in front of it, a black one.
   ImagePickError takePicture();
   // The picture or the movie in that file, as isMovieFile tells them apart.
@@ -106,6 +116,7 @@ class ImagePickerController : public ViewController {
   std::vector<std::string> mediaTypes_{kMediaTypeImage};
   std::weak_ptr<ImagePickerControllerDelegate> delegate_;
   std::shared_ptr<ImagePickerLibrary> library_;
+  std::optional<RefusedPick> refusedLibraryPick_;
 };
 
 // The picture cut to the largest centred square, as the picker's editing keeps it by default.
