@@ -46,14 +46,16 @@ void BoundedServer::Loop::answerOnThread(Exchange& exchange) {
   // another through the loop; the rest is the loop's to send as the client takes it, so no thread waits for a
   // client. An answer gone whole is ended at once: the client need not wait for the loop to see its end.
   if (answering && !exchange.answer.empty()) {
-    std::optional<PipeSignalHeld> pipeSignalHeld;
-    if (exchange.file >= 0) pipeSignalHeld.emplace();
+    // Once for the thread's life, from its first file on: three calls to the system around every file sent cost a
+    // small photo's answer more than sending it.
+    if (exchange.file >= 0) static thread_local const PipeSignalHeld pipeSignalHeld;
     exchange.sending =
         sendWhatGoes(exchange.socket, exchange.answer, exchange.body, exchange.file, exchange.fileBytes, exchange.sent);
     if (exchange.sending == Sending::Whole) ::shutdown(exchange.socket, SHUT_WR);
   }
   exchange.threadDone.store(true);
   exchange.threadDone.notify_all();
+  if (finishedTold_.exchange(true)) return;
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = ::write(finishedSignal_, &one, sizeof one);
 }
@@ -61,6 +63,9 @@ void BoundedServer::Loop::answerOnThread(Exchange& exchange) {
 void BoundedServer::Loop::collectFinished(bool sending) {
   uint64_t count = 0;
   [[maybe_unused]] const ssize_t taken = ::read(finishedSignal_, &count, sizeof count);
+  // After the signal is taken and before the list is: a thread done after this tells the loop again, and the
+  // signal it sends is not one this turn has already taken.
+  finishedTold_.store(false);
   std::vector<uint64_t> finished;
   {
     std::lock_guard lock(finishedMutex_);
@@ -72,7 +77,7 @@ void BoundedServer::Loop::collectFinished(bool sending) {
     if (found == connections_.end()) continue;
     Connection& connection = found->second;
     if (connection.exchange && !connection.exchange->threadDone) {
-      // Its thread signals again once it is done.
+      // Its thread tells the loop again once it is done.
       if (!sending) {
         stillSending.push_back(id);
         continue;
@@ -91,6 +96,7 @@ void BoundedServer::Loop::collectFinished(bool sending) {
       continue;
     }
     const uint64_t fileBytes = exchange->fileBytes;
+    connection.endedByThread = exchange->sending == Sending::Whole;
     answerWith(id, connection, std::move(exchange->answer), std::move(exchange->body),
                std::exchange(exchange->file, -1), fileBytes, exchange->sent);
   }
@@ -146,7 +152,7 @@ void BoundedServer::Loop::write(uint64_t id, Connection& connection) {
     schedule(id, connection);
     return;
   }
-  ::shutdown(connection.socket, SHUT_WR);
+  if (!connection.endedByThread) ::shutdown(connection.socket, SHUT_WR);
   release(connection);
   closeFile(connection);
   std::string().swap(connection.answer);

@@ -75,13 +75,31 @@ void BoundedServer::Loop::accept() {
     describe(remote, connection.remoteIp, connection.remotePort);
     sockaddr_storage local{};
     socklen_t localLength = sizeof local;
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) == 0) {
+    if (listeningPort_ != 0) {
+      connection.localIp = listeningIp_;
+      connection.localPort = listeningPort_;
+    } else if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) == 0) {
       describe(local, connection.localIp, connection.localPort);
     }
     idle_.emplace(now, id);
     watch(id, connection, EPOLLIN);
     schedule(id, connection);
   }
+}
+
+void BoundedServer::Loop::learnListeningAddress() {
+  sockaddr_storage local{};
+  socklen_t localLength = sizeof local;
+  if (::getsockname(listening_, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) return;
+  // Listening on every address of the machine, a connection's own is whichever it came to.
+  if (local.ss_family == AF_INET && reinterpret_cast<const sockaddr_in&>(local).sin_addr.s_addr == htonl(INADDR_ANY)) {
+    return;
+  }
+  if (local.ss_family == AF_INET6 && IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6&>(local).sin6_addr)) {
+    return;
+  }
+  if (local.ss_family != AF_INET && local.ss_family != AF_INET6) return;
+  describe(local, listeningIp_, listeningPort_);
 }
 
 bool BoundedServer::Loop::makeRoom() {

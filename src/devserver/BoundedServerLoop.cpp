@@ -31,6 +31,7 @@ bool BoundedServer::Loop::run() {
     if (::epoll_ctl(events_, EPOLL_CTL_ADD, fd, &event) != 0) return false;
   }
   threads_ = std::make_unique<ConnectionThreads>(bounds_.threads, bounds_.mostThreads);
+  learnListeningAddress();
   epoll_event ready[64];
   for (;;) {
     int timeout = -1;

@@ -75,6 +75,8 @@ class BoundedServer::Loop {
     uint64_t sent = 0;
     int file = -1;
     uint64_t fileBytes = 0;
+    // Its answer's thread sent all of it and ended it.
+    bool endedByThread = false;
     Clock::time_point drainUntil;
     size_t drained = 0;
     std::optional<Clock::time_point> due;
@@ -97,6 +99,8 @@ class BoundedServer::Loop {
   void watch(uint64_t id, Connection& connection, uint32_t events);
   void schedule(uint64_t id, Connection& connection);
   void accept();
+  // Learns the address connections come to, when the listening socket has one of its own.
+  void learnListeningAddress();
   // The descriptors the server holds: a connection's, and a file's being sent on one.
   size_t descriptors() const { return connections_.size() + filesOpen_; }
   void closeFile(Connection& connection);
@@ -163,6 +167,13 @@ class BoundedServer::Loop {
   // The requests the threads are done with, for the loop to send their answers.
   std::mutex finishedMutex_;
   std::vector<uint64_t> finished_;
+  // Whether the loop has been told of answers it has not taken yet: a thread done while it is tells it nothing more,
+  // as the loop takes every answer done by then, so that answers done together wake it once.
+  std::atomic<bool> finishedTold_{false};
+  // The address the connections come to, when the listening socket's own is one (not every address of the
+  // machine): each connection's is then known without asking the system.
+  std::string listeningIp_;
+  int listeningPort_ = 0;
 };
 
 }  // namespace devserver
