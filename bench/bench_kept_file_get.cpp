@@ -1,8 +1,9 @@
 // A kept chat photo fetched from the development server, as the chat screens fetch one, at 1 and at 8 clients at
-// once, beside httplib alone serving the same file from the same folder (its own mount point, which reads the file
-// for each request): the rate of GETs each answers, timed in turn within one run, and their ratio. Each GET is a
-// connection of its own, as the development server answers one request a connection, asked for by the same plain
-// client on both sides.
+// once, a photo as the picker makes one and a small one (a thumbnail's size, where the connection's own work
+// shows rather than the copying), beside httplib alone serving the same file from the same folder (its own mount point,
+// which reads the file for each request): the rate of GETs each answers, timed in turn within one run, and their ratio.
+// Each GET is a connection of its own, as the development server answers one request a connection, asked for by the
+// same plain client on both sides.
 #include <httplib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,8 +24,9 @@
 
 namespace {
 
-// A photo as the chat's picker makes one: a JPEG at quality 0.5 of a phone's picture is a few hundred kilobytes.
-constexpr size_t kPhotoBytes = 200 << 10;
+// A photo as the chat's picker makes one: a JPEG at quality 0.5 of a phone's picture is a few hundred kilobytes;
+// and a small one.
+constexpr size_t kPhotoSizes[] = {200 << 10, 8 << 10};
 constexpr int kGetsARound = 800;
 constexpr int kRounds = 15;
 
@@ -46,7 +48,7 @@ class PlainServer : public httplib::Server {
 };
 
 // One GET of `path` on a connection of its own, read to its end as it comes, nothing kept: whether it came whole.
-bool fetch(int port, const std::string& path) {
+bool fetch(int port, const std::string& path, size_t photoBytes) {
   const int fd = raw_client::connectTo(port);
   if (fd < 0) return false;
   bool whole = raw_client::sendAll(
@@ -61,18 +63,18 @@ bool fetch(int port, const std::string& path) {
     received += whole ? static_cast<size_t>(n) : 0;
   }
   ::close(fd);
-  return whole && answered && received > kPhotoBytes;
+  return whole && answered && received > photoBytes;
 }
 
 // `gets` GETs shared out among `clients` threads.
-bool fetchAll(int port, const std::string& path, int clients) {
+bool fetchAll(int port, const std::string& path, size_t photoBytes, int clients) {
   std::atomic<int> next{0};
   std::atomic<bool> whole{true};
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&] {
       while (next++ < kGetsARound) {
-        if (!fetch(port, path)) whole = false;
+        if (!fetch(port, path, photoBytes)) whole = false;
       }
     });
   }
@@ -91,18 +93,24 @@ int main() {
     std::fprintf(stderr, "the development server did not start\n");
     return 1;
   }
-  // The photo is uploaded and kept as the chat screen's upload keeps one.
+  // The photos are uploaded and kept as the chat screen's upload keeps one.
   httplib::Client client("127.0.0.1", server.port());
-  std::string photo = "\xFF\xD8";
-  photo.resize(kPhotoBytes, 'p');
-  const std::string url = velmo_test::chatUploadAddress(client, velmo_test::demoAccountToken(client), photo);
-  if (url.rfind(server.baseUrl(), 0) != 0) {
-    std::fprintf(stderr, "the photo was not kept\n");
-    return 1;
+  const std::string token = velmo_test::demoAccountToken(client);
+  std::vector<std::string> paths;
+  for (const size_t bytes : kPhotoSizes) {
+    std::string photo = "\xFF\xD8";
+    photo.resize(bytes, 'p');
+    const std::string url = velmo_test::chatUploadAddress(client, token, photo);
+    if (url.rfind(server.baseUrl(), 0) != 0) {
+      std::fprintf(stderr, "the photo was not kept\n");
+      return 1;
+    }
+    paths.push_back(url.substr(server.baseUrl().size()));
   }
-  const std::string path = url.substr(server.baseUrl().size());
 
-  // httplib alone, serving the folder the photo was kept in (its uploader's own) at the address the upload answered.
+  // httplib alone, serving the folder the photos were kept in (their uploader's own) at the addresses the uploads
+  // answered.
+  const std::string& path = paths.front();
   const std::string name = path.substr(path.rfind('/') + 1);
   std::filesystem::path folder;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(data / "chat")) {
@@ -119,19 +127,25 @@ int main() {
   while (!plain.is_running()) std::this_thread::yield();
 
   int status = 0;
-  for (const int clients : {1, 8}) {
-    bool failed = false;
-    const auto [kept, alone] =
-        bench_support::interleaved(kRounds, {[&] { return fetchAll(server.port(), path, clients); }},
-                                   {[&] { return fetchAll(plainPort, path, clients); }}, failed);
-    if (failed) {
-      std::fprintf(stderr, "a GET was not answered whole at %d clients\n", clients);
-      status = 1;
+  for (size_t photo = 0; photo < paths.size(); ++photo) {
+    const size_t bytes = kPhotoSizes[photo];
+    const std::string& photoPath = paths[photo];
+    // The first photo's rows keep the names they have always had.
+    const std::string row = photo == 0 ? "kept chat photo" : "kept " + std::to_string(bytes >> 10) + " KB chat photo";
+    for (const int clients : {1, 8}) {
+      bool failed = false;
+      const auto [kept, alone] =
+          bench_support::interleaved(kRounds, {[&] { return fetchAll(server.port(), photoPath, bytes, clients); }},
+                                     {[&] { return fetchAll(plainPort, photoPath, bytes, clients); }}, failed);
+      if (failed) {
+        std::fprintf(stderr, "a GET of %zu KB was not answered whole at %d clients\n", bytes >> 10, clients);
+        status = 1;
+      }
+      std::printf("kept chat photo of %zu KB, %d client%s: development server %.0f GETs/s, httplib alone %.0f GETs/s\n",
+                  bytes >> 10, clients, clients == 1 ? "" : "s", kGetsARound / kept, kGetsARound / alone);
+      std::printf("RATIO %s GET rate at %d client%s / httplib alone: %.2f (target >= 1)\n", row.c_str(), clients,
+                  clients == 1 ? "" : "s", alone / kept);
     }
-    std::printf("kept chat photo of %zu KB, %d client%s: development server %.0f GETs/s, httplib alone %.0f GETs/s\n",
-                kPhotoBytes >> 10, clients, clients == 1 ? "" : "s", kGetsARound / kept, kGetsARound / alone);
-    std::printf("RATIO kept chat photo GET rate at %d client%s / httplib alone: %.2f (target >= 1)\n", clients,
-                clients == 1 ? "" : "s", alone / kept);
   }
   plain.stop();
   serving.join();

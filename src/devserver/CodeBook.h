@@ -23,9 +23,9 @@ namespace devserver {
 class CodeBook {
  public:
   struct Bounds {
-    // What the server answered at the most here, 17,877 code requests a second (bench/bench_devserver_codes.cpp,
-    // release build, 32 clients), is 1,073,000 in a minute; the book keeps 2^21, the codes of 34,952 a second, in
-    // 32 MiB at the most.
+    // What the server answered at the most here, counting only answers that sent a code, 21,500 code requests a
+    // second (bench/bench_devserver_codes.cpp, release build; 15,400 to 21,500 over runs on a quiet machine), is
+    // 1,290,000 in a minute; the book keeps 2^21, the codes of 34,952 a second, in 32 MiB at the most.
     size_t most = size_t{1} << 21;
     std::chrono::seconds heldAtLeast = std::chrono::minutes(1);
     std::chrono::seconds lifetime = std::chrono::minutes(10);

@@ -62,10 +62,24 @@ bool MessagingJournal::append(std::string_view line) {
 }
 
 bool MessagingJournal::restart(std::string_view lines) {
+  // Nothing came since the file's last write (as at every stop, and on most folds): the journal is emptied where it
+  // is, while it is still the file at its name, rather than replaced by an empty one written and flushed to the disk
+  // first, which a stop would wait for. The file holding all of it was flushed before this, as then.
+  if (lines.empty() && stillNamed() && ::ftruncate(fd_, 0) == 0) {
+    size_ = 0;
+    return true;
+  }
   if (!platform::fs::writeFileAtomically(file_, lines)) return false;
   // The descriptor held names the journal that was replaced.
   open();
   return fd_ >= 0;
+}
+
+bool MessagingJournal::stillNamed() const {
+  struct stat held {};
+  struct stat named {};
+  return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::lstat(file_.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 std::vector<std::string> MessagingJournal::read(const std::filesystem::path& file) {

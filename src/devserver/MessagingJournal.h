@@ -40,6 +40,8 @@ class MessagingJournal {
 
  private:
   void open();
+  // Whether the journal this holds open is still the regular file at its name (nothing was put in its place).
+  bool stillNamed() const;
 
   std::filesystem::path file_;
   int fd_ = -1;
