@@ -61,7 +61,8 @@ class ProgramNextRunTest : public velmo_test::ProgramFixture {
     run("tap 注册");
     run("type #register.phone " + phone);
     run("tap #register.getCode");
-    run("type #register.code 1234");
+    run("tap #register.code");
+    run("tap #keyboard.code");
     run("tap 下一步");
     run("wait 2");
     run("type #registerInfo.nickName " + nickName);
