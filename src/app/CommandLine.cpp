@@ -71,24 +71,24 @@ void printHelp(const std::filesystem::path& bundle) {
     const auto number = defaultServerPort();
     port = !number ? "none: " + defaultServerPortRefusal() : *number == 0 ? "any free port" : std::to_string(*number);
   }
-  std::cout
-      << kUsage << "options:\n"
-      << "  --home DIR      the app's container, with the development server's kept world\n"
-      << "                  (default: " << defaultHome().string() << ")\n"
-      << "  --device FILE   the device profile (default: " << defaultDeviceFile().string() << ")\n"
-      << "  --server URL    an http:// or https:// server for every host, instead of the embedded development "
-         "server\n"
-      << "  --port N        the embedded server's port, 0 for any free one (default: " << port << ", from the setting\n"
-      << "                  DEV_SERVER_PORT or the environment's VELMO_DEV_SERVER_PORT)\n"
-      << "  --script FILE   the commands of a file instead of standard input; it stops at the first that fails\n"
-      << "  --keep-going    with --script: go on past a command that fails\n"
-      << "  --fast          the manual clock: wait moves time on at once, and nothing moves between lines\n"
-      << "  --verbose       the console log on standard error too (it is always in the home's "
-         "Library/Logs/console.log)\n"
-      << "VELMO_DEV_SERVER_CODE=DIGITS in the environment (4 to 8 digits) makes every verification code the embedded\n"
-      << "                  server sends in the run that code, for scripts; off by default, it lets any process of\n"
-      << "                  this machine register any number or set its password: only where you trust them all\n"
-      << "Commands are read one a line; help lists them, quit ends the program.\n";
+  std::cout << kUsage << "options:\n"
+            << "  --home DIR      the app's container, with the development server's kept world\n"
+            << "                  (default: " << defaultHome().string() << ")\n"
+            << "  --device FILE   the device profile (default: " << defaultDeviceFile().string() << ")\n"
+            << "  --server URL    an http:// or https:// server for every host, instead of the embedded development "
+               "server\n"
+            << "  --port N        the embedded server's port, 0 for any free one (default: " << port
+            << ", from the setting\n"
+            << "                  DEV_SERVER_PORT or the environment's VELMO_DEV_SERVER_PORT)\n"
+            << "  --script FILE   the commands of a file instead of standard input; it stops at the first that fails\n"
+            << "  --keep-going    with --script: go on past a command that fails\n"
+            << "  --fast          the manual clock: wait moves time on at once, and nothing moves between lines\n"
+            << "  --verbose       the console log on standard error too (it is always in the home's "
+               "Library/Logs/console.log)\n"
+            << "The environment's VELMO_DEV_SERVER_CODE=DIGITS (4 to 8 digits) makes every verification code\n"
+            << "the embedded server sends in the run that code, for scripts; off by default, it lets any process\n"
+            << "of this machine register any number or set its password: only where you trust them all\n"
+            << "Commands are read one a line; help lists them, quit ends the program.\n";
 }
 
 // Says on standard error when the app may not send cleartext http to `--server`'s host: every request would be
