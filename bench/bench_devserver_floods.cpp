@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,11 @@
 #include "support/FieldPosts.h"
 
 extern char** environ;
+
+namespace {
+// The code every verification code of the flooded `velmo` is.
+constexpr const char* kScriptCode = "135790";
+}  // namespace
 
 namespace {
 
@@ -106,7 +112,7 @@ class Flooder {
   }
   std::string newAccount(const std::string& phone) {
     router("tarka.velmo.sms.code.send", {{"userPhone", phone}, {"type", "1"}, {"areaNo", "86"}});
-    router("tarka.velmo.sms.code.validate", {{"userPhone", phone}, {"type", "1"}, {"code", "1234"}});
+    router("tarka.velmo.sms.code.validate", {{"userPhone", phone}, {"type", "1"}, {"code", kScriptCode}});
     router("tarka.velmo.user.register", {{"phone", phone}, {"pwd", "secret1"}, {"nickName", "flood"}});
     return login(phone, "secret1");
   }
@@ -119,6 +125,8 @@ class Flooder {
 
 int main() {
   const ResourcesProcess process;
+  // The flooder is a script on this machine: it takes the run's codes from the variable, not from the phone.
+  ::setenv("VELMO_DEV_SERVER_CODE", kScriptCode, 1);
 
   const fs::path work = fs::temp_directory_path() / ("velmo-bench-floods-" + std::to_string(::getpid()));
   fs::remove_all(work);

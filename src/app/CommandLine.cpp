@@ -89,6 +89,9 @@ void printHelp(const std::filesystem::path& bundle) {
             << "  --fast          the manual clock: wait moves time on at once, and nothing moves between lines\n"
             << "  --verbose       the console log on standard error too (it is always in the home's "
                "Library/Logs/console.log)\n"
+            << "The environment's VELMO_DEV_SERVER_CODE=DIGITS (4 to 8 digits) makes every verification code\n"
+            << "the embedded server sends in the run that code, for scripts; off by default, it lets any process\n"
+            << "of this machine register any number or set its password: only where you trust them all\n"
             << "Commands are read one a line; help lists them, quit ends the program.\n";
 }
 
@@ -251,6 +254,10 @@ int runVelmo(int argc, char** argv) {
   }
   // What the command line names is checked before the home is made: a refused start leaves no folder behind.
   if (!options.serverUrl && !options.port && !serverPortSettingIsAPort(options.bundle, std::cerr)) return 2;
+  if (const auto refusal = fixedServerCodeRefusal()) {
+    std::cerr << *refusal << "\n";
+    return 2;
+  }
   std::ifstream scriptFile;
   if (script) {
     scriptFile.open(*script);

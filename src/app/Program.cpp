@@ -60,7 +60,9 @@ const char* const kHelp =
     "  tap TEXT|#ID|[IMAGE]|@X,Y [N]  tap what shows the text, has the id or picture, or lies at the window\n"
     "                              point; N taps at once (a triple tap: 3); a text field or text view\n"
     "                              begins editing as a finger's tap does: the keyboard rises, its keys typing\n"
-    "                              there (tap KEY)\n"
+    "                              there (tap KEY); a code a text message brought (a verification code:\n"
+    "                              its banner shows at the top for 5 s) is offered above the keys while a\n"
+    "                              code field edits, and tap #keyboard.code types it\n"
     "  type #ID [TEXT]             replace the field's text (no text: clear it), letting no time pass: on\n"
     "                              --fast a picture right after it shows the keyboard still down (wait 0.5)\n"
     "  return #ID                  the field's return key (a search field's search, the chat bar's Send)\n"
@@ -171,8 +173,26 @@ namespace {
 
 constexpr const char* kPortSetting = "DEV_SERVER_PORT";
 constexpr const char* kPortVariable = "VELMO_DEV_SERVER_PORT";
+constexpr const char* kCodeVariable = "VELMO_DEV_SERVER_CODE";
 
 }  // namespace
+
+std::optional<std::string> fixedServerCode() {
+  const char* given = std::getenv(kCodeVariable);
+  if (given == nullptr) return std::nullopt;
+  const std::string_view code(given);
+  if (code.size() < 4 || code.size() > 8 || code.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::string(code);
+}
+
+std::optional<std::string> fixedServerCodeRefusal() {
+  const char* given = std::getenv(kCodeVariable);
+  if (given == nullptr || fixedServerCode()) return std::nullopt;
+  return std::string(kCodeVariable) + " takes the code every verification code of the run is, 4 to 8 digits, not " +
+         (*given == '\0' ? std::string("an empty value") : quotedText(given));
+}
 
 std::optional<int> defaultServerPort() { return portNumberOf(platform::Settings::shared().value(kPortSetting)); }
 
@@ -311,15 +331,26 @@ bool Program::startServer() {
     return false;
   }
   const int port = *setting;
+  if (const auto refusal = fixedServerCodeRefusal()) {
+    err_ << *refusal << "\n";
+    return false;
+  }
+  // Every code goes to the phone alone, drawn at random, unless the person fixed the run's code for a script.
+  const auto fixedCode = fixedServerCode();
+  const auto makeServer = [&] {
+    auto server = std::make_unique<devserver::DevServer>();
+    if (fixedCode) server->setCodeMaker([code = *fixedCode] { return std::optional<std::string>(code); });
+    return server;
+  };
   // The server keeps the accounts' profile edits beside the app's container, so they outlive a run as a real
   // server's would.
   const auto serverData = options_.home / "DevServer";
-  server_ = std::make_unique<devserver::DevServer>();
+  server_ = makeServer();
   server_->setDataDirectory(serverData);
   // The same port every run: the configuration the app archives and the notices it stores keep the addresses
   // of the run that fetched them.
   if (!server_->start(port)) {
-    server_ = std::make_unique<devserver::DevServer>();
+    server_ = makeServer();
     server_->setDataDirectory(serverData);
     if (port == 0 || !server_->start(0)) {
       err_ << "the development server cannot listen on 127.0.0.1\n";

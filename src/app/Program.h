@@ -74,6 +74,12 @@ std::optional<int> defaultServerPort();
 // Why the setting is refused, naming where it was given: "VELMO_DEV_SERVER_PORT takes a port number ...".
 std::string defaultServerPortRefusal();
 
+// The code every verification code of the run is, for scripts on a machine the person trusts: the environment's
+// VELMO_DEV_SERVER_CODE, 4 to 8 digits; none when it is not set or is refused, which fixedServerCodeRefusal() then
+// says ("VELMO_DEV_SERVER_CODE takes 4 to 8 digits ...", none when there is nothing to refuse).
+std::optional<std::string> fixedServerCode();
+std::optional<std::string> fixedServerCodeRefusal();
+
 // What one command came to.
 enum class Outcome { Done, Failed, Quit };
 

@@ -116,6 +116,11 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
   }
   if (target.starts_with("#")) {
     auto view = ui::findByAccessibilityId(chatRowId(target.substr(1), *window));
+    // What the phone shows over the app (the keyboard's offer of a code) is named too.
+    for (const auto& over : ui::Application::shared().windows()) {
+      if (view) break;
+      if (over != window && ui::isOnScreen(*over)) view = ui::findByAccessibilityId(target.substr(1), over.get());
+    }
     if (!view) fail() << "cannot: no view " << echo(target) << "\n";
     return view;
   }

@@ -18,6 +18,20 @@ constexpr uint64_t kCodeStampMask = (uint64_t{1} << kCodeStampBits) - 1;
 // Places are numbered modulo 2^31, which the bound keeps well clear of.
 constexpr uint32_t kCodePlaceMask = (uint32_t{1} << 31) - 1;
 constexpr size_t kFewestCodeSlots = 64;
+// A code of up to 8 digits, after a leading 1 that keeps its length, is below 2 x 10^8 < 2^28; the tries go above.
+constexpr int kCodeValueBits = 28;
+constexpr uint32_t kCodeValueMask = (uint32_t{1} << kCodeValueBits) - 1;
+
+// 10^digits + the code: "0042" and "042" differ. None for other than 4 to 8 ASCII digits.
+std::optional<uint32_t> codeValue(std::string_view code) {
+  if (code.size() < 4 || code.size() > CodeBook::kMostCodeDigits) return std::nullopt;
+  uint32_t value = 1;
+  for (const char digit : code) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(digit - '0');
+  }
+  return value;
+}
 
 // Murmur3's finaliser over the key and the book's own salt: where a key's search starts, which no one who chooses
 // numbers can aim at without the salt.
@@ -97,6 +111,7 @@ void CodeBook::dropOldest() {
     --keys_;
   }
   order_.pop_front();
+  extra_.pop_front();
   firstPlace_ = (firstPlace_ + 1) & kCodePlaceMask;
   if (index_.size() > kFewestCodeSlots && keys_ * 8 < index_.size()) resizeIndex(index_.size() / 2);
 }
@@ -104,6 +119,7 @@ void CodeBook::dropOldest() {
 void CodeBook::dropExpired(ServerTime now) {
   if (now - lastCall_ >= bounds_.lifetime) {
     order_.clear();
+    extra_.clear();
     keys_ = 0;
     index_.assign(kFewestCodeSlots, 0);
   }
@@ -125,13 +141,63 @@ bool CodeBook::put(std::string_view phone, Flow flow, Step step) {
     if (!stale && ageOf(order_.front(), at) < heldAtLeast) return false;
     dropOldest();
   }
+  push(*key, at, 0);
+  return true;
+}
+
+void CodeBook::push(uint64_t key, uint64_t at, uint32_t extra) {
   if ((keys_ + 1) * 2 > index_.size()) resizeIndex(index_.size() * 2);
-  order_.push_back(*key | (at << kCodeKeyBits));
+  order_.push_back(key | (at << kCodeKeyBits));
+  extra_.push_back(extra);
   const uint32_t place = (firstPlace_ + static_cast<uint32_t>(order_.size() - 1)) & kCodePlaceMask;
-  const size_t slot = slotOf(*key);
+  const size_t slot = slotOf(key);
   if (index_[slot] == 0) ++keys_;
   index_[slot] = kTaken | place;
-  return true;
+}
+
+size_t CodeBook::positionOf(size_t slot) const {
+  return ((index_[slot] & kCodePlaceMask) - firstPlace_) & kCodePlaceMask;
+}
+
+CodeBook::Sending CodeBook::send(std::string_view phone, Flow flow, std::string_view code) {
+  const auto key = keyOf(phone, flow, Step::Sent);
+  const auto value = codeValue(code);
+  if (!key || !value) return Sending::NoNumber;
+  const ServerTime now = serverNow();
+  dropExpired(now);
+  const uint64_t at = stamp(now);
+  const auto ms = [](std::chrono::seconds span) {
+    return static_cast<uint64_t>(std::chrono::milliseconds(span).count());
+  };
+  if (const size_t slot = slotOf(*key); index_[slot] != 0) {
+    if (ageOf(order_[positionOf(slot)], at) < ms(bounds_.resendAfter)) return Sending::TooSoon;
+  }
+  while (order_.size() >= bounds_.most) {
+    const bool stale = index_[slotOf(order_.front() & kCodeKeyMask)] != (kTaken | firstPlace_);
+    if (!stale && ageOf(order_.front(), at) < ms(bounds_.heldAtLeast)) return Sending::Full;
+    dropOldest();
+  }
+  push(*key, at, *value);
+  return Sending::Sent;
+}
+
+CodeBook::Check CodeBook::check(std::string_view phone, Flow flow, std::string_view code) {
+  const auto key = keyOf(phone, flow, Step::Sent);
+  if (!key) return Check::Wrong;
+  dropExpired(serverNow());
+  const size_t slot = slotOf(*key);
+  if (index_[slot] == 0) return Check::Wrong;
+  uint32_t& extra = extra_[positionOf(slot)];
+  const uint32_t tries = extra >> kCodeValueBits;
+  const uint32_t sent = extra & kCodeValueMask;
+  if (sent == 0 || tries >= bounds_.wrongTries) return Check::Spent;
+  if (codeValue(code) == sent) {
+    // Spent, and still there: the number gets its next code no sooner for having used this one.
+    extra = 0;
+    return Check::Right;
+  }
+  extra = ((tries + 1) << kCodeValueBits) | sent;
+  return tries + 1 >= bounds_.wrongTries ? Check::Spent : Check::Wrong;
 }
 
 bool CodeBook::contains(std::string_view phone, Flow flow, Step step) {

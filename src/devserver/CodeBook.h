@@ -3,9 +3,15 @@
 // fast as the server answers, and a person takes a minute to type the code that came: so the book keeps as many as
 // the server can answer requests in a minute (`most`, sized by what it answered at the most, measured), and never
 // lets one go that is younger than `heldAtLeast`. Past `most`, the oldest older than that goes first; when none is,
-// the newcomer is refused. Each is kept in 8 bytes (the number, the flow and the step packed with the time) and
-// found through an index of 4 bytes a place at most half full, so the whole book holds at most 16 bytes a code, and
-// what it holds goes as its codes expire. Not thread-safe: the server's state guards it.
+// the newcomer is refused. Each is kept in 12 bytes (the number, the flow and the step packed with the time, and the
+// code's digits with its wrong tries) and found through an index of 4 bytes a place at most half full, so the whole
+// book holds at most 20 bytes a code, and what it holds goes as its codes expire.
+//
+// A code is six digits of chance, so whoever guesses must be held to a few guesses a code and a few codes a time: a
+// number gets a new code at most once a minute (the register screen counts that minute down before it asks again),
+// and the fifth wrong guess spends the code. A client guessing at the server's full rate for one number gets five
+// guesses a minute, 7,200 a day, against a million codes: it hits one in 139 days on average. Not thread-safe: the
+// server's state guards it.
 #pragma once
 
 #include <chrono>
@@ -25,13 +31,21 @@ class CodeBook {
   struct Bounds {
     // What the server answered at the most here, counting only answers that sent a code, 21,500 code requests a
     // second (bench/bench_devserver_codes.cpp, release build; 15,400 to 21,500 over runs on a quiet machine), is
-    // 1,290,000 in a minute; the book keeps 2^21, the codes of 34,952 a second, in 32 MiB at the most.
+    // 1,290,000 in a minute; the book keeps 2^21, the codes of 34,952 a second, in 40 MiB at the most.
     size_t most = size_t{1} << 21;
     std::chrono::seconds heldAtLeast = std::chrono::minutes(1);
     std::chrono::seconds lifetime = std::chrono::minutes(10);
+    // How long after a code a number gets no other of the same flow.
+    std::chrono::seconds resendAfter = std::chrono::minutes(1);
+    // The wrong guesses that spend a code.
+    unsigned wrongTries = 5;
   };
   enum class Flow { Registration, NewPassword };
   enum class Step { Sent, Accepted };
+  enum class Sending { Sent, TooSoon, Full, NoNumber };
+  enum class Check { Right, Wrong, Spent };
+  // The most digits a code has; four at least.
+  static constexpr size_t kMostCodeDigits = 8;
 
   CodeBook() : CodeBook(Bounds{}) {}
   explicit CodeBook(Bounds bounds);
@@ -41,6 +55,13 @@ class CodeBook {
   // `heldAtLeast`.
   bool put(std::string_view phone, Flow flow, Step step);
   bool contains(std::string_view phone, Flow flow, Step step);
+  // Keeps `code` (4 to 8 digits) as the number's code of that flow, sent now, in place of the one before:
+  // TooSoon, with nothing kept, while the one before is younger than `resendAfter`; Full past the bound as put;
+  // NoNumber for no mainland mobile number or a code of other than 4 to 8 digits.
+  Sending send(std::string_view phone, Flow flow, std::string_view code);
+  // Whether `code` is the number's sent code of that flow: Right spends it; a wrong one counts against it, and the
+  // one that reaches `wrongTries` spends it (Spent, as for every try after); Wrong when none was sent.
+  Check check(std::string_view phone, Flow flow, std::string_view code);
   // Whether it held that step (and had not expired); it holds none afterwards.
   bool erase(std::string_view phone, Flow flow, Step step);
 
@@ -65,6 +86,9 @@ class CodeBook {
   size_t slotOf(uint64_t key) const;
   uint64_t keyAt(uint32_t place) const;
   void removeSlot(size_t slot);
+  // Where in order_ (and extra_) the place a slot holds stands.
+  size_t positionOf(size_t slot) const;
+  void push(uint64_t key, uint64_t at, uint32_t extra);
   void resizeIndex(size_t slots);
 
   const Bounds bounds_;
@@ -74,6 +98,9 @@ class CodeBook {
   // Each code as it came, oldest first: the key in the low 37 bits, the stamp above. A key put again leaves its
   // earlier place behind, found stale when it comes to be dropped.
   std::deque<uint64_t> order_;
+  // Beside each place: for a code sent, its wrong tries in the top bits and 10^digits + the code below (zero for
+  // none, which no code matches).
+  std::deque<uint32_t> extra_;
   uint32_t firstPlace_ = 0;  // the number of order_'s front, counted modulo 2^31
   size_t keys_ = 0;
   std::vector<Slot> index_;

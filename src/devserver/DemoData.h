@@ -17,8 +17,6 @@ class DemoData {
   static constexpr const char* kRouterBssid = "d4:ee:07:5a:10:01";
   static constexpr const char* kRouterSsid = "Velmo-Cafe";
   static constexpr const char* kCity = "深圳市";
-  // The verification code every text message and voice call of the demo world carries.
-  static constexpr const char* kVerificationCode = "1234";
   // The demo smart scale: its hardware address and the binding code printed on it, which the picture
   // devices/scale-code.png holds (tools/qrcode makes it).
   static constexpr const char* kScaleMac = "8CDE521A037F";

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "devserver/BoundedServer.h"
+#include "devserver/ChanceText.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
 #include "devserver/KeptMessaging.h"
@@ -133,6 +134,8 @@ bool DevServer::start(int port) {
     const int yes = 1;
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  if (!impl_->state.makeCode) impl_->state.makeCode = [] { return chanceDigits(6); };
+  impl_->state.phone = platform::TextMessageInbox::line();
   impl_->port = server.listenOn("127.0.0.1", port);
   if (impl_->port <= 0) return false;
 
@@ -196,6 +199,11 @@ void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImSer
   if (!impl_->thread.joinable()) return;
   impl_->keptMessaging.reset();
   if (messaging) impl_->keptMessaging = std::make_unique<KeptMessaging>(impl_->state, std::move(messaging));
+}
+
+void DevServer::setCodeMaker(std::function<std::optional<std::string>()> maker) {
+  std::lock_guard lock(impl_->state.mutex);
+  impl_->state.makeCode = std::move(maker);
 }
 
 void DevServer::setConnectionBounds(const ConnectionBounds& bounds) { impl_->server.setBounds(bounds); }

@@ -46,6 +46,12 @@ class DevServer {
   // Any thread.
   void setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging);
 
+  // What draws each verification code the server sends: six digits of OpenSSL's generator unless set; a maker
+  // answering none refuses the code "服务器繁忙，请稍后再试". A code answered other than 4 to 8 digits is not sent. The
+  // code goes only to the phone of the Process current where the server starts, as a text message
+  // (platform/device/TextMessageInbox.h), never in an answer, a file or the console. Before start().
+  void setCodeMaker(std::function<std::optional<std::string>()> maker);
+
   // What clients may make the server hold (ConnectionBounds' defaults unless set). Before start().
   void setConnectionBounds(const ConnectionBounds& bounds);
 

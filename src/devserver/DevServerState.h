@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include "devserver/PointsHistory.h"
 #include "devserver/RouteTable.h"
 #include "devserver/ServerClock.h"
+#include "platform/device/TextMessageInbox.h"
 #include "platform/json/Json.h"
 
 namespace platform::im {
@@ -89,6 +91,10 @@ struct ServerState {
   // The verification codes sent, and those accepted and not yet spent by a registration or new password: a code is
   // good for ten minutes, as a text message's is, and so is a code accepted until what it allows.
   CodeBook codes;
+  // Draws each code sent (DevServer::setCodeMaker), and the phone the codes go to as text messages: nothing else
+  // ever learns a code.
+  std::function<std::optional<std::string>()> makeCode;
+  platform::TextMessageInbox::Line phone;
   // phone -> the merchant ids the user recommended ("Zan") and follows ("GuanZhu")
   std::map<std::string, std::map<std::string, std::set<std::string>, std::less<>>, std::less<>> marks;
   // How long the friends' file was when it was last made (none before), and at most how much the changes since may

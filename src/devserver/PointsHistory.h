@@ -1,9 +1,9 @@
 // The points records of every account ("/app/integral" adds one, the points history pages through them). An account
 // keeps its newest `perAccount` records (past it, its own oldest goes); all accounts together keep at most
 // `bytesInAll` bytes of records, as they are held, and past that a new record is refused, never one a person has
-// taken: a local process that registers accounts (code 1234) and adds points to each cannot grow the server past
-// it. Each record is held compactly (its numbers as numbers, its texts as they came, each at most kMaxTextBytes).
-// Not thread-safe: the server's state guards it.
+// taken: a local process that registers accounts (with the codes a person fixed for a script) and adds points to
+// each cannot grow the server past it. Each record is held compactly (its numbers as numbers, its texts as they came,
+// each at most kMaxTextBytes). Not thread-safe: the server's state guards it.
 #pragma once
 
 #include <cstddef>

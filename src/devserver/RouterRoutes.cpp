@@ -121,34 +121,65 @@ std::optional<CodeBook::Flow> codeFlow(const std::string& type) {
 // The refusal of a code when the book holds as many as the server answers in a minute, every one younger than that.
 Json tooManyCodes() { return routerFailure("CODES_FULL", "验证码请求过多，请稍后再试"); }
 
+// The words of the text message that carries a code, as the phone shows them.
+std::string codeMessage(const std::string& code, CodeBook::Flow flow, bool byVoice) {
+  const std::string what = flow == CodeBook::Flow::Registration ? "注册" : "找回密码";
+  return std::string("【Velmo】") + (byVoice ? "语音" : "") + "验证码 " + code + "，用于" + what +
+         "，10分钟内有效。请勿告诉他人。";
+}
+
 // A verification code for registration ("type" 1, a number without an account) or password recovery (2, a
-// number with one), by text message or voice call; the code is remembered per number and type.
-Json sendCode(ServerState& state, const Json& fields) {
+// number with one), by text message or voice call: drawn at random and remembered per number and type, and sent
+// to the phone alone (a voice call's code as a text message too), never in the answer. A number gets a new code
+// at most once a minute. `area` asks for the area code the app's own form sends.
+Json sendCode(ServerState& state, const Json& fields, bool area) {
   const std::string phone = fieldText(fields, "userPhone");
   const std::string type = fieldText(fields, "type");
-  const std::string area = fieldText(fields, "areaNo");
+  const std::string areaNo = fieldText(fields, "areaNo");
   if (phone.empty()) return routerFailure("PHONE_EMPTY", "手机号不能为空");
   if (!keptPhone(phone)) return routerFailure("PHONE_INVALID", "请输入正确的手机号码");
   const auto flow = codeFlow(type);
-  if (!flow || (area != "86" && area != "852")) return routerFailure("PARAM_ERROR", "参数错误");
-  std::lock_guard lock(state.mutex);
+  if (!flow || (area && areaNo != "86" && areaNo != "852")) return routerFailure("PARAM_ERROR", "参数错误");
+  std::unique_lock lock(state.mutex);
   const bool known = hasAccount(state, phone);
   if (type == "1" && shippedPhone(state, phone)) return routerFailure("PHONE_REGISTERED", "该手机号已注册");
   if (type == "2" && !known) return routerFailure("PHONE_UNKNOWN", "该手机号尚未注册");
-  if (!state.codes.put(phone, *flow, CodeBook::Step::Sent)) return tooManyCodes();
-  return success({{"msg", fieldText(fields, "verifyType") == "1" ? "语音验证码已发送" : "验证码已发送"}});
+  const auto code = state.makeCode ? state.makeCode() : std::nullopt;
+  if (!code) return routerFailure("SERVER_BUSY", "服务器繁忙，请稍后再试");
+  switch (state.codes.send(phone, *flow, *code)) {
+    case CodeBook::Sending::Sent:
+      break;
+    case CodeBook::Sending::TooSoon:
+      return routerFailure("CODE_TOO_SOON", "验证码已发送，请一分钟后再试");
+    case CodeBook::Sending::Full:
+      return tooManyCodes();
+    case CodeBook::Sending::NoNumber:
+      return routerFailure("SERVER_BUSY", "服务器繁忙，请稍后再试");
+  }
+  const bool byVoice = fieldText(fields, "verifyType") == "1";
+  // On the phone before the answer: the screen that asked finds the message there when it reads the answer.
+  state.phone.send("Velmo", codeMessage(*code, *flow, byVoice));
+  lock.unlock();
+  return success({{"msg", byVoice ? "语音验证码已发送" : "验证码已发送"}});
 }
 
-Json checkCode(ServerState& state, const Json& fields) {
+// Whether the code answered is the one the number was sent: right, it is accepted (for the registration or new
+// password that follows) and spent; each wrong answer counts, and the fifth spends the code.
+Json checkCode(ServerState& state, const Json& fields, const Json& accepted) {
   const std::string phone = fieldText(fields, "userPhone");
   const auto flow = codeFlow(fieldText(fields, "type"));
   std::lock_guard lock(state.mutex);
-  if (!flow || !state.codes.contains(phone, *flow, CodeBook::Step::Sent) ||
-      fieldText(fields, "code") != DemoData::kVerificationCode) {
-    return routerFailure("CODE_ERROR", "验证码错误");
+  if (!flow) return routerFailure("CODE_ERROR", "验证码错误");
+  switch (state.codes.check(phone, *flow, fieldText(fields, "code"))) {
+    case CodeBook::Check::Right:
+      break;
+    case CodeBook::Check::Wrong:
+      return routerFailure("CODE_ERROR", "验证码错误");
+    case CodeBook::Check::Spent:
+      return routerFailure("CODE_SPENT", "验证码已失效，请重新获取");
   }
   if (!state.codes.put(phone, *flow, CodeBook::Step::Accepted)) return tooManyCodes();
-  return success({{"msg", "验证成功"}});
+  return success(accepted);
 }
 
 // The server takes no longer passwords than the app lets a user type.
@@ -300,19 +331,20 @@ Json hotChatStores(ServerState& state, const Json& fields) {
 
 Json answer(ServerState& state, const std::string& method, const Json& fields) {
   if (method == "tarka.velmo.user.login") return login(state, fields);
-  if (method == "tarka.velmo.sms.code.send") return sendCode(state, fields);
-  if (method == "tarka.velmo.sms.code.validate") return checkCode(state, fields);
+  if (method == "tarka.velmo.sms.code.send") return sendCode(state, fields, true);
+  if (method == "tarka.velmo.sms.code.validate") return checkCode(state, fields, {{"msg", "验证成功"}});
   if (method == "tarka.velmo.user.register") return registerAccount(state, fields);
   if (method == "tarka.velmo.user.password.reset") return resetPassword(state, fields);
   if (method == "tarka.velmo.chat.group.hot.get") return hotChatStores(state, fields);
   if (method == "tarka.user.velmo.update") return success();
-  if (method == "tarka.user.velmo.usercode.find" || method == "tarka.user.velmo.setpw.update") {
-    return success({{"sellerInfoList", Json::array()}});
+  // The account service's own pair for a code: the same codes, the same bounds.
+  if (method == "tarka.user.velmo.usercode.find") {
+    Json reply = sendCode(state, fields, false);
+    if (reply["successCount"] == "1") reply["sellerInfoList"] = Json::array();
+    return reply;
   }
-  if (method == "tarka.user.velmo.verify") {
-    if (fieldText(fields, "code") != "1234") return routerFailure("CODE_ERROR", "验证码错误");
-    return success({{"sellerInfoList", Json::array()}});
-  }
+  if (method == "tarka.user.velmo.verify") return checkCode(state, fields, {{"sellerInfoList", Json::array()}});
+  if (method == "tarka.user.velmo.setpw.update") return success({{"sellerInfoList", Json::array()}});
   if (method == "tarka.router.elec.fence.push.message.get") {
     std::lock_guard lock(state.mutex);
     return success({{"data", state.world["pushMessages"]}});

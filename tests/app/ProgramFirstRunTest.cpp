@@ -530,6 +530,32 @@ TEST_F(ProgramFirstRunTest, APortAtEitherEndOfTheRangeIsTakenWhereverItIsGiven) 
   }
 }
 
+// VELMO_DEV_SERVER_CODE fixes the run's codes only as 4 to 8 plain digits: anything else is refused before the app
+// starts, naming the variable, as a script would otherwise answer a code the server never sent.
+TEST_F(ProgramFirstRunTest, AFixedCodeThatIsNoCodeIsRefusedBeforeTheAppStarts) {
+  const std::string fresh = (home / "new").string();
+  for (const std::string code : {"", "123", "123456789", "12a456", " 123456", "123456 ", "-12345", "１２３４"}) {
+    SCOPED_TRACE("[" + code + "]");
+    ::setenv("VELMO_DEV_SERVER_CODE", code.c_str(), 1);
+    const auto ran = velmo_test::runVelmoAsAShellWould({"--home", fresh});
+    ::unsetenv("VELMO_DEV_SERVER_CODE");
+    EXPECT_EQ(ran.status, 2);
+    const std::string given = code.empty() ? "an empty value" : "\"" + code + "\"";
+    EXPECT_EQ(ran.err,
+              "VELMO_DEV_SERVER_CODE takes the code every verification code of the run is, 4 to 8 digits, not " +
+                  given + "\n");
+    EXPECT_EQ(ran.out, "");
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+  }
+  // The program the tests start refuses it too.
+  ::setenv("VELMO_DEV_SERVER_CODE", "12a456", 1);
+  program = std::make_unique<velmo_app::Program>(options(), out, err);
+  EXPECT_FALSE(program->start());
+  ::unsetenv("VELMO_DEV_SERVER_CODE");
+  EXPECT_EQ(err.str(),
+            "VELMO_DEV_SERVER_CODE takes the code every verification code of the run is, 4 to 8 digits, not \"12a456\"\n");
+}
+
 // Standard output holds the screens alone, from the first on; where the development server listens is a note on
 // standard error, with the others.
 TEST_F(ProgramFirstRunTest, StandardOutputHoldsTheScreensAndTheServersAddressIsANote) {

@@ -106,7 +106,9 @@ class ProgramFixture : public ::testing::Test {
     run("tap 忘记密码?");
     run("type #register.phone " + phone);
     run("tap #register.getCode");
-    run("type #register.code 1234");
+    // The code the text message brought, as the keyboard offers it in the code field.
+    run("tap #register.code");
+    run("tap #keyboard.code");
     run("tap 下一步");
     return run("wait 2");
   }

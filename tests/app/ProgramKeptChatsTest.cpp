@@ -67,7 +67,10 @@ TEST_F(ProgramKeptChatsTest, AChatAfterAFloodOfSecondLoginsIsTheSameChatInTheNex
   std::filesystem::create_directories(home / "DevServer");
   ASSERT_TRUE(platform::fs::writeFileAtomically(home / "DevServer" / "messaging.json",
                                                 Json{{"conversations", conversations}}.dump()));
+  // A script on a trusted machine fixes the run's codes and registers its accounts over HTTP.
+  ::setenv("VELMO_DEV_SERVER_CODE", "135790", 1);
   start();
+  ::unsetenv("VELMO_DEV_SERVER_CODE");
   logInAsDemo();
 
   for (int i = 0; i < 3; ++i) {
@@ -75,7 +78,7 @@ TEST_F(ProgramKeptChatsTest, AChatAfterAFloodOfSecondLoginsIsTheSameChatInTheNex
     ASSERT_EQ(
         ask("tarka.velmo.sms.code.send", {{"userPhone", phone}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}}),
         "");
-    ASSERT_EQ(ask("tarka.velmo.sms.code.validate", {{"userPhone", phone}, {"type", "1"}, {"code", "1234"}}), "");
+    ASSERT_EQ(ask("tarka.velmo.sms.code.validate", {{"userPhone", phone}, {"type", "1"}, {"code", "135790"}}), "");
     ASSERT_EQ(ask("tarka.velmo.user.register",
                   {{"phone", phone}, {"pwd", "flood-2026"}, {"nickName", "刷"}, {"equipmentId", "flood-a"}}),
               "");

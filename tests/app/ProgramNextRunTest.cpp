@@ -61,7 +61,8 @@ class ProgramNextRunTest : public velmo_test::ProgramFixture {
     run("tap 注册");
     run("type #register.phone " + phone);
     run("tap #register.getCode");
-    run("type #register.code 1234");
+    run("tap #register.code");
+    run("tap #keyboard.code");
     run("tap 下一步");
     run("wait 2");
     run("type #registerInfo.nickName " + nickName);
@@ -258,6 +259,8 @@ TEST_F(ProgramNextRunTest, ANumberRegisteredAgainIsTheSameAccountWithTheNewNickn
   registerNumber("13900000001", "新朋友", "secret1");
   ASSERT_EQ(loggedInId(), "u-5001");
   logOut();
+  // The number's next code comes a minute after its last, as the register screen counts down.
+  run("wait 60");
   registerNumber("13900000001", "老朋友", "secret2");
   EXPECT_EQ(loggedInId(), "u-5001");
   const std::string listed = run("users");

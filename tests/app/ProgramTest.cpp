@@ -109,11 +109,7 @@ TEST_F(ProgramTest, TheDemoUserRegistersANumberThenLogsInFromTheLoginScreen) {
       "tap 注册\n"
       "type #register.phone 13900000000\n"
       "tap #register.getCode\n"
-      "wait 5\n"
-      "screen\n"
-      "type #register.code 1234\n"
-      "tap 下一步\n"
-      "wait 5\n"
+      "wait 1\n"
       "screen\n");
   out.str("");
   program.run(registration);
@@ -121,7 +117,32 @@ TEST_F(ProgramTest, TheDemoUserRegistersANumberThenLogsInFromTheLoginScreen) {
   EXPECT_NE(log.find("用户登录"), std::string::npos) << log;
   EXPECT_NE(log.find("注册账号"), std::string::npos) << log;
   EXPECT_NE(log.find("重新发送("), std::string::npos) << "the countdown runs\n" << log;
+  // The code reaches the phone alone, as a text message whose banner the screen shows; the keyboard of the code
+  // field offers it, and a tap types it.
+  const std::string said = "\"【Velmo】验证码 ";
+  const size_t banner = log.rfind(said);
+  ASSERT_NE(banner, std::string::npos) << "the message's banner\n" << log;
+  const std::string code = log.substr(banner + said.size(), 6);
+  EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
+  EXPECT_NE(log.find("#banner.message"), std::string::npos) << log;
+  std::istringstream entry(
+      "tap #register.code\n"
+      "tap #keyboard.code\n");
+  out.str("");
+  program.run(entry);
+  log = out.str();
+  EXPECT_NE(log.find("\"" + code + "\" #keyboard.code"), std::string::npos) << "offered above the keys\n" << log;
+  EXPECT_NE(log.find("\"" + code + "\" #register.code"), std::string::npos) << "typed into the field\n" << log;
+  std::istringstream next(
+      "tap 下一步\n"
+      "wait 5\n"
+      "screen\n");
+  out.str("");
+  program.run(next);
+  log = out.str();
   EXPECT_NE(log.find("身份信息"), std::string::npos) << "the code was accepted\n" << log;
+  EXPECT_EQ(program.screen().find("#banner.message"), std::string::npos) << "the banner goes after a few seconds\n"
+                                                                         << program.screen();
 
   std::istringstream login(
       "back\n"

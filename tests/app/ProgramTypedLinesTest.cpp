@@ -242,6 +242,9 @@ TEST(ProgramHelp, ListsTheOptionsWithTheHomeAndThePortTheProgramTakes) {
   EXPECT_TRUE(ran.out.find("(default: /somewhere/data/velmo)") != std::string::npos) << ran.out;
   EXPECT_TRUE(ran.out.find("(default: 45678, from the setting\n") != std::string::npos) << ran.out;
   EXPECT_TRUE(ran.out.find("devices/default.json)") != std::string::npos) << ran.out;
+  // The variable that fixes the run's codes is named with what it opens.
+  EXPECT_TRUE(ran.out.find("VELMO_DEV_SERVER_CODE=DIGITS (4 to 8 digits)") != std::string::npos) << ran.out;
+  EXPECT_TRUE(ran.out.find("register any number or set its password") != std::string::npos) << ran.out;
 
   // Without the environment, the setting the bundle ships, as the server would take it.
   platform::Process process({{}, std::filesystem::path(VELMO_SOURCE_DIR) / "resources", platform::ClockKind::Manual});

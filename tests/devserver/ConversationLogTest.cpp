@@ -14,6 +14,7 @@
 #include "core/network/RequestTypes.h"
 #include "devserver/DemoData.h"
 #include "devserver/RoutesTest.h"
+#include "devserver/TestCodes.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImConversation.h"
 #include "platform/im/ImConversationQuery.h"
@@ -55,8 +56,7 @@ class ConversationLogTest : public velmo_test::DevServerRoutesTest {
 TEST_F(ConversationLogTest, AConversationIsReadOnlyWithAMembersLoginAndANoticeNowhere) {
   for (const auto& [type, fields] : std::initializer_list<std::pair<std::string_view, Json>>{
            {kRequestTypeGetSMSCode, {{"userPhone", kPhone}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}}},
-           {kRequestTypeValidateSMSCode,
-            {{"userPhone", kPhone}, {"type", "1"}, {"code", devserver::DemoData::kVerificationCode}}},
+           {kRequestTypeValidateSMSCode, {{"userPhone", kPhone}, {"type", "1"}, {"code", velmo_test::kTestCode}}},
            {kRequestTypeRegister, {{"phone", kPhone}, {"pwd", kPassword}, {"nickName", "新人"}, {"isLogin", "1"}}}}) {
     ASSERT_EQ(velmo_test::routerRefusal(send(type, fields)), "") << type;
   }

@@ -27,6 +27,7 @@
 #include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
 #include "devserver/RoutesTest.h"
+#include "devserver/TestCodes.h"
 #include "platform/camera/BarcodeReader.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/device/Device.h"
@@ -298,7 +299,7 @@ TEST_F(DevServerTest, VerificationCodesAreSentPerNumberAndFlowAndChecked) {
     return sendConfigured(app, kRequestTypeGetSMSCode,
                           Json{{"userPhone", phone}, {"type", type}, {"areaNo", area}, {"verifyType", "0"}});
   };
-  auto check = [&](const char* phone, const char* type, const char* code) {
+  auto check = [&](const char* phone, const char* type, const std::string& code) {
     return sendConfigured(app, kRequestTypeValidateSMSCode, Json{{"userPhone", phone}, {"type", type}, {"code", code}});
   };
   struct Refused {
@@ -317,15 +318,18 @@ TEST_F(DevServerTest, VerificationCodesAreSentPerNumberAndFlowAndChecked) {
     EXPECT_EQ(refused.message, r.message);
   }
 
-  EXPECT_EQ(check("13900000000", "1", devserver::DemoData::kVerificationCode).message, "验证码错误")
-      << "no code was sent to that number";
+  EXPECT_EQ(check("13900000000", "1", "123456").message, "验证码错误") << "no code was sent to that number";
   EXPECT_EQ(sendCode("13900000000", "1").code, 0);
+  const std::string registration = velmo_test::codeOnThePhone();
   EXPECT_EQ(sendCode("13800000000", "2").code, 0);
+  const std::string newPassword = velmo_test::codeOnThePhone();
+  ASSERT_EQ(registration.size(), 6u);
+  ASSERT_EQ(newPassword.size(), 6u);
   EXPECT_EQ(check("13900000000", "1", "0000").message, "验证码错误");
-  EXPECT_EQ(check("13900000000", "2", devserver::DemoData::kVerificationCode).message, "验证码错误")
+  EXPECT_EQ(check("13900000000", "2", registration).message, "验证码错误")
       << "a registration code does not recover a password";
-  EXPECT_EQ(check("13900000000", "1", devserver::DemoData::kVerificationCode).code, 0);
-  EXPECT_EQ(check("13800000000", "2", devserver::DemoData::kVerificationCode).code, 0);
+  EXPECT_EQ(check("13900000000", "1", registration).code, 0);
+  EXPECT_EQ(check("13800000000", "2", newPassword).code, 0);
 }
 
 // Registration and password reset spend an accepted code of their own flow; what they change is what the
@@ -336,11 +340,10 @@ TEST_F(DevServerTest, RegistrationAndPasswordResetNeedAnAcceptedCodeAndChangeThe
                              Json{{"userPhone", phone}, {"type", type}, {"areaNo", "86"}, {"verifyType", "0"}})
                   .code,
               0);
-    EXPECT_EQ(
-        sendConfigured(app, kRequestTypeValidateSMSCode,
-                       Json{{"userPhone", phone}, {"type", type}, {"code", devserver::DemoData::kVerificationCode}})
-            .code,
-        0);
+    EXPECT_EQ(sendConfigured(app, kRequestTypeValidateSMSCode,
+                             Json{{"userPhone", phone}, {"type", type}, {"code", velmo_test::codeOnThePhone()}})
+                  .code,
+              0);
   };
   auto registerAs = [&](const char* phone, const std::string& nickName, const std::string& password) {
     return sendConfigured(app, kRequestTypeRegister,

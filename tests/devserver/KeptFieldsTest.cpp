@@ -19,6 +19,7 @@
 #include "devserver/DemoData.h"
 #include "devserver/DevServer.h"
 #include "devserver/KeptRuns.h"
+#include "devserver/TestCodes.h"
 #include "platform/fs/FileManager.h"
 #include "platform/im/ImConversationRecord.h"
 #include "platform/im/InProcessImService.h"
@@ -106,9 +107,9 @@ TEST_F(KeptFieldsTest, HostileFieldsAreRefusedWhereTheyEnterAndThePersonsAccount
     EXPECT_EQ(
         posted(kRequestTypeGetSMSCode, {{"userPhone", huge}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}}),
         "请输入正确的手机号码");
-    EXPECT_EQ(posted(kRequestTypeValidateSMSCode,
-                     {{"userPhone", huge}, {"type", "1"}, {"code", devserver::DemoData::kVerificationCode}}),
-              "验证码错误");
+    EXPECT_EQ(
+        posted(kRequestTypeValidateSMSCode, {{"userPhone", huge}, {"type", "1"}, {"code", velmo_test::kTestCode}}),
+        "验证码错误");
     EXPECT_EQ(
         posted(kRequestTypeRegister, {{"phone", huge}, {"pwd", "secret9"}, {"nickName", "洪水"}, {"isLogin", "1"}}),
         "请输入正确的手机号码");

@@ -16,6 +16,7 @@
 #include "core/session/AppDataService.h"
 #include "devserver/DemoData.h"
 #include "devserver/RoutesTest.h"
+#include "devserver/TestCodes.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/settings/Settings.h"
 
@@ -47,6 +48,7 @@ KeptRunsTest::~KeptRunsTest() { AppDataService::instance().setToken(std::nullopt
 devserver::DevServer& KeptRunsTest::nextRun() {
   server.reset();
   server = std::make_unique<devserver::DevServer>();
+  velmo_test::drawTestCodes(*server);
   server->setDataDirectory(data);
   EXPECT_TRUE(server->start());
   for (const auto& [name, value] : server->hostSettings()) platform::Settings::shared().override(name, value);
@@ -56,6 +58,7 @@ devserver::DevServer& KeptRunsTest::nextRun() {
 bool KeptRunsTest::nextRunWith(const std::shared_ptr<platform::im::InProcessImService>& messaging) {
   server.reset();
   server = std::make_unique<devserver::DevServer>();
+  velmo_test::drawTestCodes(*server);
   server->setDataDirectory(data);
   server->setMessagingService(messaging);
   return server->start();
@@ -72,7 +75,7 @@ void KeptRunsTest::verified(const char* phone, const char* type) {
                          {{"userPhone", phone}, {"type", type}, {"areaNo", "86"}, {"verifyType", "0"}})),
             "");
   EXPECT_EQ(refusal(send(kRequestTypeValidateSMSCode,
-                         {{"userPhone", phone}, {"type", type}, {"code", devserver::DemoData::kVerificationCode}})),
+                         {{"userPhone", phone}, {"type", type}, {"code", velmo_test::kTestCode}})),
             "");
 }
 

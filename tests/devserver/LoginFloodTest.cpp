@@ -27,6 +27,7 @@
 #include "devserver/KeptHashes.h"
 #include "devserver/RawClient.h"
 #include "devserver/RoutesTest.h"
+#include "devserver/TestCodes.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
@@ -118,6 +119,7 @@ class LoginFloodTest : public velmo_test::ProcessTest {
     }
     ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", file.dump()));
     server.setDataDirectory(data);
+    velmo_test::drawTestCodes(server);
     ASSERT_TRUE(server.start());
     for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
   }
@@ -193,9 +195,8 @@ TEST_F(LoginFloodTest, PastTheDerivationQueueALoginIsRefusedAtOnceAndFourAreWork
     EXPECT_EQ(login("13800000000", "velmo2026"), "");
     const Json fields = {{"userPhone", "13900000199"}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}};
     velmo_test::configuredReplyJson(app, kRequestTypeGetSMSCode, fields);
-    velmo_test::configuredReplyJson(
-        app, kRequestTypeValidateSMSCode,
-        {{"userPhone", "13900000199"}, {"type", "1"}, {"code", devserver::DemoData::kVerificationCode}});
+    velmo_test::configuredReplyJson(app, kRequestTypeValidateSMSCode,
+                                    {{"userPhone", "13900000199"}, {"type", "1"}, {"code", velmo_test::kTestCode}});
     EXPECT_EQ(routerRefusal(velmo_test::configuredReplyJson(
                   app, kRequestTypeRegister,
                   {{"phone", "13900000199"}, {"pwd", "secret1"}, {"nickName", "晚到"}, {"isLogin", "1"}})),

@@ -11,6 +11,7 @@
 #include "core/network/NetworkStatus.h"
 #include "core/network/SessionReplyModels.h"
 #include "core/session/AppDataService.h"
+#include "devserver/TestCodes.h"
 #include "platform/json/JsonParse.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpResult.h"
@@ -53,6 +54,7 @@ void pointAppAt(const devserver::DevServer& server) {
 }
 
 DevServerRoutesTest::DevServerRoutesTest() {
+  drawTestCodes(server);
   EXPECT_TRUE(server.start());
   pointAppAt(server);
 }

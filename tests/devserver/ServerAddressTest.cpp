@@ -16,6 +16,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/RawClient.h"
 #include "devserver/RoutesTest.h"
+#include "devserver/TestCodes.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
 #include "platform/net/HttpClient.h"
@@ -32,7 +33,10 @@ namespace {
 
 class ServerAddressTest : public velmo_test::ProcessTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(server.start()); }
+  void SetUp() override {
+    velmo_test::drawTestCodes(server);
+    ASSERT_TRUE(server.start());
+  }
   void TearDown() override { server.stop(); }
 
   std::string port() const { return std::to_string(server.port()); }
@@ -113,7 +117,7 @@ TEST_F(ServerAddressTest, RequestsAddressedElsewhereOrMarkedByAnotherSiteAreRefu
 TEST_F(ServerAddressTest, ACodeRequestAnotherSitePostsSendsNoCode) {
   const char* number = "13700000001";
   const Json send = {{"userPhone", number}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}};
-  const Json check = {{"userPhone", number}, {"type", "1"}, {"code", devserver::DemoData::kVerificationCode}};
+  const Json check = {{"userPhone", number}, {"type", "1"}, {"code", velmo_test::kTestCode}};
   EXPECT_EQ(routerCall("tarka.velmo.sms.code.send", send, {{"Origin", "http://pages.example"}}), "(403)");
   EXPECT_EQ(routerCall("tarka.velmo.sms.code.send", send, {{"Host", "pages.example:" + port()}}), "(421)");
   EXPECT_NE(routerCall("tarka.velmo.sms.code.validate", check), "") << "no code was sent";

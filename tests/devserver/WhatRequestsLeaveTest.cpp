@@ -28,6 +28,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/RoutesTest.h"
 #include "devserver/ServerClock.h"
+#include "devserver/TestCodes.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
@@ -88,6 +89,7 @@ class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
   void start(bool keeps = true) {
     server.reset();
     server = std::make_unique<devserver::DevServer>();
+    velmo_test::drawTestCodes(*server);
     if (keeps) server->setDataDirectory(data);
     ASSERT_TRUE(server->start());
   }
@@ -123,9 +125,8 @@ class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
                                 {{"userPhone", phone}, {"type", type}, {"areaNo", "86"}, {"verifyType", "0"}}));
   }
   std::string checkCode(const std::string& phone, const char* type = "1") {
-    return routerRefusal(
-        router("tarka.velmo.sms.code.validate",
-               {{"userPhone", phone}, {"type", type}, {"code", devserver::DemoData::kVerificationCode}}));
+    return routerRefusal(router("tarka.velmo.sms.code.validate",
+                                {{"userPhone", phone}, {"type", type}, {"code", velmo_test::kTestCode}}));
   }
   std::string registerAs(const std::string& phone) {
     return routerRefusal(

@@ -10,11 +10,13 @@
 #include "platform/json/Json.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
+#include "platform/ui/PhoneMessages.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
 
-Application::Application() = default;
+// The phone shows its text messages over whatever app runs, from the moment one does.
+Application::Application() { PhoneMessages::shared(); }
 
 Application& Application::shared() { return platform::Process::current().singleton<Application>(); }
 

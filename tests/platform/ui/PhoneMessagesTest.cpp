@@ -1,0 +1,149 @@
+// What the phone shows of a text message that reaches it, over whatever the app shows: a banner with the message's
+// words for a few seconds, and the code it carries offered above the keyboard's keys while a field for a code is
+// being edited, typed there by a tap.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "platform/device/TextMessageInbox.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Interaction.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardCodeOffer.h"
+#include "platform/ui/MessageBanner.h"
+#include "platform/ui/PhoneMessages.h"
+#include "platform/ui/ScreenPicture.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewQuery.h"
+#include "support/DrawnInk.h"
+#include "support/UiTest.h"
+
+namespace {
+
+using ui::Rect;
+
+constexpr const char* kWords = "【Velmo】验证码 482913，用于注册，10分钟内有效。请勿告诉他人。";
+
+class PhoneMessagesTest : public velmo_test::UiTest {
+ protected:
+  PhoneMessagesTest() {
+    window->setBackgroundColor(ui::Color::whiteColor());
+    code = std::make_shared<ui::TextField>(Rect(10, 100, 150, 30));
+    code->setKeyboardType(ui::KeyboardType::NumberPad);
+    window->addSubview(code);
+    name = std::make_shared<ui::TextField>(Rect(10, 150, 300, 30));
+    window->addSubview(name);
+  }
+
+  // A message sent from another thread, as a server's reaches the phone, taken by the phone.
+  void textArrives(const std::string& words) {
+    std::thread([line = platform::TextMessageInbox::line(), words] { EXPECT_TRUE(line.send("Velmo", words)); }).join();
+    app.runUntilIdle();
+  }
+  void settle() { app.advance(std::chrono::milliseconds(250)); }
+
+  std::shared_ptr<ui::TextField> code;
+  std::shared_ptr<ui::TextField> name;
+};
+
+bool sameShade(const ui::Color& a, const ui::Color& b) {
+  return std::abs(a.red - b.red) < 0.02 && std::abs(a.green - b.green) < 0.02 && std::abs(a.blue - b.blue) < 0.02;
+}
+
+TEST_F(PhoneMessagesTest, AMessageShowsAsABannerForAFewSecondsAndTouchesReachTheAppUnderIt) {
+  auto under = std::make_shared<ui::Button>(Rect(0, 20, 320, 80));
+  int taps = 0;
+  under->addTarget(ui::ControlEvents::TouchUpInside, [&](ui::Control&) { ++taps; });
+  window->addSubview(under);
+  EXPECT_EQ(ui::describeScreen().find("MessageBanner"), std::string::npos);
+  textArrives(kWords);
+
+  const std::string screen = ui::describeScreen();
+  EXPECT_NE(screen.find(std::string("\"") + kWords + "\" #banner.message.words"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\"Velmo\""), std::string::npos) << screen;
+  auto banner = ui::PhoneMessages::shared().banner();
+  ASSERT_TRUE(banner);
+  // Drawn over the app's white: the banner's dark face, with the words in white on it.
+  auto picture = ui::renderScreen();
+  ASSERT_TRUE(picture);
+  const Rect face = banner->frame();
+  EXPECT_TRUE(velmo_test::inkPixels(*picture, face, velmo_test::darkerThan(0.3)) > face.width() * face.height() / 2);
+  const Rect words{face.x() + 12, face.y() + 40, face.width() - 24, 28};
+  EXPECT_GT(velmo_test::inkPixels(*picture, words, velmo_test::lighterThan(0.8)), 100) << "the words are drawn";
+  // A finger where the banner stands reaches the app.
+  const auto reached = ui::hitTestScreen(face.center());
+  EXPECT_TRUE(reached == under || (reached && reached->isDescendantOf(*under)));
+
+  app.advance(std::chrono::milliseconds(4900));
+  EXPECT_TRUE(ui::PhoneMessages::shared().banner()) << "still there after 4.9 s";
+  app.advance(std::chrono::milliseconds(100));
+  EXPECT_FALSE(ui::PhoneMessages::shared().banner()) << "gone at 5 s";
+  EXPECT_EQ(ui::describeScreen().find("MessageBanner"), std::string::npos);
+  EXPECT_TRUE(sameShade(ui::renderScreen()->colorAtPoint({160, face.y() + 36}), ui::Color::whiteColor()));
+  EXPECT_EQ(taps, 0);
+}
+
+TEST_F(PhoneMessagesTest, WhileACodeFieldEditsTheKeyboardOffersTheMessagesCodeAndATapTypesIt) {
+  // Editing before the message comes: the offer appears when it does.
+  ASSERT_ACTS(ui::type(*code, ""));
+  settle();
+  EXPECT_FALSE(ui::PhoneMessages::shared().codeOffer()) << "no message yet";
+  textArrives(kWords);
+  auto offer = ui::PhoneMessages::shared().codeOffer();
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->code(), "482913");
+  const std::string screen = ui::describeScreen();
+  EXPECT_NE(screen.find("\"482913\" #keyboard.code"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\"来自“信息”\""), std::string::npos) << screen;
+  const Rect keys = ui::Keyboard::shared().frame();
+  EXPECT_EQ(ui::toScreenText(offer->frame()),
+            ui::toScreenText(Rect(0, keys.y() - ui::KeyboardCodeOffer::kHeight, 320, ui::KeyboardCodeOffer::kHeight)));
+  // Drawn right above the keys: the keyboard's grey, the code in dark ink in its middle.
+  auto picture = ui::renderScreen();
+  ASSERT_TRUE(picture);
+  EXPECT_TRUE(sameShade(picture->colorAtPoint({4, keys.y() - 4}), ui::Color::rgb255(209, 213, 219)));
+  EXPECT_GT(velmo_test::inkPixels(*picture, {100, keys.y() - 22, 120, 20}, velmo_test::darkerThan(0.3)), 30);
+  // A finger on it types the code into the field.
+  EXPECT_EQ(ui::hitTestScreen(offer->button()->convertPoint(offer->button()->bounds().center(), nullptr)),
+            offer->button());
+  ASSERT_ACTS(ui::tap(*offer->button()));
+  EXPECT_EQ(code->text(), "482913");
+
+  // Another field is no field for a code; back in the code field the fresh code is offered as the keys rise.
+  ASSERT_ACTS(ui::type(*name, ""));
+  settle();
+  EXPECT_FALSE(ui::PhoneMessages::shared().codeOffer()) << "a name field";
+  EXPECT_TRUE(name->resignFirstResponder());
+  settle();
+  EXPECT_FALSE(ui::PhoneMessages::shared().codeOffer()) << "the keyboard went down";
+  ASSERT_ACTS(ui::type(*code, ""));
+  settle();
+  ASSERT_TRUE(ui::PhoneMessages::shared().codeOffer());
+  EXPECT_EQ(ui::PhoneMessages::shared().codeOffer()->frame().maxY(), ui::Keyboard::shared().frame().y());
+
+  // A message that carries no code leaves the offer as it was; ten minutes on, the code is no longer offered.
+  textArrives("【Velmo】欢迎回来");
+  EXPECT_EQ(ui::PhoneMessages::shared().codeOffer()->code(), "482913");
+  EXPECT_TRUE(code->resignFirstResponder());
+  app.advance(platform::TextMessageInbox::kCodeOfferedFor);
+  ASSERT_ACTS(ui::type(*code, ""));
+  settle();
+  EXPECT_FALSE(ui::PhoneMessages::shared().codeOffer()) << "ten minutes old";
+}
+
+// The code a message carries: its first run of four to eight digits.
+TEST(TextMessageCodeTest, TheCodeIsTheFirstRunOfFourToEightDigits) {
+  const struct {
+    const char* words;
+    const char* code;
+  } cases[] = {
+      {"验证码 482913，10分钟内有效", "482913"},  {"code 1234", "1234"}, {"12345678 is it", "12345678"},
+      {"123456789 is too long, 5678 is", "5678"}, {"10分钟 123", ""},    {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::codeInMessage(c.words).value_or(""), c.code) << c.words;
+}
+
+}  // namespace
