@@ -552,8 +552,9 @@ TEST_F(ProgramFirstRunTest, AFixedCodeThatIsNoCodeIsRefusedBeforeTheAppStarts) {
   program = std::make_unique<velmo_app::Program>(options(), out, err);
   EXPECT_FALSE(program->start());
   ::unsetenv("VELMO_DEV_SERVER_CODE");
-  EXPECT_EQ(err.str(),
-            "VELMO_DEV_SERVER_CODE takes the code every verification code of the run is, 4 to 8 digits, not \"12a456\"\n");
+  EXPECT_EQ(
+      err.str(),
+      "VELMO_DEV_SERVER_CODE takes the code every verification code of the run is, 4 to 8 digits, not \"12a456\"\n");
 }
 
 // Standard output holds the screens alone, from the first on; where the development server listens is a note on

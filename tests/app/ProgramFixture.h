@@ -98,6 +98,32 @@ class ProgramFixture : public ::testing::Test {
     run("contacts allow");
   }
 
+  // Registers the number from the 我的 tab's login screen with the code the phone was sent, as 新朋友 with the
+  // password secret1, and completes the profile with the library's portrait: the new account is logged in.
+  void registerWithPortrait(const std::string& phone) {
+    run("tap 我的");
+    run("open LoginViewController");
+    run("tap 注册");
+    run("type #register.phone " + phone);
+    run("tap #register.getCode");
+    run("tap #register.code");
+    run("tap #keyboard.code");
+    run("tap 下一步");
+    run("wait 2");
+    run("type #registerInfo.nickName 新朋友");
+    run("type #registerInfo.password secret1");
+    run("tap #registerInfo.terms");
+    run("back");
+    run("tap 完成");
+    run("wait 2");
+    run("tap #profile.headImage");
+    run("tap 本地照片");
+    run("pick photo portrait.png");
+    run("tap #profile.female");
+    run("tap 提交");
+    run("wait 3");
+  }
+
   // "忘记密码?" from the 我的 tab's login screen with the number's accepted code, up to the new password's screen;
   // what that screen printed.
   std::string askForANewPassword(const std::string& phone) {

@@ -58,26 +58,7 @@ TEST_F(ProgramFriendsTest, TheDemoAccountsFriendsRoomsAndTheSearchByPhone) {
 // friend, the card found by number is a friend's.
 TEST_F(ProgramFriendsTest, ARegisteredAccountFoundByNumberShowsItsAvatarSignatureAndFriendship) {
   start();
-  run("tap 我的");
-  run("open LoginViewController");
-  run("tap 注册");
-  run("type #register.phone 13900000001");
-  run("tap #register.getCode");
-  run("type #register.code 1234");
-  run("tap 下一步");
-  run("wait 2");
-  run("type #registerInfo.nickName 新朋友");
-  run("type #registerInfo.password secret1");
-  run("tap #registerInfo.terms");
-  run("back");
-  run("tap 完成");
-  run("wait 2");
-  run("tap #profile.headImage");
-  run("tap 本地照片");
-  run("pick photo portrait.png");
-  run("tap #profile.female");
-  run("tap 提交");
-  run("wait 3");
+  registerWithPortrait("13900000001");
   ASSERT_TRUE(waitForScreen("\"账号:13900000001\"")) << program->screen();
   run("tap #me.head");
   run("tap 签名");

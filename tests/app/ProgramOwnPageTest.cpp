@@ -82,26 +82,7 @@ TEST_F(ProgramOwnPageTest, TheDemoAccountEditsItsProfileAndSeesItAfterARestart) 
 // drawn in the own page's header by the time the page shows again, as a login at launch has it.
 TEST_F(ProgramOwnPageTest, ALoginFromTheLoginScreenDrawsTheAccountsAvatarInTheHeader) {
   start();
-  run("tap 我的");
-  run("open LoginViewController");
-  run("tap 注册");
-  run("type #register.phone 13900000001");
-  run("tap #register.getCode");
-  run("type #register.code 1234");
-  run("tap 下一步");
-  run("wait 2");
-  run("type #registerInfo.nickName 新朋友");
-  run("type #registerInfo.password secret1");
-  run("tap #registerInfo.terms");
-  run("back");
-  run("tap 完成");
-  run("wait 2");
-  run("tap #profile.headImage");
-  run("tap 本地照片");
-  run("pick photo portrait.png");
-  run("tap #profile.female");
-  run("tap 提交");
-  run("wait 3");
+  registerWithPortrait("13900000001");
   ASSERT_TRUE(waitForScreen("\"账号:13900000001\"")) << program->screen();
 
   program.reset();

@@ -16,6 +16,7 @@
 #include "core/network/SessionReplyModels.h"
 #include "core/session/AppDataService.h"
 #include "devserver/RoutesTest.h"
+#include "devserver/TestCodes.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
@@ -175,9 +176,9 @@ TEST_F(FriendRoutesTest, ARegisteredAccountFoundByNumberComesWithItsAvatarSignat
   ASSERT_EQ(routerRefusal(send(kRequestTypeGetSMSCode,
                                Json{{"userPhone", kPhone}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}})),
             "");
-  ASSERT_EQ(
-      routerRefusal(send(kRequestTypeValidateSMSCode, Json{{"userPhone", kPhone}, {"type", "1"}, {"code", "1234"}})),
-      "");
+  ASSERT_EQ(routerRefusal(send(kRequestTypeValidateSMSCode,
+                               Json{{"userPhone", kPhone}, {"type", "1"}, {"code", velmo_test::kTestCode}})),
+            "");
   ASSERT_EQ(routerRefusal(send(kRequestTypeRegister,
                                Json{{"phone", kPhone}, {"pwd", "secret1"}, {"nickName", "新朋友"}, {"isLogin", "1"}})),
             "");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -872,7 +873,11 @@ TEST_F(KeptWorldTest, AChangeTheDiskDoesNotTakeIsRefusedAndTheNextItTakesIsConfi
        },
        [&] { return router("tarka.velmo.user.info.get", Json::object())["userInfo"].value("nickName", ""); }},
       {"a new password", "profiles.json",
-       [&](int i) { return refusal(resetPassword("13900000061", i == 0 ? "not-kept" : "kept-one")); },
+       [&](int i) {
+         // A number is sent a new code a minute after the one before.
+         if (i == 1) app.advance(std::chrono::minutes(1));
+         return refusal(resetPassword("13900000061", i == 0 ? "not-kept" : "kept-one"));
+       },
        [&] {
          return logins("13900000061", {"secret1", "not-kept"});
        }},

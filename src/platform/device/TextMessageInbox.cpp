@@ -1,5 +1,7 @@
 #include "platform/device/TextMessageInbox.h"
 
+#include <deque>
+#include <mutex>
 #include <utility>
 
 #include "platform/runtime/Process.h"
@@ -10,10 +12,35 @@ TextMessageInbox& TextMessageInbox::shared() { return Process::current().singlet
 
 TextMessageInbox::Line TextMessageInbox::line() { return Line(Process::current().mainLoop().handle()); }
 
+// What a line has sent that the phone's thread has not taken yet, and whether a task to take it is on its way.
+struct TextMessageInbox::Line::Waiting {
+  std::mutex lock;
+  std::deque<std::pair<std::string, std::string>> messages;
+  bool taking = false;
+};
+
+TextMessageInbox::Line::Line(LoopHandle loop) : loop_(std::move(loop)), waiting_(std::make_shared<Waiting>()) {}
+
 bool TextMessageInbox::Line::send(std::string sender, std::string text) const {
+  if (!waiting_) return false;
+  {
+    const std::lock_guard<std::mutex> hold(waiting_->lock);
+    waiting_->messages.emplace_back(std::move(sender), std::move(text));
+    // A flood of codes asked by some local client must not grow the phone's queue: the inbox would keep only the
+    // newest anyway, so the oldest waiting go first.
+    if (waiting_->messages.size() > kMostKept) waiting_->messages.pop_front();
+    if (waiting_->taking) return loop_.isAlive();
+    waiting_->taking = true;
+  }
   // Taken by the phone's own thread, where its screen is: the sender's thread may be anything.
-  return loop_.post([sender = std::move(sender), text = std::move(text)]() mutable {
-    TextMessageInbox::shared().receive(std::move(sender), std::move(text));
+  return loop_.post([waiting = waiting_] {
+    std::deque<std::pair<std::string, std::string>> arrived;
+    {
+      const std::lock_guard<std::mutex> hold(waiting->lock);
+      arrived.swap(waiting->messages);
+      waiting->taking = false;
+    }
+    for (auto& [sender, text] : arrived) TextMessageInbox::shared().receive(std::move(sender), std::move(text));
   });
 }
 

@@ -6,6 +6,7 @@
 // shown on the phone's screen and nowhere else, never written to a file or the console.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,13 +40,16 @@ class TextMessageInbox {
   class Line {
    public:
     Line() = default;
-    // False when no phone takes it any more.
+    // False when no phone takes it any more. However fast a sender sends, what waits for the phone's thread is
+    // at most the newest kMostKept of a line, what the inbox would keep of them anyway.
     bool send(std::string sender, std::string text) const;
 
    private:
     friend class TextMessageInbox;
-    explicit Line(LoopHandle loop) : loop_(std::move(loop)) {}
+    struct Waiting;
+    explicit Line(LoopHandle loop);
     LoopHandle loop_;
+    std::shared_ptr<Waiting> waiting_;
   };
   // A line to the current Process's phone. Any thread with a current Process.
   static Line line();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/device/TextMessageInbox.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Keyboard.h"
@@ -144,6 +145,32 @@ TEST(TextMessageCodeTest, TheCodeIsTheFirstRunOfFourToEightDigits) {
       {"123456789 is too long, 5678 is", "5678"}, {"10分钟 123", ""},    {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::codeInMessage(c.words).value_or(""), c.code) << c.words;
+}
+
+}  // namespace
+
+namespace {
+
+// A flood of texts from a sender's thread, faster than the phone's thread takes them, queues no more for the
+// phone than its inbox keeps: the newest arrive, in order, and the older are never queued.
+TEST_F(PhoneMessagesTest, AFloodOfTextsQueuesForThePhoneOnlyWhatItsInboxKeeps) {
+  const size_t sent = platform::TextMessageInbox::kMostKept * 50 + 1;
+  std::thread([line = platform::TextMessageInbox::line(), sent] {
+    for (size_t i = 0; i < sent; ++i) EXPECT_TRUE(line.send("Velmo", "验证码 " + std::to_string(100000 + i)));
+  }).join();
+  size_t arrived = 0;
+  auto watcher = platform::NotificationCenter::defaultCenter().addObserver(
+      platform::TextMessageInbox::kMessageDidArrive, [&](const platform::Notification&) { ++arrived; });
+  app.runUntilIdle();
+  EXPECT_EQ(arrived, platform::TextMessageInbox::kMostKept);
+  const auto& kept = platform::TextMessageInbox::shared().messages();
+  ASSERT_EQ(kept.size(), platform::TextMessageInbox::kMostKept);
+  EXPECT_EQ(kept.back().text, "验证码 " + std::to_string(100000 + sent - 1));
+  EXPECT_EQ(kept.front().text, "验证码 " + std::to_string(100000 + sent - platform::TextMessageInbox::kMostKept));
+  // A text after the flood is taken as any other.
+  textArrives(kWords);
+  EXPECT_EQ(arrived, platform::TextMessageInbox::kMostKept + 1);
+  EXPECT_EQ(platform::TextMessageInbox::shared().messages().back().text, kWords);
 }
 
 }  // namespace
