@@ -98,9 +98,11 @@ class ProgramFixture : public ::testing::Test {
     run("contacts allow");
   }
 
-  // Registers the number from the 我的 tab's login screen with the code the phone was sent, as 新朋友 with the
-  // password secret1, and completes the profile with the library's portrait: the new account is logged in.
-  void registerWithPortrait(const std::string& phone) {
+  // Registers the number from the 我的 tab's login screen with the code the phone was sent, as the tour does, and
+  // completes the profile, with the library's `photo` when given, which a woman's gender submits: the new account
+  // is logged in.
+  void registerNumber(const std::string& phone, const std::string& nickName, const std::string& password,
+                      const std::string& photo = "") {
     run("tap 我的");
     run("open LoginViewController");
     run("tap 注册");
@@ -110,15 +112,17 @@ class ProgramFixture : public ::testing::Test {
     run("tap #keyboard.code");
     run("tap 下一步");
     run("wait 2");
-    run("type #registerInfo.nickName 新朋友");
-    run("type #registerInfo.password secret1");
+    run("type #registerInfo.nickName " + nickName);
+    run("type #registerInfo.password " + password);
     run("tap #registerInfo.terms");
     run("back");
     run("tap 完成");
     run("wait 2");
-    run("tap #profile.headImage");
-    run("tap 本地照片");
-    run("pick photo portrait.png");
+    if (!photo.empty()) {
+      run("tap #profile.headImage");
+      run("tap 本地照片");
+      run("pick photo " + photo);
+    }
     run("tap #profile.female");
     run("tap 提交");
     run("wait 3");

@@ -58,7 +58,7 @@ TEST_F(ProgramFriendsTest, TheDemoAccountsFriendsRoomsAndTheSearchByPhone) {
 // friend, the card found by number is a friend's.
 TEST_F(ProgramFriendsTest, ARegisteredAccountFoundByNumberShowsItsAvatarSignatureAndFriendship) {
   start();
-  registerWithPortrait("13900000001");
+  registerNumber("13900000001", "新朋友", "secret1", "portrait.png");
   ASSERT_TRUE(waitForScreen("\"账号:13900000001\"")) << program->screen();
   run("tap #me.head");
   run("tap 签名");

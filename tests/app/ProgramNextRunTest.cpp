@@ -53,29 +53,6 @@ class ProgramNextRunTest : public velmo_test::ProgramFixture {
     run("back");
   }
 
-  // Registers the number from the 我的 tab's login screen with the server's code, as the tour does, up to the
-  // profile's completion, which a woman's gender submits.
-  void registerNumber(const std::string& phone, const std::string& nickName, const std::string& password) {
-    run("tap 我的");
-    run("open LoginViewController");
-    run("tap 注册");
-    run("type #register.phone " + phone);
-    run("tap #register.getCode");
-    run("tap #register.code");
-    run("tap #keyboard.code");
-    run("tap 下一步");
-    run("wait 2");
-    run("type #registerInfo.nickName " + nickName);
-    run("type #registerInfo.password " + password);
-    run("tap #registerInfo.terms");
-    run("back");
-    run("tap 完成");
-    run("wait 2");
-    run("tap #profile.female");
-    run("tap 提交");
-    run("wait 3");
-  }
-
   // The ids of the messages the chat on screen lists, in its order; empty when no chat is on screen.
   std::vector<std::string> chatShows() {
     platform::Process::Scope in(program->process());

@@ -82,7 +82,7 @@ TEST_F(ProgramOwnPageTest, TheDemoAccountEditsItsProfileAndSeesItAfterARestart) 
 // drawn in the own page's header by the time the page shows again, as a login at launch has it.
 TEST_F(ProgramOwnPageTest, ALoginFromTheLoginScreenDrawsTheAccountsAvatarInTheHeader) {
   start();
-  registerWithPortrait("13900000001");
+  registerNumber("13900000001", "新朋友", "secret1", "portrait.png");
   ASSERT_TRUE(waitForScreen("\"账号:13900000001\"")) << program->screen();
 
   program.reset();

@@ -27,23 +27,7 @@ namespace {
 
 namespace im = platform::im;
 
-class KeptMessagingJournalTest : public velmo_test::KeptRunsTest {
- protected:
-  std::vector<std::string> contentsOf(const std::string& conversation) const {
-    std::vector<std::string> contents;
-    if (auto kept = service->conversation(conversation)) {
-      for (const auto& message : kept->messages) contents.push_back(message.content);
-    }
-    return contents;
-  }
-  void nextRunWithAService() {
-    server.reset();
-    service = im::InProcessImService::create();
-    ASSERT_TRUE(nextRunWith(service));
-  }
-
-  std::shared_ptr<im::InProcessImService> service;
-};
+class KeptMessagingJournalTest : public velmo_test::KeptMessagingRunsTest {};
 
 // While a folder stands in the place of "messaging.json", no fold can write the journal into the file, and a busy
 // room's messages of 16 KB each go to the journal alone: it takes them up to its 4 MB, and the next is refused,

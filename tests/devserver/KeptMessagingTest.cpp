@@ -41,21 +41,8 @@ namespace {
 
 namespace im = platform::im;
 
-class KeptMessagingTest : public velmo_test::KeptRunsTest {
+class KeptMessagingTest : public velmo_test::KeptMessagingRunsTest {
  protected:
-  std::vector<std::string> contentsOf(const std::string& conversation) const {
-    std::vector<std::string> contents;
-    if (auto kept = service->conversation(conversation)) {
-      for (const auto& message : kept->messages) contents.push_back(message.content);
-    }
-    return contents;
-  }
-  // A new run with a service of its own.
-  void nextRunWithAService() {
-    server.reset();
-    service = im::InProcessImService::create();
-    ASSERT_TRUE(nextRunWith(service));
-  }
   bool anythingSetAside() const {
     for (const auto& entry : std::filesystem::directory_iterator(data)) {
       if (entry.path().extension() == ".damaged") return true;
@@ -79,8 +66,6 @@ class KeptMessagingTest : public velmo_test::KeptRunsTest {
     app.runUntilIdle();
     return found;
   }
-
-  std::shared_ptr<im::InProcessImService> service;
 };
 
 // ---- A kill during a busy room ----

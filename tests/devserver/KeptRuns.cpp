@@ -108,4 +108,18 @@ std::string KeptRunsTest::nameOf(const std::string& userId) {
   return face ? face->name : "(nobody)";
 }
 
+std::vector<std::string> KeptMessagingRunsTest::contentsOf(const std::string& conversation) const {
+  std::vector<std::string> contents;
+  if (auto kept = service->conversation(conversation)) {
+    for (const auto& message : kept->messages) contents.push_back(message.content);
+  }
+  return contents;
+}
+
+void KeptMessagingRunsTest::nextRunWithAService() {
+  server.reset();
+  service = platform::im::InProcessImService::create();
+  ASSERT_TRUE(nextRunWith(service));
+}
+
 }  // namespace velmo_test

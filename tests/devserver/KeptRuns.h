@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "devserver/DevServer.h"
 #include "devserver/KeptHashes.h"
@@ -50,6 +51,17 @@ class KeptRunsTest : public ProcessTest {
 
   std::filesystem::path data = app.container() / "server-data";
   std::unique_ptr<devserver::DevServer> server;
+};
+
+// Runs of the server, each with a messaging service of its own, as launches of `velmo` have.
+class KeptMessagingRunsTest : public KeptRunsTest {
+ protected:
+  // What the conversation of this run's service holds, oldest first.
+  std::vector<std::string> contentsOf(const std::string& conversation) const;
+  // A new run with a service of its own.
+  void nextRunWithAService();
+
+  std::shared_ptr<platform::im::InProcessImService> service;
 };
 
 }  // namespace velmo_test
