@@ -442,6 +442,23 @@ TEST(BoundedServerRoomTest, BytesPastAllThatMayBeHeldAreRefusedAsTheyComeHowever
   ::close(fd);
 }
 
+// A connection to 127.0.0.1:`port` whose client takes little at a time (a receive buffer of a few KB), so that an
+// answer of megabytes cannot all go out at once; -1 when it cannot be made.
+int takingLittle(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int little = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &little, sizeof little);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // A client that reads nothing of an answer made in memory holds its room no longer than its connection's deadline:
 // while it holds 4 MB (more than the system's buffers take) of a room of 6 MB, another answer of 4 MB is refused
 // (503); once its deadline has passed (a silent connection made after it has been ended at its own), the same answer
@@ -449,7 +466,11 @@ TEST(BoundedServerRoomTest, BytesPastAllThatMayBeHeldAreRefusedAsTheyComeHowever
 TEST(BoundedServerRoomTest, AClientReadingNothingHoldsItsAnswersRoomNoLongerThanItsDeadline) {
   const ServerOfItsOwn one(holding(size_t{6} << 20, 2s, 60s));
   ASSERT_GT(one.port(), 0);
-  const int reader = one.send("GET /sized/4194304 HTTP/1.1\r\n\r\n");
+  // A reader with a receive buffer of its own size, so the system's buffers cannot take the whole answer however
+  // large they grow on this machine.
+  const int reader = takingLittle(one.port());
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(sendAll(reader, addressedTo(one.port(), "GET /sized/4194304 HTTP/1.1\r\n\r\n")));
   pollfd coming{reader, POLLIN, 0};
   ASSERT_EQ(::poll(&coming, 1, 10000), 1) << "its answer is on its way";
   const std::string another = addressedTo(one.port(), "POST /sized/4194304 HTTP/1.1\r\nContent-Length: 0\r\n\r\n");
@@ -593,23 +614,6 @@ TEST(BoundedServerConnectionsTest, AClientComingAgainAtTheMostConnectionsTakesTh
       ::close(silent[i]);
     }
   }
-}
-
-// A connection to 127.0.0.1:`port` whose client takes little at a time (a receive buffer of a few KB), so that an
-// answer of megabytes cannot all go out at once; -1 when it cannot be made.
-int takingLittle(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int little = 4096;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &little, sizeof little);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // A file cut short while it is sent (the system sends nothing more of it, though the head promised more) ends its
