@@ -15,14 +15,24 @@ void ConnectionThreads::enqueue(std::function<void()> fn) {
   if (stopping_) return;
   jobs_.push_back(std::move(fn));
   if (idle_ < jobs_.size() && threads_.size() < mostThreads_) threads_.emplace_back([this] { work(); });
-  work_.notify_one();
+  if (waiting_.empty()) return;
+  Waiting* const next = waiting_.back();
+  waiting_.pop_back();
+  next->called = true;
+  next->woken.notify_one();
 }
 
 void ConnectionThreads::work() {
   std::unique_lock lock(mutex_);
+  Waiting self;
   for (;;) {
     ++idle_;
-    work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    // Called, it may find the request taken already by a thread that was done meanwhile: it waits again.
+    while (!stopping_ && jobs_.empty()) {
+      self.called = false;
+      waiting_.push_back(&self);
+      self.woken.wait(lock, [&self] { return self.called; });
+    }
     --idle_;
     if (jobs_.empty()) return;  // stopping, and nothing left to answer
     auto job = std::move(jobs_.front());
@@ -38,8 +48,12 @@ void ConnectionThreads::shutdown() {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     stopping_ = true;
+    for (Waiting* const next : waiting_) {
+      next->called = true;
+      next->woken.notify_one();
+    }
+    waiting_.clear();
   }
-  work_.notify_all();
   for (auto& thread : threads_) thread.join();
 }
 

@@ -26,13 +26,22 @@ class ConnectionThreads : public httplib::TaskQueue {
   void shutdown() override;
 
  private:
+  // A thread waiting for a request, woken by name.
+  struct Waiting {
+    std::condition_variable woken;
+    bool called = false;
+  };
+
   void work();
 
   const size_t mostThreads_;
   std::mutex mutex_;
-  std::condition_variable work_;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
+  // The threads waiting, the one that began waiting last on top: a request goes to it, whose memory and processor
+  // are still warm from the last one, rather than to whichever has waited longest, so that a few clients are
+  // answered by a few threads however many earlier bursts left waiting.
+  std::vector<Waiting*> waiting_;
   size_t idle_ = 0;
   bool stopping_ = false;
 };
