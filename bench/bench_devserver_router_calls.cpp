@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Interleaved.h"
+#include "SharedOut.h"
 #include "devserver/DevServer.h"
 #include "devserver/RawClient.h"
 #include "platform/json/Json.h"
@@ -65,18 +66,7 @@ bool call(int port, const std::string& body, const std::string& reply) {
 
 // The round's calls shared out among `clients` threads.
 bool callAll(int port, const std::string& body, const std::string& reply, int clients) {
-  std::atomic<int> next{0};
-  std::atomic<bool> whole{true};
-  std::vector<std::thread> threads;
-  for (int c = 0; c < clients; ++c) {
-    threads.emplace_back([&] {
-      while (next++ < kCallsARound) {
-        if (!call(port, body, reply)) whole = false;
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  return whole;
+  return velmo_bench::sharedOut(kCallsARound, clients, [&] { return call(port, body, reply); });
 }
 
 }  // namespace

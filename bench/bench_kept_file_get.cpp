@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Interleaved.h"
+#include "SharedOut.h"
 #include "devserver/DevServer.h"
 #include "devserver/RawClient.h"
 #include "platform/runtime/Process.h"
@@ -68,18 +69,7 @@ bool fetch(int port, const std::string& path, size_t photoBytes) {
 
 // `gets` GETs shared out among `clients` threads.
 bool fetchAll(int port, const std::string& path, size_t photoBytes, int clients) {
-  std::atomic<int> next{0};
-  std::atomic<bool> whole{true};
-  std::vector<std::thread> threads;
-  for (int c = 0; c < clients; ++c) {
-    threads.emplace_back([&] {
-      while (next++ < kGetsARound) {
-        if (!fetch(port, path, photoBytes)) whole = false;
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  return whole;
+  return velmo_bench::sharedOut(kGetsARound, clients, [&] { return fetch(port, path, photoBytes); });
 }
 
 }  // namespace

@@ -442,22 +442,8 @@ TEST(BoundedServerRoomTest, BytesPastAllThatMayBeHeldAreRefusedAsTheyComeHowever
   ::close(fd);
 }
 
-// A connection to 127.0.0.1:`port` whose client takes little at a time (a receive buffer of a few KB), so that an
-// answer of megabytes cannot all go out at once; -1 when it cannot be made.
-int takingLittle(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int little = 4096;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &little, sizeof little);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+// A receive buffer of a few KB: a client with it takes little at a time.
+constexpr int kTakingLittle = 4096;
 
 // A client that reads nothing of an answer made in memory holds its room no longer than its connection's deadline:
 // while it holds 4 MB (more than the system's buffers take) of a room of 6 MB, another answer of 4 MB is refused
@@ -468,7 +454,7 @@ TEST(BoundedServerRoomTest, AClientReadingNothingHoldsItsAnswersRoomNoLongerThan
   ASSERT_GT(one.port(), 0);
   // A reader with a receive buffer of its own size, so the system's buffers cannot take the whole answer however
   // large they grow on this machine.
-  const int reader = takingLittle(one.port());
+  const int reader = connectTo(one.port(), kTakingLittle);
   ASSERT_GE(reader, 0);
   ASSERT_TRUE(sendAll(reader, addressedTo(one.port(), "GET /sized/4194304 HTTP/1.1\r\n\r\n")));
   pollfd coming{reader, POLLIN, 0};
@@ -632,7 +618,7 @@ TEST(BoundedServerConnectionsTest, AFileCutShortWhileItIsSentEndsItsConnectionAt
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const int fd = takingLittle(one.port());
+    const int fd = connectTo(one.port(), kTakingLittle);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(sendAll(fd, addressedTo(one.port(), "GET /cut/" + std::to_string(c.promised) + " HTTP/1.1\r\n\r\n")));
     // Its answer is on its way before any of it is taken.

@@ -22,8 +22,9 @@ std::string addressedTo(int port, const std::string& request) {
   return request.substr(0, lineEnd) + hostLine(port) + request.substr(lineEnd);
 }
 
-int connectTo(int port) {
+int connectTo(int port, int receiveBuffer) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));

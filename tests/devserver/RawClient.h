@@ -16,8 +16,9 @@ std::string hostLine(int port);
 std::string addressedTo(int port, const std::string& request);
 
 // A connection to 127.0.0.1:`port`, or -1. A send the server never takes fails after a while rather than
-// holding the test.
-int connectTo(int port);
+// holding the test. With a `receiveBuffer` (bytes), the client takes little at a time, so that an answer of
+// megabytes cannot all go out at once however large the system's buffers grow.
+int connectTo(int port, int receiveBuffer = 0);
 // `count` connections to 127.0.0.1:`port`, each open; fewer when one could not be made.
 std::vector<int> connectMany(int port, size_t count);
 bool sendAll(int fd, const std::string& bytes);
