@@ -87,10 +87,11 @@ double kilometresBetween(double latitudeA, double longitudeA, double latitudeB, 
 // distance from the asker.
 Json nearTickets(const Json& world, const Json& fields) {
   // Before its first fix the app sends 0,0: the demo device is then where the router's merchant is, as it is
-  // when the request names no usable position.
+  // when the request names no usable position (one off the earth included).
   auto latitude = numberField(fields, "Latitude");
   auto longitude = numberField(fields, "Longitude");
-  if (!latitude || !longitude || (*latitude == 0 && *longitude == 0)) {
+  if (!latitude || !longitude || (*latitude == 0 && *longitude == 0) || std::fabs(*latitude) > 90 ||
+      std::fabs(*longitude) > 180) {
     latitude = std::strtod(world["merchant"].value("Latitude", "0").c_str(), nullptr);
     longitude = std::strtod(world["merchant"].value("Longitude", "0").c_str(), nullptr);
   }

@@ -22,6 +22,7 @@
 #include "core/chat/DBMessageModel.h"
 #include "devserver/DevServerState.h"
 #include "devserver/KeptFields.h"
+#include "devserver/PlaceGrid.h"
 #include "devserver/WorldTime.h"
 #include "platform/im/ImConversationRecord.h"
 #include "platform/im/InProcessImService.h"
@@ -141,8 +142,9 @@ const Json* accountById(const Json& world, const std::string& userId) {
   return nullptr;
 }
 
-// Where each account's phone last said it was, and when: the searches the app sends with the phone's place tell
-// it. One place an account, so the bound on accounts bounds them; held for the run.
+// Where each account's phone last said it was, as the point of its kilometre's cell, and when: the searches the app
+// sends with the phone's place tell it. The place itself is never kept, so no walk of searches finds more of it
+// than its cell. One place an account, so the bound on accounts bounds them; held for the run.
 constexpr const char* kAccountPlaces = "accountPlaces";
 
 void notePlace(ServerState& state, const std::optional<std::string>& asker,
@@ -150,7 +152,8 @@ void notePlace(ServerState& state, const std::optional<std::string>& asker,
   if (!asker || !place || !accountById(state.world, *asker)) return;
   Json& places = state.world[kAccountPlaces];
   if (!places.is_object()) places = Json::object();
-  places[*asker] = {{"latitude", place->latitude}, {"longitude", place->longitude}, {"at", worldTimeNow()}};
+  const platform::GeoCoordinate cell = placeCellPoint(*place);
+  places[*asker] = {{"latitude", cell.latitude}, {"longitude", cell.longitude}, {"at", worldTimeNow()}};
 }
 
 // "0.3km", as the demo world's people are placed.
@@ -161,8 +164,8 @@ std::string kilometresText(double metres) {
 }
 
 // A registered account as the searches answer one of the demo world's people: its avatar and signature, how far
-// the place its phone last gave lies from the asker's and when it gave it (none when either place is unknown), and
-// whether it is the asker's friend, with the asker's remark.
+// the cell its phone last gave lies from the asker's cell and when it gave it (none when either place is unknown),
+// and whether it is the asker's friend, with the asker's remark.
 Json accountAnswer(const Json& world, const Json& account, const std::optional<std::string>& asker,
                    const std::optional<platform::GeoCoordinate>& askerPlace) {
   const std::string id = fieldText(account, "userId");
@@ -175,7 +178,7 @@ Json accountAnswer(const Json& world, const Json& account, const std::optional<s
       seen = fieldText(*kept, "at");
       if (askerPlace) {
         const platform::GeoCoordinate there{kept->value("latitude", 0.0), kept->value("longitude", 0.0)};
-        distance = kilometresText(platform::location::distanceBetween(*askerPlace, there));
+        distance = kilometresText(platform::location::distanceBetween(placeCellPoint(*askerPlace), there));
       }
     }
   }
@@ -191,7 +194,8 @@ Json accountAnswer(const Json& world, const Json& account, const std::optional<s
           {"isFriend", remark ? "1" : "0"}};
 }
 
-// One of the demo world's people as the searches answer them, with the asker's remark when they are friends.
+// One of the demo world's people as the searches answer them, with the asker's remark when they are friends, and
+// their distance to a logged-in asker alone.
 Json personAnswer(const Json& world, const Json& user, const std::optional<std::string>& asker) {
   const auto remark = friendship(world, asker, fieldText(user, "userId"));
   return {{"id", user["userId"]},
@@ -199,7 +203,7 @@ Json personAnswer(const Json& world, const Json& user, const std::optional<std::
           {"remark", remark.value_or("")},
           {"logo", user["logo"]},
           {"gender", user["gender"]},
-          {"distance", user["distance"]},
+          {"distance", asker ? user["distance"] : Json("")},
           {"disUpdateTime", user["disUpdateTime"]},
           {"area", user["area"]},
           {"introduction", user["introduction"]},
@@ -641,8 +645,9 @@ std::optional<Json> answerFriends(ServerState& state, const httplib::Request& re
   // Held until the reply is made: the methods read and change the world.
   const Asker asking = askingUser(state, request);
   const std::optional<std::string>& asker = asking.userId;
-  // The searches carry the asking phone's place: the asker is found there by others from now on.
-  const auto askerPlace = placeOf(fields);
+  // The searches carry the asking phone's place: the asker is found there by others from now on. A client with no
+  // login is told no distance (the app always searches with one), so it is measured from no place.
+  const auto askerPlace = asker ? placeOf(fields) : std::nullopt;
   if (method == "tarka.velmo.friend.find.phone" || method == "tarka.velmo.user.find.id") {
     notePlace(state, asker, askerPlace);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,8 +170,8 @@ TEST_F(FriendRoutesTest, AUserByIdARequestAnsweredAndAFriendDeletedOnBothSides) 
 }
 
 // A registered account is found by number as the demo world's people are: with its avatar and signature, how far
-// the place its phone last searched from lies from the asker's, when that was, and whether it is the asker's
-// friend, with the asker's remark.
+// the place its phone last searched from lies from the asker's (to the kilometre), when that was, and whether it is the
+// asker's friend, with the asker's remark.
 TEST_F(FriendRoutesTest, ARegisteredAccountFoundByNumberComesWithItsAvatarSignatureDistanceAndFriendship) {
   const char* kPhone = "13900000001";
   ASSERT_EQ(routerRefusal(send(kRequestTypeGetSMSCode,
@@ -214,7 +215,11 @@ TEST_F(FriendRoutesTest, ARegisteredAccountFoundByNumberComesWithItsAvatarSignat
   EXPECT_EQ(found.value("nickName", ""), "新朋友");
   EXPECT_EQ(found.value("logo", ""), logo);
   EXPECT_EQ(found.value("introduction", ""), "周末一起喝咖啡");
-  EXPECT_EQ(found.value("distance", ""), "1.2km");
+  // 1.2 km, as far as the kilometre cells the two places lie in tell it.
+  const std::string distance = found.value("distance", "");
+  ASSERT_TRUE(distance.ends_with("km")) << distance;
+  EXPECT_NEAR(std::strtod(distance.c_str(), nullptr), 1.2, 1.5) << distance;
+  EXPECT_NE(distance, "0.0km");
   EXPECT_EQ(found.value("disUpdateTime", "").size(), std::string("2026-12-12 10:00:00").size()) << found.dump();
   EXPECT_EQ(found.value("isFriend", ""), "0");
   EXPECT_EQ(found.value("remark", "?"), "");
@@ -262,6 +267,39 @@ TEST_F(FriendRoutesTest, TheContactsMatchAnswersTheNumbersOfKnownUsers) {
   EXPECT_EQ(column(users, "id"), (std::vector<std::string>{"u-3001", "u-3007", "u-1001"}));
   EXPECT_EQ(column(users, "nickName"), (std::vector<std::string>{"李雷", "王芳", "小维"}));
   EXPECT_TRUE(send(kRequestTypeGetFriendByPhone, Json{{"phoneList", ""}})["friendInfoByPhoneDtos"].empty());
+}
+
+// Each user the contacts match finds comes with their own avatar's address, or none: the demo world's people, and
+// the accounts people registered, as the one that uploaded an avatar has it.
+TEST_F(FriendRoutesTest, TheContactsMatchGivesEachUserTheirOwnAvatar) {
+  registerAndLogIn("13900000001", "secret1", "新朋友");
+  const std::string uploaded = uploadAvatar();
+  ASSERT_FALSE(uploaded.empty());
+  registerAndLogIn("13900000002", "secret2", "还没有头像");
+  logIn();
+  struct Case {
+    const char* who;
+    const char* phone;
+    std::string logo;
+  };
+  const Case cases[] = {
+      {"李雷, of the demo world", "13900000101", server.baseUrl() + "/img/user-3001.png"},
+      {"anna, of the demo world without one", "13900000104", ""},
+      {"an account with the avatar it uploaded", "13900000001", uploaded},
+      {"an account without one", "13900000002", ""},
+  };
+  std::string book;
+  for (const Case& c : cases) book += std::string(book.empty() ? "" : ";") + c.phone;
+  const Json matched = send(kRequestTypeGetFriendByPhone, Json{{"phoneList", book}});
+  ASSERT_EQ(routerRefusal(matched), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    const Json& users = matched["friendInfoByPhoneDtos"];
+    const auto user = std::find_if(users.begin(), users.end(),
+                                   [&](const Json& found) { return found.value("phone", "") == c.phone; });
+    ASSERT_NE(user, users.end()) << matched.dump();
+    EXPECT_EQ(user->value("logo", "(none)"), c.logo);
+  }
 }
 
 // A request stays open until it is answered, from the phone or by the other user's own phone; what the answers

@@ -9,9 +9,11 @@
 #include "core/network/HttpServiceWrapper.h"
 #include "core/network/InterfaceManager.h"
 #include "core/network/NetworkStatus.h"
+#include "core/network/RequestTypes.h"
 #include "core/network/SessionReplyModels.h"
 #include "core/session/AppDataService.h"
 #include "devserver/TestCodes.h"
+#include "platform/fs/FileManager.h"
 #include "platform/json/JsonParse.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpResult.h"
@@ -70,6 +72,31 @@ void DevServerRoutesTest::logIn(const char* phone, const char* password) {
   ASSERT_TRUE(app.runUntil([&] { return token.has_value(); }));
   ASSERT_FALSE(token->empty());
   AppDataService::instance().setToken(*token);
+}
+
+void DevServerRoutesTest::registerAndLogIn(const char* phone, const char* password, const char* nickName) {
+  using platform::Json;
+  ASSERT_EQ(routerRefusal(send(kRequestTypeGetSMSCode,
+                               Json{{"userPhone", phone}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}})),
+            "");
+  ASSERT_EQ(
+      routerRefusal(send(kRequestTypeValidateSMSCode, Json{{"userPhone", phone}, {"type", "1"}, {"code", kTestCode}})),
+      "");
+  ASSERT_EQ(routerRefusal(send(kRequestTypeRegister,
+                               Json{{"phone", phone}, {"pwd", password}, {"nickName", nickName}, {"isLogin", "1"}})),
+            "");
+  logIn(phone, password);
+}
+
+std::string DevServerRoutesTest::uploadAvatar() {
+  const auto file = app.container() / "tempHeadImage.png";
+  EXPECT_TRUE(platform::fs::writeFileAtomically(file, "\xFF\xD8jpeg"));
+  std::optional<ResultModel> uploaded;
+  HttpServiceWrapper::instance().uploadFile("logo", file.string(), platform::Json::object(), kRequestTypeUpdateUserInfo,
+                                            [&](bool, const ResultModel& r) { uploaded = r; });
+  EXPECT_TRUE(app.runUntil([&] { return uploaded.has_value(); }));
+  EXPECT_EQ(uploaded.value_or(ResultModel()).code, 0) << uploaded.value_or(ResultModel()).message;
+  return send(kRequestTypeGetUserInfo, platform::Json::object())["userInfo"].value("logo", "");
 }
 
 }  // namespace velmo_test

@@ -30,6 +30,11 @@ class DevServerRoutesTest : public ProcessTest {
 
   // Logs the account in through the app's login call and keeps its token.
   void logIn(const char* phone = "13800000000", const char* password = "velmo2026");
+  // Registers the number with the test's code, as a script may with the run's codes fixed, and logs it in.
+  void registerAndLogIn(const char* phone, const char* password, const char* nickName);
+  // Uploads a picture as the logged-in account's avatar, as the profile's completion does: the address its profile
+  // then names.
+  std::string uploadAvatar();
   platform::Json send(std::string_view type, const platform::Json& parameters) {
     return configuredReplyJson(app, type, parameters);
   }
