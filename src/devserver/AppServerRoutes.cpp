@@ -199,8 +199,8 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     record.value = value;
     record.related = text(fields, "relatedid");
     record.remark = text(fields, "remark");
-    // Dated when it is earned, in the form the points history shows.
-    record.created = worldTimeNow();
+    // Dated when it is earned, as the phone's clock showed it then, in the form the points history shows.
+    record.created = phoneTimeNow(state.timeZone);
     if (record.related.size() > PointsHistory::kMaxTextBytes || record.remark.size() > PointsHistory::kMaxTextBytes ||
         !platform::intl::isValidUtf8(record.related) || !platform::intl::isValidUtf8(record.remark)) {
       return replyJson(r, refused(2, "参数错误"));

@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,6 +13,8 @@
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
 #include "devserver/KeptMessaging.h"
+#include "devserver/WorldTime.h"
+#include "platform/intl/DeviceLocale.h"
 #include "platform/json/JsonParse.h"
 #include "platform/settings/Settings.h"
 
@@ -100,7 +101,8 @@ DevServer::~DevServer() { stop(); }
 namespace {
 
 // The demo account starts with a dozen daily check-ins, more than one page of the points history, so its paging
-// shows in `velmo`.
+// shows in `velmo`: one a morning on each of the twelve days before the phone's today, so that what is earned today
+// tops them.
 void seedPointsHistory(ServerState& state) {
   constexpr int kCheckIns = 12;
   constexpr long kPerCheckIn = 5;
@@ -110,10 +112,9 @@ void seedPointsHistory(ServerState& state) {
   long total = 0;
   for (int day = 1; day <= kCheckIns; ++day) {
     total += kPerCheckIn;
-    char created[32];
-    std::snprintf(created, sizeof created, "2026-12-%02d 09:00:00", day);
-    state.pointsHistory.add(phone,
-                            {1, kPerCheckIn, total, "", "每日签到送墨币", created, accounts[0].value("userId", "")});
+    state.pointsHistory.add(
+        phone, {1, kPerCheckIn, total, "", "每日签到送墨币",
+                phoneDayBefore(kCheckIns + 1 - day, "09:00:00", state.timeZone), accounts[0].value("userId", "")});
   }
   state.points[phone] = total;
 }
@@ -146,6 +147,8 @@ bool DevServer::start(int port) {
   addDemoHotChatTypes(world);
   DemoData::fillInBase(world, baseUrl());
   impl_->state.baseUrl = baseUrl();
+  // The phone's zone is read here, on the thread that starts the server, and never by a request's thread.
+  impl_->state.timeZone = platform::intl::DeviceLocale::currentTimeZoneIdentifier();
   seedPointsHistory(impl_->state);
   checkDataDirectory(impl_->state);
   {

@@ -22,7 +22,9 @@ namespace devserver {
 // login tokens), so the app shows what a real session would.
 //
 // Construct and start it on a thread that has a current Process: the signing secrets and keys are taken from
-// its settings at start. The server answers from threads of its own; stop() (or destruction) waits for them.
+// its settings at start, and the phone's time zone (the device's, the host's when the device names none), in which
+// the server dates what it writes, as the phone's clock shows the moment. The server answers from threads of its own;
+// stop() (or destruction) waits for them.
 class DevServer {
  public:
   DevServer();

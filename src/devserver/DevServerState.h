@@ -111,6 +111,10 @@ struct ServerState {
   std::string systemSender;
   // The server's own address, for the addresses it hands out.
   std::string baseUrl;
+  // The phone's time zone, which the times the server writes are written in (WorldTime.h): the device's, the host's
+  // when the device names none, as the Process the server starts in has it. Set at start, before any request; read
+  // without the lock.
+  std::string timeZone;
   // Where what people did to the world is kept across runs; empty: kept in memory only, and the uploads in the
   // private folder below.
   std::filesystem::path dataDirectory;

@@ -153,7 +153,7 @@ void notePlace(ServerState& state, const std::optional<std::string>& asker,
   Json& places = state.world[kAccountPlaces];
   if (!places.is_object()) places = Json::object();
   const platform::GeoCoordinate cell = placeCellPoint(*place);
-  places[*asker] = {{"latitude", cell.latitude}, {"longitude", cell.longitude}, {"at", worldTimeNow()}};
+  places[*asker] = {{"latitude", cell.latitude}, {"longitude", cell.longitude}, {"at", phoneTimeNow(state.timeZone)}};
 }
 
 // "0.3km", as the demo world's people are placed.

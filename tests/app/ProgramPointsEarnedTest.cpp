@@ -1,16 +1,26 @@
 // A point earned by reading a notice to its end, as the points history lists it: on top, dated the moment it was
-// earned by the calendar the app runs on, and worth what the page's button said; in this run and in the next one,
-// a day later.
+// earned as the phone's clock showed it (the calendar the app runs on, in the device's zone), and worth what the
+// page's button said; in this run and in the next one, a day later; and below it the demo account's check-ins, on
+// the days before.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "ProgramFixture.h"
 #include "app/Program.h"
 #include "platform/intl/DateFormatter.h"
+#include "platform/intl/DeviceLocale.h"
+#include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Process.h"
+#include "platform/ui/StatusBar.h"
 
 namespace {
 
@@ -29,22 +39,64 @@ class ProgramPointsEarnedTest : public velmo_test::ProgramFixture {
     ASSERT_TRUE(waitForScreen("[ic_actionbar_share_normal.png]")) << program->screen();
     run("back");
   }
-  // The day the app's calendar says it is, as the world's times are written (China's).
-  std::string today() {
+  // The day `days` after the one the phone's calendar says it is, in the device's zone.
+  std::string today(int days = 0) {
     platform::Process::Scope in(program->process());
-    const platform::intl::DateFormatter day("yyyy-MM-dd", "en_US_POSIX", "Asia/Shanghai");
-    return day.stringFromDate(platform::currentWallTime());
+    const platform::intl::DateFormatter day("yyyy-MM-dd", "en_US_POSIX",
+                                            platform::intl::DeviceLocale::current().timeZoneIdentifier());
+    const auto noon = day.dateFromString(day.stringFromDate(platform::currentWallTime()));
+    return day.stringFromDate(noon.value_or(platform::WallTime()) + std::chrono::hours(12 + 24 * days));
   }
-  // The history's first row, as the screen prints it.
-  std::string newestRecord() {
+  // The history's rows, newest first, as the screen prints them.
+  std::vector<std::string> records() {
     run("tap 我的");
     run("tap #me.pointsButton");
     EXPECT_TRUE(waitForScreen("\"每日签到送墨币\"")) << program->screen();
     const std::string screen = program->screen();
-    const size_t first = screen.find("IntegraDetailCell");
-    const size_t second = first == std::string::npos ? first : screen.find("IntegraDetailCell", first + 1);
     run("back");
-    return first == std::string::npos ? std::string() : screen.substr(first, second - first);
+    std::vector<std::string> rows;
+    for (size_t at = screen.find("IntegraDetailCell"); at != std::string::npos;) {
+      const size_t next = screen.find("IntegraDetailCell", at + 1);
+      rows.push_back(screen.substr(at, next - at));
+      at = next;
+    }
+    return rows;
+  }
+  std::string newestRecord() {
+    const auto rows = records();
+    return rows.empty() ? std::string() : rows.front();
+  }
+  // The moment a row is dated, as it shows it.
+  static std::string dated(const std::string& row) {
+    static const std::regex kMoment("\"([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2})\"");
+    std::smatch found;
+    return std::regex_search(row, found, kMoment) ? found[1].str() : std::string();
+  }
+  // The default device set to the time zone, in a file of the home.
+  std::filesystem::path deviceInZone(const std::string& zone) {
+    const auto devices = std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
+    std::ifstream in(devices / "default.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto profile = platform::parseJson(text.str());
+    EXPECT_TRUE(profile && profile->is_object());
+    if (!profile) return {};
+    platform::Json& device = *profile;
+    device["cameraMovie"] = (devices / device["cameraMovie"].get<std::string>()).string();
+    for (auto& photo : device["photos"]) photo = (devices / photo.get<std::string>()).string();
+    device["timeZone"] = zone;
+    const auto file = home / "zoned-device.json";
+    std::ofstream(file) << device.dump();
+    return file;
+  }
+  // Sets the phone's calendar to the moment `local` reads in `zone`.
+  void setClockTo(const std::string& local, const std::string& zone) {
+    platform::Process::Scope in(program->process());
+    auto* clock = dynamic_cast<platform::ManualClock*>(&program->process().clock());
+    ASSERT_NE(clock, nullptr);
+    const auto moment = platform::intl::DateFormatter("yyyy-MM-dd HH:mm:ss", "en_US_POSIX", zone).dateFromString(local);
+    ASSERT_TRUE(moment.has_value()) << local;
+    clock->setWallTime(*moment);
   }
 };
 
@@ -76,6 +128,47 @@ TEST_F(ProgramPointsEarnedTest, APointReadForIsOnTopDatedWhenItWasEarnedAndWorth
   newest = newestRecord();
   EXPECT_TRUE(shows(newest, "\"" + today() + " ")) << "dated the day it was earned, " << today() << "\n" << newest;
   EXPECT_TRUE(shows(newest, "\"1\"")) << newest;
+}
+
+// On the manual clock's first day the history reads newest first: the point earned today on top, then the demo
+// account's dozen check-ins, each a morning of the twelve days before, the latest first.
+TEST_F(ProgramPointsEarnedTest, TheHistoryReadsNewestFirstWithTheCheckInsOnTheDaysBeforeToday) {
+  start();
+  for (const char* command : {"swipe left", "swipe left", "tap #guide.start"}) run(command);
+  logInAsDemo();
+  readTheNotice();
+  const auto rows = records();
+  ASSERT_GE(rows.size(), 8u) << "the rows in view";
+  EXPECT_TRUE(dated(rows[0]).starts_with(today() + " ")) << rows[0];
+  for (size_t i = 1; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]);
+    EXPECT_TRUE(shows(rows[i], "\"每日签到送墨币\""));
+    EXPECT_EQ(dated(rows[i]), today(-static_cast<int>(i)) + " 09:00:00") << "the check-in of " << i << " days before";
+    EXPECT_LT(dated(rows[i]), dated(rows[i - 1])) << "below a newer one";
+  }
+}
+
+// On a phone whose zone is far from China's, late in its evening (when China's calendar is on the next day already),
+// the point read for is dated as the phone's status bar shows the time, not the next day.
+TEST_F(ProgramPointsEarnedTest, APointIsDatedAsThePhonesClockShowsItInTheDevicesZone) {
+  auto o = options();
+  o.deviceFile = deviceInZone("America/Los_Angeles");
+  start(o);
+  for (const char* command : {"swipe left", "swipe left", "tap #guide.start"}) run(command);
+  setClockTo("2026-12-15 23:01:09", "America/Los_Angeles");
+  logInAsDemo();
+  readTheNotice();
+  std::string statusBar;
+  {
+    platform::Process::Scope in(program->process());
+    statusBar = ui::StatusBar::timeText();
+  }
+  ASSERT_EQ(statusBar, "23:01") << "the phone's clock";
+  const auto rows = records();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_TRUE(dated(rows[0]).starts_with("2026-12-15 23:01:")) << rows[0];
+  EXPECT_TRUE(shows(rows[0], "\"查看未读消息送墨币\"")) << rows[0];
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(dated(rows[i]), dated(rows[i - 1])) << rows[i];
 }
 
 }  // namespace
