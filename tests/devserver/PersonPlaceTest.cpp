@@ -1,6 +1,6 @@
 // What the friend searches by number tell of a person's place, asked over HTTP as any local client may ask them: a
 // distance to a logged-in asker alone, and never more of the place than its kilometre, whatever walk of searches
-// from whatever places asks; and that a place off the earth is no place to any request that carries one.
+// from whatever places asks; and that a place off the earth is no place to the requests that carry one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,8 +103,8 @@ TEST_F(PersonPlaceTest, AClientWithoutALoginIsToldNoDistance) {
 }
 
 // A walk of searches, as a client that wants to find a person goes about it: it asks from three places kilometres
-// apart, trilaterates, and asks again from where that puts the person and from 10 m either side, down to the 20 m
-// the old server let such a walk reach. The person stands at each of the places 100 m apart on a line of 3 km across
+// apart, trilaterates, and asks again from where that puts the person and from 10 m either side of it, as the walk
+// that found a phone to 21 m did. The person stands at each of the places 100 m apart on a line of 3 km across
 // the street, east to west and then north to south, and the walk is made afresh for each. Places whose every answer
 // was the same cannot be told apart by it or by any walk from those places: each such set holds at least nine
 // places of a line (the sets cut by a line's ends aside), so the walk learns the person's kilometre and no more; and
