@@ -138,3 +138,22 @@ TEST_F(PhoneOwnCodesTest, TheAccountServicesCallsDoWhatTheyAnswerUnderTheirTwins
 }
 
 }  // namespace
+
+namespace {
+
+// A second phone on the machine (a Process of its own, whose app is pointed at the server) is not the server's phone:
+// its app's requests carry no mark of the server's, and its code requests are refused as any other client's; the
+// server's own phone then asks for the same number's code at once.
+TEST_F(PhoneOwnCodesTest, AnotherPhonesAppIsAnotherClient) {
+  const Json ask = {{"userPhone", "13900000033"}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}};
+  {
+    velmo_test::TestProcess otherPhone;
+    auto in = otherPhone.enter();
+    EXPECT_EQ(routerRefusal(velmo_test::phoneRouterReply(otherPhone, server, "tarka.velmo.sms.code.send", ask)),
+              "仅限本机应用获取验证码、注册或重置密码");
+  }
+  EXPECT_EQ(said("tarka.velmo.sms.code.send", ask), "");
+  EXPECT_EQ(velmo_test::codeOnThePhone().size(), 6u);
+}
+
+}  // namespace
