@@ -23,8 +23,7 @@
 // one: a derivation in fresh memory pays for faulting in every page of it, which more than doubled its time (that
 // memory is asked for in huge pages, so even the first derivation of a run pays little of it). The threads and
 // their memory go once the queue has been idle a while, so a server that logs someone in once a day holds none of
-// it; at most kDerivationsAtOnce + kPhoneDerivationsAtOnce
-// blocks are kept.
+// it; at most kDerivationsAtOnce + kPhoneDerivationsAtOnce blocks are kept.
 #pragma once
 
 #include <condition_variable>
