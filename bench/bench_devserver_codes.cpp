@@ -1,8 +1,10 @@
 // How many verification-code requests the development server answers a second at the most, as a local process
-// floods it: each request signed as the app signs it, for a number no one asked for before, on a connection of its
-// own (the server answers one request a connection), 8, 32 and 64 clients at once, the requests made before the
-// clock starts so that the clients cost the least. The codes the server keeps are sized by this rate: a person's
-// code must outlive a minute of such a flood, so the book must hold a minute of the most it answers (the ratio).
+// floods it where the code flows are open to every client (a run whose codes a script fixed; otherwise only the
+// phone asks for codes, and any other client's request is refused before it reaches the book): each request signed
+// as the app signs it, for a number no one asked for before, on a connection of its own (the server answers one
+// request a connection), 8, 32 and 64 clients at once, the requests made before the clock starts so that the
+// clients cost the least. The codes the server keeps are sized by this rate: a person's code must outlive a minute
+// of such a flood, so the book must hold a minute of the most it answers (the ratio).
 // Beside it, the raw baseline: the same connections answered by httplib alone with a fixed reply. Only answers that
 // sent a code count: a refusal (a request addressed elsewhere, a code the book would not take) costs the server
 // less and keeps no code, so counting one would size the book by work it never does.
@@ -128,6 +130,7 @@ int main() {
   double most = 0;
   for (const size_t clients : {8, 32, 64}) {
     devserver::DevServer server;
+    server.setCodeFlowsOpen(true);
     if (!server.start()) return 1;
     const double served = rate(server.port(), codeRequests(bodies, server.port()), clients, kSeconds);
     const double baseline = rate(rawPort, rawRequests, clients, kSeconds);

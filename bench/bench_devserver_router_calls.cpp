@@ -26,8 +26,9 @@ namespace {
 
 constexpr int kCallsARound = 4000;
 constexpr int kRounds = 15;
-// A call the server answers from the fields alone, so that the rows time the serving and not a route's work.
-constexpr const char* kMethod = "tarka.user.velmo.update";
+// A call the server answers from the fields alone, so that the rows time the serving and not a route's work: a
+// method the router does not know, refused in its envelope.
+constexpr const char* kMethod = "tarka.velmo.no.such.method";
 constexpr const char* kRouterPath = "/forward/api/rest/router";
 
 platform::ProcessOptions benchOptions() {
@@ -90,7 +91,7 @@ int main() {
   {
     httplib::Client client("127.0.0.1", server.port());
     const auto answer = client.Post(kRouterPath, body, "application/x-www-form-urlencoded");
-    if (!answer || answer->status != 200 || answer->body.find("\"successCount\":\"1\"") == std::string::npos) {
+    if (!answer || answer->status != 200 || answer->body.find("\"METHOD_UNKNOWN\"") == std::string::npos) {
       std::fprintf(stderr, "the development server did not answer the call\n");
       return 1;
     }

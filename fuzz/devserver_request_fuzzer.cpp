@@ -39,6 +39,9 @@ devserver::DevServer& runningServer() {
   static devserver::DevServer* server = [] {
     auto* made = new devserver::DevServer();
     made->setConnectionBounds(boundsOfTheRun());
+    // The target's client is no phone: the code flows are opened to it, as to a script's, so that what it sends
+    // reaches them and not only their refusal.
+    made->setCodeFlowsOpen(true);
     if (!made->start()) std::abort();
     return made;
   }();

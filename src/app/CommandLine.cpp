@@ -90,8 +90,9 @@ void printHelp(const std::filesystem::path& bundle) {
             << "  --verbose       the console log on standard error too (it is always in the home's "
                "Library/Logs/console.log)\n"
             << "The environment's VELMO_DEV_SERVER_CODE=DIGITS (4 to 8 digits) makes every verification code\n"
-            << "the embedded server sends in the run that code, for scripts; off by default, it lets any process\n"
-            << "of this machine register any number or set its password: only where you trust them all\n"
+            << "the embedded server sends in the run that code, and opens the codes, registration and new\n"
+            << "passwords, otherwise the app's alone, to every client, for scripts; off by default, it lets any\n"
+            << "process of this machine register any number or set its password: only where you trust them all\n"
             << "Commands are read one a line; help lists them, quit ends the program.\n";
 }
 

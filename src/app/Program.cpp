@@ -335,11 +335,16 @@ bool Program::startServer() {
     err_ << *refusal << "\n";
     return false;
   }
-  // Every code goes to the phone alone, drawn at random, unless the person fixed the run's code for a script.
+  // Every code goes to the phone alone, drawn at random, and only the phone asks and answers codes, unless the
+  // person fixed the run's code for a script: a script then registers and sets passwords over HTTP, as any process
+  // of the machine may, since the code is no secret of the phone's.
   const auto fixedCode = fixedServerCode();
   const auto makeServer = [&] {
     auto server = std::make_unique<devserver::DevServer>();
-    if (fixedCode) server->setCodeMaker([code = *fixedCode] { return std::optional<std::string>(code); });
+    if (fixedCode) {
+      server->setCodeMaker([code = *fixedCode] { return std::optional<std::string>(code); });
+      server->setCodeFlowsOpen(true);
+    }
     return server;
   };
   // The server keeps the accounts' profile edits beside the app's container, so they outlive a run as a real

@@ -174,7 +174,7 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     if (text(fields, "appKey") != keys.appKey || text(fields, "secretKey") != keys.requestSecret) {
       return replyJson(r, refused(403, "应用校验失败"));
     }
-    if (checkPassword(state, text(fields, "phone"), text(fields, "password"))) {
+    if (checkPassword(state, text(fields, "phone"), text(fields, "password"), clientOf(state, request))) {
       const auto token = newSessionToken();
       const auto refresh = newSessionToken();
       if (!token || !refresh) return replyJson(r, refused(503, "服务器繁忙，请稍后再试"));

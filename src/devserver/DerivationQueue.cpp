@@ -64,10 +64,18 @@ DerivationQueue& DerivationQueue::shared() {
   return *queue;
 }
 
+size_t DerivationQueue::runnable() const {
+  size_t phone = 0;
+  size_t others = 0;
+  for (const Waiting& w : waiting_) {
+    if (w.held) continue;
+    ++(w.standing == Standing::Phone ? phone : others);
+  }
+  return std::min(phone, kPhoneDerivationsAtOnce - phoneRunning_) + std::min(others, kDerivationsAtOnce - running_);
+}
+
 bool DerivationQueue::startThreadIfNeeded() {
-  const auto runnable =
-      static_cast<size_t>(std::count_if(waiting_.begin(), waiting_.end(), [](const Waiting& w) { return !w.held; }));
-  if (idle_ >= runnable || threads_ >= kDerivationsAtOnce) return true;
+  if (idle_ >= runnable() || threads_ >= kDerivationsAtOnce + kPhoneDerivationsAtOnce) return true;
   ++threads_;
   try {
     std::thread([this] { serve(); }).detach();
@@ -82,7 +90,9 @@ bool DerivationQueue::take(std::shared_ptr<Work> work, Standing standing, bool h
   std::shared_ptr<Work> givenUp;
   {
     std::lock_guard lock(mutex_);
-    if (taken_ >= kDerivationsAtOnce + kDerivationsWaiting) {
+    const bool phone = standing == Standing::Phone;
+    if (phone && phoneTaken_ >= kPhoneDerivationsAtOnce + kPhoneDerivationsWaiting) return false;
+    if (!phone && taken_ >= kDerivationsAtOnce + kDerivationsWaiting) {
       // The newest later one still waiting gives its place to a first one.
       const auto later = std::find_if(waiting_.rbegin(), waiting_.rend(),
                                       [](const Waiting& w) { return w.standing == Standing::Later; });
@@ -91,11 +101,11 @@ bool DerivationQueue::take(std::shared_ptr<Work> work, Standing standing, bool h
       waiting_.erase(std::next(later).base());
       --taken_;
     }
-    ++taken_;
+    ++(phone ? phoneTaken_ : taken_);
     waiting_.push_back({std::move(work), standing, held});
     if (!startThreadIfNeeded()) {
       waiting_.pop_back();
-      --taken_;
+      --(phone ? phoneTaken_ : taken_);
       if (givenUp) {
         waiting_.push_back({std::move(givenUp), Standing::Later, false});
         ++taken_;
@@ -120,8 +130,8 @@ void DerivationQueue::letGo(const std::shared_ptr<Work>& work) {
       return;
     }
     stranded = std::move(at->work);
+    --(at->standing == Standing::Phone ? phoneTaken_ : taken_);
     waiting_.erase(at);
-    --taken_;
   }
   stranded->refused();
 }
@@ -130,14 +140,19 @@ void DerivationQueue::withdraw(const std::shared_ptr<Work>& work) {
   std::lock_guard lock(mutex_);
   const auto at = std::find_if(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return w.work == work; });
   if (at == waiting_.end()) return;
+  --(at->standing == Standing::Phone ? phoneTaken_ : taken_);
   waiting_.erase(at);
-  --taken_;
 }
 
 std::deque<DerivationQueue::Waiting>::iterator DerivationQueue::next() {
   const auto may = [](Standing standing) {
     return [standing](const Waiting& w) { return !w.held && w.standing == standing; };
   };
+  if (phoneRunning_ < kPhoneDerivationsAtOnce) {
+    const auto phone = std::find_if(waiting_.begin(), waiting_.end(), may(Standing::Phone));
+    if (phone != waiting_.end()) return phone;
+  }
+  if (running_ >= kDerivationsAtOnce) return waiting_.end();
   const auto first = std::find_if(waiting_.begin(), waiting_.end(), may(Standing::First));
   return first != waiting_.end() ? first : std::find_if(waiting_.begin(), waiting_.end(), may(Standing::Later));
 }
@@ -153,11 +168,14 @@ void DerivationQueue::serve() {
     if (!arrived) break;
     const auto turn = next();
     auto work = std::move(turn->work);
+    const bool phone = turn->standing == Standing::Phone;
     waiting_.erase(turn);
+    ++(phone ? phoneRunning_ : running_);
     lock.unlock();
     work->run();
     lock.lock();
-    --taken_;
+    --(phone ? phoneRunning_ : running_);
+    --(phone ? phoneTaken_ : taken_);
     lock.unlock();
     work->finish();
     work.reset();

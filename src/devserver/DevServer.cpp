@@ -16,6 +16,7 @@
 #include "devserver/WorldTime.h"
 #include "platform/intl/DeviceLocale.h"
 #include "platform/json/JsonParse.h"
+#include "platform/net/PhoneMark.h"
 #include "platform/settings/Settings.h"
 
 namespace devserver {
@@ -34,6 +35,8 @@ struct DevServer::Impl {
   std::vector<std::string> formerOrigins;
   // After the state, which it writes from: gone before it.
   std::unique_ptr<KeptMessaging> keptMessaging;
+  // While the server serves, the app's own requests to it carry the phone's mark.
+  platform::net::PhoneMark phoneMark;
 };
 
 namespace {
@@ -137,8 +140,11 @@ bool DevServer::start(int port) {
   });
   if (!impl_->state.makeCode) impl_->state.makeCode = [] { return chanceDigits(6); };
   impl_->state.phone = platform::TextMessageInbox::line();
+  // 256 bits of chance, for the run: without the generator there is none, and no request is the phone's.
+  impl_->state.phoneMark = chanceHex(32).value_or("");
   impl_->port = server.listenOn("127.0.0.1", port);
   if (impl_->port <= 0) return false;
+  if (!impl_->state.phoneMark.empty()) impl_->phoneMark = platform::net::PhoneMark(baseUrl(), impl_->state.phoneMark);
 
   Json& world = impl_->state.world;
   world = DemoData::world();
@@ -187,6 +193,8 @@ void DevServer::stop() {
   stopDerivations(impl_->state);
   impl_->server.end();
   impl_->thread.join();
+  // Whatever listens on the port next is no server of this program's.
+  impl_->phoneMark = {};
   impl_->keptMessaging.reset();
   impl_->state.keptFiles.flush();
 }
@@ -207,6 +215,11 @@ void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImSer
 void DevServer::setCodeMaker(std::function<std::optional<std::string>()> maker) {
   std::lock_guard lock(impl_->state.mutex);
   impl_->state.makeCode = std::move(maker);
+}
+
+void DevServer::setCodeFlowsOpen(bool open) {
+  std::lock_guard lock(impl_->state.mutex);
+  impl_->state.codeFlowsOpen = open;
 }
 
 void DevServer::setConnectionBounds(const ConnectionBounds& bounds) { impl_->server.setBounds(bounds); }

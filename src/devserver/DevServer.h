@@ -54,6 +54,17 @@ class DevServer {
   // (platform/device/TextMessageInbox.h), never in an answer, a file or the console. Before start().
   void setCodeMaker(std::function<std::optional<std::string>()> maker);
 
+  // Whether the code flows (a verification code asked or answered, a registration, a new password, by the app's
+  // requests or the account service's calls) answer every client, or the phone alone. The phone is the Process
+  // current where the server starts: the server draws a mark for the run, in memory only, that the network layer
+  // of that Process adds to the app's own requests to this server (platform/net/PhoneMark.h), and no other client
+  // can learn. Closed (the phone alone) by default: a request of any other client is refused
+  // "仅限本机应用获取验证码、注册或重置密码" before it touches a code, so that what a code proves stays with the
+  // person whose phone it reached. Open where whoever asks may know the codes anyway, as with a code fixed for a
+  // run that a script registers with. Whether open or not, the phone's logins are slowed apart from every other
+  // client's, and its password derivations never wait behind theirs. Before start().
+  void setCodeFlowsOpen(bool open);
+
   // What clients may make the server hold (ConnectionBounds' defaults unless set). Before start().
   void setConnectionBounds(const ConnectionBounds& bounds);
 

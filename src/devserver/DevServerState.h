@@ -55,6 +55,10 @@ struct DerivationSignal {
   bool stopping = false;
 };
 
+// Who sends a request: the phone of the Process the server started in (its network layer adds the phone's mark,
+// platform/net/PhoneMark.h), or any other client, another process of the machine or another phone.
+enum class Client { Phone, Elsewhere };
+
 // A number's wrong passwords in a row, for slowing its logins, and its logins under way (PasswordHash.cpp): the one
 // whose derivation the queue has, and the one waiting for it to end.
 struct FailedLogins {
@@ -95,6 +99,13 @@ struct ServerState {
   // ever learns a code.
   std::function<std::optional<std::string>()> makeCode;
   platform::TextMessageInbox::Line phone;
+  // The phone's mark, drawn for the run and held in memory only: the network layer of the phone's Process adds it to
+  // the app's own requests (clientOf). Empty until the server starts, when no request carries it. Set before
+  // serving; read without the lock.
+  std::string phoneMark;
+  // Whether every client may use the code flows (DevServer::setCodeFlowsOpen), or the phone alone. Set before
+  // serving; read without the lock.
+  bool codeFlowsOpen = false;
   // phone -> the merchant ids the user recommended ("Zan") and follows ("GuanZhu")
   std::map<std::string, std::map<std::string, std::set<std::string>, std::less<>>, std::less<>> marks;
   // How long the friends' file was when it was last made (none before), and at most how much the changes since may
@@ -132,9 +143,26 @@ struct ServerState {
   // Guarded by its own mutex.
   std::shared_ptr<DerivationSignal> derivations = std::make_shared<DerivationSignal>();
   // Numbers whose password is a hash -> their failed logins, while they have any or a login under way (at most two
-  // a number: one worked out, one waiting for it): at most one entry an account.
-  std::map<std::string, FailedLogins, std::less<>> failedLogins;
+  // a number: one worked out, one waiting for it): at most one entry an account in each. The phone's logins and
+  // every other client's are counted apart, so that wrong passwords from elsewhere slow only elsewhere's logins.
+  std::map<std::string, FailedLogins, std::less<>> phoneLogins;
+  std::map<std::string, FailedLogins, std::less<>> otherLogins;
 };
+
+// Who sent the request: the phone when it carries the phone's mark (compared in constant time), anyone else
+// otherwise. Any thread; no lock.
+Client clientOf(const ServerState& state, const httplib::Request& request);
+// Whether the request may use the code flows: every client's may when they are open, else the phone's alone.
+bool mayUseCodeFlows(const ServerState& state, const httplib::Request& request);
+// The router methods of the code flows, of the app's screens and of the account service: the verification codes
+// asked and answered, the registration and the new password they allow.
+bool isCodeFlow(std::string_view method);
+// The refusal of a code flow to a client that is not the phone, before its request touches anything.
+inline constexpr const char* kOnlyThePhoneWords = "仅限本机应用获取验证码、注册或重置密码";
+// The code flows' router methods; none for any other method. A request from a client that may not use them is
+// refused before it comes here (mayUseCodeFlows).
+std::optional<platform::Json> answerCodeFlows(ServerState& state, const httplib::Request& request,
+                                              const std::string& method, const platform::Json& fields);
 
 // The fields of a request whatever its encoding: a JSON object body, a form body or a multipart body's text
 // parts; each value as text. A JSON body is read as every JSON the server reads is (platform::parseJson: nesting
@@ -249,18 +277,20 @@ inline constexpr long kMostAvatarNumber = 999999999;
 // The kept accounts, profile edits, passwords and avatars from the data directory, into the world. Before serving.
 void loadSavedAccounts(ServerState& state);
 // Passwords (PasswordHash.cpp). A password as the server keeps it: argon2id over a random salt, worked out on a
-// thread of the derivation queue while the caller waits (tens of milliseconds); none when the queue has no room
-// for it, the server stops meanwhile or no hash could be made. Call without the state's lock.
-std::optional<platform::Json> hashPassword(ServerState& state, const std::string& password);
+// thread of the derivation queue while the caller waits (tens of milliseconds), the phone's in the phone's lane;
+// none when the queue has no room for it, the server stops meanwhile or no hash could be made. Call without the
+// state's lock.
+std::optional<platform::Json> hashPassword(ServerState& state, const std::string& password, Client client);
 // What a login's password came to: it opens the account; it does not (or no account has that number, or the server
 // stops meanwhile); the derivation queue has no room for it now; or the number is slowed (too many wrong passwords
 // lately, or another of its logins under way), refused without a derivation.
 enum class PasswordCheck { Opens, Refused, Busy, Slowed };
 // Takes the state's lock only to look the account up and to count the login, so that working out the hash holds up
 // no other request. A hash of an earlier scheme or other parameters is replaced by a current one once it opened.
-PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std::string& password);
+// The phone's logins and others' are slowed apart, and the phone's derivations run in its lane of the queue.
+PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std::string& password, Client client);
 // Whether `password` opens the account of that phone: checkLogin's Opens.
-bool checkPassword(ServerState& state, const std::string& phone, const std::string& password);
+bool checkPassword(ServerState& state, const std::string& phone, const std::string& password, Client client);
 // A kept hash as the server writes it, from a kept file's entry; none for anything else (a password in the clear,
 // an unknown scheme, parameters past the bounds below, a salt or hash of the wrong size).
 std::optional<platform::Json> keptPasswordHash(const platform::Json& kept);

@@ -18,7 +18,9 @@
 // failure, up to kMostSlowing; its next right password ends that. A flood of guesses at one number then costs one
 // derivation now and then, and leaves the queue to everyone else; and a login for a number that failed within
 // kMostSlowing stands behind every other in the queue, so that guesses spread over many numbers leave it to the
-// numbers that do not fail.
+// numbers that do not fail. The phone's own logins (the app's, known by the phone's mark) are counted apart from
+// every other client's and worked out in the phone's lane of the queue: what other clients send, wrong passwords for
+// the person's number included, neither slows the phone's logins nor holds up their derivations.
 #include <argon2.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -28,6 +30,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -278,11 +281,17 @@ Derived awaitDerivation(const std::shared_ptr<Derivation>& derivation) {
 }
 
 // Works the hash out on a thread of the derivation queue and waits for it, or until the server stops.
-Derived deriveAside(ServerState& state, const std::string& password, Recipe recipe) {
+Derived deriveAside(ServerState& state, const std::string& password, Recipe recipe, Client client) {
   auto derivation = newDerivation(state, password, std::move(recipe));
   if (derivationsStopping(*derivation->signal)) return {};
-  if (!DerivationQueue::shared().take(derivation, DerivationQueue::Standing::First)) return {std::nullopt, true};
+  const auto standing = client == Client::Phone ? DerivationQueue::Standing::Phone : DerivationQueue::Standing::First;
+  if (!DerivationQueue::shared().take(derivation, standing)) return {std::nullopt, true};
   return awaitDerivation(derivation);
+}
+
+// The failed logins of that client's: the phone's, or every other client's.
+std::map<std::string, FailedLogins, std::less<>>& loginsOf(ServerState& state, Client client) {
+  return client == Client::Phone ? state.phoneLogins : state.otherLogins;
 }
 
 // Whether a kept hash is the current scheme at the current parameters.
@@ -310,18 +319,22 @@ bool failedLately(const FailedLogins& record, ServerTime now) {
 // or when the queue has no room (Busy). Call with the state's lock held. Only numbers of accounts come here, so the
 // server remembers no more numbers than it has accounts.
 std::variant<std::shared_ptr<Derivation>, PasswordCheck> beginLogin(ServerState& state, const std::string& phone,
-                                                                    std::shared_ptr<Derivation> derivation) {
-  FailedLogins& record = state.failedLogins[phone];
+                                                                    std::shared_ptr<Derivation> derivation,
+                                                                    Client client) {
+  auto& logins = loginsOf(state, client);
+  FailedLogins& record = logins[phone];
   const ServerTime now = serverNow();
   const auto forget = [&] {
-    if (record.failures == 0 && !record.current && !record.next) state.failedLogins.erase(phone);
+    if (record.failures == 0 && !record.current && !record.next) logins.erase(phone);
   };
   if (now < record.slowedUntil || record.next) {
     forget();
     return PasswordCheck::Slowed;
   }
   const bool behind = record.current != nullptr;
-  const auto standing = failedLately(record, now) ? DerivationQueue::Standing::Later : DerivationQueue::Standing::First;
+  const auto standing = client == Client::Phone     ? DerivationQueue::Standing::Phone
+                        : failedLately(record, now) ? DerivationQueue::Standing::Later
+                                                    : DerivationQueue::Standing::First;
   if (!DerivationQueue::shared().take(derivation, standing, behind)) {
     forget();
     return PasswordCheck::Busy;
@@ -334,9 +347,10 @@ std::variant<std::shared_ptr<Derivation>, PasswordCheck> beginLogin(ServerState&
 // login, waiting for this one, goes on, or is refused should this one have slowed the number. Call with the
 // state's lock held.
 void endLogin(ServerState& state, const std::string& phone, const std::shared_ptr<Derivation>& derivation,
-              std::optional<bool> opened) {
-  const auto found = state.failedLogins.find(phone);
-  if (found == state.failedLogins.end()) return;
+              std::optional<bool> opened, Client client) {
+  auto& logins = loginsOf(state, client);
+  const auto found = logins.find(phone);
+  if (found == logins.end()) return;
   FailedLogins& record = found->second;
   if (record.next == derivation) {
     // It ended before its turn came (the server stopped, or it gave its place up).
@@ -362,7 +376,7 @@ void endLogin(ServerState& state, const std::string& phone, const std::shared_pt
       }
     }
   }
-  if (record.failures == 0 && !record.current && !record.next) state.failedLogins.erase(found);
+  if (record.failures == 0 && !record.current && !record.next) logins.erase(found);
 }
 
 }  // namespace
@@ -380,16 +394,16 @@ std::optional<Json> keptPasswordHash(const Json& kept) {
   return keptHashJson(*hash);
 }
 
-std::optional<Json> hashPassword(ServerState& state, const std::string& password) {
+std::optional<Json> hashPassword(ServerState& state, const std::string& password, Client client) {
   unsigned char salt[kSaltBytes];
   if (RAND_bytes(salt, sizeof salt) != 1) return std::nullopt;
   Recipe recipe{true, kMemoryKiB, kPasses, kLanes, std::vector<unsigned char>(salt, salt + sizeof salt)};
-  auto derived = deriveAside(state, password, recipe);
+  auto derived = deriveAside(state, password, recipe, client);
   if (!derived.hash) return std::nullopt;
   return keptHashJson(KeptHash{std::move(recipe), std::move(*derived.hash)});
 }
 
-PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std::string& password) {
+PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std::string& password, Client client) {
   Json kept;
   std::optional<KeptHash> hash;
   std::shared_ptr<Derivation> derivation;
@@ -408,7 +422,7 @@ PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std
     // What the server keeps is always a hash it reads (the kept file's reader takes no other).
     hash = readKeptHash(kept);
     if (!hash) return PasswordCheck::Refused;
-    auto begun = beginLogin(state, phone, newDerivation(state, password, hash->recipe));
+    auto begun = beginLogin(state, phone, newDerivation(state, password, hash->recipe), client);
     if (const auto* refused = std::get_if<PasswordCheck>(&begun)) return *refused;
     derivation = std::get<std::shared_ptr<Derivation>>(std::move(begun));
   }
@@ -417,7 +431,7 @@ PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std
   if (derived.hash) opened = sameBytes(derived.hash->data(), hash->hash.data(), kHashBytes);
   {
     std::lock_guard lock(state.mutex);
-    endLogin(state, phone, derivation, opened);
+    endLogin(state, phone, derivation, opened, client);
   }
   if (derived.slowed) return PasswordCheck::Slowed;
   if (derived.busy) return PasswordCheck::Busy;
@@ -425,7 +439,7 @@ PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std
   // A hash of the earlier scheme, or of other parameters, gives way to the current one now that the password is
   // known; unless the password changed meanwhile. With no room in the queue now, at a later login.
   if (!isCurrent(kept)) {
-    if (auto fresh = hashPassword(state, password)) {
+    if (auto fresh = hashPassword(state, password, client)) {
       std::lock_guard lock(state.mutex);
       Json* account = accountWithPhone(state.world, phone);
       if (account && account->value("password", Json()) == kept) {
@@ -441,8 +455,8 @@ PasswordCheck checkLogin(ServerState& state, const std::string& phone, const std
   return PasswordCheck::Opens;
 }
 
-bool checkPassword(ServerState& state, const std::string& phone, const std::string& password) {
-  return checkLogin(state, phone, password) == PasswordCheck::Opens;
+bool checkPassword(ServerState& state, const std::string& phone, const std::string& password, Client client) {
+  return checkLogin(state, phone, password, client) == PasswordCheck::Opens;
 }
 
 void stopDerivations(ServerState& state) {

@@ -158,7 +158,11 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
 
 std::optional<Json> answerProfile(ServerState& state, const httplib::Request& request, const std::string& method,
                                   const Json& fields) {
-  if (method == "tarka.velmo.user.info.update") return updateProfile(state, request, fields);
+  // The account service's own profile call (the facade's completion of a profile, with its avatar as "logo") is the
+  // same update under the same proof, a login.
+  if (method == "tarka.velmo.user.info.update" || method == "tarka.user.velmo.update") {
+    return updateProfile(state, request, fields);
+  }
   if (method != "tarka.velmo.user.info.get") return std::nullopt;
   const auto phone = tokenOwner(state, request);
   if (!phone) return routerFailure("TOKEN_INVALID", "请先登录");

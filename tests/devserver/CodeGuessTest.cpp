@@ -1,20 +1,20 @@
-// Verification codes as a local process meets them: each is six digits of chance that only the phone is sent, a
-// number gets a new one at most once a minute and five wrong answers spend it, so a client that asks for codes and
-// answers "1234", an earlier code or guesses registers no number, takes over no person's number and sets no
-// person's password, and the person's password still logs in.
+// Verification codes as the answers they take: each is six digits of chance that only the phone is sent, a number
+// gets a new one at most once a minute and five wrong answers spend it, so answers of "1234", an earlier code or
+// guesses register no number, take over no person's number and set no person's password, and the person's password
+// still logs in. The calls are the phone's own, through the app's network layer: no other client is let ask or
+// answer a code at all (PhoneOwnCodesTest).
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <set>
 #include <string>
 
 #include "devserver/DevServer.h"
+#include "devserver/RoutesTest.h"
 #include "devserver/TestCodes.h"
 #include "platform/device/TextMessageInbox.h"
 #include "platform/json/Json.h"
-#include "support/FieldPosts.h"
 #include "support/TestProcess.h"
 
 using platform::Json;
@@ -25,10 +25,9 @@ class CodeGuessTest : public velmo_test::ProcessTest {
  protected:
   void SetUp() override { ASSERT_TRUE(server.start()); }
 
-  // The refusal's words of a router call made as the app signs it; empty for a success.
+  // The refusal's words of a router call the phone makes as the app signs it; empty for a success.
   std::string ask(const char* method, const Json& fields) {
-    httplib::Client client("127.0.0.1", server.port());
-    const Json reply = velmo_test::routerReply(client, method, fields);
+    const Json reply = velmo_test::phoneRouterReply(app, server, method, fields);
     if (reply.value("successCount", "") == "1") return "";
     const Json& errors = reply.contains("errInfoList") ? reply["errInfoList"] : Json::array();
     return errors.is_array() && !errors.empty() ? errors[0].value("errorDes", "?") : "(no reply)";

@@ -100,7 +100,7 @@ TEST_F(KeptFieldsTest, HostileFieldsAreRefusedWhereTheyEnterAndThePersonsAccount
   const std::string remark = emoji(10);
   ASSERT_EQ(refusal(send(kRequestTypeUpdateFriendMark, {{"friendId", "u-3001"}, {"remark", remark}})), "");
 
-  // What the app never sends, from another process: the flow of a registration with numbers of 2.2 MB.
+  // What the app never sends, as an upload: the flow of a registration with numbers of 2.2 MB.
   for (const char digit : {'1', '2'}) {
     const std::string huge(2200000, digit);
     SCOPED_TRACE(digit);

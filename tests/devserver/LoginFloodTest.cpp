@@ -2,8 +2,11 @@
 // at once, over and over. Working a hash out takes tens of milliseconds and the request waits for it on one of the
 // server's threads, so such logins must neither hold up requests that need no derivation nor the login of another
 // account: derivations wait in a bounded queue of their own (a login past it is refused at once), and a number
-// that fails again and again is slowed, refused without a derivation.
+// that fails again and again is slowed, refused without a derivation. The phone's own logins (through the app's
+// network layer) are counted apart and worked out in a lane of their own: what other clients send neither slows
+// nor refuses them.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 #include "core/network/RequestTypes.h"
 #include "core/session/AppDataService.h"
 #include "devserver/DemoData.h"
+#include "devserver/DerivationQueue.h"
 #include "devserver/DevServer.h"
 #include "devserver/KeptHashes.h"
 #include "devserver/RawClient.h"
@@ -32,6 +36,7 @@
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
 #include "platform/settings/Settings.h"
+#include "support/FieldPosts.h"
 #include "support/HeldDerivation.h"
 #include "support/TestProcess.h"
 
@@ -95,6 +100,14 @@ std::vector<int> sendEach(int port, const std::vector<std::string>& requests) {
   return connections;
 }
 
+// The router login as another process sends it: the refusal's words, empty for a success.
+std::string loginElsewhere(int port, const std::string& phone, const std::string& password) {
+  const int fd = sendEach(port, {rawLogin(phone, password)}).front();
+  const std::string said = routerRefusal(replyOn(fd));
+  ::close(fd);
+  return said;
+}
+
 // Whether an answer is waiting on `fd` now, or comes within `within`.
 bool answerWaiting(int fd, std::chrono::milliseconds within = 0ms) {
   pollfd watched{fd, POLLIN, 0};
@@ -110,8 +123,8 @@ class LoginFloodTest : public velmo_test::ProcessTest {
   ~LoginFloodTest() override { AppDataService::instance().setToken(std::nullopt); }
 
   // The server on a data directory that keeps these accounts (number, kept password hash), the app's hosts
-  // pointed at it.
-  void startWith(const std::vector<std::pair<std::string, Json>>& accounts) {
+  // pointed at it; its code flows open to every client when `open`, as with a run's fixed code.
+  void startWith(const std::vector<std::pair<std::string, Json>>& accounts, bool open = false) {
     Json file = Json::object();
     for (size_t i = 0; i < accounts.size(); ++i) {
       file[accounts[i].first] = {
@@ -120,8 +133,19 @@ class LoginFloodTest : public velmo_test::ProcessTest {
     ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", file.dump()));
     server.setDataDirectory(data);
     velmo_test::drawTestCodes(server);
+    server.setCodeFlowsOpen(open);
     ASSERT_TRUE(server.start());
     for (const auto& [name, value] : server.hostSettings()) platform::Settings::shared().override(name, value);
+  }
+
+  // Another process's login of that number: the refusal's words, empty for a success.
+  std::string loginElsewhere(const std::string& phone, const std::string& password) {
+    return ::loginElsewhere(server.port(), phone, password);
+  }
+  // Another process's router call: the refusal's words, empty for a success.
+  std::string askElsewhere(const char* method, const Json& fields) {
+    httplib::Client client("127.0.0.1", server.port());
+    return routerRefusal(velmo_test::routerReply(client, method, fields));
   }
 
   // The app's login of that number: the refusal's words, empty for a success.
@@ -165,13 +189,13 @@ TEST_F(LoginFloodTest, AFloodOfWrongPasswordsHoldsUpNeitherOtherRequestsNorAnoth
 }
 
 // Sixteen logins wait for a derivation at once (four worked out, twelve waiting their turn); the seventeenth is
-// refused at once, as is a registration, while a login that needs no derivation goes through; when the
-// derivations go on, the sixteen open their accounts.
+// refused at once, as is another process's registration (the code flows open to it, as with a run's fixed code),
+// while a login that needs no derivation goes through; when the derivations go on, the sixteen open their accounts.
 TEST_F(LoginFloodTest, PastTheDerivationQueueALoginIsRefusedAtOnceAndFourAreWorkedOutAtOnce) {
   std::vector<std::pair<std::string, Json>> accounts;
   for (int i = 0; i < 17; ++i)
     accounts.emplace_back("139000001" + std::to_string(10 + i), velmo_test::keptHash("secret1", 1));
-  startWith(accounts);
+  startWith(accounts, true);
   std::vector<std::string> logins;
   for (const auto& [phone, hash] : accounts) logins.push_back(rawLogin(phone, "secret1"));
   velmo_test::HeldDerivation held;
@@ -193,14 +217,14 @@ TEST_F(LoginFloodTest, PastTheDerivationQueueALoginIsRefusedAtOnceAndFourAreWork
   EXPECT_FALSE(held.waitUntilHeld(5, 300ms)) << "more than four derivations at once";
   const bool answeredWhileHeld = held.whileHeld([&] {
     EXPECT_EQ(login("13800000000", "velmo2026"), "");
-    const Json fields = {{"userPhone", "13900000199"}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}};
-    velmo_test::configuredReplyJson(app, kRequestTypeGetSMSCode, fields);
-    velmo_test::configuredReplyJson(app, kRequestTypeValidateSMSCode,
-                                    {{"userPhone", "13900000199"}, {"type", "1"}, {"code", velmo_test::kTestCode}});
-    EXPECT_EQ(routerRefusal(velmo_test::configuredReplyJson(
-                  app, kRequestTypeRegister,
-                  {{"phone", "13900000199"}, {"pwd", "secret1"}, {"nickName", "晚到"}, {"isLogin", "1"}})),
-              kBusy);
+    EXPECT_EQ(
+        askElsewhere("tarka.velmo.sms.code.send", {{"userPhone", "13900000199"}, {"type", "1"}, {"areaNo", "86"}}), "");
+    EXPECT_EQ(askElsewhere("tarka.velmo.sms.code.validate",
+                           {{"userPhone", "13900000199"}, {"type", "1"}, {"code", velmo_test::kTestCode}}),
+              "");
+    EXPECT_EQ(
+        askElsewhere("tarka.velmo.user.register", {{"phone", "13900000199"}, {"pwd", "secret1"}, {"nickName", "晚到"}}),
+        kBusy);
   });
   EXPECT_TRUE(answeredWhileHeld);
   for (const int fd : waiting) {
@@ -270,7 +294,7 @@ TEST_F(LoginFloodTest, WrongPasswordsSpreadOverAccountsLeaveTheQueueToARightOne)
   startWith(accounts);
   std::vector<std::string> wrong;
   for (size_t i = 0; i < kFlood; ++i) {
-    EXPECT_EQ(login(accounts[i].first, "nope"), kWrong) << i;
+    EXPECT_EQ(loginElsewhere(accounts[i].first, "nope"), kWrong) << i;
     wrong.push_back(rawLogin(accounts[i].first, "nope"));
   }
 
@@ -338,7 +362,7 @@ TEST_F(LoginFloodTest, ASecondLoginOfANumberWaitsForItsFirst) {
     ASSERT_TRUE(held.waitUntilHeld(1));
     const int second = sendEach(server.port(), {rawLogin(phone, "secret1")}).front();
     EXPECT_FALSE(answerWaiting(second, 500ms)) << "the second waits";
-    EXPECT_EQ(login(phone, "secret1"), kSlowed) << "a third at the same moment";
+    EXPECT_EQ(loginElsewhere(phone, "secret1"), kSlowed) << "a third at the same moment";
     held.release();
     EXPECT_EQ(routerRefusal(replyOn(first)), "");
     EXPECT_EQ(routerRefusal(replyOn(second)), "");
@@ -346,7 +370,7 @@ TEST_F(LoginFloodTest, ASecondLoginOfANumberWaitsForItsFirst) {
     ::close(second);
   }
 
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(login(phone, "nope"), kWrong) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(loginElsewhere(phone, "nope"), kWrong) << i;
   velmo_test::HeldDerivation held;
   const int fifth = sendEach(server.port(), {rawLogin(phone, "nope")}).front();
   ASSERT_TRUE(held.waitUntilHeld(1));
@@ -358,6 +382,62 @@ TEST_F(LoginFloodTest, ASecondLoginOfANumberWaitsForItsFirst) {
   EXPECT_FALSE(held.waitUntilHeld(2, 0ms)) << "no derivation for the one refused";
   ::close(fifth);
   ::close(waiting);
+}
+
+}  // namespace
+
+namespace {
+
+// Other processes' logins fill the derivation queue, the first four held as they are worked out (twelve waiting, the
+// seventeenth refused): the phone's own login of an account with a kept hash, and its registration, are worked out
+// beside them and answered while the four are still held. The phone's had stood in the one queue: refused
+// "服务器繁忙，请稍后再试" while others kept it full, and behind them when it found a place.
+TEST_F(LoginFloodTest, OtherProcessesFillingTheQueueNeitherHoldUpNorRefuseThePhonesDerivations) {
+  std::vector<std::pair<std::string, Json>> accounts;
+  for (int i = 0; i < 17; ++i) {
+    accounts.emplace_back("139000004" + std::to_string(10 + i), velmo_test::keptHash("secret1", 1));
+  }
+  const std::string person = "13900000499";
+  accounts.emplace_back(person, velmo_test::keptHash("secret2", 1));
+  startWith(accounts);
+  velmo_test::HeldDerivation held({0, devserver::kDerivationsAtOnce});
+  std::vector<std::string> logins;
+  for (int i = 0; i < 17; ++i) logins.push_back(rawLogin(accounts[static_cast<size_t>(i)].first, "secret1"));
+  std::vector<int> waiting = sendEach(server.port(), logins);
+  ASSERT_TRUE(held.waitUntilHeld(devserver::kDerivationsAtOnce));
+  std::vector<pollfd> watched;
+  for (const int fd : waiting) watched.push_back({fd, POLLIN, 0});
+  ASSERT_EQ(::poll(watched.data(), watched.size(), 30000), 1) << "the one past the queue";
+  for (size_t i = 0; i < watched.size(); ++i) {
+    if (!(watched[i].revents & POLLIN)) continue;
+    EXPECT_EQ(routerRefusal(replyOn(watched[i].fd)), kBusy);
+    ::close(watched[i].fd);
+    waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  ASSERT_EQ(waiting.size(), 16u);
+
+  const bool answeredWhileHeld = held.whileHeld([&] {
+    EXPECT_EQ(login(person, "secret2"), "");
+    const std::string newcomer = "13900000498";
+    EXPECT_EQ(routerRefusal(velmo_test::configuredReplyJson(
+                  app, kRequestTypeGetSMSCode,
+                  {{"userPhone", newcomer}, {"type", "1"}, {"areaNo", "86"}, {"verifyType", "0"}})),
+              "");
+    EXPECT_EQ(routerRefusal(velmo_test::configuredReplyJson(
+                  app, kRequestTypeValidateSMSCode,
+                  {{"userPhone", newcomer}, {"type", "1"}, {"code", velmo_test::kTestCode}})),
+              "");
+    EXPECT_EQ(routerRefusal(velmo_test::configuredReplyJson(
+                  app, kRequestTypeRegister,
+                  {{"phone", newcomer}, {"pwd", "secret3"}, {"nickName", "本人"}, {"isLogin", "1"}})),
+              "");
+  });
+  EXPECT_TRUE(answeredWhileHeld);
+  for (const int fd : waiting) {
+    EXPECT_EQ(routerRefusal(replyOn(fd)), "");
+    ::close(fd);
+  }
 }
 
 }  // namespace

@@ -15,9 +15,11 @@
 #include "devserver/TestCodes.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/JsonParse.h"
+#include "platform/net/FormBody.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpResult.h"
 #include "platform/settings/Settings.h"
+#include "support/FieldPosts.h"
 
 namespace velmo_test {
 
@@ -47,6 +49,23 @@ std::string routerRefusal(const platform::Json& reply) {
   if (reply.value("errorCount", "") == "0") return {};
   const platform::Json errors = reply.value("errInfoList", platform::Json::array());
   return errors.empty() ? std::string("?") : errors[0].value("errorDes", "?");
+}
+
+platform::Json phoneRouterReply(TestProcess& app, const devserver::DevServer& server, const char* method,
+                                const platform::Json& fields, const std::string& token) {
+  platform::net::HttpRequest request(platform::net::HttpMethod::Post, server.baseUrl() + "/forward/api/rest/router");
+  platform::net::FormBody form;
+  const platform::Json signedFields = routerFields(method, fields);
+  for (const auto& [name, value] : signedFields.items()) form.add(name, value.get<std::string>());
+  request.body = std::move(form);
+  if (!token.empty()) request.headers.set("Authorization", "Bearer " + token);
+  platform::net::HttpClient client;
+  std::optional<std::string> body;
+  client.send(std::move(request),
+              [&body](platform::net::HttpResult result) { body = result ? result.reply().body : std::string(); });
+  EXPECT_TRUE(app.runUntil([&] { return body.has_value(); }));
+  auto parsed = platform::parseJson(body.value_or(""));
+  return parsed ? *parsed : platform::Json();
 }
 
 void pointAppAt(const devserver::DevServer& server) {

@@ -20,6 +20,11 @@ std::string configuredReplyBody(TestProcess& app, std::string_view type, const p
 platform::Json configuredReplyJson(TestProcess& app, std::string_view type, const platform::Json& parameters);
 // The refusal's words of a router reply: empty for a success, "(no reply)" for anything but an object.
 std::string routerRefusal(const platform::Json& reply);
+// A router call signed as the app signs it and sent through the app's own network layer to `server`, with `token`
+// as its login when one is given: so, to a server started in this Process, the phone's own call. The reply as JSON,
+// null for none.
+platform::Json phoneRouterReply(TestProcess& app, const devserver::DevServer& server, const char* method,
+                                const platform::Json& fields, const std::string& token = {});
 // Points the app of the current Process at the server, on WiFi: another phone's, for a test that holds two.
 void pointAppAt(const devserver::DevServer& server);
 

@@ -33,8 +33,11 @@ namespace {
 
 class ServerAddressTest : public velmo_test::ProcessTest {
  protected:
+  // The code flows answer every client here, as with a run's fixed code: a request refused below is refused for
+  // where it comes from as a browser marks it, before any route, and not for being no request of the phone's.
   void SetUp() override {
     velmo_test::drawTestCodes(server);
+    server.setCodeFlowsOpen(true);
     ASSERT_TRUE(server.start());
   }
   void TearDown() override { server.stop(); }

@@ -85,11 +85,14 @@ std::string photo(size_t bytes, size_t seed) {
 
 class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
  protected:
-  // A new run's server, the last one gone first; keeping what people did in the data directory or not.
+  // A new run's server, the last one gone first; keeping what people did in the data directory or not. Its codes are
+  // the test's, as a script's are when it fixes a run's codes, and its code flows are open to every client as they
+  // then are: the clients here are local processes, floods of codes and registrations among what they send.
   void start(bool keeps = true) {
     server.reset();
     server = std::make_unique<devserver::DevServer>();
     velmo_test::drawTestCodes(*server);
+    server->setCodeFlowsOpen(true);
     if (keeps) server->setDataDirectory(data);
     ASSERT_TRUE(server->start());
   }

@@ -27,6 +27,7 @@
 #include "platform/net/CleartextPolicy.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/PeerAddressPolicy.h"
+#include "platform/net/PhoneMark.h"
 #include "platform/net/RawReplyReader.h"
 #include "platform/net/WebAddress.h"
 #include "platform/runtime/Console.h"
@@ -104,23 +105,28 @@ std::optional<Target> targetOf(const std::string& url) {
                 comparablePath(percentDecoded(address->path))};
 }
 
-// Whether the redirect from `from` to `location` (absolute or relative) stays within the cleartext policy.
-// A location that does not parse, or leads to no http or https address, is libcurl's to refuse.
-bool redirectPermitted(const char* from, const std::string& location, std::string_view allowedHosts) {
+// The address a redirect from `from` to `location` (absolute or relative) leads to, as libcurl resolves it; none
+// when it does not parse.
+std::optional<std::string> redirectTarget(const char* from, const std::string& location) {
   CURLU* parsed = curl_url();
-  if (!parsed) return false;
-  bool permitted = true;
+  if (!parsed) return std::nullopt;
+  std::optional<std::string> target;
   char* next = nullptr;
   if (from && location.find('\0') == std::string::npos && curl_url_set(parsed, CURLUPART_URL, from, 0) == CURLUE_OK &&
       curl_url_set(parsed, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
       curl_url_get(parsed, CURLUPART_URL, &next, 0) == CURLUE_OK) {
-    if (const auto address = webAddressOf(next)) {
-      permitted = cleartext_policy::permits(address->scheme, address->host, allowedHosts);
-    }
+    target = next;
   }
   curl_free(next);
   curl_url_cleanup(parsed);
-  return permitted;
+  return target;
+}
+
+// Whether a redirect to `target` stays within the cleartext policy. A location that does not parse, or leads to no
+// http or https address, is libcurl's to refuse.
+bool redirectPermitted(const std::optional<std::string>& target, std::string_view allowedHosts) {
+  const auto address = target ? webAddressOf(*target) : std::nullopt;
+  return !address || cleartext_policy::permits(address->scheme, address->host, allowedHosts);
 }
 
 long errorCodeFor(CURLcode code) {
@@ -180,6 +186,10 @@ struct Transfer {
   bool tooLarge = false;
   bool writeFailed = false;
   bool insecureRedirect = false;
+  // It carries the phone's mark (PhoneMark.h), which must not leave its origin; and a redirect would have taken it
+  // elsewhere.
+  bool marked = false;
+  bool markLeavingOrigin = false;
   uint64_t bodyBytes = 0;  // of the final reply, wherever they went
 
   Transfer() = default;
@@ -254,9 +264,19 @@ bool headerEnded(Transfer& transfer) {
   if (transfer.followsRedirects() && status >= 300 && status < 400 && status != 304 && location) {
     char* from = nullptr;
     curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &from);
-    if (!redirectPermitted(from, *location, transfer.cleartextHosts)) {
+    const auto next = redirectTarget(from, *location);
+    if (!redirectPermitted(next, transfer.cleartextHosts)) {
       transfer.insecureRedirect = true;
       return false;
+    }
+    // libcurl sends a request's own header fields on to wherever a redirect leads: the mark goes no further than
+    // its origin, and neither does the transfer.
+    if (transfer.marked) {
+      const auto target = next ? targetOf(*next) : std::nullopt;
+      if (!target || target->hostKey != transfer.hostKey) {
+        transfer.markLeavingOrigin = true;
+        return false;
+      }
     }
     return true;  // libcurl follows it; the reply is the next response
   }
@@ -761,6 +781,14 @@ struct HttpEngine::Impl {
       return;
     }
     auto& wire = std::get<HttpRequest::Prepared>(prepared);
+    // The app's own request to a server of this program that holds a mark with it. Only in the header list
+    // libcurl sends: never in anything the caller, the log or the completion sees.
+    if (request.ownRequest && !request.publicAddressesOnly) {
+      if (auto mark = marks->markFor(transfer->hostKey)) {
+        wire.headers.set(PhoneMark::kHeader, std::move(*mark));
+        transfer->marked = true;
+      }
+    }
     transfer->body = std::move(wire.body);
     if (transfer->isDownload() && !openTemporaryFile(*transfer)) {
       complete(std::move(transfer), HttpError::make(http_error::kCannotWriteFile));
@@ -940,10 +968,11 @@ struct HttpEngine::Impl {
     if (code != CURLE_OK) {
       long error = errorCodeFor(code);
       if (code == CURLE_WRITE_ERROR) {
-        error = transfer->tooLarge           ? http_error::kDataLengthExceedsMaximum
-                : transfer->writeFailed      ? http_error::kCannotWriteFile
-                : transfer->insecureRedirect ? http_error::kSecureConnectionRequired
-                                             : http_error::kUnknown;
+        error = transfer->tooLarge            ? http_error::kDataLengthExceedsMaximum
+                : transfer->writeFailed       ? http_error::kCannotWriteFile
+                : transfer->insecureRedirect  ? http_error::kSecureConnectionRequired
+                : transfer->markLeavingOrigin ? http_error::kCannotConnectToHost
+                                              : http_error::kUnknown;
       }
       complete(std::move(transfer), HttpError::make(error));
       return;
@@ -997,6 +1026,7 @@ struct HttpEngine::Impl {
 
   Process& process;
   RunLoop& loop;
+  const std::shared_ptr<MarkRegistry> marks = std::make_shared<MarkRegistry>();
   CURLM* multi = nullptr;
   int epollFd = -1;
   int wakeFd = -1;     // written to wake the transfer thread
@@ -1056,6 +1086,30 @@ HttpEngine::~HttpEngine() = default;
 uint64_t HttpEngine::nextClientId() {
   static std::atomic<uint64_t> next{1};
   return next.fetch_add(1);
+}
+
+std::shared_ptr<MarkRegistry> HttpEngine::marks() const { return impl_->marks; }
+
+std::optional<uint64_t> MarkRegistry::add(const std::string& origin, std::string mark) {
+  auto target = targetOf(origin);
+  if (!target) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  const uint64_t id = next_++;
+  held_.push_back({id, std::move(target->hostKey), std::move(mark)});
+  return id;
+}
+
+void MarkRegistry::remove(uint64_t id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(held_, [id](const Held& held) { return held.id == id; });
+}
+
+std::optional<std::string> MarkRegistry::markFor(const std::string& originKey) const {
+  std::lock_guard lock(mutex_);
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+    if (it->originKey == originKey) return it->mark;
+  }
+  return std::nullopt;
 }
 
 void HttpEngine::submit(TransferOrder order) { impl_->enqueue(std::move(order)); }

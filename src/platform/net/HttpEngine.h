@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/net/HttpMethod.h"
 #include "platform/net/HttpRequest.h"
@@ -43,6 +45,28 @@ struct TransferOrder {
   std::chrono::steady_clock::time_point submitted = std::chrono::steady_clock::now();
 };
 
+// The phone's marks of a Process (PhoneMark.h), by origin: a request of its own to an origin carries the newest held
+// for it. Any thread.
+class MarkRegistry {
+ public:
+  // None, with nothing held, for an origin the HTTP layer does not read.
+  std::optional<uint64_t> add(const std::string& origin, std::string mark);
+  void remove(uint64_t id);
+  // The mark a request to that origin carries ("scheme://host:port", as Transfer::hostKey names it); none when none
+  // is held for it.
+  std::optional<std::string> markFor(const std::string& originKey) const;
+
+ private:
+  struct Held {
+    uint64_t id;
+    std::string originKey;
+    std::string mark;
+  };
+  mutable std::mutex mutex_;
+  std::vector<Held> held_;
+  uint64_t next_ = 1;
+};
+
 class HttpEngine {
  public:
   // The engine of the current Process, started on first use. Any thread.
@@ -56,6 +80,9 @@ class HttpEngine {
   HttpEngine& operator=(const HttpEngine&) = delete;
 
   static uint64_t nextClientId();
+
+  // The phone's marks its transfers carry. Any thread.
+  std::shared_ptr<MarkRegistry> marks() const;
 
   // Any thread; nothing here waits on the network. Orders are handled in the order they were given, so a
   // cancel reaches exactly the transfers handed in before it.

@@ -79,6 +79,10 @@ struct HttpRequest {
   // address a name resolved to; a refused one fails with kCannotConnectToHost and nothing is sent.
   bool publicAddressesOnly = false;
   std::vector<std::string> allowedOrigins;
+  // Whether the app itself asks for this: its own requests to a server of the same program carry the phone's mark
+  // there (PhoneMark.h), unless their address is one someone outside supplied (publicAddressesOnly). False for what
+  // a page the web view shows asks (the page, what it loads), which is the page's asking, not the app's.
+  bool ownRequest = true;
 };
 
 }  // namespace platform::net

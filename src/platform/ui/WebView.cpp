@@ -211,19 +211,21 @@ void WebView::navigate(const Entry& entry, WebViewNavigationType type, long hist
     return;
   }
   if (!client_) client_ = std::make_unique<platform::net::HttpClient>();
-  client_->send(platform::net::HttpRequest(platform::net::HttpMethod::Get, entry.request.url),
-                [weak, id](platform::net::HttpResult result) {
-                  auto self = std::static_pointer_cast<WebView>(weak.lock());
-                  if (!self) return;
-                  if (result.ok()) {
-                    self->commit(id, std::move(result.reply().body), result.reply().url);
-                  } else if (result.error().reply) {
-                    // The server answered with an error status: the error page is the page.
-                    self->commit(id, result.error().reply->body, result.error().reply->url);
-                  } else {
-                    self->fail(id, result.error());
-                  }
-                });
+  platform::net::HttpRequest load(platform::net::HttpMethod::Get, entry.request.url);
+  // A page is anyone's: what it loads is its asking, never the app's own, even at the app's own server.
+  load.ownRequest = false;
+  client_->send(std::move(load), [weak, id](platform::net::HttpResult result) {
+    auto self = std::static_pointer_cast<WebView>(weak.lock());
+    if (!self) return;
+    if (result.ok()) {
+      self->commit(id, std::move(result.reply().body), result.reply().url);
+    } else if (result.error().reply) {
+      // The server answered with an error status: the error page is the page.
+      self->commit(id, result.error().reply->body, result.error().reply->url);
+    } else {
+      self->fail(id, result.error());
+    }
+  });
 }
 
 void WebView::commit(uint64_t id, std::string html, const std::string& finalUrl) {
