@@ -32,8 +32,10 @@ bool truncates(LineBreakMode mode) {
 }  // namespace
 
 Size Label::sizeThatFits(Size size) const {
+  // One line is measured unbounded; a text that goes on past a line break is measured as it is drawn then, its
+  // first line followed by "…".
   TextStyle style{font_, lines_ == 1 ? 0 : size.width, lines_, lineBreak_, lineSpacing_};
-  if (lines_ == 1) style.lineBreakMode = LineBreakMode::Clip;
+  if (lines_ == 1 && !truncates(lineBreak_)) style.lineBreakMode = LineBreakMode::Clip;
   return layoutText(content(), style).size;
 }
 
