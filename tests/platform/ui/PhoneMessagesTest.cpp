@@ -267,10 +267,22 @@ TEST_F(PhoneMessagesTest, AFloodOfTextsQueuesForThePhoneOnlyWhatItsInboxKeeps) {
   ASSERT_EQ(kept.size(), platform::TextMessageInbox::kMostKept);
   EXPECT_EQ(kept.back().text, "验证码 " + std::to_string(100000 + sent - 1));
   EXPECT_EQ(kept.front().text, "验证码 " + std::to_string(100000 + sent - platform::TextMessageInbox::kMostKept));
-  // A text after the flood is taken as any other.
+  // A text after the flood is taken as any other, and the oldest kept goes.
   textArrives(kWords);
   EXPECT_EQ(arrived, platform::TextMessageInbox::kMostKept + 1);
   EXPECT_EQ(platform::TextMessageInbox::shared().messages().back().text, kWords);
+  EXPECT_EQ(platform::TextMessageInbox::shared().messages().size(), platform::TextMessageInbox::kMostKept);
+}
+
+// Texts taken one at a time, past what the inbox keeps: the newest 20 stay, in order, and the code offered is the
+// newest's.
+TEST_F(PhoneMessagesTest, TheInboxKeepsTheNewestTwentyOfTextsTakenOneByOne) {
+  const size_t sent = platform::TextMessageInbox::kMostKept + 1;
+  for (size_t i = 0; i < sent; ++i) textArrives("验证码 " + std::to_string(100000 + i));
+  const auto& kept = platform::TextMessageInbox::shared().messages();
+  ASSERT_EQ(kept.size(), platform::TextMessageInbox::kMostKept);
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].text, "验证码 " + std::to_string(100001 + i));
+  EXPECT_EQ(platform::TextMessageInbox::shared().offeredCode(), std::to_string(100000 + sent - 1));
 }
 
 }  // namespace
