@@ -183,6 +183,46 @@ TEST_F(ProgramTextEditingTest, TheSignaturesCaretFollowsItsTextAndItsRowKeepsIts
   for (size_t i = tail.size() - 3; i < tail.size(); ++i) EXPECT_LT(tail[i].second - tail[i].first, 3) << "a dot";
 }
 
+// A signature typed over two lines ("周末", the return key, "ab") is listed in 个人信息 by its first line, whole, and
+// "…" after it, in the screen's text and in the picture; the screen's text holds the whole signature.
+TEST_F(ProgramTextEditingTest, ASignatureOfTwoLinesIsListedByItsWholeFirstLineAndAnEllipsis) {
+  start();
+  logInAsDemo();
+  run("tap 我的");
+  run("tap #me.head");
+  run("tap 签名");
+  run("type #input.text 周末");
+  for (const char* key : {"换行", "a", "b"}) run(std::string("tap ") + key);
+  ASSERT_TRUE(shows(program->screen(), "\"周末\\nab\" #input.text")) << program->screen();
+  run("tap 确定");
+  run("wait 2");
+  const std::string printed = program->screen();
+  const ui::Font valueFont = ui::Font::systemFont(14);
+  const double shown = ui::layoutText(platform::AttributedString("周末…"), ui::TextStyle{valueFont, 0, 1}).size.width;
+  const double line = std::ceil(valueFont.lineHeight());
+  EXPECT_TRUE(shows(printed, "," + std::to_string(static_cast<int>(shown)) + "," +
+                                 std::to_string(static_cast<int>(line)) + ") \"周末\\nab\""))
+      << "as wide as its first line and \"…\", one line high\n"
+      << printed;
+
+  Rect valueRoom;
+  {
+    platform::Process::Scope in(program->process());
+    auto window = ui::Application::shared().keyWindow();
+    auto valueLabel = std::dynamic_pointer_cast<ui::Label>(ui::findByText("周末\nab", window.get()));
+    ASSERT_TRUE(valueLabel) << printed;
+    valueRoom = valueLabel->convertRect(valueLabel->bounds(), nullptr);
+  }
+  auto shot = picture();
+  ASSERT_TRUE(shot);
+  // 周, 末, then the three dots of "…".
+  const auto grey = [](const ui::Color& c) { return velmo_test::lightness(c) < 0.8; };
+  const auto runs = velmo_test::inkRuns(*shot, valueRoom.insetBy(-1, 0), grey, 1);
+  ASSERT_EQ(runs.size(), 5u) << "周 末 . . .";
+  for (size_t i = 0; i < 2; ++i) EXPECT_GT(runs[i].second - runs[i].first, 8) << "a character";
+  for (size_t i = 2; i < 5; ++i) EXPECT_LT(runs[i].second - runs[i].first, 3) << "a dot";
+}
+
 // The numbers' #+= turns to the symbols, where # + = % [ ] { } are typed into the chat bar by touch; 123 turns back.
 TEST_F(ProgramTextEditingTest, TheSymbolsBehindHashPlusEqualsAreTypedByTouch) {
   start();

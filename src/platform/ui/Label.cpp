@@ -22,9 +22,20 @@ platform::AttributedString Label::content() const {
   return attributed_ ? *attributed_ : platform::AttributedString(text_);
 }
 
+namespace {
+
+bool truncates(LineBreakMode mode) {
+  return mode == LineBreakMode::TruncateTail || mode == LineBreakMode::TruncateHead ||
+         mode == LineBreakMode::TruncateMiddle;
+}
+
+}  // namespace
+
 Size Label::sizeThatFits(Size size) const {
+  // One line is measured unbounded; a text that goes on past a line break is measured as it is drawn then, its
+  // first line followed by "…".
   TextStyle style{font_, lines_ == 1 ? 0 : size.width, lines_, lineBreak_, lineSpacing_};
-  if (lines_ == 1) style.lineBreakMode = LineBreakMode::Clip;
+  if (lines_ == 1 && !truncates(lineBreak_)) style.lineBreakMode = LineBreakMode::Clip;
   return layoutText(content(), style).size;
 }
 
@@ -42,6 +53,11 @@ void Label::drawRect(GraphicsContext& context, const Rect& rect) {
     if (shown > 0 && height + spacing + line.height > rect.height() + 0.5) break;
     height += spacing + line.height;
     ++shown;
+  }
+  if (shown < layout.lines.size() && truncates(lineBreak_)) {
+    // The last line that fits ends with "…", as it would if the label asked for no more lines.
+    layout =
+        layoutText(content(), TextStyle{font_, bounds().width(), static_cast<int>(shown), lineBreak_, lineSpacing_});
   }
   layout.lines.resize(shown);
   Rect box(rect.x(), rect.y() + (rect.height() - height) / 2, rect.width(), height);

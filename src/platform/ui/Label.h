@@ -43,8 +43,9 @@ class Label : public View {
   Size shadowOffset() const { return shadowOffset_; }
   void setShadowOffset(Size offset) { shadowOffset_ = offset; }
 
-  // The text's size: one line unbounded when numberOfLines is 1, otherwise wrapped at `size.width` (no limit
-  // when it is 0 or less) and cut to numberOfLines.
+  // The text's size: one line unbounded when numberOfLines is 1 (a text going on past a line break measured as it
+  // is drawn, its first line and "…"), otherwise wrapped at `size.width` (no limit when it is 0 or less) and cut to
+  // numberOfLines. A label lower than its lines draws those that fit, the last ending with "…" when it truncates.
   Size sizeThatFits(Size size) const override;
   // The text's lines as they are laid out in the current bounds.
   TextLayout layoutInBounds() const;

@@ -1,5 +1,7 @@
 #include "platform/ui/MessageBanner.h"
 
+#include <cmath>
+
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -10,6 +12,7 @@ namespace {
 constexpr double kBannerMargin = 8;
 constexpr double kBannerTop = 22;  // just under the status bar's marks
 constexpr double kBannerInset = 12;
+constexpr double kWordsTop = 38;
 
 }  // namespace
 
@@ -21,22 +24,25 @@ MessageBanner::MessageBanner(double screenWidth, const platform::TextMessage& me
   setAccessibilityIdentifier("banner.message");
   const double width = bounds().width() - 2 * kBannerInset;
 
-  auto app = std::make_shared<Label>(Rect(kBannerInset, 8, width, 14));
+  auto app = std::make_shared<Label>(Rect(kBannerInset, 6, width, 14));
   app->setFont(Font::systemFont(11));
   app->setTextColor(Color::withWhite(0.75, 1));
   app->setText("信息");
   addSubview(app);
 
-  auto sender = std::make_shared<Label>(Rect(kBannerInset, 23, width, 17));
+  auto sender = std::make_shared<Label>(Rect(kBannerInset, 20, width, 17));
   sender->setFont(Font::boldSystemFont(14));
   sender->setTextColor(Color::whiteColor());
   sender->setText(message.sender);
   addSubview(sender);
 
-  words_ = std::make_shared<Label>(Rect(kBannerInset, 40, width, 28));
-  words_->setFont(Font::systemFont(12));
+  // As high as its lines, so that the last is drawn too and a longer text ends there with "…".
+  const Font wordsFont = Font::systemFont(12);
+  words_ =
+      std::make_shared<Label>(Rect(kBannerInset, kWordsTop, width, std::ceil(kWordLines * wordsFont.lineHeight())));
+  words_->setFont(wordsFont);
   words_->setTextColor(Color::whiteColor());
-  words_->setNumberOfLines(2);
+  words_->setNumberOfLines(kWordLines);
   words_->setText(message.text);
   words_->setAccessibilityIdentifier("banner.message.words");
   addSubview(words_);

@@ -57,6 +57,8 @@ void PhoneMessages::show(const platform::TextMessage& message) {
     bannerWindow_ = std::make_shared<Window>(screen);
     // Only the banner takes the screen's room; elsewhere the app under it is reached.
     bannerWindow_->setBackgroundColor(Color::clearColor());
+    // The phone's own, over the app's alerts and sheets too.
+    bannerWindow_->setLevel(WindowLevel::Phone);
     Application::shared().addWindow(bannerWindow_);
   }
   if (banner_) banner_->removeFromSuperview();

@@ -2,8 +2,8 @@
 // app: each message as a banner near the top of the screen for a few seconds (the newest in place of the one
 // before), and, while a field for a code is being edited (a text field that asks for the number pad), the code
 // of a fresh message offered above the keyboard's keys, a tap on it typing it into the field. The banner stands
-// in a window of its own over the app's; the offer in the keyboard's. One per Process, begun with the
-// application. Main thread.
+// in a window of the phone's own over every window of the app, its alerts and sheets included; the offer in the
+// keyboard's. One per Process, begun with the application. Main thread.
 #pragma once
 
 #include <memory>

@@ -37,13 +37,38 @@ bool showsSomething(Window& window, Frames frames) {
   return false;
 }
 
-// The windows drawn over the key window, in the order the application lists them.
-std::vector<std::shared_ptr<Window>> windowsOver(const std::shared_ptr<Window>& key, Frames frames) {
+// The point of the screen in the view's own coordinates, for a view at the root of its tree (a window) or held by
+// one at the screen's origin.
+Point inRoot(const View& root, Point point) {
+  const Rect frame = root.frame();
+  return {point.x - frame.x() + root.bounds().x(), point.y - frame.y() + root.bounds().y()};
+}
+
+// The windows of that level drawn over the key window, in the order the application lists them.
+std::vector<std::shared_ptr<Window>> windowsOver(const std::shared_ptr<Window>& key, Frames frames, WindowLevel level) {
   std::vector<std::shared_ptr<Window>> over;
   for (const auto& window : Application::shared().windows()) {
-    if (window != key && showsSomething(*window, frames)) over.push_back(window);
+    if (window != key && window->level() == level && showsSomething(*window, frames)) over.push_back(window);
   }
   return over;
+}
+
+void drawWindows(const std::vector<std::shared_ptr<Window>>& windows, const Window& key, GraphicsContext& context) {
+  for (const auto& window : windows) {
+    context.saveState();
+    context.translate(window->frame().x() - key.frame().x(), window->frame().y() - key.frame().y());
+    renderView(*window, context);
+    context.restoreState();
+  }
+}
+
+// The view of the windows, topmost first, that a finger at `point` reaches; a window itself lets it through.
+std::shared_ptr<View> hitInWindows(const std::vector<std::shared_ptr<Window>>& windows, Point point) {
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    auto hit = (*it)->hitTest(inRoot(**it, point));
+    if (hit && hit != *it) return hit;
+  }
+  return nullptr;
 }
 
 // The key window's sheets and alerts, in the order it holds them.
@@ -53,13 +78,6 @@ std::vector<std::shared_ptr<View>> aboveKeyboard(const Window& key) {
     if (standsAboveKeyboard(*view)) above.push_back(view);
   }
   return above;
-}
-
-// The point of the screen in the view's own coordinates, for a view at the root of its tree (a window) or held by
-// one at the screen's origin.
-Point inRoot(const View& root, Point point) {
-  const Rect frame = root.frame();
-  return {point.x - frame.x() + root.bounds().x(), point.y - frame.y() + root.bounds().y()};
 }
 
 }  // namespace
@@ -81,7 +99,9 @@ std::string describeScreen() {
   auto key = Application::shared().keyWindow();
   if (!key) return {};
   std::string out = describe(key.get());
-  for (const auto& window : windowsOver(key, Frames::Final)) out += describe(window.get());
+  for (WindowLevel level : {WindowLevel::App, WindowLevel::Phone}) {
+    for (const auto& window : windowsOver(key, Frames::Final, level)) out += describe(window.get());
+  }
   return out;
 }
 
@@ -94,21 +114,18 @@ ImagePtr renderScreen() {
   key->layoutIfNeeded();
   GraphicsContext context(key->bounds().size, Opacity::NotOpaque, 0);
   renderView(*key, context, WindowLayer{standsAboveKeyboard, false});
-  for (const auto& window : windowsOver(key, Frames::Shown)) {
-    context.saveState();
-    context.translate(window->frame().x() - key->frame().x(), window->frame().y() - key->frame().y());
-    renderView(*window, context);
-    context.restoreState();
+  drawWindows(windowsOver(key, Frames::Shown, WindowLevel::App), *key, context);
+  if (!key->isHidden() && key->presentationAlpha() >= 0.01) {
+    for (const auto& view : aboveKeyboard(*key)) {
+      const Rect shown = view->presentationFrame();
+      context.saveState();
+      context.translate(shown.x() - key->bounds().x(), shown.y() - key->bounds().y());
+      renderView(*view, context);
+      context.restoreState();
+    }
+    StatusBar::draw(context, key->bounds().width());
   }
-  if (key->isHidden() || key->presentationAlpha() < 0.01) return context.makeImage();
-  for (const auto& view : aboveKeyboard(*key)) {
-    const Rect shown = view->presentationFrame();
-    context.saveState();
-    context.translate(shown.x() - key->bounds().x(), shown.y() - key->bounds().y());
-    renderView(*view, context);
-    context.restoreState();
-  }
-  StatusBar::draw(context, key->bounds().width());
+  drawWindows(windowsOver(key, Frames::Shown, WindowLevel::Phone), *key, context);
   return context.makeImage();
 }
 
@@ -116,6 +133,7 @@ std::shared_ptr<View> hitTestScreen(Point point) {
   auto key = Application::shared().keyWindow();
   if (!key) return nullptr;
   key->layoutIfNeeded();
+  if (auto hit = hitInWindows(windowsOver(key, Frames::Final, WindowLevel::Phone), point)) return hit;
   const Point inKey = inRoot(*key, point);
   if (!key->isHidden() && key->isUserInteractionEnabled() && key->alpha() >= 0.01) {
     const auto above = aboveKeyboard(*key);
@@ -123,11 +141,7 @@ std::shared_ptr<View> hitTestScreen(Point point) {
       if (auto hit = (*it)->hitTest(inRoot(**it, inKey))) return hit;
     }
   }
-  const auto over = windowsOver(key, Frames::Final);
-  for (auto it = over.rbegin(); it != over.rend(); ++it) {
-    auto hit = (*it)->hitTest(inRoot(**it, point));
-    if (hit && hit != *it) return hit;
-  }
+  if (auto hit = hitInWindows(windowsOver(key, Frames::Final, WindowLevel::App), point)) return hit;
   return key->hitTest(inKey);
 }
 

@@ -1,6 +1,7 @@
-// The phone's whole screen as a person sees it, in layers: the key window; over it the windows the application
-// lists after it that show something there (the keyboard's); and over those the system's action sheets and alerts,
-// which the key window holds but the phone shows above the keyboard. The status bar's marks come last. Main thread.
+// The phone's whole screen as a person sees it, in layers: the key window; over it the app's windows the
+// application lists after it that show something there (the keyboard's); over those the system's action sheets and
+// alerts, which the key window holds but the phone shows above the keyboard; then the status bar's marks; and above
+// everything the phone's own windows (WindowLevel::Phone: a text message's banner). Main thread.
 #pragma once
 
 #include <memory>
@@ -19,14 +20,14 @@ bool standsAboveKeyboard(const View& view);
 // Whether the window is on the screen: the key window, or one over it that shows something there (or is about to).
 bool isOnScreen(Window& window);
 
-// describe() of the key window, followed by that of each window over it that shows something on the screen, with
-// the frames views are going to (the keyboard's keys as soon as it begins to rise).
+// describe() of the key window, followed by that of each window over it that shows something on the screen, the
+// phone's own last, with the frames views are going to (the keyboard's keys as soon as it begins to rise).
 std::string describeScreen();
 // The screen's layers drawn at the main screen's scale, each view where it is seen now; null without a key window.
 ImagePtr renderScreen();
-// The view a finger at `point` (screen points) reaches, through the layers from the top: a sheet or alert, then
-// a view of a window over the key window (a key of the keyboard; elsewhere such a window lets the finger through),
-// then the key window's; null when nothing takes it.
+// The view a finger at `point` (screen points) reaches, through the layers from the top: a view of the phone's
+// own windows that takes touches, a sheet or alert, then a view of a window over the key window (a key of the
+// keyboard; elsewhere such a window lets the finger through), then the key window's; null when nothing takes it.
 std::shared_ptr<View> hitTestScreen(Point point);
 
 }  // namespace ui

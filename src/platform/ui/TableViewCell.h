@@ -18,8 +18,8 @@ namespace ui {
 class Button;
 
 // Default: image and text on one line. Value1: the whole text on the left, the detail right-aligned in grey in the
-// room left beside it (cut with "…"). Value2: a small blue text in a 67-point column, the detail after it.
-// Subtitle: the text over a small detail.
+// room left beside it (its first line, cut with "…" where more follows). Value2: a small blue text in a 67-point
+// column, the detail after it. Subtitle: the text over a small detail.
 enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
 // The non-none kinds take a 33-point column at the right edge.
 enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark, DetailButton };

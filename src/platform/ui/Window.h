@@ -10,6 +10,11 @@ namespace ui {
 
 class ViewController;
 
+// Where a window stands among the layers of the screen (ScreenPicture.h): the app's own windows, the keyboard's
+// among them, lie under the system's sheets and alerts; what the phone itself shows over any app (a text message's
+// banner) lies above them all.
+enum class WindowLevel { App, Phone };
+
 class Window : public View {
  public:
   // The size of the main screen.
@@ -25,11 +30,14 @@ class Window : public View {
   void makeKeyAndVisible();
   void makeKeyWindow();
   bool isKeyWindow() const;
+  WindowLevel level() const { return level_; }
+  void setLevel(WindowLevel level) { level_ = level; }
 
   void layoutSubviews() override;
 
  private:
   std::shared_ptr<ViewController> root_;
+  WindowLevel level_ = WindowLevel::App;
 };
 
 }  // namespace ui

@@ -34,6 +34,13 @@ class KeyboardTest : public velmo_test::UiTest {
     auto keys = ui::Keyboard::shared().keyboardView();
     return keys ? std::dynamic_pointer_cast<ui::KeyboardKey>(ui::findByText(title, keys.get())) : nullptr;
   }
+  // A tap on the key showing that title; a failure naming it when none shows, so that a missing key fails its
+  // test alone.
+  static ui::ActionResult tapKey(const std::string& title) {
+    auto key = keyShowing(title);
+    if (!key) return ui::ActionResult::failure("no key shows \"" + title + "\"\n" + ui::describeScreen());
+    return ui::tap(*key);
+  }
   // The key's middle on the screen.
   static ui::Point onScreen(const ui::View& key) { return key.convertPoint(key.bounds().center(), nullptr); }
   // A point of the key's face clear of its title, on the screen.
@@ -103,8 +110,9 @@ TEST_F(KeyboardTest, TheScreenShowsTheKeysTheInputAsksForWhereTheKeyboardStands)
     // The picture: key faces over the keyboard's grey, the app's white above it.
     auto picture = ui::renderScreen();
     ASSERT_TRUE(picture);
-    EXPECT_TRUE(sameColour(picture->colorAtPoint(faceOf(*keyShowing(c.keys.front()))), ui::Color::whiteColor()))
-        << "a white key";
+    auto first = keyShowing(c.keys.front());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(sameColour(picture->colorAtPoint(faceOf(*first)), ui::Color::whiteColor())) << "a white key";
     const Rect board = ui::Keyboard::shared().frame();
     EXPECT_TRUE(sameColour(picture->colorAtPoint({board.x() + 1, board.y() + 1}), ui::Color::rgb255(209, 213, 219)))
         << "the keyboard's grey at its corner";
@@ -137,7 +145,7 @@ TEST_F(KeyboardTest, TappingTheKeysTypesIntoTheInputThatHasTheKeyboard) {
 
   // The keys go to whichever input has the keyboard now.
   ASSERT_ACTS(ui::type(*field, ""));
-  ASSERT_ACTS(ui::tap(*keyShowing("w")));
+  ASSERT_ACTS(tapKey("w"));
   EXPECT_EQ(field->text(), "w");
   EXPECT_EQ(text->text(), "Ni ha2\nq");
 }
@@ -148,7 +156,7 @@ TEST_F(KeyboardTest, TheSymbolsBehindHashPlusEqualsTypeAndTurnBack) {
   ASSERT_ACTS(ui::type(*field, ""));
   settle();
   EXPECT_FALSE(keyShowing("#+=")) << "not on the letters";
-  ASSERT_ACTS(ui::tap(*keyShowing("123")));
+  ASSERT_ACTS(tapKey("123"));
   auto symbols = keyShowing("#+=");
   ASSERT_TRUE(symbols);
   EXPECT_EQ(symbols->frame(), Rect(3, 120, 36, 39)) << "where the letters' shift stands";
@@ -175,6 +183,7 @@ TEST_F(KeyboardTest, TheSymbolsBehindHashPlusEqualsTypeAndTurnBack) {
   std::vector<Rect> faces;
   for (const std::string& title : plane) {
     auto key = keyShowing(title);
+    ASSERT_TRUE(key) << title;
     const Rect face = key->convertRect(key->bounds(), nullptr);
     EXPECT_TRUE(board.contains(face.origin) && board.contains({face.maxX() - 0.01, face.maxY() - 0.01})) << title;
     for (const Rect& other : faces) EXPECT_FALSE(face.intersects(other)) << title;
@@ -184,14 +193,14 @@ TEST_F(KeyboardTest, TheSymbolsBehindHashPlusEqualsTypeAndTurnBack) {
 
   // The marks, delete and the space bar stay; 123 turns back to the numbers, ABC to the letters.
   for (const char* title : {"。", "⌫", "空格", "ABC"}) EXPECT_TRUE(keyShowing(title)) << title;
-  ASSERT_ACTS(ui::tap(*keyShowing("。")));
-  ASSERT_ACTS(ui::tap(*keyShowing("⌫")));
+  ASSERT_ACTS(tapKey("。"));
+  ASSERT_ACTS(tapKey("⌫"));
   EXPECT_EQ(field->text(), typed);
-  ASSERT_ACTS(ui::tap(*keyShowing("123")));
-  ASSERT_ACTS(ui::tap(*keyShowing("7")));
-  ASSERT_ACTS(ui::tap(*keyShowing("#+=")));
-  ASSERT_ACTS(ui::tap(*keyShowing("ABC")));
-  ASSERT_ACTS(ui::tap(*keyShowing("x")));
+  ASSERT_ACTS(tapKey("123"));
+  ASSERT_ACTS(tapKey("7"));
+  ASSERT_ACTS(tapKey("#+="));
+  ASSERT_ACTS(tapKey("ABC"));
+  ASSERT_ACTS(tapKey("x"));
   EXPECT_EQ(field->text(), typed + "7x");
 }
 

@@ -10,14 +10,17 @@
 
 #include "platform/device/TextMessageInbox.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardCodeOffer.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/MessageBanner.h"
 #include "platform/ui/PhoneMessages.h"
 #include "platform/ui/ScreenPicture.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/ViewQuery.h"
 #include "support/DrawnInk.h"
 #include "support/UiTest.h"
@@ -135,6 +138,103 @@ TEST_F(PhoneMessagesTest, WhileACodeFieldEditsTheKeyboardOffersTheMessagesCodeAn
   EXPECT_FALSE(ui::PhoneMessages::shared().codeOffer()) << "ten minutes old";
 }
 
+// The words' lines as the picture shows them: their room on the screen, and the runs of rows where light ink lies.
+Rect wordsOnScreen(const ui::MessageBanner& banner) {
+  const auto& words = banner.wordsLabel();
+  return words->convertRect(words->bounds(), nullptr);
+}
+
+// The words wrap over the banner's two lines, both drawn, as the text model breaks them: a text that fits ends on
+// the second line; a longer one ends there with "…". The screen's text holds the whole message.
+TEST_F(PhoneMessagesTest, TheWordsWrapOverTheBannersTwoLinesAndALongerTextEndsThereWithAnEllipsis) {
+  const struct {
+    const char* name;
+    std::string words;
+    bool cut;
+  } cases[] = {
+      {"the code's message", kWords, false},
+      {"a longer text",
+       "【Velmo】您的账户于今天在一台新的设备上登录，如非本人操作，请尽快修改密码并联系客服，以免造成损失。"
+       "本短信由系统自动发出，请勿回复。",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    textArrives(c.words);
+    auto banner = ui::PhoneMessages::shared().banner();
+    ASSERT_TRUE(banner);
+    EXPECT_NE(ui::describeScreen().find("\"" + c.words + "\" #banner.message.words"), std::string::npos);
+    const auto& label = *banner->wordsLabel();
+    const ui::TextLayout model =
+        ui::layoutText(platform::AttributedString(c.words), ui::TextStyle{label.font(), label.bounds().width(), 2});
+    ASSERT_EQ(model.lines.size(), 2u);
+    EXPECT_EQ(model.lines.back().truncated, c.cut);
+    EXPECT_EQ(model.lines.back().end == c.words.size(), !c.cut);
+
+    auto picture = ui::renderScreen();
+    ASSERT_TRUE(picture);
+    const Rect words = wordsOnScreen(*banner);
+    EXPECT_LE(words.maxY(), banner->frame().maxY()) << "the lines inside the banner";
+    const auto lines = velmo_test::inkRowRuns(*picture, words, velmo_test::lighterThan(0.8), 2);
+    ASSERT_EQ(lines.size(), 2u) << "both lines drawn";
+    for (size_t i = 0; i < 2; ++i) {
+      const Rect row{words.x(), lines[i].first, words.width(), lines[i].second - lines[i].first};
+      auto ink = velmo_test::inkBounds(*picture, row, velmo_test::lighterThan(0.8));
+      ASSERT_TRUE(ink);
+      // Drawn to its last character (a closing mark inks only the left of its room).
+      EXPECT_LE(ink->maxX(), words.x() + model.lines[i].width + 1) << "line " << i;
+      EXPECT_GT(ink->maxX(), words.x() + model.lines[i].width - label.font().pointSize) << "line " << i;
+    }
+    // "…" ends a longer text: three dots after the last character of the second line.
+    const Rect second{words.x(), lines[1].first, words.width(), lines[1].second - lines[1].first};
+    auto ink = velmo_test::inkBounds(*picture, second, velmo_test::lighterThan(0.8));
+    ASSERT_TRUE(ink);
+    const auto tail = velmo_test::inkRuns(*picture, {ink->maxX() - 10, second.y(), 10.5, second.height()},
+                                          velmo_test::lighterThan(0.8), 0.5);
+    const bool dots = tail.size() >= 3 && std::all_of(tail.end() - 3, tail.end(),
+                                                      [](const auto& run) { return run.second - run.first < 2.5; });
+    EXPECT_EQ(dots, c.cut);
+  }
+}
+
+// An alert of the app (a voice code's "提示", dimming the window) stays under the banner, whichever came first:
+// the banner's face and its white words are drawn over the alert's dim, and a finger where the banner stands still
+// reaches the alert.
+TEST_F(PhoneMessagesTest, TheBannerStandsAboveTheAppsAlertAndItsDim) {
+  for (const bool alertFirst : {true, false}) {
+    SCOPED_TRACE(alertFirst ? "the alert first" : "the banner first");
+    auto alert = std::make_shared<ui::AlertView>("提示", "您将会接到电话为您播报验证码，请等候", nullptr, "确定",
+                                                 std::vector<std::string>{});
+    if (alertFirst) alert->show();
+    textArrives(kWords);
+    if (!alertFirst) alert->show();
+    settle();
+    auto banner = ui::PhoneMessages::shared().banner();
+    ASSERT_TRUE(banner);
+    ASSERT_TRUE(alert->isShown());
+
+    auto picture = ui::renderScreen();
+    ASSERT_TRUE(picture);
+    const Rect face = banner->frame();
+    // The face lets 8 % of what lies under it through (the app's white under the alert's 40 % black), and no dim
+    // lies over it.
+    EXPECT_TRUE(sameShade(picture->colorAtPoint({face.x() + 4, face.midY()}),
+                          ui::Color::withWhite(0.12 * 0.92 + 0.6 * 0.08, 1)))
+        << "the banner's face over the dim";
+    const Rect words = wordsOnScreen(*banner);
+    EXPECT_GT(velmo_test::inkPixels(*picture, words, velmo_test::lighterThan(0.97)), 100) << "white words";
+    const auto lines = velmo_test::inkRowRuns(*picture, words, velmo_test::lighterThan(0.97), 2);
+    EXPECT_EQ(lines.size(), 2u) << "both lines white";
+    const std::string screen = ui::describeScreen();
+    EXPECT_GT(screen.find("MessageBanner"), screen.find("AlertView")) << "listed after the alert\n" << screen;
+
+    const auto reached = ui::hitTestScreen(face.center());
+    EXPECT_TRUE(reached && (reached == alert || reached->isDescendantOf(*alert))) << "the alert takes the touch";
+    alert->dismissWithClickedButtonIndex(0, false);
+    app.advance(std::chrono::seconds(6));
+  }
+}
+
 // The code a message carries: its first run of four to eight digits.
 TEST(TextMessageCodeTest, TheCodeIsTheFirstRunOfFourToEightDigits) {
   const struct {
@@ -167,10 +267,22 @@ TEST_F(PhoneMessagesTest, AFloodOfTextsQueuesForThePhoneOnlyWhatItsInboxKeeps) {
   ASSERT_EQ(kept.size(), platform::TextMessageInbox::kMostKept);
   EXPECT_EQ(kept.back().text, "验证码 " + std::to_string(100000 + sent - 1));
   EXPECT_EQ(kept.front().text, "验证码 " + std::to_string(100000 + sent - platform::TextMessageInbox::kMostKept));
-  // A text after the flood is taken as any other.
+  // A text after the flood is taken as any other, and the oldest kept goes.
   textArrives(kWords);
   EXPECT_EQ(arrived, platform::TextMessageInbox::kMostKept + 1);
   EXPECT_EQ(platform::TextMessageInbox::shared().messages().back().text, kWords);
+  EXPECT_EQ(platform::TextMessageInbox::shared().messages().size(), platform::TextMessageInbox::kMostKept);
+}
+
+// Texts taken one at a time, past what the inbox keeps: the newest 20 stay, in order, and the code offered is the
+// newest's.
+TEST_F(PhoneMessagesTest, TheInboxKeepsTheNewestTwentyOfTextsTakenOneByOne) {
+  const size_t sent = platform::TextMessageInbox::kMostKept + 1;
+  for (size_t i = 0; i < sent; ++i) textArrives("验证码 " + std::to_string(100000 + i));
+  const auto& kept = platform::TextMessageInbox::shared().messages();
+  ASSERT_EQ(kept.size(), platform::TextMessageInbox::kMostKept);
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].text, "验证码 " + std::to_string(100001 + i));
+  EXPECT_EQ(platform::TextMessageInbox::shared().offeredCode(), std::to_string(100000 + sent - 1));
 }
 
 }  // namespace

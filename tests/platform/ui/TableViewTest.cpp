@@ -406,6 +406,83 @@ TEST_F(TableViewTest, CellStylesPlaceTheirTextsImageAndAccessory) {
   EXPECT_EQ(plain->detailTextLabel(), nullptr);
 }
 
+// A value row gives its title the whole width the title takes, however much of the row that is, and the value the
+// room left beside it, cut there with "…"; a value with a line break shows its first line, followed by "…".
+TEST_F(TableViewTest, AValueRowKeepsItsTitleWholeAndShowsTheFirstLineOfItsValueCutWithAnEllipsis) {
+  const ui::Font titleFont = ui::Font::systemFont(17);
+  const auto width = [](const std::string& text, const ui::Font& font) {
+    return ui::layoutText(platform::AttributedString(text), ui::TextStyle{font, 0, 1}).size.width;
+  };
+  const double available = 287 - 2 * ui::TableViewCell::kMargin;  // beside the disclosure indicator
+  const struct {
+    const char* name;
+    std::string title;
+    std::string value;
+    std::string shownValue;  // before the "…", empty when the value shows whole
+  } cases[] = {
+      {"a short title, a short value", "昵称", "小明", ""},
+      {"a short title, a long value", "签名", std::string(60, 'w'), "w"},
+      {"a title over half the row", "您最喜欢的咖啡和甜点", "周末一起喝咖啡吧，不见不散", "周末"},
+      {"a title of nearly the whole row", "您最喜欢的咖啡甜点和常去的店铺", "周末一起喝咖啡", ""},
+      {"a value with a line break", "签名", "周末\nab", "周末"},
+      {"a value whose first line is long", "签名", "周末一起喝咖啡吧，不见不散，还有蛋糕和甜点\nab", "周末"},
+  };
+  std::shared_ptr<ui::TableViewCell> cell;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (cell) cell->removeFromSuperview();
+    cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1, "v");
+    cell->setFrame({0, 100, 320, 44});
+    cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
+    cell->textLabel()->setText(c.title);
+    cell->detailTextLabel()->setText(c.value);
+    window->addSubview(cell);
+    cell->layoutIfNeeded();
+
+    const auto& title = *cell->textLabel();
+    const double titleWidth = width(c.title, titleFont);
+    ASSERT_LT(titleWidth, available);
+    EXPECT_EQ(title.frame(), Rect(15, (44 - title.frame().height()) / 2, titleWidth, title.frame().height()));
+    EXPECT_FALSE(title.layoutInBounds().lines.front().truncated) << "the title whole";
+
+    const auto& value = *cell->detailTextLabel();
+    const double room = std::max(0.0, available - titleWidth - 6);
+    EXPECT_EQ(value.frame().maxX(), 287 - 15);
+    EXPECT_LE(value.frame().width(), room) << "the value beside the title, not over it";
+    if (room > 0) {
+      EXPECT_GE(value.frame().x(), title.frame().maxX() + 6);
+    }
+    // Drawn so too: nothing between the title and the value, however little room is left.
+    const auto picture = ui::render(*window);
+    ASSERT_TRUE(picture);
+    const double valueStart = room > 0 ? value.frame().x() : 287;
+    const Rect gap{title.frame().maxX() + 1, 102, valueStart - title.frame().maxX() - 2, 40};
+    EXPECT_EQ(velmo_test::inkPixels(*picture, gap, velmo_test::darkerThan(0.8)), 0);
+    EXPECT_TRUE(velmo_test::inkBounds(*picture, title.frame().offsetBy(0, 100), velmo_test::darkerThan(0.5)))
+        << "the title drawn";
+    if (room == 0) continue;
+    EXPECT_EQ(value.frame().height(), std::ceil(value.font().lineHeight())) << "one line high";
+    const ui::TextLayout shown = value.layoutInBounds();
+    ASSERT_EQ(shown.lines.size(), 1u);
+    const ui::TextLine& line = shown.lines.front();
+    if (c.shownValue.empty()) {
+      EXPECT_FALSE(line.truncated);
+      EXPECT_EQ(c.value.substr(line.begin, line.end - line.begin), c.value);
+    } else {
+      EXPECT_TRUE(line.truncated) << "cut with \"…\"";
+      const std::string before = c.value.substr(line.begin, line.end - line.begin);
+      EXPECT_TRUE(before.starts_with(c.shownValue)) << before;
+      const size_t lineBreak = c.value.find('\n');
+      if (lineBreak != std::string::npos && width(c.value.substr(0, lineBreak) + "…", value.font()) <= room) {
+        EXPECT_EQ(before, c.value.substr(0, lineBreak)) << "the whole first line, where it fits";
+      } else {
+        EXPECT_LE(width(before + "…", value.font()), room);
+        EXPECT_GT(before.size(), c.shownValue.size()) << "as much as fits";
+      }
+    }
+  }
+}
+
 TEST_F(TableViewTest, AnUpdateMeasuresOnlyTheRowsItInsertsOrReloads) {
   auto rows = attach<TallRows>({numbered("行", 500)});
   table->layoutIfNeeded();

@@ -5,6 +5,7 @@
 // at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -116,6 +117,90 @@ TEST_F(TextCaretTest, ATextLongerThanTheFieldShowsItsEndAndTheCaretWhileItIsType
   field->removeFromSuperview();
   window->addSubview(still);
   EXPECT_EQ(edited, ui::pngRepresentation(*ui::renderScreen())) << "drawn as a field never edited, cut with \"…\"";
+}
+
+// Texts of "一" (a thin stroke across the middle of the line) ending in "田" (a box as tall as the characters): how
+// much of each a picture shows tells which part of the text is drawn.
+std::string strokesThenBoxes(int strokes, int boxes) {
+  std::string text;
+  for (int i = 0; i < strokes; ++i) text += "一";
+  for (int i = 0; i < boxes; ++i) text += "田";
+  return text;
+}
+
+// The ink of a character's cell, one em wide from `x`, in the field's line.
+std::optional<Rect> cellInk(const ui::Image& picture, const ui::TextField& field, double x) {
+  return velmo_test::inkBounds(picture, {x, field.frame().y(), field.font().pointSize, field.frame().height()}, isText);
+}
+
+// Whether the last characters drawn end with "…": three dots, each narrow, after the last character.
+bool endsWithEllipsis(const ui::Image& picture, const Rect& line) {
+  auto ink = velmo_test::inkBounds(picture, line, isText);
+  if (!ink) return false;
+  const auto tail = velmo_test::inkRuns(picture, {ink->maxX() - 12, line.y(), 12.5, line.height()}, isText, 0.5);
+  return tail.size() >= 3 &&
+         std::all_of(tail.end() - 3, tail.end(), [](const auto& run) { return run.second - run.first < 3; });
+}
+
+// While a field edits, a text that fits stands at its start with the caret after it; a text past the field's width,
+// by one character or by many, shows its end beside the caret at the field's right end and nothing past it, with
+// no "…"; once editing ends the text shows from its start again, cut with "…", as a field never edited draws it.
+TEST_F(TextCaretTest, AFieldEditedPastItsWidthShowsItsEndBesideTheCaretAndIsCutWithAnEllipsisOnceEditingEnds) {
+  const Rect area(0, 90, 320, 50);
+  const double em = field->font().pointSize;
+  const struct {
+    const char* name;
+    std::string text;
+    bool past;
+    std::string firstWhileEdited;  // the character at the field's left while it edits; none when it is cut there
+  } cases[] = {
+      {"a text that fits", strokesThenBoxes(16, 1), false, "一"},
+      {"one character past", strokesThenBoxes(17, 1), true, ""},
+      {"many characters past", strokesThenBoxes(20, 20), true, "田"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double width =
+        ui::layoutText(platform::AttributedString(c.text), ui::TextStyle{field->font(), 0, 1}).size.width;
+    ASSERT_EQ(width > field->frame().width() - ui::TextCaret::kWidth, c.past);
+    field->setText("");
+    ASSERT_ACTS(ui::type(*field, c.text));
+    ASSERT_EQ(field->text(), c.text);
+    auto picture = ui::renderScreen();
+    ASSERT_TRUE(picture);
+    auto caret = velmo_test::inkBounds(*picture, area, isTint);
+    auto typed = velmo_test::inkBounds(*picture, area, isText);
+    ASSERT_TRUE(caret && typed);
+    EXPECT_NEAR(caret->x(), c.past ? field->frame().maxX() - ui::TextCaret::kWidth : field->frame().x() + width, 0.5);
+    EXPECT_GE(typed->x(), field->frame().x() - 0.5) << "nothing drawn left of the field";
+    EXPECT_LE(typed->maxX(), caret->x() + 0.5) << "nothing drawn past the caret";
+    EXPECT_GT(typed->maxX(), caret->x() - 4) << "the last character just before the caret";
+    auto last = cellInk(*picture, *field, caret->x() - em);
+    ASSERT_TRUE(last);
+    EXPECT_GT(last->height(), em / 2) << "the last \"田\" beside the caret, no \"…\"";
+    // Whole: between its middle and bottom strokes its three upright strokes, none hidden under the caret or past
+    // the field.
+    const Rect uprights{caret->x() - em, last->y() + last->height() * 0.55, em, last->height() * 0.2};
+    EXPECT_EQ(velmo_test::inkRuns(*picture, uprights, isText, 1).size(), 3u) << "the whole \"田\" beside the caret";
+    auto first = cellInk(*picture, *field, field->frame().x());
+    ASSERT_TRUE(first);
+    if (c.firstWhileEdited == "田") {
+      EXPECT_GT(first->height(), em / 2) << "the start scrolled away";
+    } else if (c.firstWhileEdited == "一") {
+      EXPECT_LT(first->height(), em / 4) << "the text from its start";
+    }
+
+    EXPECT_TRUE(field->resignFirstResponder());
+    picture = ui::renderScreen();
+    auto ended = velmo_test::inkBounds(*picture, area, isText);
+    ASSERT_TRUE(ended);
+    EXPECT_LE(ended->maxX(), field->frame().maxX() + 0.5);
+    first = cellInk(*picture, *field, field->frame().x());
+    ASSERT_TRUE(first);
+    EXPECT_LT(first->height(), em / 4) << "from its start again";
+    EXPECT_EQ(endsWithEllipsis(*picture, {field->frame().x(), ended->y(), field->frame().width(), ended->height()}),
+              c.past);
+  }
 }
 
 // A text view's caret follows its text onto later lines: after the last character of a line begun by a line break

@@ -16,6 +16,7 @@
 #include "platform/ui/TextDrawing.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/ViewRenderer.h"
+#include "support/DrawnInk.h"
 #include "support/TestProcess.h"
 
 namespace {
@@ -270,6 +271,38 @@ TEST_F(TextDrawingTest, WhatFollowsANulIsDrawnToo) {
     EXPECT_GT(ink.end, before.end + 4) << "the b after it";
     EXPECT_GT(ink.textPixels, letters.textPixels) << "both letters and a mark between them";
     EXPECT_LE(ink.end, static_cast<int>(std::ceil(measured * kScale)));
+  }
+}
+
+// A label lower than the lines its text wraps over draws the lines that fit, the last of them ending with "…", as
+// one that asked for no more lines would; a label with room for every line draws them all, with no "…".
+TEST_F(TextDrawingTest, ALabelLowerThanItsLinesEndsTheLastItDrawsWithAnEllipsis) {
+  const ui::Font font = ui::Font::systemFont(12);
+  const std::string text = "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十";
+  const struct {
+    const char* name;
+    int lines;  // of room
+    bool cut;
+  } cases[] = {{"room for two of four lines", 2, true}, {"room for one", 1, true}, {"room for all four", 4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto label = std::make_shared<ui::Label>(ui::Rect(0, 0, 120, std::ceil(c.lines * font.lineHeight())));
+    label->setText(text);
+    label->setFont(font);
+    label->setNumberOfLines(0);
+    label->setBackgroundColor(Color::whiteColor());
+    const ui::ImagePtr picture = ui::render(*label, kScale);
+    ASSERT_TRUE(picture);
+    const auto dark = velmo_test::darkerThan(0.5);
+    const auto lines = velmo_test::inkRowRuns(*picture, label->bounds(), dark, 2);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(c.lines));
+    const ui::Rect last{0, lines.back().first, 120, lines.back().second - lines.back().first};
+    auto ink = velmo_test::inkBounds(*picture, last, dark);
+    ASSERT_TRUE(ink);
+    const auto tail = velmo_test::inkRuns(*picture, {ink->maxX() - 10, last.y(), 10.5, last.height()}, dark, 0.5);
+    const bool dots = tail.size() >= 3 && std::all_of(tail.end() - 3, tail.end(),
+                                                      [](const auto& run) { return run.second - run.first < 2.5; });
+    EXPECT_EQ(dots, c.cut) << "\"…\" ends the last line drawn";
   }
 }
 

@@ -63,9 +63,10 @@ class WebViewScrollTest : public velmo_test::UiTest {
     web = std::make_shared<ui::WebView>(Rect(0, 64, 320, 504));
     window->addSubview(web);
   }
-  void load(const std::string& path) {
+  // `guard` only ends a load that never ends.
+  void load(const std::string& path, platform::Duration guard = std::chrono::seconds(10)) {
     web->loadRequest({backend.url(path)});
-    ASSERT_TRUE(app.runUntil([&] { return !web->isLoading(); }));
+    ASSERT_TRUE(app.runUntil([&] { return !web->isLoading(); }, guard));
     app.runUntilIdle();
   }
   // A flick that leaves the content at `y` (or comes to rest inside its range), and the deceleration after it.
@@ -157,10 +158,15 @@ TEST_F(WebViewScrollTest, AFlickPastTheEndRestsOnTheLastLineAndANewPageShowsFrom
 }
 
 // A page of 2 MiB of text: what the page shows costs a few pieces of it, however often it is described or drawn;
-// a flick far into it lays out the lines it passes over once, and the lines around where it rests after that.
+// a flick far into it lays out the lines it passes over once, and the lines around where it rests after that. The
+// work is counted, never timed.
 TEST_F(WebViewScrollTest, AHugePageIsLaidOutOnlyAsFarAsItIsShown) {
   const std::string words = numberedWords(size_t{2} << 20);
-  backend.on("GET", "/huge", scrolledPage(words));
+  // Sent as bytes the test server does not compress: compressing 2 MiB took it seconds of a core (ten and more on
+  // a busy one), which is no part of what is tested here.
+  velmo_test::Reply page = scrolledPage(words);
+  page.contentType = "application/octet-stream";
+  backend.on("GET", "/huge", page);
   auto counting = std::make_shared<velmo_test::CountingTextMetrics>(ui::TextMetrics::current());
   ui::TextMetrics::setCurrent(counting);
   auto measured = [&counting](const std::function<void()>& step) {
@@ -174,7 +180,7 @@ TEST_F(WebViewScrollTest, AHugePageIsLaidOutOnlyAsFarAsItIsShown) {
   };
   constexpr size_t kScreenful = 3 * ui::LazyTextLines::kPieceBytes;
 
-  EXPECT_LT(measured([&] { load("/huge"); }), kScreenful);
+  EXPECT_LT(measured([&] { load("/huge", std::chrono::minutes(5)); }), kScreenful);
   EXPECT_GT(web->scrollView()->contentSize().height, 500 * 504) << "the content is as high as the whole page";
   EXPECT_LT(measured(showing), 2 * kScreenful);
   EXPECT_LT(measured([&] { flickTo(252, -800); }), kScreenful);
