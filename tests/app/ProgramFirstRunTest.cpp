@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "ProgramFixture.h"
+#include "ReadmeBlocks.h"
 #include "app/ProgramParts.h"
 #include "core/session/AppDataService.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewQuery.h"
+#include "support/HeldPort.h"
 
 namespace {
 
@@ -36,23 +38,8 @@ using velmo_app::Outcome;
 // time, a second run on the same container, the terminal session, and the options refused before the app starts.
 class ProgramFirstRunTest : public velmo_test::ProgramFixture {};
 
-// The README's ```velmo blocks, in order, each as its lines: the tour a newcomer types, the guide's block first.
-std::vector<std::vector<std::string>> readmeTourBlocks() {
-  std::ifstream in(std::filesystem::path(VELMO_SOURCE_DIR) / "README.md");
-  std::vector<std::vector<std::string>> blocks;
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("```")) {
-      inside = !inside && line == "```velmo";
-      if (inside) blocks.emplace_back();
-      continue;
-    }
-    if (inside) blocks.back().push_back(line);
-  }
-  return blocks;
-}
-
-int freePort();
+using velmo_test::freePort;
+using velmo_test::readmeTourBlocks;
 
 // The line of the screen's text that holds `text`; empty when none does.
 std::string lineOf(const std::string& screen, const std::string& text) {
@@ -181,21 +168,6 @@ TEST_F(ProgramFirstRunTest, ASwipeTurnsTheGuideOnePage) {
   // Between two pages, a turn still on its way, the line says where the view stands.
   guide->setContentOffset({page + 40.25, 0}, false);
   EXPECT_TRUE(shows(program->screen(), "ScrollView (0,0,320,568) offset (360.25,0)\n")) << program->screen();
-}
-
-// A free port, for a server that two runs share.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    std::abort();
-  }
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 // The configuration and the notices that the first run stored hold the server's address: the second run's

@@ -248,7 +248,7 @@ TEST_F(ProgramRefusalsTest, CommandsRefusedInASessionNameTheirFault) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     for (const auto& line : c.before) run(line);
-    const std::string shown = program->screen();
+    const std::string shown = run("screen");
     EXPECT_EQ(run(c.command, Outcome::Failed), "");
     EXPECT_EQ(err.str(), c.said);
     EXPECT_EQ(program->screen(), shown) << "nothing opened";
