@@ -229,16 +229,20 @@ std::string whyUnreadable(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::string whyNotRead(const std::filesystem::path& file) {
+  // A name without a folder is looked for from the folder the person is in, which they may not have in mind.
+  std::string where;
+  if (std::error_code error; file.is_relative()) {
+    const auto folder = std::filesystem::current_path(error);
+    if (!error) where = " (looked for in " + echo(folder.string()) + ")";
+  }
+  return where + ": " + echo(whyUnreadable(file));
+}
+
 std::optional<platform::DeviceProfile> readDeviceProfile(const std::filesystem::path& file, std::ostream& err) {
   auto text = platform::fs::readFile(file);
   if (!text) {
-    // A name without a folder is looked for from the folder the person is in, which they may not have in mind.
-    std::string where;
-    if (std::error_code error; file.is_relative()) {
-      const auto folder = std::filesystem::current_path(error);
-      if (!error) where = " (looked for in " + echo(folder.string()) + ")";
-    }
-    err << "cannot read the device file " << quotedPath(file) << where << ": " << echo(whyUnreadable(file)) << "\n";
+    err << "cannot read the device file " << quotedPath(file) << whyNotRead(file) << "\n";
     return std::nullopt;
   }
   std::string why;

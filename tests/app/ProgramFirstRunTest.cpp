@@ -484,21 +484,29 @@ TEST_F(ProgramFirstRunTest, APortThatIsNoPortNumberIsRefusedWhereverItIsGiven) {
 }
 
 // A port at either end of the range is a port number, given as `--port` or in VELMO_DEV_SERVER_PORT: the app starts
-// and its server listens (on that port, or on another when the system has given that one to something else).
+// and its server listens, on any free port for 0; 65535 the test holds itself, as another program may, so the server
+// says it is taken and listens on another.
 TEST_F(ProgramFirstRunTest, APortAtEitherEndOfTheRangeIsTakenWhereverItIsGiven) {
   seenTheGuide();
   const std::string quit = (home / "quit.txt").string();
   std::ofstream(quit) << "quit\n";
+  const velmo_test::HeldPort held(65535);
   for (const std::string port : {"0", "65535"}) {
     SCOPED_TRACE(port);
+    const auto listens = [&](const std::string& said) {
+      if (port == "0") return said.starts_with("development server: http://127.0.0.1:");
+      const std::string taken = "port 65535 is taken: the development server listens on http://127.0.0.1:";
+      // A port held in a way this test cannot bind beside may still let the server bind it.
+      return said.starts_with(taken) || (!held.held() && said == "development server: http://127.0.0.1:65535\n");
+    };
     auto ran = velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--port", port, "--fast", "--script", quit});
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_TRUE(ran.err.starts_with("development server: http://127.0.0.1:")) << ran.err;
+    EXPECT_TRUE(listens(ran.err)) << ran.err;
     ::setenv("VELMO_DEV_SERVER_PORT", port.c_str(), 1);
     ran = velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--fast", "--script", quit});
     ::unsetenv("VELMO_DEV_SERVER_PORT");
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_TRUE(ran.err.starts_with("development server: http://127.0.0.1:")) << ran.err;
+    EXPECT_TRUE(listens(ran.err)) << ran.err;
   }
 }
 
@@ -562,7 +570,8 @@ TEST_F(ProgramFirstRunTest, OptionsAreNamedEscapedInTheirRefusals) {
       {{"--home", h, "--server", "ftp://" + clear}, "address, not \"ftp://\\x1b[2J\": it holds the control "},
       {{"--home", h, "--server", "http://ex" + clear + "ample.com"}, "address, not \"http://ex\\x1b[2Jample.com\": "},
       {{"--home", h, "--port", "1" + clear}, "any free port), not \"1\\x1b[2J\"\n"},
-      {{"--home", h, "--script", h + "/missing" + clear}, "cannot read the script \"" + h + "/missing\\x1b[2J\"\n"},
+      {{"--home", h, "--script", h + "/missing" + clear},
+       "cannot read the script \"" + h + "/missing\\x1b[2J\": No such file or directory\n"},
       {{"--home", h + "/file/" + clear}, "cannot keep the app's files in \"" + h + "/file/\\x1b[2J\": "},
       {{"--home", h, "--device", h + "/none" + clear},
        "cannot read the device file \"" + h + "/none\\x1b[2J\": No such file or directory\n"},
