@@ -537,8 +537,9 @@ bool Program::threadsSettled(platform::RunLoop& loop) {
 }
 
 bool Program::settle(platform::RunLoop& loop) {
-  // A server that does not answer holds the app up once, not at every stop or line: until its transfers are over,
-  // only what other threads were handed is waited for, and its reply lands when it comes.
+  // A server that does not answer holds a line up once, not at every stop of its waits: for the rest of the line,
+  // until its transfers are over, only what other threads were handed is waited for, and its reply lands when it
+  // comes.
   if (repliesStalled_) {
     loop.runUntilWoken([this, &loop] { return threadsSettled(loop); }, kLongestReply);
     if (platform::net::HttpClient::transfersInFlight() > 0) return false;
@@ -597,6 +598,8 @@ Outcome Program::execute(const std::string& line) {
   if (command.empty() || command[0] == '#') return Outcome::Done;
   failed_ = false;
   if (command == "quit" || command == "exit") return Outcome::Quit;
+  // Each line may wait for replies anew: a transfer that outlasted the last line's bound may be about to end.
+  repliesStalled_ = false;
   // On the manual clock nothing moves between lines: what the app asked of its development server (a command's
   // chained requests, the launch's) has landed before the next line looks, so that the line meets the same app in
   // every run. Another server, which may not answer, is waited for only within a wait.
