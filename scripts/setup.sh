@@ -13,6 +13,8 @@ packages=(
   # and "␀" from the Noto fonts, with DejaVu behind them.
   fonts-noto-core fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The README's script that registers a number over HTTP, which a test runs as written.
+  curl
 )
 
 missing=()

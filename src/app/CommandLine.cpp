@@ -153,6 +153,18 @@ std::optional<std::string> writtenPortOf(const std::string& url) {
   return authority.substr(colon + 1);
 }
 
+// The host written in "scheme://[user@]host[:port]/...", as written: what the authority holds between its user part
+// and its port (an IPv6 address without its brackets); empty when it holds none ("https://:443/", "http://@:1",
+// "http://user@/x").
+std::string writtenHostOf(const std::string& url) {
+  const size_t start = url.find("://");
+  if (start == std::string::npos) return {};
+  std::string authority = url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3));
+  if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  if (authority.starts_with('[')) return authority.substr(1, authority.find(']') - 1);
+  return authority.substr(0, authority.find(':'));
+}
+
 // Why `--server` does not take the address, as a sentence naming the fault; none for an http or https address the
 // HTTP layer reaches as written, at a host it looks up as written.
 std::optional<std::string> serverAddressRefusal(const std::string& url) {
@@ -168,10 +180,7 @@ std::optional<std::string> serverAddressRefusal(const std::string& url) {
   if (!url.starts_with("http://") && !url.starts_with("https://")) {
     return given + "it does not begin with http:// or https://";
   }
-  const size_t hostAt = url.find("://") + 3;
-  if (hostAt == url.size() || url[hostAt] == '/' || url[hostAt] == '?' || url[hostAt] == '#') {
-    return given + "it names no host";
-  }
+  if (writtenHostOf(url).empty()) return given + "it names no host";
   if (const auto port = writtenPortOf(url)) {
     if (const auto number = portNumberOf(*port); !number || *number == 0) {
       return given + "its port " +
@@ -227,6 +236,12 @@ int runVelmo(int argc, char** argv) {
         return 2;
       }
       const std::string v = argv[++i];
+      // An empty home would be taken as none, and the person's own phone and demo world written to: a script's
+      // --home "$DIR" with the variable unset.
+      if (arg == "--home" && v.empty()) {
+        std::cerr << "--home takes the folder of the app's container, not an empty value\n";
+        return 2;
+      }
       if (arg == "--home") options.home = v;
       if (arg == "--device") options.deviceFile = v;
       if (arg == "--script") script = v;
@@ -261,9 +276,11 @@ int runVelmo(int argc, char** argv) {
   }
   std::ifstream scriptFile;
   if (script) {
-    scriptFile.open(*script);
-    if (!scriptFile) {
-      std::cerr << "cannot read the script " << quotedPath(*script) << "\n";
+    // A folder opens as a file that ends at once: the script would run nothing and seem to have worked.
+    std::error_code error;
+    if (!std::filesystem::is_directory(*script, error)) scriptFile.open(*script);
+    if (!scriptFile.is_open()) {
+      std::cerr << "cannot read the script " << quotedPath(*script) << whyNotRead(*script) << "\n";
       return 1;
     }
   }

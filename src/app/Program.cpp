@@ -171,6 +171,9 @@ std::string portRefusal(std::string_view name, std::string_view given) {
 
 namespace {
 
+// The longest a wait on the manual clock holds for replies, in real time: a server that does not answer.
+constexpr auto kLongestReply = std::chrono::seconds(10);
+
 constexpr const char* kPortSetting = "DEV_SERVER_PORT";
 constexpr const char* kPortVariable = "VELMO_DEV_SERVER_PORT";
 constexpr const char* kCodeVariable = "VELMO_DEV_SERVER_CODE";
@@ -226,16 +229,20 @@ std::string whyUnreadable(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::string whyNotRead(const std::filesystem::path& file) {
+  // A name without a folder is looked for from the folder the person is in, which they may not have in mind.
+  std::string where;
+  if (std::error_code error; file.is_relative()) {
+    const auto folder = std::filesystem::current_path(error);
+    if (!error) where = " (looked for in " + echo(folder.string()) + ")";
+  }
+  return where + ": " + echo(whyUnreadable(file));
+}
+
 std::optional<platform::DeviceProfile> readDeviceProfile(const std::filesystem::path& file, std::ostream& err) {
   auto text = platform::fs::readFile(file);
   if (!text) {
-    // A name without a folder is looked for from the folder the person is in, which they may not have in mind.
-    std::string where;
-    if (std::error_code error; file.is_relative()) {
-      const auto folder = std::filesystem::current_path(error);
-      if (!error) where = " (looked for in " + echo(folder.string()) + ")";
-    }
-    err << "cannot read the device file " << quotedPath(file) << where << ": " << echo(whyUnreadable(file)) << "\n";
+    err << "cannot read the device file " << quotedPath(file) << whyNotRead(file) << "\n";
     return std::nullopt;
   }
   std::string why;
@@ -512,35 +519,46 @@ void Program::wait(double seconds) {
     due.cancel();
     return;
   }
-  // On the manual clock time moves in steps of a second. The replies of requests sent meanwhile come over real
-  // sockets: after each step the loop runs until every transfer handed in is over, what other threads were
-  // given is done and nothing is due (bounded, for a server that never answers), so a wait takes no more real
-  // time than its replies.
-  static constexpr auto kLongestReply = std::chrono::seconds(10);
-  const auto settled = [this, &loop] {
-    // Asked in this order, so that what a thread hands on just before it ends (a transfer, a post) is seen.
-    // The chat store writes on a thread of its own: a received message is shown once its save has reported back.
-    return !process_->hasBackgroundWork() && platform::net::HttpClient::transfersInFlight() == 0 &&
-           !VelmoChatModel::mainContext().hasSavesInFlight() && !loop.hasDueWork();
-  };
-  const auto threadsDone = [this, &loop] {
-    return !process_->hasBackgroundWork() && !VelmoChatModel::mainContext().hasSavesInFlight() && !loop.hasDueWork();
-  };
-  // Within a step, each timer's work handed to another thread (a recorder's meter tick, which stops the
-  // recording at its limit) is done at the timer's own time, as it would be within a moment in real time, and
-  // not at the end of the step, a second later.
-  const auto atEachStop = [&loop, &threadsDone] { loop.runUntilWoken(threadsDone, kLongestReply); };
+  // On the manual clock time moves in steps of a second, stopping at each timer's time. The replies of requests
+  // come over real sockets: at each stop the loop runs until every transfer handed in is over, what other threads
+  // were given is done and nothing is due, so a reply lands at the moment of the app's clock its request went out,
+  // however long the machine took to answer it, and a picture after the wait is the same in every run. A wait takes
+  // no more real time than its replies.
+  const auto letIn = [this, &loop] { settle(loop); };
   // What the last command started on other threads (a request, a recorder's preparation) lands first, at the time
-  // it was started, as it would within a moment on a phone, and not before or after the first step depending on
-  // how the threads were scheduled.
-  loop.runUntilWoken(settled, kLongestReply);
+  // it was started, as it would within a moment on a phone.
+  letIn();
   double left = seconds;
   do {
     const double stepSeconds = std::min(left, 1.0);
-    loop.advance(span(stepSeconds), atEachStop);
-    loop.runUntilWoken(settled, kLongestReply);
+    loop.advance(span(stepSeconds), letIn);
     left -= stepSeconds;
   } while (left > 0);
+}
+
+bool Program::threadsSettled(platform::RunLoop& loop) {
+  // The chat store writes on a thread of its own: a received message is shown once its save has reported back.
+  return !process_->hasBackgroundWork() && !VelmoChatModel::mainContext().hasSavesInFlight() && !loop.hasDueWork();
+}
+
+bool Program::settle(platform::RunLoop& loop) {
+  // A server that does not answer holds a line up once, not at every stop of its waits: for the rest of the line,
+  // until its transfers are over, only what other threads were handed is waited for, and its reply lands when it
+  // comes.
+  if (repliesStalled_) {
+    loop.runUntilWoken([this, &loop] { return threadsSettled(loop); }, kLongestReply);
+    if (platform::net::HttpClient::transfersInFlight() > 0) return false;
+    repliesStalled_ = false;
+  }
+  const bool settled = loop.runUntilWoken(
+      [this, &loop] {
+        // Asked in this order, so that what a thread hands on just before it ends (a transfer, a post) is seen.
+        return !process_->hasBackgroundWork() && platform::net::HttpClient::transfersInFlight() == 0 &&
+               threadsSettled(loop);
+      },
+      kLongestReply);
+  repliesStalled_ = !settled && platform::net::HttpClient::transfersInFlight() > 0;
+  return settled;
 }
 
 void Program::endWaits() {
@@ -585,6 +603,12 @@ Outcome Program::execute(const std::string& line) {
   if (command.empty() || command[0] == '#') return Outcome::Done;
   failed_ = false;
   if (command == "quit" || command == "exit") return Outcome::Quit;
+  // Each line may wait for replies anew: a transfer that outlasted the last line's bound may be about to end.
+  repliesStalled_ = false;
+  // On the manual clock nothing moves between lines: what the app asked of its development server (a command's
+  // chained requests, the launch's) has landed before the next line looks, so that the line meets the same app in
+  // every run. Another server, which may not answer, is waited for only within a wait.
+  if (options_.fast && server_ && process_) settle(process_->mainLoop());
   const size_t handedBefore = ui::Application::shared().openedURLs().size();
   if (command == "help") {
     out_ << kHelp;

@@ -17,6 +17,7 @@ class DevServer;
 }
 namespace platform {
 class Process;
+class RunLoop;
 namespace im {
 class InProcessImService;
 }
@@ -132,6 +133,12 @@ class Program {
   bool waitsEndAtTheTerminal() const { return options_.terminalLines && !options_.fast; }
   // The running command waits no more: its current wait ends now, and any it has left ends at once.
   void endWaits();
+  // On the manual clock: whether what other threads were handed is done and nothing is due now.
+  bool threadsSettled(platform::RunLoop& loop);
+  // On the manual clock: runs the loop until every request handed in has had its reply and its completion, and
+  // threadsSettled; false when that took longer than a server that answers could (10 s of real time), and then, for
+  // the rest of the line or until those transfers are over, without waiting for them.
+  bool settle(platform::RunLoop& loop);
 
   // Navigation and touches (ProgramTouch.cpp).
   void tap(const std::string& target);
@@ -215,6 +222,9 @@ class Program {
   bool failed_ = false;
   // Set by endWaits() until the command ends: every wait ends at once.
   bool waitsEnd_ = false;
+  // A settle on the manual clock gave up on a reply that did not come: the next ones of the line wait for no
+  // transfer until none is in flight.
+  bool repliesStalled_ = false;
   // While a wait runs on the real clock: ends it.
   std::function<void()> endRunningWait_;
   // While runInteractive reads lines typed at a terminal: quit and Ctrl-C end waits.

@@ -48,6 +48,11 @@ inline std::string quotedPath(const std::filesystem::path& path) { return quoted
 // device file named without a folder.
 std::filesystem::path deviceFolderOf(const std::filesystem::path& deviceFile);
 
+// Why a file a person named cannot be read, as a refusal goes on after naming it: for a relative name, the folder
+// it was looked for in, then the system's words for what stopped it or what stands there instead of a file, as
+// " (looked for in /home/me): No such file or directory".
+std::string whyNotRead(const std::filesystem::path& file);
+
 // The device profile in `file`, its files named from deviceFolderOf(file); none, with the reason written to `err`,
 // when the file cannot be read or holds no device profile.
 std::optional<platform::DeviceProfile> readDeviceProfile(const std::filesystem::path& file, std::ostream& err);

@@ -36,6 +36,8 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowCover.h"
+#include "shell/UserGuideViewController.h"
+#include "shell/WaitingViewController.h"
 #include "views/BaseViewController.h"
 #include "views/DBWebViewController.h"
 #include "views/ScreenRegistry.h"
@@ -643,8 +645,18 @@ void Program::push(const std::shared_ptr<ui::ViewController>& screen) {
     return;
   }
   if (!stack) {
-    fail() << "cannot: no navigation stack on screen (the guide is still up: swipe left to its last page and "
-              "tap #guide.start)\n";
+    // What stands in the tabs' place says what ends it.
+    auto window = ui::Application::shared().keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    fail() << "cannot: no navigation stack on screen ";
+    if (std::dynamic_pointer_cast<UserGuideViewController>(root)) {
+      err_ << "(the guide is still up: swipe left to its last page and tap #guide.start)\n";
+    } else if (std::dynamic_pointer_cast<WaitingViewController>(root)) {
+      err_ << "(the automatic login's waiting screen is up: the tabs come once the server answers it; wait 1 shows "
+              "them)\n";
+    } else {
+      err_ << "(the screen shown has none)\n";
+    }
     return;
   }
   stack->pushViewController(screen, false);

@@ -6,6 +6,7 @@
 #include "core/network/NetworkStatus.h"
 #include "core/session/AppDataService.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/json/Json.h"
 #include "platform/text/AttributedString.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -46,6 +47,23 @@ void IntegralViewController::viewWillAppear(bool animated) {
   integralTableView_->setFrame(view()->bounds());
   integralTableView_->reloadData();
   showPlaceholder();
+  loadPointsTotal();
+}
+
+void IntegralViewController::loadPointsTotal() {
+  if (!AppDataService::instance().isLogin()) return;
+  std::weak_ptr<IntegralViewController> weak = self();
+  const platform::Json parameters = {{"pageIndex", 1}, {"pagesize", "1"}};
+  InterfaceManager::userIntegrallistWith(
+      parameters, [weak](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
+        auto screen = weak.lock();
+        if (!screen || !AppDataService::instance().isLogin()) return;
+        auto list = reply.as<IntegralListModel>();
+        // An account without records has no total to show, and a failed request leaves the one the store holds.
+        if (!success || !list || list->list.empty()) return;
+        AppDataService::instance().setTotalIntegral(list->list.front().TotalValue);
+        screen->integralTableView_->reloadData();
+      });
 }
 
 void IntegralViewController::showPlaceholder() {

@@ -1,7 +1,7 @@
 // The points screen ("商城"), a tab root: the user's current points (墨币) with the way into the points history, a
 // link to the picture guide on earning points, and a placeholder that says there is nothing to redeem yet or asks
-// a logged-out user to log in. The login state and the points total are read anew at every appearance. Made
-// with std::make_shared. Main thread.
+// a logged-out user to log in. The login state and the points total are read anew at every appearance, the total
+// from the server. Made with std::make_shared. Main thread.
 //
 // The screen also carries the points shop's commodity list, which it does not offer: nothing on the screen asks
 // for it, so the table keeps its one section. Once loaded, the commodities follow as a second section whose
@@ -41,6 +41,9 @@ class IntegralViewController : public BaseViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void retryFetchingData() override;
+  // The points total, for a logged-in user: the newest record of the points history holds it, and the session
+  // store keeps it, as the history does when it loads, so the figure shows from the screen's first appearance.
+  void loadPointsTotal();
   // Asks for the commodity list for a logged-in user while it has not been loaded, with the loading HUD.
   void loadCommodityList();
   // The redeem button of a commodity: the not-enough notice for a logged-in user, the login otherwise.

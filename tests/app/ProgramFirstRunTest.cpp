@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "ProgramFixture.h"
+#include "ReadmeBlocks.h"
 #include "app/ProgramParts.h"
 #include "core/session/AppDataService.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RunLoop.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewQuery.h"
+#include "support/HeldPort.h"
 
 namespace {
 
@@ -36,23 +38,8 @@ using velmo_app::Outcome;
 // time, a second run on the same container, the terminal session, and the options refused before the app starts.
 class ProgramFirstRunTest : public velmo_test::ProgramFixture {};
 
-// The README's ```velmo blocks, in order, each as its lines: the tour a newcomer types, the guide's block first.
-std::vector<std::vector<std::string>> readmeTourBlocks() {
-  std::ifstream in(std::filesystem::path(VELMO_SOURCE_DIR) / "README.md");
-  std::vector<std::vector<std::string>> blocks;
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("```")) {
-      inside = !inside && line == "```velmo";
-      if (inside) blocks.emplace_back();
-      continue;
-    }
-    if (inside) blocks.back().push_back(line);
-  }
-  return blocks;
-}
-
-int freePort();
+using velmo_test::freePort;
+using velmo_test::readmeTourBlocks;
 
 // The line of the screen's text that holds `text`; empty when none does.
 std::string lineOf(const std::string& screen, const std::string& text) {
@@ -181,21 +168,6 @@ TEST_F(ProgramFirstRunTest, ASwipeTurnsTheGuideOnePage) {
   // Between two pages, a turn still on its way, the line says where the view stands.
   guide->setContentOffset({page + 40.25, 0}, false);
   EXPECT_TRUE(shows(program->screen(), "ScrollView (0,0,320,568) offset (360.25,0)\n")) << program->screen();
-}
-
-// A free port, for a server that two runs share.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    std::abort();
-  }
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 // The configuration and the notices that the first run stored hold the server's address: the second run's
@@ -512,21 +484,29 @@ TEST_F(ProgramFirstRunTest, APortThatIsNoPortNumberIsRefusedWhereverItIsGiven) {
 }
 
 // A port at either end of the range is a port number, given as `--port` or in VELMO_DEV_SERVER_PORT: the app starts
-// and its server listens (on that port, or on another when the system has given that one to something else).
+// and its server listens, on any free port for 0; 65535 the test holds itself, as another program may, so the server
+// says it is taken and listens on another.
 TEST_F(ProgramFirstRunTest, APortAtEitherEndOfTheRangeIsTakenWhereverItIsGiven) {
   seenTheGuide();
   const std::string quit = (home / "quit.txt").string();
   std::ofstream(quit) << "quit\n";
+  const velmo_test::HeldPort held(65535);
   for (const std::string port : {"0", "65535"}) {
     SCOPED_TRACE(port);
+    const auto listens = [&](const std::string& said) {
+      if (port == "0") return said.starts_with("development server: http://127.0.0.1:");
+      const std::string taken = "port 65535 is taken: the development server listens on http://127.0.0.1:";
+      // A port held in a way this test cannot bind beside may still let the server bind it.
+      return said.starts_with(taken) || (!held.held() && said == "development server: http://127.0.0.1:65535\n");
+    };
     auto ran = velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--port", port, "--fast", "--script", quit});
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_TRUE(ran.err.starts_with("development server: http://127.0.0.1:")) << ran.err;
+    EXPECT_TRUE(listens(ran.err)) << ran.err;
     ::setenv("VELMO_DEV_SERVER_PORT", port.c_str(), 1);
     ran = velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--fast", "--script", quit});
     ::unsetenv("VELMO_DEV_SERVER_PORT");
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_TRUE(ran.err.starts_with("development server: http://127.0.0.1:")) << ran.err;
+    EXPECT_TRUE(listens(ran.err)) << ran.err;
   }
 }
 
@@ -590,7 +570,8 @@ TEST_F(ProgramFirstRunTest, OptionsAreNamedEscapedInTheirRefusals) {
       {{"--home", h, "--server", "ftp://" + clear}, "address, not \"ftp://\\x1b[2J\": it holds the control "},
       {{"--home", h, "--server", "http://ex" + clear + "ample.com"}, "address, not \"http://ex\\x1b[2Jample.com\": "},
       {{"--home", h, "--port", "1" + clear}, "any free port), not \"1\\x1b[2J\"\n"},
-      {{"--home", h, "--script", h + "/missing" + clear}, "cannot read the script \"" + h + "/missing\\x1b[2J\"\n"},
+      {{"--home", h, "--script", h + "/missing" + clear},
+       "cannot read the script \"" + h + "/missing\\x1b[2J\": No such file or directory\n"},
       {{"--home", h + "/file/" + clear}, "cannot keep the app's files in \"" + h + "/file/\\x1b[2J\": "},
       {{"--home", h, "--device", h + "/none" + clear},
        "cannot read the device file \"" + h + "/none\\x1b[2J\": No such file or directory\n"},

@@ -80,6 +80,27 @@ TEST_F(ProgramOwnPageTest, TheDemoAccountEditsItsProfileAndSeesItAfterARestart) 
 // An account registered with a photo, the demo account logged in the next run, and a third run that starts with the
 // demo account: the registered account logged in from the login screen has its avatar asked of this run's server and
 // drawn in the own page's header by the time the page shows again, as a login at launch has it.
+// The points screen 商城 shows the account's 墨币 as it comes, the figure the own page shows, without the history
+// being opened first; a guest is asked to log in.
+TEST_F(ProgramOwnPageTest, TheShopShowsTheAccountsPointsAsItComes) {
+  start();
+  std::string shop = run("open IntegralViewController");
+  EXPECT_TRUE(shows(shop, "\"登录账户\"")) << shop;
+  run("back");
+  logInAsDemo();
+  const std::string own = run("tap 我的");
+  EXPECT_TRUE(shows(own, "\"60\" #me.points")) << own;
+  shop = run("open IntegralViewController");
+  EXPECT_TRUE(shows(shop, "\"当前墨币：60\"")) << shop;
+  run("back");
+  // The next run, logged in by itself, the same.
+  program.reset();
+  start();
+  run("tap 我的");
+  shop = run("open IntegralViewController");
+  EXPECT_TRUE(shows(shop, "\"当前墨币：60\"")) << shop;
+}
+
 TEST_F(ProgramOwnPageTest, ALoginFromTheLoginScreenDrawsTheAccountsAvatarInTheHeader) {
   start();
   registerNumber("13900000001", "新朋友", "secret1", "portrait.png");

@@ -97,6 +97,11 @@ TEST_F(ProgramRefusalsTest, EachOptionRefusedAtStartNamesItsFaultInASentence) {
                 "https://\n"},
       {{"--server", "127.0.0.1:8080"}, {}, server + "\"127.0.0.1:8080\": it does not begin with http:// or https://\n"},
       {{"--server", "http:///api"}, {}, server + "\"http:///api\": it names no host\n"},
+      // A user part or a port is no host.
+      {{"--server", "https://:443/"}, {}, server + "\"https://:443/\": it names no host\n"},
+      {{"--server", "http://@:1"}, {}, server + "\"http://@:1\": it names no host\n"},
+      {{"--server", "http://user@/x"}, {}, server + "\"http://user@/x\": it names no host\n"},
+      {{"--server", "http://[]:80/"}, {}, server + "\"http://[]:80/\": it names no host\n"},
       {{"--server", "http://exa mple.com"}, {}, server + "\"http://exa mple.com\": it holds a blank\n"},
       {{"--server", "http://ex\x1b[2Jample.com"},
        {},
@@ -107,6 +112,14 @@ TEST_F(ProgramRefusalsTest, EachOptionRefusedAtStartNamesItsFaultInASentence) {
        {},
        server + "\"http://a\\u009bb.example\": it holds the control "
                 "character \\u009b\n"},
+      {{"--server", "http://a\u009fb.example"},
+       {},
+       server + "\"http://a\\u009fb.example\": it holds the control "
+                "character \\u009f\n"},
+      {{"--server", "http://exa\x7fmple.com/"},
+       {},
+       server + "\"http://exa\\x7fmple.com/\": it holds the control "
+                "character \\x7f\n"},
       {{"--server", "http://a\u0085b.example"},
        {},
        server + "\"http://a\\u0085b.example\": it holds the control "
@@ -144,6 +157,26 @@ TEST_F(ProgramRefusalsTest, EachOptionRefusedAtStartNamesItsFaultInASentence) {
            (idnConverted() ? "IDNA (libidn2, as libcurl applies it) makes no name of it\n"
                            : "this machine's libcurl is built without IDN, so it turns no such name into one it can "
                              "look up\n")},
+      // The soft hyphen, which a terminal draws as nothing, is named escaped as the zero-width space is.
+      {{"--server", "http://ex\u00adample.com"},
+       {},
+       server + "\"http://ex\\u00adample.com\": its host is written with letters outside ASCII, " +
+           (idnConverted() ? "which the app reaches by its ASCII name alone: give example.com in its place\n"
+                           : "and this machine's libcurl is built without IDN, so it turns no such name into one it "
+                             "can look up\n")},
+      {{"--server", "http://\u200bexample.com"},
+       {},
+       server + "\"http://\\u200bexample.com\": its host is written with letters outside ASCII, " +
+           (idnConverted() ? "which the app reaches by its ASCII name alone: give example.com in its place\n"
+                           : "and this machine's libcurl is built without IDN, so it turns no such name into one it "
+                             "can look up\n")},
+      // An empty home is refused as an empty server or port is, not taken as none: a script's --home "$DIR" with
+      // the variable unset would run on the person's own phone and demo world.
+      {{"--home", ""}, {}, "--home takes the folder of the app's container, not an empty value\n"},
+      {{"--script", "nosuch.txt"},
+       {},
+       "cannot read the script \"nosuch.txt\" (looked for in " + work + "): No such file or directory\n"},
+      {{"--script", work}, {}, "cannot read the script \"" + work + "\": it is a folder\n"},
       {{"--device", "missing.json"},
        {},
        "cannot read the device file \"missing.json\" (looked for in " + work + "): No such file or directory\n"},
@@ -153,16 +186,21 @@ TEST_F(ProgramRefusalsTest, EachOptionRefusedAtStartNamesItsFaultInASentence) {
        "cannot read the device file \"fifo.json\" (looked for in " + work +
            "): it is no regular file (a FIFO, a socket or a device)\n"},
   };
+  // The default home, which no refused start may make or write to.
+  const auto data = home / "data";
+  const InEnvironment dataHome("XDG_DATA_HOME", data.string());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);
     std::vector<std::string> args{"--home", fresh};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const InEnvironment port("VELMO_DEV_SERVER_PORT", c.portVariable);
     const auto ran = velmo_test::runVelmoAsAShellWould(args);
-    EXPECT_EQ(ran.status, c.args.size() == 2 && c.args[0] == "--device" ? 1 : 2);
+    const bool unreadFile = c.args.size() == 2 && (c.args[0] == "--device" || c.args[0] == "--script");
+    EXPECT_EQ(ran.status, unreadFile ? 1 : 2);
     EXPECT_EQ(ran.err, c.said);
     EXPECT_EQ(ran.out, "") << "the app did not start";
     EXPECT_FALSE(std::filesystem::exists(fresh)) << "the home was made";
+    EXPECT_FALSE(std::filesystem::exists(data)) << "the default home was made";
   }
 }
 
@@ -248,7 +286,7 @@ TEST_F(ProgramRefusalsTest, CommandsRefusedInASessionNameTheirFault) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     for (const auto& line : c.before) run(line);
-    const std::string shown = program->screen();
+    const std::string shown = run("screen");
     EXPECT_EQ(run(c.command, Outcome::Failed), "");
     EXPECT_EQ(err.str(), c.said);
     EXPECT_EQ(program->screen(), shown) << "nothing opened";
@@ -256,6 +294,38 @@ TEST_F(ProgramRefusalsTest, CommandsRefusedInASessionNameTheirFault) {
   // With the photo in its place, the same tap picks it and the chat sends it.
   std::filesystem::copy(devices / "photos", home / "work" / "photos");
   EXPECT_TRUE(shows(run("tap [portrait.png]"), "sent photo: ")) << err.str();
+}
+
+// `open` with no navigation stack on screen names what stands there and what ends it: the first launch's guide, or
+// the automatic login's waiting screen, which a launch on a home whose account is logged in shows until the server
+// answers the login. On the manual clock that answer has landed before the next line is read: the tabs are there.
+TEST_F(ProgramRefusalsTest, OpenWithoutANavigationStackNamesWhatIsOnScreen) {
+  start();
+  logInAsDemo();
+  program.reset();
+  auto o = options();
+  o.fast = false;
+  start(o);
+  EXPECT_TRUE(shows(program->screen(), "\"正在登录\"")) << program->screen();
+  run("open LoginViewController", Outcome::Failed);
+  EXPECT_EQ(err.str(),
+            "cannot: no navigation stack on screen (the automatic login's waiting screen is up: the tabs come once "
+            "the server answers it; wait 1 shows them)\n");
+  run("wait 1");
+  EXPECT_TRUE(shows(run("open LoginViewController"), "#login.submit")) << err.str();
+  program.reset();
+
+  start();
+  EXPECT_TRUE(shows(run("open LoginViewController"), "#login.submit")) << err.str();
+  program.reset();
+
+  o = options();
+  o.home = home / "fresh";
+  start(o);
+  run("open LoginViewController", Outcome::Failed);
+  EXPECT_EQ(err.str(),
+            "cannot: no navigation stack on screen (the guide is still up: swipe left to its last page and tap "
+            "#guide.start)\n");
 }
 
 // A stream that hands each line to `onLine` as soon as the line is written, before the writer goes on.

@@ -279,14 +279,17 @@ TEST_F(PointsTest, ThePointsScreenShowsTheTotalOrTheLoginAndOpensTheHistoryTheLo
   EXPECT_FALSE(std::dynamic_pointer_cast<IntegralDetailViewController>(navigation->topViewController()));
   EXPECT_EQ(navigation->viewControllers().size(), 2u);
 
-  // Back from the login, logged in: the row and the placeholder turn, and the row opens the history, whose
-  // first record's total the screen shows when it appears again.
+  // Back from the login, logged in: the row and the placeholder turn. The row shows the total the session store
+  // holds while the server does not give the account's own, and opens the history, whose first record's total the
+  // screen shows when it appears again, as it asks the server at each appearance.
   AppDataService::instance().setIsLogin(true);
+  paging.fail(true);
   navigation->popToRootViewControllerAnimated(false);
   settle();
   EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->textLabel()->text(), "当前墨币：3");
   EXPECT_EQ(screen->promptView()->tipLabel()->text(), "暂无兑换商品");
   EXPECT_EQ(screen->promptView()->highlightedText(), "");
+  paging.fail(false);
   EXPECT_ACTS(ui::selectRow(table, {0, 0}));
   settle();
   ASSERT_TRUE(std::dynamic_pointer_cast<IntegralDetailViewController>(navigation->topViewController()));

@@ -10,8 +10,23 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 namespace velmo_test {
+
+// A port of 127.0.0.1 that no one holds at the moment of asking, for a server that two runs share.
+inline int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!bound) std::abort();
+  return ntohs(address.sin_port);
+}
 
 class HeldPort {
  public:

@@ -47,11 +47,12 @@ bool reordersOrBreaksLines(uint32_t point) {
          (point >= 0x2066 && point <= 0x2069);
 }
 
-// Characters a terminal draws as nothing: the zero-width space, non-joiner and joiner, the word joiner and the
-// invisible operators, the byte order mark, the deprecated format controls and the interlinear annotation marks.
-// Slipped into a name or an address they make two texts that print alike differ, or hide part of one.
+// Characters a terminal draws as nothing: the soft hyphen (drawn only where a line breaks at it, which a terminal
+// never does), the zero-width space, non-joiner and joiner, the word joiner and the invisible operators, the byte
+// order mark, the deprecated format controls and the interlinear annotation marks. Slipped into a name or an address
+// they make two texts that print alike differ, or hide part of one.
 bool invisible(uint32_t point) {
-  return (point >= 0x200b && point <= 0x200d) || (point >= 0x2060 && point <= 0x2064) ||
+  return point == 0x00ad || (point >= 0x200b && point <= 0x200d) || (point >= 0x2060 && point <= 0x2064) ||
          (point >= 0x206a && point <= 0x206f) || point == 0xfeff || (point >= 0xfff9 && point <= 0xfffb);
 }
 

@@ -74,6 +74,8 @@ TEST(TerminalTextTest, CharactersDrawnAsNothingAreEscaped) {
     std::string printed;
   } cases[] = {
       {"pay\u200bpal", "pay\\u200bpal"},
+      // The soft hyphen shows only where a line breaks at it; the signs beside it, ¬ and ®, show.
+      {"pay\u00adpal \u00ac\u00ae", "pay\\u00adpal \u00ac\u00ae"},
       {"\u200b\u200c\u200d", "\\u200b\\u200c\\u200d"},
       {"\u2060\u2061\u2062\u2063\u2064", "\\u2060\\u2061\\u2062\\u2063\\u2064"},
       {"\u206a\u206b\u206c\u206d\u206e\u206f", "\\u206a\\u206b\\u206c\\u206d\\u206e\\u206f"},
