@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <utility>
 
+#include "devserver/DevServer.h"
 #include "devserver/DevServerState.h"
 #include "devserver/KeptFields.h"
 #include "platform/fs/FileManager.h"
@@ -21,6 +24,17 @@ namespace devserver {
 using platform::Json;
 
 namespace {
+
+// The test control of DevServer::setAvatarGate. Made once and never destroyed: a request may still run when the
+// program ends.
+struct AvatarGate {
+  std::mutex mutex;
+  std::function<void()> gate;
+};
+AvatarGate& avatarGate() {
+  static AvatarGate* gate = new AvatarGate;
+  return *gate;
+}
 
 // The fields the profile editor changes, each taken as the kept profile takes it (KeptFields.h), with the words of
 // its refusal.
@@ -146,6 +160,12 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
   // Refused, the change and its upload were taken back together.
   if (!kept) return refuse(routerFailure("STORAGE_WRITE", kUnwrittenWords));
   if (!avatar) return routerSuccess(std::move(reply));
+  std::function<void()> gate;
+  {
+    std::lock_guard gateLock(avatarGate().mutex);
+    gate = avatarGate().gate;
+  }
+  if (gate) gate();
   std::lock_guard lock(state.mutex);
   // A newer picture of the account kept first keeps its place.
   const auto shown = state.avatarVersions.find(userId);
@@ -209,6 +229,11 @@ void addAvatarRoutes(RouteTable& server, ServerState& state) {
                const char* type = avatar->kind() == "png" ? "image/png" : "image/jpeg";
                if (!std::move(*avatar).answer(response, type)) response.status = 500;
              });
+}
+
+void DevServer::setAvatarGate(std::function<void()> gate) {
+  std::lock_guard lock(avatarGate().mutex);
+  avatarGate().gate = std::move(gate);
 }
 
 }  // namespace devserver

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devserver/DevServer.h"
@@ -13,6 +14,7 @@
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
 #include "support/FieldPosts.h"
+#include "support/HeldDerivation.h"
 
 using platform::Json;
 
@@ -30,6 +32,13 @@ class KeptAvatarTest : public velmo_test::KeptRunsTest {
                                               velmo_test::routerFields("tarka.velmo.user.info.update", Json::object()),
                                               velmo_test::Body::Multipart, token, picture, "logo");
     return reply ? platform::parseJson(reply->body).value_or(Json()) : Json();
+  }
+  // The address of the avatar the account's profile names now.
+  std::string shownLogo(const std::string& token) {
+    httplib::Client client("127.0.0.1", server->port());
+    const Json reply =
+        velmo_test::routerReply(client, "tarka.velmo.user.info.get", Json::object(), velmo_test::Body::Form, token);
+    return reply["userInfo"].value("logo", "");
   }
   // The picture an address of this run's server answers; "(404)" for none.
   std::string picture(const std::string& address) {
@@ -107,6 +116,39 @@ TEST_F(KeptAvatarTest, AKillDuringAFirstAvatarLeavesTheKeptAccountNamingAPicture
       EXPECT_EQ(avatarFiles(), std::vector<std::string>{});
     }
   }
+}
+
+// Two avatars of one account on their way together, the older (the lower number) held once its account was kept and
+// before its picture took its place, while the newer is kept and takes it: the older, let go, leaves the newer in its
+// place. The profile names the newer, whose address answers it, in this run and the next.
+TEST_F(KeptAvatarTest, ANewerAvatarKeptFirstKeepsItsPlaceWhenAnOlderOneComesAfter) {
+  nextRun();
+  ASSERT_EQ(refusal(registerAs(kAvatarPhone, "新人", kAvatarPassword)), "");
+  const std::string token = login(kAvatarPhone, kAvatarPassword).value("token", "");
+  ASSERT_FALSE(token.empty());
+  const std::string older = "\xFF\xD8 the older avatar";
+  const std::string newer = "\xFF\xD8 the newer avatar";
+
+  velmo_test::HeldGate held(velmo_test::HeldGate::Which{0, 1});
+  devserver::DevServer::setAvatarGate(held.gate());
+  Json olderReply;
+  std::thread first([&] { olderReply = uploadAvatar(token, older); });
+  ASSERT_TRUE(held.waitUntilHeld());
+  const Json newerReply = uploadAvatar(token, newer);
+  held.release();
+  first.join();
+  devserver::DevServer::setAvatarGate({});
+  ASSERT_EQ(refusal(olderReply), "");
+  ASSERT_EQ(refusal(newerReply), "");
+  const std::string newerLogo = newerReply.value("logoUrl", "");
+  ASSERT_GT(devserver::avatarNumber(newerLogo), devserver::avatarNumber(olderReply.value("logoUrl", "")));
+
+  EXPECT_EQ(shownLogo(token), newerLogo);
+  EXPECT_EQ(picture(newerLogo), newer);
+  nextRun();
+  const std::string kept = login(kAvatarPhone, kAvatarPassword)["dbUserInfo"].value("logo", "");
+  EXPECT_EQ(devserver::avatarNumber(kept), devserver::avatarNumber(newerLogo));
+  EXPECT_EQ(picture(kept), newer);
 }
 
 }  // namespace
