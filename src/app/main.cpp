@@ -1,8 +1,13 @@
 #include <malloc.h>
+#include <signal.h>
 
 #include "app/Program.h"
 
 int main(int argc, char** argv) {
+  // A file-size limit (`ulimit -f`) is a full disk that comes sooner: a write past it fails, and each kept write is
+  // refused in words as on a full disk, rather than the signal the system sends with the failure ending the app.
+  // Set first, before any thread starts or anything is written.
+  ::signal(SIGXFSZ, SIG_IGN);
   // Pictures are large and short-lived (decoded, scaled, blurred). A fixed threshold maps each block past it on
   // its own and hands it back when freed; glibc would otherwise raise the threshold after the first such free and
   // keep the next ones in a heap that stays as large as its busiest moment.

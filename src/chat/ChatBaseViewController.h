@@ -53,6 +53,8 @@ class ChatBaseViewController : public XHMessageTableViewController,
   static constexpr const char* kLoginToSendText = "请登录后再发送消息";
   static constexpr const char* kVoiceStillSendingText = "语音正在发送中，请稍后再试";
   static constexpr const char* kPhotoStillSendingText = "图片正在发送中，请稍后再试";
+  // A photo the phone could not keep (its disk full, or its file-size limit met) is not sent.
+  static constexpr const char* kPhotoNotKeptText = "图片保存失败";
   static constexpr const char* kPhotoBrowserTitleFormat = "共%@张图片";
 
   ChatBaseViewController();

@@ -160,7 +160,10 @@ void ChatBaseViewController::didSendPhoto(const ui::ImagePtr& photo, const std::
   if (!folder || !isSafeFileId(fileName)) return;
   const std::string path = *folder + "/" + fileName;
   const auto jpeg = ui::jpegRepresentation(*photo, kChatPhotoQuality);
-  if (!jpeg || !platform::fs::writeFileAtomically(path, *jpeg)) return;
+  if (!jpeg || !platform::fs::writeFileAtomically(path, *jpeg)) {
+    CustomToastView::toast(kPhotoNotKeptText);
+    return;
+  }
   message->imagePath = fileName;
   // Its row shows the picture in hand: decoding the file just written would hold a second copy of it.
   sendingPhotoFile_ = fileName;

@@ -281,6 +281,10 @@ void DevServer::setKeptFileGate(std::function<void(const std::string& name)> gat
   KeptFileWriter::setGate(std::move(gate));
 }
 
+void DevServer::setKeptFileWrittenGate(std::function<void(const std::string& name)> gate) {
+  KeptFileWriter::setWrittenGate(std::move(gate));
+}
+
 std::vector<std::pair<std::string, std::string>> DevServer::hostSettings() const {
   const std::string base = baseUrl();
   std::vector<std::pair<std::string, std::string>> settings = {

@@ -111,6 +111,13 @@ class DevServer {
   // Test control: every server in the program calls `gate` with a kept file's name ("friends.json") before it writes
   // the file, on the thread that writes it, which the gate may hold there; an empty one writes at once. Any thread.
   static void setKeptFileGate(std::function<void(const std::string& name)> gate);
+  // Test control: every server in the program calls `gate` with a kept file's name once the file is written, on the
+  // thread that wrote it, before the requests that wait for it are answered (where a kill would leave the file
+  // written and those requests unfinished); an empty one goes on at once. Any thread.
+  static void setKeptFileWrittenGate(std::function<void(const std::string& name)> gate);
+  // Test control: every avatar upload whose account is kept calls `gate` on its request's thread before the picture
+  // takes its place, which the gate may hold there; an empty one goes on at once. Any thread.
+  static void setAvatarGate(std::function<void()> gate);
 
  private:
   struct Impl;

@@ -230,6 +230,11 @@ std::optional<std::filesystem::path> filesFolder(ServerState& state);
 inline constexpr const char* kChatFilesFolder = "chat";
 // The avatar of `userId` in the files folder.
 std::filesystem::path avatarFile(const std::filesystem::path& folder, const std::string& userId);
+// Where an uploaded avatar that takes the number `number` waits, written whole, until the account naming that number
+// is kept; it then takes the account's avatar's place. A launch finding one puts it in that place when the kept
+// account names its number (a kill came between the two) and removes it otherwise (the account was never kept
+// naming it).
+std::filesystem::path waitingAvatarFile(const std::filesystem::path& folder, const std::string& userId, long number);
 // An avatar as the server writes it, opened to be served: a regular file of the folder, never one a link there
 // points to, a picture (avatarKind) no larger than kMaxAvatarBytes; anything but a file in its place is set aside.
 // Any thread.

@@ -14,10 +14,12 @@ namespace {
 thread_local KeptFileWriter::Confirmed* keptWritesConfirmed = nullptr;
 thread_local bool keptWritesUnconfirmed = false;
 
-// The test control of setGate. Made once and never destroyed: a writer may still run when the program ends.
+// The test controls of setGate and setWrittenGate. Made once and never destroyed: a writer may still run when the
+// program ends.
 struct WriterGate {
   std::mutex mutex;
   std::function<void(const std::string&)> gate;
+  std::function<void(const std::string&)> written;
 };
 WriterGate& writerGate() {
   static WriterGate* gate = new WriterGate;
@@ -117,6 +119,14 @@ void KeptFileWriter::write() {
     if (text && !written) {
       platform::consoleLog("the development server's %s could not be written", file.filename().c_str());
     }
+    if (written) {
+      std::function<void(const std::string&)> heard;
+      {
+        std::lock_guard gateLock(writerGate().mutex);
+        heard = writerGate().written;
+      }
+      if (heard) heard(file.filename().string());
+    }
     settle(lock, file, generation, written ? std::move(text) : std::nullopt);
     changed_.notify_all();
   }
@@ -183,6 +193,11 @@ KeptFileWriter::Unconfirmed::~Unconfirmed() { keptWritesUnconfirmed = outer_; }
 void KeptFileWriter::setGate(std::function<void(const std::string& name)> gate) {
   std::lock_guard lock(writerGate().mutex);
   writerGate().gate = std::move(gate);
+}
+
+void KeptFileWriter::setWrittenGate(std::function<void(const std::string& name)> gate) {
+  std::lock_guard lock(writerGate().mutex);
+  writerGate().written = std::move(gate);
 }
 
 }  // namespace devserver

@@ -95,6 +95,9 @@ class KeptFileWriter {
   // Test control: the writer calls `gate` with a file's name before it writes the file, on its own thread, which
   // the gate may hold there; an empty one writes at once. Any thread.
   static void setGate(std::function<void(const std::string& name)> gate);
+  // Test control: the writer calls `gate` with a file's name once the file's text is on disk, on its own thread,
+  // before any request waiting for that text hears so; an empty one goes on at once. Any thread.
+  static void setWrittenGate(std::function<void(const std::string& name)> gate);
 
  private:
   struct File {

@@ -90,6 +90,11 @@ void applyKeptEdits(ServerState& state, Json& account, const Json& entry) {
   // Looked at, not read: the server keeps only that it has one, and reads it when it serves it.
   const auto avatar = avatarFile(state.dataDirectory, userId);
   platform::fs::setAsideIfNotAFile(avatar, "the development server's avatar");
+  // The account was kept naming an upload that a kill kept from taking its place: it takes it now.
+  if (const long named = avatarNumber(fieldText(account, "logo")); named > 0) {
+    const auto waiting = waitingAvatarFile(state.dataDirectory, userId, named);
+    if (platform::fs::entryKind(waiting) == platform::fs::EntryKind::File) platform::fs::moveItem(waiting, avatar);
+  }
   if (avatarKind(keptFileKind(avatar, kMaxAvatarBytes))) {
     // An address of an earlier run names this server's port then; the picture is served under this run's, with the
     // number it was kept under: a phone that holds that picture under the number finds it again, and the next
@@ -100,6 +105,65 @@ void applyKeptEdits(ServerState& state, Json& account, const Json& entry) {
     account["logo"] = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
   } else if (fieldText(account, "logo").rfind(state.baseUrl + "/avatar/", 0) != 0) {
     account.erase("logo");
+  }
+}
+
+// The accounts "profiles.json" keeps (`kept`), into the world: each entry looked up, never compared with every entry
+// before it (the file's size, not its square).
+void takeKeptAccounts(ServerState& state, const Json& kept) {
+  std::lock_guard lock(state.mutex);
+  Json& world = state.world;
+  Json& accounts = world["accounts"];
+  std::unordered_map<std::string, size_t> accountAt;
+  for (size_t i = 0; i < accounts.size(); ++i) accountAt.emplace(fieldText(accounts[i], "phone"), i);
+  std::unordered_set<std::string> peoplesPhones;
+  if (const auto people = world.find("friendUsers"); people != world.end() && people->is_array()) {
+    for (const auto& user : *people) peoplesPhones.insert(fieldText(user, "phone"));
+  }
+  auto taken = takenUserIds(world);
+  for (const auto& [phone, entry] : kept.items()) {
+    if (!entry.is_object()) continue;
+    Json* account = nullptr;
+    if (const auto at = accountAt.find(phone); at != accountAt.end()) {
+      account = &accounts[at->second];
+      const auto password = entry.find("password");
+      if (auto hash = password == entry.end() ? std::nullopt : keptPasswordHash(*password)) {
+        (*account)["password"] = std::move(*hash);
+      }
+    } else {
+      // The demo world's people have no account, and one registered with their phone would be a second user
+      // with that number.
+      if (peoplesPhones.contains(phone)) continue;
+      auto registered = accounts.size() < kMaxAccounts ? registeredAccount(taken, phone, entry) : std::nullopt;
+      if (!registered) continue;
+      taken.insert(fieldText(*registered, "userId"));
+      accountAt.emplace(phone, accounts.size());
+      accounts.push_back(std::move(*registered));
+      account = &accounts.back();
+    }
+    applyKeptEdits(state, *account, entry);
+  }
+}
+
+// Uploads that wait for an account no kept account names (a kill came before the account was written, or its
+// write was refused): the launch has put every one an account names in its place.
+void removeWaitingAvatars(const ServerState& state) {
+  if (state.dataDirectory.empty()) return;
+  const auto names = platform::fs::contentsOfDirectory(state.dataDirectory);
+  if (!names) return;
+  for (const std::string& name : *names) {
+    constexpr std::string_view kStart = "avatar-";
+    constexpr std::string_view kEnd = ".jpg";
+    if (!name.starts_with(kStart) || !name.ends_with(kEnd)) continue;
+    const std::string_view middle =
+        std::string_view(name).substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+    const size_t dot = middle.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == middle.size() || !keptUserId(middle.substr(0, dot)) ||
+        !std::all_of(middle.begin() + static_cast<ptrdiff_t>(dot) + 1, middle.end(),
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    platform::fs::removeItem(state.dataDirectory / name);
   }
 }
 
@@ -118,6 +182,10 @@ std::optional<std::filesystem::path> filesFolder(ServerState& state) {
 
 std::filesystem::path avatarFile(const std::filesystem::path& folder, const std::string& userId) {
   return folder / ("avatar-" + userId + ".jpg");
+}
+
+std::filesystem::path waitingAvatarFile(const std::filesystem::path& folder, const std::string& userId, long number) {
+  return folder / ("avatar-" + userId + "." + std::to_string(number) + ".jpg");
 }
 
 std::optional<KeptFile> openAvatar(const std::filesystem::path& file) {
@@ -253,41 +321,8 @@ bool saveAccounts(ServerState& state, KeptFileWriter::Undo undo) {
 }
 
 void loadSavedAccounts(ServerState& state) {
-  const auto kept = readKeptFile(state, kProfilesFile);
-  if (!kept) return;
-  std::lock_guard lock(state.mutex);
-  Json& world = state.world;
-  Json& accounts = world["accounts"];
-  // Each entry is looked up, never compared with every entry before it: the file's size, not its square.
-  std::unordered_map<std::string, size_t> accountAt;
-  for (size_t i = 0; i < accounts.size(); ++i) accountAt.emplace(fieldText(accounts[i], "phone"), i);
-  std::unordered_set<std::string> peoplesPhones;
-  if (const auto people = world.find("friendUsers"); people != world.end() && people->is_array()) {
-    for (const auto& user : *people) peoplesPhones.insert(fieldText(user, "phone"));
-  }
-  auto taken = takenUserIds(world);
-  for (const auto& [phone, entry] : kept->items()) {
-    if (!entry.is_object()) continue;
-    Json* account = nullptr;
-    if (const auto at = accountAt.find(phone); at != accountAt.end()) {
-      account = &accounts[at->second];
-      const auto password = entry.find("password");
-      if (auto hash = password == entry.end() ? std::nullopt : keptPasswordHash(*password)) {
-        (*account)["password"] = std::move(*hash);
-      }
-    } else {
-      // The demo world's people have no account, and one registered with their phone would be a second user
-      // with that number.
-      if (peoplesPhones.contains(phone)) continue;
-      auto registered = accounts.size() < kMaxAccounts ? registeredAccount(taken, phone, entry) : std::nullopt;
-      if (!registered) continue;
-      taken.insert(fieldText(*registered, "userId"));
-      accountAt.emplace(phone, accounts.size());
-      accounts.push_back(std::move(*registered));
-      account = &accounts.back();
-    }
-    applyKeptEdits(state, *account, entry);
-  }
+  if (const auto kept = readKeptFile(state, kProfilesFile)) takeKeptAccounts(state, *kept);
+  removeWaitingAvatars(state);
 }
 
 std::vector<std::string> keepServedOrigin(ServerState& state) {

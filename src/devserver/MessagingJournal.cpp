@@ -29,7 +29,8 @@ MessagingJournal::~MessagingJournal() {
 void MessagingJournal::open() {
   if (fd_ >= 0) ::close(fd_);
   size_ = 0;
-  fd_ = platform::fs::openOwnFileForWriting(file_, platform::fs::OwnFileWrite::Append,
+  torn_ = false;
+  fd_ = platform::fs::openOwnFileForWriting(file_, platform::fs::OwnFileWrite::AppendAndRead,
                                             platform::fs::MissingFolders::Make, kWhat);
   struct stat info {};
   if (fd_ >= 0 && ::fstat(fd_, &info) == 0) {
@@ -41,38 +42,47 @@ void MessagingJournal::open() {
 }
 
 bool MessagingJournal::append(std::string_view line) {
-  if (fd_ < 0 || line.size() > kMaxBytes - std::min(size_, kMaxBytes)) return false;
+  if (fd_ < 0 || torn_ || line.size() > kMaxBytes - std::min(size_, kMaxBytes)) return false;
+  const size_t before = size_;
   for (size_t written = 0; written < line.size();) {
     const ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // Nothing of a line that is not whole stays: the next line would be read as part of it.
-      if (written > 0 && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+      if (written > 0 && ::ftruncate(fd_, static_cast<off_t>(before)) != 0) {
         platform::consoleLog("%s could not be written or taken back; nothing more is kept until it starts again",
                              kWhat);
-        ::close(fd_);
-        fd_ = -1;
+        torn_ = true;
       }
       return false;
     }
     written += static_cast<size_t>(n);
   }
   size_ += line.size();
-  return true;
+  if (stillNamed()) return true;
+  // The line went into a file the next launch would not read: the journal is written again where it reads.
+  std::string held;
+  if (readHeld(held) && writeAtItsName(held)) {
+    platform::consoleLog("%s was no longer at its name; it is written there again with all it held", kWhat);
+    return true;
+  }
+  // Not confirmed, so not kept either: a later journal written from this one holds no line that was refused.
+  if (::ftruncate(fd_, static_cast<off_t>(before)) != 0) torn_ = true;
+  size_ = before;
+  platform::consoleLog("%s is no longer at its name and could not be written there again; what comes is refused",
+                       kWhat);
+  return false;
 }
 
 bool MessagingJournal::restart(std::string_view lines) {
   // Nothing came since the file's last write (as at every stop, and on most folds): the journal is emptied where it
   // is, while it is still the file at its name, rather than replaced by an empty one written and flushed to the disk
   // first, which a stop would wait for. The file holding all of it was flushed before this, as then.
-  if (lines.empty() && stillNamed() && ::ftruncate(fd_, 0) == 0) {
+  if (lines.empty() && !torn_ && stillNamed() && ::ftruncate(fd_, 0) == 0) {
     size_ = 0;
     return true;
   }
-  if (!platform::fs::writeFileAtomically(file_, lines)) return false;
-  // The descriptor held names the journal that was replaced.
-  open();
-  return fd_ >= 0;
+  return writeAtItsName(lines);
 }
 
 bool MessagingJournal::stillNamed() const {
@@ -80,6 +90,30 @@ bool MessagingJournal::stillNamed() const {
   struct stat named {};
   return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::lstat(file_.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool MessagingJournal::writeAtItsName(std::string_view bytes) {
+  if (!stillNamed() && platform::fs::entryKind(file_) != platform::fs::EntryKind::None) {
+    const auto aside = platform::fs::keepDamaged(file_);
+    platform::consoleLog("%s: something else stood at its name; %s%s", kWhat,
+                         aside ? "kept as " : "it could not be moved aside", aside ? aside->filename().c_str() : "");
+    if (!aside) return false;
+  }
+  if (!platform::fs::writeFileAtomically(file_, bytes)) return false;
+  // The descriptor held names the journal that was replaced.
+  open();
+  return fd_ >= 0 && size_ == bytes.size();
+}
+
+bool MessagingJournal::readHeld(std::string& bytes) const {
+  bytes.resize(size_);
+  for (size_t read = 0; read < size_;) {
+    const ssize_t n = ::pread(fd_, bytes.data() + read, size_ - read, static_cast<off_t>(read));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    read += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 std::vector<std::string> MessagingJournal::read(const std::filesystem::path& file) {

@@ -24,12 +24,16 @@ class MessagingJournal {
   MessagingJournal& operator=(const MessagingJournal&) = delete;
 
   // Appends `line` (one JSON text and its newline) whole, or nothing: false when it would take the journal past
-  // kMaxBytes or could not be written. Once written, a kill of the program loses none of it. After a write that
-  // failed part way and could not be taken back, nothing more is appended until the journal starts again, so that
-  // no line follows a torn one.
+  // kMaxBytes or could not be written. Once written, it is where the next launch reads, so a kill of the program
+  // loses none of it: when the name no longer reaches the journal held open (the file removed or moved, a folder or
+  // another file put in its place), the journal is written anew at its name with all it held, and what stood there
+  // is kept aside; when that cannot be done, the line is taken back and refused. After a write that failed part way
+  // and could not be taken back, nothing more is appended until the journal starts again, so that no line follows a
+  // torn one.
   bool append(std::string_view line);
-  // Starts the journal again holding `lines` alone (what came after the file's last write), written whole, never
-  // half; false, the journal as it was and appended to as before, when it could not.
+  // Starts the journal again at its name holding `lines` alone (what came after the file's last write), written
+  // whole, never half; what stood at the name, if not the journal held open, is kept aside first. False, the
+  // journal as it was and appended to as before, when it could not.
   bool restart(std::string_view lines);
   size_t size() const { return size_; }
 
@@ -42,10 +46,18 @@ class MessagingJournal {
   void open();
   // Whether the journal this holds open is still the regular file at its name (nothing was put in its place).
   bool stillNamed() const;
+  // Makes the file at the journal's name hold `bytes` alone and holds it open from then on; whatever stood there
+  // that is not the journal held open is kept aside as "<name>.damaged" first, never written over or read as this
+  // journal.
+  bool writeAtItsName(std::string_view bytes);
+  // What the journal held open holds, read through its descriptor (however its name fares).
+  bool readHeld(std::string& bytes) const;
 
   std::filesystem::path file_;
   int fd_ = -1;
   size_t size_ = 0;
+  // A write failed part way and could not be taken back: nothing is appended until the journal starts again.
+  bool torn_ = false;
 };
 
 }  // namespace devserver

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <utility>
 
+#include "devserver/DevServer.h"
 #include "devserver/DevServerState.h"
 #include "devserver/KeptFields.h"
 #include "platform/fs/FileManager.h"
@@ -21,6 +24,17 @@ namespace devserver {
 using platform::Json;
 
 namespace {
+
+// The test control of DevServer::setAvatarGate. Made once and never destroyed: a request may still run when the
+// program ends.
+struct AvatarGate {
+  std::mutex mutex;
+  std::function<void()> gate;
+};
+AvatarGate& avatarGate() {
+  static AvatarGate* gate = new AvatarGate;
+  return *gate;
+}
 
 // The fields the profile editor changes, each taken as the kept profile takes it (KeptFields.h), with the words of
 // its refusal.
@@ -78,10 +92,12 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
     if (!account) return routerFailure("TOKEN_INVALID", "请先登录");
     userId = fieldText(*account, "userId");
   }
-  // The avatar lives only in its file. Its bytes are written first, outside the lock, beside where they are kept and
-  // under a name a killed write leaves (which the next launch removes); they take that place only once the account
-  // that names them is on disk, so that a refused change leaves the avatar as it was. Until then its address is
-  // answered 404: no phone holds the old picture under the new address.
+  // The avatar lives only in its file. Its bytes are written whole first, outside the lock, beside where they are
+  // kept and under a name a killed write leaves (which the next launch removes); once its number is drawn they wait
+  // under that number (waitingAvatarFile) before any account names it, and take the account's place only once the
+  // account that names them is on disk, so that a refused change leaves the avatar as it was, and a kill at any
+  // moment leaves the kept account naming a picture that is there. Until then its address is answered 404: no phone
+  // holds the old picture under the new address.
   std::optional<std::filesystem::path> folder;
   std::filesystem::path uploaded;
   if (avatar) {
@@ -94,8 +110,11 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
       return routerFailure("LOGO_SAVE", "头像保存失败");
     }
   }
+  // Until the upload waits under its number, it is this request's alone to remove; from then on it is removed under
+  // the state's lock, with the change that named it, before another request may draw its number again.
+  bool waiting = false;
   const auto refuse = [&](Json refusal) {
-    if (avatar) platform::fs::removeItem(uploaded);
+    if (avatar && !waiting) platform::fs::removeItem(uploaded);
     return refusal;
   };
   Json reply = {{"msg", "资料已更新"}};
@@ -108,7 +127,7 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
       std::lock_guard lock(state.mutex);
       Json* account = accountOf(state, *phone);
       if (!account) return refuse(routerFailure("TOKEN_INVALID", "请先登录"));
-      auto restore = restoreAccount(state, *phone);
+      KeptFileWriter::Undo restore = restoreAccount(state, *phone);
       if (avatar) {
         // On from the newest address the account names (one still being written included) and the one kept.
         const auto shown = state.avatarVersions.find(userId);
@@ -116,6 +135,14 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
                            shown == state.avatarVersions.end() ? 0L : shown->second) +
                   1;
         if (version > kMostAvatarNumber) return refuse(routerFailure("LOGO_SAVE", "头像保存失败"));
+        const auto numbered = waitingAvatarFile(*folder, userId, version);
+        if (!platform::fs::moveItem(uploaded, numbered)) return refuse(routerFailure("LOGO_SAVE", "头像保存失败"));
+        uploaded = numbered;
+        waiting = true;
+        restore = [account = std::move(restore), numbered] {
+          account();
+          platform::fs::removeItem(numbered);
+        };
         const std::string logo = state.baseUrl + "/avatar/" + userId + "/" + std::to_string(version) + ".jpg";
         (*account)["logo"] = logo;
         reply["logoUrl"] = logo;
@@ -130,8 +157,15 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
     }
     kept = written.written();
   }
+  // Refused, the change and its upload were taken back together.
   if (!kept) return refuse(routerFailure("STORAGE_WRITE", kUnwrittenWords));
   if (!avatar) return routerSuccess(std::move(reply));
+  std::function<void()> gate;
+  {
+    std::lock_guard gateLock(avatarGate().mutex);
+    gate = avatarGate().gate;
+  }
+  if (gate) gate();
   std::lock_guard lock(state.mutex);
   // A newer picture of the account kept first keeps its place.
   const auto shown = state.avatarVersions.find(userId);
@@ -148,7 +182,8 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
       account->erase("logo");
     }
     saveAccounts(state, {});
-    return refuse(routerFailure("LOGO_SAVE", "头像保存失败"));
+    platform::fs::removeItem(uploaded);
+    return routerFailure("LOGO_SAVE", "头像保存失败");
   }
   state.avatarVersions[userId] = version;
   return routerSuccess(std::move(reply));
@@ -198,6 +233,11 @@ void addAvatarRoutes(RouteTable& server, ServerState& state) {
                const char* type = avatar->kind() == "png" ? "image/png" : "image/jpeg";
                if (!std::move(*avatar).answer(response, type)) response.status = 500;
              });
+}
+
+void DevServer::setAvatarGate(std::function<void()> gate) {
+  std::lock_guard lock(avatarGate().mutex);
+  avatarGate().gate = std::move(gate);
 }
 
 }  // namespace devserver

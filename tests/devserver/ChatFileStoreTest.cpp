@@ -6,11 +6,10 @@
 // file changed between its opening and its read is not read as what was opened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,27 +23,21 @@ namespace {
 
 using devserver::ChatFileStore;
 
-// While it lives, no file of the process grows past `bytes` (a write past it fails as on a full disk).
-class DiskTakesNoMoreThan {
+// A folder of the system's temporary folder, outside any app container, removed with its contents at the end.
+class FolderOutside {
  public:
-  explicit DiskTakesNoMoreThan(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &before_);
-    // The signal a write past the limit sends would end the process; the write fails instead.
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = before_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  FolderOutside() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmo-chat-files-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
   }
-  ~DiskTakesNoMoreThan() {
-    ::setrlimit(RLIMIT_FSIZE, &before_);
-    std::signal(SIGXFSZ, previous_);
+  ~FolderOutside() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
   }
-  DiskTakesNoMoreThan(const DiskTakesNoMoreThan&) = delete;
-  DiskTakesNoMoreThan& operator=(const DiskTakesNoMoreThan&) = delete;
+  FolderOutside(const FolderOutside&) = delete;
+  FolderOutside& operator=(const FolderOutside&) = delete;
 
- private:
-  rlimit before_{};
-  void (*previous_)(int) = SIG_DFL;
+  std::filesystem::path path;
 };
 
 class ChatFileStoreTest : public velmo_test::ProcessTest {
@@ -216,16 +209,17 @@ TEST_F(ChatFileStoreTest, ALaunchTakesBackFromAnAccountsFolderOnlyTheNamesItGive
   EXPECT_EQ(platform::fs::readFile(outside / byChance), jpeg(40, 9)) << "nothing outside is touched";
 }
 
-// An upload whose file could not be written (the disk takes no more of it: the process may write no file past 64
-// bytes) is refused, and counts against no bound: with room for one file in all, once the disk takes files again,
-// the next upload is kept.
+// An upload whose file could not be written (a file stands where its uploader's folder belongs, in a folder that is
+// no app's own, so nothing sets it aside) is refused, and counts against no bound: with room for one file in all,
+// the next upload, of an account whose folder can be made, is kept. (A full disk, and a file-size limit standing for
+// one, is met by `velmo` itself: ProgramFileSizeLimitTest.)
 TEST_F(ChatFileStoreTest, AnUploadThatCouldNotBeWrittenCountsAgainstNoBound) {
+  const FolderOutside outside;
+  ASSERT_FALSE(outside.path.empty());
   ChatFileStore store({3, 600, 1, 1000, std::chrono::hours(1)});
-  store.useFolder(folder, true);
-  {
-    const DiskTakesNoMoreThan small(64);
-    EXPECT_EQ(kept(store, "u-5001", jpeg(100, 1)), "refused: 文件保存失败");
-  }
+  store.useFolder(outside.path / "chat", true);
+  ASSERT_TRUE(platform::fs::writeFileAtomically(outside.path / "chat" / "u-5001", "in the way"));
+  EXPECT_EQ(kept(store, "u-5001", jpeg(100, 1)), "refused: 文件保存失败");
   EXPECT_EQ(store.held().files, 0u);
   EXPECT_EQ(store.held().bytes, 0u);
   EXPECT_EQ(store.heldBy("u-5001").files, 0u);

@@ -1,15 +1,20 @@
-// The messaging journal at its edges, as the service's owner and the next launch meet it: while the file cannot be
-// written, the journal takes room messages up to its bound and no message past it is confirmed, so the next launch
-// reads back every one that was; and what the service held before the server started is on disk soon after it
-// started, so a kill then loses none of it.
+// The messaging journal at its edges, as the service's owner, a phone and the next launch meet it: while the file
+// cannot be written, the journal takes room messages up to its bound and no message past it is confirmed, so the
+// next launch reads back every one that was; what the service held before the server started is on disk soon after
+// it started, so a kill then loses none of it; a message is confirmed only once its line is where the next launch
+// reads, whatever became of the journal's name; and what the launch cannot read as the journal, or finds at its name
+// in the server's stead, is kept aside, never read as its own or emptied unread.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +23,9 @@
 #include "devserver/DevServer.h"
 #include "devserver/KeptRuns.h"
 #include "platform/fs/FileManager.h"
+#include "platform/im/ImClient.h"
+#include "platform/im/ImConversation.h"
+#include "platform/im/ImConversationQuery.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
 
@@ -113,6 +121,166 @@ TEST_F(KeptMessagingJournalTest, WhatTheServiceHeldBeforeTheServerStartedIsOnDis
   data = killed;
   nextRunWithAService();
   EXPECT_EQ(contentsOf("g-owner"), std::vector<std::string>{"先说的"});
+}
+
+// ---- The journal's name ----
+
+// A line of a journal the server never wrote: its mark far past any this server gave, its message one never said
+// here.
+std::string strangersJournal(const std::string& room) {
+  return Json{{"mark", 100000},
+              {"room", room},
+              {"message",
+               {{"id", "m-stranger"}, {"from", "u-2002"}, {"content", "不是在这里说的"}, {"timestamp", 1700000000000}}}}
+             .dump() +
+         "\n";
+}
+
+// A message the phone of `user` sends in the room as the app sends it: whether the service confirmed it.
+bool sentByAPhone(velmo_test::TestProcess& app, im::InProcessImService& service, const std::string& user,
+                  const std::string& room, const std::string& words) {
+  auto phone = service.createClient();
+  phone->open(user, nullptr);
+  app.runUntilIdle();
+  im::ImConversationQuery query;
+  query.whereKeyEqualTo("objectId", room);
+  std::shared_ptr<im::ImConversation> found;
+  phone->findConversations(query, [&](auto conversations, const auto&) {
+    if (!conversations.empty()) found = conversations.front();
+  });
+  app.runUntilIdle();
+  if (!found) return false;
+  bool confirmed = false;
+  found->sendMessage(im::ImMessage::messageWithContent(words), [&](bool sent, const auto&) { confirmed = sent; });
+  app.runUntilIdle();
+  return confirmed;
+}
+
+// While the server runs, the journal's name is taken from the file it appends to: the file removed, moved away, a
+// folder or a stranger's journal put in its place. Every message confirmed before and after, by the service's owner
+// and by a phone, is in the room at the launch after a kill (the data directory copied as the kill leaves it); what
+// stood at the name is kept aside, and a stranger's line is not read as the server's own.
+TEST_F(KeptMessagingJournalTest, WhateverTakesTheJournalsNameEveryMessageConfirmedAfterComesBackAfterAKill) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path& journal)> take;
+    bool keptAside;
+  };
+  const Case cases[] = {
+      {"removed", [](const auto& journal) { std::filesystem::remove(journal); }, false},
+      {"moved away",
+       [](const auto& journal) { std::filesystem::rename(journal, journal.parent_path() / "elsewhere.journal"); },
+       false},
+      {"a folder in its place",
+       [](const auto& journal) {
+         std::filesystem::remove(journal);
+         std::filesystem::create_directories(journal / "in-the-way");
+       },
+       true},
+      {"a stranger's journal in its place",
+       [](const auto& journal) { ASSERT_TRUE(platform::fs::writeFileAtomically(journal, strangersJournal("g-8"))); },
+       true},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    server.reset();
+    data = app.container() / ("server-data-" + std::to_string(i));
+    nextRunWithAService();
+    ASSERT_TRUE(service->createConversationWithId("g-8", "Room", {"u-2002", "u-2003"}, Json{{"type", 1}}));
+    std::vector<std::string> confirmed;
+    for (int n = 0; n < 2; ++n) {
+      confirmed.push_back("before-" + std::to_string(n));
+      ASSERT_TRUE(service->deliverMessage("g-8", "u-2002", confirmed.back()));
+    }
+    c.take(data / "messaging.journal");
+    for (int n = 0; n < 2; ++n) {
+      confirmed.push_back("after-" + std::to_string(n));
+      ASSERT_TRUE(service->deliverMessage("g-8", "u-2002", confirmed.back()));
+    }
+    confirmed.push_back("a phone's, after");
+    ASSERT_TRUE(sentByAPhone(app, *service, "u-2003", "g-8", confirmed.back()));
+    ASSERT_EQ(contentsOf("g-8"), confirmed);
+
+    const auto killed = app.container() / ("as-a-kill-left-it-" + std::to_string(i));
+    std::filesystem::copy(data, killed, std::filesystem::copy_options::recursive);
+    data = killed;
+    nextRunWithAService();
+    EXPECT_EQ(contentsOf("g-8"), confirmed);
+    EXPECT_EQ(platform::fs::entryKind(data / "messaging.journal.damaged") != platform::fs::EntryKind::None,
+              c.keptAside);
+  }
+}
+
+// A stranger's journal put at the journal's name after the last message, before the server stops: the stop writes
+// everything into the file and starts the journal again at its name, the stranger's kept aside; the next launch holds
+// every message confirmed and none of the stranger's.
+TEST_F(KeptMessagingJournalTest, AJournalPutInItsPlaceBeforeTheStopIsKeptAsideAndNotReadAsTheServersOwn) {
+  nextRunWithAService();
+  ASSERT_TRUE(service->createConversationWithId("g-8", "Room", {"u-2002"}, Json{{"type", 1}}));
+  const std::vector<std::string> confirmed = {"一", "二"};
+  for (const auto& words : confirmed) ASSERT_TRUE(service->deliverMessage("g-8", "u-2002", words));
+  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "messaging.journal", strangersJournal("g-8")));
+
+  nextRunWithAService();
+  EXPECT_EQ(contentsOf("g-8"), confirmed);
+  EXPECT_EQ(platform::fs::readFile(data / "messaging.journal.damaged").value_or("(none)"), strangersJournal("g-8"));
+}
+
+// While it lives, this thread opens files as their modes say, as any user but the superuser does: a superuser's
+// power to pass the modes by is set aside on this thread alone, and given back at the end.
+class ModesAsTheySay {
+ public:
+  ModesAsTheySay() {
+    if (::geteuid() != 0 || ::syscall(SYS_capget, &header_, held_) != 0) return;
+    __user_cap_data_struct lowered[2] = {held_[0], held_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~ModesAsTheySay() {
+    if (lowered_) ::syscall(SYS_capset, &header_, held_);
+  }
+  ModesAsTheySay(const ModesAsTheySay&) = delete;
+  ModesAsTheySay& operator=(const ModesAsTheySay&) = delete;
+
+  // Whether a file of no permissions now cannot be read here.
+  bool holds() const { return ::geteuid() != 0 || lowered_; }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct held_[2] = {};
+  bool lowered_ = false;
+};
+
+// A journal the launch cannot read (its modes let nobody read it) is kept aside whole, with a console line, never
+// started again over what it holds, and the journal the launch starts takes the next message at once: it is
+// confirmed, and the launch after holds it.
+TEST_F(KeptMessagingJournalTest, AJournalTheLaunchCannotReadIsKeptAsideWholeAndTheNextMessageIsConfirmed) {
+  const Json room =
+      velmo_test::keptConversation("g-7", {"u-2002"}, 1, {velmo_test::keptMessage("m-1", "u-2002", "一")});
+  ASSERT_TRUE(
+      platform::fs::writeFileAtomically(data / "messaging.json", Json{{"conversations", {room}}, {"mark", 5}}.dump()));
+  const std::string unread =
+      Json{{"mark", 6}, {"room", "g-7"}, {"message", velmo_test::keptMessage("m-2", "u-2002", "写下了却读不出")}}
+          .dump() +
+      "\n";
+  const auto journal = data / "messaging.journal";
+  ASSERT_TRUE(platform::fs::writeFileAtomically(journal, unread));
+  std::filesystem::permissions(journal, std::filesystem::perms::none);
+  {
+    const ModesAsTheySay modes;
+    ASSERT_TRUE(modes.holds());
+    nextRunWithAService();
+  }
+  const auto aside = data / "messaging.journal.damaged";
+  ASSERT_NE(platform::fs::entryKind(aside), platform::fs::EntryKind::None) << "the unread journal was kept aside";
+  std::filesystem::permissions(aside, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(platform::fs::readFile(aside).value_or("(none)"), unread);
+  EXPECT_EQ(contentsOf("g-7"), std::vector<std::string>{"一"});
+  EXPECT_TRUE(service->deliverMessage("g-7", "u-2002", "接着说")) << "the next message confirmed";
+
+  nextRunWithAService();
+  EXPECT_EQ(contentsOf("g-7"), (std::vector<std::string>{"一", "接着说"}));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/Process.h"
@@ -175,6 +179,46 @@ TEST(Process, SingletonsOfAnEndingProcessReachThatProcess) {
   gEvents = nullptr;
   EXPECT_EQ(events, (std::vector<std::string>{"~Farewell sees bob", "~SessionStore"}));
   EXPECT_EQ(SessionStore::instance().token, "alice");
+}
+
+// A singleton whose making waits for a lock, as the chat library's session manager waits for the messaging
+// service's: made while another thread holds that lock and, holding it, looks up another singleton (as the
+// development server dates a message by the device's locale).
+std::timed_mutex* gLockElsewhere = nullptr;
+std::promise<void>* gMakingBegun = nullptr;
+class WaitsForALock {
+ public:
+  WaitsForALock() {
+    gMakingBegun->set_value();
+    madeInTime = gLockElsewhere->try_lock_for(std::chrono::seconds(20));
+    if (madeInTime) gLockElsewhere->unlock();
+  }
+  bool madeInTime = false;
+};
+
+// The other thread's lookup goes through while the singleton is being made, so it gives the lock back and the
+// making ends: neither waits for the other.
+TEST(Process, ASingletonBeingMadeHoldsUpNoOtherThreadsLookupOfAnother) {
+  velmo_test::TestProcess app;
+  SessionStore::instance();
+  std::timed_mutex lock;
+  std::promise<void> begun;
+  gLockElsewhere = &lock;
+  gMakingBegun = &begun;
+  std::promise<void> holding;
+  std::thread other([&] {
+    const std::lock_guard held(lock);
+    holding.set_value();
+    begun.get_future().wait();
+    SessionStore::instance().token = "looked up while the other was made";
+  });
+  holding.get_future().wait();
+  EXPECT_TRUE(platform::Process::current().singleton<WaitsForALock>().madeInTime)
+      << "the making waited for the lock the lookup held";
+  other.join();
+  EXPECT_EQ(SessionStore::instance().token, "looked up while the other was made");
+  gLockElsewhere = nullptr;
+  gMakingBegun = nullptr;
 }
 
 TEST(Process, ALoopHandleOutlivesItsProcessAndPostsNothingThen) {

@@ -273,8 +273,8 @@ int openOwnFileForWriting(const Path& path, OwnFileWrite how, MissingFolders fol
   if (!folder.valid()) return -1;
   const std::string name = path.filename().string();
   // Never waiting: a FIFO's open for writing would wait for a reader that may never come.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-                    (how == OwnFileWrite::Append ? O_APPEND : O_TRUNC);
+  const int flags = (how == OwnFileWrite::AppendAndRead ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOFOLLOW |
+                    O_NONBLOCK | O_NOCTTY | (how == OwnFileWrite::Truncate ? O_TRUNC : O_APPEND);
   // A bounded number of turns: each opens or sets aside what stands there, which may change between.
   for (int turn = 0; turn < 3; ++turn) {
     const int fd = ::openat(folder.get(), name.c_str(), flags, kFileMode);

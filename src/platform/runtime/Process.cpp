@@ -18,6 +18,9 @@ std::vector<Process*> gRunning;
 // The Process whose work this thread is doing, when known.
 thread_local Process* tCurrent = nullptr;
 
+std::mutex gMakingGateMutex;
+std::shared_ptr<const std::function<void(const std::type_info&)>> gMakingGate;
+
 Process* oldestRunning() {
   std::lock_guard lock(gRunningMutex);
   return gRunning.empty() ? nullptr : gRunning.front();
@@ -218,6 +221,62 @@ bool Process::hasBackgroundWork() {
   return std::any_of(spawned_.begin(), spawned_.end(), [](const Spawned& s) { return !s.finished->load(); });
 }
 
+// One singleton's place: it is made under `making`, which only those asking for that singleton wait on.
+struct Process::SingletonSlot {
+  std::mutex making;
+  // The thread making it, so that a constructor asking for its own singleton is told rather than left waiting.
+  std::atomic<std::thread::id> maker;
+  std::shared_ptr<void> object;  // read and set under the Process's singletonMutex_
+};
+
+void Process::setMakingGate(std::function<void(const std::type_info& type)> gate) {
+  auto held = gate ? std::make_shared<const std::function<void(const std::type_info&)>>(std::move(gate)) : nullptr;
+  std::lock_guard lock(gMakingGateMutex);
+  gMakingGate = std::move(held);
+}
+
+void* Process::singletonOf(const std::type_info& type, std::shared_ptr<void> (*make)()) {
+  const std::type_index key(type);
+  std::shared_ptr<SingletonSlot> slot;
+  {
+    std::lock_guard lock(singletonMutex_);
+    auto& held = singletons_[key];
+    if (!held) held = std::make_shared<SingletonSlot>();
+    if (held->object) return held->object.get();
+    slot = held;
+  }
+  if (slot->maker.load() == std::this_thread::get_id()) {
+    std::fprintf(stderr, "the singleton %s asked for itself while it was being made\n", type.name());
+    std::abort();
+  }
+  std::lock_guard making(slot->making);
+  {
+    // Made by another thread while this one waited.
+    std::lock_guard lock(singletonMutex_);
+    if (slot->object) return slot->object.get();
+  }
+  std::shared_ptr<const std::function<void(const std::type_info&)>> gate;
+  {
+    std::lock_guard lock(gMakingGateMutex);
+    gate = gMakingGate;
+  }
+  if (gate) (*gate)(type);
+  struct Making {
+    SingletonSlot& slot;
+    explicit Making(SingletonSlot& s) : slot(s) { slot.maker.store(std::this_thread::get_id()); }
+    ~Making() { slot.maker.store(std::thread::id()); }
+  };
+  std::shared_ptr<void> made;
+  {
+    const Making by(*slot);
+    made = make();
+  }
+  std::lock_guard lock(singletonMutex_);
+  slot->object = made;
+  singletonOrder_.push_back(key);
+  return made.get();
+}
+
 void Process::destroySingletons() {
   for (;;) {
     std::shared_ptr<void> last;
@@ -226,9 +285,8 @@ void Process::destroySingletons() {
       if (singletonOrder_.empty()) return;
       const std::type_index type = singletonOrder_.back();
       singletonOrder_.pop_back();
-      auto it = singletons_.find(type);
-      last = std::move(it->second);
-      singletons_.erase(it);
+      // Its place stays: a destructor that reaches it again makes it anew, and that one ends in a later turn.
+      last = std::move(singletons_.at(type)->object);
     }
     last.reset();  // outside the lock: a destructor may reach other singletons
   }

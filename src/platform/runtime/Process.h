@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -88,18 +89,23 @@ class Process {
 
   // The process-wide instance of T, made with T's default constructor on first use (T may befriend Process to
   // keep that constructor private). Singletons end in the reverse order of their making. Any thread.
+  //
+  // T is made under a lock of T's own, never under the one every lookup takes: a constructor may wait for a lock
+  // that another thread holds while that thread looks up some other singleton (the chat library's session manager
+  // waits for the messaging service, whose lock the development server holds while it dates a message by the
+  // device's locale), and that lookup goes through. A thread asking for T while T is being made waits for it.
   template <class T>
   T& singleton() {
-    std::lock_guard lock(singletonMutex_);
-    auto it = singletons_.find(std::type_index(typeid(T)));
-    if (it != singletons_.end()) return *static_cast<T*>(it->second.get());
-    std::shared_ptr<T> made(new T());
-    singletons_.emplace(std::type_index(typeid(T)), made);
-    singletonOrder_.push_back(std::type_index(typeid(T)));
-    return *made;
+    return *static_cast<T*>(singletonOf(typeid(T), [] { return std::shared_ptr<void>(new T()); }));
   }
 
+  // Test control: every Process calls `gate` with a singleton's type just before it makes it, on the thread making
+  // it, which the gate may hold there; an empty one makes it at once. Any thread.
+  static void setMakingGate(std::function<void(const std::type_info& type)> gate);
+
  private:
+  struct SingletonSlot;
+  void* singletonOf(const std::type_info& type, std::shared_ptr<void> (*make)());
   void destroySingletons();
   void joinSpawnedThreads();
   void runTeardown();
@@ -126,8 +132,9 @@ class Process {
   std::mutex teardownMutex_;
   std::vector<std::function<void()>> teardown_;
 
-  std::recursive_mutex singletonMutex_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> singletons_;
+  // Taken only to find or record a singleton, never while one is made.
+  std::mutex singletonMutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<SingletonSlot>> singletons_;
   std::vector<std::type_index> singletonOrder_;
 };
 
