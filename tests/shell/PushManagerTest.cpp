@@ -18,6 +18,7 @@
 #include "platform/device/Device.h"
 #include "platform/json/Json.h"
 #include "platform/media/AudioPlayer.h"
+#include "platform/net/HttpClient.h"
 #include "platform/push/PushInstallation.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
@@ -36,6 +37,15 @@ using platform::Json;
 using velmo_test::Reply;
 
 namespace {
+
+// Lets every reply already asked for land and what the background was handed end, so that what a test then finds
+// missing never came, however slow the machine is.
+void settle(velmo_test::TestProcess& app) {
+  ASSERT_TRUE(app.runUntil(
+      [&] { return !app.process().hasBackgroundWork() && platform::net::HttpClient::transfersInFlight() == 0; }));
+  app.runUntilIdle();
+}
+
 
 Json payload(const std::string& id, std::optional<Json> type = std::nullopt) {
   Json p = {{"ID", id},
@@ -166,7 +176,7 @@ TEST_F(PushManagerTest, ListPullSendsTheNewestIdAndAnnouncesOnlyWhatItStored) {
 
   PushManager::instance().loadPushMessagesList();
   ASSERT_TRUE(app.runUntil([&] { return backend.requestsTo("/app/statuses/home_timeline").size() == 2; }));
-  app.runUntil([] { return false; }, 150ms);
+  settle(app);
   EXPECT_EQ(backend.lastRequest()->formValue("since_id"), "41");
   EXPECT_EQ(reloads, 1) << "an empty pull announces nothing";
 }
@@ -204,7 +214,7 @@ TEST_F(PushManagerTest, APulledPageIsStoredWholeOrNotAtAll) {
 
 TEST_F(PushManagerTest, DeviceTokenGoesToTheInstallationAndTheServer) {
   ASSERT_TRUE(app.runUntil([&] { return backend.requestsTo("/app/pushregister").size() == 1; }));
-  app.runUntil([] { return false; }, 150ms);
+  settle(app);
   auto& installation = platform::push::PushInstallation::currentInstallation();
   ASSERT_TRUE(installation.deviceToken());
   EXPECT_EQ(*installation.deviceToken(), "5e1a7c029b44d013");
@@ -218,7 +228,7 @@ TEST_F(PushManagerTest, DeviceTokenGoesToTheInstallationAndTheServer) {
 
   delegate->updateDeviceToken();
   app.runUntil([&] { return backend.requestsTo("/app/pushregister").size() == 2; });
-  app.runUntil([] { return false; }, 150ms);
+  settle(app);
   EXPECT_FALSE(platform::UserDefaults::standard().stringForKey("updateDeviceToken"));
   EXPECT_EQ(UserManager::instance().pushIdRegisterStatus(), "上传pushId到后台服务器-失败！");
   const auto events = platform::backend::HostedBackend::shared().events();
@@ -332,7 +342,7 @@ TEST_F(PushManagerTest, DiscountPullStoresUnderIdstrAndAnnouncesOnlyAList) {
     manager.loadPushDiscountMessageList();
     ASSERT_TRUE(app.runUntil([&] { return backend.requestsTo("/forward/api/rest/router").size() == size_t(2 + i); }));
   }
-  app.runUntil([] { return false; }, 150ms);
+  settle(app);
   EXPECT_EQ(reloads, 1);
   EXPECT_EQ(DBHelper::instance().getAllDiscountMesage().size(), 1u);
 }
@@ -378,7 +388,7 @@ TEST_P(PushRegistrationTest, EachSystemRegistersItsWayAndAFailureIsQuiet) {
     ASSERT_TRUE(app.runUntil([&] { return backend.requestsTo("/app/pushregister").size() == 1; }));
     EXPECT_EQ(installation.deviceToken(), "5e1a7c029b44d013");
   } else {
-    app.runUntil([] { return false; }, 150ms);
+    settle(app);
     EXPECT_FALSE(installation.deviceToken());
     EXPECT_TRUE(backend.requestsTo("/app/pushregister").empty()) << "no token, no upload";
   }
