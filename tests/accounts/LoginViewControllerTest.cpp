@@ -94,7 +94,7 @@ TEST_F(LoginViewControllerTest, TheFirstFailedCheckIsAnAlertAndNothingIsSent) {
     EXPECT_FALSE(account_forms::spinner()->isShowing()) << "no HUD for a refused form";
     EXPECT_TRUE(screen->loginButton()->isEnabled());
   }
-  app.runUntil([] { return false; }, 50ms);
+  EXPECT_TRUE(app.settle());
   EXPECT_EQ(backend.requestCount(), 0u);
 }
 

@@ -123,7 +123,7 @@ TEST_F(RegisterInformationViewControllerTest, TheFirstFailedCheckIsAnAlertAndNot
     submit();
     EXPECT_EQ(takeAlert(), c.alert);
   }
-  app.runUntil([] { return false; }, 50ms);
+  EXPECT_TRUE(app.settle());
   EXPECT_EQ(backend.requestCount(), 0u);
 }
 

@@ -85,7 +85,7 @@ TEST_F(SetPasswordViewControllerTest, TheFirstFailedCheckGoesIntoTheErrorLineAnd
     EXPECT_FALSE(account_forms::spinner()->isShowing());
     EXPECT_EQ(navigation->topViewController(), screen);
   }
-  app.runUntil([] { return false; }, 50ms);
+  EXPECT_TRUE(app.settle());
   EXPECT_EQ(backend.requestCount(), 0u);
 }
 

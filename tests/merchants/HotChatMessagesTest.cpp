@@ -30,7 +30,7 @@ class HotChatMessagesTest : public velmo_test::WiFiBusinessTest {
     const size_t fetched = routerRequests(kChatLogQuery).size();
     auto screen = show();
     EXPECT_TRUE(waitFor([&] { return routerRequests(kChatLogQuery).size() > fetched && top(*screen) == firstShown; }));
-    app.runUntil([] { return false; }, 50ms);
+    EXPECT_TRUE(app.settle());
     return screen;
   }
 
@@ -274,7 +274,7 @@ TEST_F(HotChatMessagesTest, AnotherMerchantsRoomStartsEmptyAndOnlyItsOwnLogFills
   changeStore(*screen, "湘味小馆", kStoreRoom);
   changeStore(*screen, "轻氧健身", "g-9009");
   ASSERT_TRUE(waitFor([&] { return top(*screen) == "新的"; }));
-  app.runUntil([] { return false; }, 700ms);
+  EXPECT_TRUE(app.settle());
   EXPECT_EQ(top(*screen), "新的");
   EXPECT_EQ(bodies(*screen), (std::vector<std::optional<std::string>>{"新的"}));
 

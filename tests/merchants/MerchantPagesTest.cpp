@@ -144,7 +144,7 @@ TEST_F(MerchantPagesTest, ALoginChangeReloadsThePageWithTheTokenOfThatMomentOnTh
   page.reset();
   app.runUntilIdle();
   platform::NotificationCenter::defaultCenter().post(kAccountStatusChangedNotification, false);
-  app.runUntil([] { return false; }, 200ms);
+  EXPECT_TRUE(app.settle());
   EXPECT_EQ(backend.requestsTo("/Store/Detail2").size(), 2u);
 }
 

@@ -288,9 +288,8 @@ Reply WiFiBusinessTest::redPicture(int side) {
 bool WiFiBusinessTest::waitFor(const std::function<bool()>& done) { return app.runUntil(done); }
 
 void WiFiBusinessTest::settle() {
-  // Replies on their way are waited for, however busy the machine is; then a moment for one that should not come.
-  app.runUntil([] { return platform::net::HttpClient::transfersInFlight() == 0; });
-  app.runUntil([] { return false; }, 200ms);
+  // Replies on their way are waited for, however busy the machine is, and so is whatever they set going.
+  EXPECT_TRUE(app.settle());
 }
 
 }  // namespace velmo_test

@@ -99,7 +99,7 @@ class AppDelegateTest : public velmo_test::ProcessTest {
       app.runUntilIdle();
       app.process().waitForBackgroundWork();
     }
-    app.runUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(app.settle());
     app.process().waitForBackgroundWork();
     app.runUntilIdle();
   }

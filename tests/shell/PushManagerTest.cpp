@@ -18,7 +18,6 @@
 #include "platform/device/Device.h"
 #include "platform/json/Json.h"
 #include "platform/media/AudioPlayer.h"
-#include "platform/net/HttpClient.h"
 #include "platform/push/PushInstallation.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
@@ -37,14 +36,6 @@ using platform::Json;
 using velmo_test::Reply;
 
 namespace {
-
-// Lets every reply already asked for land and what the background was handed end, so that what a test then finds
-// missing never came, however slow the machine is.
-void settle(velmo_test::TestProcess& app) {
-  ASSERT_TRUE(app.runUntil(
-      [&] { return !app.process().hasBackgroundWork() && platform::net::HttpClient::transfersInFlight() == 0; }));
-  app.runUntilIdle();
-}
 
 
 Json payload(const std::string& id, std::optional<Json> type = std::nullopt) {
@@ -176,7 +167,7 @@ TEST_F(PushManagerTest, ListPullSendsTheNewestIdAndAnnouncesOnlyWhatItStored) {
 
   PushManager::instance().loadPushMessagesList();
   ASSERT_TRUE(app.runUntil([&] { return backend.requestsTo("/app/statuses/home_timeline").size() == 2; }));
-  settle(app);
+  ASSERT_TRUE(app.settle());
   EXPECT_EQ(backend.lastRequest()->formValue("since_id"), "41");
   EXPECT_EQ(reloads, 1) << "an empty pull announces nothing";
 }
@@ -214,7 +205,7 @@ TEST_F(PushManagerTest, APulledPageIsStoredWholeOrNotAtAll) {
 
 TEST_F(PushManagerTest, DeviceTokenGoesToTheInstallationAndTheServer) {
   ASSERT_TRUE(app.runUntil([&] { return backend.requestsTo("/app/pushregister").size() == 1; }));
-  settle(app);
+  ASSERT_TRUE(app.settle());
   auto& installation = platform::push::PushInstallation::currentInstallation();
   ASSERT_TRUE(installation.deviceToken());
   EXPECT_EQ(*installation.deviceToken(), "5e1a7c029b44d013");
@@ -228,7 +219,7 @@ TEST_F(PushManagerTest, DeviceTokenGoesToTheInstallationAndTheServer) {
 
   delegate->updateDeviceToken();
   app.runUntil([&] { return backend.requestsTo("/app/pushregister").size() == 2; });
-  settle(app);
+  ASSERT_TRUE(app.settle());
   EXPECT_FALSE(platform::UserDefaults::standard().stringForKey("updateDeviceToken"));
   EXPECT_EQ(UserManager::instance().pushIdRegisterStatus(), "上传pushId到后台服务器-失败！");
   const auto events = platform::backend::HostedBackend::shared().events();
@@ -342,7 +333,7 @@ TEST_F(PushManagerTest, DiscountPullStoresUnderIdstrAndAnnouncesOnlyAList) {
     manager.loadPushDiscountMessageList();
     ASSERT_TRUE(app.runUntil([&] { return backend.requestsTo("/forward/api/rest/router").size() == size_t(2 + i); }));
   }
-  settle(app);
+  ASSERT_TRUE(app.settle());
   EXPECT_EQ(reloads, 1);
   EXPECT_EQ(DBHelper::instance().getAllDiscountMesage().size(), 1u);
 }
@@ -388,7 +379,7 @@ TEST_P(PushRegistrationTest, EachSystemRegistersItsWayAndAFailureIsQuiet) {
     ASSERT_TRUE(app.runUntil([&] { return backend.requestsTo("/app/pushregister").size() == 1; }));
     EXPECT_EQ(installation.deviceToken(), "5e1a7c029b44d013");
   } else {
-    settle(app);
+    ASSERT_TRUE(app.settle());
     EXPECT_FALSE(installation.deviceToken());
     EXPECT_TRUE(backend.requestsTo("/app/pushregister").empty()) << "no token, no upload";
   }

@@ -342,7 +342,7 @@ TEST_F(SettingViewControllerTest, AGuestsShareIsToastedAndEarnsNothing) {
   app.advance(1s);
   EXPECT_EQ(toast(), "分享成功");
   EXPECT_EQ(screen->sharePlatform(), "MicroBlog");
-  app.runUntil([] { return false; }, 200ms);
+  EXPECT_TRUE(app.settle());
   EXPECT_TRUE(backend.requestsTo("/app/integral").empty());
   EXPECT_TRUE(ui::findAll<CustomPopView>(delegate->window().get()).empty());
 }

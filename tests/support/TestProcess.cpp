@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/net/HttpClient.h"
+
 // Fontconfig keeps its configuration, read when the first text is drawn, until the program ends; LeakSanitizer
 // would report it on every test run that draws text.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -17,6 +19,15 @@ TestProcess::TestProcess(platform::ClockKind clock, std::filesystem::path bundle
   options_.bundle = bundle.empty() ? std::filesystem::path(VELMO_SOURCE_DIR) / "resources" : std::move(bundle);
   options_.clock = clock;
   process_ = std::make_unique<platform::Process>(options_);
+}
+
+bool TestProcess::settle(platform::Duration timeout) {
+  return loop().runUntil(
+      [this] {
+        return !process_->hasBackgroundWork() && platform::net::HttpClient::transfersInFlight() == 0 &&
+               !loop().hasDueWork();
+      },
+      timeout);
 }
 
 void TestProcess::relaunch() {

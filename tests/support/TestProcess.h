@@ -35,6 +35,10 @@ class TestProcess {
   bool runUntil(const std::function<bool()>& done, platform::Duration timeout = std::chrono::seconds(10)) {
     return loop().runUntil(done, timeout);
   }
+  // Runs the main loop until the replies already asked for have landed and their completions run, the background
+  // has done what it was handed, and nothing is due now: what a test then finds missing never came, however busy
+  // the machine. False when that took longer than `timeout` of real time.
+  bool settle(platform::Duration timeout = std::chrono::seconds(10));
 
  private:
   std::filesystem::path container_;

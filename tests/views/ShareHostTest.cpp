@@ -59,7 +59,7 @@ class ShareHostTest : public velmo_test::FacadeTest {
     if (rewarded) {
       EXPECT_TRUE(app.runUntil([&] { return host->rewardsShown > shown; }));
     } else if (asks) {
-      app.runUntil([] { return false; }, 300ms);
+      EXPECT_TRUE(app.settle());
     }
     app.advance(1s);
   }

@@ -34,7 +34,7 @@ class InterfaceManagerServicesTest : public velmo_test::FacadeTest {
     const size_t before = backend.requestCount();
     FacadeOutcome o;
     start(record(o));
-    app.runUntil([] { return false; }, 100ms);
+    EXPECT_TRUE(app.settle());
     EXPECT_EQ(o.calls, 0) << what;
     EXPECT_EQ(backend.requestCount(), before) << what;
   }
@@ -272,7 +272,7 @@ TEST_F(InterfaceManagerServicesTest, GuardedConfiguredCallsWithoutTheirArgumentS
   };
   std::vector<FacadeOutcome> outcomes(cases.size());
   for (size_t i = 0; i < cases.size(); ++i) cases[i].second(record(outcomes[i]));
-  app.runUntil([] { return false; }, 150ms);
+  EXPECT_TRUE(app.settle());
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(outcomes[i].calls, 0) << cases[i].first;
   EXPECT_EQ(backend.requestCount(), 0u);
 }
@@ -356,7 +356,7 @@ TEST_F(InterfaceManagerServicesTest, LoginGateAnswersAtOnceWhileLoggedOut) {
     EXPECT_EQ(o.message, "当前未登录");
     EXPECT_TRUE(o.reply.empty());
   }
-  app.runUntil([] { return false; }, 50ms);
+  EXPECT_TRUE(app.settle());
   EXPECT_EQ(backend.requestCount(), 0u);
 }
 

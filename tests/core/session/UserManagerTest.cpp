@@ -55,7 +55,7 @@ class UserManagerTest : public velmo_test::FacadeTest {
   }
   // Only before a check that nothing more happens: gives a request that should not go out the time to arrive.
   void settle() {
-    app.runUntil([] { return false; }, 150ms);
+    EXPECT_TRUE(app.settle());
   }
 
   UserManager& session() { return UserManager::instance(); }
