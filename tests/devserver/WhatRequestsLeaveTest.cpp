@@ -83,6 +83,15 @@ std::string photo(size_t bytes, size_t seed) {
   return jpeg;
 }
 
+// A client of the server that waits for its answers as long as a busy machine may take to give them: a 4 MB upload
+// answered after httplib's five seconds would be sent again, and counted twice against the account's bound.
+httplib::Client clientOf(const devserver::DevServer& server) {
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(std::chrono::minutes(2));
+  client.set_write_timeout(std::chrono::minutes(2));
+  return client;
+}
+
 class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
  protected:
   // A new run's server, the last one gone first; keeping what people did in the data directory or not. Its codes are
@@ -93,6 +102,11 @@ class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
     server = std::make_unique<devserver::DevServer>();
     velmo_test::drawTestCodes(*server);
     server->setCodeFlowsOpen(true);
+    // What a request may make the server hold is what is weighed here, not how long a busy machine takes to send it.
+    devserver::ConnectionBounds bounds;
+    bounds.deadline = std::chrono::minutes(5);
+    bounds.byteWait = std::chrono::minutes(2);
+    server->setConnectionBounds(bounds);
     if (keeps) server->setDataDirectory(data);
     ASSERT_TRUE(server->start());
   }
@@ -105,7 +119,7 @@ class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
     std::vector<std::thread> threads;
     for (size_t t = 0; t < atOnce; ++t) {
       threads.emplace_back([&] {
-        httplib::Client client("127.0.0.1", server->port());
+        httplib::Client client = clientOf(*server);
         client.set_keep_alive(true);
         for (size_t i; (i = next++) < count;) good += send(i, client) ? 1 : 0;
       });
@@ -116,7 +130,7 @@ class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
 
   Json router(const char* method, Json fields, const std::string& token = {}, Body body = Body::Form,
               const std::string& upload = {}, const char* part = "file") {
-    httplib::Client client("127.0.0.1", server->port());
+    httplib::Client client = clientOf(*server);
     return post(client, "/forward/api/rest/router", routerFields(method, std::move(fields)), body, token, upload, part);
   }
   // The router login's token; empty when it was refused.
@@ -156,12 +170,12 @@ class WhatRequestsLeaveTest : public velmo_test::ProcessTest {
     return url.substr(server->baseUrl().size());
   }
   std::string upload(const std::string& token, const std::string& bytes) {
-    httplib::Client client("127.0.0.1", server->port());
+    httplib::Client client = clientOf(*server);
     return upload(client, token, bytes);
   }
   // What a GET of the path answers: the body, or "(status)" for anything but 200.
   std::string fetched(const std::string& path) {
-    httplib::Client client("127.0.0.1", server->port());
+    httplib::Client client = clientOf(*server);
     auto got = client.Get(path);
     if (!got) return "(no answer)";
     if (got->status != 200) return "(" + std::to_string(got->status) + ")";
