@@ -120,11 +120,13 @@ TEST_F(HttpDownloadTest, FailureLeavesTheDestinationAsItWasAndNoTemporaryFile) {
     const char* name;
     std::string url;
     long code;
+    // Only the stall is waited out: the others are answered at once, however long a busy machine takes to do it.
+    std::chrono::milliseconds timeout = std::chrono::minutes(1);
   } failures[] = {
       {"status", server.url("/missing"), http_error::kBadServerResponse},
       {"refused", "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/voice.amr",
        http_error::kCannotConnectToHost},
-      {"stalled after part of the file", server.url("/stalls"), http_error::kTimedOut},
+      {"stalled after part of the file", server.url("/stalls"), http_error::kTimedOut, std::chrono::milliseconds(300)},
   };
   for (const auto& failure : failures) {
     for (const bool existing : {false, true}) {
@@ -132,7 +134,7 @@ TEST_F(HttpDownloadTest, FailureLeavesTheDestinationAsItWasAndNoTemporaryFile) {
       const auto destination = folder_ / "message.amr";
       std::filesystem::remove(destination);
       if (existing) std::ofstream(destination) << "an older recording";
-      const Outcome outcome = download(failure.url, destination, std::chrono::milliseconds(300));
+      const Outcome outcome = download(failure.url, destination, failure.timeout);
       EXPECT_EQ(outcome.errorCode(), failure.code);
       EXPECT_EQ(std::filesystem::exists(destination), existing);
       if (existing) {
