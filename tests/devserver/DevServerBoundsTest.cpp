@@ -825,19 +825,23 @@ TEST_F(DevServerBoundsTest, BodiesAnnouncedAndNeverSentTakeNoRoomFromRequestsTha
 }
 
 // A request that has come whole is not refused while requests still being sent hold the room: those holding most
-// (the longest-sending of equals) are ended (503) until it has its room, and no more of them.
+// (the longest-sending of equals) are ended (503) until it has its room, and no more of them; not those sending
+// longest, which hold less.
 TEST_F(DevServerBoundsTest, ARequestThatHasComeEndsRequestsStillBeingSentToHaveItsRoom) {
   devserver::ConnectionBounds bounds = patient();
   bounds.heldBytes = size_t{1} << 20;
   bounds.answerBytes = size_t{128} << 10;
   start(bounds);
-  // Fifteen bodies of 64 KB sent but for their last byte: together they hold nearly all the room.
-  const std::string body = "{\"phone\":\"" + std::string(65536 - 12, '1') + "\"}";
+  // Four bodies of 32 KB and then thirteen of 64 KB, each sent but for its last byte: together they hold nearly all
+  // the room.
+  const auto body = [](size_t bytes) { return "{\"phone\":\"" + std::string(bytes - 12, '1') + "\"}"; };
+  constexpr int kSmaller = 4;
   std::vector<int> sending;
-  for (int i = 0; i < 15; ++i) {
+  for (int i = 0; i < kSmaller + 13; ++i) {
     const int fd = connectTo(server.port());
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(sendAll(fd, jsonPost(body).substr(0, jsonPost(body).size() - 1)));
+    const std::string post = jsonPost(body(i < kSmaller ? 32768 : 65536));
+    ASSERT_TRUE(sendAll(fd, post.substr(0, post.size() - 1)));
     sending.push_back(fd);
   }
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(answers()) << i;
@@ -850,7 +854,7 @@ TEST_F(DevServerBoundsTest, ARequestThatHasComeEndsRequestsStillBeingSentToHaveI
     }
   }
   ASSERT_FALSE(refused.empty()) << "the requests that came had the room of some still being sent";
-  EXPECT_EQ(refused.front(), 0) << "the longest-sending first";
+  EXPECT_EQ(refused.front(), kSmaller) << "of those holding most, the longest-sending first";
   EXPECT_LT(refused.size(), sending.size() / 2) << "no more than made the room";
   for (const int fd : sending) ::close(fd);
 }
