@@ -26,6 +26,7 @@
 #include "support/TestProcess.h"
 
 using platform::Json;
+using velmo_test::routerRefusal;
 
 namespace {
 
