@@ -379,7 +379,9 @@ TEST_F(DevServerBoundsTest, BodiesThatTogetherPassWhatAllMayHoldAreHeldToItAndTh
     EXPECT_TRUE(status == 200 || status == 503) << status;
   }
   // What all connections may hold, 64 MB, weighs each request by what reading it costs, so the heap grows by less
-  // (40 to 48 MB seen; about 100 MB when nothing is held to it).
+  // (40 to 48 MB seen; about 100 MB when nothing is held to it), and so does resident memory in an optimised build
+  // under the program's allocator (TheProgramsAllocator.cpp; 47 to 62 MB seen, and 72 to 83 MB under glibc's own
+  // settings, which leave what each thread freed in an arena of its own).
   EXPECT_LT(HeldMemory::peakGrowthKiB(), 64 << 10) << "KiB more held";
   EXPECT_TRUE(answers());
 }
