@@ -21,10 +21,12 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -512,18 +514,32 @@ TEST_F(DevServerBoundsTest, PastTheMostConnectionsTheIdlestIsEnded) {
 // Four clients keeping 1,100 connections each, made anew as fast as the server ends them, had more than half of
 // a person's requests reset: the server accepted a whole batch of connections before reading any, and made room
 // by ending the connection sending longest, however much of its request it had sent. A request that has come is
-// read and answered, however many connections come after it.
+// read and answered, however many connections come after it. The flood starts no connection while the person's
+// client connects and sends, so that the request has come however long this machine keeps that client from running
+// (one that has sent nothing is rightly ended for a newcomer once it is the idlest, and at most one a flooder comes
+// after it meanwhile), and goes on at once after it.
 TEST_F(DevServerBoundsTest, AFloodOfConnectionsPastTheMostEndsNoneWhoseRequestHasCome) {
-  devserver::ConnectionBounds bounds;
+  devserver::ConnectionBounds bounds = patient();
   bounds.connections = 64;
   start(bounds);
-  std::atomic<bool> done{false};
+  constexpr int kFlooders = 4;
+  struct Flood {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool done = false;
+  } flood;
   // Each keeps 100 connections open, one more in place of the oldest, as fast as it can.
   std::vector<std::thread> flooders;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kFlooders; ++i) {
     flooders.emplace_back([&] {
       std::deque<int> open;
-      while (!done) {
+      for (;;) {
+        {
+          std::unique_lock lock(flood.mutex);
+          flood.changed.wait(lock, [&] { return !flood.held || flood.done; });
+          if (flood.done) break;
+        }
         if (const int fd = connectTo(server.port()); fd >= 0) open.push_back(fd);
         if (open.size() > 100) {
           ::close(open.front());
@@ -533,9 +549,28 @@ TEST_F(DevServerBoundsTest, AFloodOfConnectionsPastTheMostEndsNoneWhoseRequestHa
       for (const int fd : open) ::close(fd);
     });
   }
+  const std::string request = "GET /no-such-page HTTP/1.1\r\n" + host + "\r\n";
   int answered = 0;
-  for (int i = 0; i < 100; ++i) answered += answers();
-  done = true;
+  for (int i = 0; i < 100; ++i) {
+    {
+      std::lock_guard lock(flood.mutex);
+      flood.held = true;
+    }
+    const int fd = connectTo(server.port());
+    const bool sent = fd >= 0 && sendAll(fd, request);
+    {
+      std::lock_guard lock(flood.mutex);
+      flood.held = false;
+    }
+    flood.changed.notify_all();
+    answered += sent && answerStatus(fd) == 404;
+    if (fd >= 0) ::close(fd);
+  }
+  {
+    std::lock_guard lock(flood.mutex);
+    flood.done = true;
+  }
+  flood.changed.notify_all();
   for (auto& flooder : flooders) flooder.join();
   EXPECT_EQ(answered, 100);
 }
