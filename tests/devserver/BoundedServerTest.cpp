@@ -641,7 +641,8 @@ TEST(BoundedServerConnectionsTest, AClientSendingOnAfterItsAnswerIsReadNoFurther
 // that comes then is answered once the first of the four has been ended, its answer cut short; the other three
 // get theirs whole.
 TEST(BoundedServerConnectionsTest, AFileBeingSentCountsAsAConnectionDoes) {
-  devserver::ConnectionBounds bounds;
+  // Waits no case comes near however slow the machine: only the most connections end a reader here.
+  devserver::ConnectionBounds bounds = holding(size_t{64} << 20, 120s, 120s);
   bounds.connections = 8;
   ServerOfItsOwn one(bounds);
   ASSERT_GT(one.port(), 0);

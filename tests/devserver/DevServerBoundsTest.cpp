@@ -414,7 +414,7 @@ TEST_F(DevServerBoundsTest, SlowAndSilentClientsDoNotDelayARequestThatArrives) {
   ::setrlimit(RLIMIT_NOFILE, &limit);
   ::getrlimit(RLIMIT_NOFILE, &limit);
   const size_t silentCount = std::min<size_t>(500, limit.rlim_cur / 2 - 100);
-  start({});
+  start(patient());
   const std::vector<int> silent = connectMany(server.port(), silentCount);
   ASSERT_EQ(silent.size(), silentCount);
   const std::vector<int> drippers = connectMany(server.port(), 40);
@@ -484,7 +484,7 @@ TEST_F(DevServerBoundsTest, TheListeningQueueIsTheSystems) {
 // Past the most connections, the one whose client has kept it waiting longest for a byte is ended, once what it
 // sent is read: the oldest, which sent more since, is not.
 TEST_F(DevServerBoundsTest, PastTheMostConnectionsTheIdlestIsEnded) {
-  devserver::ConnectionBounds bounds;
+  devserver::ConnectionBounds bounds = patient();
   bounds.connections = 16;
   start(bounds);
   std::vector<int> silent;
@@ -583,7 +583,7 @@ TEST_F(DevServerBoundsTest, TheConnectionsKeepToHalfTheDescriptorsTheProcessMayO
   rlimit lowered = before;
   lowered.rlim_cur = 256;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  start({});
+  start(patient());
   // Its loop, which reads the limit as it begins, is serving once a request is answered.
   const bool serving = answers();
   ::setrlimit(RLIMIT_NOFILE, &before);
