@@ -516,8 +516,8 @@ TEST_F(DevServerBoundsTest, PastTheMostConnectionsTheIdlestIsEnded) {
 // by ending the connection sending longest, however much of its request it had sent. A request that has come is
 // read and answered, however many connections come after it. The flood starts no connection while the person's
 // client connects and sends, so that the request has come however long this machine keeps that client from running
-// (one that has sent nothing is rightly ended for a newcomer once it is the idlest, and at most one a flooder comes
-// after it meanwhile), and goes on at once after it.
+// (one that has sent nothing is rightly ended for a newcomer once it is the idlest; meanwhile only the connection
+// each flooder had begun comes after it), and goes on at once after it.
 TEST_F(DevServerBoundsTest, AFloodOfConnectionsPastTheMostEndsNoneWhoseRequestHasCome) {
   devserver::ConnectionBounds bounds = patient();
   bounds.connections = 64;
