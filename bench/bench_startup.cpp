@@ -5,14 +5,16 @@
 // (`--server`), is timed beside it, so that what the embedded server costs shows. The first launch starts on an empty
 // container; the second on one whose guide was seen, where the business tab comes first; another second launch on one
 // where a person registered an account, whose automatic login sends the password the server keeps only as a slow salted
-// hash. That launch quits at once as the others do; and it is timed again until its automatic login's reply is in, in
-// turn with the same on a home where the demo account is logged in (whose password the server holds as shipped), so the
-// hash's cost at a launch shows. Peak resident memory is the second launch's, from the kernel's account of the child,
-// and that of a walk through what a person does on a first day: the guide, logging in, every tab, the merchant's room,
-// a text and a photo sent there and a voice message played. The walk runs as a script that stops at the first command
-// that cannot be done, and a walk that stops is a failure, not a figure. Idle wake-ups are counted over the threads of
-// an interactive `velmo` left alone: on the first launch's guide, with nothing due, and on two tabs, where the business
-// tab's hot-chat strip rolls every 3 s, shown or not.
+// hash (registered as a script may, with the run's codes fixed by VELMO_DEV_SERVER_CODE). That launch quits at once
+// as the others do; and it is timed again until its automatic login's reply is in, in turn with the same on a home
+// where the demo account is logged in (whose password the server holds as shipped), so the hash's cost at a launch
+// shows. A row whose launches could not be prepared or did not all show what they should prints "failed" for its
+// figure, never one measured on something else, and the run fails. Peak resident memory is the second launch's, from
+// the kernel's account of the child, and that of a walk through what a person does on a first day: the guide, logging
+// in, every tab, the merchant's room, a text and a photo sent there and a voice message played. The walk runs as a
+// script that stops at the first command that cannot be done, and a walk that stops is a failure, not a figure. Idle
+// wake-ups are counted over the threads of an interactive `velmo` left alone: on the first launch's guide, with nothing
+// due, and on two tabs, where the business tab's hot-chat strip rolls every 3 s, shown or not.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -119,6 +121,10 @@ struct Setup {
   fs::path prepared;    // the container after a first launch through the guide
   fs::path registered;  // the container after a launch that registered an account, logged in at the end
   fs::path demo;        // the container after a launch that logged the demo account in
+  // Why a container could not be made as it should be; empty when it was.
+  std::string preparedFault;
+  std::string registeredFault;
+  std::string demoFault;
   fs::path loginInput;  // the first screen, the automatic login's reply, then the end
   fs::path quitInput;   // "quit": the first screen, then the end
   fs::path walkInput;   // a first day's walk, as a script
@@ -169,26 +175,43 @@ Setup& setup() {
            "tap #inputBar.multiMedia\ntap [icon_chatpanel_photo]\npick photo street.png\nwait 2\n"
            "peer u-2002 voice g-1001\nwait 2\ntap #message.last\nwait 2\n"
            "back\nquit\n";
+    // What a preparing launch left undone: a script stops at the first command that cannot be done, and velmo then
+    // exits with a failure.
+    const auto fault = [&made](const Ran& ran) {
+      return ran.exitedWell ? std::string() : "velmo did not finish:\n" + readAll(made.output);
+    };
     const fs::path guide = made.work / "guide.txt";
     std::ofstream(guide) << "swipe left\nswipe left\ntap #guide.start\nquit\n";
-    runProcess({VELMO_PROGRAM, "--fast", "--home", made.prepared.string()}, guide, made.output);
+    made.preparedFault =
+        fault(runProcess({VELMO_PROGRAM, "--fast", "--home", made.prepared.string()}, guide, made.output));
     // In --fast a wait first lets every request in flight be answered: the login's reply is in when it ends.
     std::ofstream(made.loginInput) << "wait 0\nquit\n";
+    // The code every verification code of this run is, as a script on a machine of its own may fix it.
+    constexpr const char* kFixedCode = "246810";
     const fs::path registration = made.work / "register.txt";
     std::ofstream(registration) << "swipe left\nswipe left\ntap #guide.start\ntap 我的\nopen LoginViewController\n"
                                    "tap 注册\ntype #register.phone 13900000001\ntap #register.getCode\n"
-                                   "type #register.code 1234\ntap 下一步\nwait 2\n"
+                                   "type #register.code "
+                                << kFixedCode
+                                << "\ntap 下一步\nwait 2\n"
                                    "type #registerInfo.nickName 新朋友\ntype #registerInfo.password secret1\n"
                                    "tap #registerInfo.terms\nback\ntap 完成\nwait 2\n"
                                    "tap #profile.female\ntap 提交\nwait 3\nquit\n";
-    runProcess({VELMO_PROGRAM, "--fast", "--home", made.registered.string(), "--script", registration.string()},
-               made.quitInput, made.output);
+    made.registeredFault = fault(
+        runProcess({VELMO_PROGRAM, "--fast", "--home", made.registered.string(), "--script", registration.string()},
+                   made.quitInput, made.output, {std::string("VELMO_DEV_SERVER_CODE=") + kFixedCode}));
+    // The server keeps the account it registered, with its password as a hash.
+    if (made.registeredFault.empty() &&
+        readAll(made.registered / "DevServer" / "profiles.json").find("\"13900000001\"") == std::string::npos) {
+      made.registeredFault = "the registration kept no account:\n" + readAll(made.output);
+    }
     const fs::path demoLogin = made.work / "demo-login.txt";
     std::ofstream(demoLogin) << "swipe left\nswipe left\ntap #guide.start\ntap 我的\nopen LoginViewController\n"
                                 "type #login.phone 13800000000\ntype #login.password velmo2026\ntap #login.submit\n"
                                 "wait 5\nquit\n";
-    runProcess({VELMO_PROGRAM, "--fast", "--home", made.demo.string(), "--script", demoLogin.string()}, made.quitInput,
-               made.output);
+    made.demoFault =
+        fault(runProcess({VELMO_PROGRAM, "--fast", "--home", made.demo.string(), "--script", demoLogin.string()},
+                         made.quitInput, made.output));
     return made;
   }();
   return s;
@@ -199,6 +222,8 @@ struct Samples {
   std::vector<double> alone;  // the app alone, its server in this program
   std::vector<double> floor;
   std::vector<double> peak;
+  // Its benchmark stopped with an error: what samples there are measure no row.
+  bool failed = false;
 };
 Samples gFirst;
 Samples gSecond;
@@ -217,11 +242,16 @@ bool showsAny(const std::string& printed, std::string_view texts) {
 
 // One launch of each of the three, in turn (which goes first rotates); the user's command's time is the
 // benchmark's.
-void launchBesideFloor(benchmark::State& state, const fs::path* from, const fs::path& input, Samples& samples,
-                       const char* firstScreenShows) {
+void launchBesideFloor(benchmark::State& state, const fs::path* from, const std::string& fromFault,
+                       const fs::path& input, Samples& samples, const char* firstScreenShows) {
   Setup& s = setup();
   int turn = 0;
   for (auto _ : state) {
+    if (!fromFault.empty()) {
+      samples.failed = true;
+      state.SkipWithError(("its container could not be made: " + fromFault).c_str());
+      break;
+    }
     Ran app;
     Ran alone;
     Ran floor;
@@ -246,10 +276,12 @@ void launchBesideFloor(benchmark::State& state, const fs::path* from, const fs::
     for (int i = 0; i < 3; ++i) order[(turn + i) % 3]();
     ++turn;
     if (!s.floorLoadsTheSame) {
+      samples.failed = true;
       state.SkipWithError("the floor does not load the shared objects velmo loads");
       break;
     }
     if (!app.exitedWell || !alone.exitedWell || !floor.exitedWell || !shown) {
+      samples.failed = true;
       state.SkipWithError(("velmo did not show its first screen:\n" + readAll(s.output)).c_str());
       break;
     }
@@ -266,15 +298,16 @@ void launchBesideFloor(benchmark::State& state, const fs::path* from, const fs::
 }
 
 void BM_FirstLaunch(benchmark::State& state) {
-  launchBesideFloor(state, nullptr, setup().quitInput, gFirst, "[guide568_1]");
+  launchBesideFloor(state, nullptr, {}, setup().quitInput, gFirst, "[guide568_1]");
 }
 void BM_SecondLaunch(benchmark::State& state) {
-  launchBesideFloor(state, &setup().prepared, setup().quitInput, gSecond, "TabBarButton");
+  launchBesideFloor(state, &setup().prepared, setup().preparedFault, setup().quitInput, gSecond, "TabBarButton");
 }
 void BM_SecondLaunchRegistered(benchmark::State& state) {
   // Its first screen waits for the automatic login, as every launch with an account logged in does, unless the
   // login's reply came first.
-  launchBesideFloor(state, &setup().registered, setup().quitInput, gRegistered, "正在登录|TabBarButton");
+  launchBesideFloor(state, &setup().registered, setup().registeredFault, setup().quitInput, gRegistered,
+                    "正在登录|TabBarButton");
 }
 
 // The launches until the automatic login's reply on a home with a registered account, whose password the server
@@ -283,10 +316,16 @@ void BM_SecondLaunchRegistered(benchmark::State& state) {
 // both logins went through.
 std::vector<double> gInTurnRegistered;
 std::vector<double> gInTurnDemo;
+bool gInTurnFailed = false;
 void BM_LoginReplyInTurn(benchmark::State& state) {
   Setup& s = setup();
   int turn = 0;
   for (auto _ : state) {
+    if (const std::string fault = s.registeredFault + s.demoFault; !fault.empty()) {
+      gInTurnFailed = true;
+      state.SkipWithError(("a container could not be made: " + fault).c_str());
+      break;
+    }
     bool shown = true;
     const auto launch = [&](const fs::path& from, std::vector<double>& samples) {
       fs::remove_all(s.home);
@@ -307,6 +346,7 @@ void BM_LoginReplyInTurn(benchmark::State& state) {
       both += launch(s.registered, gInTurnRegistered);
     }
     if (!shown) {
+      gInTurnFailed = true;
       state.SkipWithError(("velmo did not log in:\n" + readAll(s.output)).c_str());
       break;
     }
@@ -453,6 +493,8 @@ static int report() {
   // They are left alone over several rolls, once the business tab's own start (its merchant, coupons, pictures
   // and toast) is over.
   const auto onTab = [&s](const std::vector<Step>& steps) {
+    // A container that did not pass the guide would show the guide, and the wait for a tab would never end.
+    if (!s.preparedFault.empty()) return -1.0;
     fs::remove_all(s.home);
     fs::copy(s.prepared, s.home, fs::copy_options::recursive);
     return idleWakeUpsPerSecond(s.home, s.serverUrl, steps, std::chrono::milliseconds(6000),
@@ -470,48 +512,49 @@ static int report() {
       "alone %.2f ms)\n",
       median(gFirst.floor), median(gFirst.app), median(gFirst.alone), median(gFirst.peak), median(gSecond.app),
       median(gSecond.alone));
+  // Each row's figure, or "failed" when what it stands on was not measured (its benchmark stopped with an error, or
+  // did not run), which scripts/bench.sh reports as a failure rather than weigh against the target.
+  bool allMeasured = true;
+  const auto row = [&allMeasured](const char* name, bool measured, double value, const char* format,
+                                  const char* target) {
+    allMeasured = allMeasured && measured;
+    char figure[32] = "failed";
+    if (measured) std::snprintf(figure, sizeof figure, format, value);
+    std::printf("RATIO %s: %s (target %s)\n", name, figure, target);
+  };
+  const auto measured = [&s](const Samples& samples) {
+    return s.floorLoadsTheSame && !samples.failed && !samples.app.empty();
+  };
   const auto ratio = [](const Samples& samples, const std::vector<double>& side) {
     return median(samples.floor) > 0 ? median(side) / median(samples.floor) : 0.0;
   };
-  std::printf("RATIO velmo --fast first launch, server inside / floor: %.2f (target <= 2)\n",
-              ratio(gFirst, gFirst.app));
+  row("velmo --fast first launch, server inside / floor", measured(gFirst), ratio(gFirst, gFirst.app), "%.2f", "<= 2");
   // The app alone is held to what the command it runs in is held to: its server's share only adds to it.
-  std::printf("RATIO velmo --fast first launch, app alone / floor: %.2f (target <= 2)\n", ratio(gFirst, gFirst.alone));
-  std::printf("RATIO velmo --fast second launch, server inside / floor: %.2f (target <= 1.5)\n",
-              ratio(gSecond, gSecond.app));
-  std::printf("RATIO velmo --fast second launch, app alone / floor: %.2f (target <= 1.5)\n",
-              ratio(gSecond, gSecond.alone));
-  std::printf(
-      "RATIO velmo --fast second launch with a registered account, server inside / floor: %.2f (target <= "
-      "1.5)\n",
-      ratio(gRegistered, gRegistered.app));
+  row("velmo --fast first launch, app alone / floor", measured(gFirst), ratio(gFirst, gFirst.alone), "%.2f", "<= 2");
+  row("velmo --fast second launch, server inside / floor", measured(gSecond), ratio(gSecond, gSecond.app), "%.2f",
+      "<= 1.5");
+  row("velmo --fast second launch, app alone / floor", measured(gSecond), ratio(gSecond, gSecond.alone), "%.2f",
+      "<= 1.5");
+  row("velmo --fast second launch with a registered account, server inside / floor", measured(gRegistered),
+      ratio(gRegistered, gRegistered.app), "%.2f", "<= 1.5");
   // The launches until the automatic login's reply, one of each in turn: the registered account's over the demo
   // account's is what working out its kept hash adds to a launch (the router's login and the app server's each
   // derive it once, tens of milliseconds apiece); the target lets the two derivations cost at most as much again as
   // the launch without them.
+  const bool inTurn = !gInTurnFailed && !gInTurnRegistered.empty() && !gInTurnDemo.empty();
   std::printf("launch until the automatic login's reply, in turn: registered account %.1f ms, demo account %.1f ms\n",
               median(gInTurnRegistered), median(gInTurnDemo));
-  std::printf(
-      "RATIO velmo --fast launch until the automatic login's reply in turn, registered account / demo account: "
-      "%.2f (target <= 2)\n",
-      median(gInTurnDemo) > 0 ? median(gInTurnRegistered) / median(gInTurnDemo) : 0.0);
-  std::printf("RATIO peak RSS second launch MiB: %.1f (target <= 30)\n", median(gSecond.peak));
-  if (!gWalkPeak.empty()) {
-    std::printf(
-        "RATIO peak RSS after a first day's walk (guide, login, every tab, room, text, photo, voice) MiB: "
-        "%.1f (target <= 25)\n",
-        median(gWalkPeak));
-  }
-  std::printf("RATIO idle wake-ups per s on the guide: %.1f (target <= 0)\n", idleGuide);
+  row("velmo --fast launch until the automatic login's reply in turn, registered account / demo account", inTurn,
+      median(gInTurnDemo) > 0 ? median(gInTurnRegistered) / median(gInTurnDemo) : 0.0, "%.2f", "<= 2");
+  row("peak RSS second launch MiB", measured(gSecond), median(gSecond.peak), "%.1f", "<= 30");
+  row("peak RSS after a first day's walk (guide, login, every tab, room, text, photo, voice) MiB",
+      !gWalkFailed && !gWalkPeak.empty(), median(gWalkPeak), "%.1f", "<= 25");
+  row("idle wake-ups per s on the guide", idleGuide >= 0, idleGuide, "%.1f", "<= 0");
   // Each roll of the strip wakes the app twice, for the roll and for its animation's end: 2 every 3 s, or 0.67 a
   // second; the target leaves room for a stray wake-up or two in the window, not for another beat.
-  std::printf("RATIO idle wake-ups per s on the business tab: %.2f (target <= 1)\n", idleBusiness);
-  std::printf("RATIO idle wake-ups per s on the message tab: %.2f (target <= 1)\n", idleMessages);
-  // A side that did not run has no figure: the run fails rather than print one.
-  const bool ran = s.floorLoadsTheSame && !gWalkFailed && !gWalkPeak.empty() && !gFirst.app.empty() &&
-                   !gSecond.app.empty() && !gRegistered.app.empty() && !gInTurnRegistered.empty() &&
-                   !gInTurnDemo.empty() && idleGuide >= 0 && idleBusiness >= 0 && idleMessages >= 0;
-  return ran ? 0 : 1;
+  row("idle wake-ups per s on the business tab", idleBusiness >= 0, idleBusiness, "%.2f", "<= 1");
+  row("idle wake-ups per s on the message tab", idleMessages >= 0, idleMessages, "%.2f", "<= 1");
+  return allMeasured ? 0 : 1;
 }
 
 int main(int argc, char** argv) { return runBenchmarksThenReport(argc, argv, report); }

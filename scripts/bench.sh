@@ -39,12 +39,18 @@ for b in "${benchmarks[@]}"; do
 done
 echo
 echo "== ratios =="
-# "RATIO <name>: <value> (target <= <target>)", or ">=" for a rate that must keep up, or a target of "none".
-sed -E 's/^RATIO (.*): ([^ ]+) \(target (<=|>=) ([^)]+)\)$/\1\t\2\t\3\t\4/' "$ratios" |
+# "RATIO <name>: <value> (target <= <target>)", or ">=" for a rate that must keep up, or a target of "none"; a value
+# that is no number ("failed": the benchmark could not measure the row) fails the run, whatever the target.
+if ! sed -E 's/^RATIO (.*): ([^ ]+) \(target (<=|>=) ([^)]+)\)$/\1\t\2\t\3\t\4/' "$ratios" |
   awk -F '\t' '{
-    if ($4 == "none") met = "-"
+    if ($2 !~ /^-?[0-9]+([.][0-9]+)?$/) { met = "FAILED"; unmeasured = 1 }
+    else if ($4 == "none") met = "-"
     else if ($3 == ">=") met = ($2 + 0 >= $4 + 0) ? "yes" : "NO"
     else met = ($2 + 0 <= $4 + 0) ? "yes" : "NO"
     printf "%-48s %10s   %s %-8s %s\n", $1, $2, $3, $4, met
-  }'
+  }
+  END { exit unmeasured }'; then
+  echo "a row could not be measured" >&2
+  failed=1
+fi
 exit "$failed"

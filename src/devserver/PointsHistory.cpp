@@ -1,5 +1,6 @@
 #include "devserver/PointsHistory.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace devserver {
@@ -8,14 +9,27 @@ using platform::Json;
 
 namespace {
 
-// What a text holds beside its object: nothing while it fits in the object itself, its bytes and an end otherwise.
-size_t pointsTextBeside(const std::string& text) { return text.size() < sizeof(std::string) / 2 ? 0 : text.size() + 1; }
+// The block the allocator (glibc's) makes for `bytes` asked: with the word where it keeps the block's size, rounded
+// up to 16 bytes, 32 at the least. What a record holds is counted in these, as the program holds it: a text of 16
+// bytes and its end take 32.
+constexpr size_t allocatorBlock(size_t bytes) {
+  return std::max<size_t>(32, (bytes + sizeof(size_t) + 15) & ~size_t{15});
+}
+
+// What a text holds beside its object: nothing while it fits in the object itself, else the block of its bytes and
+// their end.
+size_t pointsTextBeside(const std::string& text) {
+  return text.capacity() <= std::string().capacity() ? 0 : allocatorBlock(text.capacity() + 1);
+}
 
 }  // namespace
 
 size_t PointsHistory::bytesOf(const Kept& kept) {
+  // An account's records lie in its deque's blocks of 512 bytes' worth, whole records each (libstdc++'s).
+  constexpr size_t kABlock = std::max<size_t>(1, 512 / sizeof(Kept));
+  constexpr size_t kPlace = (allocatorBlock(kABlock * sizeof(Kept)) + kABlock - 1) / kABlock;
   const Record& r = kept.record;
-  return sizeof(Kept) + pointsTextBeside(r.related) + pointsTextBeside(r.remark) + pointsTextBeside(r.created) +
+  return kPlace + pointsTextBeside(r.related) + pointsTextBeside(r.remark) + pointsTextBeside(r.created) +
          pointsTextBeside(r.userId);
 }
 

@@ -3,7 +3,7 @@
 // `bytesInAll` bytes of records, as they are held, and past that a new record is refused, never one a person has
 // taken: a local process that registers accounts (with the codes a person fixed for a script) and adds points to
 // each cannot grow the server past it. Each record is held compactly (its numbers as numbers, its texts as they came,
-// each at most kMaxTextBytes). Not thread-safe: the server's state guards it.
+// each at most kMaxTextBytes), and counted as the allocator holds it. Not thread-safe: the server's state guards it.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,8 @@ class PointsHistory {
  public:
   struct Bounds {
     size_t perAccount = 1000;
-    // A record with both texts at their bound holds about 700 bytes here, so 12,000 of those, or some 46,000 of the
-    // app's own (a message's id and title, 180 bytes).
+    // A record with both texts at their bound holds about 740 bytes here, counted as the allocator makes them, so
+    // 11,000 of those, or some 30,000 of the app's own (a message's id and title, about 280 bytes).
     size_t bytesInAll = size_t{8} << 20;
   };
   // A record's texts as a request brings them (a message's id and title), each valid UTF-8 within this.

@@ -115,10 +115,13 @@ class ServerOfItsOwn {
       const size_t bytes = std::stoul(request.matches[1].str());
       devserver::BoundedServer::answerWithFile(response, fileOf(bytes), bytes, "application/octet-stream");
     });
-    // A file holding half the bytes its answer's head promises, as one cut short after it was opened ("/cut/N").
+    // A file holding half the bytes its answer's head promises, as one cut short after it was opened ("/cut/N"): a
+    // hole, which takes no memory however large.
     server_.Get(R"(/cut/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
       const size_t bytes = std::stoul(request.matches[1].str());
-      devserver::BoundedServer::answerWithFile(response, fileOf(bytes / 2), bytes, "application/octet-stream");
+      const int file = ::memfd_create("cut", MFD_CLOEXEC);
+      if (file >= 0 && ::ftruncate(file, static_cast<off_t>(bytes / 2)) != 0) ADD_FAILURE() << "no file of " << bytes;
+      devserver::BoundedServer::answerWithFile(response, file, bytes, "application/octet-stream");
     });
     port_ = server_.listenOn("127.0.0.1", 0);
     if (serving == Serving::Now) serve();
@@ -489,26 +492,108 @@ TEST(BoundedServerRoomTest, ARequestStillBeingSentGetsNoRoomAheadOfOneThatHasCom
   for (const int fd : {held, sending, waiting}) ::close(fd);
 }
 
-// Past the most connections, one that has just brought bytes is not ended as if idle. The connections here are
-// queued before the server serves, so it accepts all in one turn before it has read any; to make room for the last,
-// it reads the one that has kept it waiting longest, finds that it sent the start of its request, and ends the
-// next, which sent nothing.
-TEST(BoundedServerConnectionsTest, OneWhoseBytesHaveJustComeIsNotEndedAsIdleToMakeRoom) {
-  devserver::ConnectionBounds bounds;
-  bounds.connections = 3;
-  ServerOfItsOwn one(bounds, Serving::Later);
-  ASSERT_GT(one.port(), 0);
-  const int sender = connectTo(one.port());
-  ASSERT_TRUE(sendAll(sender, "GET /"));
-  const int silent = connectTo(one.port());
-  const int alsoSilent = connectTo(one.port());
-  const int last = one.send("GET /sized/4 HTTP/1.1\r\n\r\n");
-  one.serve();
-  EXPECT_EQ(answerStatus(last), 200);
-  EXPECT_TRUE(endedWithin(silent, 5s)) << "the idlest";
-  EXPECT_FALSE(endedWithin(sender, 0ms)) << "its bytes came";
-  EXPECT_FALSE(endedWithin(alsoSilent, 0ms));
-  for (const int fd : {sender, silent, alsoSilent, last}) ::close(fd);
+// A request that has come whole is taken when what it weighs fills the room left to its last byte; one byte more
+// and it waits for the room to be given back, or, when it would not fit were it alone, is refused at once. Each
+// request is a GET whose head is 128 bytes, weighed 32 times that with 64 KB for its answer; before the last, the
+// row's others are taken and held by their handler.
+TEST(BoundedServerRoomTest, ARequestFillingTheRoomToItsLastByteIsTakenAndOneByteMoreIsNot) {
+  constexpr size_t kHead = 128;
+  constexpr size_t kWeight = 32 * kHead + (size_t{64} << 10);
+  enum class Last { Taken, Waits, Refused };
+  struct Row {
+    const char* name;
+    size_t heldBytes;
+    int before;
+    Last last;
+  };
+  const Row rows[] = {
+      {"one filling all that may be held", kWeight, 0, Last::Taken},
+      {"one a byte past all that may be held", kWeight - 1, 0, Last::Refused},
+      {"a third filling what two left", 3 * kWeight, 2, Last::Taken},
+      {"a third a byte past what two left", 3 * kWeight - 1, 2, Last::Waits},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ServerOfItsOwn one(holding(row.heldBytes));
+    ASSERT_GT(one.port(), 0);
+    std::string request = "GET /held HTTP/1.1\r\n" + hostLine(one.port()) + "X-Fill: ";
+    request += std::string(kHead - request.size() - 4, 'f') + "\r\n\r\n";
+    ASSERT_EQ(request.size(), kHead);
+    const auto ask = [&] {
+      const int fd = connectTo(one.port());
+      EXPECT_TRUE(fd >= 0 && sendAll(fd, request));
+      return fd;
+    };
+    std::vector<int> fds;
+    for (int i = 0; i < row.before; ++i) {
+      fds.push_back(ask());
+      ASSERT_TRUE(one.gate.reached(i + 1)) << i;
+    }
+    const int last = ask();
+    switch (row.last) {
+      case Last::Taken:
+        EXPECT_TRUE(one.gate.reached(row.before + 1)) << "taken";
+        break;
+      case Last::Waits:
+        EXPECT_FALSE(one.gate.reached(row.before + 1, 1s)) << "it waits";
+        break;
+      case Last::Refused:
+        EXPECT_EQ(answerStatus(last), 503);
+        break;
+    }
+    one.gate.open();
+    for (const int fd : fds) {
+      EXPECT_EQ(answerStatus(fd), 200);
+      ::close(fd);
+    }
+    if (row.last != Last::Refused) {
+      EXPECT_EQ(answerStatus(last), 200);
+    }
+    ::close(last);
+  }
+}
+
+// Past the most connections, a connection still sending its request is ended to make room for the newcomer: the
+// idlest, which is read first, so that one whose bytes have just come is not taken for idle; and when every one has
+// brought bytes, the newest, so that those sending longest get their requests through. The connections here are
+// queued before the server serves, so it accepts all in one turn before it has read any: to make room for the last
+// it reads the three before it in the order they came.
+TEST(BoundedServerConnectionsTest, PastTheMostConnectionsTheIdlestIsEndedOrWhenEveryOneIsSendingTheNewest) {
+  struct Case {
+    const char* name;
+    // What each of the three sends before the server serves, and the one ended.
+    const char* sent[3];
+    size_t ended;
+  };
+  const Case cases[] = {
+      {"the first brought bytes, the second is the idlest", {"GET /", "", ""}, 1},
+      {"every one brought bytes", {"GET /", "GET /", "GET /"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    devserver::ConnectionBounds bounds = holding(size_t{64} << 20, 120s, 120s);
+    bounds.connections = 3;
+    ServerOfItsOwn one(bounds, Serving::Later);
+    ASSERT_GT(one.port(), 0);
+    std::vector<int> fds;
+    for (const char* bytes : c.sent) {
+      fds.push_back(connectTo(one.port()));
+      ASSERT_GE(fds.back(), 0);
+      ASSERT_TRUE(sendAll(fds.back(), bytes));
+    }
+    const int last = one.send("GET /sized/4 HTTP/1.1\r\n\r\n");
+    one.serve();
+    EXPECT_EQ(answerStatus(last), 200);
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (i == c.ended) {
+        EXPECT_TRUE(endedWithin(fds[i], 5s)) << i;
+      } else {
+        EXPECT_FALSE(endedWithin(fds[i], 0ms)) << i;
+      }
+    }
+    for (const int fd : fds) ::close(fd);
+    ::close(last);
+  }
 }
 
 // A client refused while it sends its body (curl sends one without waiting for "100 Continue" when it has no
@@ -532,12 +617,32 @@ TEST(BoundedServerConnectionsTest, ARefusedClientStillSendingIsReadUntilItStopsA
   ::close(fd);
 }
 
+// Once its answer is out a connection is read to its end, what comes thrown away, but no further than an upload's
+// worth and more (16 MB): a client that sends on after its answer as fast as it can is ended there, not read until
+// its deadline. It offers 256 MB; the system's buffers on both ends take some tens of MB before its sends fail.
+TEST(BoundedServerConnectionsTest, AClientSendingOnAfterItsAnswerIsReadNoFurtherThanAnUploadsWorth) {
+  const ServerOfItsOwn one(holding(size_t{64} << 20, 120s, 120s));
+  ASSERT_GT(one.port(), 0);
+  const int fd = one.send("GET /sized/4 HTTP/1.1\r\n\r\n");
+  ASSERT_EQ(answerStatus(fd), 200);
+  const std::string piece(size_t{64} << 10, 'd');
+  size_t sent = 0;
+  while (sent < (size_t{256} << 20)) {
+    const ssize_t n = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  EXPECT_LT(sent, size_t{128} << 20) << "bytes taken after its answer";
+  ::close(fd);
+}
+
 // A file being sent on a connection holds a descriptor as the connection does, and both count against the most
 // connections: with 8, four clients taking a file's answer of 4 MB and reading nothing hold them all, so a request
 // that comes then is answered once the first of the four has been ended, its answer cut short; the other three
 // get theirs whole.
 TEST(BoundedServerConnectionsTest, AFileBeingSentCountsAsAConnectionDoes) {
-  devserver::ConnectionBounds bounds;
+  // Waits no case comes near however slow the machine: only the most connections end a reader here.
+  devserver::ConnectionBounds bounds = holding(size_t{64} << 20, 120s, 120s);
   bounds.connections = 8;
   ServerOfItsOwn one(bounds);
   ASSERT_GT(one.port(), 0);
@@ -603,29 +708,36 @@ TEST(BoundedServerConnectionsTest, AClientComingAgainAtTheMostConnectionsTakesTh
 }
 
 // A file cut short while it is sent (the system sends nothing more of it, though the head promised more) ends its
-// connection once what there is has gone, whether its answering thread meets the end (a small file) or the loop
-// does (2 MB of the 4 MB promised, to a client taking little at a time): the client is not kept waiting to its byte
-// wait for bytes that will never come.
+// connection once what there is has gone, whoever meets the end: the thread that made the answer (4 of the 8 bytes
+// promised) or the loop (32 of 64 MB, past what the system's buffers take from a client that takes little at a
+// time). The system tells the end by sending nothing and leaves errno as the last call that failed left it: here a
+// send that found the client full, on the server's one thread and on the loop alike, which taken for the end would
+// have kept the client waiting to its byte wait for bytes that never come.
 TEST(BoundedServerConnectionsTest, AFileCutShortWhileItIsSentEndsItsConnectionAtOnce) {
-  const ServerOfItsOwn one(holding(size_t{64} << 20, 120s, 120s));
+  devserver::ConnectionBounds bounds = holding(size_t{64} << 20, 120s, 120s);
+  bounds.threads = 1;
+  bounds.mostThreads = 1;
+  bounds.answerBytes = size_t{128} << 20;
+  const ServerOfItsOwn one(bounds);
   ASSERT_GT(one.port(), 0);
+  // It takes nothing yet: the thread's send, and then the loop's, find it full.
+  const int stalled = connectTo(one.port(), kTakingLittle);
+  ASSERT_GE(stalled, 0);
+  ASSERT_TRUE(sendAll(stalled, addressedTo(one.port(), "GET /cut/67108864 HTTP/1.1\r\n\r\n")));
+  pollfd coming{stalled, POLLIN, 0};
+  ASSERT_EQ(::poll(&coming, 1, 10000), 1) << "its answer is on its way";
+  const int small = one.send("GET /cut/8 HTTP/1.1\r\n\r\n");
   const struct {
     const char* what;
-    size_t promised;
+    int fd;
   } cases[] = {
-      {"its thread meets the end", 8},
-      {"the loop meets the end", size_t{4} << 20},
+      {"its thread meets the end", small},
+      {"the loop meets the end", stalled},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const int fd = connectTo(one.port(), kTakingLittle);
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(sendAll(fd, addressedTo(one.port(), "GET /cut/" + std::to_string(c.promised) + " HTTP/1.1\r\n\r\n")));
-    // Its answer is on its way before any of it is taken.
-    pollfd coming{fd, POLLIN, 0};
-    ASSERT_EQ(::poll(&coming, 1, 10000), 1);
-    EXPECT_TRUE(endedWithin(fd, 20s));
-    ::close(fd);
+    EXPECT_TRUE(endedWithin(c.fd, 20s));
+    ::close(c.fd);
   }
 }
 

@@ -21,10 +21,12 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -379,7 +381,9 @@ TEST_F(DevServerBoundsTest, BodiesThatTogetherPassWhatAllMayHoldAreHeldToItAndTh
     EXPECT_TRUE(status == 200 || status == 503) << status;
   }
   // What all connections may hold, 64 MB, weighs each request by what reading it costs, so the heap grows by less
-  // (40 to 48 MB seen; about 100 MB when nothing is held to it).
+  // (40 to 48 MB seen; about 100 MB when nothing is held to it), and so does resident memory in an optimised build
+  // under the program's allocator (TheProgramsAllocator.cpp; 47 to 62 MB seen, and 72 to 83 MB under glibc's own
+  // settings, which leave what each thread freed in an arena of its own).
   EXPECT_LT(HeldMemory::peakGrowthKiB(), 64 << 10) << "KiB more held";
   EXPECT_TRUE(answers());
 }
@@ -410,7 +414,7 @@ TEST_F(DevServerBoundsTest, SlowAndSilentClientsDoNotDelayARequestThatArrives) {
   ::setrlimit(RLIMIT_NOFILE, &limit);
   ::getrlimit(RLIMIT_NOFILE, &limit);
   const size_t silentCount = std::min<size_t>(500, limit.rlim_cur / 2 - 100);
-  start({});
+  start(patient());
   const std::vector<int> silent = connectMany(server.port(), silentCount);
   ASSERT_EQ(silent.size(), silentCount);
   const std::vector<int> drippers = connectMany(server.port(), 40);
@@ -480,7 +484,7 @@ TEST_F(DevServerBoundsTest, TheListeningQueueIsTheSystems) {
 // Past the most connections, the one whose client has kept it waiting longest for a byte is ended, once what it
 // sent is read: the oldest, which sent more since, is not.
 TEST_F(DevServerBoundsTest, PastTheMostConnectionsTheIdlestIsEnded) {
-  devserver::ConnectionBounds bounds;
+  devserver::ConnectionBounds bounds = patient();
   bounds.connections = 16;
   start(bounds);
   std::vector<int> silent;
@@ -510,18 +514,32 @@ TEST_F(DevServerBoundsTest, PastTheMostConnectionsTheIdlestIsEnded) {
 // Four clients keeping 1,100 connections each, made anew as fast as the server ends them, had more than half of
 // a person's requests reset: the server accepted a whole batch of connections before reading any, and made room
 // by ending the connection sending longest, however much of its request it had sent. A request that has come is
-// read and answered, however many connections come after it.
+// read and answered, however many connections come after it. The flood starts no connection while the person's
+// client connects and sends, so that the request has come however long this machine keeps that client from running
+// (one that has sent nothing is rightly ended for a newcomer once it is the idlest; meanwhile only the connection
+// each flooder had begun comes after it), and goes on at once after it.
 TEST_F(DevServerBoundsTest, AFloodOfConnectionsPastTheMostEndsNoneWhoseRequestHasCome) {
-  devserver::ConnectionBounds bounds;
+  devserver::ConnectionBounds bounds = patient();
   bounds.connections = 64;
   start(bounds);
-  std::atomic<bool> done{false};
+  constexpr int kFlooders = 4;
+  struct Flood {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool done = false;
+  } flood;
   // Each keeps 100 connections open, one more in place of the oldest, as fast as it can.
   std::vector<std::thread> flooders;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kFlooders; ++i) {
     flooders.emplace_back([&] {
       std::deque<int> open;
-      while (!done) {
+      for (;;) {
+        {
+          std::unique_lock lock(flood.mutex);
+          flood.changed.wait(lock, [&] { return !flood.held || flood.done; });
+          if (flood.done) break;
+        }
         if (const int fd = connectTo(server.port()); fd >= 0) open.push_back(fd);
         if (open.size() > 100) {
           ::close(open.front());
@@ -531,9 +549,28 @@ TEST_F(DevServerBoundsTest, AFloodOfConnectionsPastTheMostEndsNoneWhoseRequestHa
       for (const int fd : open) ::close(fd);
     });
   }
+  const std::string request = "GET /no-such-page HTTP/1.1\r\n" + host + "\r\n";
   int answered = 0;
-  for (int i = 0; i < 100; ++i) answered += answers();
-  done = true;
+  for (int i = 0; i < 100; ++i) {
+    {
+      std::lock_guard lock(flood.mutex);
+      flood.held = true;
+    }
+    const int fd = connectTo(server.port());
+    const bool sent = fd >= 0 && sendAll(fd, request);
+    {
+      std::lock_guard lock(flood.mutex);
+      flood.held = false;
+    }
+    flood.changed.notify_all();
+    answered += sent && answerStatus(fd) == 404;
+    if (fd >= 0) ::close(fd);
+  }
+  {
+    std::lock_guard lock(flood.mutex);
+    flood.done = true;
+  }
+  flood.changed.notify_all();
   for (auto& flooder : flooders) flooder.join();
   EXPECT_EQ(answered, 100);
 }
@@ -546,7 +583,7 @@ TEST_F(DevServerBoundsTest, TheConnectionsKeepToHalfTheDescriptorsTheProcessMayO
   rlimit lowered = before;
   lowered.rlim_cur = 256;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-  start({});
+  start(patient());
   // Its loop, which reads the limit as it begins, is serving once a request is answered.
   const bool serving = answers();
   ::setrlimit(RLIMIT_NOFILE, &before);
@@ -825,19 +862,23 @@ TEST_F(DevServerBoundsTest, BodiesAnnouncedAndNeverSentTakeNoRoomFromRequestsTha
 }
 
 // A request that has come whole is not refused while requests still being sent hold the room: those holding most
-// (the longest-sending of equals) are ended (503) until it has its room, and no more of them.
+// (the longest-sending of equals) are ended (503) until it has its room, and no more of them; not those sending
+// longest, which hold less.
 TEST_F(DevServerBoundsTest, ARequestThatHasComeEndsRequestsStillBeingSentToHaveItsRoom) {
   devserver::ConnectionBounds bounds = patient();
   bounds.heldBytes = size_t{1} << 20;
   bounds.answerBytes = size_t{128} << 10;
   start(bounds);
-  // Fifteen bodies of 64 KB sent but for their last byte: together they hold nearly all the room.
-  const std::string body = "{\"phone\":\"" + std::string(65536 - 12, '1') + "\"}";
+  // Four bodies of 32 KB and then thirteen of 64 KB, each sent but for its last byte: together they hold nearly all
+  // the room.
+  const auto body = [](size_t bytes) { return "{\"phone\":\"" + std::string(bytes - 12, '1') + "\"}"; };
+  constexpr int kSmaller = 4;
   std::vector<int> sending;
-  for (int i = 0; i < 15; ++i) {
+  for (int i = 0; i < kSmaller + 13; ++i) {
     const int fd = connectTo(server.port());
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(sendAll(fd, jsonPost(body).substr(0, jsonPost(body).size() - 1)));
+    const std::string post = jsonPost(body(i < kSmaller ? 32768 : 65536));
+    ASSERT_TRUE(sendAll(fd, post.substr(0, post.size() - 1)));
     sending.push_back(fd);
   }
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(answers()) << i;
@@ -850,7 +891,7 @@ TEST_F(DevServerBoundsTest, ARequestThatHasComeEndsRequestsStillBeingSentToHaveI
     }
   }
   ASSERT_FALSE(refused.empty()) << "the requests that came had the room of some still being sent";
-  EXPECT_EQ(refused.front(), 0) << "the longest-sending first";
+  EXPECT_EQ(refused.front(), kSmaller) << "of those holding most, the longest-sending first";
   EXPECT_LT(refused.size(), sending.size() / 2) << "no more than made the room";
   for (const int fd : sending) ::close(fd);
 }

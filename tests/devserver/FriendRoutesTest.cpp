@@ -27,6 +27,7 @@
 #include "support/TestProcess.h"
 
 using platform::Json;
+using velmo_test::routerRefusal;
 
 namespace {
 

@@ -894,9 +894,12 @@ TEST_F(KeptWorldTest, AChangeTheDiskDoesNotTakeIsRefusedAndTheNextItTakesIsConfi
        [&](int i) { return server->actOnFriendship("u-1001", i == 0 ? "u-3007" : "u-2002", Action::Ask).value_or(""); },
        // Answered as a request none made: its acceptance is refused, and changes nothing.
        [&] { return server->actOnFriendship("u-3007", "u-1001", Action::Accept).value_or("(accepted)"); }},
-      {"a follow", "marks.json", [&](int i) { return follow(i == 0 ? "1002" : "1003"); },
+      {"a follow", "marks.json", [&](int i) { return follow(i == 0 ? "1001" : "1003"); },
        [&] {
-         return send(kRequestTypeGetPraiseAttentionInfo, {{"nosign", "1"}})["Data"]["GuanZhu"].dump();
+         // The account's follows, and the followers the WiFi tab shows of the merchant it followed.
+         const Json merchant = send(kRequestTypeGetBusinessInfo, {{"RMac", devserver::DemoData::kRouterBssid}});
+         return send(kRequestTypeGetPraiseAttentionInfo, {{"nosign", "1"}})["Data"]["GuanZhu"].dump() + " " +
+                merchant["Data"].value("Attention", "(none)");
        }},
   };
   for (const Case& c : cases) {
@@ -927,4 +930,87 @@ TEST_F(KeptWorldTest, AChangeTheDiskDoesNotTakeIsRefusedAndTheNextItTakesIsConfi
   EXPECT_EQ(server->actOnFriendship("u-2002", "u-1001", Action::Accept), std::nullopt) << "u-1001's request is open";
   const Json marks = send(kRequestTypeGetPraiseAttentionInfo, {{"nosign", "1"}});
   EXPECT_EQ(marks["Data"]["GuanZhu"], Json::array({"1003"}));
+}
+
+// Changes refused together, because the disk did not take the text that held the first, are taken back the newest
+// first, so that what the server answers is what it answered before the first: two nicknames one after the other,
+// and a follow of the demo merchant and its end (its followers counted up and down again). The writer is held before
+// its first write until the second change is made, and then finds a folder in the file's place.
+TEST_F(KeptWorldTest, ChangesRefusedTogetherAreTakenBackTheNewestFirst) {
+  nextRun();
+  const std::string token = login("13800000000", "velmo2026").value("token", "");
+  ASSERT_FALSE(token.empty());
+  AppDataService::instance().saveToken(token);
+  const int port = server->port();
+  const auto nickname = [&, port](const char* name) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(90, 0);
+    const auto reply = velmo_test::postFields(
+        client, "/forward/api/rest/router",
+        velmo_test::routerFields("tarka.velmo.user.info.update", {{"nickName", name}}), velmo_test::Body::Form, token);
+    return reply ? refusal(platform::parseJson(reply->body).value_or(Json())) : std::string("(no answer)");
+  };
+  const auto mark = [&, port](const char* path) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(90, 0);
+    const auto reply = client.Post(
+        path, {{"ClientId", platform::Settings::shared().value("API_APP_KEY")}, {"Authorization", "Bearer " + token}},
+        httplib::Params{{"BusinessID", "1001"}});
+    if (!reply) return std::string("(no answer)");
+    const Json answer = platform::parseJson(reply->body).value_or(Json());
+    return answer.value("Code", 0) == 200 ? std::string() : answer.value("Message", "(no words)");
+  };
+  struct Case {
+    const char* what;
+    const char* file;
+    std::function<std::string(int)> change;
+    // What the server answers of what the changes change.
+    std::function<std::string()> shown;
+  };
+  const Case cases[] = {
+      {"two nicknames", "profiles.json", [&](int i) { return nickname(i == 0 ? "第一个" : "第二个"); },
+       [&] {
+         httplib::Client client("127.0.0.1", port);
+         return velmo_test::routerReply(client, "tarka.velmo.user.info.get", Json::object(), velmo_test::Body::Form,
+                                        token)["userInfo"]
+             .value("nickName", "(none)");
+       }},
+      {"a follow and its end", "marks.json",
+       [&](int i) { return mark(i == 0 ? "/api/business/attention" : "/api/business/attention/cancel"); },
+       [&] {
+         const Json merchant = send(kRequestTypeGetBusinessInfo, {{"RMac", devserver::DemoData::kRouterBssid}});
+         return send(kRequestTypeGetPraiseAttentionInfo, {{"nosign", "1"}})["Data"]["GuanZhu"].dump() + " " +
+                merchant["Data"].value("Attention", "(none)");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = c.shown();
+    std::string said[2] = {"(not answered)", "(not answered)"};
+    std::string bothMade;
+    {
+      // Joined however the case ends, once the writes are let go (the holder goes first).
+      std::vector<std::jthread> changes;
+      velmo_test::HeldKeptWrites held(c.file);
+      changes.emplace_back([&] { said[0] = c.change(0); });
+      ASSERT_TRUE(held.waitUntilHeld(1));
+      const std::string firstMade = c.shown();
+      changes.emplace_back([&] { said[1] = c.change(1); });
+      // The second change shows as soon as it is made, before its write: the first cannot be taken back meanwhile.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      do {
+        bothMade = c.shown();
+      } while (bothMade == firstMade && std::chrono::steady_clock::now() < until);
+      ASSERT_NE(bothMade, firstMade) << "the second change was not made";
+      const auto place = data / c.file;
+      if (std::filesystem::exists(place)) std::filesystem::rename(place, place.string() + ".aside");
+      ASSERT_TRUE(std::filesystem::create_directories(place));
+    }
+    EXPECT_EQ(said[0], "服务器未能保存，请稍后再试");
+    EXPECT_EQ(said[1], "服务器未能保存，请稍后再试");
+    EXPECT_EQ(c.shown(), before) << "after " << bothMade;
+    const auto place = data / c.file;
+    std::filesystem::remove(place);
+    if (std::filesystem::exists(place.string() + ".aside")) std::filesystem::rename(place.string() + ".aside", place);
+  }
 }

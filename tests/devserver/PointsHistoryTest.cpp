@@ -98,7 +98,8 @@ TEST_F(PointsHistoryTest, PastAllAccountsBoundTheNewcomersRecordIsRefusedAndEver
   // One more record of any account but c's, whose own oldest would make room, passes the bound: refused.
   EXPECT_EQ(add("d", pointsForReading(1, kRemark)), "服务器存储已满");
   EXPECT_EQ(add("a", pointsForReading(3, kRemark)), "服务器存储已满");
-  EXPECT_EQ(add("c", pointsForReading(7, kRemark + 1)), "服务器存储已满") << "larger than the oldest it would drop";
+  // Sixteen bytes more take the allocator's next block.
+  EXPECT_EQ(add("c", pointsForReading(7, kRemark + 16)), "服务器存储已满") << "larger than the oldest it would drop";
   EXPECT_EQ(history("a"), (std::vector<std::string>{"2:2", "1:1"}));
   EXPECT_EQ(history("b"), (std::vector<std::string>{"4:4", "3:3", "2:2", "1:1"}));
   EXPECT_EQ(history("c"), (std::vector<std::string>{"6:6", "5:5", "4:4", "3:3"}));
@@ -110,17 +111,17 @@ TEST_F(PointsHistoryTest, PastAllAccountsBoundTheNewcomersRecordIsRefusedAndEver
   EXPECT_EQ(state.points.count("d"), 0u);
 }
 
-// The bound in all counts what the records hold: filled over a hundred accounts with records whose texts are as
-// long as a request may bring them, the heap holds about the bound more (a thousand accounts of a thousand records
-// each had taken 1.3 GB).
+// The bound in all counts what the records hold, as the allocator of the program people run holds them: filled over
+// a hundred accounts with records whose texts are as long as a request may bring them, the heap holds about the
+// bound more (a thousand accounts of a thousand records each had taken 1.3 GB).
 TEST_F(PointsHistoryTest, TheBoundInAllIsWhatTheRecordsHold) {
-  const long before = velmo_test::heapBytes();
+  const long before = velmo_test::allocatorBytes();
   PointsHistory book;
   PointsHistory::Record longest = recordOf(PointsHistory::kMaxTextBytes);
   longest.related = std::string(PointsHistory::kMaxTextBytes, '1');
   size_t kept = 0;
   while (kept < 100000 && book.add("139000" + std::to_string(10000 + kept % 100), longest)) ++kept;
-  const long held = velmo_test::heapBytes() - before;
+  const long held = velmo_test::allocatorBytes() - before;
   const auto bound = static_cast<long>(PointsHistory::Bounds{}.bytesInAll);
   EXPECT_GT(kept, 10000u);
   EXPECT_LT(kept, 100000u);
@@ -129,12 +130,12 @@ TEST_F(PointsHistoryTest, TheBoundInAllIsWhatTheRecordsHold) {
 }
 
 // Texts at the edge of what a string holds within itself are counted as they are held: a record of texts of 15
-// bytes holds nothing beside its strings, one of 16 holds each text's bytes beside them. Filled with either, the
-// heap holds about the bound more.
+// bytes holds nothing beside its strings, one of 16 holds a block for each text beside them, which the allocator
+// makes 32 bytes. Filled with either, the heap holds about the bound more.
 TEST_F(PointsHistoryTest, TextsAtTheEdgeOfWhatAStringHoldsInItselfAreCountedAsHeld) {
   for (const size_t bytes : {size_t{15}, size_t{16}}) {
     SCOPED_TRACE(std::to_string(bytes) + "-byte texts");
-    const long before = velmo_test::heapBytes();
+    const long before = velmo_test::allocatorBytes();
     long held = 0;
     {
       PointsHistory book;
@@ -144,7 +145,7 @@ TEST_F(PointsHistoryTest, TextsAtTheEdgeOfWhatAStringHoldsInItselfAreCountedAsHe
       edge.userId = std::string(bytes, 'u');
       size_t kept = 0;
       while (kept < 200000 && book.add("139000" + std::to_string(10000 + kept % 100), edge)) ++kept;
-      held = velmo_test::heapBytes() - before;
+      held = velmo_test::allocatorBytes() - before;
       EXPECT_LT(kept, 200000u);
     }
     const auto bound = static_cast<long>(PointsHistory::Bounds{}.bytesInAll);
