@@ -21,25 +21,14 @@ class ProgramContactsMatchTest : public velmo_test::ProgramFixture {
   // The default device with `extra` more contacts in its address book, each with a mobile number of its own
   // written as a phone shows it, after the ones it has (李雷 and 王芳 among them).
   std::filesystem::path deviceWithContacts(int extra) {
-    const auto devices = std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
-    std::ifstream in(devices / "default.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto profile = platform::parseJson(text.str());
-    EXPECT_TRUE(profile && profile->is_object());
-    if (!profile) return {};
-    platform::Json& device = *profile;
-    device["cameraMovie"] = (devices / device["cameraMovie"].get<std::string>()).string();
-    for (auto& photo : device["photos"]) photo = (devices / photo.get<std::string>()).string();
-    auto& people = device["addressBook"]["people"];
-    for (int i = 0; i < extra; ++i) {
-      const std::string digits = std::to_string(13600000000LL + i);
-      people.push_back({{"name", "客户" + std::to_string(i)},
-                        {"phones", {digits.substr(0, 3) + " " + digits.substr(3, 4) + " " + digits.substr(7)}}});
-    }
-    const auto file = home / "address-book-device.json";
-    std::ofstream(file) << device.dump();
-    return file;
+    return changedDevice("address-book-device.json", [&](platform::Json& device) {
+      auto& people = device["addressBook"]["people"];
+      for (int i = 0; i < extra; ++i) {
+        const std::string digits = std::to_string(13600000000LL + i);
+        people.push_back({{"name", "客户" + std::to_string(i)},
+                          {"phones", {digits.substr(0, 3) + " " + digits.substr(3, 4) + " " + digits.substr(7)}}});
+      }
+    });
   }
 };
 

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +19,8 @@
 #include "core/session/UserInfoModel.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/json/Json.h"
+#include "platform/json/JsonParse.h"
 #include "platform/runtime/Process.h"
 
 namespace velmo_test {
@@ -98,6 +102,50 @@ class ProgramFixture : public ::testing::Test {
     run("contacts allow");
   }
 
+  // The default device as `change` leaves it, in a file of the home named `name`; its photos and camera movie still
+  // found where the device's folder keeps them.
+  std::filesystem::path changedDevice(const std::string& name, const std::function<void(platform::Json&)>& change) {
+    const auto devices = std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
+    std::ifstream in(devices / "default.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto profile = platform::parseJson(text.str());
+    EXPECT_TRUE(profile && profile->is_object());
+    if (!profile) return {};
+    platform::Json& device = *profile;
+    device["cameraMovie"] = (devices / device["cameraMovie"].get<std::string>()).string();
+    for (auto& photo : device["photos"]) photo = (devices / photo.get<std::string>()).string();
+    change(device);
+    const auto file = home / name;
+    std::ofstream(file) << device.dump();
+    return file;
+  }
+
+  // The code the keyboard offers typed into the code field, and 下一步: what the screen then shows.
+  std::string answerTheOfferedCode() {
+    run("tap #register.code");
+    run("tap #keyboard.code");
+    run("tap 下一步");
+    return run("wait 2");
+  }
+  // The registration's details, with the service terms read and agreed to, up to the profile's screen.
+  void enterRegistrationDetails(const std::string& nickName, const std::string& password) {
+    run("type #registerInfo.nickName " + nickName);
+    run("type #registerInfo.password " + password);
+    run("tap #registerInfo.terms");
+    run("back");
+    run("tap 完成");
+    run("wait 2");
+  }
+  // Logs the account out from the settings screen of the 我的 tab.
+  void logOut() {
+    run("tap 我的");
+    run("tap #me.settings");
+    run("tap #settings.logout");
+    run("tap 确定");
+    run("wait 2");
+  }
+
   // Registers the number from the 我的 tab's login screen with the code the phone was sent, as the tour does, and
   // completes the profile, with the library's `photo` when given, which a woman's gender submits: the new account
   // is logged in.
@@ -108,16 +156,8 @@ class ProgramFixture : public ::testing::Test {
     run("tap 注册");
     run("type #register.phone " + phone);
     run("tap #register.getCode");
-    run("tap #register.code");
-    run("tap #keyboard.code");
-    run("tap 下一步");
-    run("wait 2");
-    run("type #registerInfo.nickName " + nickName);
-    run("type #registerInfo.password " + password);
-    run("tap #registerInfo.terms");
-    run("back");
-    run("tap 完成");
-    run("wait 2");
+    answerTheOfferedCode();
+    enterRegistrationDetails(nickName, password);
     if (!photo.empty()) {
       run("tap #profile.headImage");
       run("tap 本地照片");

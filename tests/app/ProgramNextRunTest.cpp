@@ -37,14 +37,6 @@ class ProgramNextRunTest : public velmo_test::ProgramFixture {
     if (guideSeen) seenTheGuide();
   }
 
-  void logOut() {
-    run("tap 我的");
-    run("tap #me.settings");
-    run("tap #settings.logout");
-    run("tap 确定");
-    run("wait 2");
-  }
-
   // A login with a password the number no longer has is refused; the login screen is left.
   void expectRefusedWith(const std::string& phone, const std::string& password) {
     logInWith(phone, password);

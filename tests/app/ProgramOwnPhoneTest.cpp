@@ -92,30 +92,11 @@ class ProgramOwnPhoneTest : public velmo_test::ProgramFixture {
     run("type #register.phone " + phone);
     return run("tap #register.getCode");
   }
-  // The code the keyboard offers typed into the code field, and 下一步: what the screen shows.
-  std::string answerTheOfferedCode() {
-    run("tap #register.code");
-    run("tap #keyboard.code");
-    run("tap 下一步");
-    return run("wait 2");
-  }
   // The registration's details and its profile skipped to the login: the new account is logged in.
   void completeTheRegistration(const std::string& nickName, const std::string& password) {
-    run("type #registerInfo.nickName " + nickName);
-    run("type #registerInfo.password " + password);
-    run("tap #registerInfo.terms");
-    run("back");
-    run("tap 完成");
-    run("wait 2");
+    enterRegistrationDetails(nickName, password);
     run("tap 提交");
     run("wait 3");
-  }
-  void logOut() {
-    run("tap 我的");
-    run("tap #me.settings");
-    run("tap #settings.logout");
-    run("tap 确定");
-    run("wait 2");
   }
 };
 

@@ -74,20 +74,7 @@ class ProgramPointsEarnedTest : public velmo_test::ProgramFixture {
   }
   // The default device set to the time zone, in a file of the home.
   std::filesystem::path deviceInZone(const std::string& zone) {
-    const auto devices = std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
-    std::ifstream in(devices / "default.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto profile = platform::parseJson(text.str());
-    EXPECT_TRUE(profile && profile->is_object());
-    if (!profile) return {};
-    platform::Json& device = *profile;
-    device["cameraMovie"] = (devices / device["cameraMovie"].get<std::string>()).string();
-    for (auto& photo : device["photos"]) photo = (devices / photo.get<std::string>()).string();
-    device["timeZone"] = zone;
-    const auto file = home / "zoned-device.json";
-    std::ofstream(file) << device.dump();
-    return file;
+    return changedDevice("zoned-device.json", [&](platform::Json& device) { device["timeZone"] = zone; });
   }
   // Sets the phone's calendar to the moment `local` reads in `zone`.
   void setClockTo(const std::string& local, const std::string& zone) {

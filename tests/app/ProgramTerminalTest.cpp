@@ -20,25 +20,29 @@
 #include <vector>
 
 #include "ProgramFixture.h"
+#include "VelmoChild.h"
 
 extern char** environ;
 
 namespace {
 
 // `velmo --home HOME --port 0` on the real clock, its input, output and errors a terminal.
-class VelmoAtATerminal {
+class VelmoAtATerminal : public velmo_test::VelmoChild {
  public:
   explicit VelmoAtATerminal(const std::filesystem::path& home) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::fcntl(master_, F_SETFD, FD_CLOEXEC) != 0 || ::grantpt(master_) != 0 ||
-        ::unlockpt(master_) != 0) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) return;
+    if (::fcntl(master, F_SETFD, FD_CLOEXEC) != 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+      ::close(master);
       return;
     }
     char name[128];
-    if (::ptsname_r(master_, name, sizeof name) != 0) return;
     // Line editing and Ctrl-C as at a shell; no echo, so that what is read is what the program printed.
-    const int terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0) return;
+    const int terminal = ::ptsname_r(master, name, sizeof name) == 0 ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (terminal < 0) {
+      ::close(master);
+      return;
+    }
     termios settings{};
     ::tcgetattr(terminal, &settings);
     settings.c_lflag |= ICANON | ISIG;
@@ -49,8 +53,8 @@ class VelmoAtATerminal {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
       // A session of its own, whose controlling terminal the pseudo-terminal becomes as it is opened.
       ::setsid();
       const int own = ::open(name, O_RDWR);
@@ -62,73 +66,13 @@ class VelmoAtATerminal {
       ::_exit(127);
     }
     ::close(terminal);
-  }
-  ~VelmoAtATerminal() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-  }
-  VelmoAtATerminal(const VelmoAtATerminal&) = delete;
-  VelmoAtATerminal& operator=(const VelmoAtATerminal&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  // Keys typed at the terminal.
-  void type(const std::string& keys) {
-    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-  // Reads what the program prints until `text` shows after what an earlier call found, within the time given.
-  bool waitFor(const std::string& text, std::chrono::seconds within = std::chrono::seconds(60)) {
-    const auto until = std::chrono::steady_clock::now() + within;
-    for (;;) {
-      if (const size_t at = printed_.find(text, seen_); at != std::string::npos) {
-        seen_ = at + text.size();
-        return true;
-      }
-      if (!readSome(until)) return false;
-    }
+    adopt(pid, master, master);
   }
   // The program's exit status once it has ended within the time given; none when it did not end so, or was killed.
   std::optional<int> waitForEnd(std::chrono::seconds within) {
-    const auto until = std::chrono::steady_clock::now() + within;
-    while (readSome(until)) {
-    }
-    if (!ended_) return std::nullopt;
-    int status = 0;
-    if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-    pid_ = -1;
-    return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+    const auto status = waitForStatus(within);
+    return status && WIFEXITED(*status) ? std::optional<int>(WEXITSTATUS(*status)) : std::nullopt;
   }
-  const std::string& printed() const { return printed_; }
-
- private:
-  // What the program printed next, waiting for it until `until`; false at the end of its output or of the time.
-  bool readSome(std::chrono::steady_clock::time_point until) {
-    if (ended_) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd readable{master_, POLLIN, 0};
-    const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) return true;
-    if (ready <= 0) return false;
-    char buffer[4096];
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) return true;
-    if (n <= 0) {
-      // The terminal's other side closed: every process holding it has ended.
-      ended_ = true;
-      return false;
-    }
-    printed_.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  std::string printed_;
-  size_t seen_ = 0;
 };
 
 // Each case on a home that has seen the guide, from the program's first screen on.

@@ -88,6 +88,21 @@ Json replyOn(int fd, std::chrono::milliseconds within = 30s) {
   return platform::parseJson(answer.substr(body + 4)).value_or(Json());
 }
 
+// Of the connections `waiting` for their logins' answers, the one the server answers while the others wait for their
+// derivations: refused as busy, it is closed and taken out.
+void takeTheOnePastTheQueue(std::vector<int>& waiting) {
+  std::vector<pollfd> watched;
+  for (const int fd : waiting) watched.push_back({fd, POLLIN, 0});
+  ASSERT_EQ(::poll(watched.data(), watched.size(), 30000), 1) << "the one past the queue";
+  for (size_t i = 0; i < watched.size(); ++i) {
+    if (!(watched[i].revents & POLLIN)) continue;
+    EXPECT_EQ(routerRefusal(replyOn(watched[i].fd)), kBusy);
+    ::close(watched[i].fd);
+    waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
 // Connections to the server, each with its whole request sent at once.
 std::vector<int> sendEach(int port, const std::vector<std::string>& requests) {
   std::vector<int> connections;
@@ -202,16 +217,7 @@ TEST_F(LoginFloodTest, PastTheDerivationQueueALoginIsRefusedAtOnceAndFourAreWork
   std::vector<int> waiting = sendEach(server.port(), logins);
 
   // The one past the queue is answered while every other one waits for its derivation.
-  std::vector<pollfd> watched;
-  for (const int fd : waiting) watched.push_back({fd, POLLIN, 0});
-  ASSERT_EQ(::poll(watched.data(), watched.size(), 30000), 1);
-  for (size_t i = 0; i < watched.size(); ++i) {
-    if (!(watched[i].revents & POLLIN)) continue;
-    EXPECT_EQ(routerRefusal(replyOn(watched[i].fd)), kBusy);
-    ::close(watched[i].fd);
-    waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
-    break;
-  }
+  takeTheOnePastTheQueue(waiting);
   ASSERT_EQ(waiting.size(), 16u);
   ASSERT_TRUE(held.waitUntilHeld(4));
   EXPECT_FALSE(held.waitUntilHeld(5, 300ms)) << "more than four derivations at once";
@@ -405,16 +411,7 @@ TEST_F(LoginFloodTest, OtherProcessesFillingTheQueueNeitherHoldUpNorRefuseThePho
   for (int i = 0; i < 17; ++i) logins.push_back(rawLogin(accounts[static_cast<size_t>(i)].first, "secret1"));
   std::vector<int> waiting = sendEach(server.port(), logins);
   ASSERT_TRUE(held.waitUntilHeld(devserver::kDerivationsAtOnce));
-  std::vector<pollfd> watched;
-  for (const int fd : waiting) watched.push_back({fd, POLLIN, 0});
-  ASSERT_EQ(::poll(watched.data(), watched.size(), 30000), 1) << "the one past the queue";
-  for (size_t i = 0; i < watched.size(); ++i) {
-    if (!(watched[i].revents & POLLIN)) continue;
-    EXPECT_EQ(routerRefusal(replyOn(watched[i].fd)), kBusy);
-    ::close(watched[i].fd);
-    waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
-    break;
-  }
+  takeTheOnePastTheQueue(waiting);
   ASSERT_EQ(waiting.size(), 16u);
 
   const bool answeredWhileHeld = held.whileHeld([&] {
