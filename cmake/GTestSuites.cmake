@@ -22,6 +22,12 @@ set(long_suites
     "ProgramTerminalLinesTest=12" "ProgramFirstRunTest=12" "KeptFieldsTest=16" "WhatRequestsLeaveTest=14"
     "WebViewTest=10" "DevServerBoundsTest=8")
 
+# The suites that spend nearly all their time waiting for real time to pass (the real clock's flicks at a person's
+# pace): they take none of the test command's cores (scripts/test.sh gives CTest a "cores" slot for each, and every
+# other suite takes one), so they run beside the busy ones instead of holding a core idle. A suite that measures real time
+# against a bound does not belong here: beside two busy suites it would measure the machine.
+set(waiting_suites "ManualAndRealClock/ProgramRoomFlickTest")
+
 string(REPLACE "\n" ";" lines "${listing}")
 set(content "")
 foreach(line IN LISTS lines)
@@ -34,9 +40,14 @@ foreach(line IN LISTS lines)
         set(cost " COST ${CMAKE_MATCH_2}")
       endif()
     endforeach()
+    list(FIND waiting_suites "${suite}" waiting)
+    set(cores " RESOURCE_GROUPS cores:1")
+    if(waiting GREATER -1)
+      set(cores "")
+    endif()
     string(APPEND content
            "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-           "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${TIMEOUT}${cost}"
+           "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${TIMEOUT}${cost}${cores}"
            " WORKING_DIRECTORY [==[${WORKING_DIR}]==])\n")
   endif()
 endforeach()
