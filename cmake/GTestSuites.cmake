@@ -23,9 +23,10 @@ set(long_suites
     "WebViewTest=10" "DevServerBoundsTest=8")
 
 # The suites that spend nearly all their time waiting for real time to pass (the real clock's flicks at a person's
-# pace): they take none of the test command's cores (scripts/test.sh gives CTest a "cores" slot for each, and every
-# other suite takes one), so they run beside the busy ones instead of holding a core idle. A suite that measures real time
-# against a bound does not belong here: beside two busy suites it would measure the machine.
+# pace). Every other suite counts as two of CTest's processors and these as one, and scripts/test.sh lets CTest run
+# two for each core and one more: as many busy suites as there are cores, and a waiting one beside them rather than
+# in a core's place. A suite that measures real time against a bound does not belong here: beside two busy suites it
+# would measure the machine.
 set(waiting_suites "ManualAndRealClock/ProgramRoomFlickTest")
 
 string(REPLACE "\n" ";" lines "${listing}")
@@ -41,13 +42,13 @@ foreach(line IN LISTS lines)
       endif()
     endforeach()
     list(FIND waiting_suites "${suite}" waiting)
-    set(cores " RESOURCE_GROUPS cores:1")
+    set(processors " PROCESSORS 2")
     if(waiting GREATER -1)
-      set(cores "")
+      set(processors "")
     endif()
     string(APPEND content
            "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-           "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${TIMEOUT}${cost}${cores}"
+           "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${TIMEOUT}${cost}${processors}"
            " WORKING_DIRECTORY [==[${WORKING_DIR}]==])\n")
   endif()
 endforeach()

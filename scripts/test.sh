@@ -19,8 +19,6 @@ cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# A suite takes one of the machine's cores; the one that mostly waits for real time takes none (cmake/GTestSuites.cmake
-# names it), so CTest starts it beside as many busy ones as there are cores.
-cores="$PWD/$build/cores.json"
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "all", "slots": %d}]}]}\n' "$jobs" >"$cores"
-ctest --test-dir "$build" --output-on-failure -j "$((jobs + 1))" --resource-spec-file "$cores"
+# A busy suite counts as two processors and one that mostly waits for real time as one (cmake/GTestSuites.cmake), so
+# CTest runs as many busy suites as there are cores and the waiting one beside them.
+ctest --test-dir "$build" --output-on-failure -j "$((2 * jobs + 1))"
