@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "devserver/TestGate.h"
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/Console.h"
 
@@ -14,15 +15,13 @@ namespace {
 thread_local KeptFileWriter::Confirmed* keptWritesConfirmed = nullptr;
 thread_local bool keptWritesUnconfirmed = false;
 
-// The test controls of setGate and setWrittenGate. Made once and never destroyed: a writer may still run when the
-// program ends.
-struct WriterGate {
-  std::mutex mutex;
-  std::function<void(const std::string&)> gate;
-  std::function<void(const std::string&)> written;
-};
-WriterGate& writerGate() {
-  static WriterGate* gate = new WriterGate;
+// The test controls of setGate and setWrittenGate.
+TestGate<const std::string&>& beforeWriteGate() {
+  static auto* gate = new TestGate<const std::string&>;
+  return *gate;
+}
+TestGate<const std::string&>& writtenGate() {
+  static auto* gate = new TestGate<const std::string&>;
   return *gate;
 }
 
@@ -97,12 +96,7 @@ void KeptFileWriter::write() {
     auto snapshot = std::exchange(waiting->second.snapshot, nullptr);
     uint64_t generation = waiting->second.staged;
     lock.unlock();
-    std::function<void(const std::string&)> gate;
-    {
-      std::lock_guard gateLock(writerGate().mutex);
-      gate = writerGate().gate;
-    }
-    if (gate) gate(file.filename().string());
+    beforeWriteGate().pass(file.filename().string());
     if (snapshot) {
       // Made under the changes' lock, so that the text holds exactly the changes staged by then: a change staged
       // after it is not taken as kept by its write, nor left on disk should it be undone.
@@ -119,14 +113,7 @@ void KeptFileWriter::write() {
     if (text && !written) {
       platform::consoleLog("the development server's %s could not be written", file.filename().c_str());
     }
-    if (written) {
-      std::function<void(const std::string&)> heard;
-      {
-        std::lock_guard gateLock(writerGate().mutex);
-        heard = writerGate().written;
-      }
-      if (heard) heard(file.filename().string());
-    }
+    if (written) writtenGate().pass(file.filename().string());
     settle(lock, file, generation, written ? std::move(text) : std::nullopt);
     changed_.notify_all();
   }
@@ -191,13 +178,11 @@ KeptFileWriter::Unconfirmed::Unconfirmed() : outer_(std::exchange(keptWritesUnco
 KeptFileWriter::Unconfirmed::~Unconfirmed() { keptWritesUnconfirmed = outer_; }
 
 void KeptFileWriter::setGate(std::function<void(const std::string& name)> gate) {
-  std::lock_guard lock(writerGate().mutex);
-  writerGate().gate = std::move(gate);
+  beforeWriteGate().set(std::move(gate));
 }
 
 void KeptFileWriter::setWrittenGate(std::function<void(const std::string& name)> gate) {
-  std::lock_guard lock(writerGate().mutex);
-  writerGate().written = std::move(gate);
+  writtenGate().set(std::move(gate));
 }
 
 }  // namespace devserver

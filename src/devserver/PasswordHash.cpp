@@ -44,6 +44,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/DevServerState.h"
 #include "devserver/ServerClock.h"
+#include "devserver/TestGate.h"
 #include "platform/json/Json.h"
 
 namespace devserver {
@@ -191,14 +192,9 @@ Json keptHashJson(const KeptHash& kept) {
 
 bool sameBytes(const void* a, const void* b, size_t size) { return CRYPTO_memcmp(a, b, size) == 0; }
 
-// The test control of DevServer::setDerivationGate. Made once and never destroyed: a derivation may still be running
-// when the program ends.
-struct Gate {
-  std::mutex mutex;
-  std::function<void()> gate;
-};
-Gate& derivationGate() {
-  static Gate* gate = new Gate;
+// The test control of DevServer::setDerivationGate.
+TestGate<>& derivationGate() {
+  static auto* gate = new TestGate<>;
   return *gate;
 }
 
@@ -226,12 +222,7 @@ struct Derivation final : DerivationQueue::Work {
   void refused() override { end(Ending::Refused); }
 
   void run() override {
-    std::function<void()> gate;
-    {
-      std::lock_guard lock(derivationGate().mutex);
-      gate = derivationGate().gate;
-    }
-    if (gate) gate();
+    derivationGate().pass();
     derived = derive(password, recipe);
   }
   void finish() override {
@@ -467,9 +458,6 @@ void stopDerivations(ServerState& state) {
   state.derivations->changed.notify_all();
 }
 
-void DevServer::setDerivationGate(std::function<void()> gate) {
-  std::lock_guard lock(derivationGate().mutex);
-  derivationGate().gate = std::move(gate);
-}
+void DevServer::setDerivationGate(std::function<void()> gate) { derivationGate().set(std::move(gate)); }
 
 }  // namespace devserver

@@ -16,6 +16,7 @@
 #include "devserver/DevServer.h"
 #include "devserver/DevServerState.h"
 #include "devserver/KeptFields.h"
+#include "devserver/TestGate.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 
@@ -25,14 +26,9 @@ using platform::Json;
 
 namespace {
 
-// The test control of DevServer::setAvatarGate. Made once and never destroyed: a request may still run when the
-// program ends.
-struct AvatarGate {
-  std::mutex mutex;
-  std::function<void()> gate;
-};
-AvatarGate& avatarGate() {
-  static AvatarGate* gate = new AvatarGate;
+// The test control of DevServer::setAvatarGate.
+TestGate<>& avatarGate() {
+  static auto* gate = new TestGate<>;
   return *gate;
 }
 
@@ -160,12 +156,7 @@ Json updateProfile(ServerState& state, const httplib::Request& request, const Js
   // Refused, the change and its upload were taken back together.
   if (!kept) return refuse(routerFailure("STORAGE_WRITE", kUnwrittenWords));
   if (!avatar) return routerSuccess(std::move(reply));
-  std::function<void()> gate;
-  {
-    std::lock_guard gateLock(avatarGate().mutex);
-    gate = avatarGate().gate;
-  }
-  if (gate) gate();
+  avatarGate().pass();
   std::lock_guard lock(state.mutex);
   // A newer picture of the account kept first keeps its place.
   const auto shown = state.avatarVersions.find(userId);
@@ -235,9 +226,6 @@ void addAvatarRoutes(RouteTable& server, ServerState& state) {
              });
 }
 
-void DevServer::setAvatarGate(std::function<void()> gate) {
-  std::lock_guard lock(avatarGate().mutex);
-  avatarGate().gate = std::move(gate);
-}
+void DevServer::setAvatarGate(std::function<void()> gate) { avatarGate().set(std::move(gate)); }
 
 }  // namespace devserver

@@ -57,6 +57,16 @@ class KeptWorldTest : public velmo_test::KeptRunsTest {
     const Json entry = {{"userId", userId}, {"nickName", "留下"}, {"password", password}};
     ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", Json{{phone, entry}}.dump()));
   }
+
+  // A change the disk may refuse, made in the kept file it names.
+  struct ChangeCase {
+    const char* what;
+    const char* file;
+    // The change made the first time (0) and the second (1): the refusal's words, empty when it is confirmed.
+    std::function<std::string(int)> change;
+    // What the server answers of what the change changes.
+    std::function<std::string()> shown;
+  };
 };
 
 TEST_F(KeptWorldTest, RegistrationsAndNewPasswordsOutliveTheServerAsSaltedHashes) {
@@ -857,15 +867,8 @@ TEST_F(KeptWorldTest, AChangeTheDiskDoesNotTakeIsRefusedAndTheNextItTakesIsConfi
     for (const char* password : passwords) opened += refusal(login(phone, password)).empty() ? "opens " : "refused ";
     return opened;
   };
-  struct Case {
-    const char* what;
-    const char* file;
-    // The change made while the disk refuses the file (0) and once it takes it again (1): the refusal's words.
-    std::function<std::string(int)> change;
-    // What the server answers of what the refused change would have changed.
-    std::function<std::string()> shown;
-  };
-  const Case cases[] = {
+  // Each change is made first while the disk refuses its file, then once it takes it again.
+  const ChangeCase cases[] = {
       {"a nickname", "profiles.json",
        [&](int i) {
          return refusal(
@@ -902,7 +905,7 @@ TEST_F(KeptWorldTest, AChangeTheDiskDoesNotTakeIsRefusedAndTheNextItTakesIsConfi
                 merchant["Data"].value("Attention", "(none)");
        }},
   };
-  for (const Case& c : cases) {
+  for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.what);
     const auto place = data / c.file;
     const std::string before = c.shown();
@@ -960,14 +963,7 @@ TEST_F(KeptWorldTest, ChangesRefusedTogetherAreTakenBackTheNewestFirst) {
     const Json answer = platform::parseJson(reply->body).value_or(Json());
     return answer.value("Code", 0) == 200 ? std::string() : answer.value("Message", "(no words)");
   };
-  struct Case {
-    const char* what;
-    const char* file;
-    std::function<std::string(int)> change;
-    // What the server answers of what the changes change.
-    std::function<std::string()> shown;
-  };
-  const Case cases[] = {
+  const ChangeCase cases[] = {
       {"two nicknames", "profiles.json", [&](int i) { return nickname(i == 0 ? "第一个" : "第二个"); },
        [&] {
          httplib::Client client("127.0.0.1", port);
@@ -983,7 +979,7 @@ TEST_F(KeptWorldTest, ChangesRefusedTogetherAreTakenBackTheNewestFirst) {
                 merchant["Data"].value("Attention", "(none)");
        }},
   };
-  for (const Case& c : cases) {
+  for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string before = c.shown();
     std::string said[2] = {"(not answered)", "(not answered)"};
