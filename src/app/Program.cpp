@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/PictureFile.h"
 #include "app/ProgramParts.h"
 #include "chat/ChatLibrary.h"
 #include "chatkit/XHVoiceCommonHelper.h"
@@ -589,10 +590,22 @@ void Program::savePicture(const std::string& path) {
     return;
   }
   auto image = ui::renderScreen();
-  if (image && ui::writePNG(*image, path)) {
-    out_ << "saved " << echo(path) << "\n";
+  const auto bytes = image ? ui::fastPNGRepresentation(*image) : std::nullopt;
+  if (!bytes) {
+    fail() << "cannot: save the screen's picture as " << echo(path) << ": the picture could not be drawn\n";
+    return;
+  }
+  // What was printed comes before the picture where the picture goes onto standard output or error.
+  out_ << std::flush;
+  err_ << std::flush;
+  const PictureSaved saved = savePictureFile(path, *bytes);
+  if (saved.refusal) {
+    fail() << "cannot: save the screen's picture as " << echo(path) << ": " << *saved.refusal << "\n";
+  } else if (saved.standardStream == STDOUT_FILENO) {
+    // Standard output holds the screens and the pictures alone, each whole: the note goes beside them.
+    err_ << "saved " << echo(path) << " (onto standard output, after the screens before it)\n";
   } else {
-    fail() << "cannot: save the screen's picture as " << echo(path) << "\n";
+    out_ << "saved " << echo(path) << "\n";
   }
 }
 

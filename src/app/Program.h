@@ -126,7 +126,7 @@ class Program {
   bool loadDevice();
   bool startServer();
   void printScreen();
-  // "png FILE": the screen's picture, into a folder that is there.
+  // "png FILE": the screen's picture, into a folder that is there, where the person named it (app/PictureFile.h).
   void savePicture(const std::string& path);
   // Whether `quit` and Ctrl-C end the waits of lines typed at a terminal: on the real clock (on the manual one a
   // wait takes no time, and lines are read as a script's).

@@ -515,8 +515,10 @@ std::optional<std::string> jpegRepresentation(const Image& image, double compres
   return out;
 }
 
+std::optional<std::string> fastPNGRepresentation(const Image& image) { return fastPng(image.bitmap()); }
+
 bool writePNG(const Image& image, const std::string& path) {
-  auto bytes = fastPng(image.bitmap());
+  auto bytes = fastPNGRepresentation(image);
   if (!bytes) return false;
   return platform::fs::writeFileAtomically(path, *bytes);
 }

@@ -49,8 +49,10 @@ std::optional<std::string> pngRepresentation(const Image& image);
 // empty.
 std::optional<std::string> jpegRepresentation(const Image& image, double compressionQuality);
 
-// Writes the image to a PNG file compressed for speed, as screenshots want: a little larger than
-// pngRepresentation, made several times faster. False when it cannot be written.
+// The image as a PNG file compressed for speed, as screenshots want: a little larger than pngRepresentation, made
+// several times faster. None only when the encoder fails or the image is empty.
+std::optional<std::string> fastPNGRepresentation(const Image& image);
+// Writes fastPNGRepresentation to a file, atomically. False when it cannot be written.
 bool writePNG(const Image& image, const std::string& path);
 
 }  // namespace ui

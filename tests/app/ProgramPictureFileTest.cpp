@@ -1,0 +1,248 @@
+// Where `png FILE` puts the screen's picture, as a person meets it: a new or regular file gets the picture, a FIFO
+// that a program reads and standard output piped to a reader get its bytes as a stream, and anything else at the
+// name (a folder, a device, a link to either, a file with another name, a FIFO nobody reads) is refused in words
+// and left exactly as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProgramFixture.h"
+#include "VelmoChild.h"
+#include "platform/fs/FileManager.h"
+#include "platform/ui/Image.h"
+
+extern char** environ;
+
+namespace {
+
+using velmo_app::Outcome;
+
+class ProgramPictureFileTest : public velmo_test::ProgramFixture {
+ protected:
+  ProgramPictureFileTest() { seenTheGuide(); }
+
+  static std::string contentOf(const std::filesystem::path& file) {
+    return platform::fs::readFile(file).value_or("(unreadable)");
+  }
+  static struct stat lstatOf(const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(file.c_str(), &info), 0) << file;
+    return info;
+  }
+};
+
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+
+// How many bytes of `bytes` from `from` the PNG that starts there takes, up to and with its IEND chunk; none when
+// no whole PNG starts there.
+std::optional<size_t> pngLength(std::string_view bytes, size_t from) {
+  if (bytes.substr(from, kPngSignature.size()) != kPngSignature) return std::nullopt;
+  size_t at = from + kPngSignature.size();
+  while (at + 12 <= bytes.size()) {
+    const auto byte = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(bytes[at + i])); };
+    const size_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    const std::string_view type = bytes.substr(at + 4, 4);
+    at += 12 + length;
+    if (at > bytes.size()) return std::nullopt;
+    if (type == "IEND") return at - from;
+  }
+  return std::nullopt;
+}
+
+// A file of the home the test made, a FIFO or a folder.
+TEST_F(ProgramPictureFileTest, APictureReplacesOnlyARegularFileAndAnythingElseIsRefusedAndLeftAsItWas) {
+  start();
+  const auto at = [this](const char* name) { return home / name; };
+  std::ofstream(at("old.png")) << "an older picture";
+  ::chmod(at("old.png").c_str(), 0644);
+  std::ofstream(at("twin-a.png")) << "kept";
+  std::filesystem::create_hard_link(at("twin-a.png"), at("twin-b.png"));
+  std::ofstream(at("target.png")) << "kept";
+  std::filesystem::create_symlink("target.png", at("latest.png"));
+  std::filesystem::create_symlink("/dev/null", at("null.png"));
+  std::filesystem::create_directories(at("shots"));
+  std::filesystem::create_symlink("shots", at("shots.png"));
+  std::filesystem::create_symlink("nowhere.png", at("gone.png"));
+  ASSERT_EQ(::mkfifo(at("unread.png").c_str(), 0600), 0);
+  // The null device itself, where the test may make one (as root): never opened, never replaced.
+  const bool device = ::mknod(at("device.png").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+
+  struct Case {
+    const char* name;
+    std::string said;  // what follows the file's name in the refusal; empty: saved
+  };
+  const std::vector<Case> cases = {
+      {"new.png", ""},
+      {"old.png", ""},
+      {"twin-a.png",
+       "the file has 1 other name (a hard link): a new picture in its place would part the names, and one written "
+       "into it would change the picture of the other; it is left as it is"},
+      {"latest.png",
+       "it is a symbolic link to target.png, which is a file; png neither replaces a link nor writes through one "
+       "into a file: give the file's own name"},
+      {"null.png",
+       "it is a symbolic link to /dev/null, which is a device; png writes into a file, a FIFO or a terminal"},
+      {"shots", "it is a folder"},
+      {"shots.png", "it is a symbolic link to shots, which is a folder"},
+      {"gone.png",
+       "it is a symbolic link to nowhere.png, where nothing is; png writes through a link only into a FIFO or a "
+       "terminal"},
+      {"unread.png", "it is a FIFO that no program reads from"},
+      {"device.png", "it is a device; png writes into a file, a FIFO or a terminal"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.name) == "device.png" && !device) continue;
+    SCOPED_TRACE(c.name);
+    const auto file = at(c.name);
+    if (c.said.empty()) {
+      EXPECT_EQ(run("png " + file.string()), "saved " + file.string() + "\n") << err.str();
+      const struct stat after = lstatOf(file);
+      EXPECT_TRUE(S_ISREG(after.st_mode));
+      EXPECT_EQ(after.st_mode & 07777, 0600u) << "owner-only";
+      EXPECT_TRUE(ui::Image::withData(contentOf(file), 2)) << "a picture";
+      continue;
+    }
+    const struct stat before = lstatOf(file);
+    EXPECT_EQ(run("png " + file.string(), Outcome::Failed), "");
+    EXPECT_EQ(err.str(), "cannot: save the screen's picture as " + file.string() + ": " + c.said + "\n");
+    const struct stat after = lstatOf(file);
+    EXPECT_EQ(after.st_mode, before.st_mode) << "left as it was";
+    EXPECT_EQ(after.st_ino, before.st_ino) << "left as it was";
+    EXPECT_EQ(after.st_nlink, before.st_nlink) << "left as it was";
+  }
+  EXPECT_EQ(contentOf(at("twin-a.png")), "kept");
+  EXPECT_EQ(contentOf(at("twin-b.png")), "kept");
+  EXPECT_EQ(contentOf(at("target.png")), "kept");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(at("nowhere.png")))) << "no file made there";
+  EXPECT_TRUE(std::filesystem::is_empty(at("shots")));
+  // Nothing the writes left behind beside the names.
+  for (const auto& entry : std::filesystem::directory_iterator(home)) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+  }
+}
+
+// A FIFO that a program reads, named itself or through a link, takes the picture's bytes as a stream: the reader
+// gets the very picture a file gets, whole, and the FIFO stays a FIFO.
+TEST_F(ProgramPictureFileTest, AFifoThatAProgramReadsGetsThePictureThroughALinkToo) {
+  start();
+  const auto fifo = home / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("pipe", home / "pipe.png");
+  run("png " + (home / "file.png").string());
+  const std::string picture = contentOf(home / "file.png");
+  ASSERT_EQ(picture.substr(0, kPngSignature.size()), kPngSignature);
+  for (const auto& named : {fifo, home / "pipe.png"}) {
+    SCOPED_TRACE(named.filename().string());
+    // The reader is there before the picture comes, and reads until every writer has closed the FIFO: the test
+    // holds one too until the picture is saved, so that a picture that never comes ends the reading all the same.
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    const int heldWriteEnd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(heldWriteEnd, 0);
+    std::string read;
+    std::thread reader([readEnd, &read] {
+      for (;;) {
+        pollfd readable{readEnd, POLLIN, 0};
+        ::poll(&readable, 1, -1);
+        char buffer[65536];
+        const ssize_t n = ::read(readEnd, buffer, sizeof buffer);
+        if (n < 0 && errno == EAGAIN) continue;
+        if (n <= 0) break;
+        read.append(buffer, static_cast<size_t>(n));
+      }
+    });
+    EXPECT_EQ(run("png " + named.string()), "saved " + named.string() + "\n") << err.str();
+    ::close(heldWriteEnd);
+    reader.join();
+    ::close(readEnd);
+    EXPECT_EQ(read.size(), picture.size());
+    EXPECT_TRUE(read == picture) << "the picture a file gets";
+    EXPECT_TRUE(S_ISFIFO(lstatOf(fifo).st_mode));
+    EXPECT_TRUE(S_ISLNK(lstatOf(home / "pipe.png").st_mode));
+  }
+}
+
+// `velmo --home HOME --port 0 --fast` with its standard output a pipe that the test reads, its errors a file.
+class VelmoPipedToAReader : public velmo_test::VelmoChild {
+ public:
+  VelmoPipedToAReader(const std::filesystem::path& home, const std::filesystem::path& errors) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return;
+    }
+    const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::vector<std::string> args = {VELMO_PROGRAM, "--home", home.string(), "--port", "0", "--fast"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (errorFile < 0 || ::dup2(in[0], STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0 ||
+          ::dup2(errorFile, STDERR_FILENO) < 0) {
+        ::_exit(126);
+      }
+      ::execve(VELMO_PROGRAM, argv.data(), environ);
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    if (errorFile >= 0) ::close(errorFile);
+    adopt(pid, in[1], out[0]);
+  }
+};
+
+// `png /dev/stdout` with standard output piped to a reader: the reader gets the screens as printed and the picture
+// whole between them, the very picture a file gets; the note that it was saved goes to standard error, so that
+// standard output holds nothing but the screens and the picture.
+TEST_F(ProgramPictureFileTest, ThePictureOntoStandardOutputComesWholeBetweenTheScreens) {
+  const auto errors = home.parent_path() / (home.filename().string() + "-errors.txt");
+  const auto file = home / "file.png";
+  std::string printed;
+  {
+    VelmoPipedToAReader velmo(home, errors);
+    ASSERT_TRUE(velmo.started());
+    velmo.type("screen\npng /dev/stdout\nscreen\npng " + file.string() + "\nquit\n");
+    const auto status = velmo.waitForStatus(std::chrono::seconds(120));
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << contentOf(errors);
+    printed = velmo.printed();
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink("/dev/stdout")) << "the machine's /dev/stdout stands as it was";
+  const std::string said = contentOf(errors);
+  std::filesystem::remove(errors);
+  EXPECT_TRUE(shows(said, "saved /dev/stdout (onto standard output, after the screens before it)\n")) << said;
+
+  const std::string picture = contentOf(file);
+  ASSERT_EQ(picture.substr(0, kPngSignature.size()), kPngSignature);
+  const size_t start = printed.find(kPngSignature);
+  ASSERT_NE(start, std::string::npos) << printed.substr(0, 2000);
+  const auto length = pngLength(printed, start);
+  ASSERT_TRUE(length) << "the picture came whole";
+  EXPECT_TRUE(printed.substr(start, *length) == picture) << "the picture a file gets";
+
+  // Before it: the first screen and the one `screen` printed; after it: that screen again, then the file's note.
+  const std::string before = printed.substr(0, start);
+  const std::string after = printed.substr(start + *length);
+  const std::string window = "Window (0,0,320,568)\n";
+  ASSERT_TRUE(before.ends_with("\n"));
+  const size_t shown = before.rfind(window);
+  ASSERT_NE(shown, std::string::npos) << before;
+  const std::string screen = before.substr(shown);
+  EXPECT_EQ(after, screen + "saved " + file.string() + "\n");
+}
+
+}  // namespace
