@@ -165,12 +165,23 @@ std::string writtenHostOf(const std::string& url) {
   return authority.substr(0, authority.find(':'));
 }
 
+// The address with the password of its user part, if it has one, shown as "***": a refusal quotes the address, and
+// standard error is often kept in a log.
+std::string withoutPassword(std::string url) {
+  const size_t start = url.find("://") == std::string::npos ? 0 : url.find("://") + 3;
+  const size_t at = url.substr(0, url.find_first_of("/?#", start)).rfind('@');
+  if (at == std::string::npos || at < start) return url;
+  const size_t colon = url.find(':', start);
+  if (colon < at) url.replace(colon + 1, at - colon - 1, "***");
+  return url;
+}
+
 // Why `--server` does not take the address, as a sentence naming the fault; none for an http or https address the
 // HTTP layer reaches as written, at a host it looks up as written.
 std::optional<std::string> serverAddressRefusal(const std::string& url) {
   const std::string takes = "--server takes an http:// or https:// address, not ";
   if (url.empty()) return takes + "an empty value";
-  const std::string given = takes + quotedText(url) + ": ";
+  const std::string given = takes + quotedText(withoutPassword(url)) + ": ";
   if (const std::string odd = characterNoAddressHolds(url); !odd.empty()) return given + "it holds " + odd;
   const std::string scheme = platform::net::schemeOf(url);
   if ((scheme == "http" || scheme == "https") && url.compare(scheme.size(), 3, "://") == 0 &&
@@ -181,6 +192,29 @@ std::optional<std::string> serverAddressRefusal(const std::string& url) {
     return given + "it does not begin with http:// or https://";
   }
   if (writtenHostOf(url).empty()) return given + "it names no host";
+  // The app puts its own paths after the server's address and sends no user of it: what else an address holds
+  // would be dropped or sent where the person did not mean (a password with every request).
+  const size_t authorityStart = url.find("://") + 3;
+  const size_t authorityEnd = std::min(url.find_first_of("/?#", authorityStart), url.size());
+  const std::string_view authority = std::string_view(url).substr(authorityStart, authorityEnd - authorityStart);
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    const bool password = authority.substr(0, at).find(':') != std::string_view::npos;
+    return given + "it names a user" + (password ? " and a password" : "") +
+           ", which the app never sends its server: give the address without \"" +
+           echo(withoutPassword(std::string(authority.substr(0, at + 1)))) + "\"";
+  }
+  const std::string_view after = std::string_view(url).substr(authorityEnd);
+  const size_t pathEnd = std::min(after.find_first_of("?#"), after.size());
+  // A lone "/" after the host is no path: it is taken as none.
+  if (const std::string_view path = after.substr(0, pathEnd); !path.empty() && path != "/") {
+    return given + "it has a path, \"" + echo(path) + "\", and the app puts its own paths after the server's " +
+           "address: give the scheme, host and port alone";
+  }
+  if (pathEnd < after.size()) {
+    return given + "it has " + (after[pathEnd] == '?' ? "a query" : "a fragment") + ", \"" +
+           echo(after.substr(pathEnd)) + "\", and the app puts its own paths and queries after the server's " +
+           "address: give the scheme, host and port alone";
+  }
   if (const auto port = writtenPortOf(url)) {
     if (const auto number = portNumberOf(*port); !number || *number == 0) {
       return given + "its port " +
@@ -250,7 +284,9 @@ int runVelmo(int argc, char** argv) {
           std::cerr << *refusal << "\n";
           return 2;
         }
-        options.serverUrl = v;
+        // "http://host:port/", as addresses are often written, is the server's address without its "/": the app's
+        // paths follow it.
+        options.serverUrl = v.ends_with('/') ? v.substr(0, v.size() - 1) : v;
       }
       if (arg == "--port") {
         options.port = portNumberOf(v);

@@ -59,6 +59,9 @@ TEST_F(ProgramRefusalsTest, EachOptionRefusedAtStartNamesItsFaultInASentence) {
   const std::string fresh = (home / "new").string();
   const std::string server = "--server takes an http:// or https:// address, not ";
   const std::string portRange = ": a port is a number from 1 to 65535";
+  const std::string ownPaths =
+      ", and the app puts its own paths after the server's address: give the scheme, host "
+      "and port alone";
   struct Case {
     std::vector<std::string> args;
     std::optional<std::string> portVariable;
@@ -102,6 +105,30 @@ TEST_F(ProgramRefusalsTest, EachOptionRefusedAtStartNamesItsFaultInASentence) {
       {{"--server", "http://@:1"}, {}, server + "\"http://@:1\": it names no host\n"},
       {{"--server", "http://user@/x"}, {}, server + "\"http://user@/x\": it names no host\n"},
       {{"--server", "http://[]:80/"}, {}, server + "\"http://[]:80/\": it names no host\n"},
+      // The app puts its own paths after the address; only a lone "/" after the host is taken, as none.
+      {{"--server", "http://127.0.0.1:8080/api"},
+       {},
+       server + "\"http://127.0.0.1:8080/api\": it has a path, \"/api\"" + ownPaths + "\n"},
+      {{"--server", "http://127.0.0.1:8080//"},
+       {},
+       server + "\"http://127.0.0.1:8080//\": it has a path, \"//\"" + ownPaths + "\n"},
+      {{"--server", "http://127.0.0.1:8080?x=1"},
+       {},
+       server + "\"http://127.0.0.1:8080?x=1\": it has a query, \"?x=1\", and the app puts its own paths and "
+                "queries after the server's address: give the scheme, host and port alone\n"},
+      {{"--server", "http://127.0.0.1:8080/#top"},
+       {},
+       server + "\"http://127.0.0.1:8080/#top\": it has a fragment, \"#top\", and the app puts its own paths and "
+                "queries after the server's address: give the scheme, host and port alone\n"},
+      // A user would be sent as Basic authorization with every request; the password is never printed.
+      {{"--server", "http://user@127.0.0.1:8080"},
+       {},
+       server + "\"http://user@127.0.0.1:8080\": it names a user, which the app never sends its server: give the "
+                "address without \"user@\"\n"},
+      {{"--server", "https://user:secret@127.0.0.1:8443/"},
+       {},
+       server + "\"https://user:***@127.0.0.1:8443/\": it names a user and a password, which the app never sends "
+                "its server: give the address without \"user:***@\"\n"},
       {{"--server", "http://exa mple.com"}, {}, server + "\"http://exa mple.com\": it holds a blank\n"},
       {{"--server", "http://ex\x1b[2Jample.com"},
        {},

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/net/TrustedHosts.h"
 #include "platform/runtime/Process.h"
 #include "platform/settings/Settings.h"
+#include "support/FakeBackend.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ TEST_F(ProgramServerAddressTest, AServerTheAppMayNotReachInCleartextIsSaidAtStar
   };
   const std::vector<Case> cases = {
       {"http://192.0.2.1:8080", nullptr, "192.0.2.1"},
-      {"http://Velmo.Example:8080/api", nullptr, "velmo.example"},
+      {"http://Velmo.Example:8080", nullptr, "velmo.example"},
       // A name to look up, however much it looks like this machine.
       {"http://localhost.:8080", nullptr, "localhost."},
       // The letters' case as libcurl reaches the host, "Z" included.
@@ -94,6 +96,35 @@ TEST_F(ProgramServerAddressTest, AServerTheAppMayNotReachInCleartextIsSaidAtStar
     EXPECT_TRUE(shows(ran.err, "allow the host with VELMO_CLEARTEXT_HOSTS=" + host + " in the environment")) << ran.err;
   }
   std::filesystem::remove(quit);
+}
+
+// An address written with a "/" after its port, as addresses often are, is the server's address: the app's requests
+// go to the paths they go to without it, never to "//forward/...".
+TEST_F(ProgramServerAddressTest, AServerAddressEndingInASlashIsTakenAsWithoutIt) {
+  const auto quit = home.parent_path() / (home.filename().string() + "-quit.txt");
+  std::ofstream(quit) << "wait 2\nquit\n";
+  // Each run on a home as it was before either.
+  const auto second = home.parent_path() / (home.filename().string() + "-slash");
+  std::filesystem::copy(home, second, std::filesystem::copy_options::recursive);
+  std::vector<std::set<std::string>> paths;
+  for (const char* end : {"", "/"}) {
+    SCOPED_TRACE(std::string("ending in \"") + end + "\"");
+    velmo_test::FakeBackend backend;
+    const velmo_test::VelmoRun ran =
+        velmo_test::runVelmoAsAShellWould({"--home", (*end ? second : home).string(), "--server",
+                                           backend.baseUrl() + end, "--fast", "--script", quit.string()});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "") << "nothing to say of this machine's server";
+    std::set<std::string> asked;
+    for (const auto& request : backend.requests()) asked.insert(request.path);
+    EXPECT_TRUE(asked.contains("/app/register")) << ::testing::PrintToString(asked);
+    for (const std::string& path : asked) EXPECT_FALSE(path.starts_with("//")) << path;
+    paths.push_back(std::move(asked));
+  }
+  std::filesystem::remove(quit);
+  std::filesystem::remove_all(second);
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[1], paths[0]);
 }
 
 // A host with a byte that is not UTF-8 in it is no name libcurl can look up (every request would fail): it is
