@@ -264,6 +264,8 @@ void StroesListController::webViewDidFinishLoad(ui::WebView& webView) {
   // The title takes the room the share button leaves when it is hidden.
   titleView_->setTitle(title());
   stopLoading();
+  // A page the server answered with an error status did not load, whatever it says.
+  if (webView.pageStatus() >= 400) CustomToastView::toast(kLoadFailedText, 1);
 }
 
 void StroesListController::didFailLoadWithError(ui::WebView&, const platform::net::HttpError& error) {

@@ -375,6 +375,12 @@ bool MessageDetailsViewController::shouldStartLoadWithRequest(ui::WebView&, cons
 
 void MessageDetailsViewController::webViewDidFinishLoad(ui::WebView& webView) {
   specialLoads_ = 0;
+  // A page the server answered with an error status (a notice it no longer has) did not load: the person is told,
+  // and no points are counted for reading it.
+  if (webView.pageStatus() >= 400) {
+    showFailedLoad(webView);
+    return;
+  }
   if (pushInfo_) shareButton_->setHidden(false);
   stopLoading();
   webView.scrollView()->setScrollEnabled(true);
@@ -389,6 +395,10 @@ void MessageDetailsViewController::didFailLoadWithError(ui::WebView& webView, co
     --specialLoads_;
     return;
   }
+  showFailedLoad(webView);
+}
+
+void MessageDetailsViewController::showFailedLoad(ui::WebView& webView) {
   stopLoading();
   shareButton_->setHidden(true);
   // What a failed load leaves is not scrolled, until a page loads.

@@ -98,6 +98,8 @@ class MessageDetailsViewController : public BaseViewController, public ShareHost
 
   std::shared_ptr<MessageDetailsViewController> self();
   std::string messageId() const;
+  // A page that did not load: no HUD, no button, no scrolling, and the toast that says why.
+  void showFailedLoad(ui::WebView& webView);
   // Runs `step` on this screen after `seconds` of process time, keeping the screen until then.
   void after(double seconds, void (MessageDetailsViewController::*step)());
 

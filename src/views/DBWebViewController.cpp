@@ -91,6 +91,8 @@ void DBWebViewController::webViewDidFinishLoad(ui::WebView& webView) {
   loadingPage_.reset();
   if (returningTo_) webView.showPageFrom(*returningTo_);
   returningTo_.reset();
+  // A page the server answered with an error status did not load, whatever it says (often nothing at all).
+  if (webView.pageStatus() >= 400) showLoadFailure();
 }
 
 void DBWebViewController::didFailLoadWithError(ui::WebView&, const platform::net::HttpError& error) {

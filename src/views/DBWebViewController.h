@@ -10,8 +10,9 @@
 // pages load without the fields and their bridge calls are ignored (web_page_address::isServicePage). While a
 // page of another host is loading, the bridge is closed too: a redirect of that page would otherwise speak with
 // the voice of the page still shown. The console sees page addresses as sent, with no query or fragment values.
-// A page that cannot be loaded (the HTTP layer refuses or fails it, or its address is no web page's) shows the
-// load failure as a toast, as the pushed-message page does, instead of a blank screen.
+// A page that cannot be loaded (the HTTP layer refuses or fails it, its address is no web page's, or the server
+// answers it with an error status) shows the load failure as a toast, as the pushed-message page does, instead of
+// a blank screen.
 // Subclasses that override the load callbacks call these first. Made with std::make_shared. Main thread.
 #pragma once
 

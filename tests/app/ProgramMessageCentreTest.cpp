@@ -39,4 +39,31 @@ TEST_F(ProgramMessageCentreTest, AGuestSeesTheTipAndTheNoticesWhoseRowsDeleteTak
   EXPECT_TRUE(err.str().empty()) << err.str();
 }
 
+// A page the server answers with an error status did not load: the web container and a notice's page say so, never a
+// blank screen. The README's own notice, which has no page at the development server, opens on those words and
+// counts no points; a notice the server has opens as before.
+TEST_F(ProgramMessageCentreTest, APageAnsweredWithAnErrorStatusSaysItDidNotLoad) {
+  const std::string failed = "\"加载异常，请重试\"";
+  std::string printed = run("web /no/such/page");
+  EXPECT_TRUE(shows(printed, failed)) << printed;
+  run("back");
+  run("wait 3");
+
+  run("push {\"ID\":\"9\",\"LogoUrl\":\"\",\"MessageTitle\":\"新店开业\",\"aps\":{\"alert\":\"到店有礼\"},"
+      "\"Coord\":\"22.5405,113.9432\"}");
+  run("tap 消息");
+  run("tap 通知");
+  ASSERT_TRUE(waitForScreen("\"周末咖啡买一送一\"")) << program->screen();
+  printed = run("tap 新店开业");
+  EXPECT_TRUE(shows(printed, "\"消息详情\"")) << printed;
+  EXPECT_TRUE(shows(printed, failed)) << printed;
+  printed = run("wait 6");
+  EXPECT_FALSE(shows(printed, "ic_actionbar_share")) << "no countdown, no share button\n" << printed;
+  run("back");
+  run("wait 3");
+  printed = run("tap 周末咖啡买一送一");
+  EXPECT_TRUE(shows(printed, "\"消息详情\"")) << printed;
+  EXPECT_FALSE(shows(printed, failed)) << printed;
+}
+
 }  // namespace

@@ -138,6 +138,28 @@ TEST_F(ProgramWebAndShareTest, AgainstAnotherServerOnlyThatServersPortGetsTheFie
 // The server's address as a person may type it: scheme letters in capitals are its page, with the fields; a
 // final dot makes another host for the HTTP layer (a name it looks up, "127.0.0.1." is not the address), which
 // gets no fields, is not reached over http, and the screen says the page failed instead of staying blank.
+// A page its server answers with an error status did not load, whatever it holds: its own words show, and so does
+// the web container's failure, as for a page that cannot be reached.
+TEST_F(ProgramWebAndShareTest, AnErrorPageWithWordsOfItsOwnShowsThemAndTheFailure) {
+  start();
+  velmo_test::FakeBackend server;
+  velmo_test::Reply broken =
+      velmo_test::Reply::text("<html><head><title>出错了</title></head><body>稍后再试</body></html>", 500);
+  broken.contentType = "text/html; charset=utf-8";
+  server.on("GET", "/broken.html", broken);
+  velmo_test::Reply fine = velmo_test::Reply::text("<html><head><title>好了</title></head><body>欢迎</body></html>");
+  fine.contentType = "text/html; charset=utf-8";
+  server.on("GET", "/fine.html", fine);
+  std::string printed = run("web " + server.url("/broken.html"));
+  EXPECT_TRUE(shows(printed, "\"出错了\"")) << printed;
+  EXPECT_TRUE(shows(printed, "\"加载异常，请重试\"")) << printed;
+  run("back");
+  run("wait 3");
+  printed = run("web " + server.url("/fine.html"));
+  EXPECT_TRUE(shows(printed, "\"好了\"")) << printed;
+  EXPECT_FALSE(shows(printed, "\"加载异常，请重试\"")) << printed;
+}
+
 TEST_F(ProgramWebAndShareTest, TheServersAddressInCapitalsGetsTheFieldsAndWithAFinalDotFailsInWords) {
   velmo_test::FakeBackend server;
   velmo_test::Reply tiny = velmo_test::Reply::text("<html><head><title>小页</title></head><body>x</body></html>");

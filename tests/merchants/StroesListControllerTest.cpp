@@ -26,6 +26,7 @@
 #include "shell/MainTabBarController.h"
 #include "support/FakeBackend.h"
 #include "support/UiTest.h"
+#include "views/CustomToastView.h"
 #include "views/ScreenRegistry.h"
 #include "views/WebPageAddress.h"
 
@@ -312,6 +313,32 @@ TEST_F(StroesListControllerTest, ThePageReportsTitleAndAddressAndTheShareButtonF
   deep->onTapCloseButton();
   app.runUntilIdle();
   EXPECT_EQ(navigation->topViewController(), root) << "close leaves at once";
+}
+
+// A page the site answers with an error status did not load, whatever it holds: the screen says so, as for a page
+// it cannot reach.
+TEST_F(StroesListControllerTest, APageTheSiteAnswersWithAnErrorStatusSaysItDidNotLoad) {
+  backend.on("GET", "/Store/Gone", Reply::text("", 404));
+  backend.on("GET", "/Store/Broken",
+             Reply::text("<html><head><title>出错了</title></head><body></body></html>", 500)
+                 .withHeader("Content-Type", "text/html; charset=utf-8"));
+  auto screen = make();
+  screen->loadWebViewData("b1");
+  push(screen);
+  const auto toasts = [&] {
+    std::vector<std::string> texts;
+    for (const auto& toast : CustomToastView::toastForView(*window)) texts.push_back(toast->textLabel()->text());
+    return texts;
+  };
+  EXPECT_TRUE(toasts().empty());
+  for (const char* path : {"/Store/Gone", "/Store/Broken"}) {
+    SCOPED_TRACE(path);
+    follow(*screen, path);
+    EXPECT_EQ(toasts(), std::vector<std::string>{StroesListController::kLoadFailedText});
+    app.advance(std::chrono::seconds(5));
+    app.runUntilIdle();
+  }
+  EXPECT_EQ(screen->title(), "出错了") << "the page's own words show";
 }
 
 // A store's name too long for the bar is cut to the room between what the bar's items draw: its right end stands

@@ -206,7 +206,7 @@ void WebView::navigate(const Entry& entry, WebViewNavigationType type, long hist
     std::string html = entry.html.value_or(std::string());
     std::string url = entry.request.url;
     platform::Process::current().mainLoop().post([weak, id, html = std::move(html), url = std::move(url)]() mutable {
-      if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->commit(id, std::move(html), url);
+      if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->commit(id, std::move(html), url, 0);
     });
     return;
   }
@@ -218,17 +218,17 @@ void WebView::navigate(const Entry& entry, WebViewNavigationType type, long hist
     auto self = std::static_pointer_cast<WebView>(weak.lock());
     if (!self) return;
     if (result.ok()) {
-      self->commit(id, std::move(result.reply().body), result.reply().url);
+      self->commit(id, std::move(result.reply().body), result.reply().url, result.reply().status);
     } else if (result.error().reply) {
       // The server answered with an error status: the error page is the page.
-      self->commit(id, result.error().reply->body, result.error().reply->url);
+      self->commit(id, result.error().reply->body, result.error().reply->url, result.error().reply->status);
     } else {
       self->fail(id, result.error());
     }
   });
 }
 
-void WebView::commit(uint64_t id, std::string html, const std::string& finalUrl) {
+void WebView::commit(uint64_t id, std::string html, const std::string& finalUrl, int status) {
   if (!loading_ || loading_->id != id) return;
   auto keep = weak_from_this().lock();
   Load load = std::move(*loading_);
@@ -260,6 +260,7 @@ void WebView::commit(uint64_t id, std::string html, const std::string& finalUrl)
   links_ = std::move(page.links);
   linkPlaces_ = std::move(page.linkPlaces);
   cut_ = page.cut;
+  status_ = status;
   // A new page shows from its top, a page of the history from where it was left; its lines made anew.
   linesWidth_ = -1;
   linesForWidth();

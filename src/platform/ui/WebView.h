@@ -3,7 +3,8 @@
 // forward, a link a person follows or one the page itself goes to) first asks the delegate's should-start; an
 // allowed one:
 // - for http and https is fetched through the platform's HTTP layer: did-start at once, then did-finish when
-//   the server answered (whatever the status: an error page is a page) or did-fail with the transfer's error;
+//   the server answered (whatever the status: an error page is a page, and pageStatus() says which it was) or
+//   did-fail with the transfer's error;
 //   redirects are followed and the page keeps the address that answered;
 // - for an HTML string or "about:blank" starts and finishes on the next turn of the main loop;
 // - for another scheme that some app opens ("tel:", "sms:", an app's own) is handed to Application::openURL,
@@ -92,6 +93,9 @@ class WebView : public View {
   const std::vector<WebLink>& links() const { return links_; }
   // Whether the page went on past what is kept of it: text or title past WebPage::kMaxText, or links left out.
   bool isPageCut() const { return cut_; }
+  // The HTTP status the page shown was answered with (404 for a page the server does not have); 0 for a page given
+  // as a string, "about:blank", and before the first page.
+  int pageStatus() const { return status_; }
 
   // The address of the page shown for "document.URL" and "location.href" (empty before the first page), its
   // title for "document.title"; any other script gets the installed answerer's answer, or the empty text.
@@ -138,7 +142,7 @@ class WebView : public View {
   class PageView;
 
   void navigate(const Entry& entry, WebViewNavigationType type, long historyIndex);
-  void commit(uint64_t id, std::string html, const std::string& finalUrl);
+  void commit(uint64_t id, std::string html, const std::string& finalUrl, int status);
   void fail(uint64_t id, const platform::net::HttpError& error);
   // The text as drawn below the title: without the heading that repeats the title.
   std::string_view drawnText() const;
@@ -171,6 +175,7 @@ class WebView : public View {
   // Where each link's words start in text_.
   std::vector<size_t> linkPlaces_;
   bool cut_ = false;
+  int status_ = 0;
   ScriptAnswerer answerer_;
   std::shared_ptr<WebScrollView> scroll_;
   // The title and the text wrapped to the width they were made for (none: to be made), laid out as far as shown.
