@@ -147,8 +147,31 @@ std::optional<double> plainSeconds(std::string_view text) {
   return seconds;
 }
 
+std::string withCommandApart(std::string line) {
+  constexpr std::string_view kWideSpace = "\u3000";
+  const auto blank = [&line](size_t at) { return std::isspace(static_cast<unsigned char>(line[at])) != 0; };
+  // Blanks and full-width spaces, the latter each made a blank.
+  const auto skipSpaces = [&](size_t& at) {
+    for (;;) {
+      if (at < line.size() && blank(at)) {
+        ++at;
+      } else if (line.compare(at, kWideSpace.size(), kWideSpace) == 0) {
+        line.replace(at, kWideSpace.size(), " ");
+        ++at;
+      } else {
+        return;
+      }
+    }
+  };
+  size_t at = 0;
+  skipSpaces(at);
+  while (at < line.size() && !blank(at) && line.compare(at, kWideSpace.size(), kWideSpace) != 0) ++at;
+  skipSpaces(at);
+  return line;
+}
+
 bool isQuit(const std::string& line) {
-  std::istringstream words(line);
+  std::istringstream words(withCommandApart(line));
   std::string command;
   words >> command;
   return command == "quit" || command == "exit";
@@ -610,7 +633,7 @@ void Program::savePicture(const std::string& path) {
 }
 
 Outcome Program::execute(const std::string& line) {
-  std::istringstream words(line);
+  std::istringstream words(withCommandApart(line));
   std::string command;
   words >> command;
   if (command.empty() || command[0] == '#') return Outcome::Done;

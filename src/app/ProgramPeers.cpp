@@ -188,7 +188,7 @@ void Program::peer(std::istringstream& words) {
       if (auto refusal = server_->actOnFriendship(who, me, friendAction(state))) {
         fail() << "cannot: the development server refuses it: " << *refusal
                << (state == kFriendStatusAccepted || state == kFriendStatusRefused
-                       ? " (a peer answers a request the logged-in user sent: 加好友 on the user's card)\n"
+                       ? " (a peer answers a request the logged-in user sent: 加好友 on the user's card, then 发送)\n"
                        : "\n");
         return;
       }

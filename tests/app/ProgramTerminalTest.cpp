@@ -110,6 +110,17 @@ TEST_F(ProgramTerminalTest, WhatIsTypedComesBackEscapedAndSecondsArePlainDigits)
   EXPECT_FALSE(holdsAnEscape(velmo->printed())) << velmo->printed();
 }
 
+// A Chinese input method types a full-width space (U+3000) where a blank goes: between the command and what it takes
+// it is read as one, at the prompt as in a command's line.
+TEST_F(ProgramTerminalTest, AFullWidthSpaceAfterTheCommandIsReadAsABlank) {
+  const size_t before = velmo->printed().size();
+  velmo->type("tap\u3000消息\n");
+  EXPECT_TRUE(velmo->waitFor("[私信] | 通知")) << velmo->printed();
+  velmo->type("\u3000quit\u3000\n");
+  EXPECT_EQ(velmo->waitForEnd(std::chrono::seconds(60)), 0) << velmo->printed();
+  EXPECT_EQ(velmo->printed().find("unknown command", before), std::string::npos) << velmo->printed();
+}
+
 // Ctrl-C during a long wait ends the wait, not the program, which answers the next command; a quit typed during a
 // wait ends the program at once. Either comes long before the ten minutes asked for.
 TEST_F(ProgramTerminalTest, CtrlCEndsAWaitAndQuitEndsTheProgramAtOnce) {
