@@ -20,13 +20,19 @@ namespace {
 
 class ProgramDemoWorldDatesTest : public velmo_test::ProgramFixture {
  protected:
-  // The day `days` after the one the phone's calendar says it is (before, when negative), in the device's zone.
+  // The day `days` after the one the phone's calendar said it was when the program started (before, when
+  // negative), in the device's zone: the day the world was made, however long the test has run since.
   std::string phoneDay(int days) {
     platform::Process::Scope in(program->process());
     const platform::intl::DateFormatter day("yyyy-MM-dd", "en_US_POSIX",
                                             platform::intl::DeviceLocale::current().timeZoneIdentifier());
-    const auto midnight = day.dateFromString(day.stringFromDate(platform::currentWallTime()));
+    const auto midnight = day.dateFromString(day.stringFromDate(started));
     return day.stringFromDate(midnight.value_or(platform::WallTime()) + std::chrono::hours(12 + 24 * days));
+  }
+  void startOn(velmo_app::ProgramOptions o) {
+    start(std::move(o));
+    platform::Process::Scope in(program->process());
+    started = platform::currentWallTime();
   }
   // The printed rows of a list, from each `cell` on, top first.
   static std::vector<std::string> rowsOf(const std::string& screen, const std::string& cell) {
@@ -45,6 +51,8 @@ class ProgramDemoWorldDatesTest : public velmo_test::ProgramFixture {
     }
     return "(no row with " + text + ")";
   }
+
+  platform::WallTime started;
 
   // What the first launch on either clock reads of the demo world.
   void readTheWorld() {
@@ -116,14 +124,14 @@ class ProgramDemoWorldDatesTest : public velmo_test::ProgramFixture {
 };
 
 TEST_F(ProgramDemoWorldDatesTest, TheWorldReadsTheSameOnTheManualClock) {
-  start();
+  startOn(options());
   readTheWorld();
 }
 
 TEST_F(ProgramDemoWorldDatesTest, TheWorldReadsTheSameOnTheRealClock) {
   auto o = options();
   o.fast = false;
-  start(o);
+  startOn(o);
   readTheWorld();
 }
 
