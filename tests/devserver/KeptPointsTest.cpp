@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/session/AppDataService.h"
+#include "devserver/DevServerState.h"
+#include "devserver/KeptHashes.h"
 #include "devserver/KeptRuns.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
@@ -229,6 +231,72 @@ TEST_F(KeptPointsTest, AHandEditedRecordPastAFieldsRuleIsLeftOut) {
   EXPECT_EQ(kept[0].value("ID", ""), "2");
   EXPECT_EQ(kept[1].value("ID", ""), "1");
   EXPECT_EQ(kept[1].value("Created", ""), "2026-01-15 08:00:00");
+}
+
+// The points file's bound, met as a person meets it: accounts whose long records fill "points.json" to just under its
+// 4 MB, then the demo account's points, each earned while its file stays within the bound and refused, not made, at
+// the first that would pass it.
+TEST_F(KeptPointsTest, APointWhoseFileWouldPassItsBoundIsRefused) {
+  const Json hash = velmo_test::keptHash("secret1", 1000);
+  Json profiles = Json::object();
+  Json accounts = Json::object();
+  const auto record = [](int64_t id) {
+    return Json{{"id", id},
+                {"type", 3},
+                {"value", 10},
+                {"total", 99999},
+                {"related", std::string(256, 'r')},
+                {"remark", std::string(256, 'm')},
+                {"created", "2026-01-15 08:00:00"},
+                {"userId", ""}};
+  };
+  for (int i = 0; i < 6; ++i) {
+    const std::string phone = "1390000007" + std::to_string(i);
+    profiles[phone] = {{"userId", "u-707" + std::to_string(i)}, {"nickName", "长"}, {"password", hash}};
+    accounts[phone] = {{"records", Json::array()}, {"total", 0}};
+  }
+  accounts["13800000000"] = {{"records", Json::array()}, {"total", 0}};
+  // Filled as the server writes it, to five long records under the bound.
+  const auto text = [&accounts] { return Json{{"accounts", accounts}}.dump(2); };
+  const auto add = [&](size_t i) {
+    Json& list = accounts["1390000007" + std::to_string(i % 6)]["records"];
+    // Numbers of one width: each record takes the same room.
+    list.push_back(record(static_cast<int64_t>(list.size()) + 1000));
+  };
+  for (size_t i = 0; i < 6; ++i) add(i);
+  const size_t before = text().size();
+  add(6);
+  const size_t oneRecord = text().size() - before;
+  const size_t records = (devserver::kMaxKeptFileBytes - text().size()) / oneRecord - 5;
+  for (size_t i = 7; i < 7 + records; ++i) add(i);
+  ASSERT_TRUE(std::filesystem::create_directories(data));
+  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", profiles.dump()));
+  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "points.json", text()));
+  ASSERT_LE(text().size(), devserver::kMaxKeptFileBytes);
+
+  nextRun();
+  logInAsDemo();
+  const std::string remark(256, 'e');
+  // The file's size after each point earned.
+  std::vector<size_t> sizes;
+  std::string refused;
+  while (sizes.size() < 40 && (refused = earn(remark)).empty()) {
+    sizes.push_back(std::filesystem::file_size(data / "points.json"));
+  }
+  EXPECT_EQ(refused, "服务器未能保存，请稍后再试");
+  ASSERT_GE(sizes.size(), 2u);
+  const size_t earned = sizes.size();
+  const size_t kept = std::filesystem::file_size(data / "points.json");
+  EXPECT_EQ(kept, sizes.back()) << "the refused point is not written";
+  EXPECT_LE(kept, devserver::kMaxKeptFileBytes);
+  EXPECT_GT(kept + (sizes[earned - 1] - sizes[earned - 2]), devserver::kMaxKeptFileBytes)
+      << "refused only once the next would pass the bound";
+  EXPECT_EQ(history().size(), earned) << "the refused point is not made";
+  EXPECT_EQ(total(), std::to_string(earned));
+
+  nextRun();
+  logInAsDemo();
+  EXPECT_EQ(history().size(), earned);
 }
 
 }  // namespace
