@@ -10,6 +10,7 @@
 #include "devserver/ChanceText.h"
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
+#include "devserver/KeptFields.h"
 #include "devserver/WorldTime.h"
 #include "platform/intl/Utf.h"
 #include "platform/location/GeoDistance.h"
@@ -83,6 +84,14 @@ bool portalFieldsValid(const Json& fields, const ServerKeys& keys) {
 }
 
 // What each way of earning pays: a notice read to its end pays the one 墨币 its page's button says ("墨币+1").
+// A voucher of the world as it stands on the phone's `today` ("2026-12-16"): past once today is after its last day.
+Json voucherOn(const Json& voucher, const std::string& today) {
+  Json shown = voucher;
+  if (!shown["vc"].is_object()) shown["vc"] = Json::object();
+  shown["vc"]["IsPast"] = fieldText(shown["vc"], "ETime") < today ? "1" : "0";
+  return shown;
+}
+
 long pointsFor(long type) {
   switch (type) {
     case 2:
@@ -193,7 +202,8 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     const Json fields = requestFields(request);
     const long type = std::strtol(text(fields, "type").c_str(), nullptr, 10);
     const long value = pointsFor(type);
-    // A record keeps the texts the app sends (a message's id and title), within bounds, as they will be answered.
+    // A record keeps the texts the app sends (a message's id and title), within bounds, as they will be answered
+    // and kept.
     PointsHistory::Record record;
     record.type = type;
     record.value = value;
@@ -201,18 +211,33 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     record.remark = text(fields, "remark");
     // Dated when it is earned, as the phone's clock showed it then, in the form the points history shows.
     record.created = phoneTimeNow(state.timeZone);
-    if (record.related.size() > PointsHistory::kMaxTextBytes || record.remark.size() > PointsHistory::kMaxTextBytes ||
-        !platform::intl::isValidUtf8(record.related) || !platform::intl::isValidUtf8(record.remark)) {
+    if (!keptPointsType(record.type) || !keptPointsText(record.related) || !keptPointsText(record.remark)) {
       return replyJson(r, refused(2, "参数错误"));
     }
     std::lock_guard lock(state.mutex);
     // Past the account's bound its oldest records go and the total stays; past all accounts' the record is refused,
     // and the points with it.
     const auto held = state.points.find(*phone);
-    record.total = (held == state.points.end() ? 0 : held->second) + value;
+    const bool hadPoints = held != state.points.end();
+    const long before = hadPoints ? held->second : 0;
+    record.total = before + value;
     const long total = record.total;
-    if (!state.pointsHistory.add(*phone, std::move(record))) return replyJson(r, refused(507, "服务器存储已满"));
+    if (!keptPoints(total)) return replyJson(r, refused(507, "服务器存储已满"));
+    std::vector<PointsHistory::Kept> madeRoom;
+    if (!state.pointsHistory.add(*phone, std::move(record), &madeRoom)) {
+      return replyJson(r, refused(507, "服务器存储已满"));
+    }
     state.points[*phone] = total;
+    // Kept with the rest of the world before the answer says it was earned; should the disk not take it, the record
+    // and the total are as they were, and the answer says the server could not keep it.
+    savePoints(state, [&state, phone = *phone, hadPoints, before, madeRoom = std::move(madeRoom)]() mutable {
+      state.pointsHistory.takeBack(phone, std::move(madeRoom));
+      if (hadPoints) {
+        state.points[phone] = before;
+      } else {
+        state.points.erase(phone);
+      }
+    });
     replyJson(r, {{"value", std::to_string(value)}, {"totalValue", std::to_string(total)}});
   });
   server.Post(R"(/app/api/integrallist)", [&state](const httplib::Request& request, httplib::Response& r) {
@@ -320,10 +345,13 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
   server.Post(R"(/vouchers/(\d+))", [&state](const httplib::Request& request, httplib::Response& r) {
     if (!tokenOwner(state, request)) return replyJson(r, refused(401, "请先登录"));
     const bool past = request.matches[1] == "1";
+    // A voucher is past once the phone's today is after its last day.
+    const std::string today = phoneDay(platform::currentWallTime(), 0, state.timeZone);
     Json list = Json::array();
     std::lock_guard lock(state.mutex);
     for (const auto& voucher : state.world["vouchers"]) {
-      if ((voucher["vc"]["IsPast"] == "1") == past) list.push_back(voucher);
+      Json shown = voucherOn(voucher, today);
+      if ((shown["vc"]["IsPast"] == "1") == past) list.push_back(std::move(shown));
     }
     replyJson(r, {{"data", pageOf(list, requestFields(request))}, {"totalcount", std::to_string(list.size())}});
   });
@@ -334,7 +362,8 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     for (auto& voucher : state.world["vouchers"]) {
       if (voucher["Id"] == text(fields, "vid")) {
         voucher["CStatus"] = "1";
-        return replyJson(r, {{"data", Json::array({voucher})}, {"totalcount", "1"}});
+        const std::string today = phoneDay(platform::currentWallTime(), 0, state.timeZone);
+        return replyJson(r, {{"data", Json::array({voucherOn(voucher, today)})}, {"totalcount", "1"}});
       }
     }
     replyJson(r, refused(404, "优惠券不存在"));

@@ -1,10 +1,12 @@
 #include "devserver/DemoData.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "core/chat/ChatMessageEnvelope.h"
 #include "core/chat/DBMessageModel.h"
+#include "devserver/WorldTime.h"
 #include "platform/intl/DateFormatter.h"
 #include "platform/json/Json.h"
 #include "platform/runtime/Clock.h"
@@ -68,20 +70,20 @@ constexpr const char* kWorld = R"json({
   },
   "businessTickets": {
     "1001": [
-      {"Id": "t1", "Title": "全场8折券", "PickedNum": "23", "Num": "100", "PreLimit": "1", "BTime": "2026-12-01",
-       "ETime": "2026-12-31", "TemplateType": "1", "ReceiveObjectType": "0"},
-      {"Id": "t2", "Title": "满30减5", "PickedNum": "8", "Num": "50", "PreLimit": "1", "BTime": "2026-12-01",
-       "ETime": "2026-12-31", "TemplateType": "2", "ReceiveObjectType": "0"},
-      {"Id": "t3", "Title": "周末买一送一", "PickedNum": "41", "Num": "200", "PreLimit": "1", "BTime": "2026-12-01",
-       "ETime": "2026-12-31", "TemplateType": "3", "ReceiveObjectType": "0"}
+      {"Id": "t1", "Title": "全场8折券", "PickedNum": "23", "Num": "100", "PreLimit": "1", "BTime": "{day-15}",
+       "ETime": "{day+15}", "TemplateType": "1", "ReceiveObjectType": "0"},
+      {"Id": "t2", "Title": "满30减5", "PickedNum": "8", "Num": "50", "PreLimit": "1", "BTime": "{day-15}",
+       "ETime": "{day+15}", "TemplateType": "2", "ReceiveObjectType": "0"},
+      {"Id": "t3", "Title": "周末买一送一", "PickedNum": "41", "Num": "200", "PreLimit": "1", "BTime": "{day-15}",
+       "ETime": "{day+15}", "TemplateType": "3", "ReceiveObjectType": "0"}
     ],
     "1002": [
-      {"Id": "t4", "Title": "午市套餐立减5元", "PickedNum": "5", "Num": "30", "PreLimit": "1", "BTime": "2026-12-01",
-       "ETime": "2026-12-31", "TemplateType": "2", "ReceiveObjectType": "0"}
+      {"Id": "t4", "Title": "午市套餐立减5元", "PickedNum": "5", "Num": "30", "PreLimit": "1", "BTime": "{day-15}",
+       "ETime": "{day+15}", "TemplateType": "2", "ReceiveObjectType": "0"}
     ],
     "1004": [
-      {"Id": "t5", "Title": "会员日满100减20", "PickedNum": "67", "Num": "300", "PreLimit": "1", "BTime": "2026-12-01",
-       "ETime": "2026-12-31", "TemplateType": "2", "ReceiveObjectType": "0"}
+      {"Id": "t5", "Title": "会员日满100减20", "PickedNum": "67", "Num": "300", "PreLimit": "1", "BTime": "{day-15}",
+       "ETime": "{day+15}", "TemplateType": "2", "ReceiveObjectType": "0"}
     ]
   },
   "nearbyMerchants": [
@@ -154,13 +156,13 @@ constexpr const char* kWorld = R"json({
   },
   "pushMessages": [
     {"id": "3", "mid": "3", "idstr": "3", "title": "周末咖啡买一送一", "text": "本周六日到店，任意咖啡买一送一。",
-     "created_at": "2026-12-12 09:30:00", "source": "Velmo咖啡(科技园店)", "cover_pic": "{base}/img/push-3.png",
-     "geo": "22.5405,113.9432", "timestamp": "1797039000000", "client_readed": "0"},
+     "created_at": "{made-1d2h}", "source": "Velmo咖啡(科技园店)", "cover_pic": "{base}/img/push-3.png",
+     "geo": "22.5405,113.9432", "timestamp": "{stamp made-1d2h}", "client_readed": "0"},
     {"id": "2", "mid": "2", "idstr": "2", "title": "湘味小馆新品上市", "text": "剁椒鱼头限时尝鲜价。",
-     "created_at": "2026-12-11 11:00:00", "source": "湘味小馆", "cover_pic": "{base}/img/push-2.png",
-     "geo": "22.5398,113.9451", "timestamp": "1796958000000", "client_readed": "0"},
+     "created_at": "{made-2d3h}", "source": "湘味小馆", "cover_pic": "{base}/img/push-2.png",
+     "geo": "22.5398,113.9451", "timestamp": "{stamp made-2d3h}", "client_readed": "0"},
     {"id": "1", "mid": "1", "idstr": "1", "title": "欢迎使用Velmo", "text": "连上商户WiFi，优惠自动送到。",
-     "created_at": "2026-12-10 08:00:00", "source": "Velmo", "cover_pic": "", "geo": "", "timestamp": "1796860800000",
+     "created_at": "{made-3d1h}", "source": "Velmo", "cover_pic": "", "geo": "", "timestamp": "{stamp made-3d1h}",
      "client_readed": "1"}
   ],
   "sellerCategories": [
@@ -174,19 +176,19 @@ constexpr const char* kWorld = R"json({
   ],
   "vouchers": [
     {"Id": "v1", "UId": "", "CodeID": "8800123", "UName": "", "VId": "t1", "VTitle": "全场8折券",
-     "VContent": "到店消费全场8折", "Created": "2026-12-01 10:00:00", "Updated": "2026-12-01 10:00:00",
+     "VContent": "到店消费全场8折", "Created": "{day-15 10:00:00}", "Updated": "{day-15 10:00:00}",
      "CStatus": "0", "BStatus": "0", "BId": "1001", "BName": "Velmo咖啡(科技园店)", "BLogo": "{base}/img/merchant-1001.png",
-     "vc": {"vUrl": "{base}/Store/Coupon/", "ETime": "2026-12-31", "IsPast": "0", "Title": "全场8折券",
+     "vc": {"vUrl": "{base}/Store/Coupon/", "ETime": "{day+15}", "Title": "全场8折券",
             "Denomination": "8折", "UseTime": "", "Remark": "每桌限用一张"}},
     {"Id": "v2", "UId": "", "CodeID": "8800124", "UName": "", "VId": "t2", "VTitle": "拿铁第二杯半价",
-     "VContent": "同款拿铁第二杯半价", "Created": "2026-12-02 09:30:00", "Updated": "2026-12-05 15:20:00",
+     "VContent": "同款拿铁第二杯半价", "Created": "{day-14 09:30:00}", "Updated": "{day-11 15:20:00}",
      "CStatus": "1", "BStatus": "0", "BId": "1001", "BName": "Velmo咖啡(科技园店)", "BLogo": "{base}/img/merchant-1001.png",
-     "vc": {"vUrl": "{base}/Store/Coupon/", "ETime": "2026-12-31", "IsPast": "0", "Title": "拿铁第二杯半价",
-            "Denomination": "5", "UseTime": "2026-12-05 15:20:00", "Remark": ""}},
+     "vc": {"vUrl": "{base}/Store/Coupon/", "ETime": "{day+15}", "Title": "拿铁第二杯半价",
+            "Denomination": "5", "UseTime": "{day-11 15:20:00}", "Remark": ""}},
     {"Id": "v3", "UId": "", "CodeID": "8800098", "UName": "", "VId": "t9", "VTitle": "剁椒鱼头立减20元",
-     "VContent": "满100元立减20元", "Created": "2026-10-01 12:00:00", "Updated": "2026-10-01 12:00:00",
+     "VContent": "满100元立减20元", "Created": "{day-76 12:00:00}", "Updated": "{day-76 12:00:00}",
      "CStatus": "0", "BStatus": "0", "BId": "1002", "BName": "湘味小馆", "BLogo": "{base}/img/merchant-1002.png",
-     "vc": {"vUrl": "{base}/Store/Coupon/", "ETime": "2026-11-30", "IsPast": "1", "Title": "剁椒鱼头立减20元",
+     "vc": {"vUrl": "{base}/Store/Coupon/", "ETime": "{day-16}", "Title": "剁椒鱼头立减20元",
             "Denomination": "20", "UseTime": "", "Remark": "周末通用"}}
   ],
   "merchantFacts": {
@@ -249,6 +251,83 @@ void DemoData::fillInBase(platform::Json& value, std::string_view base) {
     }
   } else if (value.is_structured()) {
     for (auto& item : value) fillInBase(item, base);
+  }
+}
+
+namespace {
+
+// A whole number at the front of `text`, taken off it; none when it starts with no digit or has more than five.
+std::optional<int> takeNumber(std::string_view& text) {
+  size_t digits = 0;
+  int number = 0;
+  while (digits < text.size() && digits < 6 && text[digits] >= '0' && text[digits] <= '9') {
+    number = number * 10 + (text[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || digits > 5) return std::nullopt;
+  text.remove_prefix(digits);
+  return number;
+}
+
+// "1d2h30m": the span it names; none for anything else.
+std::optional<std::chrono::minutes> spanOf(std::string_view text) {
+  std::chrono::minutes span{0};
+  if (text.empty()) return std::nullopt;
+  while (!text.empty()) {
+    const auto number = takeNumber(text);
+    if (!number || text.empty()) return std::nullopt;
+    const char unit = text.front();
+    text.remove_prefix(1);
+    if (unit == 'd') {
+      span += std::chrono::hours(24 * *number);
+    } else if (unit == 'h') {
+      span += std::chrono::hours(*number);
+    } else if (unit == 'm') {
+      span += std::chrono::minutes(*number);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return span;
+}
+
+// The date a text of the world names, as fillInDates writes it; none for a text that names none.
+std::optional<std::string> datedText(std::string_view text, platform::WallTime made, const std::string& timeZone) {
+  if (text.size() < 3 || text.front() != '{' || text.back() != '}') return std::nullopt;
+  std::string_view inner = text.substr(1, text.size() - 2);
+  constexpr std::string_view kStamp = "stamp ";
+  constexpr std::string_view kMade = "made-";
+  constexpr std::string_view kDay = "day";
+  const bool stamp = inner.starts_with(kStamp);
+  if (stamp) inner.remove_prefix(kStamp.size());
+  if (inner.starts_with(kMade)) {
+    const auto span = spanOf(inner.substr(kMade.size()));
+    if (!span) return std::nullopt;
+    const platform::WallTime moment = made - *span;
+    return stamp ? std::to_string(millisecondsOf(moment)) : phoneTime(moment, timeZone);
+  }
+  if (stamp || !inner.starts_with(kDay) || inner.size() < kDay.size() + 2) return std::nullopt;
+  inner.remove_prefix(kDay.size());
+  const char sign = inner.front();
+  if (sign != '-' && sign != '+') return std::nullopt;
+  inner.remove_prefix(1);
+  const auto number = takeNumber(inner);
+  if (!number) return std::nullopt;
+  const int daysBefore = sign == '-' ? *number : -*number;
+  if (inner.empty()) return phoneDay(made, daysBefore, timeZone);
+  if (inner.front() != ' ') return std::nullopt;
+  const auto moment = phoneDayAt(made, daysBefore, std::string(inner.substr(1)), timeZone);
+  if (!moment) return std::nullopt;
+  return phoneTime(*moment, timeZone);
+}
+
+}  // namespace
+
+void DemoData::fillInDates(platform::Json& value, platform::WallTime made, const std::string& timeZone) {
+  if (value.is_string()) {
+    if (auto dated = datedText(value.get_ref<const std::string&>(), made, timeZone)) value = std::move(*dated);
+  } else if (value.is_structured()) {
+    for (auto& item : value) fillInDates(item, made, timeZone);
   }
 }
 

@@ -4,13 +4,15 @@
 #include <string_view>
 
 #include "platform/json/JsonFwd.h"
+#include "platform/runtime/Clock.h"
 
 namespace devserver {
 
 // The small, coherent world the development server answers from: the demo router and the merchant bound to
 // it, that merchant's coupons, nearby merchants and categories, the stores with hot-chat rooms and the rooms'
 // chat logs, pushed notices, points and a configuration.
-// Addresses in it are written with "{base}", which the server replaces by its own address.
+// Addresses in it are written with "{base}", which the server replaces by its own address, and its dates as spans
+// from the moment the world was first made (fillInDates), so that it reads the same on every clock and in any year.
 class DemoData {
  public:
   // The router the program's default device is joined to, and its WiFi name.
@@ -26,6 +28,12 @@ class DemoData {
   static const platform::Json& world();
   // The same texts with "{base}" replaced by the server's address, in place.
   static void fillInBase(platform::Json& value, std::string_view base);
+  // The world's dates, in place, as the phone's clock in `timeZone` shows them, each a fixed span from `made`, the
+  // moment the world was first made: a text "{made-1d2h}" (days, hours and minutes before) becomes that moment
+  // ("2026-01-14 06:00:00"), "{stamp made-1d2h}" its milliseconds since 1970, "{day+15}" the day that many days
+  // after made's ("2026-01-30", "-" before), and "{day-15 10:00:00}" that day's moment at that time. Other texts
+  // stay as they are.
+  static void fillInDates(platform::Json& value, platform::WallTime made, const std::string& timeZone);
   // A message of a room's first history (the world's "chatLogs") as its sender's app wrote it: the chat's
   // envelope, for the conversation `room`, at the time historyStamp gives it.
   static std::string roomMessageEnvelope(const platform::Json& entry, const std::string& room);

@@ -13,7 +13,6 @@
 #include "devserver/DemoData.h"
 #include "devserver/DevServerState.h"
 #include "devserver/KeptMessaging.h"
-#include "devserver/WorldTime.h"
 #include "platform/intl/DeviceLocale.h"
 #include "platform/json/JsonParse.h"
 #include "platform/net/PhoneMark.h"
@@ -101,29 +100,6 @@ DevServer::DevServer() : impl_(std::make_unique<Impl>()) {}
 
 DevServer::~DevServer() { stop(); }
 
-namespace {
-
-// The demo account starts with a dozen daily check-ins, more than one page of the points history, so its paging
-// shows in `velmo`: one a morning on each of the twelve days before the phone's today, so that what is earned today
-// tops them.
-void seedPointsHistory(ServerState& state) {
-  constexpr int kCheckIns = 12;
-  constexpr long kPerCheckIn = 5;
-  const Json& accounts = state.world["accounts"];
-  if (!accounts.is_array() || accounts.empty()) return;
-  const std::string phone = accounts[0].value("phone", "");
-  long total = 0;
-  for (int day = 1; day <= kCheckIns; ++day) {
-    total += kPerCheckIn;
-    state.pointsHistory.add(
-        phone, {1, kPerCheckIn, total, "", "每日签到送墨币",
-                phoneDayBefore(kCheckIns + 1 - day, "09:00:00", state.timeZone), accounts[0].value("userId", "")});
-  }
-  state.points[phone] = total;
-}
-
-}  // namespace
-
 bool DevServer::start(int port) {
   if (impl_->thread.joinable()) return true;
   auto& settings = platform::Settings::shared();
@@ -155,15 +131,20 @@ bool DevServer::start(int port) {
   impl_->state.baseUrl = baseUrl();
   // The phone's zone is read here, on the thread that starts the server, and never by a request's thread.
   impl_->state.timeZone = platform::intl::DeviceLocale::currentTimeZoneIdentifier();
-  seedPointsHistory(impl_->state);
   checkDataDirectory(impl_->state);
   {
     const KeptFileWriter::Confirmed written;
     impl_->formerOrigins = keepServedOrigin(impl_->state);
+    keepWorldMade(impl_->state);
   }
+  DemoData::fillInDates(world, impl_->state.worldMade, impl_->state.timeZone);
   loadSavedAccounts(impl_->state);
   loadSavedFriends(impl_->state);
   loadSavedMarks(impl_->state);
+  {
+    const KeptFileWriter::Confirmed written;
+    loadSavedPoints(impl_->state);
+  }
 
   std::shared_ptr<platform::im::InProcessImService> messaging;
   {

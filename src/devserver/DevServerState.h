@@ -31,6 +31,7 @@
 #include "devserver/ServerClock.h"
 #include "platform/device/TextMessageInbox.h"
 #include "platform/json/Json.h"
+#include "platform/runtime/Clock.h"
 
 namespace platform::im {
 class InProcessImService;
@@ -126,6 +127,9 @@ struct ServerState {
   // when the device names none, as the Process the server starts in has it. Set at start, before any request; read
   // without the lock.
   std::string timeZone;
+  // The moment the demo world was first made (keepWorldMade), which its dates are fixed spans from. Set at start,
+  // before any request; read without the lock.
+  platform::WallTime worldMade{};
   // Where what people did to the world is kept across runs; empty: kept in memory only, and the uploads in the
   // private folder below.
   std::filesystem::path dataDirectory;
@@ -327,6 +331,17 @@ void addAvatarRoutes(RouteTable& server, ServerState& state);
 void addRouterRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
 void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
 void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKeys& keys);
+// The moment the world was first made, kept in the data directory ("world.json"): the kept one, or now (the running
+// app's clock) written there when there is none. After the data directory is checked; before the world is dated
+// and before serving.
+void keepWorldMade(ServerState& state);
+// Each account's points records and total, kept in the data directory ("points.json"); the world's first launch
+// (no such file) makes the demo account's history, dated from the world's making, and keeps it. After the accounts
+// are loaded and the world's making is known; before serving.
+void loadSavedPoints(ServerState& state);
+// Every account's points into "points.json", the text made by the writer under the state's lock; `undo` takes the
+// change back should the disk not take it, or the file pass what its reader takes. Call with the state's lock held.
+void savePoints(ServerState& state, KeptFileWriter::Undo undo);
 // The merchants each account recommended and follows, kept in the data directory ("marks.json"), with the counts
 // they add to. After the accounts are loaded; before serving.
 void loadSavedMarks(ServerState& state);
@@ -356,6 +371,11 @@ std::optional<std::string> actOnFriendship(ServerState& state, const std::string
 // The router methods of friends and collected rooms; none for any other method.
 std::optional<platform::Json> answerFriends(ServerState& state, const httplib::Request& request,
                                             const std::string& method, const platform::Json& fields);
+// How far the user of that id is from a logged-in asker at the place the request's fields give (as the searches
+// take it), as the user's card says it ("0.3km"); empty for an asker with no login, and for a user with no place or
+// none of that id. Call with the state's lock held.
+std::string distanceToUser(const platform::Json& world, const std::string& userId,
+                           const std::optional<std::string>& asker, const platform::Json& fields);
 // The demo world's room members and the people behind them, added after the friends.
 void addDemoRooms(platform::Json& world);
 // The router methods of a room's active members and of saving and removing a collected room; none for any other

@@ -42,25 +42,25 @@ constexpr const char* kFriendsWorld = R"json({
   "friendUsers": [
     {"userId": "u-3001", "phone": "13900000101", "nickName": "李雷", "gender": "1", "area": "深圳 南山",
      "introduction": "周末一起打球", "logo": "{base}/img/user-3001.png", "distance": "0.3km",
-     "disUpdateTime": "2026-12-12 09:10:00"},
+     "disUpdateTime": "{made-4m}"},
     {"userId": "u-3002", "phone": "13900000102", "nickName": "韩梅梅", "gender": "0", "area": "深圳 福田",
      "introduction": "爱喝拿铁", "logo": "{base}/img/user-3002.png", "distance": "1.2km",
-     "disUpdateTime": "2026-12-12 08:45:00"},
+     "disUpdateTime": "{made-1h25m}"},
     {"userId": "u-3003", "phone": "13900000103", "nickName": "Lucy", "gender": "0", "area": "深圳 南山",
      "introduction": "Hello from Velmo", "logo": "{base}/img/user-3003.png", "distance": "0.8km",
-     "disUpdateTime": "2026-12-12 10:02:00"},
+     "disUpdateTime": "{made-2m}"},
     {"userId": "u-3004", "phone": "13900000104", "nickName": "anna", "gender": "0", "area": "深圳 宝安",
-     "introduction": "", "logo": "", "distance": "5.6km", "disUpdateTime": "2026-12-11 21:30:00"},
+     "introduction": "", "logo": "", "distance": "5.6km", "disUpdateTime": "{made-12h40m}"},
     {"userId": "u-3005", "phone": "13900000105", "nickName": "", "gender": "1", "area": "",
      "introduction": "", "logo": "", "distance": "", "disUpdateTime": ""},
     {"userId": "u-3006", "phone": "13900000106", "nickName": "张伟", "gender": "1", "area": "深圳 罗湖",
      "introduction": "健身达人", "logo": "{base}/img/user-3006.png", "distance": "2.4km",
-     "disUpdateTime": "2026-12-12 07:55:00"},
+     "disUpdateTime": "{made-2h15m}"},
     {"userId": "u-3007", "phone": "13900000107", "nickName": "王芳", "gender": "0", "area": "深圳 南山",
      "introduction": "新来的邻居", "logo": "{base}/img/user-3007.png", "distance": "0.5km",
-     "disUpdateTime": "2026-12-12 09:58:00"},
+     "disUpdateTime": "{made-12m}"},
     {"userId": "u-2002", "phone": "13900000108", "nickName": "Mia", "gender": "0", "area": "深圳 南山",
-     "introduction": "拉花爱好者", "logo": "", "distance": "0.1km", "disUpdateTime": "2026-12-12 09:01:12"}
+     "introduction": "拉花爱好者", "logo": "", "distance": "0.1km", "disUpdateTime": "{made-22m}"}
   ],
   "friendLists": {
     "u-1001": [
@@ -454,14 +454,24 @@ Json addFriend(ServerState& state, const std::string& asker, const Json& fields)
 }
 
 // A user by id, in the shape of the searches' replies: one of the demo world's people or a registered account.
-std::optional<Json> findById(ServerState& state, const std::optional<std::string>& asker,
+std::optional<Json> findById(const Json& world, const std::optional<std::string>& asker,
                              const std::optional<platform::GeoCoordinate>& askerPlace, const std::string& id) {
-  const Json& world = state.world;
   if (id.empty()) return std::nullopt;
   if (const Json* user = userById(world, id)) return personAnswer(world, *user, asker);
   if (const Json* account = accountById(world, id)) return accountAnswer(world, *account, asker, askerPlace);
   return std::nullopt;
 }
+
+}  // namespace
+
+std::string distanceToUser(const Json& world, const std::string& userId, const std::optional<std::string>& asker,
+                           const Json& fields) {
+  const auto askerPlace = asker ? placeOf(fields) : std::nullopt;
+  const auto found = findById(world, asker, askerPlace, userId);
+  return found ? fieldText(*found, "distance") : std::string();
+}
+
+namespace {
 
 void unfriend(Json& world, const std::string& owner, const std::string& other) {
   if (!world["friendLists"].contains(owner)) return;
@@ -660,7 +670,7 @@ std::optional<Json> answerFriends(ServerState& state, const httplib::Request& re
   if (method == "tarka.velmo.friend.remark.update") return updateRemark(state, *asker, fields);
   if (method == "tarka.velmo.friend.add") return addFriend(state, *asker, fields);
   if (method == "tarka.velmo.user.find.id") {
-    auto found = findById(state, asker, askerPlace, fieldText(fields, "queryUserId"));
+    auto found = findById(state.world, asker, askerPlace, fieldText(fields, "queryUserId"));
     return found ? success("friendInfoDto", std::move(*found)) : routerFailure("USER_NOT_FOUND", "用户不存在");
   }
   if (method == "tarka.velmo.friend.delete") {

@@ -51,6 +51,31 @@ bool keptServedOrigin(std::string_view origin) {
   return std::stol(std::string(port)) <= 65535;
 }
 
+bool keptPoints(int64_t points) { return points >= 0 && points <= kMostPoints; }
+
+bool keptPointsType(int64_t type) { return type >= 0 && type <= 9999; }
+
+bool keptPointsNumber(int64_t number) { return number >= 1; }
+
+bool keptPointsText(std::string_view text) { return keptText(text, kKeptPointsTextBytes); }
+
+bool keptPointsMoment(std::string_view moment) {
+  static constexpr std::string_view kForm = "dddd-dd-dd dd:dd:dd";
+  if (moment.size() != kForm.size()) return false;
+  for (size_t i = 0; i < kForm.size(); ++i) {
+    const bool digit = moment[i] >= '0' && moment[i] <= '9';
+    if (kForm[i] == 'd' ? !digit : moment[i] != kForm[i]) return false;
+  }
+  const auto number = [&](size_t at) { return (moment[at] - '0') * 10 + (moment[at + 1] - '0'); };
+  return number(5) >= 1 && number(5) <= 12 && number(8) >= 1 && number(8) <= 31 && number(11) < 24 && number(14) < 60 &&
+         number(17) < 60;
+}
+
+bool keptWorldMade(int64_t milliseconds) {
+  // 2000-01-01 and 2200-01-01, 00:00 UTC.
+  return milliseconds >= 946'684'800'000 && milliseconds < 7'258'118'400'000;
+}
+
 const char* textRefusal(std::string_view text, const char* otherwise) {
   return platform::intl::isValidUtf8(text) ? otherwise : "内容包含无效字符";
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,25 @@ bool keptRemark(std::string_view remark);
 // An origin the server was served at: "http://127.0.0.1:" and a port from 1 to 65535, in digits without a leading
 // zero, as DevServer::baseUrl writes it.
 bool keptServedOrigin(std::string_view origin);
+
+// The points an account holds, or a record is worth or brings it to: a whole number from 0 to kMostPoints, which no
+// account earning at the server's full rate for centuries comes near.
+inline constexpr int64_t kMostPoints = 1'000'000'000'000;
+bool keptPoints(int64_t points);
+// A points record's type, as the app sends it (2 read, 3 shared, 6 the app shared): a number from 0 to 9999.
+bool keptPointsType(int64_t type);
+// A points record's number in its account's history: from 1 on.
+bool keptPointsNumber(int64_t number);
+// A points record's related id and remark, as the app sends them (a message's id and title): a kept text of up to
+// 256 bytes.
+inline constexpr size_t kKeptPointsTextBytes = 256;
+bool keptPointsText(std::string_view text);
+// When a points record was made, as the server writes it (WorldTime.h): "2026-12-15 16:00:05", digits where they
+// stand, a month from 01 to 12, a day from 01 to 31, an hour below 24, minutes and seconds below 60.
+bool keptPointsMoment(std::string_view moment);
+// The moment the world was first made, in milliseconds since 1970: from 2000-01-01 to 2200-01-01, the calendars a
+// phone's clock is ever set to.
+bool keptWorldMade(int64_t milliseconds);
 
 // The words a route refuses a text with: `otherwise` (too long, empty), or, for bytes that are not UTF-8 whatever
 // their length, that the text holds what is no character.

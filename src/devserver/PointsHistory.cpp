@@ -33,7 +33,7 @@ size_t PointsHistory::bytesOf(const Kept& kept) {
          pointsTextBeside(r.userId);
 }
 
-bool PointsHistory::add(const std::string& account, Record record) {
+bool PointsHistory::add(const std::string& account, Record record, std::vector<Kept>* madeRoom) {
   auto found = records_.find(account);
   const std::deque<Kept>* held = found == records_.end() ? nullptr : &found->second;
   const uint64_t id = held && !held->empty() ? held->back().id + 1 : 1;
@@ -50,11 +50,46 @@ bool PointsHistory::add(const std::string& account, Record record) {
   auto& records = found->second;
   while (records.size() > staying) {
     bytes_ -= bytesOf(records.front());
+    if (madeRoom) madeRoom->push_back(std::move(records.front()));
     records.pop_front();
   }
   records.push_back(std::move(kept));
   bytes_ += coming;
   return true;
+}
+
+void PointsHistory::takeBack(const std::string& account, std::vector<Kept> madeRoom) {
+  const auto found = records_.find(account);
+  if (found == records_.end()) return;
+  auto& records = found->second;
+  if (!records.empty()) {
+    bytes_ -= bytesOf(records.back());
+    records.pop_back();
+  }
+  for (auto kept = madeRoom.rbegin(); kept != madeRoom.rend(); ++kept) {
+    bytes_ += bytesOf(*kept);
+    records.push_front(std::move(*kept));
+  }
+  if (records.empty()) records_.erase(found);
+}
+
+bool PointsHistory::restore(const std::string& account, Kept kept) {
+  auto found = records_.find(account);
+  if (found != records_.end() &&
+      (found->second.size() >= bounds_.perAccount || (!found->second.empty() && kept.id <= found->second.back().id))) {
+    return false;
+  }
+  const size_t coming = bytesOf(kept);
+  if (kept.id == 0 || bytes_ + coming > bounds_.bytesInAll) return false;
+  if (found == records_.end()) found = records_.emplace(account, std::deque<Kept>()).first;
+  found->second.push_back(std::move(kept));
+  bytes_ += coming;
+  return true;
+}
+
+void PointsHistory::forEach(
+    const std::function<void(const std::string& account, const std::deque<Kept>& records)>& read) const {
+  for (const auto& [account, records] : records_) read(account, records);
 }
 
 Json PointsHistory::page(const std::string& account, size_t first, size_t count) const {

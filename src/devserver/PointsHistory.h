@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/json/Json.h"
 
@@ -37,12 +39,27 @@ class PointsHistory {
     std::string userId;  // none for the records the app's requests add
   };
 
+  // A record as it is kept, with its number in the account's history.
+  struct Kept {
+    uint64_t id;
+    Record record;
+  };
+
   PointsHistory() : PointsHistory(Bounds{}) {}
   explicit PointsHistory(Bounds bounds) : bounds_(bounds) {}
 
   // Keeps the account's new record, numbered on from its newest: false, with nothing kept, when all accounts'
-  // records would then pass bytesInAll (the account's own oldest gone first, past perAccount).
-  bool add(const std::string& account, Record record);
+  // records would then pass bytesInAll (the account's own oldest gone first, past perAccount). `made room`, when
+  // given, receives those oldest, for takeBack.
+  bool add(const std::string& account, Record record, std::vector<Kept>* madeRoom = nullptr);
+  // Undoes the account's newest add: its newest record goes, and the records it made room for come back as its
+  // oldest.
+  void takeBack(const std::string& account, std::vector<Kept> madeRoom);
+  // A record an earlier run kept, under its own number: false, with nothing kept, when the number does not come
+  // after the account's newest, or the record would pass a bound (the account's own then, not its oldest going).
+  bool restore(const std::string& account, Kept kept);
+  // Every account's records, oldest first.
+  void forEach(const std::function<void(const std::string& account, const std::deque<Kept>& records)>& read) const;
   // The account's records newest first, from the `first` to at most `count` of them, as the history's page lists them
   // (ID, RelatedID, Remark, Type, UserID when there is one, Value, TotalValue, Created).
   platform::Json page(const std::string& account, size_t first, size_t count) const;
@@ -51,10 +68,6 @@ class PointsHistory {
   size_t bytes() const { return bytes_; }
 
  private:
-  struct Kept {
-    uint64_t id;
-    Record record;
-  };
   static size_t bytesOf(const Kept& kept);
 
   Bounds bounds_;

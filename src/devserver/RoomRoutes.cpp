@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,21 +29,18 @@ constexpr const char* kRoomsWorld = R"json({
   "activeMembers": {
     "g-1001": [
       {"id": "m-1", "userId": "u-1002", "groupId": "g-1001", "isAdmin": "1", "isBlackList": "0", "isOwners": "1",
-       "stopSayTime": "", "distance": "5", "dis": "5m", "nickName": "王店长", "logo": "{base}/img/user-1002.png",
-       "inShop": "1"},
+       "stopSayTime": "", "nickName": "王店长", "logo": "{base}/img/user-1002.png", "inShop": "1"},
       {"id": "m-2", "userId": "u-2001", "groupId": "g-1001", "isAdmin": "1", "isBlackList": "0", "isOwners": "0",
-       "stopSayTime": "", "distance": "20", "dis": "20m", "nickName": "阿杰", "logo": "{base}/img/user-2001.png",
-       "inShop": "1"},
+       "stopSayTime": "", "nickName": "阿杰", "logo": "{base}/img/user-2001.png", "inShop": "1"},
       {"id": "m-3", "userId": "u-2002", "groupId": "g-1001", "isAdmin": "0", "isBlackList": "0", "isOwners": "0",
-       "stopSayTime": "", "distance": "12", "dis": "12m", "nickName": "Mia", "logo": "", "inShop": "1"},
+       "stopSayTime": "", "nickName": "Mia", "logo": "", "inShop": "1"},
       {"id": "m-4", "userId": "u-2003", "groupId": "g-1001", "isAdmin": "0", "isBlackList": "0", "isOwners": "0",
-       "stopSayTime": "", "distance": "350", "dis": "350m", "nickName": "小林", "logo": "{base}/img/user-2003.png",
-       "inShop": "0"},
+       "stopSayTime": "", "nickName": "小林", "logo": "{base}/img/user-2003.png", "inShop": "0"},
       {"id": "m-5", "userId": "u-3001", "groupId": "g-1001", "isAdmin": "0", "isBlackList": "0", "isOwners": "0",
-       "stopSayTime": "", "distance": "1200", "dis": "1.2km", "nickName": "李雷", "logo": "{base}/img/user-3001.png"}
+       "stopSayTime": "", "nickName": "李雷", "logo": "{base}/img/user-3001.png"}
     ],
     "g-1002": [
-      {"id": "m-6", "userId": "u-2004", "groupId": "g-1002", "isAdmin": "0", "isOwners": "0", "dis": "80m",
+      {"id": "m-6", "userId": "u-2004", "groupId": "g-1002", "isAdmin": "0", "isOwners": "0",
        "nickName": "吃货小王", "logo": "", "inShop": "1"}
     ],
     "g-1003": []
@@ -49,17 +48,27 @@ constexpr const char* kRoomsWorld = R"json({
   "roomUsers": [
     {"userId": "u-1002", "phone": "13900000201", "nickName": "王店长", "gender": "1", "area": "深圳 南山",
      "introduction": "Velmo咖啡店长", "logo": "{base}/img/user-1002.png", "distance": "0.0km",
-     "disUpdateTime": "2026-12-12 09:45:02"},
+     "disUpdateTime": "{made-1m}"},
     {"userId": "u-2001", "phone": "13900000202", "nickName": "阿杰", "gender": "1", "area": "深圳 南山",
      "introduction": "每天一杯手冲", "logo": "{base}/img/user-2001.png", "distance": "0.0km",
-     "disUpdateTime": "2026-12-12 08:30:05"},
+     "disUpdateTime": "{made-48m}"},
     {"userId": "u-2003", "phone": "13900000203", "nickName": "小林", "gender": "0", "area": "深圳 福田",
      "introduction": "", "logo": "{base}/img/user-2003.png", "distance": "0.4km",
-     "disUpdateTime": "2026-12-12 09:33:18"},
+     "disUpdateTime": "{made-35m}"},
     {"userId": "u-2004", "phone": "13900000204", "nickName": "吃货小王", "gender": "1", "area": "深圳 南山",
-     "introduction": "", "logo": "", "distance": "0.1km", "disUpdateTime": "2026-12-12 11:30:00"}
+     "introduction": "", "logo": "", "distance": "0.1km", "disUpdateTime": "{made-6m}"}
   ]
 })json";
+
+// "0.3km" in whole metres ("300"), as the reply's other distance field gives it; empty for no distance.
+std::string metresText(const std::string& kilometres) {
+  if (!kilometres.ends_with("km")) return "";
+  char* end = nullptr;
+  const std::string number = kilometres.substr(0, kilometres.size() - 2);
+  const double value = std::strtod(number.c_str(), &end);
+  if (number.empty() || *end != '\0' || !(value >= 0) || value > 40075) return "";
+  return std::to_string(std::lround(value * 1000));
+}
 
 bool roomExists(const Json& world, const std::string& groupId) {
   for (const auto& store : world["hotChatStores"]) {
@@ -110,10 +119,17 @@ std::optional<Json> answerRooms(ServerState& state, const httplib::Request& requ
   const Asker asker = askingUser(state, request);
   const std::string groupId = fieldText(fields, "groupId");
   if (method == kRoomActiveMethod) {
-    // Guests may look, as they may read the room; the place sent only orders the real service's answer.
+    // Guests may look, as they may read the room. Each member is as far as the member's card says, measured the
+    // same way from the place the request gives: none to a guest, as the card tells a guest none.
     const Json& active = state.world["activeMembers"];
     auto members = active.find(groupId);
-    return routerSuccess({{"memberList", members != active.end() ? *members : Json::array()}});
+    Json list = members != active.end() ? *members : Json::array();
+    for (Json& member : list) {
+      const std::string distance = distanceToUser(state.world, fieldText(member, "userId"), asker.userId, fields);
+      member["dis"] = distance;
+      member["distance"] = metresText(distance);
+    }
+    return routerSuccess({{"memberList", std::move(list)}});
   }
   if (!asker.userId) return routerFailure("TOKEN_INVALID", "请先登录");
   return method == kRoomCollectMethod ? roomCollect(state, *asker.userId, groupId)

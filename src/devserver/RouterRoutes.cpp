@@ -62,13 +62,19 @@ Json login(ServerState& state, const Json& fields, Client client) {
     std::lock_guard lock(state.mutex);
     for (const auto& account : state.world["accounts"]) {
       if (account["phone"] != phone) continue;
-      // A session of another phone (or of one that did not say) hears that the account was logged in elsewhere;
-      // the same phone logging in again is not elsewhere.
-      const bool hadSession = std::any_of(state.tokens.begin(), state.tokens.end(), [&](const auto& session) {
-        if (session.second != phone) return false;
-        const auto given = state.tokenEquipment.find(session.first);
-        return equipment.empty() || given == state.tokenEquipment.end() || given->second != equipment;
-      });
+      // A login from elsewhere tells the account's phones open on the messaging service, when it has a session
+      // of another phone (or of one that did not say), that the account was logged in elsewhere; the same phone
+      // logging in again is not elsewhere. The phone's own login tells nobody: the clients the messaging service
+      // has of the account are this phone's own (every other phone and script reaches the server over HTTP
+      // alone), and the notice, carrying a token the phone does not hold yet, would reach the phone before the
+      // answer that brings it, as if another had logged in.
+      const bool hadSession =
+          client == Client::Elsewhere &&
+          std::any_of(state.tokens.begin(), state.tokens.end(), [&](const auto& session) {
+            if (session.second != phone) return false;
+            const auto given = state.tokenEquipment.find(session.first);
+            return equipment.empty() || given == state.tokenEquipment.end() || given->second != equipment;
+          });
       token = *made;
       keepSession(state, token, phone, equipment);
       if (hadSession) loggedInAgain = account.value("userId", "");

@@ -1,18 +1,31 @@
-// The times the development server writes into what it answers (a points record's, a user's last-seen): text with no
-// zone ("2026-12-15 16:00:05"), which the app shows as it comes and reads as its own clock's. A real server keeps the
-// moment and the phone shows it in the phone's zone; this server is the phone's own, so it writes each moment in the
-// zone the phone runs in (ServerState::timeZone), and a record reads as the phone's clock read when it was made.
-// Any thread.
+// The times the development server writes into what it answers (a points record's, a user's last-seen, a notice's,
+// a voucher's): text with no zone ("2026-12-15 16:00:05"), which the app shows as it comes and reads as its own
+// clock's. A real server keeps the moment and the phone shows it in the phone's zone; this server is the phone's own,
+// so it writes each moment in the zone the phone runs in (ServerState::timeZone), and a record reads as the phone's
+// clock read when it was made. Any thread.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "platform/runtime/Clock.h"
 
 namespace devserver {
 
 // Now, by the running app's calendar (the manual clock's in a test), as the phone's clock shows it in `timeZone`:
 // "2026-12-15 16:00:05".
 std::string phoneTimeNow(const std::string& timeZone);
-// The day `days` before the phone's today in `timeZone`, at `timeOfDay` ("09:00:00"), as "2026-12-03 09:00:00".
-std::string phoneDayBefore(int days, const std::string& timeOfDay, const std::string& timeZone);
+// A moment as the phone's clock shows it in `timeZone`: "2026-12-15 16:00:05".
+std::string phoneTime(platform::WallTime moment, const std::string& timeZone);
+// The moment at `timeOfDay` ("09:00:00") of the day `days` before (after, when negative) the day of `from` in
+// `timeZone`; none for a time of day that is none.
+std::optional<platform::WallTime> phoneDayAt(platform::WallTime from, int days, const std::string& timeOfDay,
+                                             const std::string& timeZone);
+// The day `days` before (after, when negative) the day of `from` in `timeZone`: "2026-12-03".
+std::string phoneDay(platform::WallTime from, int days, const std::string& timeZone);
+// Milliseconds since 1970, as the world's stamps count them.
+int64_t millisecondsOf(platform::WallTime moment);
+platform::WallTime momentOfMilliseconds(int64_t milliseconds);
 
 }  // namespace devserver

@@ -1,6 +1,7 @@
 // Other users acting in `velmo` through the messaging service, and the service's connection following the
 // device's network.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "core/session/AppDataService.h"
 #include "core/storage/VelmoChatModel.h"
 #include "platform/runtime/Process.h"
+#include "support/FieldPosts.h"
 
 namespace {
 
@@ -152,6 +154,30 @@ TEST_F(ProgramPeersTest, TheServiceSaysTheAccountLoggedInElsewhere) {
   run("wait 1");
   platform::Process::Scope in(program->process());
   EXPECT_FALSE(AppDataService::instance().isLogin());
+}
+
+// Another client holding a session of the account (a script's login over HTTP) is no reason to warn the phone of its
+// own logins, the first or the next from the login screen; another client's login while the phone is open still
+// tells the phone that its account was logged in elsewhere.
+TEST_F(ProgramPeersTest, ThePhonesOwnLoginsWarnItOfNothingAndAnotherClientsLoginDoes) {
+  seenTheGuide();
+  start();
+  httplib::Client elsewhere("127.0.0.1", program->serverPort());
+  const auto logInElsewhere = [&] {
+    platform::Process::Scope in(program->process());
+    return velmo_test::demoAccountToken(elsewhere);
+  };
+  ASSERT_FALSE(logInElsewhere().empty());
+  for (int login = 1; login <= 2; ++login) {
+    SCOPED_TRACE(login);
+    logInAsDemo();
+    EXPECT_FALSE(shows(program->screen(), "下线通知")) << program->screen();
+    platform::Process::Scope in(program->process());
+    ASSERT_TRUE(AppDataService::instance().isLogin());
+  }
+  ASSERT_FALSE(logInElsewhere().empty());
+  EXPECT_TRUE(waitForScreen("下线通知")) << program->screen();
+  EXPECT_TRUE(shows(program->screen(), "重新登录")) << program->screen();
 }
 
 TEST_F(ProgramPeersTest, TheMessagingConnectionFollowsTheNetwork) {

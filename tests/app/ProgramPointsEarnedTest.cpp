@@ -98,7 +98,13 @@ TEST_F(ProgramPointsEarnedTest, APointReadForIsOnTopDatedWhenItWasEarnedAndWorth
   EXPECT_TRUE(shows(newest, "\"1\"")) << "worth the one the button said\n" << newest;
   EXPECT_TRUE(shows(newest, "\"61\"")) << "on the demo account's 60 of its check-ins\n" << newest;
 
-  // The next run, on the next day of the calendar: the point read for then is dated that day.
+  const std::string shop = run("open IntegralViewController");
+  EXPECT_TRUE(waitForScreen("\"当前墨币：61\"")) << shop << program->screen();
+  run("back");
+  const std::vector<std::string> earned = records();
+
+  // The next run on the same home, on the next day of the calendar: the point earned stands, on top of the same
+  // check-ins, and one read for then is dated that day.
   program.reset();
   start();
   const std::string firstDay = today();
@@ -111,10 +117,17 @@ TEST_F(ProgramPointsEarnedTest, APointReadForIsOnTopDatedWhenItWasEarnedAndWorth
   ASSERT_NE(today(), firstDay);
   ASSERT_TRUE(waitForScreen("登录成功")) << program->screen();
   run("wait 2");
+  const std::string own = run("tap 我的");
+  EXPECT_TRUE(shows(own, "\"61\" #me.points")) << own;
+  run("open IntegralViewController");
+  EXPECT_TRUE(waitForScreen("\"当前墨币：61\"")) << program->screen();
+  run("back");
+  EXPECT_EQ(records(), earned) << "the point and the check-ins as the first run showed them";
   readTheNotice();
   newest = newestRecord();
   EXPECT_TRUE(shows(newest, "\"" + today() + " ")) << "dated the day it was earned, " << today() << "\n" << newest;
   EXPECT_TRUE(shows(newest, "\"1\"")) << newest;
+  EXPECT_TRUE(shows(newest, "\"62\"")) << newest;
 }
 
 // On the manual clock's first day the history reads newest first: the point earned today on top, then the demo
@@ -156,6 +169,30 @@ TEST_F(ProgramPointsEarnedTest, APointIsDatedAsThePhonesClockShowsItInTheDevices
   EXPECT_TRUE(dated(rows[0]).starts_with("2026-12-15 23:01:")) << rows[0];
   EXPECT_TRUE(shows(rows[0], "\"查看未读消息送墨币\"")) << rows[0];
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(dated(rows[i]), dated(rows[i - 1])) << rows[i];
+}
+
+// On a phone in Pago Pago the manual clock's first morning (08:00 in London) is still the evening before: the world
+// is made on the phone's day, so its check-ins fall on the twelve mornings before that day, and the point read for
+// is dated as the phone's status bar shows the time, never by China's calendar or the host's.
+TEST_F(ProgramPointsEarnedTest, TheCheckInsAndAPointAreDatedByThePhonesClockInItsZone) {
+  auto o = options();
+  o.deviceFile = deviceInZone("Pacific/Pago_Pago");
+  start(o);
+  for (const char* command : {"swipe left", "swipe left", "tap #guide.start"}) run(command);
+  ASSERT_EQ(today(), "2026-01-14") << "the phone's day";
+  logInAsDemo();
+  readTheNotice();
+  std::string statusBar;
+  {
+    platform::Process::Scope in(program->process());
+    statusBar = ui::StatusBar::timeText();
+  }
+  const auto rows = records();
+  ASSERT_GE(rows.size(), 8u) << "the rows in view";
+  EXPECT_TRUE(dated(rows[0]).starts_with("2026-01-14 " + statusBar + ":")) << statusBar << "\n" << rows[0];
+  for (size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(dated(rows[i]), today(-static_cast<int>(i)) + " 09:00:00") << "the check-in of " << i << " days before";
+  }
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(ProgramRoomTest, TheRoomsMenuLeadsToItsMembersAndAMembersChatSettings) {
   run("tap 最近活跃成员");
   ASSERT_TRUE(waitForScreen("\"王店长\"")) << program->screen();
   screen = program->screen();
-  for (const char* text : {"\"最近活跃成员\"", "\"350m\"", "\"1.2km\"", "[icon_boss]", "[icon_adminstrator]",
+  for (const char* text : {"\"最近活跃成员\"", "\"0.4km\"", "\"0.3km\"", "[icon_boss]", "[icon_adminstrator]",
                            "[icon_outside]", "[icon_inside]"}) {
     EXPECT_TRUE(shows(screen, text)) << text << "\n" << screen;
   }

@@ -30,7 +30,7 @@ TEST_F(ProgramVouchersTest, TheDemoAccountsVouchersAndTheMerchantItFollows) {
   ASSERT_TRUE(waitForScreen("\"拿铁第二杯半价\"")) << program->screen();
   std::string screen = program->screen();
   for (const char* text : {"\"我的礼券\"", "\"当前\"", "\"历史\"", "\"全场8折券\"", "[img_lq]", "[img_lq_ysy]",
-                           "\"有效期至2026-12-31\""}) {
+                           "\"有效期至2026-01-30\""}) {
     EXPECT_TRUE(shows(screen, text)) << text << "\n" << screen;
   }
   EXPECT_FALSE(shows(screen, "剁椒鱼头")) << "the expired voucher is history\n" << screen;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -34,12 +35,15 @@
 #include "platform/fs/FileManager.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/InProcessImService.h"
+#include "platform/intl/DateFormatter.h"
+#include "platform/intl/DeviceLocale.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonModel.h"
 #include "platform/json/JsonModelFields.h"
 #include "platform/json/ModelRegistry.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpResult.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/ImageCodec.h"
@@ -122,16 +126,19 @@ TEST_F(DevServerTest, NearbyPushAndCityAnswers) {
   EXPECT_EQ(pushes.reply.as<PushMessageListModel>()->Data.size(), 2u) << "only the notices newer than 1";
 
   // The inbox reads a notice's time in milliseconds and its place as "latitude,longitude": each notice was
-  // sent when its creation time says (Beijing time) and, when it names a place, lies within a few kilometres
-  // of the city's demo merchants.
+  // sent when its creation time says (as the phone's clock shows it), before now, and, when it names a place, lies
+  // within a few kilometres of the city's demo merchants.
   Outcome all = call([](auto c) { InterfaceManager::getPushMessageList(Json::object(), c); });
   ASSERT_TRUE(all.success);
+  const platform::intl::DateFormatter phoneClock("yyyy-MM-dd HH:mm:ss", "en_US_POSIX",
+                                                 platform::intl::DeviceLocale::currentTimeZoneIdentifier());
   for (const auto& notice : all.reply.as<PushMessageListModel>()->Data) {
     SCOPED_TRACE(notice.title.value_or(""));
-    std::tm created{};
-    ASSERT_TRUE(strptime(notice.created_at.value_or("").c_str(), "%Y-%m-%d %H:%M:%S", &created));
-    const long long beijing = static_cast<long long>(timegm(&created)) - 8 * 3600;
-    EXPECT_EQ(notice.timestamp, std::to_string(beijing * 1000));
+    const auto created = phoneClock.dateFromString(notice.created_at.value_or(""));
+    ASSERT_TRUE(created.has_value());
+    const auto sent = std::chrono::duration_cast<std::chrono::milliseconds>(created->time_since_epoch()).count();
+    EXPECT_EQ(notice.timestamp, std::to_string(sent));
+    EXPECT_LT(*created, platform::currentWallTime());
     const std::string place = notice.geo.value_or("");
     if (place.empty()) continue;
     double latitude = 0, longitude = 0;

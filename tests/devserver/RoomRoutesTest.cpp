@@ -53,13 +53,31 @@ TEST_F(RoomRoutesTest, EachDemoRoomHasItsActiveMembers) {
   EXPECT_TRUE(send(kRequestTypeGetActiveUser, Json{{"groupId", "g-1003"}})["memberList"].empty());
   EXPECT_TRUE(send(kRequestTypeGetActiveUser, Json{{"groupId", "no-room"}})["memberList"].empty());
 
-  // Every member's card opens.
-  logIn();
+  // A guest is told no member's distance, as no card tells a guest one.
   for (const auto& member : members["memberList"]) {
-    const Json card = send(kRequestTypeFindUserById, Json{{"queryUserId", member["userId"]}});
-    EXPECT_EQ(roomError(card), "") << member["userId"];
-    EXPECT_EQ(card["friendInfoDto"].value("nickName", ""), member.value("nickName", "?"));
+    EXPECT_EQ(member.value("dis", "?"), "") << member["userId"];
+    EXPECT_EQ(member.value("distance", "?"), "") << member["userId"];
   }
+
+  // Every member's card opens, and says the distance the list says, asked from the same place.
+  logIn();
+  const Json here = {{"longitude", "113.9432"}, {"latitude", "22.5405"}};
+  Json asked = here;
+  asked["groupId"] = "g-1001";
+  const Json listed = send(kRequestTypeGetActiveUser, asked);
+  ASSERT_EQ(listed["memberList"].size(), 5u);
+  for (const auto& member : listed["memberList"]) {
+    SCOPED_TRACE(member.dump());
+    Json query = here;
+    query["queryUserId"] = member["userId"];
+    const Json card = send(kRequestTypeFindUserById, query);
+    EXPECT_EQ(roomError(card), "");
+    EXPECT_EQ(card["friendInfoDto"].value("nickName", ""), member.value("nickName", "?"));
+    EXPECT_FALSE(member.value("dis", "").empty());
+    EXPECT_EQ(card["friendInfoDto"].value("distance", "?"), member.value("dis", ""));
+  }
+  EXPECT_EQ(listed["memberList"][4].value("dis", ""), "0.3km") << "李雷";
+  EXPECT_EQ(listed["memberList"][4].value("distance", ""), "300");
 }
 
 TEST_F(RoomRoutesTest, SavingAndRemovingARoomChangesTheCollectedRooms) {
