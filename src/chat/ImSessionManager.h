@@ -1,12 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/im/ImCallbacks.h"
 #include "platform/im/ImClientDelegate.h"
 #include "platform/json/JsonFwd.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "views/MessagingManager.h"
 
 class DBMessageModel;
@@ -44,6 +47,8 @@ class ImSessionManager : public MessagingManager {
  public:
   // The logged-in-elsewhere alert; button 1 is "退出", any other "重新登录".
   static constexpr long kLogoutAlertTag = 101;
+  // Toasted whenever a save of the chat store failed: what the person sent, changed or deleted is not kept.
+  static constexpr const char* kChatNotKeptText = "聊天记录保存失败，请检查手机存储空间";
 
   static ImSessionManager& instance();
   ~ImSessionManager() override;
@@ -110,16 +115,23 @@ class ImSessionManager : public MessagingManager {
 
   // ---- Sending. A record is shared with its send completion, which writes its send state into it.
 
-  // Stores the record, announces it ("kMessageSendNotification" with its id) and updates its conversation row.
-  // A friend action is not kept on the sending side: nothing. False when the chat store cannot keep the record:
-  // then it is neither announced nor to be sent, and its state is "4" (failed), for its sender to show.
-  bool saveMessageForSend(const std::shared_ptr<DBMessageModel>& message);
+  // Told once the chat store has answered for a record: whether it holds it. Main thread.
+  using KeptCallback = std::function<void(bool kept)>;
+  // Stores the record, announces it ("kMessageSendNotification" with its id) and updates its conversation row;
+  // `kept` hears whether the store's save reported no error, and only a kept record may be sent. One whose save
+  // failed is not kept (messageNotKept). A friend action is not kept on the sending side: nothing, and `kept`
+  // hears true at once. False when the chat store cannot take the record at all: then it is neither announced
+  // nor to be sent, and its state is "4" (failed), for its sender to show.
+  bool saveMessageForSend(const std::shared_ptr<DBMessageModel>& message, KeptCallback kept = nullptr);
+  // A record the chat store did not keep is not sent: its state becomes "4" (failed) and sent NO, in the record
+  // and in the store's copy, and "kMessageNotKeptNotification" gives its chat's row the failed mark.
+  void messageNotKept(const std::shared_ptr<DBMessageModel>& message);
   // Sends the record's envelope in the record's own conversation (its `convId`; for a friend action the single
   // chat with the user `convId` names), whatever conversation is current. Then a chat message's send state
   // becomes "1" or "4" (also when its conversation cannot be found), is stored, and its row updated again.
   void sendMessageByIm(const std::shared_ptr<DBMessageModel>& message);
-  // Both, in that order; a record the store could not keep is not sent (false), so that what the chat shows as
-  // failed never reaches the other side.
+  // Both, the send once the store reported the record kept; a record the store could not take is not sent
+  // (false), nor one whose save failed, so that what the chat shows as failed never reaches the other side.
   bool sendCommonMessage(const std::shared_ptr<DBMessageModel>& message);
   // A new friend-action record from the logged-in user to `userId`: `state` its friend state, `content` its
   // body (unset stays unset).
@@ -192,4 +204,5 @@ class ImSessionManager : public MessagingManager {
   // into the manager never find it gone.
   std::shared_ptr<platform::im::ImClient> observeClient_;
   std::shared_ptr<platform::im::ImClient> chatClient_;
+  std::vector<platform::ObserverToken> observers_;
 };

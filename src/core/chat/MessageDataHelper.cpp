@@ -111,11 +111,12 @@ bool MessageDataHelper::saveMessage(const DBMessageModel& message, Callback call
   if (!stored) stored = context().create(Message::entity());
   if (!stored) {
     // The store could not be opened: with nothing to write, a save would report success.
-    if (callback) {
-      platform::dispatch::main().async([callback = std::move(callback)] {
+    platform::dispatch::main().async([callback = std::move(callback)] {
+      if (callback) {
         callback(false, StorageError{platform::storage::kObjectStoreErrorDomain, 1, "the chat store is not open"});
-      });
-    }
+      }
+      post(kChatStoreSaveFailedNotification);
+    });
     return false;
   }
   Message::assign(*stored, message);
@@ -140,6 +141,13 @@ void MessageDataHelper::updateMessageSendStatus(const DBMessageModel& message) {
   saveThen([id = message.msgId.value_or("")] {
     platform::Process::current().notificationCenter().post(kMessageStatusRefreshNotification, id);
   });
+}
+
+void MessageDataHelper::markMessageNotKept(const DBMessageModel& message) {
+  Record stored = findById(message.msgId, message.convId, message.senderId);
+  if (!stored) return;
+  stored->set(Message::sendStatus, std::optional<std::string>(kMessageSendStatusFailed));
+  stored->set(Message::isSent, std::optional<bool>(false));
 }
 
 void MessageDataHelper::saveChanges(Callback callback) { context().save(reportTo(std::move(callback))); }

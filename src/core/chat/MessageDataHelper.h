@@ -53,6 +53,9 @@ class MessageDataHelper {
   // when their body is empty, the default text of their state. False when the store cannot take it at all (it
   // could not be opened, or has no place for messages): nothing is kept, and the callback is told so as well.
   bool saveMessage(const DBMessageModel& message, Callback callback = nullptr);
+  // The record's message, made but not written by its save, takes the failed state and sent flag NO: the chat
+  // shows it failed, and a later save that writes what the store holds writes it so. No save of its own.
+  void markMessageNotKept(const DBMessageModel& message);
   // Copies the send state and sent flag onto the record's stored message (its conversation's, else the
   // newest with its id), then posts "kMessageStatusRefreshNotification". Nothing for an unknown message.
   void updateMessageSendStatus(const DBMessageModel& message);

@@ -79,6 +79,11 @@ class Database {
   bool rollback();
   bool inTransaction() const;
 
+  // Whether the database file and the companion files it has can be written now, by anyone: a read-only file
+  // system and an immutable file refuse the super-user too. A database file gone from its name is no longer
+  // where the next open looks, so it cannot be written either. Any thread.
+  static bool canWrite(const std::filesystem::path& file);
+
   int64_t lastInsertRowId() const;
   int changes() const;
   StorageError lastError() const;

@@ -185,6 +185,10 @@ ObjectStore::~ObjectStore() {
   writer_.reset();
 }
 
+void ObjectStore::reportSaveFailure(const StorageError& error) const {
+  if (saveFailed_) saveFailed_(error);
+}
+
 bool ObjectStore::declare(const EntityDescription& entity) {
   return slotFor(entity, contextForCurrentThread().reader()) != nullptr;
 }

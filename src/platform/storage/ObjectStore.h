@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,6 +71,11 @@ class ObjectStore {
   // of that name without the "_pk" key is not the store's, and is left alone).
   bool declare(const EntityDescription& entity);
 
+  // Called on the main loop after each save of the store that failed, with its error, once the save's own
+  // completion has run: whoever keeps the store tells the person, whatever part of the app saved.
+  using SaveFailureHandler = std::function<void(const StorageError& error)>;
+  void setSaveFailureHandler(SaveFailureHandler handler) { saveFailed_ = std::move(handler); }
+
   // The context of the main thread; owned by the store.
   ObjectContext& mainContext() { return *mainContext_; }
   // The calling thread's context: the main context on the main thread; on any other thread that thread's own
@@ -83,8 +89,11 @@ class ObjectStore {
   // when it cannot be declared. Any thread.
   detail::EntitySlot* slotFor(const EntityDescription& entity, Database* reader);
 
+  void reportSaveFailure(const StorageError& error) const;
+
   std::filesystem::path file_;
   OpenReport report_;
+  SaveFailureHandler saveFailed_;
   RunLoop* loop_ = nullptr;
   std::unique_ptr<Database> reader_;  // the main thread's connection
   // Guards the slots' list while threads' contexts look entities up; a slot itself never changes once made,
