@@ -73,7 +73,7 @@ std::shared_ptr<DBMessageModel> ChatBaseViewController::configBaseMessageWithDat
     platform::WallTime date, const std::optional<std::string>& text) {
   auto message = std::make_shared<DBMessageModel>();
   const std::string convId = conversationId();
-  message->msgId = date_utils::getMessageId(date);
+  message->msgId = MessageDataHelper::instance().newMessageId(date);
   message->msgType = sendMsgType_;
   message->msgBody = text;
   message->sendTime = date_utils::stringFromDate(date);

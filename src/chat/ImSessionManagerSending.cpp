@@ -129,7 +129,7 @@ std::shared_ptr<DBMessageModel> ImSessionManager::configMessage(const std::strin
     message->senderName = profile->nickName;
     message->senderLogo = profile->logo;
   }
-  message->msgId = date_utils::getMessageId(now);
+  message->msgId = MessageDataHelper::instance().newMessageId(now);
   message->convId = userId;
   message->msgType = kMessageTypeFriend;
   message->friendStatus = state;
