@@ -19,6 +19,7 @@ class Process;
 namespace platform::im {
 class ImClient;
 class ImConversation;
+struct ImError;
 }  // namespace platform::im
 namespace platform::media {
 class AudioPlayer;
@@ -107,9 +108,12 @@ class ImSessionManager : public MessagingManager {
   // Opens the room of that conversation id on the navigation stack with the app-wide loading HUD: for a
   // logged-in user it is fetched and joined first when the user is not a member; a guest sees it without
   // joining. A failed lookup toasts "网络连接失败，请检查网络设置", a room not found "服务端异常，请您稍后再试";
-  // a failed join opens nothing. The stack is not kept alive while the lookup runs.
+  // a failed join opens nothing and says why ("服务端无法保存您的加入，暂时不能进入热聊，请您稍后再试" when the
+  // service could not keep it). The stack is not kept alive while the lookup runs.
   void addGroupChat(const std::string& conversationId,
                     const std::shared_ptr<ui::NavigationController>& navigation) override;
+  // Why a room could not be joined, in words: the person stays where they were and would not know otherwise.
+  static const char* joinFailedText(const std::optional<platform::im::ImError>& error);
   void joinGroupTalk(const std::string& conversationId, const std::string& selfId,
                      const std::shared_ptr<ui::NavigationController>& navigation);
 

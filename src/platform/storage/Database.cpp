@@ -275,6 +275,10 @@ bool Database::commit() { return execute("COMMIT"); }
 bool Database::rollback() { return execute("ROLLBACK"); }
 bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
+void Database::leaveCheckpointToNextOpen() {
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+}
+
 bool Database::canWrite(const std::filesystem::path& file) {
   if (::access(file.c_str(), W_OK) != 0) return false;
   for (const char* suffix : kCompanionSuffixes) {

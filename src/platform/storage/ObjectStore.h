@@ -57,7 +57,8 @@ class ObjectStore {
   // "<name>.damaged" (or "-2", "-3", ... so no earlier copy is overwritten) and an empty store is started;
   // openReport() tells, and the console says so. Then declares `entities`.
   explicit ObjectStore(std::filesystem::path file, const std::vector<const EntityDescription*>& entities = {});
-  // Writes the saves already made, then closes. Unsaved changes of the context are dropped.
+  // Writes the saves already made, then closes. Unsaved changes of the context are dropped. When the files can
+  // no longer be written, the write-ahead log is left for the next open to take in rather than checkpointed.
   ~ObjectStore();
   ObjectStore(const ObjectStore&) = delete;
   ObjectStore& operator=(const ObjectStore&) = delete;
