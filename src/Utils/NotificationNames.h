@@ -25,6 +25,12 @@ struct MessageSendInfo {
   std::optional<std::string> convId;
   std::optional<std::string> senderId;
 };
+// After an outgoing message could not be stored, so it is not sent; the object is its id, the userInfo its
+// MessageSendInfo. Its chat screen gives its row the failed mark.
+inline constexpr const char* kMessageNotKeptNotification = "kMessageNotKeptNotification";
+// After a save of the chat store failed: what it carried is not kept (a full disk, a file-size limit, files that
+// can no longer be written); no object. The messaging manager tells the person.
+inline constexpr const char* kChatStoreSaveFailedNotification = "kChatStoreSaveFailedNotification";
 // After a stored message's send state changed; the object is the message's id. Chat screens reload their
 // bubbles' states.
 inline constexpr const char* kMessageStatusRefreshNotification = "kMessageStatusRefreshNotification";

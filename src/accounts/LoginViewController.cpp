@@ -145,7 +145,8 @@ void LoginViewController::loginFinished(bool success, const ResultModel& result,
     return;
   }
   // The button stays off: the screen closes once the success HUD has shown.
-  auto_login::store(result, phone, password);
+  // A login the phone could not keep says so: the next launch will not find it.
+  if (!auto_login::store(result, phone, password)) CustomToastView::toast(auto_login::kLoginNotKeptText);
   hud_add::showSuccess("登录成功", view().get());
   auto self = std::dynamic_pointer_cast<LoginViewController>(shared_from_this());
   platform::dispatch::main().asyncAfter(

@@ -339,7 +339,7 @@ void PerfectInformationController::loginFinished(bool success, const ResultModel
     return;
   }
   hud_add::showSuccess("登录成功", view().get());
-  auto_login::store(result, phoneNumber_, password_);
+  if (!auto_login::store(result, phoneNumber_, password_)) CustomToastView::toast(auto_login::kLoginNotKeptText);
   auto self = std::dynamic_pointer_cast<PerfectInformationController>(shared_from_this());
   platform::dispatch::main().asyncAfter(
       std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(kBackDelay)),

@@ -185,6 +185,9 @@ void ChatBaseViewController::addNotificatons() {
                                           [this](const platform::Notification& note) { insertNewMessage(note); }));
   observers_.push_back(center.addObserver(kMessageStatusRefreshNotification,
                                           [this](const platform::Notification& note) { refreshMessageStatus(note); }));
+  // A message whose save failed is not sent: its row gets the failed mark as a failed send's does.
+  observers_.push_back(center.addObserver(kMessageNotKeptNotification,
+                                          [this](const platform::Notification& note) { refreshMessageStatus(note); }));
   observers_.push_back(
       center.addObserver(kJoinGroupChatNotification, [this](const platform::Notification& note) { joinTalk(note); }));
   observers_.push_back(center.addObserver(kChatHistoryClearedNotification,

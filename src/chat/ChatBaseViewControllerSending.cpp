@@ -73,7 +73,7 @@ std::shared_ptr<DBMessageModel> ChatBaseViewController::configBaseMessageWithDat
     platform::WallTime date, const std::optional<std::string>& text) {
   auto message = std::make_shared<DBMessageModel>();
   const std::string convId = conversationId();
-  message->msgId = date_utils::getMessageId(date);
+  message->msgId = MessageDataHelper::instance().newMessageId(date);
   message->msgType = sendMsgType_;
   message->msgBody = text;
   message->sendTime = date_utils::stringFromDate(date);
@@ -168,11 +168,14 @@ void ChatBaseViewController::didSendPhoto(const ui::ImagePtr& photo, const std::
   // Its row shows the picture in hand: decoding the file just written would hold a second copy of it.
   sendingPhotoFile_ = fileName;
   sendingPhoto_ = photo;
-  const bool kept = ImSessionManager::instance().saveMessageForSend(message);
-  if (!kept) showUnkeptMessage(*message);
+  // Uploaded, and so sent, only once the store holds it.
+  auto screen = self();
+  const bool taken = ImSessionManager::instance().saveMessageForSend(message, [screen, message, path](bool kept) {
+    if (kept) screen->uploadAndSend(message, path, kMessageTypeImage, false);
+  });
+  if (!taken) showUnkeptMessage(*message);
   sendingPhotoFile_.clear();
   sendingPhoto_.reset();
-  if (kept) uploadAndSend(message, path, kMessageTypeImage, false);
   finishSendMessageWithBubbleMessageType(XHMessageMediaKind::Photo);
 }
 
@@ -199,11 +202,11 @@ void ChatBaseViewController::didSendVoice(const std::string& voicePath, const st
   message->voicePath = fileName;
   message->voiceDuration = voiceDuration;
   message->voiceStatus = kVoiceStatusOwn;
-  if (!ImSessionManager::instance().saveMessageForSend(message)) {
-    showUnkeptMessage(*message);
-    return;
-  }
-  uploadAndSend(message, path, kMessageTypeVoice, true);
+  auto screen = self();
+  const bool taken = ImSessionManager::instance().saveMessageForSend(message, [screen, message, path](bool kept) {
+    if (kept) screen->uploadAndSend(message, path, kMessageTypeVoice, true);
+  });
+  if (!taken) showUnkeptMessage(*message);
 }
 
 void ChatBaseViewController::uploadAndSend(const std::shared_ptr<DBMessageModel>& message, const std::string& path,
@@ -227,10 +230,18 @@ void ChatBaseViewController::uploadAndSend(const std::shared_ptr<DBMessageModel>
         }
         message->fileName = message->msgId;
         screen->showUploadedAddress(*message);
-        MessageDataHelper::instance().saveMessage(*message, [screen, refreshWhateverTheSave](bool saved, const auto&) {
-          if (saved || refreshWhateverTheSave) screen->refreshMessageStatus(platform::Notification{});
-        });
-        ImSessionManager::instance().sendMessageByIm(message);
+        // Its address is sent only once the store holds it too: a message whose save failed is not sent.
+        MessageDataHelper::instance().saveMessage(*message,
+                                                  [screen, message, refreshWhateverTheSave](bool saved, const auto&) {
+                                                    if (saved || refreshWhateverTheSave)
+                                                      screen->refreshMessageStatus(platform::Notification{});
+                                                    auto& messaging = ImSessionManager::instance();
+                                                    if (saved) {
+                                                      messaging.sendMessageByIm(message);
+                                                    } else {
+                                                      messaging.messageNotKept(message);
+                                                    }
+                                                  });
       });
 }
 

@@ -370,7 +370,7 @@ std::shared_ptr<DBMessageModel> ChatBaseViewController::configBaseMessageForTran
   auto record = std::make_shared<DBMessageModel>();
   const auto now = platform::Process::current().clock().wallNow();
   const std::string convId = conversationId();
-  record->msgId = date_utils::getMessageId(now);
+  record->msgId = MessageDataHelper::instance().newMessageId(now);
   record->sendTime = date_utils::stringFromDate(now);
   record->sendStatus = kMessageSendStatusSending;
   if (auto profile = AppDataService::instance().userInfo()) {

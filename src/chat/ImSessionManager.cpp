@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Utils/NotificationNames.h"
 #include "core/chat/ChatConstants.h"
 #include "core/chat/ChatMessageEnvelope.h"
 #include "core/chat/DBMessageModel.h"
@@ -17,6 +18,7 @@
 #include "platform/im/ImService.h"
 #include "platform/json/Json.h"
 #include "platform/runtime/Process.h"
+#include "views/CustomToastView.h"
 
 using platform::Json;
 using platform::im::ImBooleanCallback;
@@ -77,6 +79,10 @@ ImSessionManager::ImSessionManager()
   chatListener_->listenTo(chatClient_.get());
   observeClient_->setDelegate(observeListener_.get());
   chatClient_->setDelegate(chatListener_.get());
+  // Every chat, and every other screen that stores chat records, says alike that the store did not keep them.
+  observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+      kChatStoreSaveFailedNotification,
+      [](const platform::Notification&) { CustomToastView::toast(kChatNotKeptText); }));
 }
 
 ImSessionManager::~ImSessionManager() {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/im/ImCallbacks.h"
 #include "platform/im/ImClientDelegate.h"
 #include "platform/json/JsonFwd.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "views/MessagingManager.h"
 
 class DBMessageModel;
@@ -16,6 +19,7 @@ class Process;
 namespace platform::im {
 class ImClient;
 class ImConversation;
+struct ImError;
 }  // namespace platform::im
 namespace platform::media {
 class AudioPlayer;
@@ -44,6 +48,8 @@ class ImSessionManager : public MessagingManager {
  public:
   // The logged-in-elsewhere alert; button 1 is "退出", any other "重新登录".
   static constexpr long kLogoutAlertTag = 101;
+  // Toasted whenever a save of the chat store failed: what the person sent, changed or deleted is not kept.
+  static constexpr const char* kChatNotKeptText = "聊天记录保存失败，请检查手机存储空间";
 
   static ImSessionManager& instance();
   ~ImSessionManager() override;
@@ -102,24 +108,34 @@ class ImSessionManager : public MessagingManager {
   // Opens the room of that conversation id on the navigation stack with the app-wide loading HUD: for a
   // logged-in user it is fetched and joined first when the user is not a member; a guest sees it without
   // joining. A failed lookup toasts "网络连接失败，请检查网络设置", a room not found "服务端异常，请您稍后再试";
-  // a failed join opens nothing. The stack is not kept alive while the lookup runs.
+  // a failed join opens nothing and says why ("服务端无法保存您的加入，暂时不能进入热聊，请您稍后再试" when the
+  // service could not keep it). The stack is not kept alive while the lookup runs.
   void addGroupChat(const std::string& conversationId,
                     const std::shared_ptr<ui::NavigationController>& navigation) override;
+  // Why a room could not be joined, in words: the person stays where they were and would not know otherwise.
+  static const char* joinFailedText(const std::optional<platform::im::ImError>& error);
   void joinGroupTalk(const std::string& conversationId, const std::string& selfId,
                      const std::shared_ptr<ui::NavigationController>& navigation);
 
   // ---- Sending. A record is shared with its send completion, which writes its send state into it.
 
-  // Stores the record, announces it ("kMessageSendNotification" with its id) and updates its conversation row.
-  // A friend action is not kept on the sending side: nothing. False when the chat store cannot keep the record:
-  // then it is neither announced nor to be sent, and its state is "4" (failed), for its sender to show.
-  bool saveMessageForSend(const std::shared_ptr<DBMessageModel>& message);
+  // Told once the chat store has answered for a record: whether it holds it. Main thread.
+  using KeptCallback = std::function<void(bool kept)>;
+  // Stores the record, announces it ("kMessageSendNotification" with its id) and updates its conversation row;
+  // `kept` hears whether the store's save reported no error, and only a kept record may be sent. One whose save
+  // failed is not kept (messageNotKept). A friend action is not kept on the sending side: nothing, and `kept`
+  // hears true at once. False when the chat store cannot take the record at all: then it is neither announced
+  // nor to be sent, and its state is "4" (failed), for its sender to show.
+  bool saveMessageForSend(const std::shared_ptr<DBMessageModel>& message, KeptCallback kept = nullptr);
+  // A record the chat store did not keep is not sent: its state becomes "4" (failed) and sent NO, in the record
+  // and in the store's copy, and "kMessageNotKeptNotification" gives its chat's row the failed mark.
+  void messageNotKept(const std::shared_ptr<DBMessageModel>& message);
   // Sends the record's envelope in the record's own conversation (its `convId`; for a friend action the single
   // chat with the user `convId` names), whatever conversation is current. Then a chat message's send state
   // becomes "1" or "4" (also when its conversation cannot be found), is stored, and its row updated again.
   void sendMessageByIm(const std::shared_ptr<DBMessageModel>& message);
-  // Both, in that order; a record the store could not keep is not sent (false), so that what the chat shows as
-  // failed never reaches the other side.
+  // Both, the send once the store reported the record kept; a record the store could not take is not sent
+  // (false), nor one whose save failed, so that what the chat shows as failed never reaches the other side.
   bool sendCommonMessage(const std::shared_ptr<DBMessageModel>& message);
   // A new friend-action record from the logged-in user to `userId`: `state` its friend state, `content` its
   // body (unset stays unset).
@@ -192,4 +208,5 @@ class ImSessionManager : public MessagingManager {
   // into the manager never find it gone.
   std::shared_ptr<platform::im::ImClient> observeClient_;
   std::shared_ptr<platform::im::ImClient> chatClient_;
+  std::vector<platform::ObserverToken> observers_;
 };

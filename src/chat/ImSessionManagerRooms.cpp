@@ -8,6 +8,7 @@
 #include "core/session/AppDataService.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImConversation.h"
+#include "platform/im/ImError.h"
 #include "platform/json/Json.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/AppDelegate.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr const char* kLookupFailedText = "网络连接失败，请检查网络设置";
 constexpr const char* kNoRoomText = "服务端异常，请您稍后再试";
+constexpr const char* kJoinNotKeptText = "服务端无法保存您的加入，暂时不能进入热聊，请您稍后再试";
+constexpr const char* kJoinFailedText = "加入热聊失败，请您稍后再试";
 
 void startLoading() {
   if (auto delegate = AppDelegate::shared()) delegate->startLoading();
@@ -73,6 +76,21 @@ bool found(const std::shared_ptr<ImConversation>& conversation, const std::optio
 
 }  // namespace
 
+const char* ImSessionManager::joinFailedText(const std::optional<ImError>& error) {
+  if (!error || error->domain != platform::im::kImErrorDomain) return kJoinFailedText;
+  switch (error->code) {
+    case platform::im::im_error::kNotOpened:
+    case platform::im::im_error::kNotConnected:
+      return kLookupFailedText;
+    case platform::im::im_error::kNotKept:
+      return kJoinNotKeptText;
+    case platform::im::im_error::kConversationNotFound:
+      return kNoRoomText;
+    default:
+      return kJoinFailedText;
+  }
+}
+
 void ImSessionManager::addGroupChat(const std::string& conversationId,
                                     const std::shared_ptr<ui::NavigationController>& navigation) {
   if (AppDataService::instance().isLogin()) {
@@ -104,9 +122,12 @@ void ImSessionManager::joinGroupTalk(const std::string& conversationId, const st
       return;
     }
     startLoading();
-    conversation->join([weak, conversation](bool succeeded, const std::optional<ImError>&) {
+    conversation->join([weak, conversation](bool succeeded, const std::optional<ImError>& error) {
       stopLoading();
-      if (!succeeded) return;
+      if (!succeeded) {
+        CustomToastView::toast(ImSessionManager::joinFailedText(error));
+        return;
+      }
       keepRoomRow(*conversation);
       push(weak, conversation);
     });

@@ -1,5 +1,6 @@
 // Sending: what the user writes is stored and announced first, so that the chat screen shows it at once with
 // its "sending" state, and then goes out in its envelope; the service's answer settles the state.
+#include <memory>
 #include <utility>
 
 #include "Utils/DateUtils.h"
@@ -28,20 +29,40 @@ bool isFriendAction(const DBMessageModel& message) { return message.msgType == k
 
 }  // namespace
 
-bool ImSessionManager::saveMessageForSend(const std::shared_ptr<DBMessageModel>& message) {
-  if (!message || isFriendAction(*message)) return true;
+bool ImSessionManager::saveMessageForSend(const std::shared_ptr<DBMessageModel>& message, KeptCallback kept) {
+  if (!message || isFriendAction(*message)) {
+    if (kept) kept(true);
+    return true;
+  }
   auto& store = MessageDataHelper::instance();
-  if (!store.saveMessage(*message)) {
+  // A record the store cannot take is answered below, at once; its save's report then has nothing to mark.
+  auto announced = std::make_shared<bool>(false);
+  const bool taken = store.saveMessage(*message, [message, kept, announced](bool saved, const auto&) {
+    if (!saved && *announced) ImSessionManager::instance().messageNotKept(message);
+    if (kept) kept(saved);
+  });
+  if (!taken) {
     // Announced, it would be looked up and not found: the text would leave the input bar and show nowhere.
     message->sendStatus = kMessageSendStatusFailed;
     message->isSent = 0;
     platform::consoleLog("the chat store cannot keep message %s; it is not sent", message->msgId.value_or("").c_str());
     return false;
   }
+  *announced = true;
   platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, message->msgId.value_or(""),
                                                      MessageSendInfo{message->convId, message->senderId});
   store.saveCommonConversation(*message);
   return true;
+}
+
+void ImSessionManager::messageNotKept(const std::shared_ptr<DBMessageModel>& message) {
+  if (!message) return;
+  message->sendStatus = kMessageSendStatusFailed;
+  message->isSent = 0;
+  MessageDataHelper::instance().markMessageNotKept(*message);
+  platform::consoleLog("the chat store did not keep message %s; it is not sent", message->msgId.value_or("").c_str());
+  platform::NotificationCenter::defaultCenter().post(kMessageNotKeptNotification, message->msgId.value_or(""),
+                                                     MessageSendInfo{message->convId, message->senderId});
 }
 
 void ImSessionManager::sendMessageByIm(const std::shared_ptr<DBMessageModel>& message) {
@@ -51,9 +72,10 @@ void ImSessionManager::sendMessageByIm(const std::shared_ptr<DBMessageModel>& me
 }
 
 bool ImSessionManager::sendCommonMessage(const std::shared_ptr<DBMessageModel>& message) {
-  if (!saveMessageForSend(message)) return false;
-  sendMessageByIm(message);
-  return true;
+  // Sent only once the store holds it: what the chat shows as sent is what the next launch shows.
+  return saveMessageForSend(message, [message](bool kept) {
+    if (kept) ImSessionManager::instance().sendMessageByIm(message);
+  });
 }
 
 // The current conversation is only where the last chat screen or friend action was: a photo whose upload ends
@@ -107,7 +129,7 @@ std::shared_ptr<DBMessageModel> ImSessionManager::configMessage(const std::strin
     message->senderName = profile->nickName;
     message->senderLogo = profile->logo;
   }
-  message->msgId = date_utils::getMessageId(now);
+  message->msgId = MessageDataHelper::instance().newMessageId(now);
   message->convId = userId;
   message->msgType = kMessageTypeFriend;
   message->friendStatus = state;

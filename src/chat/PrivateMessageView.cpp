@@ -184,9 +184,13 @@ void PrivateMessageView::openConversation(const platform::storage::ObjectPtr& co
           return;
         }
         privateMessageMask(true);
-        found->join([weak, room](bool succeeded, const std::optional<ImError>&) {
+        found->join([weak, room](bool succeeded, const std::optional<ImError>& error) {
           privateMessageMask(false);
-          if (succeeded) privateMessagePush(weak, room);
+          if (succeeded) {
+            privateMessagePush(weak, room);
+          } else {
+            CustomToastView::toast(ImSessionManager::joinFailedText(error));
+          }
         });
       });
 }

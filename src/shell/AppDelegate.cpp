@@ -254,10 +254,7 @@ void AppDelegate::autoLogin() {
     auto self = weak.lock();
     if (!self) return;
     self->stopLoading();
-    if (success) {
-      CustomToastView::toast("登录成功");
-      auto_login::store(result);
-    }
+    if (success) CustomToastView::toast(auto_login::store(result) ? "登录成功" : auto_login::kLoginNotKeptText);
     platform::NotificationCenter::defaultCenter().post(kAccountStatusChangedNotification, success);
   });
 }

@@ -41,19 +41,20 @@ void send(std::function<void(bool success, const ResultModel& result)> completio
       });
 }
 
-void store(const ResultModel& result) {
+bool store(const ResultModel& result) {
   const auto [phone, password] = credentials();
-  store(result, phone, password);
+  return store(result, phone, password);
 }
 
-void store(const ResultModel& result, const std::string& phone, const std::string& password) {
+bool store(const ResultModel& result, const std::string& phone, const std::string& password) {
   auto reply = result.response.as<LoginInfoModel>();
-  if (!reply) return;
-  AppDataService::instance().saveLoginUser(*reply, phone, password);
-  if (reply->dbUserInfo) UserDataHelper::instance().saveUserInfo(*reply->dbUserInfo);
+  if (!reply) return false;
+  bool kept = AppDataService::instance().saveLoginUser(*reply, phone, password);
+  if (reply->dbUserInfo) kept = UserDataHelper::instance().saveUserInfo(*reply->dbUserInfo) && kept;
   if (auto* messaging = MessagingManager::current(); messaging && reply->userId) {
     messaging->openWithClientId(*reply->userId);
   }
+  return kept;
 }
 
 void fromScreen(const std::shared_ptr<BaseViewController>& screen) {
@@ -63,9 +64,9 @@ void fromScreen(const std::shared_ptr<BaseViewController>& screen) {
     auto self = weak.lock();
     if (!self) return;
     self->stopLoading();
-    if (success) store(result);
+    const bool kept = success && store(result);
     showMainScreen();
-    CustomToastView::toast(success ? "登录成功" : "登录失败，请检查网络设置");
+    CustomToastView::toast(!success ? "登录失败，请检查网络设置" : kept ? "登录成功" : kLoginNotKeptText);
     platform::NotificationCenter::defaultCenter().post(kAccountStatusChangedNotification, success);
     if (!success) {
       if (auto* messaging = MessagingManager::current()) messaging->observeWithClientId(DeviceUDID::UDID());

@@ -1,7 +1,8 @@
 // `velmo` itself under a file-size limit (`ulimit -f`), in a process of its own as a shell starts it, the signal
 // such a limit sends as the shell leaves it: a write past the limit is a full disk that comes sooner. A chat photo
 // past it is refused in words, by the phone that would keep it and by the development server a local client uploads
-// it to, and `velmo` goes on answering commands.
+// it to, and `velmo` goes on answering commands. A chat message the chat store cannot keep shows failed, is said,
+// is not sent, and the next launch shows nothing of it as sent.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -19,8 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "ChatBubbles.h"
 #include "ProgramFixture.h"
-#include "VelmoChild.h"
+#include "VelmoThroughPipes.h"
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 #include "platform/runtime/Process.h"
@@ -29,50 +31,14 @@
 #include "platform/ui/ImageCodec.h"
 #include "support/FieldPosts.h"
 
-extern char** environ;
-
 namespace {
 
 class ProgramFileSizeLimitTest : public velmo_test::ProgramFixture {};
 
-// `velmo --home HOME --port 0 --fast` with no file of it growing past `bytes`, its standard output and error read
-// together as they come, its input the test's.
-class VelmoUnderAFileSizeLimit : public velmo_test::VelmoChild {
+// `velmo` with no file of it growing past `bytes`.
+class VelmoUnderAFileSizeLimit : public velmo_test::VelmoThroughPipes {
  public:
-  VelmoUnderAFileSizeLimit(const std::filesystem::path& home, rlim_t bytes) {
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-      ::close(in[0]);
-      ::close(in[1]);
-      return;
-    }
-    std::vector<std::string> args = {VELMO_PROGRAM, "--home", home.string(), "--port", "0", "--fast"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const rlimit limit{bytes, bytes};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      // The signal as a shell leaves it to the programs it starts: whatever the program does with it is its own.
-      sigset_t none;
-      sigemptyset(&none);
-      ::sigprocmask(SIG_SETMASK, &none, nullptr);
-      ::signal(SIGXFSZ, SIG_DFL);
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || ::dup2(in[0], STDIN_FILENO) < 0 ||
-          ::dup2(out[1], STDOUT_FILENO) < 0 || ::dup2(out[1], STDERR_FILENO) < 0) {
-        ::_exit(126);
-      }
-      ::execve(VELMO_PROGRAM, argv.data(), environ);
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    adopt(pid, in[1], out[0]);
-  }
-  // A line typed, with its end.
-  void typeLine(const std::string& line) { type(line + "\n"); }
+  VelmoUnderAFileSizeLimit(const std::filesystem::path& home, rlim_t bytes) : VelmoThroughPipes(home, bytes) {}
 };
 
 // A camera picture of noise, which no JPEG makes much smaller: the app's copy of it (a JPEG at half quality) takes
@@ -137,6 +103,79 @@ TEST_F(ProgramFileSizeLimitTest, APhotoPastTheLimitIsRefusedInWordsAndVelmoGoesO
   ASSERT_TRUE(status) << velmo.printed();
   EXPECT_FALSE(WIFSIGNALED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+// Under a limit of 128 KiB a file the chat store opens, but none of its saves gets through: each text the person
+// sends to 李雷, found among the room's 最近活跃成员, shows the failed mark, the person is told in words, nothing of
+// it reaches the messaging service, and the next launch on the same home, without the limit, shows none as sent.
+TEST_F(ProgramFileSizeLimitTest, ChatTextsTheStoreCannotKeepShowFailedAreNotSentAndNotShownSentNextLaunch) {
+  seenTheGuide();
+  const std::vector<std::string> texts = {"存不下的第一条", "存不下的第二条", "存不下的第三条"};
+  {
+    VelmoUnderAFileSizeLimit velmo(home, rlim_t{128} << 10);
+    ASSERT_TRUE(velmo.started());
+    ASSERT_TRUE(velmo.waitFor("TabBarButton")) << velmo.printed();
+    for (const char* line : {"tap 我的", "open LoginViewController", "type #login.phone 13800000000",
+                             "type #login.password velmo2026", "tap #login.submit", "wait 5"}) {
+      velmo.typeLine(line);
+    }
+    for (const auto& line : velmo_test::toLiLeisChatThroughTheRoom()) velmo.typeLine(line);
+    for (const auto& text : texts) {
+      velmo.typeLine("type #inputBar.text " + text);
+      velmo.typeLine("return #inputBar.text");
+      velmo.typeLine("wait 1");
+    }
+    velmo.typeLine("screen");
+    velmo.typeLine("quit");
+    const auto status = velmo.waitForStatus(std::chrono::seconds(120));
+    ASSERT_TRUE(status) << velmo.printed();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << velmo.printed();
+    const std::string& printed = velmo.printed();
+    // The last screen printed: the app's window, then the keyboard's over it.
+    const size_t keyboard = printed.rfind("Window (");
+    ASSERT_NE(keyboard, std::string::npos) << printed;
+    const size_t app = printed.rfind("Window (", keyboard - 1);
+    ASSERT_NE(app, std::string::npos) << printed;
+    const std::string screen = printed.substr(app);
+    ASSERT_TRUE(shows(screen, "\"李雷\"")) << "the chat with 李雷 is open\n" << screen;
+    for (const auto& text : texts) {
+      EXPECT_TRUE(velmo_test::showsFailed(screen, text)) << text << "\n" << screen;
+      EXPECT_FALSE(velmo_test::showsSent(screen, text)) << text << "\n" << screen;
+    }
+    EXPECT_TRUE(shows(printed, "\"聊天记录保存失败，请检查手机存储空间\"")) << printed;
+  }
+  // What the messaging service holds, kept by the development server in the home: none of the texts went out.
+  for (const char* kept : {"messaging.json", "messaging.journal"}) {
+    const std::string held = platform::fs::readFile(home / "DevServer" / kept).value_or("");
+    for (const auto& text : texts) EXPECT_FALSE(shows(held, text)) << text << " reached the service (" << kept << ")";
+  }
+
+  // The launch logs the kept account in again.
+  start();
+  run("wait 3");
+  for (const auto& line : velmo_test::toLiLeisChatThroughTheRoom()) run(line);
+  ASSERT_TRUE(waitForScreen("#chatRoom.settings")) << program->screen();
+  const std::string screen = program->screen();
+  ASSERT_TRUE(shows(screen, "\"李雷\"")) << screen;
+  for (const auto& text : texts) EXPECT_FALSE(velmo_test::showsSent(screen, text)) << text << "\n" << screen;
+}
+
+// Under a limit of 16 KiB the chat store cannot even open: the demo login the server accepted is said to be one the
+// phone's storage could not keep, not a failure of the network.
+TEST_F(ProgramFileSizeLimitTest, ALoginThePhoneCannotKeepNamesItsStorage) {
+  seenTheGuide();
+  VelmoUnderAFileSizeLimit velmo(home, rlim_t{16} << 10);
+  ASSERT_TRUE(velmo.started());
+  ASSERT_TRUE(velmo.waitFor("TabBarButton")) << velmo.printed();
+  for (const char* line : {"tap 我的", "open LoginViewController", "type #login.phone 13800000000",
+                           "type #login.password velmo2026", "tap #login.submit", "wait 5", "quit"}) {
+    velmo.typeLine(line);
+  }
+  const auto status = velmo.waitForStatus(std::chrono::seconds(60));
+  ASSERT_TRUE(status) << velmo.printed();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << velmo.printed();
+  EXPECT_TRUE(shows(velmo.printed(), "\"登录成功，但手机存储空间不足，登录信息未能保存\"")) << velmo.printed();
+  EXPECT_FALSE(shows(velmo.printed(), "请检查网络设置")) << velmo.printed();
 }
 
 }  // namespace

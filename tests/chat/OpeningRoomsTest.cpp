@@ -12,6 +12,7 @@
 #include "core/session/AppDataService.h"
 #include "core/session/DeviceUDID.h"
 #include "platform/im/ImConversation.h"
+#include "platform/im/ImError.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
 #include "platform/ui/NavigationController.h"
@@ -139,16 +140,29 @@ TEST_F(OpeningRoomsTest, FailedLookupsToastWhyAndAFailedJoinOpensNothing) {
   }
 
   // The lookup succeeds and the join that follows it is refused: the failure is armed by a task that runs
-  // between the two.
-  CustomToastView::hideAllToastsForView(*window);
-  manager().addGroupChat(room, navigation);
-  app.loop().post([this] { service->failNextOperation({"im", 2, "refused"}, "u-1"); });
-  app.runUntilIdle();
-  app.advance(std::chrono::seconds(1));
-  EXPECT_EQ(navigation->viewControllers().size(), 1u) << "no room screen";
-  EXPECT_EQ(toast(), "") << "and no message";
-  EXPECT_EQ(members().size(), 2u);
-  EXPECT_FALSE(MessageDataHelper::instance().isConversationExists(room)) << "nor a row on the list";
+  // between the two. The person stays where they were and is told why.
+  struct Refusal {
+    platform::im::ImError error;
+    std::string toast;
+  };
+  const std::vector<Refusal> refusals = {
+      {{"im", 2, "refused"}, "加入热聊失败，请您稍后再试"},
+      {platform::im::ImError::make(platform::im::im_error::kNotKept),
+       "服务端无法保存您的加入，暂时不能进入热聊，请您稍后再试"},
+      {platform::im::ImError::make(platform::im::im_error::kNotConnected), "网络连接失败，请检查网络设置"},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.error.description);
+    CustomToastView::hideAllToastsForView(*window);
+    manager().addGroupChat(room, navigation);
+    app.loop().post([this, error = refusal.error] { service->failNextOperation(error, "u-1"); });
+    app.runUntilIdle();
+    app.advance(std::chrono::seconds(1));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "no room screen";
+    EXPECT_EQ(toast(), refusal.toast);
+    EXPECT_EQ(members().size(), 2u);
+    EXPECT_FALSE(MessageDataHelper::instance().isConversationExists(room)) << "nor a row on the list";
+  }
 }
 
 }  // namespace

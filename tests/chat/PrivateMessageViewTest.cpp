@@ -310,14 +310,14 @@ TEST_F(PrivateMessageViewTest, FailedLookupsToastWhyAndAFailedJoinOpensNothing) 
     EXPECT_EQ(toast(), c.toast);
   }
 
-  // The lookup succeeds and the join after it is refused.
+  // The lookup succeeds and the join after it is refused: the person is told.
   CustomToastView::hideAllToastsForView(*window);
   ASSERT_ACTS(ui::selectRow(*list->privateMsgTableView(), ui::IndexPath{0, 0}));
   app.loop().post([this] { service->failNextOperation({"im", 2, "refused"}, "u-1"); });
   app.runUntilIdle();
   app.advance(1s);
   EXPECT_EQ(navigation->viewControllers().size(), 1u) << "no room screen";
-  EXPECT_EQ(toast(), "");
+  EXPECT_EQ(toast(), "加入热聊失败，请您稍后再试");
   EXPECT_EQ(service->conversation(room)->members, std::vector<std::string>{"u-3"});
 }
 

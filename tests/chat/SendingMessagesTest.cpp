@@ -2,6 +2,8 @@
 // state that settles it; and the friend actions the friend screens send through the messaging seam.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "core/chat/DBMessageModel.h"
 #include "core/chat/Message.h"
 #include "core/chat/MessageDataHelper.h"
+#include "core/storage/VelmoChatModel.h"
 #include "platform/im/ImConversation.h"
 #include "platform/im/ImError.h"
 #include "platform/media/AudioPlayer.h"
@@ -144,6 +147,37 @@ TEST_F(SendingMessagesTest, SendStatesEndAtFailedWhenTheMessageCannotGoOut) {
               (std::vector<std::string>{"kMessageSendNotification:" + id, "kMessageStatusRefreshNotification:" + id}));
     EXPECT_FALSE(stored(bob, id));
   }
+}
+
+// A text whose save fails (the store's file is no longer where the next launch looks) is not sent: its state is
+// failed in the record and in what the store holds, its row is told so, the person hears that the store kept
+// nothing, and the peer receives nothing.
+TEST_F(SendingMessagesTest, ATextTheStoreDidNotKeepIsFailedAndNotSent) {
+  ASSERT_TRUE(chat);
+  alice.record({kMessageNotKeptNotification, kChatStoreSaveFailedNotification});
+  std::filesystem::path file;
+  {
+    auto in = alice.enter();
+    file = VelmoChatModel::setupStore().store().file();
+  }
+  const auto aside = file.string() + ".aside";
+  std::filesystem::rename(file, aside);
+  auto message = text(alice, chat->conversationId(), "not kept", "20150312101530123999");
+  send(message);
+  settle();
+  std::filesystem::rename(aside, file);
+  EXPECT_EQ(message->sendStatus, kMessageSendStatusFailed);
+  EXPECT_EQ(message->isSent, 0);
+  auto own = stored(alice, "20150312101530123999");
+  ASSERT_TRUE(own) << "the chat still shows it";
+  EXPECT_EQ(own->sendStatus, kMessageSendStatusFailed);
+  const auto& posted = alice.posted;
+  EXPECT_NE(std::find(posted.begin(), posted.end(), "kMessageNotKeptNotification:20150312101530123999"), posted.end());
+  EXPECT_NE(std::find(posted.begin(), posted.end(), "kChatStoreSaveFailedNotification"), posted.end());
+  EXPECT_EQ(std::find(posted.begin(), posted.end(), "kMessageStatusRefreshNotification:20150312101530123999"),
+            posted.end())
+      << "no save reported success";
+  EXPECT_FALSE(stored(bob, "20150312101530123999")) << "nothing went out";
 }
 
 TEST_F(SendingMessagesTest, AMessageGoesOutInItsOwnConversationNotTheCurrentOne) {

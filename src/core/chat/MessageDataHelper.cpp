@@ -1,7 +1,9 @@
 #include "core/chat/MessageDataHelper.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "Utils/DateUtils.h"
 #include "Utils/NotificationNames.h"
 #include "core/chat/ChatConstants.h"
 #include "core/chat/ChatStoreSupport.h"
@@ -96,6 +98,25 @@ std::optional<std::string> defaultFriendBody(const std::optional<std::string>& f
   }
 }
 
+constexpr size_t kMessageIdLength = 20;
+
+bool isMessageIdForm(const std::string& id) {
+  return id.size() == kMessageIdLength &&
+         std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// The id as a number, plus one, in as many digits; none past the last such number.
+std::optional<std::string> nextMessageId(std::string id) {
+  for (size_t i = id.size(); i-- > 0;) {
+    if (id[i] != '9') {
+      ++id[i];
+      return id;
+    }
+    id[i] = '0';
+  }
+  return std::nullopt;
+}
+
 MessageDataHelper::Callback reportTo(MessageDataHelper::Callback callback) {
   return [callback = std::move(callback)](bool, const std::optional<StorageError>& error) {
     if (callback) callback(!error, error);
@@ -111,11 +132,12 @@ bool MessageDataHelper::saveMessage(const DBMessageModel& message, Callback call
   if (!stored) stored = context().create(Message::entity());
   if (!stored) {
     // The store could not be opened: with nothing to write, a save would report success.
-    if (callback) {
-      platform::dispatch::main().async([callback = std::move(callback)] {
+    platform::dispatch::main().async([callback = std::move(callback)] {
+      if (callback) {
         callback(false, StorageError{platform::storage::kObjectStoreErrorDomain, 1, "the chat store is not open"});
-      });
-    }
+      }
+      post(kChatStoreSaveFailedNotification);
+    });
     return false;
   }
   Message::assign(*stored, message);
@@ -140,6 +162,38 @@ void MessageDataHelper::updateMessageSendStatus(const DBMessageModel& message) {
   saveThen([id = message.msgId.value_or("")] {
     platform::Process::current().notificationCenter().post(kMessageStatusRefreshNotification, id);
   });
+}
+
+void MessageDataHelper::markMessageNotKept(const DBMessageModel& message) {
+  Record stored = findById(message.msgId, message.convId, message.senderId);
+  if (!stored) return;
+  stored->set(Message::sendStatus, std::optional<std::string>(kMessageSendStatusFailed));
+  stored->set(Message::isSent, std::optional<bool>(false));
+}
+
+std::string MessageDataHelper::newMessageId(platform::WallTime date) {
+  std::string id = date_utils::getMessageId(date);
+  const std::optional<std::string> user = currentUserId();
+  if (lookedAtOwnIdsOf_ != user) {
+    lookedAtOwnIdsOf_ = user;
+    // The user's own messages in the store, newest id first; an id of another form (another client's) is passed.
+    FetchRequest request(Message::entity());
+    request.predicate = ownMessages().where(Message::senderId, user);
+    request.sort = SortDescriptor(Message::msgId, SortOrder::Descending);
+    request.fetchLimit = 8;
+    for (const auto& own : context().execute(request).value_or(std::vector<Record>{})) {
+      const std::string stored = own->get(Message::msgId).value_or("");
+      if (!isMessageIdForm(stored)) continue;
+      if (stored > lastMessageId_) lastMessageId_ = stored;
+      break;
+    }
+  }
+  // Ids of one form compare as text as they do as numbers.
+  if (isMessageIdForm(id) && isMessageIdForm(lastMessageId_) && id <= lastMessageId_) {
+    if (auto next = nextMessageId(lastMessageId_)) id = *next;
+  }
+  if (isMessageIdForm(id)) lastMessageId_ = id;
+  return id;
 }
 
 void MessageDataHelper::saveChanges(Callback callback) { context().save(reportTo(std::move(callback))); }

@@ -10,6 +10,7 @@
 
 #include "core/chat/DBMessageModel.h"
 #include "platform/im/ImMessage.h"
+#include "platform/runtime/Clock.h"
 #include "platform/storage/StorageError.h"
 #include "platform/storage/StoredObject.h"
 
@@ -53,6 +54,14 @@ class MessageDataHelper {
   // when their body is empty, the default text of their state. False when the store cannot take it at all (it
   // could not be opened, or has no place for messages): nothing is kept, and the callback is told so as well.
   bool saveMessage(const DBMessageModel& message, Callback callback = nullptr);
+  // The record's message, made but not written by its save, takes the failed state and sent flag NO: the chat
+  // shows it failed, and a later save that writes what the store holds writes it so. No save of its own.
+  void markMessageNotKept(const DBMessageModel& message);
+  // The id of a new message of the current user sent at `date`: the date's message id ("yyyyMMddHHmmssSSSSSS"),
+  // or, when that is not past the newest id the user's own messages in the store carry (or one this run gave),
+  // the next number after it. A run on a clock that starts at the same moment each time (the manual one) so
+  // never names a message as an earlier run's, which the store would replace.
+  std::string newMessageId(platform::WallTime date);
   // Copies the send state and sent flag onto the record's stored message (its conversation's, else the
   // newest with its id), then posts "kMessageStatusRefreshNotification". Nothing for an unknown message.
   void updateMessageSendStatus(const DBMessageModel& message);
@@ -161,4 +170,8 @@ class MessageDataHelper {
  private:
   friend class platform::Process;
   MessageDataHelper() = default;
+
+  // The newest id newMessageId gave or found, and the user whose stored messages it looked at.
+  std::string lastMessageId_;
+  std::optional<std::optional<std::string>> lookedAtOwnIdsOf_;
 };

@@ -93,23 +93,26 @@ void AppDataService::loadData() {
   }
 }
 
-void AppDataService::commitLocked() {
+bool AppDataService::commitLocked() {
   std::vector<platform::ArchivedEntry> entries;
   if (userInfo_) entries.push_back(platform::ArchivedEntry{kUserInfo, {}, userInfo_.get()});
   for (const auto& entry : texts_.entries()) entries.push_back(platform::ArchivedEntry{entry.key, entry.value});
   auto archive = platform::KeyedArchiver::archivedDataWithRootDictionary(entries);
+  bool written = false;
   if (archive) {
     platform::PlistValue file = platform::PlistValue::dictionary();
     file.set(kEncodedDict, platform::PlistValue::data(std::move(*archive)));
     auto bytes = platform::property_list::write(file, platform::property_list::Format::Xml);
-    if (bytes) platform::fs::writeFileAtomicallyIfChanged(filePath_, *bytes);
+    written = bytes && platform::fs::writeFileAtomicallyIfChanged(filePath_, *bytes);
   }
-  keychain().setPassword(password_.value_or(""), kKeychainService, kLoginPassword);
+  const bool passwordKept = keychain().setPassword(password_.value_or(""), kKeychainService, kLoginPassword) ==
+                            platform::KeychainStatus::Success;
+  return written && passwordKept;
 }
 
-void AppDataService::commitData() {
+bool AppDataService::commitData() {
   std::lock_guard lock(mutex_);
-  commitLocked();
+  return commitLocked();
 }
 
 void AppDataService::clearData() {
@@ -169,14 +172,14 @@ void AppDataService::setIsLogin(bool isLogin) { user_defaults_utils::setBool(isL
 bool AppDataService::isWiFiConnected() const { return user_defaults_utils::boolForKey("isWiFiConnected"); }
 void AppDataService::setIsWiFiConnected(bool connected) { user_defaults_utils::setBool(connected, "isWiFiConnected"); }
 
-void AppDataService::saveLoginUser(const LoginInfoModel& reply, const std::optional<std::string>& userName,
+bool AppDataService::saveLoginUser(const LoginInfoModel& reply, const std::optional<std::string>& userName,
                                    const std::optional<std::string>& password) {
   setUserInfo(reply.dbUserInfo ? std::make_shared<UserInfoModel>(*reply.dbUserInfo) : nullptr);
   setUserName(userName);
   setPassword(password);
   setToken(reply.token);
   setIsLogin(true);
-  commitData();
+  return commitData();
 }
 
 void AppDataService::saveToken(const std::optional<std::string>& token) {

@@ -44,8 +44,9 @@ class AppDataService {
   bool isWiFiConnected() const;
   void setIsWiFiConnected(bool isWiFiConnected);
 
-  // After a successful login: profile, phone number, password and token, "isLogin" set, the file written.
-  void saveLoginUser(const LoginInfoModel& reply, const std::optional<std::string>& userName,
+  // After a successful login: profile, phone number, password and token, "isLogin" set, the file written. False
+  // when the file or the password could not be written: the session lasts this run only.
+  bool saveLoginUser(const LoginInfoModel& reply, const std::optional<std::string>& userName,
                      const std::optional<std::string>& password);
   // After registration: the token, and the file written.
   void saveToken(const std::optional<std::string>& token);
@@ -53,7 +54,8 @@ class AppDataService {
   void saveUserInfo(const LoginInfoModel& reply);
 
   void loadData();
-  void commitData();
+  // Writes the session file and the keychain's password; false when either could not be written.
+  bool commitData();
   void clearData();
   // Handler of "kAccountStatusChangedNotification": a NO (or no object) logs out.
   void clearDataWhenLogout(const platform::Notification& notification);
@@ -72,7 +74,7 @@ class AppDataService {
   void initData();
   void setText(std::string_view key, const std::optional<std::string>& value);
   std::optional<std::string> text(std::string_view key) const;
-  void commitLocked();
+  bool commitLocked();
 
   mutable std::mutex mutex_;
   std::string filePath_;

@@ -56,11 +56,11 @@ void writeGroup(platform::storage::StoredObject& record, const GroupRecord& grou
 
 UserDataHelper& UserDataHelper::instance() { return platform::Process::current().singleton<UserDataHelper>(); }
 
-void UserDataHelper::saveUserInfo(const UserInfoModel& profile) {
+bool UserDataHelper::saveUserInfo(const UserInfoModel& profile) {
   Record user = findUserById(profile.userId);
   if (!user) {
     user = userContext().create(UserInfo::entity());
-    if (!user) return;
+    if (!user) return false;
     user->set(UserInfo::userId, profile.userId);
   }
   user->set(UserInfo::phone, profile.phone);
@@ -82,7 +82,8 @@ void UserDataHelper::saveUserInfo(const UserInfoModel& profile) {
   user->set(UserInfo::disUpdateTime, profile.disUpdateTime);
   user->set(UserInfo::createdBy, profile.createBy);
   user->set(UserInfo::updatedBy, profile.updateBy);
-  userContext().saveAndWait();
+  // Nothing to write (the profile as stored) is kept too.
+  return !userContext().saveAndWait().error;
 }
 
 UserDataHelper::Record UserDataHelper::findUserById(const std::optional<std::string>& userId) {

@@ -44,8 +44,9 @@ class UserDataHelper {
 
   static UserDataHelper& instance();
 
-  // Writes the profile into the `UserInfo` of its user id (made when there is none); saves and waits.
-  void saveUserInfo(const UserInfoModel& profile);
+  // Writes the profile into the `UserInfo` of its user id (made when there is none); saves and waits. False when
+  // the store did not keep it (it could not be opened, or its save failed).
+  bool saveUserInfo(const UserInfoModel& profile);
   Record findUserById(const std::optional<std::string>& userId);
   Record currentUser();
   // The user's role in the open group as decimal text, into the current user's record (nothing without one);

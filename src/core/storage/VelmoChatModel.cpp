@@ -1,5 +1,6 @@
 #include "core/storage/VelmoChatModel.h"
 
+#include "Utils/NotificationNames.h"
 #include "core/storage/ChatGroup.h"
 #include "core/storage/Friend.h"
 #include "core/storage/UserInfo.h"
@@ -14,4 +15,9 @@ VelmoChatModel::VelmoChatModel()
     : store_(std::make_unique<platform::storage::ObjectStore>(
           platform::fs::documentsDirectory() / kStoreFileName,
           std::vector<const platform::storage::EntityDescription*>{&UserInfo::entity(), &Friend::entity(),
-                                                                   &ChatGroup::entity()})) {}
+                                                                   &ChatGroup::entity()})) {
+  // Whatever part of the app saved (a message, a conversation, a friend), the person hears that it is not kept.
+  store_->setSaveFailureHandler([](const platform::storage::StorageError&) {
+    platform::Process::current().notificationCenter().post(kChatStoreSaveFailedNotification);
+  });
+}

@@ -1,9 +1,11 @@
 #include "platform/storage/Database.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <iterator>
 
 #include "platform/fs/FileManager.h"
@@ -272,6 +274,20 @@ bool Database::beginImmediate() { return execute("BEGIN IMMEDIATE"); }
 bool Database::commit() { return execute("COMMIT"); }
 bool Database::rollback() { return execute("ROLLBACK"); }
 bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+void Database::leaveCheckpointToNextOpen() {
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+}
+
+bool Database::canWrite(const std::filesystem::path& file) {
+  if (::access(file.c_str(), W_OK) != 0) return false;
+  for (const char* suffix : kCompanionSuffixes) {
+    std::filesystem::path companion = file;
+    companion += suffix;
+    if (::access(companion.c_str(), W_OK) != 0 && errno != ENOENT) return false;
+  }
+  return true;
+}
 
 int64_t Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 int Database::changes() const { return sqlite3_changes(db_); }

@@ -79,6 +79,15 @@ class Database {
   bool rollback();
   bool inTransaction() const;
 
+  // The write-ahead log stays as it is when this connection closes, for the next open to take in: a checkpoint
+  // writes through the log's shared index, which is mapped memory, and a write there after its file became
+  // unwritable (a file system turned read-only, an immutable file) ends the process with SIGBUS.
+  void leaveCheckpointToNextOpen();
+  // Whether the database file and the companion files it has can be written now, by anyone: a read-only file
+  // system and an immutable file refuse the super-user too. A database file gone from its name is no longer
+  // where the next open looks, so it cannot be written either. Any thread.
+  static bool canWrite(const std::filesystem::path& file);
+
   int64_t lastInsertRowId() const;
   int changes() const;
   StorageError lastError() const;

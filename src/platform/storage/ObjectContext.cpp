@@ -170,6 +170,14 @@ std::optional<StorageError> writeAll(Database& db, const std::vector<WriteOp>& o
   return std::nullopt;
 }
 
+// A change written where the next open no longer finds it, or through a mapped index a refused write ends the
+// process at, would be reported kept when it is not: nothing is written once the files cannot be.
+std::optional<StorageError> writeWhereKept(Database& db, const std::vector<WriteOp>& ops,
+                                           const std::filesystem::path& file) {
+  if (!Database::canWrite(file)) return StorageError{kObjectStoreErrorDomain, 4, "its files cannot be written"};
+  return writeAll(db, ops);
+}
+
 StorageError notOpenError() { return StorageError{kObjectStoreErrorDomain, 1, "the object store is not open"}; }
 
 StorageError childSaveError() {
@@ -463,24 +471,31 @@ void ObjectContext::save(SaveCompletion completion) {
     });
     return;
   }
+  std::weak_ptr<ContextState> weakState = state_;
+  ObjectStore* store = &store_;
   if (!store_.writer_) {
     StorageError error = notOpenError();
     consoleLog("object store %s: save failed: %s", store_.file().filename().c_str(), error.description.c_str());
-    if (completion) loop->post([completion = std::move(completion), error] { completion(false, error); });
+    loop->post([weakState, store, completion = std::move(completion), error] {
+      if (completion) completion(false, error);
+      // The store outlives its context's state: a state still there is a store still there.
+      if (weakState.lock()) store->reportSaveFailure(error);
+    });
     return;
   }
   std::shared_ptr<SaveBatch> batch = takeUnsaved();
-  std::weak_ptr<ContextState> weakState = state_;
   std::filesystem::path file = store_.file();
-  store_.writer_->enqueue([batch, weakState, loop, file, completion = std::move(completion)](Database& db) mutable {
-    std::optional<StorageError> error = writeAll(db, batch->ops);
-    loop->post([batch, weakState, file, completion = std::move(completion), error] {
-      auto state = weakState.lock();
-      if (!state) return;
-      finishSave(*state, batch, error, file);
-      if (completion) completion(!error, error);
-    });
-  });
+  store_.writer_->enqueue(
+      [batch, weakState, store, loop, file, completion = std::move(completion)](Database& db) mutable {
+        std::optional<StorageError> error = writeWhereKept(db, batch->ops, file);
+        loop->post([batch, weakState, store, file, completion = std::move(completion), error] {
+          auto state = weakState.lock();
+          if (!state) return;
+          finishSave(*state, batch, error, file);
+          if (completion) completion(!error, error);
+          if (error) store->reportSaveFailure(*error);
+        });
+      });
 }
 
 SaveResult ObjectContext::saveAndWait() {
@@ -490,6 +505,7 @@ SaveResult ObjectContext::saveAndWait() {
   if (!store_.writer_) {
     StorageError error = notOpenError();
     consoleLog("object store %s: save failed: %s", store_.file().filename().c_str(), error.description.c_str());
+    store_.reportSaveFailure(error);
     return SaveResult{false, error};
   }
   if (state_->unsaved.empty()) {
@@ -499,8 +515,10 @@ SaveResult ObjectContext::saveAndWait() {
   }
   std::shared_ptr<SaveBatch> batch = takeUnsaved();
   std::optional<StorageError> error;
-  store_.writer_->runAndWait([&](Database& db) { error = writeAll(db, batch->ops); });
-  finishSave(*state_, batch, error, store_.file());
+  const std::filesystem::path& file = store_.file();
+  store_.writer_->runAndWait([&](Database& db) { error = writeWhereKept(db, batch->ops, file); });
+  finishSave(*state_, batch, error, file);
+  if (error) store_.reportSaveFailure(*error);
   return SaveResult{!error, error};
 }
 

@@ -36,7 +36,8 @@ struct SaveResult {
 // thread. Finds and counts see the context's own changes at once, saved or not: made objects are found,
 // changed ones match by their new values and deleted ones are gone. A save hands the changes to the store's
 // writer; until it completes they stay visible here, and a failed save leaves them to the next save.
-// Fetch errors give none or an empty list; errors of a save go to its completion and to the console.
+// Fetch errors give none or an empty list; errors of a save go to its completion, to the console and to the
+// store's save-failure handler. A save fails, writing nothing, once the store's files can no longer be written.
 //
 // A thread other than the main one gets a child context of its own (ObjectStore::contextForCurrentThread),
 // with its own connection to the file, so that a long read there never holds up the main thread. A child only

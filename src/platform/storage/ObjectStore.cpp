@@ -177,12 +177,25 @@ ObjectStore::ObjectStore(std::filesystem::path file, const std::vector<const Ent
 }
 
 ObjectStore::~ObjectStore() {
+  if (isOpen() && !Database::canWrite(file_)) {
+    // The last connection to close would checkpoint the log through its mapped index. That is the writer's or
+    // the main thread's: the threads' own close first, while those two still hold the file. The log holds
+    // every save that reported success, and the next open takes it in.
+    consoleLog("object store %s: its files cannot be written; the write-ahead log is left for the next launch",
+               file_.filename().c_str());
+    reader_->leaveCheckpointToNextOpen();
+    if (writer_) writer_->runAndWait([](Database& db) { db.leaveCheckpointToNextOpen(); });
+  }
   {
     std::lock_guard lock(threadContexts_->mutex);
     threadContexts_->byThread.clear();
   }
   mainContext_.reset();
   writer_.reset();
+}
+
+void ObjectStore::reportSaveFailure(const StorageError& error) const {
+  if (saveFailed_) saveFailed_(error);
 }
 
 bool ObjectStore::declare(const EntityDescription& entity) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,7 +57,8 @@ class ObjectStore {
   // "<name>.damaged" (or "-2", "-3", ... so no earlier copy is overwritten) and an empty store is started;
   // openReport() tells, and the console says so. Then declares `entities`.
   explicit ObjectStore(std::filesystem::path file, const std::vector<const EntityDescription*>& entities = {});
-  // Writes the saves already made, then closes. Unsaved changes of the context are dropped.
+  // Writes the saves already made, then closes. Unsaved changes of the context are dropped. When the files can
+  // no longer be written, the write-ahead log is left for the next open to take in rather than checkpointed.
   ~ObjectStore();
   ObjectStore(const ObjectStore&) = delete;
   ObjectStore& operator=(const ObjectStore&) = delete;
@@ -69,6 +71,11 @@ class ObjectStore {
   // declaration is invalid, another declaration already has that name, or the file refuses the change (a table
   // of that name without the "_pk" key is not the store's, and is left alone).
   bool declare(const EntityDescription& entity);
+
+  // Called on the main loop after each save of the store that failed, with its error, once the save's own
+  // completion has run: whoever keeps the store tells the person, whatever part of the app saved.
+  using SaveFailureHandler = std::function<void(const StorageError& error)>;
+  void setSaveFailureHandler(SaveFailureHandler handler) { saveFailed_ = std::move(handler); }
 
   // The context of the main thread; owned by the store.
   ObjectContext& mainContext() { return *mainContext_; }
@@ -83,8 +90,11 @@ class ObjectStore {
   // when it cannot be declared. Any thread.
   detail::EntitySlot* slotFor(const EntityDescription& entity, Database* reader);
 
+  void reportSaveFailure(const StorageError& error) const;
+
   std::filesystem::path file_;
   OpenReport report_;
+  SaveFailureHandler saveFailed_;
   RunLoop* loop_ = nullptr;
   std::unique_ptr<Database> reader_;  // the main thread's connection
   // Guards the slots' list while threads' contexts look entities up; a slot itself never changes once made,

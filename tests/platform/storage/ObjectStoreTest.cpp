@@ -296,6 +296,48 @@ TEST_F(ObjectStoreTest, AFailedSaveLeavesItsChangesForTheNextSave) {
   EXPECT_EQ(rows->front().integer("rank"), 7);
 }
 
+// A store file moved from its name while the store is open is one the next open no longer finds: saves after it
+// write nothing there and fail, each told to its completion and to the store's handler after it, asynchronous or
+// not; back at its name, the next save writes what waited.
+TEST_F(ObjectStoreTest, SavesFailAndAreReportedOnceTheFileCannotBeWrittenWhereTheNextOpenLooks) {
+  auto store = open();
+  std::vector<std::string> reported;
+  store->setSaveFailureHandler([&](const StorageError& error) { reported.push_back(error.description); });
+  ObjectContext& context = store->mainContext();
+  ObjectPtr item = context.create(StoredItem::entity());
+  assign(*item, kItems[0]);
+  ASSERT_TRUE(context.saveAndWait().success);
+  EXPECT_TRUE(reported.empty());
+
+  const auto aside = file("Aside.sqlite");
+  std::filesystem::rename(file(), aside);
+  item->set(StoredItem::rank, int64_t{7});
+  bool called = false;
+  bool reportedBeforeCompletion = true;
+  std::optional<StorageError> error;
+  context.save([&](bool, const std::optional<StorageError>& e) {
+    called = true;
+    reportedBeforeCompletion = !reported.empty();
+    error = e;
+  });
+  ASSERT_TRUE(runUntil(called));
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(reportedBeforeCompletion);
+  EXPECT_EQ(reported, std::vector<std::string>{"its files cannot be written"});
+  const SaveResult waited = context.saveAndWait();
+  EXPECT_FALSE(waited.success);
+  EXPECT_EQ(reported.size(), 2u);
+  EXPECT_TRUE(context.hasChanges());
+
+  std::filesystem::rename(aside, file());
+  ASSERT_TRUE(context.saveAndWait().success);
+  EXPECT_EQ(reported.size(), 2u);
+  auto other = Database::open(file(), OpenOptions{});
+  auto rows = other->query("SELECT rank FROM Item");
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(rows->front().integer("rank"), 7);
+}
+
 TEST_F(ObjectStoreTest, MigrationAddsEntitiesAndAttributesAndKeepsEverything) {
   static const EntityDescription older("Item", {StoredItem::name, StoredItem::rank});
   {
