@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -85,6 +86,19 @@ std::string chatRowId(const std::string& id, ui::View& window) {
   return std::string(kRow) + std::to_string(*lowest) + id.substr(kLast.size());
 }
 
+// Of the views found, those the screen shows, when any is: the screen's text lists no other, and a tap on the one
+// that shows is no choice between several. When none shows, the first is kept, and a tap on it says why.
+void keepShown(std::vector<std::shared_ptr<ui::View>>& found) {
+  std::vector<std::shared_ptr<ui::View>> shown;
+  std::copy_if(found.begin(), found.end(), std::back_inserter(shown),
+               [](const std::shared_ptr<ui::View>& view) { return ui::isShown(*view); });
+  if (!shown.empty()) {
+    found = std::move(shown);
+  } else if (!found.empty()) {
+    found.resize(1);
+  }
+}
+
 // The image picker on top of the window's presentations; null when none is shown.
 std::shared_ptr<ui::ImagePickerController> shownImagePicker();
 // Why the latest tap on a photo of the library's grid picked nothing, in the words `pick photo` has for that photo;
@@ -137,6 +151,7 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
       fail() << "cannot: no visible view shows the picture " << echo(target) << "\n";
       return nullptr;
     }
+    keepShown(found);
     if (found.size() > 1) {
       out_ << found.size() << " views show " << echo(target) << "; tapping " << ui::describeLine(*found[0]) << "\n";
     }
@@ -166,6 +181,7 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
     fail() << "cannot: no visible view shows \"" << echo(target) << "\"\n";
     return nullptr;
   }
+  keepShown(found);
   // Of several, the first that a finger reaches (a tab's button rather than the bar's title above it).
   auto chosen = found[0];
   for (const auto& view : found) {
