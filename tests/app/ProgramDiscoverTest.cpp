@@ -107,6 +107,9 @@ TEST_F(ProgramDiscoverTest, TheNearbyStoresAndTheMerchantSearchListTheDemoStores
   EXPECT_TRUE(shows(program->screen(), "\"南山区\"")) << "the tab's title\n" << program->screen();
   run("tap 罗湖区", Outcome::Failed);
   EXPECT_TRUE(shows(err.str(), "\"罗湖区\" is not on screen (outside the screen)")) << err.str();
+  // The drop-down's last row lies under the bar itself.
+  run("tap 龙岗区", Outcome::Failed);
+  EXPECT_TRUE(shows(err.str(), "\"龙岗区\" is not on screen (under CustomFilterBar")) << err.str();
   EXPECT_TRUE(shows(program->screen(), "\"书香阁\"")) << program->screen();
   EXPECT_FALSE(shows(program->screen(), "\"湘味小馆\"")) << program->screen();
   // The tab's title and the hidden drop-down's row read the same: the tap reaches the one shown.

@@ -68,9 +68,8 @@ ActionResult reachable(View& view, Point location) {
     top = v;
   }
   if (top) top->layoutIfNeeded();
-  // Where nothing of the view lies on the screen, that is the first thing a person knows of it. A view under others
-  // is where a finger may land: what takes the touch there says.
-  if (const std::string why = whereCutOff(view); !why.empty()) {
+  // Where the picture shows nothing of the view, that is the first thing a person knows of it.
+  if (const std::string why = whyNotShown(view); !why.empty()) {
     return ActionResult::failure(named(view) + " is not on screen (" + why + ")");
   }
   const View* root = &view;

@@ -239,6 +239,19 @@ std::string pagingLine(const ScrollView& view) {
   return "page " + std::to_string(static_cast<long>(index) + 1) + " of " + std::to_string(static_cast<long>(pages));
 }
 
+// Why nothing of the view lies where it could show: off the screen, or outside a superview that clips; empty when
+// some of it does.
+std::string whereCutOff(const View& view) {
+  const auto superviews = superviewsOf(view);
+  Area area = screenArea(rootOf(view, superviews));
+  if (!meetsArea(view, area)) return "outside the screen";
+  for (const auto& up : superviews) {
+    area = areaInside(*up, area);
+    if (!meetsArea(view, area)) return "outside what " + describeLine(*up) + " shows";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string describeLine(const View& view) {
@@ -262,17 +275,6 @@ bool isShown(const View& view) {
   size_t index = 0;
   const auto layers = layersOfTree(view, index);
   return index < layers.size() && shownLayer(layers, index);
-}
-
-std::string whereCutOff(const View& view) {
-  const auto superviews = superviewsOf(view);
-  Area area = screenArea(rootOf(view, superviews));
-  if (!meetsArea(view, area)) return "outside the screen";
-  for (const auto& up : superviews) {
-    area = areaInside(*up, area);
-    if (!meetsArea(view, area)) return "outside what " + describeLine(*up) + " shows";
-  }
-  return {};
 }
 
 std::string whyNotShown(const View& view) {

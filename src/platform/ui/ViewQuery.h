@@ -27,8 +27,6 @@ bool isShown(const View& view);
 // Why the picture does not show the view: "outside the screen", "outside what <describeLine> shows" (a superview
 // that clips) or "under <describeLine>" (the opaque view drawn over the last of it); empty when it shows.
 std::string whyNotShown(const View& view);
-// The first two of those alone: why nothing of the view lies where it could show; empty when some of it does.
-std::string whereCutOff(const View& view);
 
 // One line per visible view that shows (isShown), indented two spaces per level: class, frame (to the hundredth of a
 // point: toScreenText), a paging scroll view's page ("page 2 of 3", or "offset (X,Y)" between pages), then the visible

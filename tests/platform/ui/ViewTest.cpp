@@ -214,8 +214,8 @@ TEST_F(ViewQueryTest, DescribePrintsTextAndPictureNamesEscaped) {
 // The screen's text is what the picture shows: nothing that lies wholly off the screen, outside a superview that
 // clips (a paged scroll view's other pages, a drop-down slid up out of its screen's view) or under an opaque view
 // drawn after it (the bar the drop-down slid behind); what shows in part is listed, and so is a view that shows
-// nothing itself but holds one that shows. A tap on what lies off the screen says so.
-TEST_F(ViewQueryTest, DescribeListsWhatThePictureShowsAndATapOffTheScreenSaysSo) {
+// nothing itself but holds one that shows. A tap on what the picture does not show says so.
+TEST_F(ViewQueryTest, DescribeListsWhatThePictureShowsAndATapOnAnythingElseSaysItIsNotOnScreen) {
   const auto label = [](const std::string& text, Rect frame) {
     auto shown = std::make_shared<ui::Label>(frame);
     shown->setText(text);
@@ -286,7 +286,7 @@ TEST_F(ViewQueryTest, DescribeListsWhatThePictureShowsAndATapOffTheScreenSaysSo)
             std::string::npos)
       << turned;
 
-  // A tap on what lies off the screen says so, before what else keeps it from a finger.
+  // A tap on what the picture does not show says so, before what else keeps it from a finger.
   below->setUserInteractionEnabled(false);
   const auto tapped = ui::tap(*below);
   EXPECT_FALSE(tapped.ok);
@@ -294,6 +294,8 @@ TEST_F(ViewQueryTest, DescribeListsWhatThePictureShowsAndATapOffTheScreenSaysSo)
   const auto clipped = ui::tap(*ui::findByText("罗湖区"));
   EXPECT_EQ(clipped.why,
             "Label (0,0,320,44) \"罗湖区\" is not on screen (outside what View (0,200,320,300) #screen shows)");
+  EXPECT_EQ(ui::tap(*ui::findByText("龙岗区")).why,
+            "Label (0,156,320,44) \"龙岗区\" is not on screen (under View (0,0,320,44) #bar)");
   EXPECT_EQ(ui::tap(*ui::findByText("第一页")).why,
             "Label (10,10,100,20) \"第一页\" is not on screen (outside the screen)");
 }
