@@ -14,6 +14,7 @@
 
 namespace ui {
 class NavigationController;
+class View;
 class ViewController;
 }  // namespace ui
 
@@ -30,6 +31,10 @@ std::string rest(std::istringstream& words);
 // What a person typed, as it is printed back in a command's answer: escaped as outside text is, so that a pasted
 // escape sequence, or the ESC [ A of the arrow key that repeats a line at a shell, cannot act on the terminal.
 inline std::string echo(std::string_view typed) { return platform::terminal::printable(typed); }
+
+// The first view on screen, in the key window, that shows the text (exactly, or containing it): the first the
+// screen's text lists; null when it lists none.
+std::shared_ptr<ui::View> shownWithText(const std::string& text, bool containing = false);
 
 // The device profile when --device is not given.
 inline std::filesystem::path defaultDeviceFile() {

@@ -18,7 +18,10 @@ void Program::deleteRow(const std::string& text) {
     fail() << "cannot: say delete TEXT, a text of the row\n";
     return;
   }
-  auto shown = ui::findByText(text);
+  // The row the screen shows first; one out of sight (under a bar, or scrolled away) only when none shows.
+  auto shown = shownWithText(text);
+  if (!shown) shown = shownWithText(text, true);
+  if (!shown) shown = ui::findByText(text);
   if (!shown) shown = ui::findByText(text, nullptr, ui::TextMatch::Contains);
   std::shared_ptr<ui::TableViewCell> cell;
   for (auto view = shown; view && !cell; view = view->superview())

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -85,6 +86,29 @@ std::string chatRowId(const std::string& id, ui::View& window) {
   return std::string(kRow) + std::to_string(*lowest) + id.substr(kLast.size());
 }
 
+}  // namespace
+
+std::shared_ptr<ui::View> shownWithText(const std::string& text, bool containing) {
+  const auto found = ui::findAllByText(text, nullptr, containing ? ui::TextMatch::Contains : ui::TextMatch::Exact);
+  const auto shown = std::find_if(found.begin(), found.end(), [](const auto& view) { return ui::isShown(*view); });
+  return shown == found.end() ? nullptr : *shown;
+}
+
+namespace {
+
+// Of the views found, those the screen shows, when any is: the screen's text lists no other, and a tap on the one
+// that shows is no choice between several. When none shows, the first is kept, and a tap on it says why.
+void keepShown(std::vector<std::shared_ptr<ui::View>>& found) {
+  std::vector<std::shared_ptr<ui::View>> shown;
+  std::copy_if(found.begin(), found.end(), std::back_inserter(shown),
+               [](const std::shared_ptr<ui::View>& view) { return ui::isShown(*view); });
+  if (!shown.empty()) {
+    found = std::move(shown);
+  } else if (!found.empty()) {
+    found.resize(1);
+  }
+}
+
 // The image picker on top of the window's presentations; null when none is shown.
 std::shared_ptr<ui::ImagePickerController> shownImagePicker();
 // Why the latest tap on a photo of the library's grid picked nothing, in the words `pick photo` has for that photo;
@@ -137,6 +161,7 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
       fail() << "cannot: no visible view shows the picture " << echo(target) << "\n";
       return nullptr;
     }
+    keepShown(found);
     if (found.size() > 1) {
       out_ << found.size() << " views show " << echo(target) << "; tapping " << ui::describeLine(*found[0]) << "\n";
     }
@@ -166,6 +191,7 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
     fail() << "cannot: no visible view shows \"" << echo(target) << "\"\n";
     return nullptr;
   }
+  keepShown(found);
   // Of several, the first that a finger reaches (a tab's button rather than the bar's title above it).
   auto chosen = found[0];
   for (const auto& view : found) {
@@ -183,8 +209,9 @@ std::shared_ptr<ui::View> Program::findTarget(const std::string& target) {
 bool Program::tapSegment(const std::string& title, int taps) {
   // A segment's title shows inside its control, which no view of its own shows: "tap 热聊" picks the segment
   // of that title, when nothing else on screen shows the text.
-  if (title.starts_with("#") || title.starts_with("[") || title.starts_with("@") || ui::findByText(title)) return false;
+  if (title.starts_with("#") || title.starts_with("[") || title.starts_with("@") || shownWithText(title)) return false;
   for (const auto& control : ui::findAll<ui::SegmentedControl>()) {
+    if (!ui::isShown(*control)) continue;
     const size_t count = control->numberOfSegments();
     for (size_t i = 0; i < count; ++i) {
       if (control->titleForSegment(i) != title) continue;
@@ -200,13 +227,13 @@ bool Program::tapSegment(const std::string& title, int taps) {
 }
 
 void Program::tap(const std::string& words) {
-  // "tap TARGET N": N taps at once, unless the whole line is what a view shows ("tap 1234").
+  // "tap TARGET N": N taps at once, unless the whole line is what a view on screen shows ("tap 1234").
   std::string target = words;
   int taps = 1;
   if (const auto space = words.rfind(' '); space != std::string::npos) {
     const auto count = wholeNumber(words.substr(space + 1));
     if (count &&
-        (words.starts_with("#") || words.starts_with("[") || words.starts_with("@") || !ui::findByText(words))) {
+        (words.starts_with("#") || words.starts_with("[") || words.starts_with("@") || !shownWithText(words))) {
       if (*count < 1 || *count > 10) {
         fail() << "cannot: a view is tapped 1 to 10 times at once\n";
         return;

@@ -377,7 +377,13 @@ void XHMessageTableViewCell::layoutSubviews() {
     avatar->setFrame(frame);
   }
   if (auto name = userNameLabel(); name && avatar) {
-    name->setCenter({avatar->center().x, avatar->frame().maxY() + name->frame().height() / 2});
+    // Centred under the avatar and a little wider, but never past the row's edges: cut there, a long name would
+    // lose its "…" off the screen.
+    const double middle = avatar->center().x;
+    const double room = 2 * std::max(0.0, std::min(middle, contentView()->bounds().width() - middle));
+    const double width = std::min(kAvatarSide + 20, room);
+    const double height = name->frame().height();
+    name->setFrame({middle - width / 2, avatar->frame().maxY(), width, height});
   }
   if (auto bubble = messageBubbleView()) {
     // The platform would resize the bubble with the row (it grows with the row's width and height); this

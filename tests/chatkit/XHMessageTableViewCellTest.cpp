@@ -22,7 +22,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/TextField.h"
+#include "support/DrawnInk.h"
 #include "support/UiTest.h"
 
 namespace {
@@ -155,7 +157,8 @@ TEST_F(XHMessageTableViewCellTest, GeometryBySideAndBadgeAlsoAfterReuse) {
     configure(*cell, rowTestOfKind(XHMessageMediaKind::Text, c.side), c.badge);
     EXPECT_EQ(cell->avatarButton()->frame(), c.avatar);
     EXPECT_EQ(cell->messageBubbleView()->frame().origin, c.bubbleOrigin);
-    EXPECT_EQ(cell->userNameLabel()->frame(), (Rect{c.avatar.x() - 10, c.avatar.maxY(), 70, 20}));
+    // Centred under the avatar, as wide as the row lets it be on both sides of the avatar's middle.
+    EXPECT_EQ(cell->userNameLabel()->frame(), (Rect{c.avatar.midX() - 33, c.avatar.maxY(), 66, 20}));
     EXPECT_EQ(cell->userNameLabel()->text(), "ann");
     EXPECT_EQ(cell->timestampLabel()->isHidden(), !c.badge);
     EXPECT_EQ(cell->timestampLabel()->frame(), (Rect{0, 5, 320, 20}));
@@ -165,6 +168,40 @@ TEST_F(XHMessageTableViewCellTest, GeometryBySideAndBadgeAlsoAfterReuse) {
   EXPECT_EQ(cell->messageBubbleView()->frame().width(), 254);
   EXPECT_TRUE(cell->avatarButton()->clipsToBounds());
   EXPECT_DOUBLE_EQ(cell->avatarButton()->cornerRadius(), 25);
+}
+
+// A long name under the avatar is cut with its "…" inside the row on either side: none of it runs off the screen.
+TEST_F(XHMessageTableViewCellTest, ALongNameUnderTheAvatarEndsWithItsEllipsisInsideTheScreen) {
+  window->setBackgroundColor(ui::Color::whiteColor());
+  struct Case {
+    XHBubbleSide side;
+    const char* sender;
+  };
+  // Narrow letters fill the label to its last half point once cut; wide ones leave a margin either side.
+  const std::vector<Case> cases = {{XHBubbleSide::Sending, "illimitable little lilies"},
+                                   {XHBubbleSide::Receiving, "illimitable little lilies"},
+                                   {XHBubbleSide::Sending, "周末一起喝咖啡的老朋友"}};
+  for (const auto& [side, sender] : cases) {
+    SCOPED_TRACE(sender);
+    auto cell = row(rowTestMessage(XHMessage::initWithText("你好", sender, std::nullopt), side));
+    auto picture = ui::renderScreen();
+    ASSERT_TRUE(picture);
+    // What is drawn under the avatar, from a little beside the name's label to the screen's edge on its side.
+    const Rect name = cell->userNameLabel()->convertRect(cell->userNameLabel()->bounds(), nullptr);
+    const Rect under = side == XHBubbleSide::Sending ? Rect(name.minX() - 4, name.y(), 320 - name.minX() + 4, 20)
+                                                     : Rect(0, name.y(), name.maxX() + 4, 20);
+    const auto ink = velmo_test::inkBounds(*picture, under, velmo_test::darkerThan(0.5));
+    ASSERT_TRUE(ink);
+    EXPECT_GT(ink->minX(), 0.5) << "the name's first letter is whole";
+    EXPECT_LT(ink->maxX(), 319.5) << "the name's last mark is drawn before the screen's edge";
+    // The last marks are the three dots of "…": narrow, apart, at the end of the name.
+    const auto marks = velmo_test::inkRuns(*picture, under, velmo_test::darkerThan(0.5), 0.5);
+    ASSERT_GE(marks.size(), 4u);
+    for (size_t i = marks.size() - 3; i < marks.size(); ++i) {
+      EXPECT_LT(marks[i].second - marks[i].first, 2.5) << "dot " << i;
+    }
+    cell->removeFromSuperview();
+  }
 }
 
 TEST_F(XHMessageTableViewCellTest, TheBadgeSaysTodayYesterdayOrTheDate) {

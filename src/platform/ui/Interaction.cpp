@@ -61,10 +61,19 @@ Point inRecognizerView(const GestureRecognizer& g, View& view, Point location) {
 }  // namespace
 
 ActionResult reachable(View& view, Point location) {
-  const View* root = &view;
-  for (const View* v = &view; v != nullptr;) {
+  std::shared_ptr<View> top = view.weak_from_this().lock();
+  for (std::shared_ptr<View> v = top; v; v = v->superview()) {
     if (v->isHidden()) return ActionResult::failure(named(view) + " is hidden (" + named(*v) + ")");
     if (v->alpha() < 0.01) return ActionResult::failure(named(view) + " is transparent (" + named(*v) + ")");
+    top = v;
+  }
+  if (top) top->layoutIfNeeded();
+  // Where the picture shows nothing of the view, that is the first thing a person knows of it.
+  if (const std::string why = whyNotShown(view); !why.empty()) {
+    return ActionResult::failure(named(view) + " is not on screen (" + why + ")");
+  }
+  const View* root = &view;
+  for (const View* v = &view; v != nullptr;) {
     if (!v->isUserInteractionEnabled()) {
       return ActionResult::failure(named(view) + " does not take touches (" + named(*v) + ")");
     }

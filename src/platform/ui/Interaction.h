@@ -1,9 +1,10 @@
 // A person acting on the screen, for tests and the `velmo` program: each helper acts on a view the way a finger
 // would and the view turns that into the events its kind sends (touch-down and touch-up-inside for a control,
 // value-changed for a switch, a recognised tap for a tap recognizer, the selection of the row or item a tapped
-// view lies in, the scroll of a dragged scroll view). A view that is hidden, transparent, has
-// user interaction off (itself or an ancestor), lies outside its superviews or is covered by another view (a
-// mask over the window) does not receive the action: the helper reports why instead. Main thread.
+// view lies in, the scroll of a dragged scroll view). A view that is hidden, transparent, not on screen (the picture
+// shows nothing of it: isShown in ViewQuery.h), has user interaction off (itself or an
+// ancestor), lies outside its superviews or is covered by another view (a mask over the window) does not receive
+// the action: the helper reports why instead, in that order. Main thread.
 #pragma once
 
 #include <chrono>

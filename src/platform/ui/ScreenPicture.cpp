@@ -71,13 +71,13 @@ std::shared_ptr<View> hitInWindows(const std::vector<std::shared_ptr<Window>>& w
   return nullptr;
 }
 
-// The key window's sheets and alerts, in the order it holds them.
+// The key window's sheets and alerts and what it holds over them (a toast shown while a sheet is up), in the order
+// it holds them: drawn over the keyboard, one over the other as the window's own order has them.
 std::vector<std::shared_ptr<View>> aboveKeyboard(const Window& key) {
-  std::vector<std::shared_ptr<View>> above;
-  for (const auto& view : key.subviews()) {
-    if (standsAboveKeyboard(*view)) above.push_back(view);
-  }
-  return above;
+  const auto& views = key.subviews();
+  const auto first =
+      std::find_if(views.begin(), views.end(), [](const auto& view) { return standsAboveKeyboard(*view); });
+  return {first, views.end()};
 }
 
 }  // namespace
@@ -113,10 +113,14 @@ ImagePtr renderScreen() {
   const Animator::Still moment;
   key->layoutIfNeeded();
   GraphicsContext context(key->bounds().size, Opacity::NotOpaque, 0);
-  renderView(*key, context, WindowLayer{standsAboveKeyboard, false});
+  const auto above = aboveKeyboard(*key);
+  const auto drawnAbove = [&above](const View& view) {
+    return std::any_of(above.begin(), above.end(), [&view](const auto& over) { return over.get() == &view; });
+  };
+  renderView(*key, context, WindowLayer{drawnAbove, false});
   drawWindows(windowsOver(key, Frames::Shown, WindowLevel::App), *key, context);
   if (!key->isHidden() && key->presentationAlpha() >= 0.01) {
-    for (const auto& view : aboveKeyboard(*key)) {
+    for (const auto& view : above) {
       const Rect shown = view->presentationFrame();
       context.saveState();
       context.translate(shown.x() - key->bounds().x(), shown.y() - key->bounds().y());

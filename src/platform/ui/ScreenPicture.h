@@ -1,6 +1,7 @@
 // The phone's whole screen as a person sees it, in layers: the key window; over it the app's windows the
 // application lists after it that show something there (the keyboard's); over those the system's action sheets and
-// alerts, which the key window holds but the phone shows above the keyboard; then the status bar's marks; and above
+// alerts, which the key window holds but the phone shows above the keyboard, with what the key window holds over them
+// (a toast shown while a sheet is up), in the window's order; then the status bar's marks; and above
 // everything the phone's own windows (WindowLevel::Phone: a text message's banner). Main thread.
 #pragma once
 

@@ -18,8 +18,18 @@ namespace ui {
 enum class Search { VisibleOnly, All };
 enum class TextMatch { Exact, Contains };
 
-// One line per visible view, indented two spaces per level: class, frame (to the hundredth of a point:
-// toScreenText), a paging scroll view's page ("page 2 of 3", or "offset (X,Y)" between pages), then the visible
+// Whether the picture shows some of the view, or of a view it holds that describe lists: on the screen (for a view in
+// a window), inside the bounds of each superview that clips (a scroll view shows its visible bounds alone), and not
+// all under opaque views drawn after it in its tree (a plain background colour at full alpha without rounded
+// corners, in no translucent superview). A frame (final, as describe gives it) partly inside shows; one of no width
+// or height shows where it stands on or inside those edges. The view's own hiding is not looked at.
+bool isShown(const View& view);
+// Why the picture does not show the view: "outside the screen", "outside what <describeLine> shows" (a superview
+// that clips) or "under <describeLine>" (the opaque view drawn over the last of it); empty when it shows.
+std::string whyNotShown(const View& view);
+
+// One line per visible view that shows (isShown), indented two spaces per level: class, frame (to the hundredth of a
+// point: toScreenText), a paging scroll view's page ("page 2 of 3", or "offset (X,Y)" between pages), then the visible
 // text in quotes, the image name in brackets and the accessibility identifier after "#", where the view has them;
 // control characters in the text and the image name are escaped (terminal::printable). The tree is laid out first.
 //   Window (0,0,320,568)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,6 +181,34 @@ TEST_F(AlertAndHudTest, ActionSheetIndicesPutTheDestructiveButtonFirstAndCancelL
   EXPECT_EQ(ui::findByText("拍照"), nullptr);
   EXPECT_EQ(clicks->seen, (std::vector<std::string>{"sheet clicked 2"}));
   EXPECT_FALSE(sheet->isVisible());
+}
+
+// A view the window takes while a sheet is up (a toast) stands over the sheet: the picture draws it there, as the
+// screen's text lists it after the sheet, and what the window took before the sheet stays under it.
+TEST_F(AlertAndHudTest, WhatTheWindowTakesWhileASheetIsUpIsDrawnOverTheSheet) {
+  auto clicks = std::make_shared<Clicks>();
+  auto before = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 568));
+  before->setBackgroundColor(ui::Color::rgb255(0, 0, 255));
+  window->addSubview(before);
+  auto sheet =
+      std::make_shared<ui::ActionSheet>("选择", clicks, "取消", std::nullopt, std::vector<std::string>{"拍照", "相册"});
+  sheet->showInView(*window);
+  auto button = ui::findByText("相册");
+  ASSERT_TRUE(button);
+  const ui::Point middle = button->convertPoint(button->bounds().center(), nullptr);
+  auto toast = std::make_shared<ui::View>(ui::Rect(middle.x - 20, middle.y - 10, 40, 20));
+  toast->setAccessibilityIdentifier("toast");
+  toast->setBackgroundColor(ui::Color::rgb255(255, 0, 0));
+  window->addSubview(toast);
+
+  const std::string text = ui::describeScreen();
+  EXPECT_LT(text.find("\"相册\""), text.find("#toast")) << text;
+  auto picture = ui::renderScreen();
+  ASSERT_TRUE(picture);
+  const ui::Color drawn = picture->colorAtPoint(middle);
+  EXPECT_EQ(drawn.red255(), 255) << "the toast over the sheet's button";
+  EXPECT_EQ(drawn.blue255(), 0);
+  EXPECT_GT(picture->colorAtPoint({middle.x + 60, middle.y}).red255(), 200) << "the sheet over the view before it";
 }
 
 TEST_F(AlertAndHudTest, HudsShowHideAfterADelayAndLeaveWhenHidden) {

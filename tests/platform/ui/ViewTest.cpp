@@ -4,9 +4,12 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/fs/FileManager.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewQuery.h"
 #include "support/TestPictures.h"
@@ -206,6 +209,95 @@ TEST_F(ViewQueryTest, DescribePrintsTextAndPictureNamesEscaped) {
             "Window (0,0,320,568)\n"
             "  ImageView (0,20,4,4) [logo\\x1b[2J\\n\\u202egnp]\n"
             "  Label (0,30,100,20) \"\\x1b]0;owned\\x07\\u2067来自\\u2069\"\n");
+}
+
+// The screen's text is what the picture shows: nothing that lies wholly off the screen, outside a superview that
+// clips (a paged scroll view's other pages, a drop-down slid up out of its screen's view) or under an opaque view
+// drawn after it (the bar the drop-down slid behind); what shows in part is listed, and so is a view that shows
+// nothing itself but holds one that shows. A tap on what the picture does not show says so.
+TEST_F(ViewQueryTest, DescribeListsWhatThePictureShowsAndATapOnAnythingElseSaysItIsNotOnScreen) {
+  const auto label = [](const std::string& text, Rect frame) {
+    auto shown = std::make_shared<ui::Label>(frame);
+    shown->setText(text);
+    return shown;
+  };
+  auto below = std::make_shared<ui::Button>(Rect(0, 568, 100, 20));
+  below->setTitle("屏幕下", ui::ControlState::Normal);
+  window->addSubview(below);
+  window->addSubview(label("露出一点", {0, 560, 100, 20}));
+
+  auto pages = std::make_shared<ui::ScrollView>(Rect(0, 20, 320, 100));
+  pages->setPagingEnabled(true);
+  pages->setContentSize({960, 100});
+  pages->addSubview(label("第一页", {10, 10, 100, 20}));
+  pages->addSubview(label("第二页", {330, 10, 100, 20}));
+  auto third = named("third", {640, 0, 320, 100});
+  third->addSubview(label("第三页", {10, 10, 100, 20}));
+  pages->addSubview(third);
+  // A zero-size holder on the first page whose label reaches the third.
+  auto holder = named("holder", {0, 50, 0, 0});
+  holder->addSubview(label("跨页", {630, 0, 20, 20}));
+  pages->addSubview(holder);
+  window->addSubview(pages);
+
+  // A screen's view that clips, with a drop-down slid up behind its opaque bar, and a second bar that is
+  // see-through.
+  auto screen = named("screen", {0, 200, 320, 300});
+  screen->setClipsToBounds(true);
+  auto dropDown = named("dropDown", {0, -156, 320, 200});
+  dropDown->addSubview(label("罗湖区", {0, 0, 320, 44}));
+  dropDown->addSubview(label("龙岗区", {0, 156, 320, 44}));
+  screen->addSubview(dropDown);
+  auto bar = named("bar", {0, 0, 320, 44});
+  bar->setBackgroundColor(ui::Color::whiteColor());
+  screen->addSubview(bar);
+  auto ghost = named("ghost", {0, 100, 320, 44});
+  ghost->addSubview(label("幽灵行", {0, 0, 320, 44}));
+  screen->addSubview(ghost);
+  auto veil = named("veil", {0, 100, 320, 44});
+  veil->setBackgroundColor(ui::Color::whiteColor().withAlpha(0.5));
+  screen->addSubview(veil);
+  window->addSubview(screen);
+
+  EXPECT_EQ(ui::describe(),
+            "Window (0,0,320,568)\n"
+            "  Label (0,560,100,20) \"露出一点\"\n"
+            "  ScrollView (0,20,320,100) page 1 of 3\n"
+            "    Label (10,10,100,20) \"第一页\"\n"
+            "    View (0,50,0,0) #holder\n"
+            "  View (0,200,320,300) #screen\n"
+            "    View (0,0,320,44) #bar\n"
+            "    View (0,100,320,44) #ghost\n"
+            "      Label (0,0,320,44) \"幽灵行\"\n"
+            "    View (0,100,320,44) #veil\n");
+  EXPECT_FALSE(ui::isShown(*below));
+  EXPECT_EQ(ui::whyNotShown(*dropDown), "under View (0,0,320,44) #bar");
+  EXPECT_EQ(ui::whyNotShown(*ui::findByText("罗湖区")), "outside what View (0,200,320,300) #screen shows");
+
+  // Another page turned to: its text shows, with the label the holder on the first page reaches over to it.
+  pages->setContentOffset({640, 0});
+  const std::string turned = ui::describe();
+  EXPECT_NE(turned.find("  ScrollView (0,20,320,100) page 3 of 3\n"
+                        "    View (640,0,320,100) #third\n"
+                        "      Label (10,10,100,20) \"第三页\"\n"
+                        "    View (0,50,0,0) #holder\n"
+                        "      Label (630,0,20,20) \"跨页\"\n"
+                        "  View (0,200,320,300) #screen\n"),
+            std::string::npos)
+      << turned;
+
+  // A tap on what the picture does not show says so, before what else keeps it from a finger.
+  below->setUserInteractionEnabled(false);
+  const auto tapped = ui::tap(*below);
+  EXPECT_FALSE(tapped.ok);
+  EXPECT_EQ(tapped.why, "Button (0,568,100,20) \"屏幕下\" is not on screen (outside the screen)");
+  const auto clipped = ui::tap(*ui::findByText("罗湖区"));
+  EXPECT_EQ(clipped.why,
+            "Label (0,0,320,44) \"罗湖区\" is not on screen (outside what View (0,200,320,300) #screen shows)");
+  EXPECT_EQ(ui::tap(*ui::findByText("龙岗区")).why,
+            "Label (0,156,320,44) \"龙岗区\" is not on screen (under View (0,0,320,44) #bar)");
+  EXPECT_EQ(ui::tap(*ui::findByText("第一页")).why,
+            "Label (10,10,100,20) \"第一页\" is not on screen (outside the screen)");
 }
 
 }  // namespace
