@@ -93,12 +93,14 @@ TEST(DerivationQueueTest, ALaterOneFindingTheQueueFullIsRefusedAndTakesNoOnesPla
   EXPECT_EQ(std::count(record.finished.begin(), record.finished.end(), kPlaces - 1), 0);
 }
 
-// Work that runs only once the test opens its own gate, and notes the order in which the pieces began.
+// Work held at a gate until the test opens it, noting the order in which the pieces began. Shared with the queue's
+// threads, which may run work the test no longer waits for, and opened as the test ends however it ends, so that no
+// thread of the queue stays held.
 struct Started {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<int> order;
-  std::vector<int> open;
+  bool allOpen = false;
   std::vector<int> finished;
 
   template <typename Ready>
@@ -106,32 +108,31 @@ struct Started {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, 30s, [&] { return ready(); });
   }
-  void let(int number) {
+  void letAll() {
     std::lock_guard lock(mutex);
-    open.push_back(number);
+    allOpen = true;
     changed.notify_all();
   }
 };
 
 class OwnGate : public DerivationQueue::Work {
  public:
-  OwnGate(Started& started, int number) : started_(started), number_(number) {}
+  OwnGate(std::shared_ptr<Started> started, int number) : started_(std::move(started)), number_(number) {}
   void run() override {
-    std::unique_lock lock(started_.mutex);
-    started_.order.push_back(number_);
-    started_.changed.notify_all();
-    started_.changed.wait(
-        lock, [this] { return std::find(started_.open.begin(), started_.open.end(), number_) != started_.open.end(); });
+    std::unique_lock lock(started_->mutex);
+    started_->order.push_back(number_);
+    started_->changed.notify_all();
+    started_->changed.wait(lock, [this] { return started_->allOpen; });
   }
   void finish() override {
-    std::lock_guard lock(started_.mutex);
-    started_.finished.push_back(number_);
-    started_.changed.notify_all();
+    std::lock_guard lock(started_->mutex);
+    started_->finished.push_back(number_);
+    started_->changed.notify_all();
   }
   void refused() override { ADD_FAILURE() << number_ << " lost its place"; }
 
  private:
-  Started& started_;
+  const std::shared_ptr<Started> started_;
   const int number_;
 };
 
@@ -142,43 +143,46 @@ class OwnGate : public DerivationQueue::Work {
 TEST(DerivationQueueTest, ThePhonesLaneWorksOutTwoAtOnceAndHoldsTwoMore) {
   static_assert(devserver::kPhoneDerivationsAtOnce == 2 && devserver::kPhoneDerivationsWaiting == 2);
   auto& queue = DerivationQueue::shared();
-  Started started;
-  std::vector<std::shared_ptr<OwnGate>> work;
+  const auto started = std::make_shared<Started>();
+  struct OpenAtTheEnd {
+    std::shared_ptr<Started> started;
+    ~OpenAtTheEnd() { started->letAll(); }
+  } openAtTheEnd{started};
+  std::vector<std::shared_ptr<OwnGate>> taken;
   const auto take = [&](int number, DerivationQueue::Standing standing) {
-    work.push_back(std::make_shared<OwnGate>(started, number));
-    return queue.take(work.back(), standing);
+    auto work = std::make_shared<OwnGate>(started, number);
+    if (!queue.take(work, standing)) return false;
+    taken.push_back(std::move(work));
+    return true;
   };
   const auto phone = DerivationQueue::Standing::Phone;
   ASSERT_TRUE(take(0, phone));
   ASSERT_TRUE(take(1, phone));
-  ASSERT_TRUE(started.waitFor([&] { return started.order.size() == 2; }));
+  ASSERT_TRUE(started->waitFor([&] { return started->order.size() == 2; }));
   ASSERT_TRUE(take(2, phone)) << "the first waiting";
   // The queue's own work, taken after the phone's third: it runs in the queue's room, while the third waits.
   ASSERT_TRUE(take(3, DerivationQueue::Standing::Later));
-  ASSERT_TRUE(started.waitFor([&] { return started.order.size() == 3; }));
+  ASSERT_TRUE(started->waitFor([&] { return started->order.size() == 3; }));
   {
-    std::lock_guard lock(started.mutex);
-    EXPECT_EQ(started.order.back(), 3) << "a third of the phone's ran at once";
+    std::lock_guard lock(started->mutex);
+    EXPECT_EQ(started->order.back(), 3) << "a third of the phone's ran at once";
   }
   ASSERT_TRUE(take(4, phone)) << "the second waiting";
+  const auto waiting = taken.back();
   EXPECT_FALSE(take(5, phone)) << "past the phone's bound";
-  work.pop_back();
 
-  queue.withdraw(work[4]);
+  queue.withdraw(waiting);
   EXPECT_TRUE(take(6, phone)) << "room again once a waiting one is withdrawn";
   EXPECT_FALSE(take(7, phone)) << "and no more";
-  work.pop_back();
   // The queue's room is all there: a withdrawn phone's derivation gave back none of it.
   constexpr int kRoom = static_cast<int>(devserver::kDerivationsAtOnce + devserver::kDerivationsWaiting) - 1;
-  for (int i = 0; i < kRoom; ++i) ASSERT_TRUE(take(100 + i, DerivationQueue::Standing::Later)) << i;
+  for (int i = 0; i < kRoom; ++i) EXPECT_TRUE(take(100 + i, DerivationQueue::Standing::Later)) << i;
   EXPECT_FALSE(take(200, DerivationQueue::Standing::Later)) << "past the queue's bound";
-  work.pop_back();
 
-  for (const int number : {0, 1, 2, 3, 6}) started.let(number);
-  for (int i = 0; i < kRoom; ++i) started.let(100 + i);
-  ASSERT_TRUE(started.waitFor([&] { return started.finished.size() == static_cast<size_t>(5 + kRoom); }));
-  std::lock_guard lock(started.mutex);
-  EXPECT_EQ(std::count(started.order.begin(), started.order.end(), 4), 0) << "the withdrawn one ran";
+  started->letAll();
+  ASSERT_TRUE(started->waitFor([&] { return started->finished.size() == taken.size() - 1; }));
+  std::lock_guard lock(started->mutex);
+  EXPECT_EQ(std::count(started->order.begin(), started->order.end(), 4), 0) << "the withdrawn one ran";
 }
 
 }  // namespace

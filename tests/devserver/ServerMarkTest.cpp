@@ -61,8 +61,7 @@ TEST(ServerMarkTest, EachRunDrawsAMarkOfItsOwnAndItsStopWithdrawsIt) {
     const int port = server.port();
     const auto mark = markHeldFor(port);
     ASSERT_TRUE(mark.has_value());
-    EXPECT_EQ(mark->size(), 2 * PhoneMark::kBytes);
-    EXPECT_EQ(PhoneMark::kBytes, 32u);
+    EXPECT_EQ(mark->size(), 64u) << "32 bytes of chance";
     EXPECT_EQ(mark->find_first_not_of("0123456789abcdef"), std::string::npos) << *mark;
     marks.push_back(*mark);
     server.stop();
