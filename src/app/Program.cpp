@@ -401,6 +401,13 @@ bool Program::startServer() {
   for (const auto& [name, value] : server_->hostSettings()) platform::Settings::shared().override(name, value);
   // A note, as the other notes are: standard output holds the screens alone.
   if (options_.printFirstScreen) serverNotes_ += "development server: " + server_->baseUrl() + "\n";
+  // After the address, which a script reads from the first note: what the variable opened is said at every start, so
+  // that a variable left set in a shell never opens the flows unseen.
+  if (fixedCode) {
+    serverNotes_ += std::string(kCodeVariable) +
+                    " is set: any process of this machine may ask and answer the development server's verification "
+                    "codes, register any number and set any number's password; never set it where others run\n";
+  }
   return true;
 }
 

@@ -23,8 +23,10 @@ using platform::Json;
 Client clientOf(const ServerState& state, const httplib::Request& request) {
   const std::string& mark = state.phoneMark;
   if (mark.empty()) return Client::Elsewhere;
+  // The field once: of two, a reader along the way might take either, and the phone never sends more than one.
+  if (request.headers.count(platform::net::PhoneMark::kHeader) != 1) return Client::Elsewhere;
   const auto given = request.headers.find(platform::net::PhoneMark::kHeader);
-  if (given == request.headers.end() || given->second.size() != mark.size()) return Client::Elsewhere;
+  if (given->second.size() != mark.size()) return Client::Elsewhere;
   return CRYPTO_memcmp(given->second.data(), mark.data(), mark.size()) == 0 ? Client::Phone : Client::Elsewhere;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/intl/DeviceLocale.h"
 #include "platform/json/JsonParse.h"
 #include "platform/net/PhoneMark.h"
+#include "platform/runtime/Console.h"
 #include "platform/settings/Settings.h"
 
 namespace devserver {
@@ -116,8 +117,14 @@ bool DevServer::start(int port) {
   });
   if (!impl_->state.makeCode) impl_->state.makeCode = [] { return chanceDigits(6); };
   impl_->state.phone = platform::TextMessageInbox::line();
-  // 256 bits of chance, for the run: without the generator there is none, and no request is the phone's.
-  impl_->state.phoneMark = chanceHex(32).value_or("");
+  // A mark for the run: without the kernel's generator there is none, and no request is the phone's; the code flows
+  // then answer no client, which the console says.
+  impl_->state.phoneMark = platform::net::PhoneMark::drawn().value_or("");
+  if (impl_->state.phoneMark.empty()) {
+    platform::consoleLog(
+        "the development server drew no mark for the phone (the kernel's generator failed): its code flows answer no "
+        "client");
+  }
   impl_->port = server.listenOn("127.0.0.1", port);
   if (impl_->port <= 0) return false;
   if (!impl_->state.phoneMark.empty()) impl_->phoneMark = platform::net::PhoneMark(baseUrl(), impl_->state.phoneMark);

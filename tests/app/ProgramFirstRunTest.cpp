@@ -537,6 +537,39 @@ TEST_F(ProgramFirstRunTest, AFixedCodeThatIsNoCodeIsRefusedBeforeTheAppStarts) {
       "VELMO_DEV_SERVER_CODE takes the code every verification code of the run is, 4 to 8 digits, not \"12a456\"\n");
 }
 
+// VELMO_DEV_SERVER_CODE opens the code flows to every process of the machine: at each start `velmo` says so on
+// standard error, in one line after the note of where its server listens, and says nothing of it without the variable.
+TEST_F(ProgramFirstRunTest, AFixedCodeIsSaidAtStartWithWhatItOpens) {
+  seenTheGuide();
+  const std::string quit = (home / "quit.txt").string();
+  std::ofstream(quit) << "quit\n";
+  const std::string said =
+      "VELMO_DEV_SERVER_CODE is set: any process of this machine may ask and answer the development server's "
+      "verification codes, register any number and set any number's password; never set it where others run";
+  for (const bool set : {true, false}) {
+    SCOPED_TRACE(set ? "set" : "not set");
+    if (set) ::setenv("VELMO_DEV_SERVER_CODE", "135790", 1);
+    const auto ran =
+        velmo_test::runVelmoAsAShellWould({"--home", home.string(), "--port", "0", "--fast", "--script", quit});
+    ::unsetenv("VELMO_DEV_SERVER_CODE");
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    std::vector<std::string> lines;
+    std::istringstream err(ran.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines[0].starts_with("development server: http://127.0.0.1:")) << ran.err;
+    if (set) {
+      ASSERT_GE(lines.size(), 2u) << ran.err;
+      EXPECT_EQ(lines[1], said);
+    }
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.find("VELMO_DEV_SERVER_CODE") != std::string::npos; }),
+        set ? 1 : 0)
+        << ran.err;
+  }
+}
+
 // Standard output holds the screens alone, from the first on; where the development server listens is a note on
 // standard error, with the others.
 TEST_F(ProgramFirstRunTest, StandardOutputHoldsTheScreensAndTheServersAddressIsANote) {

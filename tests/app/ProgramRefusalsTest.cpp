@@ -19,6 +19,7 @@
 #include "platform/runtime/Process.h"
 #include "support/FakeBackend.h"
 #include "support/FieldPosts.h"
+#include "support/HeldDerivation.h"
 
 namespace {
 
@@ -325,20 +326,26 @@ TEST_F(ProgramRefusalsTest, CommandsRefusedInASessionNameTheirFault) {
 
 // `open` with no navigation stack on screen names what stands there and what ends it: the first launch's guide, or
 // the automatic login's waiting screen, which a launch on a home whose account is logged in shows until the server
-// answers the login. On the manual clock that answer has landed before the next line is read: the tabs are there.
+// answers the login (held here at its password's derivation until the refusal is said, so that no machine outruns
+// it). On the manual clock that answer has landed before the next line is read: the tabs are there.
 TEST_F(ProgramRefusalsTest, OpenWithoutANavigationStackNamesWhatIsOnScreen) {
   start();
-  logInAsDemo();
+  // A password the server keeps as a hash: the next launch's automatic login waits for its derivation.
+  setANewPasswordAndLogIn("13800000000", "fresh-pass");
   program.reset();
   auto o = options();
   o.fast = false;
-  start(o);
-  EXPECT_TRUE(shows(program->screen(), "\"正在登录\"")) << program->screen();
-  run("open LoginViewController", Outcome::Failed);
-  EXPECT_EQ(err.str(),
-            "cannot: no navigation stack on screen (the automatic login's waiting screen is up: the tabs come once "
-            "the server answers it; wait 1 shows them)\n");
-  run("wait 1");
+  {
+    velmo_test::HeldDerivation held;
+    start(o);
+    ASSERT_TRUE(held.waitUntilHeld()) << "the automatic login sends the kept password";
+    EXPECT_TRUE(shows(program->screen(), "\"正在登录\"")) << program->screen();
+    run("open LoginViewController", Outcome::Failed);
+    EXPECT_EQ(err.str(),
+              "cannot: no navigation stack on screen (the automatic login's waiting screen is up: the tabs come once "
+              "the server answers it; wait 1 shows them)\n");
+  }
+  ASSERT_TRUE(waitForScreen("TabBarButton")) << program->screen();
   EXPECT_TRUE(shows(run("open LoginViewController"), "#login.submit")) << err.str();
   program.reset();
 

@@ -1,6 +1,6 @@
 // The queue of password derivations at its bound, as the logins that come to it meet it: work that stands later
 // and finds the queue full is refused itself and takes no one's place; work that stands first takes the place of
-// the newest later one waiting.
+// the newest later one waiting; the phone's work has a lane of its own beside it, with bounds of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +91,98 @@ TEST(DerivationQueueTest, ALaterOneFindingTheQueueFullIsRefusedAndTakesNoOnesPla
   EXPECT_EQ(std::count(record.finished.begin(), record.finished.end(), kPlaces + 1), 1);
   EXPECT_EQ(std::count(record.finished.begin(), record.finished.end(), kPlaces), 0);
   EXPECT_EQ(std::count(record.finished.begin(), record.finished.end(), kPlaces - 1), 0);
+}
+
+// Work held at a gate until the test opens it, noting the order in which the pieces began. Shared with the queue's
+// threads, which may run work the test no longer waits for, and opened as the test ends however it ends, so that no
+// thread of the queue stays held.
+struct Started {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<int> order;
+  bool allOpen = false;
+  std::vector<int> finished;
+
+  template <typename Ready>
+  bool waitFor(Ready ready) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 30s, [&] { return ready(); });
+  }
+  void letAll() {
+    std::lock_guard lock(mutex);
+    allOpen = true;
+    changed.notify_all();
+  }
+};
+
+class OwnGate : public DerivationQueue::Work {
+ public:
+  OwnGate(std::shared_ptr<Started> started, int number) : started_(std::move(started)), number_(number) {}
+  void run() override {
+    std::unique_lock lock(started_->mutex);
+    started_->order.push_back(number_);
+    started_->changed.notify_all();
+    started_->changed.wait(lock, [this] { return started_->allOpen; });
+  }
+  void finish() override {
+    std::lock_guard lock(started_->mutex);
+    started_->finished.push_back(number_);
+    started_->changed.notify_all();
+  }
+  void refused() override { ADD_FAILURE() << number_ << " lost its place"; }
+
+ private:
+  const std::shared_ptr<Started> started_;
+  const int number_;
+};
+
+// The phone's lane at its bound: two of the phone's derivations worked out at once and two waiting; a fifth refused,
+// and room again as soon as a waiting one is withdrawn (the phone's count, not the queue's, gives it back; the
+// queue's own work still finds all its room). While the phone's two run, a third of the phone's waits its turn: work
+// of the queue's taken after it starts first.
+TEST(DerivationQueueTest, ThePhonesLaneWorksOutTwoAtOnceAndHoldsTwoMore) {
+  static_assert(devserver::kPhoneDerivationsAtOnce == 2 && devserver::kPhoneDerivationsWaiting == 2);
+  auto& queue = DerivationQueue::shared();
+  const auto started = std::make_shared<Started>();
+  struct OpenAtTheEnd {
+    std::shared_ptr<Started> started;
+    ~OpenAtTheEnd() { started->letAll(); }
+  } openAtTheEnd{started};
+  std::vector<std::shared_ptr<OwnGate>> taken;
+  const auto take = [&](int number, DerivationQueue::Standing standing) {
+    auto work = std::make_shared<OwnGate>(started, number);
+    if (!queue.take(work, standing)) return false;
+    taken.push_back(std::move(work));
+    return true;
+  };
+  const auto phone = DerivationQueue::Standing::Phone;
+  ASSERT_TRUE(take(0, phone));
+  ASSERT_TRUE(take(1, phone));
+  ASSERT_TRUE(started->waitFor([&] { return started->order.size() == 2; }));
+  ASSERT_TRUE(take(2, phone)) << "the first waiting";
+  // The queue's own work, taken after the phone's third: it runs in the queue's room, while the third waits.
+  ASSERT_TRUE(take(3, DerivationQueue::Standing::Later));
+  ASSERT_TRUE(started->waitFor([&] { return started->order.size() == 3; }));
+  {
+    std::lock_guard lock(started->mutex);
+    EXPECT_EQ(started->order.back(), 3) << "a third of the phone's ran at once";
+  }
+  ASSERT_TRUE(take(4, phone)) << "the second waiting";
+  const auto waiting = taken.back();
+  EXPECT_FALSE(take(5, phone)) << "past the phone's bound";
+
+  queue.withdraw(waiting);
+  EXPECT_TRUE(take(6, phone)) << "room again once a waiting one is withdrawn";
+  EXPECT_FALSE(take(7, phone)) << "and no more";
+  // The queue's room is all there: a withdrawn phone's derivation gave back none of it.
+  constexpr int kRoom = static_cast<int>(devserver::kDerivationsAtOnce + devserver::kDerivationsWaiting) - 1;
+  for (int i = 0; i < kRoom; ++i) EXPECT_TRUE(take(100 + i, DerivationQueue::Standing::Later)) << i;
+  EXPECT_FALSE(take(200, DerivationQueue::Standing::Later)) << "past the queue's bound";
+
+  started->letAll();
+  ASSERT_TRUE(started->waitFor([&] { return started->finished.size() == taken.size() - 1; }));
+  std::lock_guard lock(started->mutex);
+  EXPECT_EQ(std::count(started->order.begin(), started->order.end(), 4), 0) << "the withdrawn one ran";
 }
 
 }  // namespace

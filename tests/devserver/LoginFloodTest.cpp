@@ -22,6 +22,7 @@
 
 #include "core/network/CoreReplyModels.h"
 #include "core/network/HttpServiceWrapper.h"
+#include "core/network/InterfaceManager.h"
 #include "core/network/NetworkStatus.h"
 #include "core/network/RequestTypes.h"
 #include "core/session/AppDataService.h"
@@ -163,6 +164,28 @@ class LoginFloodTest : public velmo_test::ProcessTest {
     return routerRefusal(velmo_test::routerReply(client, method, fields));
   }
 
+  // Another process's login of that number at the app server, as the app's own login there is sent: the refusal's
+  // words, empty for a success.
+  std::string appServerLoginElsewhere(const std::string& phone, const std::string& password) {
+    const auto& settings = platform::Settings::shared();
+    httplib::Client client("127.0.0.1", server.port());
+    const auto answer = client.Post("/tarka.velmo.user.login",
+                                    httplib::Params{{"phone", phone},
+                                                    {"password", password},
+                                                    {"appKey", settings.value("API_APP_KEY")},
+                                                    {"secretKey", settings.value("REQUEST_SIGNING_SECRET")}});
+    const Json reply = answer ? platform::parseJson(answer->body).value_or(Json()) : Json();
+    if (!reply.is_object()) return "(no reply)";
+    if (!reply.value("access_token", "").empty()) return "";
+    return reply.contains("error") ? reply["error"].value("message", "?") : "?";
+  }
+  // The app's own login of that number at the app server: whether it opened the account.
+  bool appServerLogin(const std::string& phone, const std::string& password) {
+    std::optional<bool> opened;
+    InterfaceManager::userLoginWith(phone, password, [&](bool ok, const auto&, const auto&) { opened = ok; });
+    EXPECT_TRUE(app.runUntil([&] { return opened.has_value(); }));
+    return opened.value_or(false);
+  }
   // The app's login of that number: the refusal's words, empty for a success.
   std::string login(const std::string& phone, const std::string& password) {
     return routerRefusal(
@@ -284,6 +307,20 @@ TEST_F(LoginFloodTest, RepeatedFailuresForOneNumberAreSlowedForAGrowingWhile) {
 }  // namespace
 
 namespace {
+
+// Another process's wrong passwords sent to the app server's login are elsewhere's, as those sent to the router's:
+// five of them slow the number's logins from elsewhere (its right password then refused at once, by either service)
+// and never the phone's, whose logins by either service go through. The app server's had counted every client's as
+// the phone's.
+TEST_F(LoginFloodTest, TheAppServersLoginFailuresFromElsewhereNeverSlowThePhones) {
+  const std::string phone = "13900000311";
+  startWith({{phone, velmo_test::keptHash("secret1", 1)}});
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(appServerLoginElsewhere(phone, "nope"), kWrong) << i;
+  EXPECT_EQ(loginElsewhere(phone, "secret1"), kSlowed) << "elsewhere's failures slow elsewhere";
+  EXPECT_EQ(appServerLoginElsewhere(phone, "secret1"), kWrong) << "slowed, at the app server too";
+  EXPECT_TRUE(appServerLogin(phone, "secret1")) << "the phone's login at the app server";
+  EXPECT_EQ(login(phone, "secret1"), "") << "the phone's login at the router";
+}
 
 // Wrong passwords spread over seventeen accounts that each failed lately fill the derivation queue (four worked out,
 // twelve waiting, the seventeenth refused); a person's right password for an account with no failure then takes the

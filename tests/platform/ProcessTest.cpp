@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -219,6 +222,61 @@ TEST(Process, ASingletonBeingMadeHoldsUpNoOtherThreadsLookupOfAnother) {
   EXPECT_EQ(SessionStore::instance().token, "looked up while the other was made");
   gLockElsewhere = nullptr;
   gMakingBegun = nullptr;
+}
+
+// A singleton whose making holds until a second thread has asked for it too, found it not yet made and waits.
+std::shared_future<void>* gSecondAsked = nullptr;
+std::atomic<int> gMadeTimes{0};
+class MadeWhileAskedTwice {
+ public:
+  MadeWhileAskedTwice() {
+    ++gMadeTimes;
+    bothAsked = gSecondAsked->wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  }
+  bool bothAsked = false;
+};
+
+// Two threads ask for one singleton at once: it is made once, and the thread that waited for its making takes what
+// the other made rather than making another.
+TEST(Process, TwoThreadsAskingForOneSingletonAtOnceShareTheOneMadeOnce) {
+  velmo_test::TestProcess app;
+  auto& process = platform::Process::current();
+  std::promise<void> secondAsks;
+  std::shared_future<void> secondAsked = secondAsks.get_future().share();
+  gSecondAsked = &secondAsked;
+  gMadeTimes = 0;
+  std::atomic<int> lookups{0};
+  platform::Process::setUnmadeGate([&](const std::type_info& type) {
+    if (type == typeid(MadeWhileAskedTwice) && ++lookups == 2) secondAsks.set_value();
+  });
+  MadeWhileAskedTwice* there = nullptr;
+  std::thread other([&] { there = &process.singleton<MadeWhileAskedTwice>(); });
+  MadeWhileAskedTwice* here = &process.singleton<MadeWhileAskedTwice>();
+  other.join();
+  platform::Process::setUnmadeGate({});
+  gSecondAsked = nullptr;
+  EXPECT_TRUE(here->bothAsked) << "the two asked one after the other";
+  EXPECT_EQ(here, there);
+  EXPECT_EQ(gMadeTimes, 1);
+}
+
+// A singleton whose constructor asks for itself.
+class AsksForItself {
+ public:
+  AsksForItself() { platform::Process::current().singleton<AsksForItself>(); }
+};
+
+// A constructor that asks for its own singleton would wait for itself for ever: the program ends at once instead,
+// naming the singleton. (Should it wait, the alarm ends it, and not as expected.)
+TEST(ProcessDeathTest, ASingletonAskingForItselfWhileItIsMadeEndsTheProgramNamingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(30);
+        velmo_test::TestProcess app;
+        platform::Process::current().singleton<AsksForItself>();
+      },
+      ::testing::KilledBySignal(SIGABRT), "the singleton .*AsksForItself.* asked for itself while it was being made");
 }
 
 TEST(Process, ALoopHandleOutlivesItsProcessAndPostsNothingThen) {

@@ -1,14 +1,13 @@
 #include "platform/device/UUID.h"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <thread>
+
+#include "platform/device/KernelChance.h"
 
 namespace platform {
 namespace {
@@ -20,16 +19,7 @@ bool isHyphenPosition(size_t i) { return i == 8 || i == 13 || i == 18 || i == 23
 // The kernel's generator; should it ever fail, a generator seeded from the clock and the thread still gives
 // identifiers that do not repeat in practice.
 void fillRandom(std::array<uint8_t, 16>& bytes) {
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got > 0) {
-      filled += static_cast<size_t>(got);
-    } else if (got < 0 && errno != EINTR) {
-      break;
-    }
-  }
-  if (filled == bytes.size()) return;
+  if (kernelChance(bytes.data(), bytes.size())) return;
   const uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                         std::hash<std::thread::id>{}(std::this_thread::get_id());
   std::mt19937_64 generator(seed);

@@ -122,13 +122,6 @@ std::optional<std::string> redirectTarget(const char* from, const std::string& l
   return target;
 }
 
-// Whether a redirect to `target` stays within the cleartext policy. A location that does not parse, or leads to no
-// http or https address, is libcurl's to refuse.
-bool redirectPermitted(const std::optional<std::string>& target, std::string_view allowedHosts) {
-  const auto address = target ? webAddressOf(*target) : std::nullopt;
-  return !address || cleartext_policy::permits(address->scheme, address->host, allowedHosts);
-}
-
 long errorCodeFor(CURLcode code) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -186,6 +179,7 @@ struct Transfer {
   bool tooLarge = false;
   bool writeFailed = false;
   bool insecureRedirect = false;
+  bool unreadableRedirect = false;  // its Location reads as no http or https address
   // It carries the phone's mark (PhoneMark.h), which must not leave its origin; and a redirect would have taken it
   // elsewhere.
   bool marked = false;
@@ -265,18 +259,22 @@ bool headerEnded(Transfer& transfer) {
     char* from = nullptr;
     curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &from);
     const auto next = redirectTarget(from, *location);
-    if (!redirectPermitted(next, transfer.cleartextHosts)) {
+    // A location that none of the checks below can read is never left to libcurl, which reads more than they do (a
+    // blank in the path, "http://host/a b") and would follow it, request headers and all, past every check.
+    const auto target = next ? targetOf(*next) : std::nullopt;
+    if (!target) {
+      transfer.unreadableRedirect = true;
+      return false;
+    }
+    if (!cleartext_policy::permits(target->scheme, target->host, transfer.cleartextHosts)) {
       transfer.insecureRedirect = true;
       return false;
     }
     // libcurl sends a request's own header fields on to wherever a redirect leads: the mark goes no further than
     // its origin, and neither does the transfer.
-    if (transfer.marked) {
-      const auto target = next ? targetOf(*next) : std::nullopt;
-      if (!target || target->hostKey != transfer.hostKey) {
-        transfer.markLeavingOrigin = true;
-        return false;
-      }
+    if (transfer.marked && target->hostKey != transfer.hostKey) {
+      transfer.markLeavingOrigin = true;
+      return false;
     }
     return true;  // libcurl follows it; the reply is the next response
   }
@@ -968,11 +966,12 @@ struct HttpEngine::Impl {
     if (code != CURLE_OK) {
       long error = errorCodeFor(code);
       if (code == CURLE_WRITE_ERROR) {
-        error = transfer->tooLarge            ? http_error::kDataLengthExceedsMaximum
-                : transfer->writeFailed       ? http_error::kCannotWriteFile
-                : transfer->insecureRedirect  ? http_error::kSecureConnectionRequired
-                : transfer->markLeavingOrigin ? http_error::kCannotConnectToHost
-                                              : http_error::kUnknown;
+        error = transfer->tooLarge             ? http_error::kDataLengthExceedsMaximum
+                : transfer->writeFailed        ? http_error::kCannotWriteFile
+                : transfer->insecureRedirect   ? http_error::kSecureConnectionRequired
+                : transfer->markLeavingOrigin  ? http_error::kCannotConnectToHost
+                : transfer->unreadableRedirect ? http_error::kBadServerResponse
+                                               : http_error::kUnknown;
       }
       complete(std::move(transfer), HttpError::make(error));
       return;

@@ -24,8 +24,9 @@ inline constexpr long kCannotConnectToHost = -1004;
 // The connection broke while sending or receiving.
 inline constexpr long kNetworkConnectionLost = -1005;
 inline constexpr long kTooManyRedirects = -1007;
-// The server's reply was malformed or empty, or its status lies outside 200-299; in the second case the
-// error carries the status and the reply.
+// The server's reply was malformed or empty (a redirect among them whose Location reads as no http or https
+// address, which is never followed), or its status lies outside 200-299; in the last case the error carries the
+// status and the reply.
 inline constexpr long kBadServerResponse = -1011;
 // The reply reader does not accept the reply's Content-Type.
 inline constexpr long kUnacceptableContentType = -1016;

@@ -2,9 +2,12 @@
 
 #include <utility>
 
+#include "platform/device/KernelChance.h"
 #include "platform/net/HttpEngine.h"
 
 namespace platform::net {
+
+std::optional<std::string> PhoneMark::drawn() { return kernelChanceHex(kBytes); }
 
 PhoneMark::PhoneMark(const std::string& origin, std::string mark)
     : registry_(detail::HttpEngine::ofCurrentProcess()->marks()) {

@@ -9,8 +9,10 @@
 // names a request's method and address alone), written or shown.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform::net {
@@ -23,6 +25,12 @@ class PhoneMark {
  public:
   // The header field that carries the mark.
   static constexpr const char* kHeader = "Velmo-Phone";
+  // The chance a mark is drawn from: as much as no one guesses.
+  static constexpr size_t kBytes = 32;
+
+  // A new mark, for one run of a server: kBytes of the kernel's generator as twice as many lower-case hexadecimal
+  // digits; none when the kernel gives none, since a mark anyone could work out would vouch for anyone. Any thread.
+  static std::optional<std::string> drawn();
 
   // Vouches for nothing.
   PhoneMark() = default;

@@ -18,8 +18,27 @@ std::vector<Process*> gRunning;
 // The Process whose work this thread is doing, when known.
 thread_local Process* tCurrent = nullptr;
 
+// The test controls' gates (Process::setMakingGate, Process::setUnmadeGate), under one lock.
+using Gate = std::function<void(const std::type_info&)>;
 std::mutex gMakingGateMutex;
-std::shared_ptr<const std::function<void(const std::type_info&)>> gMakingGate;
+std::shared_ptr<const Gate> gMakingGate;
+std::shared_ptr<const Gate> gUnmadeGate;
+
+void setGate(std::shared_ptr<const Gate>& at, Gate gate) {
+  auto held = gate ? std::make_shared<const Gate>(std::move(gate)) : nullptr;
+  std::lock_guard lock(gMakingGateMutex);
+  at = std::move(held);
+}
+
+// Calls the gate set at `at` now, if any, outside the lock, so that it may hold its thread as long as it likes.
+void passGate(const std::shared_ptr<const Gate>& at, const std::type_info& type) {
+  std::shared_ptr<const Gate> gate;
+  {
+    std::lock_guard lock(gMakingGateMutex);
+    gate = at;
+  }
+  if (gate) (*gate)(type);
+}
 
 Process* oldestRunning() {
   std::lock_guard lock(gRunningMutex);
@@ -230,9 +249,11 @@ struct Process::SingletonSlot {
 };
 
 void Process::setMakingGate(std::function<void(const std::type_info& type)> gate) {
-  auto held = gate ? std::make_shared<const std::function<void(const std::type_info&)>>(std::move(gate)) : nullptr;
-  std::lock_guard lock(gMakingGateMutex);
-  gMakingGate = std::move(held);
+  setGate(gMakingGate, std::move(gate));
+}
+
+void Process::setUnmadeGate(std::function<void(const std::type_info& type)> gate) {
+  setGate(gUnmadeGate, std::move(gate));
 }
 
 void* Process::singletonOf(const std::type_info& type, std::shared_ptr<void> (*make)()) {
@@ -249,18 +270,14 @@ void* Process::singletonOf(const std::type_info& type, std::shared_ptr<void> (*m
     std::fprintf(stderr, "the singleton %s asked for itself while it was being made\n", type.name());
     std::abort();
   }
+  passGate(gUnmadeGate, type);
   std::lock_guard making(slot->making);
   {
     // Made by another thread while this one waited.
     std::lock_guard lock(singletonMutex_);
     if (slot->object) return slot->object.get();
   }
-  std::shared_ptr<const std::function<void(const std::type_info&)>> gate;
-  {
-    std::lock_guard lock(gMakingGateMutex);
-    gate = gMakingGate;
-  }
-  if (gate) (*gate)(type);
+  passGate(gMakingGate, type);
   struct Making {
     SingletonSlot& slot;
     explicit Making(SingletonSlot& s) : slot(s) { slot.maker.store(std::this_thread::get_id()); }

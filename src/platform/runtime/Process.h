@@ -102,6 +102,10 @@ class Process {
   // Test control: every Process calls `gate` with a singleton's type just before it makes it, on the thread making
   // it, which the gate may hold there; an empty one makes it at once. Any thread.
   static void setMakingGate(std::function<void(const std::type_info& type)> gate);
+  // Test control: every Process calls `gate` with a singleton's type when a lookup finds it not yet made, on the
+  // asking thread, before that thread waits for another's making of it or makes it itself; an empty one lets every
+  // lookup on at once. Any thread.
+  static void setUnmadeGate(std::function<void(const std::type_info& type)> gate);
 
  private:
   struct SingletonSlot;

@@ -110,9 +110,14 @@ TEST_F(HttpCleartextTest, RedirectToForeignHttpIsRefusedAndNotFollowed) {
   server.routes().Get("/home", [this](const httplib::Request&, httplib::Response& response) {
     response.set_redirect("http://localhost:" + std::to_string(server.port()) + "/to", 301);
   });
+  // A blank in the path, which libcurl reads and the cleartext check would not: ended before any lookup of the host.
+  server.routes().Get("/awaySpaced", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("http://example.invalid/a b", 302);
+  });
   server.routes().Get("/to", server.reply(200, "arrived"));
   server.start();
   EXPECT_EQ(fetch(HttpMethod::Get, "/away").errorCode(), http_error::kSecureConnectionRequired);
+  EXPECT_EQ(fetch(HttpMethod::Get, "/awaySpaced").errorCode(), http_error::kBadServerResponse);
   const Outcome home = fetch(HttpMethod::Get, "/home");
   ASSERT_TRUE(home.ok()) << home.error().description;
   EXPECT_EQ(home.reply().body, "arrived");

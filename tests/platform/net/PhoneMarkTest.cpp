@@ -31,6 +31,8 @@ class PhoneMarkTest : public velmo_test::UiTest {
     own.on("GET", "/again", Reply::text("", 302).withHeader("Location", "/own"));
     own.on("GET", "/away", Reply::text("", 302).withHeader("Location", other.url("/page")));
     other.on("GET", "/page", Reply::text("other"));
+    // A Location no check of the app reads, which libcurl would follow: a blank in the path.
+    own.on("GET", "/spaced", Reply::text("", 302).withHeader("Location", other.url("/a b")));
   }
 
   // Sends the request and waits for its end: the error's code, 0 for a success.
@@ -88,6 +90,54 @@ TEST_F(PhoneMarkTest, OnlyTheAppsOwnRequestsToItsOriginCarryIt) {
   console.stopCapture();
   ASSERT_FALSE(lines.empty()) << "each request is logged";
   for (const auto& line : lines) EXPECT_EQ(line.find(kMark), std::string::npos) << line;
+}
+
+// One mark held in place of another: a mark assigned over is withdrawn, whether by a mark or by none; while two are
+// held for one origin the newer is carried, and the older again once the newer ends; a mark moved to another holder
+// is still held.
+TEST_F(PhoneMarkTest, TheNewerOfTwoIsCarriedAndOneAssignedOverIsWithdrawn) {
+  PhoneMark held(own.baseUrl(), "first");
+  held = PhoneMark(own.baseUrl(), "second");
+  EXPECT_EQ(get(own.url("/own")), 0);
+  EXPECT_EQ(carried(own), "second");
+  {
+    const PhoneMark newer(own.baseUrl(), "third");
+    EXPECT_EQ(get(own.url("/own")), 0);
+    EXPECT_EQ(carried(own), "third") << "the newer of two";
+  }
+  EXPECT_EQ(get(own.url("/own")), 0);
+  EXPECT_EQ(carried(own), "second") << "the older once the newer ended";
+
+  PhoneMark taken(std::move(held));
+  EXPECT_EQ(get(own.url("/own")), 0);
+  EXPECT_EQ(carried(own), "second") << "moved, not withdrawn";
+  taken = PhoneMark();
+  EXPECT_EQ(get(own.url("/own")), 0);
+  EXPECT_EQ(carried(own), std::nullopt) << "assigned over by none";
+}
+
+// A redirect to a Location that reads as no address of the app's checks ends the transfer before anything reaches
+// where it points, whether the request carries the mark or not: libcurl, left to it, follows "http://host/a b" with
+// the request's header fields, past the cleartext check and the mark's origin.
+TEST_F(PhoneMarkTest, ARedirectToALocationNoCheckReadsEndsEveryTransfer) {
+  const struct {
+    const char* what;
+    bool markHeld;
+    bool ownRequest;
+  } cases[] = {
+      {"the app's own request, marked", true, true},
+      {"a page's request, which carries no mark", true, false},
+      {"the app's own request, with no mark held", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PhoneMark held = c.markHeld ? PhoneMark(own.baseUrl(), kMark) : PhoneMark();
+    const size_t reachedOther = other.requestCount();
+    HttpRequest request(HttpMethod::Get, own.url("/spaced"));
+    request.ownRequest = c.ownRequest;
+    EXPECT_EQ(fetch(request), platform::net::http_error::kBadServerResponse);
+    EXPECT_EQ(other.requestCount(), reachedOther);
+  }
 }
 
 // A page the web view loads from the marked origin is the page's asking, not the app's: it carries no mark.
