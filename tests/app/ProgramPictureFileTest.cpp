@@ -19,10 +19,9 @@
 
 #include "ProgramFixture.h"
 #include "VelmoChild.h"
+#include "VelmoThroughPipes.h"
 #include "platform/fs/FileManager.h"
 #include "platform/ui/Image.h"
-
-extern char** environ;
 
 namespace {
 
@@ -173,39 +172,6 @@ TEST_F(ProgramPictureFileTest, AFifoThatAProgramReadsGetsThePictureThroughALinkT
   }
 }
 
-// `velmo --home HOME --port 0 --fast` with its standard output a pipe that the test reads, its errors a file.
-class VelmoPipedToAReader : public velmo_test::VelmoChild {
- public:
-  VelmoPipedToAReader(const std::filesystem::path& home, const std::filesystem::path& errors) {
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-      ::close(in[0]);
-      ::close(in[1]);
-      return;
-    }
-    const int errorFile = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::vector<std::string> args = {VELMO_PROGRAM, "--home", home.string(), "--port", "0", "--fast"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (errorFile < 0 || ::dup2(in[0], STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0 ||
-          ::dup2(errorFile, STDERR_FILENO) < 0) {
-        ::_exit(126);
-      }
-      ::execve(VELMO_PROGRAM, argv.data(), environ);
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    if (errorFile >= 0) ::close(errorFile);
-    adopt(pid, in[1], out[0]);
-  }
-};
-
 // `png /dev/stdout` with standard output piped to a reader: the reader gets the screens as printed and the picture
 // whole between them, the very picture a file gets; the note that it was saved goes to standard error, so that
 // standard output holds nothing but the screens and the picture.
@@ -214,7 +180,7 @@ TEST_F(ProgramPictureFileTest, ThePictureOntoStandardOutputComesWholeBetweenTheS
   const auto file = home / "file.png";
   std::string printed;
   {
-    VelmoPipedToAReader velmo(home, errors);
+    velmo_test::VelmoThroughPipes velmo(home, RLIM_INFINITY, errors);
     ASSERT_TRUE(velmo.started());
     velmo.type("screen\npng /dev/stdout\nscreen\npng " + file.string() + "\nquit\n");
     const auto status = velmo.waitForStatus(std::chrono::seconds(120));
