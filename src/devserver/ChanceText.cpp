@@ -4,19 +4,14 @@
 
 #include <vector>
 
+#include "platform/text/Hex.h"
+
 namespace devserver {
 
 std::optional<std::string> chanceHex(size_t bytes) {
   std::vector<unsigned char> drawn(bytes);
   if (bytes > 0 && RAND_bytes(drawn.data(), static_cast<int>(bytes)) != 1) return std::nullopt;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(2 * bytes);
-  for (const unsigned char byte : drawn) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0f];
-  }
-  return text;
+  return platform::hex::lower(drawn.data(), drawn.size());
 }
 
 }  // namespace devserver

@@ -46,6 +46,7 @@
 #include "devserver/ServerClock.h"
 #include "devserver/TestGate.h"
 #include "platform/json/Json.h"
+#include "platform/text/Hex.h"
 
 namespace devserver {
 
@@ -70,16 +71,6 @@ constexpr const char* kPbkdf2Scheme = "pbkdf2-sha256";
 constexpr int kFreeFailures = 5;
 constexpr auto kFirstSlowing = std::chrono::seconds(1);
 constexpr auto kMostSlowing = std::chrono::minutes(5);
-
-std::string toHex(const unsigned char* bytes, size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (size_t i = 0; i < size; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0xF];
-  }
-  return hex;
-}
 
 std::optional<std::vector<unsigned char>> fromHex(std::string_view hex) {
   if (hex.size() % 2 != 0) return std::nullopt;
@@ -185,8 +176,8 @@ Json keptHashJson(const KeptHash& kept) {
       recipe.argon2
           ? Json{{"scheme", kArgon2Scheme}, {"m", recipe.memoryKiB}, {"t", recipe.passes}, {"p", recipe.lanes}}
           : Json{{"scheme", kPbkdf2Scheme}, {"rounds", recipe.passes}};
-  written["salt"] = toHex(recipe.salt.data(), recipe.salt.size());
-  written["hash"] = toHex(kept.hash.data(), kept.hash.size());
+  written["salt"] = platform::hex::lower(recipe.salt.data(), recipe.salt.size());
+  written["hash"] = platform::hex::lower(kept.hash.data(), kept.hash.size());
   return written;
 }
 

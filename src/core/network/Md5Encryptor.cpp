@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "platform/text/Hex.h"
+
 std::string Md5Encryptor::md5(const std::optional<std::string>& text) {
   return text ? md5(std::string_view(*text)) : std::string();
 }
@@ -25,12 +27,5 @@ std::string Md5Encryptor::md5(std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_Digest(text.data(), text.size(), digest, &length, md5Digest(), nullptr) != 1) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0x0F];
-  }
-  return hex;
+  return platform::hex::lower(digest, length);
 }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/text/Hex.h"
+
 namespace platform {
 
 namespace detail {
@@ -28,14 +30,7 @@ bool kernelChance(void* bytes, size_t size) { return detail::kernelChance(bytes,
 std::optional<std::string> kernelChanceHex(size_t bytes) {
   std::vector<unsigned char> drawn(bytes);
   if (!kernelChance(drawn.data(), drawn.size())) return std::nullopt;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(2 * bytes);
-  for (const unsigned char byte : drawn) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0f];
-  }
-  return text;
+  return hex::lower(drawn.data(), drawn.size());
 }
 
 }  // namespace platform

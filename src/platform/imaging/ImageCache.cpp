@@ -8,6 +8,7 @@
 
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/Process.h"
+#include "platform/text/Hex.h"
 
 namespace platform::imaging {
 namespace {
@@ -21,14 +22,7 @@ std::string sha256Hex(std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0xF];
-  }
-  return hex;
+  return hex::lower(digest, length);
 }
 
 size_t costOf(const ui::Image& image) {

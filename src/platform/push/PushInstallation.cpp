@@ -1,6 +1,7 @@
 #include "platform/push/PushInstallation.h"
 
 #include "platform/runtime/Process.h"
+#include "platform/text/Hex.h"
 
 namespace platform::push {
 
@@ -12,13 +13,7 @@ std::optional<std::string> PushInstallation::deviceToken() const {
 }
 
 void PushInstallation::setDeviceTokenFromData(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    text += kHex[c >> 4];
-    text += kHex[c & 0x0F];
-  }
+  std::string text = hex::lower(bytes);
   std::lock_guard lock(mutex_);
   deviceToken_ = std::move(text);
 }
