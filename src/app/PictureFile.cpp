@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -57,25 +58,50 @@ int standardStreamOf(const struct stat& target) {
   return 0;
 }
 
-// Writes all of `bytes`, waiting while the reader is behind; the system's error when it cannot. A reader that went
-// away fails the write rather than ending the program with the signal the system sends for it.
-int writeAll(int fd, std::string_view bytes) {
+// How long a program reading a FIFO or a terminal has to take the whole picture: one that takes nothing (opened
+// and never read, or stopped) would otherwise hold velmo, and with it the next line, for good.
+constexpr auto kStreamDeadline = std::chrono::seconds(3);
+
+// Whether the name is one of the system's names of a program's standard input, whatever that is.
+bool namesStandardInput(const std::filesystem::path& path) {
+  const std::string name = path.lexically_normal().string();
+  return name == "/dev/stdin" || name == "/dev/fd/0" || name == "/proc/self/fd/0" || name == "/proc/thread-self/fd/0" ||
+         name == "/proc/" + std::to_string(::getpid()) + "/fd/0";
+}
+
+// Writes all of `bytes`, waiting while the reader is behind, until `deadline` when there is one; the system's error
+// when it cannot (ETIMEDOUT at the deadline), with what was written in `written`. A reader that went away fails the
+// write rather than ending the program with the signal the system sends for it.
+int writeAll(int fd, std::string_view bytes, size_t& written,
+             std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt) {
   sigset_t brokenPipe;
   sigset_t before;
   sigemptyset(&brokenPipe);
   sigaddset(&brokenPipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &brokenPipe, &before);
   int error = 0;
-  for (size_t written = 0; written < bytes.size();) {
+  for (written = 0; written < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n > 0) {
       written += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      // A stream another program left non-blocking: waited on until it takes more.
+      // Waited on until the reader takes more (a reader that went away wakes it too: the next write says so).
+      int wait = -1;
+      if (deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+          error = ETIMEDOUT;
+          break;
+        }
+        wait = static_cast<int>(left.count());
+      }
       pollfd writable{fd, POLLOUT, 0};
-      ::poll(&writable, 1, -1);
+      if (::poll(&writable, 1, wait) < 0 && errno != EINTR) {
+        error = errno;
+        break;
+      }
     } else {
       error = n < 0 ? errno : EIO;
       break;
@@ -91,6 +117,11 @@ int writeAll(int fd, std::string_view bytes) {
   return error;
 }
 
+int writeAll(int fd, std::string_view bytes) {
+  size_t written = 0;
+  return writeAll(fd, bytes, written);
+}
+
 // What a symbolic link in the folder names, as written in it.
 std::string linkText(int folder, const std::string& name) {
   char target[PATH_MAX];
@@ -101,8 +132,12 @@ std::string linkText(int folder, const std::string& name) {
 // A new owner-only file in the folder holding `bytes`, written to the disk; its name, or none with `error` set.
 std::optional<std::string> writeTemporary(int folder, const std::string& name, std::string_view bytes, int& error) {
   thread_local std::mt19937_64 random{std::random_device{}()};
-  // Named as the app's other temporary files are, which a later launch clears from the home when one is left.
-  const std::string temporary = name + ".tmp-" + std::to_string(random());
+  // Named as the app's other temporary files are, which a later launch clears from the home when one is left. A
+  // name the folder takes may be too long to take that ending: then a short hidden name of the same form.
+  const std::string number = std::to_string(random());
+  const long longest = ::fpathconf(folder, _PC_NAME_MAX);
+  std::string temporary = name + ".tmp-" + number;
+  if (temporary.size() > static_cast<size_t>(longest > 0 ? longest : NAME_MAX)) temporary = ".png.tmp-" + number;
   const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kOwnerOnly);
   if (fd < 0) {
     error = errno;
@@ -164,7 +199,7 @@ PictureSaved replaceRegularFile(int folder, const std::string& name, const struc
 }
 
 // The picture into the FIFO or terminal at the name, where it stands: opened without waiting for a reader (a FIFO
-// nobody reads would hold the program for good), then written as the reader takes it.
+// nobody reads would hold the program for good), then written as the reader takes it, for kStreamDeadline at most.
 PictureSaved writeIntoStream(int folder, const std::string& name, const struct stat& target, std::string_view bytes) {
   const bool fifo = S_ISFIFO(target.st_mode);
   const Descriptor stream(::openat(folder, name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -176,12 +211,15 @@ PictureSaved writeIntoStream(int folder, const std::string& name, const struct s
       (!S_ISFIFO(opened.st_mode) && ::isatty(stream.fd) != 1)) {
     return refused(kPutThereMeanwhile);
   }
-  const int flags = ::fcntl(stream.fd, F_GETFL);
-  if (flags >= 0) ::fcntl(stream.fd, F_SETFL, flags & ~O_NONBLOCK);
-  if (const int error = writeAll(stream.fd, bytes)) {
-    return refused(error == EPIPE ? std::string("the program reading it stopped before the picture's end")
-                                  : systemWords(error));
+  size_t written = 0;
+  const int error = writeAll(stream.fd, bytes, written, std::chrono::steady_clock::now() + kStreamDeadline);
+  if (error == ETIMEDOUT) {
+    return refused("the program reading it took " + std::to_string(written) + " of the picture's " +
+                   std::to_string(bytes.size()) + " bytes in " + std::to_string(kStreamDeadline.count()) +
+                   " seconds; png wrote no more");
   }
+  if (error == EPIPE) return refused("the program reading it stopped before the picture's end");
+  if (error != 0) return refused(systemWords(error));
   return {};
 }
 
@@ -215,6 +253,13 @@ PictureSaved savePictureFile(const std::string& path, std::string_view bytes) {
   if (S_ISDIR(target.st_mode)) return refused(what + "a folder");
   if (S_ISBLK(target.st_mode) || (S_ISCHR(target.st_mode) && !isTerminalDevice(target.st_rdev))) {
     return refused(what + "a device; png writes into a file, a FIFO or a terminal");
+  }
+  // A FIFO or a file velmo reads its lines from would get the picture back as commands, or hold velmo for good once
+  // nothing reads it any more. A terminal takes what is written as it takes the screens, never as typed lines.
+  struct stat input {};
+  if (namesStandardInput(file) || (::fstat(STDIN_FILENO, &input) == 0 && sameFile(input, target) &&
+                                   !(S_ISCHR(target.st_mode) && isTerminalDevice(target.st_rdev)))) {
+    return refused("it leads to velmo's own standard input, which velmo reads its commands from");
   }
   if (const int stream = standardStreamOf(target)) {
     if (const int error = writeAll(stream, bytes)) return refused(systemWords(error));

@@ -3,11 +3,13 @@
 // A new name becomes a new owner-only file, and a regular file with no other name is replaced by one, each written
 // whole before it takes the name, so that a reader never meets half a picture. A FIFO that a program reads, a
 // terminal, and the program's own standard output or error (`/dev/stdout`, however they are redirected) take the
-// picture as a stream, written into them where they stand. Anything else is refused and left as it was: a folder, a
-// device, a socket, a FIFO that nobody reads, a regular file that has another name too (replacing it would part
-// the names, writing into it would change the other's picture), and a symbolic link, which is followed only to a
-// stream: a link to a regular file is neither replaced by a file nor written through, since what it names may
-// lie anywhere. Main thread.
+// picture as a stream, written into them where they stand; a FIFO's or a terminal's reader that has not taken it
+// all within a few seconds gets no more, so that the program goes on to its next line. Anything else is refused and
+// left as it was: the program's own standard input (its lines would be the picture's bytes), a folder, a device, a
+// socket, a FIFO that nobody reads, a regular file that has another name too (replacing it would part the names,
+// writing into it would change the other's picture), and a symbolic link, which is followed only to a stream: a
+// link to a regular file is neither replaced by a file nor written through, since what it names may lie anywhere.
+// Main thread.
 #pragma once
 
 #include <optional>

@@ -77,13 +77,22 @@ TEST_F(ProgramPictureFileTest, APictureReplacesOnlyARegularFileAndAnythingElseIs
   // The null device itself, where the test may make one (as root): never opened, never replaced.
   const bool device = ::mknod(at("device.png").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
 
+  // Names the folder takes, up to its limit of 255 bytes, one of them a file already: the temporary file beside
+  // each is named within that limit too.
+  const std::string longest = std::string(251, 'p') + ".png";
+  const std::string longOld = std::string(250, 'o') + ".png";
+  std::ofstream(at(longOld.c_str())) << "an older picture";
+
   struct Case {
-    const char* name;
+    std::string name;
     std::string said;  // what follows the file's name in the refusal; empty: saved
   };
   const std::vector<Case> cases = {
       {"new.png", ""},
       {"old.png", ""},
+      {std::string(231, 'n') + ".png", ""},
+      {longOld, ""},
+      {longest, ""},
       {"twin-a.png",
        "the file has 1 other name (a hard link): a new picture in its place would part the names, and one written "
        "into it would change the picture of the other; it is left as it is"},
@@ -101,9 +110,9 @@ TEST_F(ProgramPictureFileTest, APictureReplacesOnlyARegularFileAndAnythingElseIs
       {"device.png", "it is a device; png writes into a file, a FIFO or a terminal"},
   };
   for (const Case& c : cases) {
-    if (std::string(c.name) == "device.png" && !device) continue;
+    if (c.name == "device.png" && !device) continue;
     SCOPED_TRACE(c.name);
-    const auto file = at(c.name);
+    const auto file = at(c.name.c_str());
     if (c.said.empty()) {
       EXPECT_EQ(run("png " + file.string()), "saved " + file.string() + "\n") << err.str();
       const struct stat after = lstatOf(file);
@@ -120,6 +129,10 @@ TEST_F(ProgramPictureFileTest, APictureReplacesOnlyARegularFileAndAnythingElseIs
     EXPECT_EQ(after.st_ino, before.st_ino) << "left as it was";
     EXPECT_EQ(after.st_nlink, before.st_nlink) << "left as it was";
   }
+  // One byte past the limit: no file can have the name.
+  const auto tooLong = at(("x" + longest).c_str());
+  EXPECT_EQ(run("png " + tooLong.string(), Outcome::Failed), "");
+  EXPECT_EQ(err.str(), "cannot: save the screen's picture as " + tooLong.string() + ": File name too long\n");
   EXPECT_EQ(contentOf(at("twin-a.png")), "kept");
   EXPECT_EQ(contentOf(at("twin-b.png")), "kept");
   EXPECT_EQ(contentOf(at("target.png")), "kept");
@@ -172,6 +185,87 @@ TEST_F(ProgramPictureFileTest, AFifoThatAProgramReadsGetsThePictureThroughALinkT
   }
 }
 
+// A program that opened the FIFO and takes nothing (or takes it too slowly) gets what it took, the picture's start,
+// and no more after a few seconds: `png` says so, and velmo goes on to its next line.
+TEST_F(ProgramPictureFileTest, AFifosReaderThatTakesNothingGetsThePicturesStartAndVelmoGoesOn) {
+  start();
+  run("png " + (home / "file.png").string());
+  const std::string picture = contentOf(home / "file.png");
+  const auto fifo = home / "stalled.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(readEnd, 0);
+  // The smallest a FIFO holds, so that the picture never fits in it whole.
+  const int held = ::fcntl(readEnd, F_SETPIPE_SZ, 4096);
+  ASSERT_GT(held, 0);
+  ASSERT_LT(static_cast<size_t>(held), picture.size());
+  EXPECT_EQ(run("png " + fifo.string(), Outcome::Failed), "");
+  EXPECT_EQ(err.str(), "cannot: save the screen's picture as " + fifo.string() + ": the program reading it took " +
+                           std::to_string(held) + " of the picture's " + std::to_string(picture.size()) +
+                           " bytes in 3 seconds; png wrote no more\n");
+  std::string taken(static_cast<size_t>(held) + 1, '\0');
+  const ssize_t n = ::read(readEnd, taken.data(), taken.size());
+  ::close(readEnd);
+  ASSERT_EQ(n, held);
+  taken.resize(static_cast<size_t>(n));
+  EXPECT_TRUE(picture.starts_with(taken)) << "the picture's start";
+  EXPECT_TRUE(S_ISFIFO(lstatOf(fifo).st_mode));
+  EXPECT_TRUE(shows(run("screen"), "Window (0,0,320,568)")) << "the next line";
+}
+
+// Standard input as a FIFO, a pipe or a file: velmo reads its lines from it, so `png` never writes there, by any of
+// its names; the picture would come back as commands, or fill a pipe nobody reads any more.
+TEST_F(ProgramPictureFileTest, VelmosOwnStandardInputIsRefusedByEveryName) {
+  start();
+  const int before = ::dup(STDIN_FILENO);
+  ASSERT_GE(before, 0);
+  struct GivenBack {
+    int fd;
+    ~GivenBack() {
+      ::dup2(fd, STDIN_FILENO);
+      ::close(fd);
+    }
+  } givenBack{before};
+  const auto fifo = home / "commands";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto script = home / "commands.txt";
+  std::ofstream(script) << "screen\n";
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK), 0);
+  // Each input, with its own writer held open: a picture written into it would stay there.
+  const int fifoRead = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fifoWrite = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const int scriptRead = ::open(script.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(fifoRead >= 0 && fifoWrite >= 0 && scriptRead >= 0);
+  const std::string refusal = ": it leads to velmo's own standard input, which velmo reads its commands from\n";
+  struct Input {
+    const char* what;
+    int fd;
+    std::vector<std::string> names;
+  };
+  const std::vector<Input> inputs = {
+      {"a pipe",
+       pipeEnds[0],
+       {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0", "/proc/" + std::to_string(::getpid()) + "/fd/0"}},
+      {"a FIFO", fifoRead, {fifo.string(), "/dev/stdin"}},
+      {"a file", scriptRead, {script.string(), "/dev/fd/0"}},
+  };
+  for (const Input& input : inputs) {
+    ASSERT_EQ(::dup2(input.fd, STDIN_FILENO), STDIN_FILENO);
+    for (const std::string& name : input.names) {
+      SCOPED_TRACE(std::string(input.what) + " named " + name);
+      EXPECT_EQ(run("png " + name, Outcome::Failed), "");
+      EXPECT_EQ(err.str(), "cannot: save the screen's picture as " + name + refusal);
+    }
+  }
+  for (const int fd : {pipeEnds[0], fifoRead}) {
+    char byte = 0;
+    EXPECT_EQ(::read(fd, &byte, 1), -1) << "nothing was written into it";
+  }
+  EXPECT_EQ(contentOf(script), "screen\n");
+  for (const int fd : {pipeEnds[0], pipeEnds[1], fifoRead, fifoWrite, scriptRead}) ::close(fd);
+}
+
 // `png /dev/stdout` with standard output piped to a reader: the reader gets the screens as printed and the picture
 // whole between them, the very picture a file gets; the note that it was saved goes to standard error, so that
 // standard output holds nothing but the screens and the picture.
@@ -182,7 +276,8 @@ TEST_F(ProgramPictureFileTest, ThePictureOntoStandardOutputComesWholeBetweenTheS
   {
     velmo_test::VelmoThroughPipes velmo(home, RLIM_INFINITY, errors);
     ASSERT_TRUE(velmo.started());
-    velmo.type("screen\npng /dev/stdout\nscreen\npng " + file.string() + "\nquit\n");
+    // Its standard input is the pipe its lines come through, refused by name.
+    velmo.type("screen\npng /dev/stdout\nscreen\npng " + file.string() + "\npng /dev/stdin\nquit\n");
     const auto status = velmo.waitForStatus(std::chrono::seconds(120));
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << contentOf(errors);
     printed = velmo.printed();
@@ -191,6 +286,9 @@ TEST_F(ProgramPictureFileTest, ThePictureOntoStandardOutputComesWholeBetweenTheS
   const std::string said = contentOf(errors);
   std::filesystem::remove(errors);
   EXPECT_TRUE(shows(said, "saved /dev/stdout (onto standard output, after the screens before it)\n")) << said;
+  EXPECT_TRUE(shows(said, "cannot: save the screen's picture as /dev/stdin: it leads to velmo's own standard input"))
+      << said;
+  EXPECT_FALSE(shows(said, "unknown command")) << said;
 
   const std::string picture = contentOf(file);
   ASSERT_EQ(picture.substr(0, kPngSignature.size()), kPngSignature);
