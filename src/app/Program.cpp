@@ -167,6 +167,18 @@ std::string withCommandApart(std::string line) {
   skipSpaces(at);
   while (at < line.size() && !blank(at) && line.compare(at, kWideSpace.size(), kWideSpace) != 0) ++at;
   skipSpaces(at);
+  // Those that end the line, among blanks, as the blanks that end it: no part of the last word.
+  for (size_t end = line.size(); end > at;) {
+    if (blank(end - 1)) {
+      --end;
+    } else if (end - at >= kWideSpace.size() &&
+               line.compare(end - kWideSpace.size(), kWideSpace.size(), kWideSpace) == 0) {
+      end -= kWideSpace.size();
+      line.replace(end, kWideSpace.size(), " ");
+    } else {
+      break;
+    }
+  }
   return line;
 }
 

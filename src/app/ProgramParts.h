@@ -69,8 +69,9 @@ std::string portRefusal(std::string_view name, std::string_view given);
 // kLongestWaitSeconds; none for anything else ("1e3", "0x10", "inf", "-1", "5s").
 std::optional<double> plainSeconds(std::string_view text);
 
-// The line with the full-width spaces (U+3000) around its first word made blanks: a Chinese input method types one
-// for the space between a command and what it takes ("tap　消息"). Those within what the command takes are its own.
+// The line with the full-width spaces (U+3000) around its first word and at its end made blanks: a Chinese input
+// method types one for the space between a command and what it takes ("tap　消息"), and one after what it typed is
+// no more part of it than a blank is. Those within what the command takes are its own.
 std::string withCommandApart(std::string line);
 
 // Whether the line is `quit` (or `exit`), with whatever follows it.

@@ -110,12 +110,15 @@ TEST_F(ProgramTerminalTest, WhatIsTypedComesBackEscapedAndSecondsArePlainDigits)
   EXPECT_FALSE(holdsAnEscape(velmo->printed())) << velmo->printed();
 }
 
-// A Chinese input method types a full-width space (U+3000) where a blank goes: between the command and what it takes
-// it is read as one, at the prompt as in a command's line.
-TEST_F(ProgramTerminalTest, AFullWidthSpaceAfterTheCommandIsReadAsABlank) {
+// A Chinese input method types a full-width space (U+3000) where a blank goes: between the command and what it takes,
+// and at the line's end, it is read as one, at the prompt as in a command's line.
+TEST_F(ProgramTerminalTest, AFullWidthSpaceAfterTheCommandOrAtTheLineEndIsReadAsABlank) {
   const size_t before = velmo->printed().size();
   velmo->type("tap\u3000消息\n");
   EXPECT_TRUE(velmo->waitFor("[私信] | 通知")) << velmo->printed();
+  // Typed after the text, among blanks: the text is the tab's, not one with a space no view shows.
+  velmo->type("tap 通知\u3000 \u3000\n");
+  EXPECT_TRUE(velmo->waitFor("私信 | [通知]")) << velmo->printed();
   velmo->type("\u3000quit\u3000\n");
   EXPECT_EQ(velmo->waitForEnd(std::chrono::seconds(60)), 0) << velmo->printed();
   EXPECT_EQ(velmo->printed().find("unknown command", before), std::string::npos) << velmo->printed();
