@@ -141,7 +141,8 @@ std::string characterNoAddressHolds(const std::string& url) {
   return {};
 }
 
-// The port written in "scheme://[user@]host:port/...", as written; none when no port is written.
+// The port written in "scheme://[user@]host:port/...", as written (empty for a ":" with none after it); none when no
+// port is written.
 std::optional<std::string> writtenPortOf(const std::string& url) {
   const size_t start = url.find("://");
   if (start == std::string::npos) return std::nullopt;
@@ -149,7 +150,7 @@ std::optional<std::string> writtenPortOf(const std::string& url) {
   if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
   if (const size_t bracket = authority.rfind(']'); bracket != std::string::npos) authority.erase(0, bracket + 1);
   const size_t colon = authority.rfind(':');
-  if (colon == std::string::npos || colon + 1 == authority.size()) return std::nullopt;
+  if (colon == std::string::npos) return std::nullopt;
   return authority.substr(colon + 1);
 }
 
@@ -216,6 +217,8 @@ std::optional<std::string> serverAddressRefusal(const std::string& url) {
            "address: give the scheme, host and port alone";
   }
   if (const auto port = writtenPortOf(url)) {
+    // libcurl would take the scheme's own port for none, where the person meant to give one.
+    if (port->empty()) return given + "it has no port after its \":\": a port is a number from 1 to 65535";
     if (const auto number = portNumberOf(*port); !number || *number == 0) {
       return given + "its port " +
              (number ? std::string("0 reaches nothing") : quotedText(*port) + " is no port number") +

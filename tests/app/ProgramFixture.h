@@ -221,6 +221,17 @@ class ProgramFixture : public ::testing::Test {
   std::unique_ptr<velmo_app::Program> program;
 };
 
+// The program's folder is the process's: given back however the test ends.
+struct InFolder {
+  explicit InFolder(const std::filesystem::path& folder) : before(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(before); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+  std::filesystem::path before;
+};
+
 // `velmo` as a shell runs it, in this process: its exit status, standard output and standard error.
 struct VelmoRun {
   int status;

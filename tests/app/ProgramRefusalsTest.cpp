@@ -30,15 +30,6 @@ class ProgramRefusalsTest : public velmo_test::ProgramFixture {
   ProgramRefusalsTest() { seenTheGuide(); }
 };
 
-// The program's folder is the process's: given back however the test ends.
-struct InFolder {
-  explicit InFolder(const std::filesystem::path& folder) : before(std::filesystem::current_path()) {
-    std::filesystem::current_path(folder);
-  }
-  ~InFolder() { std::filesystem::current_path(before); }
-  std::filesystem::path before;
-};
-
 // A variable of the environment set for one run, and unset again however the run ends.
 struct InEnvironment {
   InEnvironment(const char* name, const std::optional<std::string>& value) : name(name) {
@@ -55,7 +46,7 @@ bool idnConverted() { return (curl_version_info(CURLVERSION_NOW)->features & CUR
 TEST_F(ProgramRefusalsTest, EachOptionRefusedAtStartNamesItsFaultInASentence) {
   std::filesystem::create_directories(home / "work");
   ASSERT_EQ(::mkfifo((home / "work" / "fifo.json").c_str(), 0600), 0);
-  const InFolder inWork(home / "work");
+  const velmo_test::InFolder inWork(home / "work");
   const std::string work = std::filesystem::current_path().string();
   const std::string fresh = (home / "new").string();
   const std::string server = "--server takes an http:// or https:// address, not ";
@@ -117,6 +108,21 @@ TEST_F(ProgramRefusalsTest, EachOptionRefusedAtStartNamesItsFaultInASentence) {
        {},
        server + "\"http://127.0.0.1:8080?x=1\": it has a query, \"?x=1\", and the app puts its own paths and "
                 "queries after the server's address: give the scheme, host and port alone\n"},
+      // A query or a fragment with nothing in it is one all the same; a ":" with no port is no port.
+      {{"--server", "http://127.0.0.1:8080?"},
+       {},
+       server + "\"http://127.0.0.1:8080?\": it has a query, \"?\", and the app puts its own paths and queries after "
+                "the server's address: give the scheme, host and port alone\n"},
+      {{"--server", "http://127.0.0.1:8080#"},
+       {},
+       server + "\"http://127.0.0.1:8080#\": it has a fragment, \"#\", and the app puts its own paths and queries "
+                "after the server's address: give the scheme, host and port alone\n"},
+      {{"--server", "http://127.0.0.1:"},
+       {},
+       server + "\"http://127.0.0.1:\": it has no port after its \":\"" + portRange + "\n"},
+      {{"--server", "http://[::1]:/"},
+       {},
+       server + "\"http://[::1]:/\": it has no port after its \":\"" + portRange + "\n"},
       {{"--server", "http://127.0.0.1:8080/#top"},
        {},
        server + "\"http://127.0.0.1:8080/#top\": it has a fragment, \"#top\", and the app puts its own paths and "
