@@ -125,6 +125,8 @@ class Program {
   void noteTerminalCut(std::string& line);
   bool loadDevice();
   bool startServer();
+  // The device file's folder, which its files (and those `scan` and `pick` name without a folder) are named from.
+  std::filesystem::path deviceFolder() const;
   void printScreen();
   // "png FILE": the screen's picture, into a folder that is there, where the person named it (app/PictureFile.h).
   void savePicture(const std::string& path);

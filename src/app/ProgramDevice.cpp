@@ -156,6 +156,10 @@ void Program::contacts(const std::string& answer) {
   out_ << "\n";
 }
 
+std::filesystem::path Program::deviceFolder() const {
+  return deviceFolderOf(options_.deviceFile.value_or(defaultDeviceFile()));
+}
+
 void Program::scan(const std::string& file) {
   if (file.empty()) {
     fail() << "cannot: say scan FILE\n";
@@ -163,7 +167,7 @@ void Program::scan(const std::string& file) {
   }
   std::filesystem::path path(file);
   std::error_code error;
-  const std::filesystem::path folder = deviceFolderOf(options_.deviceFile.value_or(defaultDeviceFile()));
+  const std::filesystem::path folder = deviceFolder();
   if (!std::filesystem::exists(path, error) && std::filesystem::exists(folder / file, error)) path = folder / file;
   switch (platform::camera::Camera::current().showPicture(path.string())) {
     case platform::camera::ShowPictureError::None:

@@ -358,21 +358,25 @@ struct PickedFile {
   bool asNamed = false;
   // "photo" or "movie" when it is the device's photo or movie of the name given.
   std::string deviceKind;
+  // The device file's folder when the name was looked for there too.
+  std::string folder;
 };
 
 // A file as given, or, when there is none there, the library photo or the camera's movie of that file name
-// ("portrait.png", "demo.mp4").
-PickedFile libraryFile(const std::string& file) {
+// ("portrait.png", "demo.mp4"), or else the file of that name in the device file's folder, as `scan` finds one
+// ("scale-code.png"), wherever velmo was started.
+PickedFile libraryFile(const std::string& file, const std::filesystem::path& deviceFolder) {
   std::error_code error;
-  if (std::filesystem::exists(file, error)) return {file, true, {}};
+  if (std::filesystem::exists(file, error)) return {file, true, {}, {}};
   for (const std::string& photo : ui::ImagePickerController::libraryPhotos()) {
-    if (std::filesystem::path(photo).filename() == file) return {photo, false, "photo"};
+    if (std::filesystem::path(photo).filename() == file) return {photo, false, "photo", {}};
   }
   if (auto movie = ui::ImagePickerController::cameraMovie();
       movie && std::filesystem::path(*movie).filename() == file) {
-    return {*movie, false, "movie"};
+    return {*movie, false, "movie", {}};
   }
-  return {file, false, {}};
+  const std::filesystem::path beside = deviceFolder / file;
+  return {std::filesystem::exists(beside, error) ? beside.string() : file, false, {}, deviceFolder.string()};
 }
 
 // Why the picker took nothing from the file given, found as `picked`.
@@ -387,7 +391,8 @@ std::string pickRefusal(ui::ImagePickError error, const std::string& given, cons
       // not have in mind.
       if (picked.asNamed) return "no readable file " + echo(given) + ", as named";
       if (picked.deviceKind.empty()) {
-        return "no readable file " + echo(given) + ", as named, and the device has no photo or movie of that name";
+        return "no readable file " + echo(given) + ", as named or in " + echo(picked.folder) +
+               (picked.path == given ? ", and the device has no photo or movie of that name" : "");
       }
       return "no readable file " + echo(given) + ", as named or as the device's " + picked.deviceKind + " " +
              echo(picked.path);
@@ -408,7 +413,7 @@ std::string gridPickRefusal(ui::ImagePickerController& picker) {
   if (!refused) return {};
   // The grid shows the device's photos, found as `pick photo` finds one given by its file's name.
   return pickRefusal(refused->error, std::filesystem::path(refused->path).filename().string(),
-                     {refused->path, false, "photo"});
+                     {refused->path, false, "photo", {}});
 }
 
 }  // namespace
@@ -439,7 +444,7 @@ void Program::pickImage(const std::string& source, const std::string& what) {
     fail() << "cannot: say pick photo FILE|cancel or pick camera FILE|cancel\n";
     return;
   } else {
-    const PickedFile file = libraryFile(what);
+    const PickedFile file = libraryFile(what, deviceFolder());
     movie = ui::ImagePickerController::isMovieFile(file.path);
     if (const auto error = picker->pickMediaAtPath(file.path); error != ui::ImagePickError::None) {
       fail() << "cannot: " << pickRefusal(error, what, file) << "\n";

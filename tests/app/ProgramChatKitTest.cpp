@@ -220,7 +220,8 @@ TEST_F(ProgramChatKitTest, AFifoPickedAsAMovieOrAPhotoIsRefusedAtOnceAndThePicke
     // Each refusal names the file and where it was looked for.
     const std::string fifo = (folder / "jammed.mp4").string();
     const std::vector<std::pair<std::string, std::string>> refused = {
-        {"missing.png", "missing.png, as named, and the device has no photo or movie of that name"},
+        {"missing.png",
+         "missing.png, as named or in " + folder.string() + ", and the device has no photo or movie of that name"},
         {"jammed.mp4", "jammed.mp4, as named or as the device's movie " + fifo},
         {"jammed.png", "jammed.png, as named or as the device's photo " + (folder / "jammed.png").string()},
         {fifo, fifo + ", as named"},
@@ -240,14 +241,7 @@ TEST_F(ProgramChatKitTest, ADeviceFileNamedWithoutAFolderNamesTheFolderItsFilesA
   const auto devices = std::filesystem::path(VELMO_SOURCE_DIR) / "devices";
   std::filesystem::create_directories(home / "work");
   std::filesystem::copy_file(devices / "default.json", home / "work" / "mydevice.json");
-  // The program's folder is the process's: it is given back however the test ends.
-  struct InFolder {
-    explicit InFolder(const std::filesystem::path& folder) : before(std::filesystem::current_path()) {
-      std::filesystem::current_path(folder);
-    }
-    ~InFolder() { std::filesystem::current_path(before); }
-    std::filesystem::path before;
-  } inWork(home / "work");
+  const velmo_test::InFolder inWork(home / "work");
   const std::filesystem::path work = std::filesystem::current_path();
   auto o = options();
   o.deviceFile = "mydevice.json";

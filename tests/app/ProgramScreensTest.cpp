@@ -55,13 +55,15 @@ TEST_F(ProgramScreensTest, TheCityChooserOpensByNameAndGoesBackWithAChoice) {
   EXPECT_FALSE(shows(program->screen(), "\"选择城市\"")) << program->screen();
 }
 
+// The album's picture is named as `scan` names one, from the device file's folder, wherever velmo was started.
 TEST_F(ProgramScreensTest, TheScanScreensAlbumAndCameraButtonsAnswerTheirText) {
+  const velmo_test::InFolder outsideTheRepository(home);
   start();
   run("open ScanQRViewController");
   ASSERT_TRUE(waitForScreen("\"扫一扫\"")) << program->screen();
   run("tap 从相册选取");
   run("wait 1");
-  run("pick photo " + (std::filesystem::path(VELMO_SOURCE_DIR) / "devices" / "scale-code.png").string());
+  run("pick photo scale-code.png");
   run("wait 1");
   EXPECT_TRUE(waitForScreen("QR Code")) << "the album's code is shown\n" << program->screen();
   run("tap 关闭相机");
