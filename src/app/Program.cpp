@@ -331,6 +331,7 @@ Program::Program(ProgramOptions options, std::ostream& out, std::ostream& err)
 Program::Program(ProgramOptions options, std::ostream& out) : Program(std::move(options), out, out) {}
 
 Program::~Program() {
+  shareReports_.reset();
   shareDemo_.reset();
   if (process_) {
     ui::Application::shared().terminate();
@@ -496,6 +497,7 @@ bool Program::start() {
   err_ << std::exchange(serverNotes_, std::string()) << std::flush;
 
   setUpChatLibrary();
+  watchShares();
   auto& application = ui::Application::shared();
   // The phone has a maps app besides the system's own: a store page's "到店导航" ("geo:" with the place) opens
   // there, and the program says so.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/HomeLock.h"
+#include "platform/runtime/NotificationCenter.h"
 
 namespace devserver {
 class DevServer;
@@ -124,9 +125,9 @@ class Program {
   // A line as long as the terminal's limit was cut there: says so, and drops a character cut in two at its end.
   void noteTerminalCut(std::string& line);
   bool loadDevice();
-  bool startServer();
   // The device file's folder, which its files (and those `scan` and `pick` name without a folder) are named from.
   std::filesystem::path deviceFolder() const;
+  bool startServer();
   void printScreen();
   // "png FILE": the screen's picture, into a folder that is there, where the person named it (app/PictureFile.h).
   void savePicture(const std::string& path);
@@ -212,6 +213,8 @@ class Program {
   // already (kept by the server from an earlier run) stays as it is.
   static void createDemoRooms(platform::im::InProcessImService& messaging, const devserver::DevServer* server);
 
+  // Starts printing the outcome of every share, whichever screen's panel it came from (ProgramShare.cpp).
+  void watchShares();
   // Swipes the row that shows the text (a part of it, when no view shows all of it) and taps its delete
   // button (ProgramRows.cpp).
   void deleteRow(const std::string& text);
@@ -234,6 +237,8 @@ class Program {
   std::unique_ptr<platform::Process> process_;
   std::unique_ptr<devserver::DevServer> server_;
   std::shared_ptr<ShareDemo> shareDemo_;
+  // Prints the outcome of every share (ProgramShare.cpp).
+  platform::ObserverToken shareReports_;
   std::shared_ptr<platform::im::InProcessImService> messaging_;
   // What start() says of the embedded server, held until the server answers from what it keeps.
   std::string serverNotes_;

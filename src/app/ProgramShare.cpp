@@ -1,5 +1,6 @@
 // The app's share panel and the scripted sharing service and composers.
 #include <algorithm>
+#include <any>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "app/Program.h"
 #include "app/ProgramParts.h"
+#include "platform/runtime/Process.h"
 #include "platform/sharing/ComposerFacts.h"
 #include "platform/sharing/SharingService.h"
 #include "platform/ui/Application.h"
@@ -68,19 +70,23 @@ std::string joined(const std::vector<std::string>& names, const char* last, cons
 }  // namespace
 
 // Stands in for the settings screen's row "分享维墨智能" until that screen exists: the app's own share panel
-// with the default content, its outcomes printed, a success earning a logged-in user the points of sharing the
-// app.
+// with the default content, a success earning a logged-in user the points of sharing the app.
 struct ProgramShareHost : BaseViewController, ShareHost {
-  explicit ProgramShareHost(std::ostream& o) : out(o) {}
-  void sharedResult(const ShareResultModel& result) override {
-    out << "share result: " << targetName(result.type) << " " << stateName(result.state) << " (type " << result.type
-        << ", state " << result.state << ")\n";
-    ShareHost::sharedResult(result);
-  }
   Award shareAward() const override { return {"", 6, "分享Velmo送墨币", "分享维墨智能成功"}; }
   std::shared_ptr<ui::ViewController> shareHostScreen() override { return shared_from_this(); }
-  std::ostream& out;
 };
+
+void Program::watchShares() {
+  // Every share panel's, whichever screen shows it (a store page's, a notice's, the settings row's): what the
+  // person would see in the other app is said here.
+  shareReports_ = process_->notificationCenter().addObserver(
+      CustomShareView::kShareReported, [this](const platform::Notification& reported) {
+        const auto* result = std::any_cast<ShareResultModel>(&reported.userInfo);
+        if (!result) return;
+        out_ << "share result: " << targetName(result->type) << " " << stateName(result->state) << " (type "
+             << result->type << ", state " << result->state << ")\n";
+      });
+}
 
 struct ShareDemo {
   std::shared_ptr<ProgramShareHost> host;
@@ -111,7 +117,7 @@ void Program::share(std::istringstream& words) {
     }
     if (!shareDemo_) {
       shareDemo_ = std::make_shared<ShareDemo>();
-      shareDemo_->host = std::make_shared<ProgramShareHost>(out_);
+      shareDemo_->host = std::make_shared<ProgramShareHost>();
       shareDemo_->panel = std::make_shared<CustomShareView>(ui::Application::shared().keyWindow()->bounds());
       shareDemo_->panel->setShareDelegate(shareDemo_->host);
     }

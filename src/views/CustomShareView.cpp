@@ -1,5 +1,6 @@
 #include "views/CustomShareView.h"
 
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/settings/Settings.h"
 #include "platform/sharing/SharingService.h"
 #include "platform/text/HtmlEscape.h"
@@ -230,6 +231,7 @@ platform::sharing::ShareResultHandler CustomShareView::reportHandler(bool hidesH
 
 void CustomShareView::report(const ShareResultModel& result) {
   if (auto delegate = shareDelegate_.lock()) delegate->sharedResult(result);
+  platform::NotificationCenter::defaultCenter().post(kShareReported, {}, result);
 }
 
 void CustomShareView::shareWithWeibo() {

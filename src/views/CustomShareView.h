@@ -3,8 +3,9 @@
 // Weibo, a WeChat chat, WeChat moments, QQ, QZone, e-mail, text message) with a cancel button under it. The
 // first five go through the social-sharing service, after asking whether the target's app is installed
 // (WeChat and QQ are refused without it); e-mail and text message go through the device's composers, which the
-// host presents. Every report of a share reaches the host through CustomShareViewDelegate::sharedResult, and
-// every report of the sharing service closes the panel.
+// host presents. Every report of a share reaches the host through CustomShareViewDelegate::sharedResult, and is
+// posted as kShareReported (the ShareResultModel as its extra facts) for whoever else tells of it; every report of
+// the sharing service closes the panel.
 //
 // The host and the presenting screen are not kept alive: the host clears them before it goes. Made with
 // std::make_shared. Main thread.
@@ -29,6 +30,7 @@ class CustomShareView : public ui::View,
                         public platform::sharing::MailComposeViewControllerDelegate,
                         public platform::sharing::MessageComposeViewControllerDelegate {
  public:
+  static constexpr const char* kShareReported = "kNotificationShareReported";
   static constexpr double kAnimationDuration = 0.25;
   static constexpr double kBounceDuration = 0.3;
   // The target buttons' tags.

@@ -65,6 +65,15 @@ TEST_F(ProgramDiscoverTest, TheDiscoverTabShowsTheDemoTicketsAndAStorePageFollow
   EXPECT_TRUE(shows(printed, "\"Velmo咖啡门店\" #stores.page")) << printed;
   printed = run("link Velmo咖啡(科技园店)");
   EXPECT_TRUE(shows(printed, "[ic_actionbar_share_normal]")) << printed;
+  // Its share's outcome is said, once, as the share panel's is.
+  run("share apps wechat");
+  run("share next success");
+  EXPECT_TRUE(shows(run("tap [ic_actionbar_share_normal]"), "\"微信好友\" #share.wechat"));
+  printed = run("tap 微信好友");
+  printed += run("wait 2");
+  const std::string result = "share result: 微信好友 succeeded (type 22, state 1)\n";
+  ASSERT_TRUE(shows(printed, result)) << printed;
+  EXPECT_EQ(printed.find(result), printed.rfind(result)) << printed;
   printed = run("link 到店导航");
   EXPECT_TRUE(shows(printed, "\"22.54050,113.94320 zoom")) << "the map, at the store\n" << printed;
   EXPECT_TRUE(shows(printed, "#map.pin")) << printed;
