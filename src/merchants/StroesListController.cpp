@@ -162,16 +162,8 @@ std::shared_ptr<CustomShareView> StroesListController::shareView() {
 }
 
 void StroesListController::changePromptViewStyle() {
-  auto prompt = promptView();
   auto delegate = AppDelegate::shared();
-  if (!delegate || delegate->isNetworkAvailable()) {
-    prompt->imageView()->setImage(ui::Image::named("cloud"));
-    prompt->setFullText("加载异常，请重试", "");
-  } else {
-    prompt->imageView()->setImage(ui::Image::named("no_network"));
-    prompt->setFullText("无网络，请重试", "");
-  }
-  prompt->setHidden(false);
+  promptView()->showLoadFailure(!delegate || delegate->isNetworkAvailable());
 }
 
 void StroesListController::loadPage(const std::string& page, std::string latitude, std::string longitude,

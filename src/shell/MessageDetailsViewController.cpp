@@ -171,6 +171,10 @@ void MessageDetailsViewController::viewDidLoad() {
   myWebView_->scrollView()->setShowsHorizontalScrollIndicator(false);
   myWebView_->scrollView()->setShowsVerticalScrollIndicator(false);
   view()->addSubview(myWebView_);
+  // Where the store list shows its own: a toast alone would leave a blank page once it has faded.
+  failureView_ = std::make_shared<CustomPromptView>(ui::Rect((screen.width() - 200) / 2, 142, 200, 132));
+  failureView_->setHidden(true);
+  view()->addSubview(failureView_);
   if (pushInfo_) {
     subscribeButton_ = std::make_shared<ui::Button>(ui::Rect(0, pageHeight, screen.width(), kSubscribeBarHeight),
                                                     ui::ButtonType::Custom);
@@ -226,6 +230,7 @@ void MessageDetailsViewController::onTapLeftButton() {
 }
 
 void MessageDetailsViewController::retryFetchingData() {
+  if (failureView_) failureView_->setHidden(true);
   if (pushInfo_) messageDetails(*pushInfo_);
   if (myWebView_ && request_) myWebView_->loadRequest(*request_);
   startLoading(std::string_view());
@@ -381,6 +386,7 @@ void MessageDetailsViewController::webViewDidFinishLoad(ui::WebView& webView) {
     showFailedLoad(webView);
     return;
   }
+  failureView_->setHidden(true);
   if (pushInfo_) shareButton_->setHidden(false);
   stopLoading();
   webView.scrollView()->setScrollEnabled(true);
@@ -403,5 +409,7 @@ void MessageDetailsViewController::showFailedLoad(ui::WebView& webView) {
   shareButton_->setHidden(true);
   // What a failed load leaves is not scrolled, until a page loads.
   webView.scrollView()->setScrollEnabled(false);
-  toastView(isNetworkAvailable() ? "加载异常，请重试" : "无网络，请重试");
+  const bool online = isNetworkAvailable();
+  toastView(online ? "加载异常，请重试" : "无网络，请重试");
+  failureView_->showLoadFailure(online);
 }

@@ -24,6 +24,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/WebView.h"
 #include "views/BaseViewController.h"
+#include "views/CustomPromptView.h"
 #include "views/CustomShareView.h"
 #include "views/CustomSubscriptionView.h"
 #include "views/ShareHost.h"
@@ -53,6 +54,8 @@ class MessageDetailsViewController : public BaseViewController, public ShareHost
   const std::shared_ptr<ui::WebView>& myWebView() const { return myWebView_; }
   const std::shared_ptr<ui::Button>& shareButton() const { return shareButton_; }
   const std::shared_ptr<ui::Button>& subscribeButton() const { return subscribeButton_; }
+  // The words of a page that did not load, over the page until one loads.
+  const std::shared_ptr<CustomPromptView>& failureView() const { return failureView_; }
   // Made on first use, with the window's bounds.
   std::shared_ptr<CustomShareView> shareView();
   std::shared_ptr<CustomSubscriptionView> subscriptionView();
@@ -98,7 +101,8 @@ class MessageDetailsViewController : public BaseViewController, public ShareHost
 
   std::shared_ptr<MessageDetailsViewController> self();
   std::string messageId() const;
-  // A page that did not load: no HUD, no button, no scrolling, and the toast that says why.
+  // A page that did not load: no HUD, no button, no scrolling, and the toast that says why, whose words then stay
+  // on the page.
   void showFailedLoad(ui::WebView& webView);
   // Runs `step` on this screen after `seconds` of process time, keeping the screen until then.
   void after(double seconds, void (MessageDetailsViewController::*step)());
@@ -108,6 +112,7 @@ class MessageDetailsViewController : public BaseViewController, public ShareHost
   std::shared_ptr<ui::WebView> myWebView_;
   std::shared_ptr<ui::Button> shareButton_;
   std::shared_ptr<ui::Button> subscribeButton_;
+  std::shared_ptr<CustomPromptView> failureView_;
   // The running countdown is kept by its own pending firing, which keeps this screen: a strong hold here would
   // make a ring that a countdown never allowed to end (the process ending) could not break.
   std::weak_ptr<Countdown> timer_;

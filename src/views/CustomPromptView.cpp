@@ -70,6 +70,12 @@ void CustomPromptView::setFullText(const std::string& fullText, const std::strin
   if (actionButton_) actionButton_->setUserInteractionEnabled(tappable);
 }
 
+void CustomPromptView::showLoadFailure(bool online) {
+  imageView_->setImage(ui::Image::named(online ? "cloud" : "no_network"));
+  setFullText(online ? kDefaultText : "无网络，请重试", "");
+  setHidden(false);
+}
+
 void CustomPromptView::retryButtonClicked() {
   if (auto d = delegate()) d->retryFetchingData();
 }

@@ -34,6 +34,9 @@ class CustomPromptView : public ui::View {
   // green and makes the tip tappable; otherwise the tip is plain and taps do nothing. The highlight is kept as
   // given, blanks and all.
   void setFullText(const std::string& fullText, const std::string& highlightText);
+  // Shows the words of a page or list that did not load, with nothing to tap: the picture "cloud" and
+  // "加载异常，请重试", or "no_network" and "无网络，请重试" when the device is offline.
+  void showLoadFailure(bool online);
   // The action button's action: asks the delegate to retry.
   void retryButtonClicked();
 

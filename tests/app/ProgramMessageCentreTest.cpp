@@ -67,3 +67,4 @@ TEST_F(ProgramMessageCentreTest, APageAnsweredWithAnErrorStatusSaysItDidNotLoad)
 }
 
 }  // namespace
+  EXPECT_TRUE(shows(printed, failed)) << "the words stay on the page once the toast has gone\n" << printed;
