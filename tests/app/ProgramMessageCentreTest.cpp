@@ -39,6 +39,38 @@ TEST_F(ProgramMessageCentreTest, AGuestSeesTheTipAndTheNoticesWhoseRowsDeleteTak
   EXPECT_TRUE(err.str().empty()) << err.str();
 }
 
+// `delete TEXT` takes the row a person means: of the rows on screen, the one that shows the text whole before one
+// that only holds it (韩梅梅's last message names 李雷), and a row on screen before one out of sight (王芳's own row,
+// scrolled up past the list's top, where Lucy's message on screen says her name).
+TEST_F(ProgramMessageCentreTest, DeleteTakesTheRowOnScreenThatShowsTheTextWhole) {
+  logInAsDemo();
+  run("tap 消息");
+  run("peer u-3001 say me 你好");
+  run("peer u-3002 say me 李雷也来吗");
+  ASSERT_TRUE(waitForScreen("\"李雷也来吗\"")) << program->screen();
+  std::string printed = run("delete 李雷");
+  EXPECT_TRUE(err.str().empty()) << err.str();
+  EXPECT_FALSE(shows(printed, "\"你好\"")) << "李雷's conversation went\n" << printed;
+  EXPECT_TRUE(shows(printed, "\"韩梅梅\"")) << printed;
+  EXPECT_TRUE(shows(printed, "\"李雷也来吗\"")) << printed;
+
+  // Seven rows, newest on top: 王芳's, then Mia's, ..., Lucy's, 韩梅梅's.
+  for (const char* user : {"u-3003", "u-3004", "u-3005", "u-3006", "u-2002", "u-3007"}) {
+    run(std::string("peer ") + user + " say me " + (std::string(user) == "u-3003" ? "王芳" : "在吗"));
+  }
+  ASSERT_TRUE(waitForScreen("\"王芳\"")) << program->screen();
+  printed = run("swipe up");
+  printed += run("wait 2");
+  ASSERT_TRUE(shows(printed, "\"Lucy\"")) << printed;
+  const std::string screen = program->screen();
+  ASSERT_EQ(screen.find("\"王芳\""), screen.rfind("\"王芳\"")) << "her own row's name is out of sight\n" << screen;
+  printed = run("delete 王芳");
+  EXPECT_TRUE(err.str().empty()) << err.str();
+  EXPECT_FALSE(shows(printed, "\"Lucy\"")) << "Lucy's conversation went\n" << printed;
+  run("swipe down");
+  EXPECT_TRUE(waitForScreen("\"王芳\"")) << "王芳's stays\n" << program->screen();
+}
+
 // A page the server answers with an error status did not load: the web container and a notice's page say so, never a
 // blank screen. The README's own notice, which has no page at the development server, opens on those words and
 // counts no points; a notice the server has opens as before.
@@ -59,6 +91,7 @@ TEST_F(ProgramMessageCentreTest, APageAnsweredWithAnErrorStatusSaysItDidNotLoad)
   EXPECT_TRUE(shows(printed, failed)) << printed;
   printed = run("wait 6");
   EXPECT_FALSE(shows(printed, "ic_actionbar_share")) << "no countdown, no share button\n" << printed;
+  EXPECT_TRUE(shows(printed, failed)) << "the words stay on the page once the toast has gone\n" << printed;
   run("back");
   run("wait 3");
   printed = run("tap 周末咖啡买一送一");
@@ -67,4 +100,3 @@ TEST_F(ProgramMessageCentreTest, APageAnsweredWithAnErrorStatusSaysItDidNotLoad)
 }
 
 }  // namespace
-  EXPECT_TRUE(shows(printed, failed)) << "the words stay on the page once the toast has gone\n" << printed;
