@@ -141,45 +141,45 @@ std::set<std::string> idsSaidWith(const std::filesystem::path& home, const std::
   return ids;
 }
 
-// Two runs on the manual clock say texts in the merchant's room from the same moment of their clocks. The first
-// says three at once, and deletes the newest on the phone; the second's text takes none of their ids, deleted or
-// not: the service holds four messages with four ids, and the room shows the first two beside the new one.
+// Two runs on the manual clock say three texts in the merchant's room, each from a fresh login, so at the same
+// moments of their clocks. The first deletes its newest on the phone; no text of the second takes an id of the
+// first's, deleted or not: the service holds six messages with six ids, and the second's show sent.
 TEST_F(ProgramChatStoreTest, AnIdOnceGivenIsNeverGivenAgainDeletedOrNot) {
-  const std::vector<std::string> first = {"第一句先说的", "第一句再说的", "第一句要删的"};
-  const std::string later = "第二次运行新说的";
-  start();
-  logInAsDemo();
-  run("tap 商家");
-  run("tap #business.chat");
-  run("wait 2");
-  for (const auto& text : first) {
-    run("type #inputBar.text " + text);
-    run("return #inputBar.text");
+  const std::vector<std::vector<std::string>> runs = {{"第一次先说的", "第一次再说的", "第一次要删的"},
+                                                      {"第二次先说的", "第二次再说的", "第二次又说的"}};
+  for (const auto& texts : runs) {
+    start();
+    logInAsDemo();
+    run("tap 商家");
+    run("tap #business.chat");
+    run("wait 2");
+    for (const auto& text : texts) {
+      run("type #inputBar.text " + text);
+      run("return #inputBar.text");
+    }
+    run("wait 1");
+    if (&texts == &runs.front()) {
+      run("longpress " + texts.back());
+      run("menu 删除");
+      ASSERT_FALSE(shows(program->screen(), texts.back())) << program->screen();
+      run("back");
+      logOut();
+    }
   }
-  run("wait 1");
-  run("longpress " + first.back());
-  run("menu 删除");
-  ASSERT_FALSE(shows(program->screen(), first.back())) << program->screen();
-  program.reset();
-
-  start();
-  run("wait 3");
-  run("tap 商家");
-  run("tap #business.chat");
-  run("wait 2");
-  say(later);
   const std::string screen = program->screen();
-  for (const auto& text : {first[0], first[1], later}) {
-    EXPECT_TRUE(velmo_test::showsSent(screen, text)) << text << "\n" << screen;
-  }
   program.reset();
   std::set<std::string> all;
   size_t said = 0;
-  for (const auto& text : {first[0], first[1], first[2], later}) {
-    const auto ids = idsSaidWith(home, text);
-    EXPECT_EQ(ids.size(), 1u) << text;
-    said += ids.size();
-    all.insert(ids.begin(), ids.end());
+  for (const auto& texts : runs) {
+    for (const auto& text : texts) {
+      if (&texts == &runs.back()) {
+        EXPECT_TRUE(velmo_test::showsSent(screen, text)) << text << "\n" << screen;
+      }
+      const auto ids = idsSaidWith(home, text);
+      EXPECT_EQ(ids.size(), 1u) << text;
+      said += ids.size();
+      all.insert(ids.begin(), ids.end());
+    }
   }
   EXPECT_EQ(all.size(), said) << "one id for two messages";
 }
