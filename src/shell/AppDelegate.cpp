@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "Utils/NotificationNames.h"
+#include "core/chat/MessageDataHelper.h"
 #include "core/network/GetOrderModel.h"
 #include "core/network/InterfaceManager.h"
 #include "core/session/AppDataService.h"
@@ -76,6 +77,8 @@ bool AppDelegate::didFinishLaunching(ui::Application& /*application*/, const ui:
   step("window");
 
   VelmoChatModel::setupStore();
+  // Made here, on the main thread, it fails what an earlier run left sending before any chat reads it.
+  MessageDataHelper::instance();
   step("chat store");
 
   recordVersion();

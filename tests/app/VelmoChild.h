@@ -30,6 +30,7 @@ class VelmoChild {
   VelmoChild& operator=(const VelmoChild&) = delete;
 
   bool started() const { return pid_ > 0 && input_ >= 0 && output_ >= 0; }
+  pid_t pid() const { return pid_; }
   // What is typed, as it is sent: a line with its end, or keys of a terminal.
   void type(const std::string& keys) {
     ASSERT_EQ(::write(input_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())) << keys;

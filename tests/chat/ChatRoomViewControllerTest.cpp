@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,7 @@
 #include "platform/fs/FileManager.h"
 #include "platform/im/ImConversation.h"
 #include "platform/json/Json.h"
-#include "platform/storage/Database.h"
+#include "platform/storage/ObjectStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Interaction.h"
@@ -58,28 +59,23 @@ Reply chatRoomFailure(const std::string& description) {
                      description + R"(","pkInfo":""}]})");
 }
 
-// The phone's chat store held for writing by a connection of its own while this lives: the store's writer waits
-// its turn, as on a loaded phone where a save is reported late, while every reader goes on.
+// The phone's chat store writes nothing while this lives: its saves wait, as on a loaded phone where a save is
+// reported late, while every reader goes on.
 class HeldStoreWrites {
  public:
   explicit HeldStoreWrites(Phone& phone) {
     auto in = phone.enter();
-    platform::storage::OpenOptions options;
-    options.journal = platform::storage::JournalMode::WriteAheadLog;
-    options.checkIntegrity = false;
-    db_ =
-        platform::storage::Database::open(platform::fs::documentsDirectory() / VelmoChatModel::kStoreFileName, options);
-    held_ = db_ && db_->execute("BEGIN IMMEDIATE");
+    platform::storage::ObjectStore& store = VelmoChatModel::setupStore().store();
+    held_ = store.isOpen();
+    release_ = store.holdSaves();
   }
-  ~HeldStoreWrites() {
-    if (held_) db_->execute("ROLLBACK");
-  }
+  ~HeldStoreWrites() { release_(); }
   HeldStoreWrites(const HeldStoreWrites&) = delete;
   HeldStoreWrites& operator=(const HeldStoreWrites&) = delete;
   bool held() const { return held_; }
 
  private:
-  std::unique_ptr<platform::storage::Database> db_;
+  std::function<void()> release_;
   bool held_ = false;
 };
 

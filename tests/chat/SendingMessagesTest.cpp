@@ -20,6 +20,8 @@
 #include "platform/im/ImConversation.h"
 #include "platform/im/ImError.h"
 #include "platform/media/AudioPlayer.h"
+#include "platform/storage/Database.h"
+#include "platform/storage/ObjectStore.h"
 #include "views/MessagingManager.h"
 
 namespace im = platform::im;
@@ -178,6 +180,58 @@ TEST_F(SendingMessagesTest, ATextTheStoreDidNotKeepIsFailedAndNotSent) {
             posted.end())
       << "no save reported success";
   EXPECT_FALSE(stored(bob, "20150312101530123999")) << "nothing went out";
+}
+
+// A text whose first save got through, and whose send state's save then fails (the store's file gone from its
+// name), is failed at once, whether the service took it or not: its row is told, with the failed state the chat
+// draws the mark from, and the store writes that state with its next save that gets through. A state the store
+// does not hold ("sending", or sent) is never what the chat shows.
+TEST_F(SendingMessagesTest, ASendStateTheStoreCannotKeepLeavesTheMessageFailed) {
+  ASSERT_TRUE(chat);
+  alice.record({kMessageNotKeptNotification, kChatStoreSaveFailedNotification});
+  struct Case {
+    const char* what;
+    bool serviceFails;
+  };
+  int n = 0;
+  for (const Case& c : {Case{"the service refuses it too", true}, Case{"the service took it", false}}) {
+    SCOPED_TRACE(c.what);
+    const std::string id = "2015031210153012310" + std::to_string(n++);
+    alice.posted.clear();
+    std::filesystem::path file;
+    {
+      auto in = alice.enter();
+      file = VelmoChatModel::setupStore().store().file();
+    }
+    if (c.serviceFails) service->failNextOperation(im::ImError::make(im::im_error::kServiceFailure), "u-alice");
+    auto message = text(alice, chat->conversationId(), "first save only", id);
+    send(message);
+    {
+      auto in = alice.enter();
+      // The first save is in the file; every later one fails.
+      VelmoChatModel::setupStore().store().runOnConnection([](platform::storage::Database&) {});
+    }
+    const auto aside = file.string() + ".aside";
+    std::filesystem::rename(file, aside);
+    settle();
+    std::filesystem::rename(aside, file);
+    EXPECT_EQ(stored(alice, id)->sendStatus, kMessageSendStatusFailed);
+    EXPECT_EQ(stored(alice, id)->isSent, 0);
+    const auto& posted = alice.posted;
+    EXPECT_NE(std::find(posted.begin(), posted.end(), "kMessageStatusRefreshNotification:" + id), posted.end())
+        << "its row is drawn again, failed";
+    EXPECT_NE(std::find(posted.begin(), posted.end(), "kChatStoreSaveFailedNotification"), posted.end());
+    EXPECT_EQ(stored(bob, id).has_value(), !c.serviceFails);
+
+    auto in = alice.enter();
+    ASSERT_TRUE(VelmoChatModel::mainContext().saveAndWait().success);
+    std::optional<std::string> held;
+    VelmoChatModel::setupStore().store().runOnConnection([&](platform::storage::Database& db) {
+      auto rows = db.query("SELECT sendStatus FROM Message WHERE msgId = ?", {id});
+      if (rows && !rows->empty()) held = rows->front().text("sendStatus");
+    });
+    EXPECT_EQ(held, kMessageSendStatusFailed) << "what the next launch finds";
+  }
 }
 
 TEST_F(SendingMessagesTest, AMessageGoesOutInItsOwnConversationNotTheCurrentOne) {

@@ -30,7 +30,14 @@ const platform::storage::EntityDescription& Message::entity() {
        {userId.name, convId.name, sendTime.name},
        {userId.name, convId.name, isRead.name},
        {userId.name, msgType.name, sendTime.name},
-       {userId.name, convType.name, isRead.name}});
+       {userId.name, convType.name, isRead.name},
+       // A launch looks for the messages a send left unfinished.
+       {sendStatus.name}});
+  return description;
+}
+
+const platform::storage::EntityDescription& GivenMessageId::entity() {
+  static const platform::storage::EntityDescription description("GivenMessageId", {msgId});
   return description;
 }
 

@@ -54,3 +54,12 @@ struct Message {
   // The stored message as a record, for code that takes either.
   static DBMessageModel record(const platform::storage::StoredObject& stored);
 };
+
+// Entity of the chat model store: the newest message id the home has given its own messages. Kept apart from the
+// messages, so that deleting one never frees its id for a later message (which the service would hold as the
+// same one). One row, saved with the message that took the id.
+struct GivenMessageId {
+  static constexpr platform::storage::TextAttribute msgId{"msgId"};
+
+  static const platform::storage::EntityDescription& entity();
+};

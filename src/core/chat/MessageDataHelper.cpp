@@ -127,6 +127,32 @@ MessageDataHelper::Callback reportTo(MessageDataHelper::Callback callback) {
 
 MessageDataHelper& MessageDataHelper::instance() { return platform::Process::current().singleton<MessageDataHelper>(); }
 
+MessageDataHelper::MessageDataHelper() {
+  // Before any send of the run can begin: sends start on the main thread, as the store's changes are made there.
+  if (platform::dispatch::isMainThread()) {
+    failUnfinishedSends();
+  } else {
+    platform::dispatch::main().async([] { MessageDataHelper::instance().failUnfinishedSends(); });
+  }
+}
+
+void MessageDataHelper::failUnfinishedSends() {
+  // Only the person's own messages are ever stored as sending: a received one carries no send state.
+  std::vector<Record> unfinished = context().findAll(
+      Message::entity(), Predicate().where(Message::sendStatus, std::optional<std::string>(kMessageSendStatusSending)));
+  bool changed = false;
+  for (const auto& message : unfinished) {
+    if (message->get(Message::senderId) != message->get(Message::userId)) continue;
+    // A send of this run, begun before this look (ids given in a run only grow), is still under way.
+    if (!firstIdOfRun_.empty() && message->get(Message::msgId).value_or("") >= firstIdOfRun_) continue;
+    message->set(Message::sendStatus, std::optional<std::string>(kMessageSendStatusFailed));
+    message->set(Message::isSent, std::optional<bool>(false));
+    changed = true;
+  }
+  // Shown failed from memory whether or not this save gets through.
+  if (changed) context().save();
+}
+
 bool MessageDataHelper::saveMessage(const DBMessageModel& message, Callback callback) {
   Record stored = context().findFirst(Message::entity(), saveKeyOf(message));
   if (!stored) stored = context().create(Message::entity());
@@ -159,8 +185,10 @@ void MessageDataHelper::updateMessageSendStatus(const DBMessageModel& message) {
   stored->set(Message::sendStatus, message.sendStatus);
   stored->set(Message::isSent, message.isSent ? std::optional<bool>(*message.isSent != 0) : std::nullopt);
   // The id tells an open chat which of its rows to draw again (a failed one gets its mark).
-  saveThen([id = message.msgId.value_or("")] {
-    platform::Process::current().notificationCenter().post(kMessageStatusRefreshNotification, id);
+  context().save([message](bool, const std::optional<StorageError>& error) {
+    if (error) MessageDataHelper::instance().markMessageNotKept(message);
+    platform::Process::current().notificationCenter().post(kMessageStatusRefreshNotification,
+                                                            message.msgId.value_or(""));
   });
 }
 
@@ -169,30 +197,43 @@ void MessageDataHelper::markMessageNotKept(const DBMessageModel& message) {
   if (!stored) return;
   stored->set(Message::sendStatus, std::optional<std::string>(kMessageSendStatusFailed));
   stored->set(Message::isSent, std::optional<bool>(false));
+  context().save();
 }
 
 std::string MessageDataHelper::newMessageId(platform::WallTime date) {
   std::string id = date_utils::getMessageId(date);
-  const std::optional<std::string> user = currentUserId();
-  if (lookedAtOwnIdsOf_ != user) {
-    lookedAtOwnIdsOf_ = user;
-    // The user's own messages in the store, newest id first; an id of another form (another client's) is passed.
-    FetchRequest request(Message::entity());
-    request.predicate = ownMessages().where(Message::senderId, user);
-    request.sort = SortDescriptor(Message::msgId, SortOrder::Descending);
-    request.fetchLimit = 8;
-    for (const auto& own : context().execute(request).value_or(std::vector<Record>{})) {
-      const std::string stored = own->get(Message::msgId).value_or("");
-      if (!isMessageIdForm(stored)) continue;
-      if (stored > lastMessageId_) lastMessageId_ = stored;
-      break;
+  if (!lookedAtGivenIds_) {
+    lookedAtGivenIds_ = true;
+    givenMessageId_ = context().findFirst(GivenMessageId::entity());
+    if (givenMessageId_) {
+      lastMessageId_ = std::max(lastMessageId_, givenMessageId_->get(GivenMessageId::msgId).value_or(""));
+    } else {
+      // A store from before the mark was kept: the newest of the user's own messages, once.
+      const std::optional<std::string> user = currentUserId();
+      FetchRequest request(Message::entity());
+      request.predicate = ownMessages().where(Message::senderId, user);
+      request.sort = SortDescriptor(Message::msgId, SortOrder::Descending);
+      request.fetchLimit = 8;
+      // An id of another form (another client's) is passed.
+      for (const auto& own : context().execute(request).value_or(std::vector<Record>{})) {
+        const std::string stored = own->get(Message::msgId).value_or("");
+        if (!isMessageIdForm(stored)) continue;
+        lastMessageId_ = std::max(lastMessageId_, stored);
+        break;
+      }
+      givenMessageId_ = context().create(GivenMessageId::entity());
     }
   }
   // Ids of one form compare as text as they do as numbers.
   if (isMessageIdForm(id) && isMessageIdForm(lastMessageId_) && id <= lastMessageId_) {
     if (auto next = nextMessageId(lastMessageId_)) id = *next;
   }
-  if (isMessageIdForm(id)) lastMessageId_ = id;
+  if (isMessageIdForm(id)) {
+    lastMessageId_ = id;
+    if (firstIdOfRun_.empty()) firstIdOfRun_ = id;
+    // Written with the message's own save, which follows.
+    if (givenMessageId_) givenMessageId_->set(GivenMessageId::msgId, std::optional<std::string>(id));
+  }
   return id;
 }
 

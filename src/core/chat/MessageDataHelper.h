@@ -54,17 +54,24 @@ class MessageDataHelper {
   // when their body is empty, the default text of their state. False when the store cannot take it at all (it
   // could not be opened, or has no place for messages): nothing is kept, and the callback is told so as well.
   bool saveMessage(const DBMessageModel& message, Callback callback = nullptr);
-  // The record's message, made but not written by its save, takes the failed state and sent flag NO: the chat
-  // shows it failed, and a later save that writes what the store holds writes it so. No save of its own.
+  // The record's message, whose save failed (the first, or one after it), takes the failed state and sent flag
+  // NO, at once for the chat that shows it, and in the store as soon as a save gets through; this one is tried
+  // at once. Should none, the next launch finds it still sending and fails it then (failUnfinishedSends).
   void markMessageNotKept(const DBMessageModel& message);
-  // The id of a new message of the current user sent at `date`: the date's message id ("yyyyMMddHHmmssSSSSSS"),
-  // or, when that is not past the newest id the user's own messages in the store carry (or one this run gave),
-  // the next number after it. A run on a clock that starts at the same moment each time (the manual one) so
-  // never names a message as an earlier run's, which the store would replace.
+  // The id of a new message sent at `date`: the date's message id ("yyyyMMddHHmmssSSSSSS"), or, when that is not
+  // past the newest id the home has given (kept in the store, whatever was deleted since; on a store from before
+  // that was kept, the newest of the current user's own messages), the next number after it. A run on a clock
+  // that starts at the same moment each time (the manual one) so never names a message as an earlier run's,
+  // which the store would replace and the service would hold twice.
   std::string newMessageId(platform::WallTime date);
-  // Copies the send state and sent flag onto the record's stored message (its conversation's, else the
-  // newest with its id), then posts "kMessageStatusRefreshNotification". Nothing for an unknown message.
+  // Copies the send state and sent flag onto the record's stored message (its conversation's, else the newest
+  // with its id), then posts "kMessageStatusRefreshNotification". When that save fails, the message is failed
+  // instead (markMessageNotKept), and the notification tells its chat so: a state the store does not hold is
+  // never shown. Nothing for an unknown message.
   void updateMessageSendStatus(const DBMessageModel& message);
+  // The person's own messages the store holds as sending, which no send of this run carries, are failed, as a
+  // send ended by a killed or failed run. Called once, as the store is first used in a run.
+  void failUnfinishedSends();
   // Marks the conversation's messages read, then posts "kConversationRefreshNotification". Nothing when it
   // has none.
   void updateMessageReadStatus(const std::optional<std::string>& convId);
@@ -169,9 +176,11 @@ class MessageDataHelper {
 
  private:
   friend class platform::Process;
-  MessageDataHelper() = default;
+  MessageDataHelper();
 
-  // The newest id newMessageId gave or found, and the user whose stored messages it looked at.
+  // The newest id newMessageId gave or found, and the store's record of it (none when the store cannot keep it).
   std::string lastMessageId_;
-  std::optional<std::optional<std::string>> lookedAtOwnIdsOf_;
+  std::string firstIdOfRun_;
+  bool lookedAtGivenIds_ = false;
+  Record givenMessageId_;
 };

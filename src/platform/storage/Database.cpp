@@ -117,7 +117,8 @@ FoundFiles lookAtFiles(const std::filesystem::path& file) {
 
 // `found` is how the files were just seen, when nothing has moved them since; without it they are looked at
 // again.
-sqlite3* openConnection(const std::filesystem::path& file, StorageError& error, const FoundFiles* found) {
+sqlite3* openConnection(const std::filesystem::path& file, const OpenOptions& options, StorageError& error,
+                        const FoundFiles* found) {
   configureSqliteOnce();
   // SQLite makes a new database 0644 whatever the umask, and its journal files with the database's mode: an
   // owner-only file made first (an empty file is an empty database) keeps all of them owner-only. Files of an
@@ -135,6 +136,11 @@ sqlite3* openConnection(const std::filesystem::path& file, StorageError& error, 
   int rc =
       sqlite3_open_v2(file.c_str(), &db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+  // Before anything is read: a file already in write-ahead mode opens its log at the first read, and only a
+  // connection that is exclusive by then keeps the log's index in its own memory.
+  if (rc == SQLITE_OK && options.onlyConnection) {
+    rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+  }
   if (rc != SQLITE_OK) {
     error = errorOf(db, rc);
     sqlite3_close_v2(db);
@@ -174,7 +180,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, cons
     consoleLog("database %s was not a file; %s%s, starting an empty one", file.filename().c_str(),
                kept.empty() ? "its files set aside" : "kept as ", kept.empty() ? "" : kept.filename().c_str());
   }
-  sqlite3* db = openConnection(file, error, foreign ? nullptr : &found);
+  sqlite3* db = openConnection(file, options, error, foreign ? nullptr : &found);
   if (!db) {
     out.error = error;
     return nullptr;
@@ -201,7 +207,7 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, cons
     out.damagedCopy = kept;
     consoleLog("database %s was damaged (%s); kept as %s, starting an empty one", file.filename().c_str(),
                error.description.c_str(), kept.filename().c_str());
-    db = openConnection(file, error, nullptr);
+    db = openConnection(file, options, error, nullptr);
     if (!db) {
       out.error = error;
       return nullptr;
@@ -222,6 +228,12 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& file, cons
     if (!mode || !database->execute("PRAGMA synchronous=NORMAL")) {
       out.error = database->lastError();
       return nullptr;
+    }
+    if (options.onlyConnection) {
+      // An index an earlier run shared is read by nobody now that this connection holds the file.
+      std::filesystem::path shared = file;
+      shared += "-shm";
+      if (fs::entryKind(shared) == fs::EntryKind::File) fs::removeItem(shared);
     }
   }
   if (out.damaged) out.error.reset();

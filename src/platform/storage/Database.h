@@ -21,7 +21,7 @@ namespace platform::storage {
 
 enum class JournalMode {
   Rollback,       // SQLite's default: for files opened and closed around each operation
-  WriteAheadLog,  // for stores written often: readers do not wait for a writer, commits are cheap
+  WriteAheadLog,  // for stores written often: commits are cheap
 };
 
 enum class DamageHandling {
@@ -36,6 +36,11 @@ struct OpenOptions {
   bool checkIntegrity = true;
   DamageHandling damage = DamageHandling::Report;
   std::chrono::milliseconds busyTimeout{5000};
+  // The connection is the file's only one for as long as it is open (SQLite's exclusive locking mode, set
+  // before the first read). A write-ahead log then keeps its index in this process's memory rather than in the
+  // mapped "-shm" file, whose pages end the process with SIGBUS when touched after the file became unwritable.
+  // Any other connection to the file, in this process or another, finds it busy.
+  bool onlyConnection = false;
 };
 
 // What happened at open, besides the database itself.
@@ -80,8 +85,9 @@ class Database {
   bool inTransaction() const;
 
   // The write-ahead log stays as it is when this connection closes, for the next open to take in: a checkpoint
-  // writes through the log's shared index, which is mapped memory, and a write there after its file became
-  // unwritable (a file system turned read-only, an immutable file) ends the process with SIGBUS.
+  // into a file that can no longer be written (a file system turned read-only, an immutable file) would fail
+  // partway, and with a shared index (see OpenOptions::onlyConnection) write through mapped memory, which ends
+  // the process with SIGBUS.
   void leaveCheckpointToNextOpen();
   // Whether the database file and the companion files it has can be written now, by anyone: a read-only file
   // system and an immutable file refuse the super-user too. A database file gone from its name is no longer

@@ -186,10 +186,9 @@ StorageError childSaveError() {
 
 }  // namespace
 
-ObjectContext::ObjectContext(ObjectStore& store, ObjectContext* parent, std::unique_ptr<Database> reader)
+ObjectContext::ObjectContext(ObjectStore& store, ObjectContext* parent)
     : store_(store),
       parent_(parent),
-      ownReader_(std::move(reader)),
       thread_(std::this_thread::get_id()),
       state_(std::make_shared<ContextState>()) {}
 
@@ -197,8 +196,6 @@ void ObjectContext::assertOwnThread() const {
   assert((parent_ ? thread_ == std::this_thread::get_id() : store_.loop_->isLoopThread()) &&
          "a context is used on its own thread only");
 }
-
-Database* ObjectContext::reader() const { return parent_ ? ownReader_.get() : store_.reader_.get(); }
 
 ObjectContext::~ObjectContext() = default;
 
@@ -282,7 +279,7 @@ void ObjectContext::finishSave(ContextState& state, const std::shared_ptr<SaveBa
 ObjectPtr ObjectContext::create(const EntityDescription& entity) {
   assertOwnThread();
   if (parent_) return nullptr;
-  EntitySlot* slot = store_.slotFor(entity, store_.reader_.get());
+  EntitySlot* slot = store_.slotFor(entity);
   if (!slot) return nullptr;
   auto object = std::make_shared<StoredObject>(StoredObject::PassKey(), entity, slot->index, slot->nextId++,
                                                std::vector<AttributeValue>(entity.attributes().size()), state_);
@@ -303,8 +300,7 @@ void ObjectContext::deleteObject(const ObjectPtr& object) {
 
 std::optional<std::vector<ObjectPtr>> ObjectContext::execute(const FetchRequest& request) {
   assertOwnThread();
-  Database* db = reader();
-  EntitySlot* slot = db ? store_.slotFor(*request.entity, db) : nullptr;
+  EntitySlot* slot = store_.slotFor(*request.entity);
   Query query;
   if (!slot || !resolve(*request.entity, request.predicate, request.sort, query)) return std::nullopt;
   const EntityDescription& entity = *request.entity;
@@ -325,7 +321,8 @@ std::optional<std::vector<ObjectPtr>> ObjectContext::execute(const FetchRequest&
   }
   std::string sql = slot->selectSql + (query.where.empty() ? "" : " WHERE " + query.where) + orderBy(entity, query) +
                     " LIMIT ? OFFSET ?";
-  Statement& statement = db->cached(sql);
+  std::unique_lock use(store_.connection_.mutex);
+  Statement& statement = store_.connection_.database->cached(sql);
   std::vector<SqlValue> binds = query.binds;
   binds.emplace_back(limit);
   binds.emplace_back(offset);
@@ -365,6 +362,7 @@ std::optional<std::vector<ObjectPtr>> ObjectContext::execute(const FetchRequest&
     result.push_back(std::move(object));
   }
   statement.reset();
+  use.unlock();
 
   if (!pending.empty()) {
     for (const auto& [id, object] : pending) {
@@ -410,12 +408,12 @@ ObjectPtr ObjectContext::findFirst(const EntityDescription& entity, const Predic
 
 int64_t ObjectContext::count(const EntityDescription& entity, const Predicate& predicate) {
   assertOwnThread();
-  Database* reader = this->reader();
-  EntitySlot* slot = reader ? store_.slotFor(entity, reader) : nullptr;
+  EntitySlot* slot = store_.slotFor(entity);
   Query query;
   if (!slot || !resolve(entity, predicate, std::nullopt, query)) return 0;
-  Database& db = *reader;
   const std::map<int64_t, ObjectPtr> pending = pendingObjects(slot->index);
+  std::unique_lock use(store_.connection_.mutex);
+  Database& db = *store_.connection_.database;
 
   auto countOf = [&](const std::string& sql, const std::vector<SqlValue>& binds) -> std::optional<int64_t> {
     Statement& statement = db.cached(sql);
@@ -438,6 +436,7 @@ int64_t ObjectContext::count(const EntityDescription& entity, const Predicate& p
     *total -= countOf(one, binds).value_or(0);
   }
   snapshot.commit();
+  use.unlock();
   for (const auto& [id, object] : pending) {
     if (!object->isDeleted() && matches(*object, query.terms)) ++*total;
   }

@@ -40,8 +40,7 @@ struct SaveResult {
 // store's save-failure handler. A save fails, writing nothing, once the store's files can no longer be written.
 //
 // A thread other than the main one gets a child context of its own (ObjectStore::contextForCurrentThread),
-// with its own connection to the file, so that a long read there never holds up the main thread. A child only
-// reads: its finds and counts see what the main context sees at the moment of the call (the file and the main
+// which reads through the store's connection in turn with the main context and the writer. A child only reads: its finds and counts see what the main context sees at the moment of the call (the file and the main
 // context's changes, saved or not), and give copies that belong to no context. It makes and deletes nothing,
 // and its saves fail. Used on its own thread only.
 class ObjectContext {
@@ -93,10 +92,9 @@ class ObjectContext {
 
  private:
   friend class ObjectStore;
-  // The main context when `parent` is null; else a child reading through `reader`, its own connection.
-  ObjectContext(ObjectStore& store, ObjectContext* parent = nullptr, std::unique_ptr<Database> reader = nullptr);
+  // The main context when `parent` is null; else a child of it.
+  explicit ObjectContext(ObjectStore& store, ObjectContext* parent = nullptr);
   void assertOwnThread() const;
-  Database* reader() const;
   // The objects of one entity whose values only memory has: unsaved, or in a save not yet reported back. A
   // child gets copies of its parent's, taken under the parent's lock.
   std::map<int64_t, ObjectPtr> pendingObjects(size_t slot) const;
@@ -107,7 +105,6 @@ class ObjectContext {
 
   ObjectStore& store_;
   ObjectContext* parent_ = nullptr;
-  std::unique_ptr<Database> ownReader_;
   std::thread::id thread_;
   std::shared_ptr<detail::ContextState> state_;
 };

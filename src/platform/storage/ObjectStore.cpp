@@ -6,7 +6,6 @@
 #include "platform/runtime/Console.h"
 #include "platform/runtime/Process.h"
 #include "platform/storage/ObjectContext.h"
-#include "platform/storage/StoreWriter.h"
 #include "platform/storage/Transaction.h"
 
 namespace platform::storage {
@@ -156,51 +155,50 @@ ObjectStore::ObjectStore(std::filesystem::path file, const std::vector<const Ent
     : file_(std::move(file)),
       loop_(&Process::current().mainLoop()),
       threadContexts_(std::make_shared<detail::ThreadContexts>()) {
-  OpenOptions writerOptions;
-  writerOptions.journal = JournalMode::WriteAheadLog;
-  writerOptions.damage = DamageHandling::MoveAsideAndStartFresh;
-  auto writerDatabase = Database::open(file_, writerOptions, &report_);
-  if (writerDatabase) {
-    OpenOptions readerOptions;
-    readerOptions.journal = JournalMode::WriteAheadLog;
-    readerOptions.checkIntegrity = false;
-    OpenReport readerReport;
-    reader_ = Database::open(file_, readerOptions, &readerReport);
-    if (!reader_) report_.error = readerReport.error;
-  }
+  OpenOptions options;
+  options.journal = JournalMode::WriteAheadLog;
+  options.damage = DamageHandling::MoveAsideAndStartFresh;
+  options.onlyConnection = true;
+  connection_.database = Database::open(file_, options, &report_);
   if (report_.error) {
     consoleLog("object store %s could not be opened: %s", file_.filename().c_str(), report_.error->description.c_str());
   }
-  if (reader_) writer_ = std::make_unique<StoreWriter>(std::move(writerDatabase));
+  if (isOpen()) writer_ = std::make_unique<StoreWriter>(connection_);
   mainContext_.reset(new ObjectContext(*this));
   for (const EntityDescription* entity : entities) declare(*entity);
 }
 
 ObjectStore::~ObjectStore() {
-  if (isOpen() && !Database::canWrite(file_)) {
-    // The last connection to close would checkpoint the log through its mapped index. That is the writer's or
-    // the main thread's: the threads' own close first, while those two still hold the file. The log holds
-    // every save that reported success, and the next open takes it in.
-    consoleLog("object store %s: its files cannot be written; the write-ahead log is left for the next launch",
-               file_.filename().c_str());
-    reader_->leaveCheckpointToNextOpen();
-    if (writer_) writer_->runAndWait([](Database& db) { db.leaveCheckpointToNextOpen(); });
-  }
   {
     std::lock_guard lock(threadContexts_->mutex);
     threadContexts_->byThread.clear();
   }
   mainContext_.reset();
+  // Every save given so far is written (or refused) before the connection closes.
   writer_.reset();
+  if (isOpen() && !Database::canWrite(file_)) {
+    // Closing checkpoints the log into a file that cannot take it. The log holds every save that reported
+    // success, and the next open takes it in.
+    consoleLog("object store %s: its files cannot be written; the write-ahead log is left for the next launch",
+               file_.filename().c_str());
+    connection_.database->leaveCheckpointToNextOpen();
+  }
 }
 
 void ObjectStore::reportSaveFailure(const StorageError& error) const {
   if (saveFailed_) saveFailed_(error);
 }
 
-bool ObjectStore::declare(const EntityDescription& entity) {
-  return slotFor(entity, contextForCurrentThread().reader()) != nullptr;
+void ObjectStore::runOnConnection(const std::function<void(Database&)>& use) {
+  if (writer_) writer_->runAndWait(use);
 }
+
+std::function<void()> ObjectStore::holdSaves() {
+  if (!writer_) return [] {};
+  return writer_->hold();
+}
+
+bool ObjectStore::declare(const EntityDescription& entity) { return slotFor(entity) != nullptr; }
 
 ObjectContext& ObjectStore::contextForCurrentThread() {
   if (loop_->isLoopThread()) return *mainContext_;
@@ -208,21 +206,14 @@ ObjectContext& ObjectStore::contextForCurrentThread() {
   std::lock_guard lock(threadContexts_->mutex);
   auto& context = threadContexts_->byThread[thread];
   if (!context) {
-    std::unique_ptr<Database> reader;
-    if (isOpen()) {
-      OpenOptions options;
-      options.journal = JournalMode::WriteAheadLog;
-      options.checkIntegrity = false;
-      reader = Database::open(file_, options);
-    }
-    context.reset(new ObjectContext(*this, mainContext_.get(), std::move(reader)));
+    context.reset(new ObjectContext(*this, mainContext_.get()));
     std::erase_if(tThreadExit.stores, [](const auto& store) { return store.expired(); });
     tThreadExit.stores.push_back(threadContexts_);
   }
   return *context;
 }
 
-detail::EntitySlot* ObjectStore::slotFor(const EntityDescription& entity, Database* reader) {
+detail::EntitySlot* ObjectStore::slotFor(const EntityDescription& entity) {
   std::lock_guard lock(slotsMutex_);
   auto known = slotByName_.find(entity.name());
   if (known != slotByName_.end()) {
@@ -234,17 +225,24 @@ detail::EntitySlot* ObjectStore::slotFor(const EntityDescription& entity, Databa
 
   bool migrated = false;
   StorageError error;
-  writer_->runAndWait([&](Database& db) { migrated = migrate(db, entity, error); });
-  if (!migrated) {
+  std::optional<int64_t> last;
+  writer_->runAndWait([&](Database& db) {
+    migrated = migrate(db, entity, error);
+    if (!migrated) return;
+    auto rows = db.query("SELECT max(\"_pk\") AS last FROM " + sqlName(entity.name()));
+    if (!rows) {
+      error = db.lastError();
+      return;
+    }
+    last = rows->empty() ? 0 : rows->front().integer("last").value_or(0);
+  });
+  if (!migrated || !last) {
     consoleLog("object store %s: entity %s not declared: %s", file_.filename().c_str(), entity.name().c_str(),
                error.description.c_str());
     return nullptr;
   }
-  if (!reader) return nullptr;
-  auto last = reader->query("SELECT max(\"_pk\") AS last FROM " + sqlName(entity.name()));
-  if (!last) return nullptr;
   detail::EntitySlot slot = makeSlot(entity, slots_.size());
-  slot.nextId = (last->empty() ? 0 : last->front().integer("last").value_or(0)) + 1;
+  slot.nextId = *last + 1;
   slotByName_.emplace(entity.name(), slots_.size());
   slots_.push_back(std::move(slot));
   return &slots_.back();

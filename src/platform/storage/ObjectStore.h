@@ -13,6 +13,7 @@
 
 #include "platform/storage/Database.h"
 #include "platform/storage/EntityDescription.h"
+#include "platform/storage/StoreWriter.h"
 
 namespace platform {
 class RunLoop;
@@ -21,7 +22,6 @@ class RunLoop;
 namespace platform::storage {
 
 class ObjectContext;
-class StoreWriter;
 
 namespace detail {
 
@@ -45,6 +45,12 @@ struct ThreadContexts;
 // table per entity, one column per attribute, keyed by "_pk"), reached through a main context on the main
 // thread, and saved by a writer thread of its own.
 //
+// The store holds one connection, the file's only one (OpenOptions::onlyConnection), which the writer, the main
+// context and the threads' contexts share in turn: the write-ahead log's index is then in this process's memory,
+// so that no read or write can touch a mapped page of a file that became unwritable. A read waits for a save
+// being written, and a save for a read under way; saves do not wait for the disk (see Database::open), so
+// neither waits long. Another program opening the file meanwhile finds it busy.
+//
 // Migration is lightweight and automatic: declaring an entity adds its table, its missing attributes and its
 // indexes, and drops nothing, so a file of an older model keeps its rows. An entity is declared by the store's
 // constructor or by its first use in a context, which lets each part of the app declare its own entities.
@@ -63,7 +69,7 @@ class ObjectStore {
   ObjectStore(const ObjectStore&) = delete;
   ObjectStore& operator=(const ObjectStore&) = delete;
 
-  bool isOpen() const { return reader_ != nullptr; }
+  bool isOpen() const { return connection_.database != nullptr; }
   const OpenReport& openReport() const { return report_; }
   const std::filesystem::path& file() const { return file_; }
 
@@ -77,6 +83,14 @@ class ObjectStore {
   using SaveFailureHandler = std::function<void(const StorageError& error)>;
   void setSaveFailureHandler(SaveFailureHandler handler) { saveFailed_ = std::move(handler); }
 
+  // Runs `use` on the store's connection once every save given before has been written, and returns after it:
+  // to read what the file holds, or to change it beside the store as another program would (no other
+  // connection can open the file while the store holds it). Nothing runs when the store is not open.
+  void runOnConnection(const std::function<void(Database&)>& use);
+  // Saves given from now on wait, unwritten and unreported, until the returned release is called: a store that
+  // writes late, as on a loaded phone. Reads go on meanwhile. The release may be called more than once.
+  std::function<void()> holdSaves();
+
   // The context of the main thread; owned by the store.
   ObjectContext& mainContext() { return *mainContext_; }
   // The calling thread's context: the main context on the main thread; on any other thread that thread's own
@@ -86,9 +100,9 @@ class ObjectStore {
 
  private:
   friend class ObjectContext;
-  // The entity's slot, declaring it first when needed (`reader` is the calling context's connection); null
-  // when it cannot be declared. Any thread.
-  detail::EntitySlot* slotFor(const EntityDescription& entity, Database* reader);
+  // The entity's slot, declaring it first when needed; null when it cannot be declared. Any thread, holding
+  // nothing of the connection's.
+  detail::EntitySlot* slotFor(const EntityDescription& entity);
 
   void reportSaveFailure(const StorageError& error) const;
 
@@ -96,7 +110,7 @@ class ObjectStore {
   OpenReport report_;
   SaveFailureHandler saveFailed_;
   RunLoop* loop_ = nullptr;
-  std::unique_ptr<Database> reader_;  // the main thread's connection
+  StoreConnection connection_;
   // Guards the slots' list while threads' contexts look entities up; a slot itself never changes once made,
   // but for the next object id, which only the main context uses.
   std::mutex slotsMutex_;

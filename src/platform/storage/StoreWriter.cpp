@@ -1,10 +1,11 @@
 #include "platform/storage/StoreWriter.h"
 
 #include <future>
+#include <mutex>
 
 namespace platform::storage {
 
-StoreWriter::StoreWriter(std::unique_ptr<Database> database) : database_(std::move(database)) {
+StoreWriter::StoreWriter(StoreConnection& connection) : connection_(connection) {
   thread_ = std::thread([this] { work(); });
 }
 
@@ -20,9 +21,21 @@ StoreWriter::~StoreWriter() {
 void StoreWriter::enqueue(Job job) {
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
+    jobs_.push_back(Entry{std::move(job)});
   }
   wake_.notify_all();
+}
+
+std::function<void()> StoreWriter::hold() {
+  auto release = std::make_shared<std::promise<void>>();
+  auto released = std::make_shared<std::once_flag>();
+  std::shared_future<void> opened = release->get_future().share();
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(Entry{[opened](Database&) { opened.wait(); }, false});
+  }
+  wake_.notify_all();
+  return [release, released] { std::call_once(*released, [&] { release->set_value(); }); };
 }
 
 void StoreWriter::runAndWait(Job job) {
@@ -37,15 +50,20 @@ void StoreWriter::runAndWait(Job job) {
 
 void StoreWriter::work() {
   for (;;) {
-    Job job;
+    Entry entry;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       if (jobs_.empty()) return;  // stopping, and everything given has run
-      job = std::move(jobs_.front());
+      entry = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job(*database_);
+    if (!entry.usesConnection) {
+      entry.job(*connection_.database);
+      continue;
+    }
+    std::lock_guard use(connection_.mutex);
+    entry.job(*connection_.database);
   }
 }
 

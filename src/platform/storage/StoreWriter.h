@@ -11,13 +11,22 @@
 
 namespace platform::storage {
 
-// The object store's saving side: one thread with its own connection that runs jobs in the order they were
-// given, so saves reach the file in the order they were made. Any thread may give it jobs.
+// The object store's one connection to its file and the lock held around each use of it: a save's whole
+// transaction, a read's whole statement or snapshot. So no read sees half a save, and no two threads use the
+// connection at once.
+struct StoreConnection {
+  std::mutex mutex;
+  std::unique_ptr<Database> database;
+};
+
+// The object store's saving side: one thread that runs jobs on the store's connection, holding its lock, in the
+// order they were given, so saves reach the file in the order they were made. Any thread may give it jobs.
 class StoreWriter {
  public:
   using Job = std::function<void(Database&)>;
 
-  explicit StoreWriter(std::unique_ptr<Database> database);
+  // The connection outlives the writer.
+  explicit StoreWriter(StoreConnection& connection);
   // Runs every job already given, then stops.
   ~StoreWriter();
   StoreWriter(const StoreWriter&) = delete;
@@ -26,14 +35,20 @@ class StoreWriter {
   void enqueue(Job job);
   // Gives the job and blocks until it and every job before it have run. Not from a job.
   void runAndWait(Job job);
+  // Jobs given from now on wait until the returned release is called, without holding the connection.
+  std::function<void()> hold();
 
  private:
+  struct Entry {
+    Job job;
+    bool usesConnection = true;
+  };
   void work();
 
-  std::unique_ptr<Database> database_;
+  StoreConnection& connection_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Job> jobs_;
+  std::deque<Entry> jobs_;
   bool stopping_ = false;
   std::thread thread_;
 };

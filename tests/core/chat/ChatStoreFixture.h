@@ -49,11 +49,15 @@ class ChatStoreTest : public ProcessTest {
     app.runUntilIdle();
   }
 
-  // What another connection finds in the file: what has been written.
+  // What the file holds: what has been written.
   static int64_t rowsInFile(const std::string& table) {
-    auto db = platform::storage::Database::open(platform::fs::documentsDirectory() / "VelmoChatModel.sqlite", {});
-    auto rows = db->query("SELECT count(*) AS n FROM \"" + table + "\"");
-    return rows && !rows->empty() ? rows->front().integer("n").value_or(-1) : -1;
+    // The store's own connection is the file's only one.
+    int64_t n = -1;
+    VelmoChatModel::setupStore().store().runOnConnection([&](platform::storage::Database& db) {
+      auto rows = db.query("SELECT count(*) AS n FROM \"" + table + "\"");
+      if (rows && !rows->empty()) n = rows->front().integer("n").value_or(-1);
+    });
+    return n;
   }
 
   // A text message as the chat screens and the receive path make them.

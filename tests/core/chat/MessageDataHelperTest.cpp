@@ -356,11 +356,12 @@ TEST_F(MessageDataHelperTest, AnOlderStoreFileGainsTheChatEntitiesAndKeepsItsRow
   EXPECT_EQ(describeMessages(store().findMessagesByConvId("c1")), "old/-/c1 (none)\nnew/ann/c1 after the update\n");
   EXPECT_TRUE(store().isConversationExists("c1"));
 
-  auto db = platform::storage::Database::open(platform::fs::documentsDirectory() / "VelmoChatModel.sqlite", {});
   for (const auto& [table, attributes] : {std::pair{"Message", 33}, std::pair{"Conversation", 15}}) {
-    auto columns = db->query(std::string("PRAGMA table_info(\"") + table + "\")");
-    ASSERT_TRUE(columns);
-    EXPECT_EQ(columns->size(), static_cast<size_t>(attributes) + 1) << table << ": its attributes and the key";
+    std::optional<size_t> columns;
+    VelmoChatModel::setupStore().store().runOnConnection([&, table = table](platform::storage::Database& db) {
+      if (auto rows = db.query(std::string("PRAGMA table_info(\"") + table + "\")")) columns = rows->size();
+    });
+    EXPECT_EQ(columns, static_cast<size_t>(attributes) + 1) << table << ": its attributes and the key";
   }
 }
 

@@ -52,11 +52,15 @@ class UserDataHelperTest : public velmo_test::ProcessTest {
     for (const auto& f : friends) names += f->get(Friend::nickName).value_or("?") + ";";
     return names;
   }
-  // Rows that another connection finds in the store file: what has been written.
+  // Rows the store file holds: what has been written.
   static int64_t rowsInFile(const std::string& table) {
-    auto db = platform::storage::Database::open(fs::documentsDirectory() / "VelmoChatModel.sqlite", {});
-    auto rows = db->query("SELECT count(*) AS n FROM \"" + table + "\"");
-    return rows && !rows->empty() ? rows->front().integer("n").value_or(-1) : -1;
+    // The store's own connection is the file's only one.
+    int64_t n = -1;
+    VelmoChatModel::setupStore().store().runOnConnection([&](platform::storage::Database& db) {
+      auto rows = db.query("SELECT count(*) AS n FROM \"" + table + "\"");
+      if (rows && !rows->empty()) n = rows->front().integer("n").value_or(-1);
+    });
+    return n;
   }
 };
 

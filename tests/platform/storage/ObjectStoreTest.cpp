@@ -67,11 +67,21 @@ class ObjectStoreTest : public velmo_test::ProcessTest {
                                     const std::vector<const EntityDescription*>& entities = {&StoredItem::entity()}) {
     return std::make_unique<ObjectStore>(file(name), entities);
   }
-  // What another connection finds in the file: what has really been written.
+  // What a closed store's file holds, as the next open finds it.
   int64_t rowsInFile(const std::string& name = "Model.sqlite", const std::string& table = "Item") {
     auto db = Database::open(file(name), OpenOptions{});
     auto rows = db->query("SELECT count(*) AS n FROM \"" + table + "\"");
     return rows && !rows->empty() ? rows->front().integer("n").value_or(-1) : -1;
+  }
+  // What an open store's file holds: what has really been written, read on its connection, the only one.
+  std::vector<Row> inFile(ObjectStore& store, const std::string& sql) {
+    std::vector<Row> rows;
+    store.runOnConnection([&](Database& db) { rows = db.query(sql).value_or(std::vector<Row>{}); });
+    return rows;
+  }
+  int64_t rowsInFile(ObjectStore& store) {
+    auto rows = inFile(store, "SELECT count(*) AS n FROM Item");
+    return rows.empty() ? -1 : rows.front().integer("n").value_or(-1);
   }
   bool runUntil(const bool& flag) {
     return app.runUntil([&] { return flag; });
@@ -165,15 +175,15 @@ TEST_F(ObjectStoreTest, PredicatesAndSortsGiveTheSameAnswerSavedOrNot) {
                          c.expected.substr(std::min<size_t>(1, c.expected.size()), 2));
     }
     EXPECT_EQ(answers(context), expected);
-    // A thread's own context reads the file through its own connection and takes the main context's changes,
-    // saved or not, from memory: it answers the same.
+    // A thread's own context reads the file through the store's connection and takes the main context's
+    // changes, saved or not, from memory: it answers the same.
     std::vector<std::string> fromThread;
     std::thread([&] { fromThread = answers(store->contextForCurrentThread()); }).join();
     EXPECT_EQ(fromThread, expected);
     bool done = false;
     context.save([&](bool, const std::optional<StorageError>&) { done = true; });
     ASSERT_TRUE(runUntil(done));
-    EXPECT_EQ(rowsInFile(std::string(heldName) + ".sqlite"), 6);
+    EXPECT_EQ(rowsInFile(*store), 6);
   }
 }
 
@@ -229,7 +239,7 @@ TEST_F(ObjectStoreTest, AsynchronousSavesCompleteOnTheMainLoopAfterTheFileIsWrit
   EXPECT_FALSE(error);
   EXPECT_TRUE(onMain);
   EXPECT_FALSE(context.hasSavesInFlight());
-  EXPECT_EQ(rowsInFile(), 1);
+  EXPECT_EQ(rowsInFile(*store), 1);
 
   called = false;
   success = true;
@@ -252,11 +262,10 @@ TEST_F(ObjectStoreTest, AsynchronousSavesCompleteOnTheMainLoopAfterTheFileIsWrit
   context.save([&](bool ok, const std::optional<StorageError>&) { completed += ok ? 1 : 100; });
   SaveResult waited = context.saveAndWait();
   EXPECT_FALSE(waited.success) << "nothing left to save";
-  EXPECT_EQ(rowsInFile(), 2) << "but the earlier saves are in the file when it returns";
+  EXPECT_EQ(rowsInFile(*store), 2) << "but the earlier saves are in the file when it returns";
   app.runUntilIdle();
   EXPECT_EQ(completed, 2);
-  auto db = Database::open(file(), OpenOptions{});
-  EXPECT_EQ(db->query("SELECT rank FROM Item WHERE name = 'b'")->front().integer("rank"), 77);
+  EXPECT_EQ(inFile(*store, "SELECT rank FROM Item WHERE name = 'b'").at(0).integer("rank"), 77);
 }
 
 TEST_F(ObjectStoreTest, AFailedSaveLeavesItsChangesForTheNextSave) {
@@ -267,9 +276,10 @@ TEST_F(ObjectStoreTest, AFailedSaveLeavesItsChangesForTheNextSave) {
   assign(*item, kItems[0]);
   ASSERT_TRUE(context.saveAndWait().success);
 
-  auto other = Database::open(file(), OpenOptions{});
-  auto schema = other->query("SELECT sql FROM sqlite_master WHERE name = 'Item'")->front().text("sql");
-  ASSERT_TRUE(other->execute("DROP TABLE Item"));
+  const auto schema = inFile(*store, "SELECT sql FROM sqlite_master WHERE name = 'Item'").at(0).text("sql");
+  bool dropped = false;
+  store->runOnConnection([&](Database& db) { dropped = db.execute("DROP TABLE Item"); });
+  ASSERT_TRUE(dropped);
 
   item->set(StoredItem::rank, int64_t{7});
   bool called = false;
@@ -289,11 +299,13 @@ TEST_F(ObjectStoreTest, AFailedSaveLeavesItsChangesForTheNextSave) {
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("save failed"), std::string::npos);
 
-  ASSERT_TRUE(other->execute(*schema));
+  bool restored = false;
+  store->runOnConnection([&](Database& db) { restored = db.execute(*schema); });
+  ASSERT_TRUE(restored);
   ASSERT_TRUE(context.saveAndWait().success);
-  auto rows = other->query("SELECT rank FROM Item");
-  ASSERT_EQ(rows->size(), 1u);
-  EXPECT_EQ(rows->front().integer("rank"), 7);
+  auto rows = inFile(*store, "SELECT rank FROM Item");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows.front().integer("rank"), 7);
 }
 
 // A store file moved from its name while the store is open is one the next open no longer finds: saves after it
@@ -332,10 +344,43 @@ TEST_F(ObjectStoreTest, SavesFailAndAreReportedOnceTheFileCannotBeWrittenWhereTh
   std::filesystem::rename(aside, file());
   ASSERT_TRUE(context.saveAndWait().success);
   EXPECT_EQ(reported.size(), 2u);
-  auto other = Database::open(file(), OpenOptions{});
-  auto rows = other->query("SELECT rank FROM Item");
-  ASSERT_EQ(rows->size(), 1u);
-  EXPECT_EQ(rows->front().integer("rank"), 7);
+  auto rows = inFile(*store, "SELECT rank FROM Item");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows.front().integer("rank"), 7);
+}
+
+// The store's one connection holds the file, so the write-ahead log's index is in the process's memory: no
+// "-shm" file beside the store (an earlier run's is removed), none mapped, and a page of it can never fault
+// once the file becomes unwritable. The main thread, a thread's own context and the writer all go through it;
+// another connection finds the file busy.
+TEST_F(ObjectStoreTest, TheOneConnectionHoldsTheFileAndMapsNoSharedIndex) {
+  std::filesystem::path shared = file();
+  shared += "-shm";
+  ASSERT_TRUE(fs::writeFileAtomically(shared, std::string(32768, '\0'))) << "an earlier run's index";
+  auto store = open();
+  ASSERT_TRUE(store->isOpen());
+  ObjectContext& context = store->mainContext();
+  assign(*context.create(StoredItem::entity()), kItems[0]);
+  ASSERT_TRUE(context.saveAndWait().success);
+  int64_t fromThread = -1;
+  std::thread([&] { fromThread = store->contextForCurrentThread().count(StoredItem::entity()); }).join();
+  EXPECT_EQ(fromThread, 1);
+  assign(*context.create(StoredItem::entity()), kItems[1]);
+  ASSERT_TRUE(context.saveAndWait().success);
+
+  EXPECT_FALSE(fs::exists(shared));
+  const std::string maps = fs::readFile("/proc/self/maps").value_or("");
+  ASSERT_FALSE(maps.empty());
+  EXPECT_EQ(maps.find(file().filename().string() + "-shm"), std::string::npos) << maps;
+  OpenOptions quick;
+  quick.busyTimeout = std::chrono::milliseconds(0);
+  OpenReport report;
+  EXPECT_FALSE(Database::open(file(), quick, &report)) << "the store's connection is the file's only one";
+  ASSERT_TRUE(report.error);
+  EXPECT_FALSE(report.damaged);
+
+  store.reset();
+  EXPECT_EQ(rowsInFile(), 2) << "and the file is free once the store closes";
 }
 
 TEST_F(ObjectStoreTest, MigrationAddsEntitiesAndAttributesAndKeepsEverything) {
@@ -380,10 +425,9 @@ TEST_F(ObjectStoreTest, MigrationAddsEntitiesAndAttributesAndKeepsEverything) {
   EXPECT_EQ(namesOf(store->mainContext().findAll(tag)), "?");
   EXPECT_EQ(store->mainContext().findAll(tag).at(0)->get(Tag::label), "new entity");
 
-  auto db = Database::open(file(), OpenOptions{});
-  auto index = db->query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Item'");
-  ASSERT_EQ(index->size(), 1u);
-  EXPECT_EQ(index->front().text("name"), "Item_group_rank");
+  auto index = inFile(*store, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Item'");
+  ASSERT_EQ(index.size(), 1u);
+  EXPECT_EQ(index.front().text("name"), "Item_group_rank");
 }
 
 TEST_F(ObjectStoreTest, ADamagedStoreFileIsKeptAndAnEmptyStoreStarted) {
@@ -399,7 +443,7 @@ TEST_F(ObjectStoreTest, ADamagedStoreFileIsKeptAndAnEmptyStoreStarted) {
 
   assign(*store->mainContext().create(StoredItem::entity()), kItems[0]);
   EXPECT_TRUE(store->mainContext().saveAndWait().success);
-  EXPECT_EQ(rowsInFile(), 1);
+  EXPECT_EQ(rowsInFile(*store), 1);
 }
 
 TEST_F(ObjectStoreTest, WhatTheStoreCannotDoIsRefusedNotGuessed) {
