@@ -55,12 +55,8 @@ void ShareHost::shareSuccess() {
   std::weak_ptr<ui::ViewController> weak = shareHostScreen();
   InterfaceManager::userGetIntegralWith(
       award.relatedId, award.type, award.remark, sharePlatform_,
-      [weak, title = award.rewardTitle](bool success, const std::optional<std::string>& said, const ReplyObject& reply) {
-        if (!success) {
-          // The server's words for a point it did not keep, in place of the share's own.
-          if (said && !said->empty()) CustomToastView::toast(*said);
-          return;
-        }
+      [weak, title = award.rewardTitle](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
+        if (!success) return;
         auto granted = reply.as<ShareIntergralModel>();
         if (!granted) return;
         AppDataService::instance().setTotalIntegral(granted->totalValue.value_or(""));

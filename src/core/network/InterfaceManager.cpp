@@ -144,7 +144,8 @@ std::string serverWords(const WebError& error) {
 
 std::pair<WebService::Success, WebService::Failure> InterfaceManager::appServerRule(Completion completion,
                                                                                     std::string successText,
-                                                                                    std::string failureText) {
+                                                                                    std::string failureText,
+                                                                                    bool quoteServer) {
   auto shared = std::make_shared<Completion>(std::move(completion));
   WebService::Success success = [shared, successText = std::move(successText)](const HttpOperation&,
                                                                                ResultModel result) {
@@ -154,10 +155,10 @@ std::pair<WebService::Success, WebService::Failure> InterfaceManager::appServerR
       (*shared)(true, successText, std::move(result.response));
     }
   };
-  WebService::Failure failure = [shared, failureText = std::move(failureText)](const HttpOperation*,
-                                                                               const WebError& error) {
+  WebService::Failure failure = [shared, failureText = std::move(failureText), quoteServer](const HttpOperation*,
+                                                                                            const WebError& error) {
     if (error.code == WebService::kNoNetworkCode) return (*shared)(false, error.domain, ReplyObject());
-    const std::string said = serverWords(error);
+    const std::string said = quoteServer ? serverWords(error) : std::string();
     (*shared)(false, said.empty() ? failureText : said, ReplyObject());
   };
   return {std::move(success), std::move(failure)};
