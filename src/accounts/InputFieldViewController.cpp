@@ -163,8 +163,9 @@ void InputFieldViewController::finished(bool success, const std::optional<std::s
       addFriendByIm();
       break;
     case kTypeNickName:
-      CustomToastView::toast("修改成功");
-      own_profile::save([&text](UserInfoModel& profile) { profile.nickName = text; });
+      CustomToastView::toast(own_profile::save([&text](UserInfoModel& profile) { profile.nickName = text; })
+                                 ? "修改成功"
+                                 : own_profile::kChangeNotKeptText);
       break;
     default:
       return;

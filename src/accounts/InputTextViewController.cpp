@@ -89,7 +89,8 @@ void InputTextViewController::sent(bool success, const std::optional<std::string
     CustomToastView::toast(message.value_or(""));
     return;
   }
-  CustomToastView::toast("修改成功");
-  own_profile::save([&text](UserInfoModel& profile) { profile.introduction = text; });
+  CustomToastView::toast(own_profile::save([&text](UserInfoModel& profile) { profile.introduction = text; })
+                             ? "修改成功"
+                             : own_profile::kChangeNotKeptText);
   if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }

@@ -12,13 +12,13 @@
 
 namespace own_profile {
 
-void save(const std::function<void(UserInfoModel&)>& change) {
+bool save(const std::function<void(UserInfoModel&)>& change) {
   auto& session = AppDataService::instance();
   auto profile = session.userInfo();
   if (!profile) profile = std::make_shared<UserInfoModel>();
   change(*profile);
   session.setUserInfo(profile);
-  UserDataHelper::instance().saveUserInfo(*profile);
+  return UserDataHelper::instance().saveUserInfo(*profile);
 }
 
 std::string genderWord(const std::string& gender) { return integerValue(gender) == 0 ? "女" : "男"; }

@@ -330,12 +330,15 @@ void UserInfoSettingViewController::uploaded(bool success, const ResultModel& re
     CustomToastView::toast(result.message);
     return;
   }
-  CustomToastView::toast(kSavedText);
   auto reply = result.response.as<UpdateUserInfoModel>();
-  if (!reply || !reply->logoUrl) return;
+  if (!reply || !reply->logoUrl) {
+    CustomToastView::toast(kSavedText);
+    return;
+  }
   const std::string logo = *reply->logoUrl;
   platform::imaging::setImageWithURL(*headImageView_, logo, ui::Image::named("img_head_mr2"));
-  own_profile::save([&logo](UserInfoModel& profile) { profile.logo = logo; });
+  const bool kept = own_profile::save([&logo](UserInfoModel& profile) { profile.logo = logo; });
+  CustomToastView::toast(kept ? kSavedText : own_profile::kChangeNotKeptText);
 }
 
 // --- Gender.
@@ -358,8 +361,8 @@ void UserInfoSettingViewController::sendUpdate(const char* key, const std::strin
           CustomToastView::toast(message.value_or(""));
           return;
         }
-        CustomToastView::toast(kSavedText);
-        own_profile::save([&value, field](UserInfoModel& profile) { profile.*field = value; });
+        const bool kept = own_profile::save([&value, field](UserInfoModel& profile) { profile.*field = value; });
+        CustomToastView::toast(kept ? kSavedText : own_profile::kChangeNotKeptText);
         if (auto screen = weak.lock()) screen->refreshUI();
       });
 }

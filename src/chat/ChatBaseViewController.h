@@ -47,7 +47,6 @@ class ChatBaseViewController : public XHMessageTableViewController,
   static constexpr const char* kVideoFolder = "video";
   static constexpr const char* kTempFolder = "temp";
 
-  static constexpr const char* kVoiceTooShortText = "录音时间过短，请重试";
   static constexpr const char* kServerFailureText = "服务端异常，请您稍后再试";
   static constexpr const char* kInvalidVoiceUrlText = "语音文件地址无效";
   static constexpr const char* kLoginToSendText = "请登录后再发送消息";

@@ -190,12 +190,11 @@ void ChatBaseViewController::didSendVoice(const std::string& voicePath, const st
   auto message = configBaseMessageWithDate(date, std::nullopt);
   const std::string fileName = message->msgId.value_or("") + ".amr";
   const auto folder = getAudioPath();
-  if (!folder || !isSafeFileId(fileName)) {
-    dropRecording(voicePath);
-    return;
-  }
-  const std::string path = *folder + "/" + fileName;
-  if (!platform::fs::exists(voicePath) || !platform::fs::moveItem(voicePath, path)) {
+  const std::string path = folder ? *folder + "/" + fileName : std::string();
+  // A conversation's voice folder the phone could not make, or a voice it could not move there, is not kept.
+  if (!folder || !isSafeFileId(fileName) || !platform::fs::exists(voicePath) ||
+      !platform::fs::moveItem(voicePath, path)) {
+    CustomToastView::toast(kVoiceNotKeptText);
     dropRecording(voicePath);
     return;
   }

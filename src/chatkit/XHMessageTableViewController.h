@@ -84,6 +84,10 @@ class XHMessageTableViewController : public BaseViewController,
   static constexpr double kPanelWhite = 0.961;
   // The longest voice message, in seconds.
   static constexpr float kMaxRecordTime = 60;
+  // Said for a hold shorter than a second, and for a voice the phone could not keep (its recording or its AMR file
+  // refused by a full disk or the file-size limit), whose hold may have been long.
+  static constexpr const char* kVoiceTooShortText = "录音时间过短，请重试";
+  static constexpr const char* kVoiceNotKeptText = "语音保存失败，请检查手机存储空间";
 
   XHMessageTableViewController();
   ~XHMessageTableViewController() override;

@@ -2,7 +2,9 @@
 // Caches while the HUD shows its level; a release on the button converts it to AMR and sends it, a release off
 // the button deletes it, and the recorder ends a recording at the time limit with the finger still down. Only a
 // logged-in user records: anyone else is sent to the login screen and the recording is dropped. No WAV file
-// outlives its recording: once converted (or not), it is removed, and the AMR file belongs to the delegate.
+// outlives its recording: once converted (or not), it is removed, and the AMR file belongs to the delegate. A voice
+// the phone could not keep, its recording or its AMR file refused by a full disk or the file-size limit, is said
+// in words and sent nowhere.
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +19,9 @@
 #include "platform/fs/FileManager.h"
 #include "platform/intl/DateFormatter.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Console.h"
 #include "platform/ui/NavigationController.h"
+#include "views/CustomToastView.h"
 
 namespace {
 
@@ -104,12 +108,20 @@ void XHMessageTableViewController::finishRecorded() {
         if (auto self = weak.lock()) {
           const std::string amrPath = getAmrVoicePath();
           const bool amrWasThere = platform::fs::exists(amrPath);
-          if (VoiceConverter::wavToAmr(wavPath, amrPath) == 0) {
+          if (recording.writeError) {
+            // A recording the disk cut short holds less than the hold, or nothing readable: never "too short".
+            platform::consoleLog("voice not kept: %s", recording.writeError->c_str());
+            CustomToastView::toast(kVoiceNotKeptText);
+          } else if (VoiceConverter::wavToAmr(wavPath, amrPath) == 0) {
             // The AMR file is the delegate's from here: it keeps it, moves it or removes it.
             self->didSendMessageWithVoice(amrPath, recording.recordDuration);
-          } else if (!amrWasThere) {
-            // Nothing is sent: what the conversion began writing is of no use.
-            platform::fs::removeItem(amrPath);
+          } else {
+            // Nothing is sent: what the conversion began writing is of no use. A whole recording not even a
+            // frame long is too short; a longer one is one whose AMR file the phone could not write.
+            if (!amrWasThere) platform::fs::removeItem(amrPath);
+            const bool tooShort = recording.recordDuration == "0";
+            if (!tooShort) platform::consoleLog("voice not kept: the recording %s was not converted", wavPath.c_str());
+            CustomToastView::toast(tooShort ? kVoiceTooShortText : kVoiceNotKeptText);
           }
         }
         // The WAV file only fed the conversion. Names go to the millisecond, so a press that came at once may be

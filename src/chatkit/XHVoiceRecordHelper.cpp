@@ -111,6 +111,7 @@ void XHVoiceRecordHelper::prepareRecordingWithPath(const std::string& path,
       std::lock_guard lock(self.mutex_);
       self.recordPath_ = path;
     }
+    self.stoppedWriteError_.reset();
     auto recorder = media::AudioRecorder::withPath(path, settings, &error);
     if (!recorder) {
       log("recorder: " + error);
@@ -177,6 +178,7 @@ void XHVoiceRecordHelper::stopRecordingWithStopRecorderCompletion(
     self.stopRecordOnQueue();
     StoppedRecording stopped;
     stopped.recordPath = self.recordPath();
+    stopped.writeError = self.stoppedWriteError_;
     self.getVoiceDurationOnQueue(stopped.recordPath);
     stopped.recordDuration = self.recordDuration();
     if (completion) onMain([completion, stopped = std::move(stopped)] { completion(stopped); });
@@ -237,6 +239,7 @@ void XHVoiceRecordHelper::cancelRecordingOnQueue() {
   if (!recorder_) return;
   // Paused or ended by itself, a recording is stopped all the same, so that its file is closed whole.
   recorder_->stop();
+  stoppedWriteError_ = recorder_->writeError();
   recorder_.reset();
   {
     std::lock_guard lock(mutex_);

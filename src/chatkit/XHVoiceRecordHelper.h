@@ -24,10 +24,12 @@
 
 class XHVoiceRecordHelper : public std::enable_shared_from_this<XHVoiceRecordHelper> {
  public:
-  // A recording as it was when it stopped: its file and its length in whole seconds (empty when unreadable).
+  // A recording as it was when it stopped: its file, its length in whole seconds (empty when unreadable), and why
+  // the file does not hold all of it (the recorder's refused writes: a full disk or a file-size limit), if so.
   struct StoppedRecording {
     std::string recordPath;
     std::string recordDuration;
+    std::optional<std::string> writeError;
   };
 
   // How long the recorder itself goes on when nothing stops it.
@@ -117,6 +119,8 @@ class XHVoiceRecordHelper : public std::enable_shared_from_this<XHVoiceRecordHel
   ui::BackgroundTaskIdentifier backgroundTask_ = ui::kBackgroundTaskInvalid;
   // The session's category when the current recording took it; none while no recording holds it.
   std::optional<platform::media::AudioSessionCategory> categoryBeforeRecording_;
+  // The refused writes of the recording last stopped (at the limit, or by the owner), until the next one begins.
+  std::optional<std::string> stoppedWriteError_;
 
   // What the owner sets and reads from the main thread while the queue works.
   mutable std::mutex mutex_;

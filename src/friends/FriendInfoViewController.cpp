@@ -14,8 +14,10 @@
 #include "friends/FriendInfoCell.h"
 #include "friends/FriendsManager.h"
 #include "platform/im/ImConversation.h"
+#include "platform/im/ImError.h"
 #include "platform/imaging/WebImage.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Console.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -30,6 +32,21 @@
 namespace {
 
 constexpr const char* kDateFormat = "yyyy-MM-dd HH:mm:ss";
+
+// Why 发消息 opened no chat, in the words the rooms use for the same failures.
+const char* openChatFailedText(const std::optional<platform::im::ImError>& error) {
+  if (!error || error->domain != platform::im::kImErrorDomain) return "服务端异常，请您稍后再试";
+  switch (error->code) {
+    case platform::im::im_error::kNotOpened:
+    case platform::im::im_error::kNotConnected:
+      return "网络连接失败，请检查网络设置";
+    case platform::im::im_error::kNotKept:
+      // The new conversation was refused by the service's keeper (its disk full): nothing was made.
+      return "服务端无法保存会话，暂时不能发消息，请您稍后再试";
+    default:
+      return "服务端异常，请您稍后再试";
+  }
+}
 constexpr double kButtonHeight = 44;
 // The bar and the status bar above the screen's view.
 constexpr double kBarsHeight = 64;
@@ -242,7 +259,15 @@ void FriendInfoViewController::onSendButtonClicked() {
         if (auto app = AppDelegate::shared()) app->stopLoading();
         auto screen = weak.lock();
         auto* messaging = MessagingManager::current();
-        if (!screen || error || !conversation || !messaging) return;
+        if (!screen || !messaging) return;
+        if (error || !conversation) {
+          if (error) {
+            platform::consoleLog("the chat with %s cannot be opened: %s (%ld)", shown.userId.value_or("").c_str(),
+                                 error->description.c_str(), error->code);
+          }
+          CustomToastView::toast(openChatFailedText(error));
+          return;
+        }
         // The chat is titled with the nickname the user chose, whatever remark the card shows.
         messaging->openSingleChat(conversation, shown.nickName.value_or(""), shown.logo.value_or(""),
                                   screen->navigationController());

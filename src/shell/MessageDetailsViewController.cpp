@@ -275,9 +275,11 @@ void MessageDetailsViewController::readMessage() {
   auto me = self();
   InterfaceManager::userGetIntegralWith(
       messageId(), 2, "查看未读消息送墨币", "",
-      [me](bool success, const std::optional<std::string>&, const ReplyObject& reply) {
+      [me](bool success, const std::optional<std::string>& said, const ReplyObject& reply) {
         auto granted = success ? reply.as<ShareIntergralModel>() : nullptr;
         if (!granted) {
+          // A point the server did not keep says why in the server's words, rather than only turning the button.
+          if (!success && said && !said->empty()) CustomToastView::toast(*said);
           me->showShare();
           return;
         }

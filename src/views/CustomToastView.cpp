@@ -1,9 +1,13 @@
 #include "views/CustomToastView.h"
 
+#include <algorithm>
+#include <any>
 #include <chrono>
+#include <cstdint>
 
 #include "platform/runtime/Process.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -13,6 +17,13 @@ const ui::Color kDefaultPanel = ui::Color::blackColor().withAlpha(0.7);
 constexpr double kWrapWidth = 300;
 constexpr double kTopBarArea = 64;
 constexpr double kBottomGap = 100;
+
+// Where what the app shows ends at the bottom: the screen's foot, or the keyboard's top while it is up (the keys
+// are drawn over the key window, and would hide a toast there).
+double shownBottom(double screenHeight) {
+  const ui::Keyboard& keyboard = ui::Keyboard::shared();
+  return keyboard.isVisible() ? std::min(screenHeight, keyboard.frame().y()) : screenHeight;
+}
 
 }  // namespace
 
@@ -78,11 +89,33 @@ void CustomToastView::after(double seconds, std::function<void(CustomToastView&)
   platform::Process::current().mainLoop().postAfter(delay, [self, step = std::move(step)] { step(*self); });
 }
 
+void CustomToastView::followKeyboard() {
+  std::weak_ptr<CustomToastView> weak = std::static_pointer_cast<CustomToastView>(shared_from_this());
+  const auto ride = [weak](const platform::Notification& notification) {
+    const auto* info = std::any_cast<ui::KeyboardInfo>(&notification.userInfo);
+    auto self = weak.lock();
+    if (!info || !self || !self->superview()) return;
+    const double screenHeight = ui::Screen::mainBounds().height();
+    const bool rises = notification.name == ui::kKeyboardWillShowNotification;
+    const double bottom = rises ? std::min(screenHeight, info->frameEnd.y()) : screenHeight;
+    const ui::Rect now = self->frame();
+    const ui::Rect to{now.x(), bottom - kBottomGap - now.height(), now.width(), now.height()};
+    // The same curve and time as the keys, begun with them.
+    const auto curve = static_cast<ui::AnimationOptions>(static_cast<uint32_t>(info->animationCurve) << 16);
+    animate(info->animationDuration, 0, curve | ui::AnimationOptions::AllowUserInteraction,
+            [self, to] { self->setFrame(to); });
+  };
+  platform::NotificationCenter& centre = platform::Process::current().notificationCenter();
+  keyboardShows_ = centre.addObserver(ui::kKeyboardWillShowNotification, ride);
+  keyboardHides_ = centre.addObserver(ui::kKeyboardWillHideNotification, ride);
+}
+
 void CustomToastView::showWithAnimation(long style) {
   showToastMessage(labelText_);
   const ui::Rect screen = ui::Screen::mainBounds();
   const double SW = screen.width();
   const double SH = screen.height();
+  const double bottom = shownBottom(SH);
   double w = textLabel_->frame().width();
   double h = textLabel_->frame().height();
   const double W = w + 20;
@@ -93,8 +126,9 @@ void CustomToastView::showWithAnimation(long style) {
   switch (style) {
     case 0:
       textLabel_->setFrame({10, 10, w, h});
-      setFrame({(SW - W) / 2, SH - kBottomGap - H, W, H});
+      setFrame({(SW - W) / 2, bottom - kBottomGap - H, W, H});
       setCornerRadius(H / 2);
+      followKeyboard();
       animate(
           2.5, 0, interactive, [self] { self->setAlpha(0); }, [self](bool) { self->removeToastFromSuperview(); });
       break;
@@ -136,10 +170,11 @@ void CustomToastView::showWithAnimation(long style) {
     case 4:
       textLabel_->setFrame({10, 10, w, h});
       setFrame({(SW - W) / 2, SH, W, H});
+      followKeyboard();
       animate(
           0.25, 0, interactive,
-          [self, SW, SH, W, H] {
-            self->setFrame({(SW - W) / 2, SH - kBottomGap - H, W, H});
+          [self, SW, bottom, W, H] {
+            self->setFrame({(SW - W) / 2, bottom - kBottomGap - H, W, H});
           },
           [self](bool) {
             self->addAnimation({"transform.translation.y", {0, -20, 0}, {}, 0.25}, "transform.translation.y");

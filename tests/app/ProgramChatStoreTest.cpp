@@ -2,10 +2,7 @@
 // moment, never give a message an earlier run's id (which would replace that message), and a home that can no
 // longer be written while `velmo` runs leaves it to end at `quit` as it always does, with what was sent before in
 // the next launch.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +18,7 @@
 
 #include "ChatBubbles.h"
 #include "ProgramFixture.h"
+#include "Unwritable.h"
 #include "VelmoThroughPipes.h"
 #include "platform/storage/Database.h"
 
@@ -44,56 +42,6 @@ class ProgramChatStoreTest : public velmo_test::ProgramFixture {
     run("return #inputBar.text");
     run("wait 1");
   }
-};
-
-// Files and folders made immutable, as a file system that turned read-only after an I/O error behaves: nobody, the
-// super-user included, may write them, nor write through a mapping of them. Made writable again at the end.
-class Unwritable {
- public:
-  explicit Unwritable(const std::vector<std::filesystem::path>& folders) {
-    for (const auto& folder : folders) {
-      std::error_code error;
-      for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (!set(entry.path())) return;
-      }
-      if (!set(folder)) return;
-    }
-  }
-  ~Unwritable() {
-    for (auto it = flagged_.rbegin(); it != flagged_.rend(); ++it) change(*it, false);
-  }
-  Unwritable(const Unwritable&) = delete;
-  Unwritable& operator=(const Unwritable&) = delete;
-
-  // Empty when every file and folder was made immutable; else why not.
-  const std::string& refused() const { return refused_; }
-
- private:
-  bool set(const std::filesystem::path& path) {
-    if (!change(path, true)) {
-      refused_ = path.string() + ": " + std::strerror(errno);
-      return false;
-    }
-    flagged_.push_back(path);
-    return true;
-  }
-  static bool change(const std::filesystem::path& path, bool immutable) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool changed = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (changed) {
-      flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      changed = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return changed;
-  }
-
-  std::vector<std::filesystem::path> flagged_;
-  std::string refused_;
 };
 
 // Two runs on the manual clock say a text to 李雷 at the same moment of their clocks, each from a fresh login; the
@@ -216,7 +164,7 @@ TEST_F(ProgramChatStoreTest, AHomeMadeUnwritableMidRunStillEndsAtQuitAndTheNextL
     EXPECT_EQ(maps.find("VelmoChatModel.sqlite-shm"), std::string::npos) << maps;
     EXPECT_FALSE(std::filesystem::exists(home / "Documents" / "VelmoChatModel.sqlite-shm"));
 
-    const Unwritable unwritable({home / "Documents", home / "DevServer"});
+    const velmo_test::Unwritable unwritable({home / "Documents", home / "DevServer"});
     if (!unwritable.refused().empty()) {
       GTEST_SKIP() << "this machine does not let the test make a file immutable (" << unwritable.refused()
                    << "); it needs CAP_LINUX_IMMUTABLE and a file system with the flag";

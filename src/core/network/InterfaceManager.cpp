@@ -118,9 +118,34 @@ Json InterfaceManager::clientFields() {
   return fields;
 }
 
+namespace {
+
+// A server's refusal in words of its own (a plain-text body, as the development server's "服务器未能保存，请稍后再试"
+// for what its disk refused): short, well-formed UTF-8 without control characters; empty for anything else, for
+// which the call's own failure text stands.
+std::string serverWords(const WebError& error) {
+  constexpr size_t kLongestWords = 300;
+  if (!error.reply || error.reply->mimeType() != "text/plain") return {};
+  const std::string& body = error.reply->body;
+  if (body.empty() || body.size() > kLongestWords) return {};
+  for (size_t at = 0; at < body.size();) {
+    const auto lead = static_cast<unsigned char>(body[at]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > body.size() || lead < 0x20 || lead == 0x7F) return {};
+    for (size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(body[at + i]) & 0xC0) != 0x80) return {};
+    }
+    at += length;
+  }
+  return body;
+}
+
+}  // namespace
+
 std::pair<WebService::Success, WebService::Failure> InterfaceManager::appServerRule(Completion completion,
                                                                                     std::string successText,
-                                                                                    std::string failureText) {
+                                                                                    std::string failureText,
+                                                                                    bool quoteServer) {
   auto shared = std::make_shared<Completion>(std::move(completion));
   WebService::Success success = [shared, successText = std::move(successText)](const HttpOperation&,
                                                                                ResultModel result) {
@@ -130,9 +155,11 @@ std::pair<WebService::Success, WebService::Failure> InterfaceManager::appServerR
       (*shared)(true, successText, std::move(result.response));
     }
   };
-  WebService::Failure failure = [shared, failureText = std::move(failureText)](const HttpOperation*,
-                                                                               const WebError& error) {
-    (*shared)(false, error.code == WebService::kNoNetworkCode ? error.domain : failureText, ReplyObject());
+  WebService::Failure failure = [shared, failureText = std::move(failureText), quoteServer](const HttpOperation*,
+                                                                                            const WebError& error) {
+    if (error.code == WebService::kNoNetworkCode) return (*shared)(false, error.domain, ReplyObject());
+    const std::string said = quoteServer ? serverWords(error) : std::string();
+    (*shared)(false, said.empty() ? failureText : said, ReplyObject());
   };
   return {std::move(success), std::move(failure)};
 }

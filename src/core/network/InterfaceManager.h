@@ -155,10 +155,12 @@ class InterfaceManager {
   static void sendRequestTicketWith(const std::string& businessId, Completion completion);
 
   // --- Completion rules shared by the facade's calls.
-  // The transport callbacks of the app-server completion rule for one call.
+  // The transport callbacks of the app-server completion rule for one call. With `quoteServer`, a failure the server
+  // answered in plain words of its own (a point its disk did not take) gives those words in place of the fixed text.
   static std::pair<WebService::Success, WebService::Failure> appServerRule(Completion completion,
                                                                            std::string successText,
-                                                                           std::string failureText);
+                                                                           std::string failureText,
+                                                                           bool quoteServer = false);
   // An app-server call with its fixed texts: code 0 gives (YES, success text, reply); another code gives
   // (NO, the server's message, reply); the no-network refusal gives (NO, its text); any other failure gives
   // (NO, failure text). The account calls a person makes on the account screens pass UserInitiated.

@@ -50,8 +50,10 @@ void InterfaceManager::userGetIntegralWith(const std::string& relatedId, long ty
   body["type"] = type;
   body["remark"] = remark;
   body["platform"] = platform;
-  sendAppServer(apiBase() + "/" + "integral", body, &ShareIntergralModel::classInfo(), false, true, "用户获取成功",
-                "用户获取墨币失败", std::move(completion));
+  // A point the server could not keep is refused in its own words, which the person is shown.
+  auto [success, failure] = appServerRule(std::move(completion), "用户获取成功", "用户获取墨币失败", true);
+  WebService::startRequestUrl(apiBase() + "/" + "integral", body, &ShareIntergralModel::classInfo(), false, true,
+                              std::move(success), std::move(failure), WebService::Priority::Background);
 }
 
 void InterfaceManager::userSendVerifycode(const std::string& phone, const std::string& /*countrycode*/, bool codeType,

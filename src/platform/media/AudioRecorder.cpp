@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/device/Device.h"
@@ -73,13 +75,18 @@ AudioRecorder::~AudioRecorder() {
 
 bool AudioRecorder::openFileLocked() {
   closeLocked();
+  writeError_.reset();
   // Reached from the container's root and never through a link: Caches swapped for a link to a folder outside
   // while the app runs is kept aside rather than recorded into. A folder that is not there is not made.
   const int fd =
       fs::openOwnFileForWriting(path_, fs::OwnFileWrite::Truncate, fs::MissingFolders::Leave, "the recording");
-  if (fd < 0) return false;
+  if (fd < 0) {
+    noteWriteFailureLocked("cannot be made");
+    return false;
+  }
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
+    noteWriteFailureLocked("cannot be opened");
     ::close(fd);
     return false;
   }
@@ -88,9 +95,19 @@ bool AudioRecorder::openFileLocked() {
   return true;
 }
 
+void AudioRecorder::noteWriteFailureLocked(const std::string& what) {
+  if (writeError_) return;
+  writeError_ = "the recording " + path_ + " " + what + ": " + std::strerror(errno);
+}
+
+std::optional<std::string> AudioRecorder::writeError() const {
+  std::lock_guard lock(mutex_);
+  return writeError_;
+}
+
 void AudioRecorder::closeLocked() {
   if (!file_) return;
-  std::fclose(file_);
+  if (std::fclose(file_) != 0) noteWriteFailureLocked("was not closed whole");
   file_ = nullptr;
 }
 
@@ -112,10 +129,13 @@ void AudioRecorder::writeHeaderLocked() {
   header[38] = 't';
   header[39] = 'a';
   putLittle(header, 40, data, 4);
-  std::fseek(file_, 0, SEEK_SET);
-  std::fwrite(header.data(), 1, header.size(), file_);
-  std::fseek(file_, 0, SEEK_END);
-  std::fflush(file_);
+  // The samples buffered so far reach the file as the header is put back: a full disk or a file-size limit refuses
+  // them here, and the stream keeps the refusal.
+  bool written = std::fseek(file_, 0, SEEK_SET) == 0;
+  written = std::fwrite(header.data(), 1, header.size(), file_) == header.size() && written;
+  written = std::fseek(file_, 0, SEEK_END) == 0 && written;
+  written = std::fflush(file_) == 0 && written;
+  if (!written || std::ferror(file_)) noteWriteFailureLocked("was not written whole");
 }
 
 bool AudioRecorder::prepareToRecord() {
@@ -189,7 +209,7 @@ void AudioRecorder::catchUpLocked(TimePoint now) {
       }
     }
     meterCount_ += count;
-    std::fwrite(bytes.data(), 1, at, file_);
+    if (std::fwrite(bytes.data(), 1, at, file_) != at) noteWriteFailureLocked("was not written whole");
     framesWritten_ += count;
   }
   writeHeaderLocked();

@@ -59,6 +59,11 @@ class AudioRecorder {
   // Stops, then removes the file; true when no file is left.
   bool deleteRecording();
 
+  // Why the file does not hold all that was recorded since the recording began (its file could not be made, or
+  // the disk or the file-size limit refused a write); none while it does. Kept after the stop, until the next
+  // recording begins.
+  std::optional<std::string> writeError() const;
+
   bool isRecording() const;
   // Seconds recorded so far by a running or paused recording; 0 otherwise.
   double currentTime() const;
@@ -82,6 +87,8 @@ class AudioRecorder {
   Duration elapsedLocked(TimePoint now) const;
   void writeHeaderLocked();
   void closeLocked();
+  // Notes the first refused write of this recording, with the system's reason.
+  void noteWriteFailureLocked(const std::string& what);
 
   const std::string path_;
   const AudioRecorderSettings settings_;
@@ -97,6 +104,7 @@ class AudioRecorder {
   Duration recordedBeforeRun_{};  // by the runs before the current one
   TimePoint runStart_{};
   uint64_t framesWritten_ = 0;
+  std::optional<std::string> writeError_;
 
   bool metering_ = false;
   double meterSquares_ = 0;

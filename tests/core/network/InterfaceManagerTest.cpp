@@ -131,7 +131,8 @@ TEST_F(InterfaceManagerTest, AppServerCallsFollowTheCompletionRule) {
     backend.onPrefix("POST", "/", Reply::text("oops", 500));
     FacadeOutcome failed = call(c.start);
     EXPECT_FALSE(failed.success);
-    EXPECT_EQ(failed.message, c.failureText);
+    // A point the server did not keep is refused in the server's own plain words, which the person is shown.
+    EXPECT_EQ(failed.message, c.name == "points" ? "oops" : c.failureText);
     EXPECT_TRUE(failed.reply.empty());
 
     NetworkStatus::set(NetworkStatus::kNone);
