@@ -20,14 +20,14 @@ endif()
 set(long_suites
     "ManualAndRealClock/ProgramRoomFlickTest=40" "ProgramHugeWebPageTest=30" "KeptWorldTest=20"
     "ProgramTerminalLinesTest=12" "ProgramFirstRunTest=12" "KeptFieldsTest=16" "WhatRequestsLeaveTest=14"
-    "WebViewTest=10" "DevServerBoundsTest=8")
+    "WebViewTest=10" "DevServerBoundsTest=8" "ProgramDemoWorldDatesTest=36")
 
 # The suites that spend nearly all their time waiting for real time to pass (the real clock's flicks at a person's
-# pace). Every other suite counts as two of CTest's processors and these as one, and scripts/test.sh lets CTest run
-# two for each core and one more: as many busy suites as there are cores, and a waiting one beside them rather than
-# in a core's place. A suite that measures real time against a bound does not belong here: beside two busy suites it
-# would measure the machine.
-set(waiting_suites "ManualAndRealClock/ProgramRoomFlickTest")
+# pace; the demo world read, and a home used, on the real clock). Every other suite counts as two of CTest's
+# processors and these as one, and scripts/test.sh lets CTest run two for each core and one more: as many busy suites
+# as there are cores, and a waiting one beside them rather than in a core's place. A suite that measures real time
+# against a bound does not belong here: beside two busy suites it would measure the machine.
+set(waiting_suites "ManualAndRealClock/ProgramRoomFlickTest" "ProgramDemoWorldDatesTest")
 
 string(REPLACE "\n" ";" lines "${listing}")
 set(content "")

@@ -340,6 +340,7 @@ Program::~Program() {
   // The server's threads reach its folder in the home through the Process's container, folder by folder; without
   // the Process a late request would take the folder's path as it is, links and all.
   if (server_) server_->stop();
+  if (process_) homeClock_.keep(process_->clock().wallNow());
   process_.reset();
 }
 
@@ -448,8 +449,12 @@ bool Program::start() {
            << std::error_code(errno, std::generic_category()).message() << "\n";
       return false;
   }
+  // What the home holds is dated up to the latest moment its runs saw, on either clock: this run's clock starts after
+  // it, so that what the person says now is the newest there and nothing kept is dated in the phone's future.
+  const auto latest = homeClock_.open(options_.home);
   process_ = std::make_unique<platform::Process>(platform::ProcessOptions{
       options_.home, options_.bundle, options_.fast ? platform::ClockKind::Manual : platform::ClockKind::Real});
+  if (latest) process_->clock().startNoEarlierThan(firstMomentAfter(*latest));
   // The app's diagnostics (every page address, bridge call and request) are kept, not put in the person's way,
   // in a folder of the container made as its others are (owner-only, never a link out of it).
   const auto logs = options_.home / "Library" / "Logs";
@@ -507,6 +512,7 @@ bool Program::start() {
   // The first screen is what the launch has shown once the loop has nothing left to do now; replies and the
   // work of other threads show on the next screen, as they would to a person looking at the phone.
   process_->mainLoop().runUntilIdle();
+  homeClock_.keep(process_->clock().wallNow());
   if (options_.printFirstScreen) printScreen();
   return true;
 }
@@ -767,6 +773,7 @@ Outcome Program::execute(const std::string& line) {
     fail() << "unknown command " << echo(command) << "; `help` lists them\n";
   }
   printHandedAddresses(handedBefore);
+  homeClock_.keep(process_->clock().wallNow());
   err_ << std::flush;
   out_ << std::flush;
   return failed_ ? Outcome::Failed : Outcome::Done;

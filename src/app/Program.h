@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/HomeClock.h"
 #include "app/HomeLock.h"
 #include "platform/runtime/NotificationCenter.h"
 
@@ -221,6 +222,8 @@ class Program {
 
   // First, so that it goes last: the home is let go once the app and the server have written what they keep.
   HomeLock homeLock_;
+  // The latest moment the home has seen, which this run's clock starts after and keeps as it goes.
+  HomeClock homeClock_;
   ProgramOptions options_;
   std::ostream& out_;
   std::ostream& err_;

@@ -1,6 +1,6 @@
 // The smart scale's router methods of the development server: the demo scale is known by its hardware address,
-// and the demo account's weighings are dated back from the day a request asks up to, so the history always
-// reaches the app's today.
+// and the demo account's weighings are dated back from the day a request asks up to (the phone's today when it names
+// none), so the history always reaches the app's today.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -9,6 +9,8 @@
 #include <string>
 
 #include "devserver/DevServerState.h"
+#include "devserver/WorldTime.h"
+#include "platform/runtime/Clock.h"
 
 namespace devserver {
 
@@ -45,11 +47,18 @@ std::string dayText(std::chrono::sys_days date) {
   return text;
 }
 
-Json history(const Json& scale, const Json& fields) {
+// The phone's today, in its zone: a request that names no last day asks up to it.
+std::chrono::sys_days phoneToday(const std::string& timeZone) {
+  const platform::WallTime now = platform::currentWallTime();
+  std::string text = phoneDay(now, 0, timeZone);
+  std::erase(text, '-');
+  return day(text).value_or(std::chrono::floor<std::chrono::days>(now));
+}
+
+Json history(const Json& scale, const Json& fields, const std::string& timeZone) {
   Json list = Json::array();
   if (fieldText(fields, "userId") != scale.value("owner", "")) return list;
-  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-  const auto end = day(fieldText(fields, "endDate")).value_or(today);
+  const auto end = day(fieldText(fields, "endDate")).value_or(phoneToday(timeZone));
   const auto start = day(fieldText(fields, "startDate"));
   // Oldest first, as the scale's server keeps them.
   const Json& readings = scale["history"];
@@ -90,7 +99,7 @@ std::optional<Json> scaleReply(ServerState& state, const std::string& method, co
         {{"height", scale["height"]}, {"weight", scale["weight"]}, {"bodyFat", scale["bodyFat"]}, {"result", "1"}});
   }
   if (method == "tarka.steelyard.history.data.get") {
-    return routerSuccess({{"userHealthList", history(scale, fields)}, {"weight", scale["weight"]}});
+    return routerSuccess({{"userHealthList", history(scale, fields, state.timeZone)}, {"weight", scale["weight"]}});
   }
   if (method == "tarka.steelyard.basic.data.get") {
     return routerSuccess({{"sex", scale["sex"]}, {"birthday", scale["birthday"]}, {"weight", scale["targetWeight"]}});

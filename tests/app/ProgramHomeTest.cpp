@@ -44,32 +44,35 @@ std::filesystem::perms permissionsOf(const std::filesystem::path& path) {
   return std::filesystem::symlink_status(path).permissions() & std::filesystem::perms::all;
 }
 
-// Where the launch writes before the app runs, a link to a file outside or a FIFO nobody reads: the launch
-// completes, the file outside keeps its bytes and its mode, and what stood there is kept aside with a line saying
-// so.
+// Where the launch writes before the app runs, a link to a file outside, a FIFO nobody reads, or a home's clock that
+// holds no moment: the launch completes, the file outside keeps its bytes and its mode, and what stood there is kept
+// aside with a line saying so.
 TEST_F(ProgramHomeTest, ALinkOrAFifoWhereTheLaunchWritesIsKeptAsideAndTheLaunchCompletes) {
   const auto theirs = outside() / "theirs.txt";
   const std::filesystem::perms theirMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                            std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+  enum class Kind { Link, Fifo, Words };
   struct Case {
     const char* entry;
-    bool fifo;
+    Kind kind;
   };
-  const std::vector<Case> cases = {{".velmo-write-check", false},
-                                   {".velmo-write-check", true},
-                                   {"Library/Logs/console.log", false},
-                                   {"Library/Logs/console.log", true}};
+  const std::vector<Case> cases = {{".velmo-write-check", Kind::Link},       {".velmo-write-check", Kind::Fifo},
+                                   {"Library/Logs/console.log", Kind::Link}, {"Library/Logs/console.log", Kind::Fifo},
+                                   {".velmo-clock", Kind::Link},             {".velmo-clock", Kind::Fifo},
+                                   {".velmo-clock", Kind::Words}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.entry) + (c.fifo ? " a FIFO" : " a link"));
+    SCOPED_TRACE(std::string(c.entry) + (c.kind == Kind::Fifo ? " a FIFO" : c.kind == Kind::Link ? " a link" : " words"));
     std::ofstream(theirs) << "their own words\n";
     std::filesystem::permissions(theirs, theirMode);
     const auto entry = home / c.entry;
     std::filesystem::create_directories(entry.parent_path());
     std::filesystem::remove(entry);  // the log an earlier row's launch began
-    if (c.fifo) {
+    if (c.kind == Kind::Fifo) {
       ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
-    } else {
+    } else if (c.kind == Kind::Link) {
       std::filesystem::create_symlink(theirs, entry);
+    } else {
+      std::ofstream(entry) << "2026-12-16 10:28\n";
     }
 
     const velmo_test::VelmoRun ran =
@@ -78,11 +81,20 @@ TEST_F(ProgramHomeTest, ALinkOrAFifoWhereTheLaunchWritesIsKeptAsideAndTheLaunchC
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_TRUE(shows(ran.out, "TabBarButton")) << "the app started and showed its screen\n" << ran.out;
     const std::string name = entry.filename().string();
-    EXPECT_TRUE(shows(ran.err, name + " is not a file; kept as " + name + ".damaged, a new one made")) << ran.err;
     auto kept = entry;
     kept += ".damaged";
     const auto keptStatus = std::filesystem::symlink_status(kept);
-    EXPECT_TRUE(c.fifo ? std::filesystem::is_fifo(keptStatus) : std::filesystem::is_symlink(keptStatus));
+    if (c.kind == Kind::Words) {
+      EXPECT_TRUE(shows(ran.err, name + " holds no moment; kept as " + name + ".damaged")) << ran.err;
+      EXPECT_EQ(platform::fs::readFile(kept), "2026-12-16 10:28\n") << "kept as it was found";
+      // The run started as on a fresh home, and its last moment is the home's now.
+      const auto mark = platform::fs::readFile(entry);
+      ASSERT_TRUE(mark);
+      EXPECT_TRUE(mark->starts_with("1768464")) << "2026-01-15 08:00 UTC and on\n" << *mark;
+    } else {
+      EXPECT_TRUE(shows(ran.err, name + " is not a file; kept as " + name + ".damaged, a new one made")) << ran.err;
+      EXPECT_TRUE(c.kind == Kind::Fifo ? std::filesystem::is_fifo(keptStatus) : std::filesystem::is_symlink(keptStatus));
+    }
     EXPECT_EQ(platform::fs::readFile(theirs), "their own words\n");
     EXPECT_EQ(permissionsOf(theirs), theirMode);
     const auto log = home / "Library" / "Logs" / "console.log";

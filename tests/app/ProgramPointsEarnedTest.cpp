@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ProgramFixture.h"
+#include "app/HomeClock.h"
 #include "app/Program.h"
 #include "platform/intl/DateFormatter.h"
 #include "platform/intl/DeviceLocale.h"
@@ -192,6 +194,33 @@ TEST_F(ProgramPointsEarnedTest, TheCheckInsAndAPointAreDatedByThePhonesClockInIt
   EXPECT_TRUE(dated(rows[0]).starts_with("2026-01-14 " + statusBar + ":")) << statusBar << "\n" << rows[0];
   for (size_t i = 1; i < rows.size(); ++i) {
     EXPECT_EQ(dated(rows[i]), today(-static_cast<int>(i)) + " 09:00:00") << "the check-in of " << i << " days before";
+  }
+}
+
+// In New York summer time ends on 1 November 2026, a day of 25 hours. A world made late that evening (the home's clock
+// had seen 23:29:59 there) has its check-ins on the mornings of the twelve days before it, from 31 October back,
+// however many hours those days had: counted back in steps of 24 hours, the latest would fall on 1 November itself.
+TEST_F(ProgramPointsEarnedTest, TheCheckInsCountDaysBackAcrossTheDayOfTwentyFiveHours) {
+  const auto lastSeen = platform::intl::DateFormatter("yyyy-MM-dd HH:mm:ss", "en_US_POSIX", "America/New_York")
+                            .dateFromString("2026-11-01 23:29:59");
+  ASSERT_TRUE(lastSeen.has_value());
+  {
+    velmo_app::HomeClock clock;
+    clock.open(home);
+    clock.keep(*lastSeen);
+  }
+  auto o = options();
+  o.deviceFile = deviceInZone("America/New_York");
+  start(o);
+  for (const char* command : {"swipe left", "swipe left", "tap #guide.start"}) run(command);
+  ASSERT_EQ(today(), "2026-11-01") << "the phone's day";
+  logInAsDemo();
+  const auto rows = records();
+  ASSERT_GE(rows.size(), 8u) << "the rows in view";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    char day[32];
+    std::snprintf(day, sizeof day, "2026-10-%02d 09:00:00", static_cast<int>(31 - i));
+    EXPECT_EQ(dated(rows[i]), day) << "the check-in of " << i + 1 << " days before\n" << rows[i];
   }
 }
 

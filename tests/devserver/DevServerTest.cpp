@@ -509,6 +509,15 @@ TEST_F(DevServerTest, ScaleKnowsTheDemoScaleAndDatesTheHistoryBackFromTheAskedDa
   Outcome stranger = call([&](auto c) { InterfaceManager::healthGetHistoryData(week(""), c); });
   ASSERT_TRUE(stranger.success);
   EXPECT_TRUE(stranger.reply.as<HealthHistoryDataModel>()->userHealthList.empty());
+  // Naming no last day asks up to the phone's today, on its calendar and in its zone, whatever the system's clock says.
+  Outcome untilToday = call([](auto c) { InterfaceManager::healthGetHistoryData(Json({{"userId", "u-1001"}}), c); });
+  ASSERT_TRUE(untilToday.success);
+  const auto& untilTodayReadings = untilToday.reply.as<HealthHistoryDataModel>()->userHealthList;
+  ASSERT_FALSE(untilTodayReadings.empty());
+  const std::string today =
+      platform::intl::DateFormatter("yyyyMMdd", "en_US_POSIX", platform::intl::DeviceLocale::currentTimeZoneIdentifier())
+          .stringFromDate(platform::currentWallTime());
+  EXPECT_EQ(untilTodayReadings.back().date, today);
 
   for (const char* mac : {"8CDE521A037F", "8c:de:52:1a:03:7f", "8C-DE-52-1A-03-7F"}) {
     Outcome scan = call([&](auto c) { InterfaceManager::healthScan(Json({{"equipmentId", "d"}, {"smac", mac}}), c); });

@@ -273,8 +273,9 @@ int openOwnFileForWriting(const Path& path, OwnFileWrite how, MissingFolders fol
   if (!folder.valid()) return -1;
   const std::string name = path.filename().string();
   // Never waiting: a FIFO's open for writing would wait for a reader that may never come.
-  const int flags = (how == OwnFileWrite::AppendAndRead ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOFOLLOW |
-                    O_NONBLOCK | O_NOCTTY | (how == OwnFileWrite::Truncate ? O_TRUNC : O_APPEND);
+  const bool reads = how == OwnFileWrite::AppendAndRead || how == OwnFileWrite::InPlace;
+  const int placed = how == OwnFileWrite::Truncate ? O_TRUNC : how == OwnFileWrite::InPlace ? 0 : O_APPEND;
+  const int flags = (reads ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | placed;
   // A bounded number of turns: each opens or sets aside what stands there, which may change between.
   for (int turn = 0; turn < 3; ++turn) {
     const int fd = ::openat(folder.get(), name.c_str(), flags, kFileMode);

@@ -67,9 +67,9 @@ int openOwnFileForReading(const Path& path);
 // when missing, with MissingFolders::Make), the file opened without following a link or blocking, owner-only
 // from its creation and narrowed when found wider. Anything else in its place (a link, a FIFO, a folder) is moved
 // aside as "<name>.damaged" with a console line naming `what`, and a new file made. Truncated, or written at its
-// end (and, with AppendAndRead, read back through the same descriptor). A descriptor the caller closes; -1 when it
-// cannot be opened, errno saying why.
-enum class OwnFileWrite { Truncate, Append, AppendAndRead };
+// end (and, with AppendAndRead, read back through the same descriptor), or read and written in place where the
+// caller puts its bytes (InPlace). A descriptor the caller closes; -1 when it cannot be opened, errno saying why.
+enum class OwnFileWrite { Truncate, Append, AppendAndRead, InPlace };
 int openOwnFileForWriting(const Path& path, OwnFileWrite how, MissingFolders folders, std::string_view what);
 // For a file of the app's own: when something other than a regular file stands in its place, it is damaged. It
 // is moved aside (keepDamaged) with a console line naming `what`, so that the app neither reads nor writes

@@ -25,6 +25,15 @@ void ManualClock::advanceTo(TimePoint t) {
   if (t > now_) now_ = t;
 }
 
+void ManualClock::startNoEarlierThan(WallTime moment) {
+  if (wallNow() < moment) setWallTime(moment);
+}
+
+void RealClock::startNoEarlierThan(WallTime moment) {
+  const auto ahead = moment - std::chrono::system_clock::now();
+  if (ahead > WallTime::duration::zero()) ahead_.store(ahead.count(), std::memory_order_relaxed);
+}
+
 void ManualClock::setWallTime(WallTime t) {
   std::lock_guard lock(mutex_);
   wallBase_ = t;

@@ -18,12 +18,24 @@ class Clock {
   virtual TimePoint now() const = 0;
   virtual WallTime wallNow() const = 0;
   virtual bool isManual() const { return false; }
+  // From now on the calendar reads no earlier than `moment` and runs on from there: the manual clock is set to it
+  // when it reads earlier, and the real clock runs as far ahead of the system's as that takes. So a run on a home
+  // that an earlier run dated further on never dates anything before what it holds. At a Process's start, before
+  // the calendar is read.
+  virtual void startNoEarlierThan(WallTime moment) = 0;
 };
 
 class RealClock final : public Clock {
  public:
   TimePoint now() const override { return std::chrono::steady_clock::now(); }
-  WallTime wallNow() const override { return std::chrono::system_clock::now(); }
+  WallTime wallNow() const override {
+    return std::chrono::system_clock::now() + WallTime::duration(ahead_.load(std::memory_order_relaxed));
+  }
+  void startNoEarlierThan(WallTime moment) override;
+
+ private:
+  // How far the calendar runs ahead of the system's, in the system clock's ticks: none but on a home dated past it.
+  std::atomic<WallTime::rep> ahead_{0};
 };
 
 // Time that moves only when told. Calendar time moves with it from a fixed start, so dates in tests do not
@@ -35,6 +47,7 @@ class ManualClock final : public Clock {
   TimePoint now() const override;
   WallTime wallNow() const override;
   bool isManual() const override { return true; }
+  void startNoEarlierThan(WallTime moment) override;
 
   // Moves time forward to `t`; a point in the past leaves the clock where it is. The run loop's advance()
   // is the usual way, since it fires the timers in between.
