@@ -2,9 +2,10 @@
 // the kept world: each conversation's id, name, creator, members, attributes and muting, and the rooms' newest
 // messages, so that the next run's single chats keep their ids (a chat stored on the phone opens again) and the
 // rooms say what they said. A change is kept before anyone hears of it: a line of the journal ("messaging.journal"),
-// appended while the service holds the change back, so that a kill of the program a moment after a message was
-// confirmed or served loses nothing; the file is written whole when the journal has grown, and once more when the
-// server stops, each line marked so that the reader leaves out what the file already holds. The server's own
+// appended while the service holds the change back and flushed to the disk before the change is confirmed or told
+// (lines that come together share one flush), so that neither a kill of the program nor the machine's end a moment
+// after a message was confirmed loses it; the file is written whole when the journal has grown, and once more when
+// the server stops, each line marked so that the reader leaves out what the file already holds. The server's own
 // addresses in the messages are kept without its port, so they follow the server to the port of the next run.
 #include "devserver/KeptMessaging.h"
 
@@ -139,7 +140,7 @@ KeptMessaging::KeptMessaging(ServerState& state, std::shared_ptr<platform::im::I
   });
   if (!keeps) return;
 
-  journal_ = std::make_unique<MessagingJournal>(state_.dataDirectory / kJournalFile);
+  journal_ = std::make_shared<MessagingJournal>(state_.dataDirectory / kJournalFile);
   // What the service holds now (what was put back, and what its owner made before), within the bounds: every
   // conversation first, then the rooms' newest messages as far as the budget goes, as the file kept them.
   struct Held {
@@ -167,6 +168,11 @@ KeptMessaging::KeptMessaging(ServerState& state, std::shared_ptr<platform::im::I
           }
         }
         held.push_back(std::move(kept));
+      },
+      // A change is confirmed, served or told only once its line is on the disk, as the server's other kept files
+      // are written before it answers; changes that come together share one flush.
+      [journal = std::weak_ptr<MessagingJournal>(journal_)] {
+        if (auto held = journal.lock()) held->syncThrough(held->appended());
       });
   for (auto& kept : held) {
     if (image_.bytesWithEntry(kept.id, kept.entry.size()) > kKeptMessagingBudget) break;

@@ -60,7 +60,8 @@ class KeptMessaging {
   std::mutex mutex_;
   std::condition_variable wanted_;
   KeptImage image_;
-  std::unique_ptr<MessagingJournal> journal_;
+  // Shared with the service's settling, which may still be flushing it as this goes.
+  std::shared_ptr<MessagingJournal> journal_;
   uint64_t mark_ = 0;      // the mark of the newest change kept
   bool changed_ = false;   // the file does not hold everything kept
   bool folding_ = false;   // the file is being written: what is kept meanwhile goes into `sinceFold_` too

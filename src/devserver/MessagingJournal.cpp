@@ -1,14 +1,17 @@
 #include "devserver/MessagingJournal.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "devserver/TestGate.h"
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/Console.h"
 
@@ -17,6 +20,20 @@ namespace devserver {
 namespace {
 
 constexpr const char* kWhat = "the development server's messaging journal";
+
+void syncFolderOf(const std::filesystem::path& file) {
+  const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  ::fsync(folder);
+  ::close(folder);
+}
+
+std::atomic<bool> syncing{true};
+
+TestGate<uint64_t>& syncedGate() {
+  static auto* gate = new TestGate<uint64_t>;
+  return *gate;
+}
 
 }  // namespace
 
@@ -27,14 +44,21 @@ MessagingJournal::~MessagingJournal() {
 }
 
 void MessagingJournal::open() {
+  std::lock_guard syncLock(syncMutex_);
   if (fd_ >= 0) ::close(fd_);
   size_ = 0;
   torn_ = false;
+  // Whatever the disk refused to sync is in the file now being opened, written whole and synced, or in the file
+  // it was folded into.
+  unsynced_ = false;
+  const bool made = platform::fs::entryKind(file_) == platform::fs::EntryKind::None;
   fd_ = platform::fs::openOwnFileForWriting(file_, platform::fs::OwnFileWrite::AppendAndRead,
                                             platform::fs::MissingFolders::Make, kWhat);
   struct stat info {};
   if (fd_ >= 0 && ::fstat(fd_, &info) == 0) {
     size_ = static_cast<size_t>(info.st_size);
+    // A new journal's name is on the disk before any line in it is confirmed.
+    if (made) syncFolderOf(file_);
   } else if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -42,7 +66,7 @@ void MessagingJournal::open() {
 }
 
 bool MessagingJournal::append(std::string_view line) {
-  if (fd_ < 0 || torn_ || line.size() > kMaxBytes - std::min(size_, kMaxBytes)) return false;
+  if (fd_ < 0 || torn_ || unsynced_ || line.size() > kMaxBytes - std::min(size_, kMaxBytes)) return false;
   const size_t before = size_;
   for (size_t written = 0; written < line.size();) {
     const ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
@@ -59,11 +83,15 @@ bool MessagingJournal::append(std::string_view line) {
     written += static_cast<size_t>(n);
   }
   size_ += line.size();
-  if (stillNamed()) return true;
+  if (stillNamed()) {
+    ++appended_;
+    return true;
+  }
   // The line went into a file the next launch would not read: the journal is written again where it reads.
   std::string held;
   if (readHeld(held) && writeAtItsName(held)) {
     platform::consoleLog("%s was no longer at its name; it is written there again with all it held", kWhat);
+    ++appended_;
     return true;
   }
   // Not confirmed, so not kept either: a later journal written from this one holds no line that was refused.
@@ -78,12 +106,51 @@ bool MessagingJournal::restart(std::string_view lines) {
   // Nothing came since the file's last write (as at every stop, and on most folds): the journal is emptied where it
   // is, while it is still the file at its name, rather than replaced by an empty one written and flushed to the disk
   // first, which a stop would wait for. The file holding all of it was flushed before this, as then.
-  if (lines.empty() && !torn_ && stillNamed() && ::ftruncate(fd_, 0) == 0) {
+  if (lines.empty() && !torn_ && !unsynced_ && stillNamed() && ::ftruncate(fd_, 0) == 0) {
     size_ = 0;
     return true;
   }
   return writeAtItsName(lines);
 }
+
+bool MessagingJournal::syncThrough(uint64_t count) {
+  if (!syncing) return true;
+  std::unique_lock lock(syncMutex_);
+  for (;;) {
+    if (synced_ >= count) return true;
+    if (refusedUpTo_ >= count) return false;
+    if (!syncing_) break;
+    syncDone_.wait(lock);
+  }
+  // This thread syncs for every line appended by now, its own and those of the threads that wait meanwhile.
+  syncing_ = true;
+  const uint64_t covers = appended_.load();
+  const int fd = fd_ >= 0 ? ::dup(fd_) : -1;
+  lock.unlock();
+  bool synced = fd >= 0;
+  while (synced && ::fdatasync(fd) != 0) {
+    if (errno == EINTR) continue;
+    synced = false;
+  }
+  if (fd >= 0) ::close(fd);
+  if (synced) syncedGate().pass(covers);
+  lock.lock();
+  syncing_ = false;
+  if (synced) {
+    synced_ = std::max(synced_, covers);
+  } else {
+    refusedUpTo_ = std::max(refusedUpTo_, covers);
+    unsynced_ = true;
+  }
+  syncDone_.notify_all();
+  if (!synced)
+    platform::consoleLog("%s could not be flushed to the disk; nothing more is kept until it starts again", kWhat);
+  return synced || synced_ >= count;
+}
+
+void MessagingJournal::setSyncing(bool on) { syncing = on; }
+
+void MessagingJournal::setSyncedGate(std::function<void(uint64_t appended)> gate) { syncedGate().set(std::move(gate)); }
 
 bool MessagingJournal::stillNamed() const {
   struct stat held {};

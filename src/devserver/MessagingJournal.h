@@ -1,11 +1,17 @@
 // The journal of the kept messaging ("messaging.journal" beside "messaging.json"): each change of the messaging
 // service that is kept is a line appended to it before the change is made, so that a change anyone has heard of is
-// on disk whatever happens to the program next (a kill included); now and then the whole is written into the file
-// and the journal starts again. Internal to the server; used under its keeper's lock.
+// on disk whatever happens to the program next (a kill, or the machine's end once it is synced); now and then the
+// whole is written into the file and the journal starts again. Internal to the server; used under its keeper's lock,
+// but for syncThrough.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +43,20 @@ class MessagingJournal {
   bool restart(std::string_view lines);
   size_t size() const { return size_; }
 
+  // The lines appended so far, a count that never goes back (whatever restarts): what syncThrough is given.
+  uint64_t appended() const { return appended_.load(); }
+  // Returns once the lines appended up to `count` are on the disk (fdatasync), without the keeper's lock, on the
+  // thread that is to confirm them: lines appended while another thread's sync runs wait for it and then share
+  // one, so a busy service flushes once for many confirmations. False when the disk refused the sync: nothing more
+  // is appended until the journal starts again (a page the disk refused is not written by a later sync).
+  bool syncThrough(uint64_t count);
+  // A test control: called on the syncing thread once a sync is on the disk, before any line it holds is
+  // confirmed, with how many lines had been appended when it began. Any thread.
+  static void setSyncedGate(std::function<void(uint64_t appended)> gate);
+  // A measuring control, for the benchmark's baseline alone: with false, syncThrough confirms at once, flushing
+  // nothing. True from the start. Any thread.
+  static void setSyncing(bool syncing);
+
   // The whole lines of the journal at `file`, oldest first; a last line the writer had not ended (a kill in the
   // middle of an append) is left out. None for anything but a regular file within kMaxBytes, which is set aside as
   // "<name>.damaged" with a console line.
@@ -58,6 +78,16 @@ class MessagingJournal {
   size_t size_ = 0;
   // A write failed part way and could not be taken back: nothing is appended until the journal starts again.
   bool torn_ = false;
+
+  std::atomic<uint64_t> appended_{0};
+  // The sync's own state. `fd_` is replaced only with `syncMutex_` held too, so that a sync takes its copy of the
+  // descriptor whole; the sync itself runs with neither lock held.
+  std::mutex syncMutex_;
+  std::condition_variable syncDone_;
+  bool syncing_ = false;
+  uint64_t synced_ = 0;       // the lines on the disk
+  uint64_t refusedUpTo_ = 0;  // the lines whose sync the disk refused
+  std::atomic<bool> unsynced_{false};
 };
 
 }  // namespace devserver

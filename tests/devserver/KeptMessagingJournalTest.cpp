@@ -2,8 +2,9 @@
 // cannot be written, the journal takes room messages up to its bound and no message past it is confirmed, so the
 // next launch reads back every one that was; what the service held before the server started is on disk soon after
 // it started, so a kill then loses none of it; a message is confirmed only once its line is where the next launch
-// reads, whatever became of the journal's name; and what the launch cannot read as the journal, or finds at its name
-// in the server's stead, is kept aside, never read as its own or emptied unread.
+// reads, whatever became of the journal's name, and flushed to the disk before its sender hears it was sent; and
+// what the launch cannot read as the journal, or finds at its name in the server's stead, is kept aside, never read
+// as its own or emptied unread.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <poll.h>
@@ -22,10 +23,12 @@
 
 #include "devserver/DevServer.h"
 #include "devserver/KeptRuns.h"
+#include "devserver/MessagingJournal.h"
 #include "platform/fs/FileManager.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImConversation.h"
 #include "platform/im/ImConversationQuery.h"
+#include "platform/im/ImMessage.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
 
@@ -65,6 +68,44 @@ TEST_F(KeptMessagingJournalTest, WhileTheFileCannotBeWrittenTheJournalTakesMessa
   nextRunWithAService();
   ASSERT_GE(confirmed.size(), 50u);
   EXPECT_EQ(contentsOf("g-9"), std::vector<std::string>(confirmed.end() - 50, confirmed.end()));
+}
+
+// A phone's room text is flushed to the disk before the phone hears it was sent: when the journal's flush is done,
+// its line is in the file, the flush covers it, and the sender has heard nothing yet; the answer comes after.
+TEST_F(KeptMessagingJournalTest, ARoomTextIsOnTheDiskBeforeItsSenderHearsItWasSent) {
+  nextRunWithAService();
+  ASSERT_TRUE(service->createConversationWithId("g-6", "Room", {"u-2002", "u-2003"}, Json{{"type", 1}}));
+  auto phone = service->createClient();
+  phone->open("u-2002", nullptr);
+  app.runUntilIdle();
+  im::ImConversationQuery query;
+  query.whereKeyEqualTo("objectId", "g-6");
+  std::shared_ptr<im::ImConversation> room;
+  phone->findConversations(query, [&](auto found, const auto&) {
+    if (!found.empty()) room = found.front();
+  });
+  app.runUntilIdle();
+  ASSERT_TRUE(room);
+
+  struct AtTheFlush {
+    bool answered = false;
+    bool inTheFile = false;
+  };
+  std::vector<AtTheFlush> flushes;
+  bool answered = false;
+  const std::string words = "on-the-disk-before-the-answer";
+  devserver::MessagingJournal::setSyncedGate([&](uint64_t) {
+    const std::string journal = platform::fs::readFile(data / "messaging.journal").value_or("");
+    flushes.push_back({answered, journal.find(words) != std::string::npos});
+  });
+  room->sendMessage(im::ImMessage::messageWithContent(words), [&](bool sent, const auto&) { answered = sent; });
+  app.runUntilIdle();
+  devserver::MessagingJournal::setSyncedGate({});
+
+  EXPECT_TRUE(answered) << "the text was confirmed";
+  ASSERT_EQ(flushes.size(), 1u) << "one flush for the one text";
+  EXPECT_TRUE(flushes.front().inTheFile) << "the flush came before the line was written";
+  EXPECT_FALSE(flushes.front().answered) << "the sender heard it was sent before its line was flushed";
 }
 
 // Whether something is renamed into `folder` under `name` within `within`, watched from now on.

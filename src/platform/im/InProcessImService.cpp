@@ -62,8 +62,9 @@ void InProcessImService::setChangeObserver(std::function<void(const ImMessage* s
   state_->setChangeObserver(std::move(observer));
 }
 
-void InProcessImService::setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding) {
-  state_->setKeeper(std::move(keeper), holding);
+void InProcessImService::setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding,
+                                   std::function<void()> settle) {
+  state_->setKeeper(std::move(keeper), holding, std::move(settle));
 }
 
 void InProcessImService::dropConnection(const std::string& clientId) { state_->dropConnection(clientId); }

@@ -79,8 +79,13 @@ class InProcessImService final : public ImService {
       std::function<std::optional<ImError>(const ImConversationRecord& conversation, const ImMessage* message)>;
   // Sets the keeper (an empty one stops it); `holding` is first handed every conversation the service holds,
   // oldest first, under the same lock, so that no change comes between what it was handed and the first the keeper
-  // is asked about. Once the call returns, the keeper it replaced is asked nothing more.
-  void setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding = {});
+  // is asked about. Once the call returns, the keeper it replaced is asked nothing more. `settle`, when given, is
+  // called after each change the keeper let through was made, on the thread that made it and outside the
+  // service's lock, before anyone hears of the change (its members, the client's completion, the observer): it
+  // returns once what the keeper kept of it is on the disk, so that changes made at once may share one flush.
+  // It may be called a moment after the keeper was replaced, so it holds what it needs itself.
+  void setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding = {},
+                 std::function<void()> settle = {});
 
   // Test controls.
   // The clients open under `clientId` lose their connection (status paused) until it is restored; opening

@@ -175,16 +175,21 @@ void InProcessImState::perform(ClientKey key, Work work) {
 }
 
 void InProcessImState::finish(Outcome& outcome) {
-  for (auto& [loop, task] : outcome.posts) loop.post(std::move(task));
-  outcome.posts.clear();
+  std::shared_ptr<const Observer> observer;
   if (outcome.changed) {
-    std::shared_ptr<const Observer> observer;
+    std::shared_ptr<const std::function<void()>> settle;
     {
       std::lock_guard lock(mutex_);
       observer = observer_;
+      settle = settle_;
     }
-    if (observer) (*observer)(outcome.sent ? &*outcome.sent : nullptr);
+    // What the keeper kept is on the disk before anyone hears of the change; outside the lock, so that changes
+    // made meanwhile share the flush.
+    if (settle) (*settle)();
   }
+  for (auto& [loop, task] : outcome.posts) loop.post(std::move(task));
+  outcome.posts.clear();
+  if (observer) (*observer)(outcome.sent ? &*outcome.sent : nullptr);
   if (outcome.completion) outcome.completion();
 }
 
@@ -853,13 +858,17 @@ void InProcessImState::setChangeObserver(std::function<void(const ImMessage* sen
   observer_ = observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr;
 }
 
-void InProcessImState::setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding) {
+void InProcessImState::setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding,
+                                 std::function<void()> settle) {
   Keeper replaced;  // let go of outside the lock
+  std::shared_ptr<const std::function<void()>> settledBefore;
   std::lock_guard lock(mutex_);
   if (holding) {
     for (const auto& conversation : conversations_) holding(conversation);
   }
   replaced = std::exchange(keeper_, std::move(keeper));
+  settledBefore =
+      std::exchange(settle_, settle ? std::make_shared<const std::function<void()>>(std::move(settle)) : nullptr);
 }
 
 }  // namespace platform::im

@@ -94,7 +94,8 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   // Asked under the lock before each kept change (InProcessImService::setKeeper); `holding` is handed what the
   // service holds first, under the same lock.
   using Keeper = std::function<std::optional<ImError>(const ImConversationRecord&, const ImMessage*)>;
-  void setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding);
+  void setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding,
+                 std::function<void()> settle);
 
  private:
   struct ClientRecord {
@@ -163,6 +164,7 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   using Observer = std::function<void(const ImMessage*)>;
   std::shared_ptr<const Observer> observer_;
   Keeper keeper_;
+  std::shared_ptr<const std::function<void()>> settle_;
 };
 
 }  // namespace platform::im
