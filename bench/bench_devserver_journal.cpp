@@ -39,7 +39,7 @@ Measured measure(const std::filesystem::path& data, bool synced, int senders, in
   std::filesystem::remove_all(data);
   devserver::MessagingJournal::setSyncing(synced);
   std::atomic<uint64_t> syncs{0};
-  devserver::MessagingJournal::setSyncedGate([&syncs](uint64_t) { ++syncs; });
+  devserver::MessagingJournal::setSyncedGate([&syncs](uint64_t, bool&) { ++syncs; });
   auto messaging = platform::im::InProcessImService::create();
   Measured measured;
   {

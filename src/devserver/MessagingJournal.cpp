@@ -30,8 +30,8 @@ void syncFolderOf(const std::filesystem::path& file) {
 
 std::atomic<bool> syncing{true};
 
-TestGate<uint64_t>& syncedGate() {
-  static auto* gate = new TestGate<uint64_t>;
+TestGate<uint64_t, bool&>& syncedGate() {
+  static auto* gate = new TestGate<uint64_t, bool&>;
   return *gate;
 }
 
@@ -48,9 +48,6 @@ void MessagingJournal::open() {
   if (fd_ >= 0) ::close(fd_);
   size_ = 0;
   torn_ = false;
-  // Whatever the disk refused to sync is in the file now being opened, written whole and synced, or in the file
-  // it was folded into.
-  unsynced_ = false;
   const bool made = platform::fs::entryKind(file_) == platform::fs::EntryKind::None;
   fd_ = platform::fs::openOwnFileForWriting(file_, platform::fs::OwnFileWrite::AppendAndRead,
                                             platform::fs::MissingFolders::Make, kWhat);
@@ -63,10 +60,25 @@ void MessagingJournal::open() {
     ::close(fd_);
     fd_ = -1;
   }
+  // Every line so far is on the disk: in the file now opened, written whole and flushed, or in the file it was
+  // folded into. What a sync of the file before finds no longer counts.
+  startedAgainLocked();
+}
+
+void MessagingJournal::startedAgainLocked() {
+  appended_.bytes = size_;
+  ++appended_.file;
+  synced_ = appended_;
+  refused_ = false;
+  syncDone_.notify_all();
 }
 
 bool MessagingJournal::append(std::string_view line) {
-  if (fd_ < 0 || torn_ || unsynced_ || line.size() > kMaxBytes - std::min(size_, kMaxBytes)) return false;
+  {
+    std::lock_guard syncLock(syncMutex_);
+    if (refused_) return false;
+  }
+  if (fd_ < 0 || torn_ || line.size() > kMaxBytes - std::min(size_, kMaxBytes)) return false;
   const size_t before = size_;
   for (size_t written = 0; written < line.size();) {
     const ssize_t n = ::write(fd_, line.data() + written, line.size() - written);
@@ -84,14 +96,19 @@ bool MessagingJournal::append(std::string_view line) {
   }
   size_ += line.size();
   if (stillNamed()) {
-    ++appended_;
+    std::lock_guard syncLock(syncMutex_);
+    ++appended_.count;
+    appended_.bytes = size_;
     return true;
   }
   // The line went into a file the next launch would not read: the journal is written again where it reads.
   std::string held;
   if (readHeld(held) && writeAtItsName(held)) {
     platform::consoleLog("%s was no longer at its name; it is written there again with all it held", kWhat);
-    ++appended_;
+    // This line too is in the file written whole and flushed.
+    std::lock_guard syncLock(syncMutex_);
+    ++appended_.count;
+    synced_ = appended_;
     return true;
   }
   // Not confirmed, so not kept either: a later journal written from this one holds no line that was refused.
@@ -106,51 +123,95 @@ bool MessagingJournal::restart(std::string_view lines) {
   // Nothing came since the file's last write (as at every stop, and on most folds): the journal is emptied where it
   // is, while it is still the file at its name, rather than replaced by an empty one written and flushed to the disk
   // first, which a stop would wait for. The file holding all of it was flushed before this, as then.
-  if (lines.empty() && !torn_ && !unsynced_ && stillNamed() && ::ftruncate(fd_, 0) == 0) {
+  std::unique_lock syncLock(syncMutex_);
+  if (lines.empty() && !torn_ && !refused_ && stillNamed() && ::ftruncate(fd_, 0) == 0) {
     size_ = 0;
+    startedAgainLocked();
     return true;
   }
+  syncLock.unlock();
   return writeAtItsName(lines);
 }
 
+uint64_t MessagingJournal::appended() const {
+  std::lock_guard syncLock(syncMutex_);
+  return appended_.count;
+}
+
+MessagingJournal::Point MessagingJournal::point() const {
+  std::lock_guard syncLock(syncMutex_);
+  return appended_;
+}
+
 bool MessagingJournal::syncThrough(uint64_t count) {
-  if (!syncing) return true;
   std::unique_lock lock(syncMutex_);
+  if (!syncing) synced_ = appended_;
   for (;;) {
-    if (synced_ >= count) return true;
-    if (refusedUpTo_ >= count) return false;
+    if (synced_.count >= count) return true;
+    if (refused_) return false;
     if (!syncing_) break;
     syncDone_.wait(lock);
   }
   // This thread syncs for every line appended by now, its own and those of the threads that wait meanwhile.
   syncing_ = true;
-  const uint64_t covers = appended_.load();
+  const Point covers = appended_;
   const int fd = fd_ >= 0 ? ::dup(fd_) : -1;
   lock.unlock();
-  bool synced = fd >= 0;
-  while (synced && ::fdatasync(fd) != 0) {
+  bool flushed = fd >= 0;
+  while (flushed && ::fdatasync(fd) != 0) {
     if (errno == EINTR) continue;
-    synced = false;
+    flushed = false;
   }
   if (fd >= 0) ::close(fd);
-  if (synced) syncedGate().pass(covers);
+  syncedGate().pass(covers.count, flushed);
   lock.lock();
   syncing_ = false;
-  if (synced) {
-    synced_ = std::max(synced_, covers);
-  } else {
-    refusedUpTo_ = std::max(refusedUpTo_, covers);
-    unsynced_ = true;
+  // A journal started again meanwhile holds every line this sync was for, written and flushed whole.
+  if (covers.file == synced_.file && covers.count > synced_.count) {
+    if (flushed) {
+      synced_ = covers;
+    } else {
+      refused_ = true;
+      platform::consoleLog("%s could not be flushed to the disk; nothing more is kept until it starts again", kWhat);
+    }
   }
   syncDone_.notify_all();
-  if (!synced)
-    platform::consoleLog("%s could not be flushed to the disk; nothing more is kept until it starts again", kWhat);
-  return synced || synced_ >= count;
+  return synced_.count >= count;
+}
+
+void MessagingJournal::keptThrough(Point point) {
+  std::lock_guard syncLock(syncMutex_);
+  if (point.file != synced_.file || point.count <= synced_.count) return;
+  synced_ = point;
+  syncDone_.notify_all();
+}
+
+uint64_t MessagingJournal::synced() const {
+  std::lock_guard syncLock(syncMutex_);
+  return synced_.count;
+}
+
+uint64_t MessagingJournal::refusedAfter() const {
+  std::lock_guard syncLock(syncMutex_);
+  return refused_ ? synced_.count : kNoneRefused;
+}
+
+void MessagingJournal::takeBackRefused() {
+  std::lock_guard syncLock(syncMutex_);
+  if (!refused_ || fd_ < 0 || size_ <= synced_.bytes) return;
+  if (::ftruncate(fd_, static_cast<off_t>(synced_.bytes)) == 0) {
+    size_ = synced_.bytes;
+    appended_.bytes = size_;
+  } else {
+    platform::consoleLog("%s could not be cut back to the lines on the disk", kWhat);
+  }
 }
 
 void MessagingJournal::setSyncing(bool on) { syncing = on; }
 
-void MessagingJournal::setSyncedGate(std::function<void(uint64_t appended)> gate) { syncedGate().set(std::move(gate)); }
+void MessagingJournal::setSyncedGate(std::function<void(uint64_t appended, bool& flushed)> gate) {
+  syncedGate().set(std::move(gate));
+}
 
 bool MessagingJournal::stillNamed() const {
   struct stat held {};

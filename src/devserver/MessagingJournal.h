@@ -5,7 +5,6 @@
 // but for syncThrough.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -43,16 +42,37 @@ class MessagingJournal {
   bool restart(std::string_view lines);
   size_t size() const { return size_; }
 
-  // The lines appended so far, a count that never goes back (whatever restarts): what syncThrough is given.
-  uint64_t appended() const { return appended_.load(); }
+  // Where the journal stands: the lines appended so far, a count that never goes back (whatever restarts), and
+  // the file's bytes then. What syncThrough is given.
+  struct Point {
+    uint64_t count = 0;
+    size_t bytes = 0;
+    uint64_t file = 0;  // which file the bytes are of: each start of the journal is another
+  };
+  uint64_t appended() const;
+  Point point() const;
   // Returns once the lines appended up to `count` are on the disk (fdatasync), without the keeper's lock, on the
   // thread that is to confirm them: lines appended while another thread's sync runs wait for it and then share
-  // one, so a busy service flushes once for many confirmations. False when the disk refused the sync: nothing more
-  // is appended until the journal starts again (a page the disk refused is not written by a later sync).
+  // one, so a busy service flushes once for many confirmations. False when the disk refused the sync: every line
+  // not on the disk then is refused, and nothing more is appended until the journal starts again (a page the disk
+  // refused is not written by a later sync).
   bool syncThrough(uint64_t count);
-  // A test control: called on the syncing thread once a sync is on the disk, before any line it holds is
-  // confirmed, with how many lines had been appended when it began. Any thread.
-  static void setSyncedGate(std::function<void(uint64_t appended)> gate);
+  // The lines up to `point` are on the disk by other means (the file they were folded into was written and
+  // flushed): their confirmations need no sync of the journal.
+  void keptThrough(Point point);
+  // The count of the lines on the disk.
+  uint64_t synced() const;
+  // After a refused sync, the count past which no line is on the disk; kNoneRefused otherwise. Under the keeper's
+  // lock.
+  static constexpr uint64_t kNoneRefused = UINT64_MAX;
+  uint64_t refusedAfter() const;
+  // Takes the refused lines out of the file (as far as the disk lets it), so that the next launch does not read
+  // them; the journal still takes nothing until it starts again. Under the keeper's lock.
+  void takeBackRefused();
+  // A test control: called on the syncing thread once a sync is done, before any line it holds is confirmed, with
+  // how many lines had been appended when it began and whether the disk took it; the gate may set `flushed` to
+  // false, as a disk that refuses it. Any thread.
+  static void setSyncedGate(std::function<void(uint64_t appended, bool& flushed)> gate);
   // A measuring control, for the benchmark's baseline alone: with false, syncThrough confirms at once, flushing
   // nothing. True from the start. Any thread.
   static void setSyncing(bool syncing);
@@ -64,6 +84,8 @@ class MessagingJournal {
 
  private:
   void open();
+  // Every line appended is on the disk now (the journal was started again, or first opened). With `syncMutex_`.
+  void startedAgainLocked();
   // Whether the journal this holds open is still the regular file at its name (nothing was put in its place).
   bool stillNamed() const;
   // Makes the file at the journal's name hold `bytes` alone and holds it open from then on; whatever stood there
@@ -79,15 +101,14 @@ class MessagingJournal {
   // A write failed part way and could not be taken back: nothing is appended until the journal starts again.
   bool torn_ = false;
 
-  std::atomic<uint64_t> appended_{0};
-  // The sync's own state. `fd_` is replaced only with `syncMutex_` held too, so that a sync takes its copy of the
-  // descriptor whole; the sync itself runs with neither lock held.
-  std::mutex syncMutex_;
+  // The sync's own state, under `syncMutex_`. `fd_` is replaced only with `syncMutex_` held too, so that a sync
+  // takes its copy of the descriptor whole; the sync itself runs with neither lock held.
+  mutable std::mutex syncMutex_;
   std::condition_variable syncDone_;
+  Point appended_;
+  Point synced_;         // the lines on the disk
   bool syncing_ = false;
-  uint64_t synced_ = 0;       // the lines on the disk
-  uint64_t refusedUpTo_ = 0;  // the lines whose sync the disk refused
-  std::atomic<bool> unsynced_{false};
+  bool refused_ = false;  // a sync was refused: no line past `synced_` is kept until the journal starts again
 };
 
 }  // namespace devserver

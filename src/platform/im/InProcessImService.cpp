@@ -63,8 +63,8 @@ void InProcessImService::setChangeObserver(std::function<void(const ImMessage* s
 }
 
 void InProcessImService::setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding,
-                                   std::function<void()> settle) {
-  state_->setKeeper(std::move(keeper), holding, std::move(settle));
+                                   Settling settling) {
+  state_->setKeeper(std::move(keeper), holding, std::move(settling));
 }
 
 void InProcessImService::dropConnection(const std::string& clientId) { state_->dropConnection(clientId); }
