@@ -116,15 +116,19 @@ class ImSessionManager : public MessagingManager {
   static const char* joinFailedText(const std::optional<platform::im::ImError>& error);
   void joinGroupTalk(const std::string& conversationId, const std::string& selfId,
                      const std::shared_ptr<ui::NavigationController>& navigation);
+  // Before a member's room opens (joined just now or before): what the service said there that the chat store does not
+  // have (what came while it could not keep it, or the room's history when it holds nothing of it) is taken in as
+  // received, then `then` runs, whatever the service answered. Main thread.
+  void catchUpRoom(const std::shared_ptr<platform::im::ImConversation>& room, std::function<void()> then);
 
   // ---- Sending. A record is shared with its send completion, which writes its send state into it.
 
   // Told once the chat store has answered for a record: whether it holds it. Main thread.
   using KeptCallback = std::function<void(bool kept)>;
-  // Stores the record, announces it ("kMessageSendNotification" with its id) and updates its conversation row;
-  // `kept` hears whether the store's save reported no error, and only a kept record may be sent. One whose save
-  // failed is not kept (messageNotKept). A friend action is not kept on the sending side: nothing, and `kept`
-  // hears true at once. False when the chat store cannot take the record at all: then it is neither announced
+  // Stores the record, announces it ("kMessageSendNotification" with its id) and, once it is held, updates its
+  // conversation row; `kept` hears whether the store's save reported no error, and only a kept record may be sent. One
+  // whose save failed is not kept (messageNotKept). A friend action is not kept on the sending side: nothing, and
+  // `kept` hears true at once. False when the chat store cannot take the record at all: then it is neither announced
   // nor to be sent, and its state is "4" (failed), for its sender to show.
   bool saveMessageForSend(const std::shared_ptr<DBMessageModel>& message, KeptCallback kept = nullptr);
   // A record the chat store did not keep is not sent: its state becomes "4" (failed) and sent NO, in the record

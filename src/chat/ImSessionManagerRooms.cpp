@@ -1,14 +1,19 @@
 // Opening group and hot-chat rooms: the one entry every screen uses to show a room by its conversation id.
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "chat/ChatRoomViewController.h"
 #include "chat/ImSessionManager.h"
 #include "core/chat/ChatConstants.h"
+#include "core/chat/DBMessageModel.h"
 #include "core/chat/MessageDataHelper.h"
 #include "core/session/AppDataService.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImConversation.h"
 #include "platform/im/ImError.h"
+#include "platform/im/ImMessage.h"
 #include "platform/json/Json.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/AppDelegate.h"
@@ -107,6 +112,27 @@ void ImSessionManager::addGroupChat(const std::string& conversationId,
       });
 }
 
+void ImSessionManager::catchUpRoom(const std::shared_ptr<ImConversation>& room, std::function<void()> then) {
+  if (!room) {
+    if (then) then();
+    return;
+  }
+  // A member hears a room's messages only while the phone is there to hear them; what came meanwhile, or while the
+  // store could not keep it, is asked for again, so that the room opened shows it.
+  room->queryMessagesBeforeId(
+      "", 0, MessageDataHelper::kRoomCatchUpMessages,
+      [this, room, then = std::move(then)](std::vector<platform::im::ImMessage> newest,
+                                           const std::optional<ImError>& error) {
+        if (!error) {
+          for (auto& record : MessageDataHelper::instance().roomMessagesMissed(room->conversationId(), newest)) {
+            receiveInConversation(std::make_shared<DBMessageModel>(std::move(record)), room,
+                                  chatClient_ ? chatClient_->clientId() : std::string());
+          }
+        }
+        if (then) then();
+      });
+}
+
 void ImSessionManager::joinGroupTalk(const std::string& conversationId, const std::string& selfId,
                                      const std::shared_ptr<ui::NavigationController>& navigation) {
   std::weak_ptr<ui::NavigationController> weak = navigation;
@@ -118,7 +144,7 @@ void ImSessionManager::joinGroupTalk(const std::string& conversationId, const st
     const auto members = conversation->members();
     if (std::find(members.begin(), members.end(), selfId) != members.end()) {
       keepRoomRow(*conversation);
-      push(weak, conversation);
+      ImSessionManager::instance().catchUpRoom(conversation, [weak, conversation] { push(weak, conversation); });
       return;
     }
     startLoading();
@@ -129,7 +155,8 @@ void ImSessionManager::joinGroupTalk(const std::string& conversationId, const st
         return;
       }
       keepRoomRow(*conversation);
-      push(weak, conversation);
+      // A join the service already had (the phone did not know itself a member) hands over no history.
+      ImSessionManager::instance().catchUpRoom(conversation, [weak, conversation] { push(weak, conversation); });
     });
   });
 }

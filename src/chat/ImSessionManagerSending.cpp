@@ -39,6 +39,8 @@ bool ImSessionManager::saveMessageForSend(const std::shared_ptr<DBMessageModel>&
   auto announced = std::make_shared<bool>(false);
   const bool taken = store.saveMessage(*message, [message, kept, announced](bool saved, const auto&) {
     if (!saved && *announced) ImSessionManager::instance().messageNotKept(message);
+    // The row names the message only once the store holds it.
+    if (saved) MessageDataHelper::instance().saveCommonConversation(*message);
     if (kept) kept(saved);
   });
   if (!taken) {
@@ -51,7 +53,6 @@ bool ImSessionManager::saveMessageForSend(const std::shared_ptr<DBMessageModel>&
   *announced = true;
   platform::NotificationCenter::defaultCenter().post(kMessageSendNotification, message->msgId.value_or(""),
                                                      MessageSendInfo{message->convId, message->senderId});
-  store.saveCommonConversation(*message);
   return true;
 }
 

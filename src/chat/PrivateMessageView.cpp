@@ -180,14 +180,15 @@ void PrivateMessageView::openConversation(const platform::storage::ObjectPtr& co
         const auto members = found->members();
         room->memberCount = static_cast<long>(members.size());
         if (std::find(members.begin(), members.end(), selfId) != members.end()) {
-          privateMessagePush(weak, room);
+          ImSessionManager::instance().catchUpRoom(found, [weak, room] { privateMessagePush(weak, room); });
           return;
         }
         privateMessageMask(true);
         found->join([weak, room](bool succeeded, const std::optional<ImError>& error) {
           privateMessageMask(false);
           if (succeeded) {
-            privateMessagePush(weak, room);
+            ImSessionManager::instance().catchUpRoom(room->conversation,
+                                                     [weak, room] { privateMessagePush(weak, room); });
           } else {
             CustomToastView::toast(ImSessionManager::joinFailedText(error));
           }

@@ -1,5 +1,6 @@
 #include "devserver/KeptImage.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,16 +55,61 @@ void KeptImage::putEntry(const std::string& id, std::string entry, bool room) {
   kept.messages.clear();
 }
 
-void KeptImage::addMessage(const std::string& id, std::string message) {
+std::optional<std::string> KeptImage::addMessage(const std::string& id, std::string message) {
   const auto found = kept_.find(id);
-  if (found == kept_.end() || !found->second.room) return;
+  if (found == kept_.end() || !found->second.room) return std::nullopt;
   auto& messages = found->second.messages;
+  std::optional<std::string> left;
   if (messages.size() >= kMaxKeptRoomMessages) {
     bytes_ -= messages.front().size() + kMessageFrame;
+    left = std::move(messages.front());
     messages.pop_front();
   }
   bytes_ += message.size() + kMessageFrame;
   messages.push_back(std::move(message));
+  return left;
+}
+
+void KeptImage::takeBackMessage(const std::string& id, std::optional<std::string> left) {
+  const auto found = kept_.find(id);
+  if (found == kept_.end() || found->second.messages.empty()) return;
+  auto& messages = found->second.messages;
+  bytes_ -= messages.back().size() + kMessageFrame;
+  messages.pop_back();
+  if (!left) return;
+  bytes_ += left->size() + kMessageFrame;
+  messages.push_front(std::move(*left));
+}
+
+KeptImage::Saved KeptImage::save(const std::string& id, bool room) const {
+  Saved saved;
+  const auto found = kept_.find(id);
+  if (found == kept_.end()) return saved;
+  saved.held = true;
+  saved.entry = found->second.entry;
+  saved.room = found->second.room;
+  if (!room) saved.messages = found->second.messages;
+  return saved;
+}
+
+void KeptImage::restore(const std::string& id, Saved saved) {
+  const auto found = kept_.find(id);
+  if (found == kept_.end()) return;
+  Kept& kept = found->second;
+  if (!saved.held) {
+    bytes_ -= kept.entry.size() + kEntryFrame;
+    for (const auto& message : kept.messages) bytes_ -= message.size() + kMessageFrame;
+    kept_.erase(found);
+    std::erase(order_, id);
+    return;
+  }
+  bytes_ = bytes_ - kept.entry.size() + saved.entry.size();
+  kept.entry = std::move(saved.entry);
+  kept.room = saved.room;
+  for (auto& message : saved.messages) {
+    bytes_ += message.size() + kMessageFrame;
+    kept.messages.push_back(std::move(message));
+  }
 }
 
 std::string KeptImage::text(uint64_t mark) const {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,8 +28,21 @@ class KeptImage {
   // Puts the written entry of `id` in place of the one there, or after the others; a conversation that is no room
   // keeps no messages.
   void putEntry(const std::string& id, std::string entry, bool room);
-  // One more written message of the room `id`, its oldest going past the room's bound.
-  void addMessage(const std::string& id, std::string message);
+  // One more written message of the room `id`, its oldest going past the room's bound: that one is returned.
+  std::optional<std::string> addMessage(const std::string& id, std::string message);
+
+  // Taking back a change the disk refused, newest first. The room's newest message goes, and the one it pushed
+  // out (addMessage's return) comes back.
+  void takeBackMessage(const std::string& id, std::optional<std::string> left);
+  // How `id` stands before putEntry, and putting it back so: the entry is gone when it was not held.
+  struct Saved {
+    bool held = false;
+    std::string entry;
+    bool room = false;
+    std::deque<std::string> messages;  // those putEntry lets go, a room made no room
+  };
+  Saved save(const std::string& id, bool room) const;
+  void restore(const std::string& id, Saved saved);
 
   // The file's text: {"conversations": [each entry with its "messages"], "mark": `mark`}, the mark of the newest
   // change it holds, so that the journal's reader leaves out what the file has.

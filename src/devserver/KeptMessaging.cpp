@@ -2,13 +2,15 @@
 // the kept world: each conversation's id, name, creator, members, attributes and muting, and the rooms' newest
 // messages, so that the next run's single chats keep their ids (a chat stored on the phone opens again) and the
 // rooms say what they said. A change is kept before anyone hears of it: a line of the journal ("messaging.journal"),
-// appended while the service holds the change back, so that a kill of the program a moment after a message was
-// confirmed or served loses nothing; the file is written whole when the journal has grown, and once more when the
-// server stops, each line marked so that the reader leaves out what the file already holds. The server's own
+// appended while the service holds the change back and flushed to the disk before the change is confirmed or told
+// (lines that come together share one flush), so that neither a kill of the program nor the machine's end a moment
+// after a message was confirmed loses it; the file is written whole when the journal has grown, and once more when
+// the server stops, each line marked so that the reader leaves out what the file already holds. The server's own
 // addresses in the messages are kept without its port, so they follow the server to the port of the next run.
 #include "devserver/KeptMessaging.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -48,6 +50,8 @@ ImError notKept(const char* why) {
   refusal.description = why;
   return refusal;
 }
+
+ImError notWritten() { return notKept("The messaging service could not write it down."); }
 
 // What the file and the journal hold, read back in order: each conversation once, at most the kept count, a room
 // with its newest messages.
@@ -139,7 +143,7 @@ KeptMessaging::KeptMessaging(ServerState& state, std::shared_ptr<platform::im::I
   });
   if (!keeps) return;
 
-  journal_ = std::make_unique<MessagingJournal>(state_.dataDirectory / kJournalFile);
+  journal_ = std::make_shared<MessagingJournal>(state_.dataDirectory / kJournalFile);
   // What the service holds now (what was put back, and what its owner made before), within the bounds: every
   // conversation first, then the rooms' newest messages as far as the budget goes, as the file kept them.
   struct Held {
@@ -167,7 +171,20 @@ KeptMessaging::KeptMessaging(ServerState& state, std::shared_ptr<platform::im::I
           }
         }
         held.push_back(std::move(kept));
-      });
+      },
+      // A change is confirmed, served or told only once its line is on the disk, as the server's other kept files
+      // are written before it answers; changes that come together share one flush. One the disk refused is taken
+      // back, here and in the service, and refused.
+      platform::im::InProcessImService::Settling{
+          [journal = std::weak_ptr<MessagingJournal>(journal_)] {
+            const auto held = journal.lock();
+            return held ? held->appended() : 0;
+          },
+          [journal = std::weak_ptr<MessagingJournal>(journal_)](uint64_t mark) {
+            const auto held = journal.lock();
+            return !held || held->syncThrough(mark);
+          },
+          [this] { return takeBack(); }, notWritten()});
   for (auto& kept : held) {
     if (image_.bytesWithEntry(kept.id, kept.entry.size()) > kKeptMessagingBudget) break;
     image_.putEntry(kept.id, std::move(kept.entry), kept.room);
@@ -277,6 +294,8 @@ std::optional<ImError> KeptMessaging::keep(const ImConversationRecord& conversat
   // them takes a place a person's chat needs.
   if (isNoticeConversation(conversation.conversationId)) return std::nullopt;
   std::lock_guard lock(mutex_);
+  // Until the service has taken back what the disk refused, nothing is made on top of it.
+  if (!refused_.empty() || journal_->refusedAfter() != MessagingJournal::kNoneRefused) return notWritten();
   const std::string& id = conversation.conversationId;
   if (message) {
     // A single chat's messages are the phones' to keep.
@@ -289,9 +308,11 @@ std::optional<ImError> KeptMessaging::keep(const ImConversationRecord& conversat
       return notKept("The messaging service's store is full.");
     }
     if (!journal("\"room\":" + platform::dumpJson(Json(id)) + ",\"message\":" + written)) {
-      return notKept("The messaging service could not write it down.");
+      return notWritten();
     }
-    image_.addMessage(id, std::move(written));
+    unsettled([this, id, left = image_.addMessage(id, std::move(written))]() mutable {
+      image_.takeBackMessage(id, std::move(left));
+    });
     return std::nullopt;
   }
   const auto entry = keptConversationEntry(conversation);
@@ -307,9 +328,41 @@ std::optional<ImError> KeptMessaging::keep(const ImConversationRecord& conversat
   if (image_.bytesWithEntry(id, written.size()) > kKeptMessagingBudget) {
     return notKept("The messaging service's store is full.");
   }
-  if (!journal("\"conversation\":" + written)) return notKept("The messaging service could not write it down.");
-  image_.putEntry(id, std::move(written), isRoom(conversation.attributes));
+  if (!journal("\"conversation\":" + written)) return notWritten();
+  const bool room = isRoom(conversation.attributes);
+  unsettled([this, id, saved = image_.save(id, room)]() mutable { image_.restore(id, std::move(saved)); });
+  image_.putEntry(id, std::move(written), room);
   return std::nullopt;
+}
+
+void KeptMessaging::unsettled(std::function<void()> undo) {
+  const uint64_t synced = journal_->synced();
+  while (!unsettled_.empty() && unsettled_.front().count <= synced) unsettled_.pop_front();
+  unsettled_.push_back({journal_->appended(), std::move(undo)});
+}
+
+void KeptMessaging::takeBackLocked() {
+  const uint64_t after = journal_->refusedAfter();
+  if (after == MessagingJournal::kNoneRefused) return;
+  for (; !unsettled_.empty() && unsettled_.back().count > after; unsettled_.pop_back()) unsettled_.back().undo();
+  journal_->takeBackRefused();
+  const uint64_t through = journal_->appended();
+  if (!refused_.empty() && refused_.back().first == after) {
+    refused_.back().second = through;
+  } else {
+    refused_.emplace_back(after, through);
+  }
+  // The journal takes nothing more until it starts again.
+  foldWanted_ = true;
+  wanted_.notify_one();
+}
+
+platform::im::InProcessImService::Refused KeptMessaging::takeBack() {
+  std::unique_lock lock(mutex_);
+  // A fold under way puts every line it holds on the disk when its file is written: those are not refused then.
+  folded_.wait(lock, [this] { return !folding_; });
+  takeBackLocked();
+  return std::exchange(refused_, {});
 }
 
 bool KeptMessaging::journal(const std::string& change) {
@@ -332,8 +385,11 @@ bool KeptMessaging::journal(const std::string& change) {
 
 void KeptMessaging::fold(std::unique_lock<std::mutex>& lock) {
   foldWanted_ = false;
+  // No line the disk refused goes into the file.
+  takeBackLocked();
   if (!changed_ && journal_->size() == 0) return;
   const std::string text = image_.text(mark_);
+  const MessagingJournal::Point folded = journal_->point();
   changed_ = false;
   folding_ = true;
   sinceFold_.clear();
@@ -342,6 +398,8 @@ void KeptMessaging::fold(std::unique_lock<std::mutex>& lock) {
   const bool written = writeKeptText(state_, kMessagingFile, text);
   lock.lock();
   folding_ = false;
+  folded_.notify_all();
+  if (written) journal_->keptThrough(folded);
   if (!written) changed_ = true;
   if (written && !journal_->restart(sinceFold_)) {
     platform::consoleLog("the development server's messaging journal could not start again; it goes on as it was");

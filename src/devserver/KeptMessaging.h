@@ -2,6 +2,8 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,10 +17,7 @@
 #include "platform/im/ImConversationRecord.h"
 #include "platform/im/ImError.h"
 #include "platform/im/ImMessage.h"
-
-namespace platform::im {
-class InProcessImService;
-}
+#include "platform/im/InProcessImService.h"
 
 namespace devserver {
 
@@ -46,6 +45,14 @@ class KeptMessaging {
                                             const platform::im::ImMessage* message);
   // Appends a change to the journal under the next mark. Call with `mutex_` held.
   bool journal(const std::string& change);
+  // How to take back from the image the change whose line was just appended, should the disk refuse its flush.
+  // Call with `mutex_` held.
+  void unsettled(std::function<void()> undo);
+  // After a refused flush: takes back from the image, newest first, every change whose line is not on the disk,
+  // and those lines out of the journal, noting their marks for the service. Call with `mutex_` held.
+  void takeBackLocked();
+  // The service's part of a refused flush: the marks of the changes it is to take back.
+  platform::im::InProcessImService::Refused takeBack();
   // Writes the whole into the file, then starts the journal again with what came meanwhile; nothing when the file
   // holds it all already. Call with `lock` held.
   void fold(std::unique_lock<std::mutex>& lock);
@@ -59,8 +66,10 @@ class KeptMessaging {
 
   std::mutex mutex_;
   std::condition_variable wanted_;
+  std::condition_variable folded_;  // a fold's write is done
   KeptImage image_;
-  std::unique_ptr<MessagingJournal> journal_;
+  // Shared with the service's settling, which may still be flushing it as this goes.
+  std::shared_ptr<MessagingJournal> journal_;
   uint64_t mark_ = 0;      // the mark of the newest change kept
   bool changed_ = false;   // the file does not hold everything kept
   bool folding_ = false;   // the file is being written: what is kept meanwhile goes into `sinceFold_` too
@@ -68,6 +77,14 @@ class KeptMessaging {
   bool foldWanted_ = false;
   bool ending_ = false;
   std::thread writer_;
+  // The changes whose lines are not known to be on the disk yet, oldest first, each with how to take it back.
+  struct Unsettled {
+    uint64_t count;
+    std::function<void()> undo;
+  };
+  std::deque<Unsettled> unsettled_;
+  // The lines the disk refused and the image let go, not yet taken back by the service: nothing is kept meanwhile.
+  platform::im::InProcessImService::Refused refused_;
 };
 
 }  // namespace devserver

@@ -108,9 +108,12 @@ TEST_F(ProgramFileSizeLimitTest, APhotoPastTheLimitIsRefusedInWordsAndVelmoGoesO
 // Under a limit of 128 KiB a file the chat store opens, but none of its saves gets through: each text the person
 // sends to 李雷, found among the room's 最近活跃成员, shows the failed mark, the person is told in words, nothing of
 // it reaches the messaging service, and the next launch on the same home, without the limit, shows none as sent.
+// The room opened in that first session, whose history and whose message said meanwhile the store could not keep,
+// shows both at that launch, as the service holds them.
 TEST_F(ProgramFileSizeLimitTest, ChatTextsTheStoreCannotKeepShowFailedAreNotSentAndNotShownSentNextLaunch) {
   seenTheGuide();
   const std::vector<std::string> texts = {"存不下的第一条", "存不下的第二条", "存不下的第三条"};
+  const std::string saidInTheRoom = "满盘时店里有人说";
   {
     VelmoUnderAFileSizeLimit velmo(home, rlim_t{128} << 10);
     ASSERT_TRUE(velmo.started());
@@ -125,6 +128,8 @@ TEST_F(ProgramFileSizeLimitTest, ChatTextsTheStoreCannotKeepShowFailedAreNotSent
       velmo.typeLine("return #inputBar.text");
       velmo.typeLine("wait 1");
     }
+    velmo.typeLine("peer u-2002 say g-1001 " + saidInTheRoom);
+    velmo.typeLine("wait 1");
     velmo.typeLine("screen");
     velmo.typeLine("quit");
     const auto status = velmo.waitForStatus(std::chrono::seconds(120));
@@ -153,6 +158,15 @@ TEST_F(ProgramFileSizeLimitTest, ChatTextsTheStoreCannotKeepShowFailedAreNotSent
   // The launch logs the kept account in again.
   start();
   run("wait 3");
+  run("tap 商家");
+  run("tap #business.chat");
+  ASSERT_TRUE(waitForScreen("#chatRoom.option")) << program->screen();
+  run("wait 1");
+  const std::string room = program->screen();
+  // The newest message of the history the join handed over, and what was said later.
+  EXPECT_TRUE(shows(room, "\"连上店内WiFi领8折券 <满30可用> & 周末买一送一\"")) << room;
+  EXPECT_TRUE(shows(room, "\"" + saidInTheRoom + "\"")) << room;
+  run("back");
   for (const auto& line : velmo_test::toLiLeisChatThroughTheRoom()) run(line);
   ASSERT_TRUE(waitForScreen("#chatRoom.settings")) << program->screen();
   const std::string screen = program->screen();

@@ -2,8 +2,9 @@
 // cannot be written, the journal takes room messages up to its bound and no message past it is confirmed, so the
 // next launch reads back every one that was; what the service held before the server started is on disk soon after
 // it started, so a kill then loses none of it; a message is confirmed only once its line is where the next launch
-// reads, whatever became of the journal's name; and what the launch cannot read as the journal, or finds at its name
-// in the server's stead, is kept aside, never read as its own or emptied unread.
+// reads, whatever became of the journal's name, and flushed to the disk before its sender hears it was sent; and
+// what the launch cannot read as the journal, or finds at its name in the server's stead, is kept aside, never read
+// as its own or emptied unread.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <poll.h>
@@ -11,23 +12,28 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "devserver/DevServer.h"
 #include "devserver/KeptRuns.h"
+#include "devserver/MessagingJournal.h"
 #include "platform/fs/FileManager.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImConversation.h"
 #include "platform/im/ImConversationQuery.h"
+#include "platform/im/ImMessage.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/json/Json.h"
+#include "support/ImTestDelegate.h"
 
 using platform::Json;
 
@@ -35,7 +41,22 @@ namespace {
 
 namespace im = platform::im;
 
-class KeptMessagingJournalTest : public velmo_test::KeptMessagingRunsTest {};
+class KeptMessagingJournalTest : public velmo_test::KeptMessagingRunsTest {
+ protected:
+  // The room `id` as `phone`, opened as `clientId`, finds it; none when it finds none.
+  std::shared_ptr<im::ImConversation> roomOf(im::ImClient& phone, const std::string& clientId, const std::string& id) {
+    phone.open(clientId, nullptr);
+    app.runUntilIdle();
+    im::ImConversationQuery query;
+    query.whereKeyEqualTo("objectId", id);
+    std::shared_ptr<im::ImConversation> room;
+    phone.findConversations(query, [&](auto found, const auto&) {
+      if (!found.empty()) room = found.front();
+    });
+    app.runUntilIdle();
+    return room;
+  }
+};
 
 // While a folder stands in the place of "messaging.json", no fold can write the journal into the file, and a busy
 // room's messages of 16 KB each go to the journal alone: it takes them up to its 4 MB, and the next is refused,
@@ -65,6 +86,86 @@ TEST_F(KeptMessagingJournalTest, WhileTheFileCannotBeWrittenTheJournalTakesMessa
   nextRunWithAService();
   ASSERT_GE(confirmed.size(), 50u);
   EXPECT_EQ(contentsOf("g-9"), std::vector<std::string>(confirmed.end() - 50, confirmed.end()));
+}
+
+// A phone's room text is flushed to the disk before the phone hears it was sent: when the journal's flush is done,
+// its line is in the file, the flush covers it, and the sender has heard nothing yet; the answer comes after.
+TEST_F(KeptMessagingJournalTest, ARoomTextIsOnTheDiskBeforeItsSenderHearsItWasSent) {
+  nextRunWithAService();
+  ASSERT_TRUE(service->createConversationWithId("g-6", "Room", {"u-2002", "u-2003"}, Json{{"type", 1}}));
+  auto phone = service->createClient();
+  const auto room = roomOf(*phone, "u-2002", "g-6");
+  ASSERT_TRUE(room);
+
+  struct AtTheFlush {
+    bool answered = false;
+    bool inTheFile = false;
+  };
+  std::vector<AtTheFlush> flushes;
+  bool answered = false;
+  const std::string words = "on-the-disk-before-the-answer";
+  devserver::MessagingJournal::setSyncedGate([&](uint64_t, bool&) {
+    const std::string journal = platform::fs::readFile(data / "messaging.journal").value_or("");
+    flushes.push_back({answered, journal.find(words) != std::string::npos});
+  });
+  room->sendMessage(im::ImMessage::messageWithContent(words), [&](bool sent, const auto&) { answered = sent; });
+  app.runUntilIdle();
+  devserver::MessagingJournal::setSyncedGate({});
+
+  EXPECT_TRUE(answered) << "the text was confirmed";
+  ASSERT_EQ(flushes.size(), 1u) << "one flush for the one text";
+  EXPECT_TRUE(flushes.front().inTheFile) << "the flush came before the line was written";
+  EXPECT_FALSE(flushes.front().answered) << "the sender heard it was sent before its line was flushed";
+}
+
+// A change whose journal line the disk refuses to flush is refused and not made. A phone's room text: its sender
+// hears it failed, the room's other member never gets it, the room as its log route reads it never held it, not even
+// while the flush ran, and the next launch does not hold it; the text confirmed before it stays. A member the owner
+// adds the same way is not in the room.
+TEST_F(KeptMessagingJournalTest, AChangeTheDiskRefusesToFlushIsRefusedAndNotMade) {
+  nextRunWithAService();
+  ASSERT_TRUE(service->createConversationWithId("g-7", "Room", {"u-2002", "u-2003"}, Json{{"type", 1}}));
+  velmo_test::ImTestDelegate heard;
+  auto member = service->createClient();
+  member->setDelegate(&heard);
+  member->open("u-2003", nullptr);
+  auto phone = service->createClient();
+  const auto room = roomOf(*phone, "u-2002", "g-7");
+  ASSERT_TRUE(room);
+  bool sent = false;
+  room->sendMessage(im::ImMessage::messageWithContent("said-before"), [&](bool ok, const auto&) { sent = ok; });
+  app.runUntilIdle();
+  ASSERT_TRUE(sent);
+
+  const std::string refused = "refused-by-the-disk";
+  std::vector<bool> servedWhileFlushing;
+  devserver::MessagingJournal::setSyncedGate([&](uint64_t, bool& flushed) {
+    flushed = false;
+    service->readConversation("g-7", [&](const im::ImConversationRecord* held) {
+      servedWhileFlushing.push_back(std::any_of(held->messages.begin(), held->messages.end(),
+                                                [&](const im::ImMessage& m) { return m.content == refused; }));
+    });
+  });
+  std::optional<long> failure;
+  room->sendMessage(im::ImMessage::messageWithContent(refused), [&](bool ok, const auto& error) {
+    sent = ok;
+    if (error) failure = error->code;
+  });
+  app.runUntilIdle();
+  const bool added = service->addMembers("g-7", {"u-2004"}, "u-2002");
+  devserver::MessagingJournal::setSyncedGate({});
+
+  EXPECT_FALSE(sent) << "the sender heard a text the disk refused was sent";
+  EXPECT_EQ(failure, im::im_error::kNotKept);
+  EXPECT_EQ(servedWhileFlushing, std::vector<bool>{false}) << "the room served the text before its line was flushed";
+  for (const auto& message : heard.messages) EXPECT_NE(message.content, refused) << "the member got it";
+  EXPECT_EQ(contentsOf("g-7"), std::vector<std::string>{"said-before"});
+  EXPECT_FALSE(added) << "the owner heard the member was added";
+  EXPECT_EQ(service->conversation("g-7")->members, (std::vector<std::string>{"u-2002", "u-2003"}));
+
+  nextRunWithAService();
+  EXPECT_EQ(contentsOf("g-7"), std::vector<std::string>{"said-before"});
+  EXPECT_EQ(service->conversation("g-7")->members, (std::vector<std::string>{"u-2002", "u-2003"}));
 }
 
 // Whether something is renamed into `folder` under `name` within `within`, watched from now on.

@@ -145,6 +145,17 @@ class MessageDataHelper {
   // than the service does is left out. Any thread but the main one.
   std::vector<DBMessageModel> findRemoteMessageByConversation(
       const std::shared_ptr<platform::im::ImConversation>& conversation);
+  // How many of a room's newest messages a member opening it asks the service for, and how many of them a room
+  // the store holds nothing of takes, as a member joining hears them.
+  static constexpr int kRoomCatchUpMessages = 50;
+  static constexpr size_t kRoomHistoryMessages = 10;
+  // Of a room's newest messages as the service holds them (oldest first), those the store should take now,
+  // oldest first: the ones that came after the newest message the store has had of the room (its row's last
+  // message, or its newest stored one), which came while it could not keep them; for a room the store holds
+  // nothing of, its history, the newest kRoomHistoryMessages. None the store holds; none whose envelope names
+  // another sender than the service does, nor the service's own notices.
+  std::vector<DBMessageModel> roomMessagesMissed(const std::string& convId,
+                                                 const std::vector<platform::im::ImMessage>& newest);
 
   // ---- Conversations ----
 
@@ -153,12 +164,15 @@ class MessageDataHelper {
   Record findTopConversation();
   Record findConversationById(const std::optional<std::string>& convId);
   bool isConversationExists(const std::optional<std::string>& convId);
-  // Callers make a conversation only after isConversationExists answered NO.
+  // Callers make a conversation only after isConversationExists answered NO. A single chat's row is made before
+  // its first message is held: with the chat screen's name and logo, and no last message yet.
   void createSingleChatConversation(const DBMessageModel& message, const std::optional<std::string>& name,
                                     const std::optional<std::string>& logo);
   void createGroupChatConversation(const platform::im::ImConversation& room, const std::optional<std::string>& name,
                                    const std::optional<std::string>& logo);
   void saveAddFriendConversation(const DBMessageModel& message);
+  // The message's row takes it as its last message. Callers give only a message the store holds (its save
+  // reported no error), so that no row, this run or the next, names a message the store never took.
   void saveCommonConversation(const DBMessageModel& message);
   void updateConversationStatus(const std::optional<std::string>& convId);
   // After the conversation's history was cleared, its row as a conversation without messages has it: no last

@@ -89,16 +89,13 @@ void MessageDataHelper::createSingleChatConversation(const DBMessageModel& messa
   row->set(Conversation::convType, int64_t{kConversationTypeSingleChat});
   row->set(Conversation::convName, name);
   row->set(Conversation::logo, logo);
-  row->set(Conversation::senderId, message.senderId);
-  row->set(Conversation::senderName, message.senderName);
-  row->set(Conversation::receiverId, message.receiverId);
-  row->set(Conversation::lastMsgId, message.msgId);
+  // Made before the message is held, and saved on its own: the row names no message until saveCommonConversation
+  // gives it one the store holds, so a first message the store never took leaves no preview naming it.
   row->set(Conversation::lastMsgTime, message.sendTime);
   row->set(Conversation::isMute, false);
   row->set(Conversation::unreadCount, getUnreadCountByConvId(message.convId));
   row->set(Conversation::userId, currentUserId());
   row->set(Conversation::isOnTop, int64_t{0});
-  row->set(Conversation::lastMsg, previewOf(message));
   saveAndRefreshConversations();
 }
 

@@ -1,10 +1,13 @@
 // The chat store's remote history: older messages asked of the messaging service.
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
 #include "Utils/DateFormatterUtils.h"
+#include "core/chat/ChatConstants.h"
 #include "core/chat/ChatMessageEnvelope.h"
 #include "core/chat/ChatStoreSupport.h"
+#include "core/chat/Conversation.h"
 #include "core/chat/Message.h"
 #include "core/chat/MessageDataHelper.h"
 #include "core/storage/VelmoChatModel.h"
@@ -89,4 +92,52 @@ std::vector<DBMessageModel> MessageDataHelper::findRemoteMessageByConversation(
     platform::dispatch::main().async([record] { MessageDataHelper::instance().saveMessage(record); });
   }
   return records;
+}
+
+std::vector<DBMessageModel> MessageDataHelper::roomMessagesMissed(const std::string& convId,
+                                                                  const std::vector<ImMessage>& newest) {
+  std::vector<DBMessageModel> offered;
+  for (const auto& message : newest) {
+    DBMessageModel record = ChatMessageEnvelope::messageWithEnvelope(message.content);
+    // As the receive path takes them: the sender the service names, the room that delivered it, no notices.
+    if (message.clientId.empty() || record.senderId != message.clientId) continue;
+    const std::string type = record.msgType.value_or("");
+    if (type == kMessageTypeFriend || type == kMessageTypeLogout || type == kMessageTypeCoupon ||
+        type == kMessageTypeNewCoupon) {
+      continue;
+    }
+    record.convId = convId;
+    offered.push_back(std::move(record));
+  }
+  const auto held = [&](const DBMessageModel& record) {
+    return getMessageByMsgId(record.msgId, convId, record.senderId) != nullptr;
+  };
+  // Where the store stopped hearing the room: after the newest of the service's messages it holds, or after its
+  // row's last message (which a delete leaves in place, so a message the person deleted is not brought back).
+  Record row = findConversationById(convId);
+  const bool rowNamesOne = row && !row->get(Conversation::lastMsgId).value_or("").empty();
+  std::optional<size_t> after;
+  for (size_t i = offered.size(); i-- > 0 && !after;) {
+    const bool rowsLast = rowNamesOne && offered[i].msgId == row->get(Conversation::lastMsgId) &&
+                          offered[i].senderId == row->get(Conversation::senderId);
+    if (rowsLast || held(offered[i])) after = i + 1;
+  }
+  Record newestStored = chat_store::context().findFirst(
+      Message::entity(), Predicate().where(Message::userId, chat_store::currentUserId()).where(Message::convId, convId),
+      SortDescriptor(Message::sendTime, SortOrder::Descending));
+  std::vector<DBMessageModel> missed;
+  if (!after && !newestStored && !rowNamesOne) {
+    // Nothing of the room: its history, as a member joining hears it.
+    const size_t from = offered.size() - std::min(offered.size(), kRoomHistoryMessages);
+    missed.assign(offered.begin() + static_cast<std::ptrdiff_t>(from), offered.end());
+    return missed;
+  }
+  // None of what the store had is among the service's newest: what was said after it, by the times written.
+  std::string since = newestStored ? newestStored->get(Message::sendTime).value_or("") : "";
+  if (rowNamesOne) since = std::max(since, row->get(Conversation::lastMsgTime).value_or(""));
+  for (size_t i = after.value_or(0); i < offered.size(); ++i) {
+    if (!after && offered[i].sendTime.value_or("") <= since) continue;
+    if (!held(offered[i])) missed.push_back(offered[i]);
+  }
+  return missed;
 }

@@ -62,8 +62,9 @@ void InProcessImService::setChangeObserver(std::function<void(const ImMessage* s
   state_->setChangeObserver(std::move(observer));
 }
 
-void InProcessImService::setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding) {
-  state_->setKeeper(std::move(keeper), holding);
+void InProcessImService::setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding,
+                                   Settling settling) {
+  state_->setKeeper(std::move(keeper), holding, std::move(settling));
 }
 
 void InProcessImService::dropConnection(const std::string& clientId) { state_->dropConnection(clientId); }

@@ -80,7 +80,26 @@ class InProcessImService final : public ImService {
   // Sets the keeper (an empty one stops it); `holding` is first handed every conversation the service holds,
   // oldest first, under the same lock, so that no change comes between what it was handed and the first the keeper
   // is asked about. Once the call returns, the keeper it replaced is asked nothing more.
-  void setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding = {});
+  //
+  // `settling`, when given, holds a change back until what the keeper kept of it is on the disk. Its `mark` is
+  // asked under the lock once a change the keeper let through is made: where the keeping stands. `settle` is then
+  // called with that mark on the thread that made the change, outside the lock, before anyone hears of the change
+  // (its members, the client's completion, the observer), and returns once all kept through the mark is on the
+  // disk, so that changes made at once may share one flush; it may be called a moment after the keeper was
+  // replaced, so it holds what it needs itself. When it returns false the disk refused it: `takeBack`, asked under
+  // the lock (while the keeper is still the one set), lets go of what the keeper holds of the refused changes and
+  // returns their marks; the service takes each such change back, newest first, and refuses it with `refusal`, as
+  // if the keeper had. Until then a change held back is neither read back (messages queried or read) nor told.
+  // Each refused stretch of marks, (first, second].
+  using Refused = std::vector<std::pair<uint64_t, uint64_t>>;
+  struct Settling {
+    std::function<uint64_t()> mark;
+    std::function<bool(uint64_t mark)> settle;
+    std::function<Refused()> takeBack;
+    ImError refusal;
+  };
+  void setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding = {},
+                 Settling settling = {});
 
   // Test controls.
   // The clients open under `clientId` lose their connection (status paused) until it is restored; opening

@@ -58,6 +58,13 @@ std::function<void()> failing(ImMessagesCallback callback, ImError error) {
   };
 }
 
+// What a caller hears when the disk refused the change it was told of nothing yet.
+std::function<void(const ImError&)> refusing(ImBooleanCallback callback) {
+  return [callback = std::move(callback)](const ImError& error) {
+    if (callback) callback(false, error);
+  };
+}
+
 std::function<void()> succeeding(ImBooleanCallback callback) {
   return [callback = std::move(callback)] {
     if (callback) callback(true, std::nullopt);
@@ -174,18 +181,111 @@ void InProcessImState::perform(ClientKey key, Work work) {
   });
 }
 
-void InProcessImState::finish(Outcome& outcome) {
+std::optional<ImError> InProcessImState::finish(Outcome& outcome) {
+  if (outcome.unsettled) {
+    // What the keeper kept is on the disk before anyone hears of the change; outside the lock, so that changes
+    // made meanwhile share the flush.
+    const bool settled = outcome.settling->settle(outcome.unsettled->mark);
+    std::lock_guard lock(mutex_);
+    if (!settled && !outcome.unsettled->refused) {
+      // A keeper replaced meanwhile is asked nothing more: this change alone is taken back.
+      takeBackLocked(outcome.settling == settling_
+                         ? settling_->takeBack()
+                         : InProcessImService::Refused{{outcome.unsettled->mark - 1, outcome.unsettled->mark}});
+    }
+    std::erase(unsettled_, outcome.unsettled);
+    if (outcome.unsettled->refused) {
+      outcome.posts.clear();
+      if (outcome.refused) outcome.refused(outcome.settling->refusal);
+      return outcome.settling->refusal;
+    }
+  }
+  std::shared_ptr<const Observer> observer;
+  if (outcome.changed) {
+    std::lock_guard lock(mutex_);
+    observer = observer_;
+  }
   for (auto& [loop, task] : outcome.posts) loop.post(std::move(task));
   outcome.posts.clear();
-  if (outcome.changed) {
-    std::shared_ptr<const Observer> observer;
-    {
-      std::lock_guard lock(mutex_);
-      observer = observer_;
-    }
-    if (observer) (*observer)(outcome.sent ? &*outcome.sent : nullptr);
-  }
+  if (observer) (*observer)(outcome.sent ? &*outcome.sent : nullptr);
   if (outcome.completion) outcome.completion();
+  return std::nullopt;
+}
+
+void InProcessImState::holdBackLocked(Outcome& outcome, std::function<void()> undo, const ImMessage* message) {
+  if (!settling_) return;
+  auto change = std::make_shared<Unsettled>();
+  change->mark = settling_->mark();
+  change->undo = std::move(undo);
+  if (message) {
+    change->conversationId = message->conversationId;
+    change->messageId = message->messageId;
+  }
+  unsettled_.push_back(change);
+  outcome.unsettled = std::move(change);
+  outcome.settling = settling_;
+}
+
+void InProcessImState::takeBackLocked(const InProcessImService::Refused& refused) {
+  // Newest first, so that each is taken back from the state it was made on.
+  for (auto change = unsettled_.rbegin(); change != unsettled_.rend(); ++change) {
+    if ((*change)->refused) continue;
+    const uint64_t mark = (*change)->mark;
+    if (std::none_of(refused.begin(), refused.end(),
+                     [mark](const auto& stretch) { return mark > stretch.first && mark <= stretch.second; })) {
+      continue;
+    }
+    (*change)->undo();
+    (*change)->refused = true;
+  }
+}
+
+std::function<void()> InProcessImState::unmaking(std::string conversationId) {
+  return [this, conversationId = std::move(conversationId)] {
+    const auto found = conversationIndex_.find(conversationId);
+    if (found == conversationIndex_.end()) return;
+    const size_t at = found->second;
+    conversationIndex_.erase(found);
+    conversations_.erase(conversations_.begin() + static_cast<std::ptrdiff_t>(at));
+    for (auto& [id, index] : conversationIndex_) {
+      if (index > at) --index;
+    }
+  };
+}
+
+std::function<void()> InProcessImState::restoring(ImConversationRecord before) {
+  return [this, before = std::move(before)] {
+    ImConversationRecord* conversation = findLocked(before.conversationId);
+    if (!conversation) return;
+    conversation->name = before.name;
+    conversation->creator = before.creator;
+    conversation->members = before.members;
+    conversation->attributes = before.attributes;
+    conversation->mutedBy = before.mutedBy;
+  };
+}
+
+std::function<void()> InProcessImState::unsaying(std::string conversationId, std::string messageId) {
+  return [this, conversationId = std::move(conversationId), messageId = std::move(messageId)] {
+    const auto said = [&](const ImMessage& message) { return message.messageId == messageId; };
+    if (ImConversationRecord* conversation = findLocked(conversationId)) std::erase_if(conversation->messages, said);
+    for (auto& [key, record] : clients_) std::erase_if(record.held, said);
+  };
+}
+
+std::optional<ImConversationRecord> InProcessImState::settledCopyLocked(const ImConversationRecord& conversation) const {
+  const auto heldBack = [&](const ImMessage& message) {
+    return std::any_of(unsettled_.begin(), unsettled_.end(), [&](const auto& change) {
+      return change->messageId == message.messageId && change->conversationId == conversation.conversationId;
+    });
+  };
+  const bool any = std::any_of(unsettled_.begin(), unsettled_.end(), [&](const auto& change) {
+    return !change->messageId.empty() && change->conversationId == conversation.conversationId;
+  });
+  if (!any) return std::nullopt;
+  ImConversationRecord copy = conversation;
+  std::erase_if(copy.messages, heldBack);
+  return copy;
 }
 
 std::optional<ImError> InProcessImState::refusalLocked(const ClientRecord& record) {
@@ -350,6 +450,7 @@ std::string InProcessImState::addConversationLocked(const std::string& name, con
   conversations_.push_back(std::move(conversation));
   outcome.changed = true;
   const ImConversationRecord& made = conversations_.back();
+  holdBackLocked(outcome, unmaking(made.conversationId));
   std::vector<std::string> invited;
   for (const auto& member : made.members) {
     if (member != creator) invited.push_back(member);
@@ -464,6 +565,9 @@ void InProcessImState::createConversation(ClientKey key, const std::string& name
     outcome.completion = [callback, conversation = handle(key, id)] {
       if (callback) callback(conversation, std::nullopt);
     };
+    outcome.refused = [callback](const ImError& error) {
+      if (callback) callback(nullptr, error);
+    };
   });
 }
 
@@ -473,14 +577,17 @@ std::optional<ImConversationRecord> InProcessImState::conversation(const std::st
   std::lock_guard lock(mutex_);
   auto it = conversationIndex_.find(conversationId);
   if (it == conversationIndex_.end()) return std::nullopt;
-  return conversations_[it->second];
+  auto settled = settledCopyLocked(conversations_[it->second]);
+  return settled ? std::move(*settled) : conversations_[it->second];
 }
 
 void InProcessImState::readConversation(const std::string& conversationId,
                                         const std::function<void(const ImConversationRecord*)>& read) const {
   std::lock_guard lock(mutex_);
   auto it = conversationIndex_.find(conversationId);
-  read(it == conversationIndex_.end() ? nullptr : &conversations_[it->second]);
+  if (it == conversationIndex_.end()) return read(nullptr);
+  const auto settled = settledCopyLocked(conversations_[it->second]);
+  read(settled ? &*settled : &conversations_[it->second]);
 }
 
 std::vector<std::string> InProcessImState::conversationIds() const {
@@ -516,6 +623,8 @@ void InProcessImState::changeMembership(ClientKey key, const std::string& conver
               outcome.completion = failing(callback, *refusal);
               return;
             }
+            holdBackLocked(outcome, restoring(withoutMessages(*conversation)));
+            outcome.refused = refusing(callback);
             if (change == Membership::Join) {
               conversation->members.push_back(self);
               announceAddedLocked(*conversation, {self}, self, key, outcome);
@@ -557,6 +666,8 @@ void InProcessImState::changeMuting(ClientKey key, const std::string& conversati
         outcome.completion = failing(callback, *refusal);
         return;
       }
+      holdBackLocked(outcome, restoring(withoutMessages(*conversation)));
+      outcome.refused = refusing(callback);
       conversation->mutedBy = std::move(after.mutedBy);
       outcome.changed = true;
     }
@@ -587,6 +698,8 @@ void InProcessImState::update(ClientKey key, const std::string& conversationId, 
       outcome.completion = failing(callback, *refusal);
       return;
     }
+    holdBackLocked(outcome, restoring(withoutMessages(*conversation)));
+    outcome.refused = refusing(callback);
     conversation->name = std::move(after.name);
     conversation->attributes = std::move(after.attributes);
     outcome.changed = true;
@@ -609,10 +722,12 @@ void InProcessImState::send(ClientKey key, const std::string& conversationId, co
               return;
             }
             conversation->messages.push_back(sent);
+            holdBackLocked(outcome, unsaying(conversationId, sent.messageId), &sent);
             deliverLocked(*conversation, sent, key, outcome);
             outcome.changed = true;
             outcome.sent = std::move(sent);
             outcome.completion = succeeding(callback);
+            outcome.refused = refusing(callback);
           });
 }
 
@@ -625,7 +740,8 @@ void InProcessImState::queryMessages(ClientKey key, const std::string& conversat
       outcome.completion = failing(callback, *error);
       return;
     }
-    const auto& messages = conversation->messages;
+    const auto settled = settledCopyLocked(*conversation);
+    const auto& messages = settled ? settled->messages : conversation->messages;
     auto end = std::find_if(messages.begin(), messages.end(),
                             [&](const ImMessage& message) { return message.messageId == beforeId; });
     if (beforeId.empty() || end == messages.end()) {
@@ -717,7 +833,10 @@ std::string InProcessImState::addConversation(const std::string& name, const std
       return {};
     }
   }
-  finish(outcome);
+  if (auto refused = finish(outcome)) {
+    if (refusal) *refusal = std::move(*refused);
+    return {};
+  }
   return id;
 }
 
@@ -733,8 +852,7 @@ bool InProcessImState::addConversationWithId(const std::string& conversationId, 
     addConversationLocked(name, members, attributes, creator, std::nullopt, outcome, refused, conversationId);
     if (refused) return false;
   }
-  finish(outcome);
-  return true;
+  return !finish(outcome);
 }
 
 bool InProcessImState::addMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
@@ -752,13 +870,13 @@ bool InProcessImState::addMembers(const std::string& conversationId, const std::
       ImConversationRecord after = withoutMessages(*conversation);
       after.members.insert(after.members.end(), added.begin(), added.end());
       if (keptLocked(after)) return false;
+      holdBackLocked(outcome, restoring(withoutMessages(*conversation)));
       conversation->members = std::move(after.members);
     }
     outcome.changed = !added.empty();
     announceAddedLocked(*conversation, added, byClientId, std::nullopt, outcome);
   }
-  finish(outcome);
-  return true;
+  return !finish(outcome);
 }
 
 bool InProcessImState::removeMembers(const std::string& conversationId, const std::vector<std::string>& clientIds,
@@ -778,14 +896,14 @@ bool InProcessImState::removeMembers(const std::string& conversationId, const st
     }
     if (!removed.empty()) {
       if (keptLocked(after)) return false;
+      holdBackLocked(outcome, restoring(withoutMessages(*conversation)));
       conversation->members = std::move(after.members);
       conversation->mutedBy = std::move(after.mutedBy);
     }
     outcome.changed = !removed.empty();
     announceRemovedLocked(*conversation, removed, byClientId, std::nullopt, outcome);
   }
-  finish(outcome);
-  return true;
+  return !finish(outcome);
 }
 
 std::optional<ImMessage> InProcessImState::deliverMessage(const std::string& conversationId,
@@ -803,11 +921,15 @@ std::optional<ImMessage> InProcessImState::deliverMessage(const std::string& con
       return std::nullopt;
     }
     conversation->messages.push_back(sent);
+    holdBackLocked(outcome, unsaying(conversationId, sent.messageId), &sent);
     deliverLocked(*conversation, sent, std::nullopt, outcome);
     outcome.changed = true;
     outcome.sent = sent;
   }
-  finish(outcome);
+  if (auto refused = finish(outcome)) {
+    if (refusal) *refusal = std::move(*refused);
+    return std::nullopt;
+  }
   return sent;
 }
 
@@ -853,13 +975,17 @@ void InProcessImState::setChangeObserver(std::function<void(const ImMessage* sen
   observer_ = observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr;
 }
 
-void InProcessImState::setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding) {
+void InProcessImState::setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding,
+                                 Settling settling) {
   Keeper replaced;  // let go of outside the lock
+  std::shared_ptr<const Settling> settledBefore;
   std::lock_guard lock(mutex_);
   if (holding) {
     for (const auto& conversation : conversations_) holding(conversation);
   }
   replaced = std::exchange(keeper_, std::move(keeper));
+  settledBefore = std::exchange(
+      settling_, settling.settle ? std::make_shared<const Settling>(std::move(settling)) : nullptr);
 }
 
 }  // namespace platform::im

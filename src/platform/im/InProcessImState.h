@@ -17,6 +17,7 @@
 #include "platform/im/ImClient.h"
 #include "platform/im/ImConversationRecord.h"
 #include "platform/im/ImError.h"
+#include "platform/im/InProcessImService.h"
 #include "platform/runtime/RunLoop.h"
 
 namespace platform::im {
@@ -94,7 +95,8 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   // Asked under the lock before each kept change (InProcessImService::setKeeper); `holding` is handed what the
   // service holds first, under the same lock.
   using Keeper = std::function<std::optional<ImError>(const ImConversationRecord&, const ImMessage*)>;
-  void setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding);
+  using Settling = InProcessImService::Settling;
+  void setKeeper(Keeper keeper, const std::function<void(const ImConversationRecord&)>& holding, Settling settling);
 
  private:
   struct ClientRecord {
@@ -104,18 +106,43 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
     ImClientStatus status = ImClientStatus::None;
     std::vector<ImMessage> held;  // arrived while the connection was down; delivered when it is back
   };
+  // A kept change made but held back until what its keeper kept is on the disk: how to take it back.
+  struct Unsettled {
+    uint64_t mark = 0;
+    std::function<void()> undo;
+    std::string conversationId;
+    std::string messageId;  // a message's, which nobody reads back meanwhile
+    bool refused = false;   // taken back
+  };
   // What one piece of work leaves to do once the mutex is released.
   struct Outcome {
     std::vector<std::pair<LoopHandle, std::function<void()>>> posts;
     std::function<void()> completion;
     bool changed = false;           // the conversations changed: the observer hears of it
     std::optional<ImMessage> sent;  // the message sent, when that was the change
+    // The change held back, and what its maker hears in place of the completion if the disk refuses it.
+    std::shared_ptr<Unsettled> unsettled;
+    std::shared_ptr<const Settling> settling;
+    std::function<void(const ImError& refusal)> refused;
   };
   using Work = std::function<void(ClientRecord& record, Outcome& outcome)>;
   using DelegateCall = std::function<void(ImClientDelegate& delegate, ImClient& client)>;
 
   void perform(ClientKey key, Work work);
-  void finish(Outcome& outcome);
+  // Posts, tells and completes what the work left, once its change is on the disk; the refusal, and nothing told,
+  // when the disk refused it and the change was taken back.
+  std::optional<ImError> finish(Outcome& outcome);
+  // Holds back the kept change just made, `undo` taking it back; nothing without a settling keeper.
+  void holdBackLocked(Outcome& outcome, std::function<void()> undo, const ImMessage* message = nullptr);
+  // Takes back, newest first, every change held back whose mark is refused.
+  void takeBackLocked(const InProcessImService::Refused& refused);
+  // Ways to take a change back: a conversation made, one whose own fields changed (`before` as they stood), a
+  // message said.
+  std::function<void()> unmaking(std::string conversationId);
+  std::function<void()> restoring(ImConversationRecord before);
+  std::function<void()> unsaying(std::string conversationId, std::string messageId);
+  // `conversation` without its messages held back, when it has any.
+  std::optional<ImConversationRecord> settledCopyLocked(const ImConversationRecord& conversation) const;
 
   std::optional<ImError> refusalLocked(const ClientRecord& record);
   std::optional<ImError> takeFailureLocked(const std::string& clientId);
@@ -163,6 +190,8 @@ class InProcessImState : public std::enable_shared_from_this<InProcessImState> {
   using Observer = std::function<void(const ImMessage*)>;
   std::shared_ptr<const Observer> observer_;
   Keeper keeper_;
+  std::shared_ptr<const Settling> settling_;
+  std::vector<std::shared_ptr<Unsettled>> unsettled_;  // oldest first
 };
 
 }  // namespace platform::im

@@ -93,6 +93,21 @@ TEST_F(MessageDataHelperConversationsTest, RowsTakeTheirNameFromThePeerTheRoomOr
   EXPECT_EQ(store().findConversationById("c-ann")->get(Conversation::unreadCount), 0);
 }
 
+// The chat screen makes a single chat's row before the first message is held: the row names no message until the
+// store holds one, so a first message the store never took leaves no preview of it, this run or the next.
+TEST_F(MessageDataHelperConversationsTest, ASingleChatsRowNamesNoMessageUntilTheStoreHoldsIt) {
+  logInAs("me", "Me");
+  const DBMessageModel first = text("1", "c-bob", "me", "2015-03-01 10:00:00", "not yet held", 1);
+  store().createSingleChatConversation(first, "Bob", "http://logo/bob-card");
+  settle();
+  EXPECT_EQ(describe(store().findAllConversation()), "Bob | - | 2015-03-01 10:00:00 | 0\n");
+  EXPECT_FALSE(store().findConversationById("c-bob")->get(Conversation::lastMsgId));
+
+  arrive(first);
+  settle();
+  EXPECT_EQ(describe(store().findAllConversation()), "Bob | not yet held | 2015-03-01 10:00:00 | 0\n");
+}
+
 TEST_F(MessageDataHelperConversationsTest, NewestFirstWithThePinnedRowOnTopAndPinAndMuteLast) {
   arrive(text("1", "c1", "ann", "2015-03-01 09:00:00", "one"));
   arrive(text("2", "c2", "bob", "2015-03-02 08:00:00", "two"));
