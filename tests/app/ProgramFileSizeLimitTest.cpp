@@ -2,7 +2,8 @@
 // such a limit sends as the shell leaves it: a write past the limit is a full disk that comes sooner. A chat photo
 // past it is refused in words, by the phone that would keep it and by the development server a local client uploads
 // it to, and `velmo` goes on answering commands. A chat message the chat store cannot keep shows failed, is said,
-// is not sent, and the next launch shows nothing of it as sent.
+// is not sent, and the next launch shows nothing of it as sent. A login the phone cannot keep, a registration's
+// included, names the phone's storage.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -174,22 +175,47 @@ TEST_F(ProgramFileSizeLimitTest, ChatTextsTheStoreCannotKeepShowFailedAreNotSent
   for (const auto& text : texts) EXPECT_FALSE(velmo_test::showsSent(screen, text)) << text << "\n" << screen;
 }
 
-// Under a limit of 16 KiB the chat store cannot even open: the demo login the server accepted is said to be one the
-// phone's storage could not keep, not a failure of the network.
-TEST_F(ProgramFileSizeLimitTest, ALoginThePhoneCannotKeepNamesItsStorage) {
+// Under a limit of 16 KiB the chat store cannot even open: a number registered, whose registration logs it in, and
+// the login with the password it then sets through "忘记密码?" are each said to be logins the phone's storage could
+// not keep, not a failure of the network. The development server keeps the account all the same.
+TEST_F(ProgramFileSizeLimitTest, ARegistrationAndALoginWithANewPasswordThePhoneCannotKeepNameItsStorage) {
   seenTheGuide();
   VelmoUnderAFileSizeLimit velmo(home, rlim_t{16} << 10);
   ASSERT_TRUE(velmo.started());
   ASSERT_TRUE(velmo.waitFor("TabBarButton")) << velmo.printed();
-  for (const char* line : {"tap 我的", "open LoginViewController", "type #login.phone 13800000000",
-                           "type #login.password velmo2026", "tap #login.submit", "wait 5", "quit"}) {
+  // With no choice made on 完善资料, 提交 logs the new account in at once.
+  for (const char* line :
+       {"tap 我的", "open LoginViewController", "tap 注册", "type #register.phone 13900000001", "tap #register.getCode",
+        "tap #register.code", "tap #keyboard.code", "tap 下一步", "wait 2", "type #registerInfo.nickName 新朋友",
+        "type #registerInfo.password secret1", "tap 完成", "wait 2", "tap 提交", "wait 5", "open LoginViewController",
+        "tap 忘记密码?", "type #register.phone 13900000001", "tap #register.getCode", "tap #register.code",
+        "tap #keyboard.code", "tap 下一步", "wait 2", "type #setPassword.password fresh-pass",
+        "type #setPassword.confirm fresh-pass", "tap 完成", "wait 2", "type #login.phone 13900000001",
+        "type #login.password fresh-pass", "tap #login.submit", "wait 5", "quit"}) {
     velmo.typeLine(line);
   }
-  const auto status = velmo.waitForStatus(std::chrono::seconds(60));
+  const auto status = velmo.waitForStatus(std::chrono::seconds(90));
   ASSERT_TRUE(status) << velmo.printed();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << velmo.printed();
-  EXPECT_TRUE(shows(velmo.printed(), "\"登录成功，但手机存储空间不足，登录信息未能保存\"")) << velmo.printed();
-  EXPECT_FALSE(shows(velmo.printed(), "请检查网络设置")) << velmo.printed();
+  const std::string& printed = velmo.printed();
+  const std::string notKept = "\"登录成功，但手机存储空间不足，登录信息未能保存\"";
+  const std::string account = "\"账号:13900000001\"";
+  // The registration's last screen, the password's recovery and the login screen it goes back to, in that order.
+  const size_t registered = printed.find("\"完善资料\"");
+  const size_t recovery = printed.find("\"找回密码\"");
+  const size_t newPassword = printed.rfind("\"找回密码\"");
+  ASSERT_TRUE(registered != std::string::npos && recovery != std::string::npos && registered < recovery) << printed;
+  const std::string registration = printed.substr(registered, recovery - registered);
+  EXPECT_TRUE(shows(registration, notKept)) << "the registration's login\n" << registration;
+  EXPECT_TRUE(shows(registration, account)) << registration;
+  // Gone before the new password is set: the words after it are the login's own.
+  EXPECT_FALSE(shows(printed.substr(recovery, newPassword - recovery), notKept)) << printed;
+  const std::string login = printed.substr(newPassword);
+  EXPECT_TRUE(shows(login, notKept)) << "the login with the new password\n" << login;
+  EXPECT_TRUE(shows(login, account)) << login;
+  EXPECT_FALSE(shows(printed, "请检查网络设置")) << printed;
+  const std::string kept = platform::fs::readFile(home / "DevServer" / "profiles.json").value_or("");
+  EXPECT_TRUE(shows(kept, "13900000001")) << "the server keeps the account\n" << kept;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "ProgramFixture.h"
 #include "ProgramPicture.h"
@@ -79,7 +80,7 @@ class ProgramStorageWordsTest : public velmo_test::ProgramFixture {
 };
 
 // A text sent with the Send key, the store not keeping it: the words stand above the keys, which stay up, drawn
-// there on their dark panel. A change of the nickname the store does not keep says that it is not kept.
+// there on their dark panel. A change of the profile the store does not keep says that it is not kept.
 TEST_F(ProgramStorageWordsTest, WordsShownWhileTheKeyboardIsUpStandAboveItAndAProfileChangeNotKeptSaysSo) {
   seenTheGuide();
   start();
@@ -102,21 +103,36 @@ TEST_F(ProgramStorageWordsTest, WordsShownWhileTheKeyboardIsUpStandAboveItAndAPr
   ASSERT_TRUE(shown);
   expectToastDrawn(*shown, screen);
 
-  // The chat stands right on the tab's own screen.
+  // The chat stands right on the tab's own screen. Each change of 个人信息 the server takes and the store does not
+  // keep, by each of its screens (the nickname's, the signature's, the gender sheet and an uploaded avatar), says so.
   run("back");
   run("tap 我的");
   run("tap #me.head");
-  run("tap 昵称");
-  run("type #input.field 存不下的昵称");
-  {
-    const StoreAside aside(home);
-    run("tap 确定");
+  struct Change {
+    std::vector<std::string> choose;
+    std::string send;
+  };
+  const Change changes[] = {
+      {{"tap 昵称", "type #input.field 存不下的昵称"}, "tap 确定"},
+      {{"tap 签名", "type #input.text 存不下的签名"}, "tap 确定"},
+      {{"tap 性别"}, "tap 男"},
+      {{"tap 头像", "tap 从相册中选择"}, "pick photo portrait.png"},
+  };
+  for (const auto& change : changes) {
+    // The words of the change before have gone.
+    run("wait 3");
+    for (const auto& line : change.choose) run(line);
+    ASSERT_FALSE(shows(program->screen(), kChangeNotKeptText)) << change.send << "\n" << program->screen();
+    {
+      const StoreAside aside(home);
+      run(change.send);
+    }
+    const std::string changed = program->screen();
+    ASSERT_TRUE(shows(changed, std::string("\"") + kChangeNotKeptText + "\"")) << change.send << "\n" << changed;
+    const auto drawn = picture();
+    ASSERT_TRUE(drawn);
+    expectToastDrawn(*drawn, changed);
   }
-  const std::string changed = program->screen();
-  ASSERT_TRUE(shows(changed, std::string("\"") + kChangeNotKeptText + "\"")) << changed;
-  const auto drawn = picture();
-  ASSERT_TRUE(drawn);
-  expectToastDrawn(*drawn, changed);
 }
 
 // The development server's files made unwritable while `velmo` runs: a point read for is refused in the server's
@@ -185,8 +201,8 @@ TEST_F(ProgramStorageWordsTest, AVoiceTheRecorderCouldNotWriteIsSaidNotKeptNever
 }
 
 // Under a limit of 16 KiB a file, the kept login of the launch and the one after 重新登录 each name the phone's
-// storage, as the login screen's does.
-TEST_F(ProgramStorageWordsTest, TheLaunchsLoginAndTheOneAfterLogInAgainNameThePhonesStorage) {
+// storage, as the login screen's does, and the nickname's 确定 says the change the server took was not kept.
+TEST_F(ProgramStorageWordsTest, TheLaunchsLoginTheOneAfterLogInAgainAndANewNicknameNameThePhonesStorage) {
   seenTheGuide();
   start();
   logInAsDemo();
@@ -197,17 +213,22 @@ TEST_F(ProgramStorageWordsTest, TheLaunchsLoginAndTheOneAfterLogInAgainNameThePh
   const std::string notKept = std::string("\"") + auto_login::kLoginNotKeptText + "\"";
   velmo.typeLine("screen");
   EXPECT_TRUE(velmo.waitFor(notKept)) << "the launch's login\n" << velmo.printed();
-  velmo.typeLine("peer system logout");
-  velmo.typeLine("tap 重新登录");
-  velmo.typeLine("screen");
-  velmo.typeLine("quit");
+  for (const char* line : {"peer system logout", "tap 重新登录", "screen", "wait 3", "tap 我的", "tap #me.head",
+                           "tap 昵称", "type #input.field 新的昵称", "tap 确定", "screen", "quit"}) {
+    velmo.typeLine(line);
+  }
   const auto status = velmo.waitForStatus(std::chrono::seconds(60));
   ASSERT_TRUE(status) << velmo.printed();
   const std::string& printed = velmo.printed();
   const size_t again = printed.find("\"重新登录\"");
+  const size_t nickname = printed.rfind("\"修改昵称\"");
   ASSERT_NE(again, std::string::npos) << printed;
+  ASSERT_NE(nickname, std::string::npos) << printed;
   EXPECT_NE(printed.find(notKept, again), std::string::npos) << "the login after 重新登录\n" << printed;
   EXPECT_FALSE(shows(printed, "\"登录成功\"")) << printed;
+  const std::string changed = printed.substr(nickname);
+  EXPECT_TRUE(shows(changed, std::string("\"") + kChangeNotKeptText + "\"")) << changed;
+  EXPECT_TRUE(shows(changed, "\"新的昵称\"")) << "个人信息 shows the nickname the server took\n" << changed;
 }
 
 }  // namespace
