@@ -186,7 +186,7 @@ TEST_F(AlertAndHudTest, ActionSheetIndicesPutTheDestructiveButtonFirstAndCancelL
 
 // A view the window takes while a sheet is up (a toast) stands over the sheet: the picture draws it there, as the
 // screen's text lists it after the sheet, and what the window took before the sheet stays under it.
-TEST_F(AlertAndHudTest, WhatTheWindowTakesWhileASheetIsUpIsDrawnOverTheSheet) {
+TEST_F(AlertAndHudTest, WhatTheWindowTakesWhileASheetIsUpIsDrawnOverTheSheetAndWhatWasThereBeforeIsUnderIt) {
   auto clicks = std::make_shared<Clicks>();
   auto before = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 568));
   before->setBackgroundColor(ui::Color::rgb255(0, 0, 255));
@@ -202,14 +202,22 @@ TEST_F(AlertAndHudTest, WhatTheWindowTakesWhileASheetIsUpIsDrawnOverTheSheet) {
   toast->setBackgroundColor(ui::Color::rgb255(255, 0, 0));
   window->addSubview(toast);
 
+  // A toast shown before the sheet lies under its button: drawn over, and not listed.
+  auto earlier = std::make_shared<ui::View>(ui::Rect(middle.x + 45, middle.y - 10, 30, 20));
+  earlier->setAccessibilityIdentifier("earlierToast");
+  earlier->setBackgroundColor(ui::Color::rgb255(0, 255, 0));
+  window->insertSubviewBelow(earlier, *sheet);
+
   const std::string text = ui::describeScreen();
   EXPECT_LT(text.find("\"相册\""), text.find("#toast")) << text;
+  EXPECT_EQ(text.find("#earlierToast"), std::string::npos) << text;
+  EXPECT_EQ(ui::whyNotShown(*earlier).find("under the action sheet \"选择\""), 0u) << ui::whyNotShown(*earlier);
   auto picture = ui::renderScreen();
   ASSERT_TRUE(picture);
   const ui::Color drawn = picture->colorAtPoint(middle);
   EXPECT_EQ(drawn.red255(), 255) << "the toast over the sheet's button";
   EXPECT_EQ(drawn.blue255(), 0);
-  EXPECT_GT(picture->colorAtPoint({middle.x + 60, middle.y}).red255(), 200) << "the sheet over the view before it";
+  EXPECT_GT(picture->colorAtPoint({middle.x + 60, middle.y}).red255(), 200) << "the sheet over the views before it, the earlier toast too";
 }
 
 // What an alert's box or a sheet's buttons hide, the screen's text does not list, and a tap on it names them; what
