@@ -115,11 +115,11 @@ std::shared_ptr<ui::ImagePickerController> shownImagePicker();
 // empty when no tap on the grid was refused.
 std::string gridPickRefusal(ui::ImagePickerController& picker);
 
-// Whether the keyboard, standing, hides the middle of the view.
+// Whether the keyboard, where it is drawn now, hides the middle of the view.
 bool underTheKeyboard(const std::shared_ptr<ui::View>& view) {
   auto host = ui::Keyboard::shared().hostView();
   if (!host || !ui::Keyboard::shared().isVisible()) return false;
-  return host->frame().contains(view->convertPoint(view->bounds().center(), nullptr));
+  return host->presentationFrame().contains(view->convertPoint(view->bounds().center(), nullptr));
 }
 
 }  // namespace

@@ -267,7 +267,8 @@ TEST_F(ProgramChatKitTest, ALongTextGrowsTheBarToItsCapAndTheBarStaysUsable) {
   start();
   run("chatkit");
   const std::string longText(300, 'a');
-  std::string printed = run("type #inputBar.text " + longText);
+  run("type #inputBar.text " + longText);
+  std::string printed = run("wait 0.5");  // the keyboard and the bar on it at rest
   EXPECT_TRUE(shows(printed, "XHMessageInputView (0,135,320,153)")) << printed;
   EXPECT_TRUE(shows(printed, "XHMessageTextView (47,4.5,228,144)")) << printed;
   printed = run("return #inputBar.text");

@@ -42,7 +42,7 @@ TEST_F(ProgramCoversTest, BackClosesWhatCoversTheScreenAsItsCancelDoesAndATapUnd
        {"back", "tap #me.settings", "tap #settings.logout"},
        "AlertView (0,0,320,568)",
        "关于维墨",
-       "is covered by the alert \"退出账号\" (0,0,320,568), which its 取消 closes",
+       "\"关于维墨\" is not on screen (under the alert \"退出账号\" (0,0,320,568), which its 取消 closes)",
        "\"设置\"",
        "tap 确定"},
       {"the share panel",
@@ -59,6 +59,10 @@ TEST_F(ProgramCoversTest, BackClosesWhatCoversTheScreenAsItsCancelDoesAndATapUnd
   for (const auto& c : cases) {
     for (const auto& step : c.open) run(step);
     ASSERT_TRUE(shows(program->screen(), c.cover)) << c.name << "\n" << program->screen();
+    // What the cover's box hides wholly is not listed either.
+    if (std::string(c.named).find("is not on screen") != std::string::npos) {
+      EXPECT_FALSE(shows(program->screen(), "\"" + std::string(c.under) + "\"")) << c.name << "\n" << program->screen();
+    }
     run(std::string("tap ") + c.under, velmo_app::Outcome::Failed);
     EXPECT_TRUE(shows(err.str(), c.named)) << c.name << "\n" << err.str();
     const std::string closed = run("back");

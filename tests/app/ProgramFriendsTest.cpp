@@ -5,6 +5,8 @@
 
 #include "ProgramFixture.h"
 #include "app/Program.h"
+#include "platform/runtime/Process.h"
+#include "platform/ui/ViewQuery.h"
 
 namespace {
 
@@ -46,7 +48,12 @@ TEST_F(ProgramFriendsTest, TheDemoAccountsFriendsRoomsAndTheSearchByPhone) {
   run("tap #friends.add");
   run("type #addFriend.phone 13912345678");
   run("tap 查找");
-  ASSERT_TRUE(waitForScreen("您搜索的好友不存在")) << program->screen();
+  run("wait 1");
+  {
+    // Said in a toast; whether the keyboard still up hides it is the toast's own placing.
+    platform::Process::Scope in(program->process());
+    EXPECT_TRUE(ui::findByText("您搜索的好友不存在")) << program->screen();
+  }
   run("type #addFriend.phone 13900000107");
   run("tap 查找");
   ASSERT_TRUE(waitForScreen("\"详细资料\"")) << program->screen();

@@ -14,10 +14,12 @@
 #include "accounts/UserHomePageViewController.h"
 #include "accounts/UserInfoCell.h"
 #include "app/ProgramParts.h"
+#include "chatkit/XHMessageTableViewCell.h"
 #include "platform/runtime/Process.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewQuery.h"
 #include "views/RefreshTableView.h"
 
 namespace {
@@ -112,6 +114,67 @@ TEST_F(ProgramKeptAvatarTest, TheOwnPageDrawsTheNewestAvatarAfterARestartThatFol
   const Shade again = headerAvatar("again");
   EXPECT_LT(again.from(second), 6) << "the newest avatar: " << again << " against " << second;
   EXPECT_GT(again.from(first), 20) << "not the one it replaced: " << again << " against " << first;
+}
+
+// The avatar beside the person's own words in a room is the uploaded picture scaled into its 50-point circle, as the
+// profile draws it: each part of the circle has the colour of the same part of the picture, not the picture's
+// middle drawn at full size.
+TEST_F(ProgramKeptAvatarTest, TheOwnAvatarInARoomIsTheWholePictureScaledIntoItsCircle) {
+  start();
+  logInAsDemo();
+  run("tap 我的");
+  changeAvatar("portrait.png");
+  run("tap 商家");
+  run("tap #business.chat");
+  run("wait 2");
+  run("type #inputBar.text 看看我的头像");
+  run("return #inputBar.text");
+  run("wait 3");
+  std::shared_ptr<ui::Button> avatar;
+  for (const auto& cell : ui::findAll<XHMessageTableViewCell>()) {
+    auto button = cell->avatarButton();
+    if (cell->bubbleMessageType() == XHBubbleSide::Sending && button && ui::isShown(*button)) avatar = button;
+  }
+  ASSERT_TRUE(avatar) << program->screen();
+  const ui::ImagePtr uploaded = avatar->currentImage();
+  ASSERT_TRUE(uploaded);
+  ASSERT_GT(uploaded->size().width, 100) << "the uploaded picture, not the placeholder";
+  const ui::Rect circle = avatar->convertRect(avatar->bounds(), nullptr);
+  const auto path = home / "room@2x.png";
+  ASSERT_TRUE(shows(run("png " + path.string()), "saved "));
+  const auto picture = ui::Image::withContentsOfFile(path.string());
+  ASSERT_TRUE(picture);
+
+  // A grid of cells inside the circle, each the mean of the drawn pixels against the mean of the same part of the
+  // picture.
+  const auto mean = [](const ui::Image& image, ui::Rect part) {
+    Shade sum;
+    int count = 0;
+    for (double y = part.minY() + part.height() / 16; y < part.maxY(); y += part.height() / 8) {
+      for (double x = part.minX() + part.width() / 16; x < part.maxX(); x += part.width() / 8) {
+        const ui::Color c = image.colorAtPoint({x, y});
+        sum.red += c.red255();
+        sum.green += c.green255();
+        sum.blue += c.blue255();
+        ++count;
+      }
+    }
+    return Shade{sum.red / count, sum.green / count, sum.blue / count};
+  };
+  const ui::Size whole = uploaded->size();
+  for (int row = 1; row <= 3; ++row) {
+    for (int column = 1; column <= 3; ++column) {
+      const double fx = 0.15 + 0.7 * (column - 1) / 3;
+      const double fy = 0.15 + 0.7 * (row - 1) / 3;
+      const double side = 0.7 / 3;
+      const Shade drawn = mean(*picture, {circle.x() + fx * circle.width(), circle.y() + fy * circle.height(),
+                                          side * circle.width(), side * circle.height()});
+      const Shade meant =
+          mean(*uploaded, {fx * whole.width, fy * whole.height, side * whole.width, side * whole.height});
+      EXPECT_LT(drawn.from(meant), 10) << "row " << row << " column " << column << ": drawn " << drawn
+                                       << " against the picture's " << meant;
+    }
+  }
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ TEST_F(ProgramKeyboardTest, TheCardFoundByNumberShowsItsButtonsWhereThePadStood)
   run("open FriendListViewController");
   run("wait 2");
   run("tap #friends.add");
-  std::string printed = run("type #addFriend.phone 13900000107");
+  run("type #addFriend.phone 13900000107");
+  std::string printed = run("wait 0.5");
   ASSERT_TRUE(shows(printed, "KeyboardKey")) << printed;
   run("tap 查找");
   printed = run("wait 2");
@@ -113,8 +114,8 @@ TEST_F(ProgramKeyboardTest, TheCardFoundByNumberShowsItsButtonsWhereThePadStood)
   EXPECT_TRUE(shows(printed, "\"向TA说句话打个招呼\" #input.field")) << printed;
 }
 
-// A name the keyboard stands over cannot be tapped by its text, as no other covered control can: the refusal names
-// the keyboard and the field that has it. Once the search is cancelled the same tap invites the contact, and the
+// A name the keyboard stands over is not listed and cannot be tapped by its text, as nothing else a cover hides can:
+// the refusal names the keyboard and the field that has it. Once the search is cancelled the same tap invites the contact, and the
 // text composer's light bar carries dark status marks.
 TEST_F(ProgramKeyboardTest, ANameUnderTheKeyboardIsRefusedUntilTheKeyboardGoes) {
   start();
@@ -124,11 +125,11 @@ TEST_F(ProgramKeyboardTest, ANameUnderTheKeyboardIsRefusedUntilTheKeyboardGoes) 
   run("type #phoneContacts.search ");
   run("wait 1");
   std::string printed = program->screen();
-  ASSERT_TRUE(shows(printed, "\"单田\"")) << printed;
+  ASSERT_FALSE(shows(printed, "\"单田\"")) << printed;
   ASSERT_TRUE(shows(printed, "PeripheralHostView (0,352,320,216)")) << printed;
 
   run("tap 单田", velmo_app::Outcome::Failed);
-  EXPECT_TRUE(shows(err.str(), "\"单田\" is covered by the keyboard (0,352,320,216) of TextField")) << err.str();
+  EXPECT_TRUE(shows(err.str(), "\"单田\" is not on screen (under the keyboard (0,352,320,216) of TextField")) << err.str();
   EXPECT_TRUE(shows(err.str(), "#phoneContacts.search")) << err.str();
   EXPECT_FALSE(shows(program->screen(), "#sms.recipients")) << program->screen();
 
@@ -170,13 +171,13 @@ TEST_F(ProgramKeyboardTest, AnAlertOverTheKeyboardDimsItAndHoldsItsKeys) {
 }
 
 // Typing in the chat kit's bar: the keyboard rises over the 0.25 s it announces, and in every picture on the way the
-// bar with the typed text stands right on the keyboard's top edge; the screen's text lists the keys at once, under the
-// bar where they come to rest.
+// bar with the typed text stands right on the keyboard's top edge, and the screen's text lists the keyboard where the
+// picture draws it: nothing of it before it has moved, then each row as it comes up.
 TEST_F(ProgramKeyboardTest, TheChatBarRidesOnTheRisingKeyboardInEveryPicture) {
   start();
   run("chatkit");
   const std::string printed = run("type #inputBar.text 你好");
-  EXPECT_TRUE(shows(printed, "KeyboardKey (3,12,26,39) \"q\"")) << printed;
+  EXPECT_FALSE(shows(printed, "KeyboardKey")) << printed;
   struct Step {
     const char* wait;
     double top;  // where the keyboard's top edge is drawn: 216 points in 0.25 s
@@ -208,6 +209,12 @@ TEST_F(ProgramKeyboardTest, TheChatBarRidesOnTheRisingKeyboardInEveryPicture) {
     }
     EXPECT_NEAR(barBottom, step.top, 0.01);
     EXPECT_NEAR(keysTop, step.top, 0.01);
+    const std::string listed = program->screen();
+    EXPECT_EQ(shows(listed, "PeripheralHostView " + ui::toScreenText(ui::Rect(0, step.top, 320, 216))), step.top < 568)
+        << listed;
+    // The top row, 12 points into the board, once it has come up; the bottom row, 174 points in, at rest alone.
+    EXPECT_EQ(shows(listed, "KeyboardKey (3,12,26,39) \"q\""), step.top + 12 < 568) << listed;
+    EXPECT_EQ(shows(listed, "\"空格\""), step.top + 174 < 568) << listed;
   }
 }
 

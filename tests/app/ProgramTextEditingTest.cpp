@@ -192,6 +192,7 @@ TEST_F(ProgramTextEditingTest, ASignatureOfTwoLinesIsListedByItsWholeFirstLineAn
   run("tap #me.head");
   run("tap 签名");
   run("type #input.text 周末");
+  run("wait 0.5");  // the keyboard risen whole: its bottom row, 换行 with it, comes up last
   for (const char* key : {"换行", "a", "b"}) run(std::string("tap ") + key);
   ASSERT_TRUE(shows(program->screen(), "\"周末\\nab\" #input.text")) << program->screen();
   run("tap 确定");

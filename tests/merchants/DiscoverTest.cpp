@@ -2,6 +2,8 @@
 // nearby tickets and the store-list configuration.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -213,6 +215,8 @@ TEST_F(DiscoverTest, TheListPutsAllCategoriesFirstAndSendsTheChosenFilters) {
     ASSERT_TRUE(button);
     EXPECT_ACTS(ui::tap(*button));
     settle();
+    // The drop-down slides down to where a finger reaches its rows.
+    app.advance(std::chrono::milliseconds(300));
   };
   struct Choice {
     const char* name;
@@ -269,6 +273,7 @@ TEST_F(DiscoverTest, WithoutCategoriesTheSortFilterStillWorks) {
   ASSERT_TRUE(button);
   EXPECT_ACTS(ui::tap(*button));
   settle();
+  app.advance(std::chrono::milliseconds(300));  // slid down
   ASSERT_TRUE(list->sortTable());
   EXPECT_ACTS(ui::selectRow(*list->sortTable()->filterTableView(), {0, 1}));
   settle();

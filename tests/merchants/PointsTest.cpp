@@ -433,6 +433,7 @@ TEST_F(PointsTest, TheCommodityListIsNeverAskedForByTheScreenAndOnceLoadedItsRow
   EXPECT_EQ(pop->messageLabel()->text(), "抱歉，您的墨币不够");
   EXPECT_FALSE(pop->titleLabel()) << "the notice has no title";
   EXPECT_EQ(pop->bgImageView()->image()->name(), "photo_integral_02");
+  app.advance(400ms);  // risen into its place
   EXPECT_ACTS(ui::tap(*pop->confirmButton()));
   app.advance(1s);
   EXPECT_FALSE(pop->superview());
@@ -440,6 +441,7 @@ TEST_F(PointsTest, TheCommodityListIsNeverAskedForByTheScreenAndOnceLoadedItsRow
   EXPECT_EQ(screen->customPopView(), pop);
   EXPECT_EQ(pop->superview(), window);
   EXPECT_EQ(navigation->viewControllers().size(), 1u);
+  app.advance(400ms);
   EXPECT_ACTS(ui::tap(*pop->confirmButton()));
   app.advance(1s);
 

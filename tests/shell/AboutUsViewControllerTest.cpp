@@ -17,6 +17,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/ViewQuery.h"
 #include "shell/AboutUsViewController.h"
 #include "shell/MessageDetailsViewController.h"
@@ -42,8 +43,12 @@ class AboutUsViewControllerTest : public velmo_test::UiTest {
     screen->aboutTableView()->layoutIfNeeded();
     return screen->aboutTableView()->cellForRowAtIndexPath({0, index});
   }
+  // Three taps where the notice stands, on whatever is drawn there: the notice, or the device's details over it.
   void tripleTap() {
-    ASSERT_ACTS(ui::tap(*screen->rightsLabel(), 3));
+    const ui::Rect notice = screen->rightsLabel()->convertRect(screen->rightsLabel()->bounds(), nullptr);
+    auto there = ui::hitTestScreen(notice.center());
+    ASSERT_TRUE(there);
+    ASSERT_ACTS(ui::tapAt(*there, there->convertPointFrom(notice.center(), nullptr), 3));
     app.runUntilIdle();
   }
   std::string toast() const {

@@ -62,6 +62,7 @@ TEST_F(CustomPopMenuTest, ATapOutsideTheRowsClosesTheMenuWithoutAChoice) {
   // A delegate that does not answer sees the menu close all the same.
   menu->setDelegate(std::make_shared<CustomPopMenuDelegate>());
   menu->show();
+  app.advance(milliseconds(200));
   ASSERT_ACTS(ui::tapText("群资料"));
   app.advance(milliseconds(200));
   EXPECT_EQ(menu->superview(), nullptr);

@@ -25,6 +25,8 @@ class CustomPopViewTest : public velmo_test::UiTest {
     pop->setSuperViewController(owner);
     window->addSubview(pop);
     pop->presentTipView(true);
+    // Risen into its place, where a finger reaches it.
+    app.advance(milliseconds(400));
     return pop;
   }
   std::shared_ptr<Owner> owner = std::make_shared<Owner>();

@@ -9,6 +9,7 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewQuery.h"
 #include "support/UiTest.h"
@@ -140,6 +141,46 @@ TEST_F(PullKitTest, TheHeaderTurnsItsArrowPastItsHeightAndOnReleaseRefreshesUnti
   EXPECT_EQ(header->lastUpdateTime(), platform::currentWallTime());
   EXPECT_EQ(header->lastUpdateTimeLabel()->text(), "最近更新：今天 10:05");
   EXPECT_EQ(screen->calls.size(), 1u);
+}
+
+// The header's date lies above the rows, where the list shows nothing of it: the screen's text lists it, and a tap
+// reaches it, only while the header is pulled into sight and the picture draws it.
+TEST_F(PullKitTest, TheHeadersDateIsListedOnlyWhileThePictureDrawsIt) {
+  window->setBackgroundColor(ui::Color::whiteColor());
+  table->setFrame({0, 64, 320, 400});  // under a screen's bar, clear of the status bar's marks
+  pull_kit::addHeaderWithTarget(*table, screen, &PullScreen::headerRereshing);
+  auto header = pull_kit::header(*table);
+  ASSERT_TRUE(header);
+  header->setLastUpdateTime(platform::currentWallTime());
+  auto date = header->lastUpdateTimeLabel();
+  ASSERT_EQ(date->text(), "最近更新：今天 10:05");
+  // Whether the picture has the date's dark strokes between those heights of the window.
+  const auto inkBetween = [](double top, double bottom) {
+    auto picture = ui::renderScreen();
+    if (!picture) return false;
+    for (double y = top + 0.25; y < bottom; y += 0.5) {
+      for (double x = 90.25; x < 230; x += 0.5) {
+        if (picture->colorAtPoint({x, y}).red255() < 160) return true;
+      }
+    }
+    return false;
+  };
+
+  const ui::Rect frame = date->convertRect(date->bounds(), nullptr);
+  ASSERT_LT(frame.minY(), 64);
+  ASSERT_GT(frame.maxY(), 64) << "the label's frame reaches into the list";
+  EXPECT_EQ(ui::describe().find("最近更新"), std::string::npos) << ui::describe();
+  EXPECT_FALSE(inkBetween(64, frame.maxY())) << "nothing of it is drawn where its frame reaches in";
+  EXPECT_EQ(ui::tap(*date).why, "Label (0,38,320,38) \"最近更新：今天 10:05\" is not on screen (outside what TableView "
+                                "(0,64,320,400) shows)");
+
+  // Pulled into sight while it refreshes: listed and drawn.
+  pull_kit::headerBeginRefreshing(*table);
+  app.advance(milliseconds(250));
+  ASSERT_EQ(table->contentOffset(), (Point{0, -70}));
+  EXPECT_NE(ui::describe().find("\"最近更新：今天 10:05\""), std::string::npos) << ui::describe();
+  EXPECT_TRUE(inkBetween(64 + 38, 64 + 76));
+  EXPECT_TRUE(ui::isShown(*date));
 }
 
 TEST_F(PullKitTest, AReleaseWithAnimationsOffStillRefreshes) {

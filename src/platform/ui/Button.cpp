@@ -106,6 +106,10 @@ void Button::layoutSubviews() {
   const Rect content = bounds().insetBy(contentInsets_);
   ImagePtr image = currentImage();
   Size imageSize = image ? image->size() : Size{};
+  // A picture larger than the button is shrunk into it, as the phone's buttons do: an avatar of 480 points in a
+  // round button of 50 shows whole, not its middle at full size.
+  imageSize.width = std::min(imageSize.width, std::max(0.0, content.width()));
+  imageSize.height = std::min(imageSize.height, std::max(0.0, content.height()));
   std::string title = currentTitle();
   Size titleSize = title.empty() ? Size{} : titleLabel_->sizeThatFits({0, 0});
   titleSize.width = std::min(titleSize.width, std::max(0.0, content.width() - imageSize.width));

@@ -114,7 +114,10 @@ ActionResult tapAt(View& view, Point location, int taps) {
   if (!view.isUserInteractionEnabled() && dynamic_cast<Control*>(&view) == nullptr && !view.isHidden() &&
       view.alpha() >= 0.01) {
     // A view that takes no touches of its own (a label, a picture) lets the finger through to what lies under
-    // it there: its superview, or a sibling laid over it.
+    // it there: its superview, or a sibling laid over it. One the picture does not show is not there to aim at.
+    if (const std::string why = whyNotShown(view); !why.empty()) {
+      return ActionResult::failure(named(view) + " is not on screen (" + why + ")");
+    }
     if (auto parent = view.superview()) {
       const Point there = view.convertPoint(location, parent.get());
       auto root = parent;

@@ -43,24 +43,35 @@ TextLayout Label::layoutInBounds() const {
   return layoutText(content(), TextStyle{font_, bounds().width(), lines_, lineBreak_, lineSpacing_});
 }
 
+Label::FittedLines Label::fittedLines(const TextLayout& layout, double height) {
+  // Lines that do not fit the height are not drawn; what remains is centred vertically.
+  FittedLines fitted;
+  for (const TextLine& line : layout.lines) {
+    const double spacing = fitted.count > 0 ? layout.lineSpacing : 0;
+    if (fitted.count > 0 && fitted.height + spacing + line.height > height + 0.5) break;
+    fitted.height += spacing + line.height;
+    ++fitted.count;
+  }
+  return fitted;
+}
+
+Rect Label::textRect() const {
+  const Size size = bounds().size;
+  const double height = text_.empty() ? 0 : fittedLines(layoutInBounds(), size.height).height;
+  return {0, (size.height - height) / 2, size.width, height};
+}
+
 void Label::drawRect(GraphicsContext& context, const Rect& rect) {
   TextLayout layout = layoutInBounds();
-  // Lines that do not fit the height are not drawn; what remains is centred vertically.
-  double height = 0;
-  size_t shown = 0;
-  for (const TextLine& line : layout.lines) {
-    const double spacing = shown > 0 ? layout.lineSpacing : 0;
-    if (shown > 0 && height + spacing + line.height > rect.height() + 0.5) break;
-    height += spacing + line.height;
-    ++shown;
-  }
+  const FittedLines fitted = fittedLines(layout, rect.height());
+  const size_t shown = fitted.count;
   if (shown < layout.lines.size() && truncates(lineBreak_)) {
     // The last line that fits ends with "…", as it would if the label asked for no more lines.
     layout =
         layoutText(content(), TextStyle{font_, bounds().width(), static_cast<int>(shown), lineBreak_, lineSpacing_});
   }
   layout.lines.resize(shown);
-  Rect box(rect.x(), rect.y() + (rect.height() - height) / 2, rect.width(), height);
+  Rect box(rect.x(), rect.y() + (rect.height() - fitted.height) / 2, rect.width(), fitted.height);
   platform::AttributedString text = content();
   if (shadowColor_) {
     context.drawText(text, layout, box.offsetBy(shadowOffset_.width, shadowOffset_.height), textAlignment(), font_,

@@ -49,10 +49,18 @@ class Label : public View {
   Size sizeThatFits(Size size) const override;
   // The text's lines as they are laid out in the current bounds.
   TextLayout layoutInBounds() const;
+  // Where drawRect draws the text, in the label's own drawing (its origin at the frame's): the whole width, the
+  // height of the lines that fit, centred; of no height when there is no text.
+  Rect textRect() const;
   void drawRect(GraphicsContext& context, const Rect& rect) override;
   std::string visibleText() const override { return text_; }
 
  private:
+  struct FittedLines {
+    size_t count = 0;
+    double height = 0;
+  };
+  static FittedLines fittedLines(const TextLayout& layout, double height);
   platform::AttributedString content() const;
 
   std::string text_;

@@ -17,18 +17,16 @@
 namespace ui {
 namespace {
 
-// Described and touched, views stand where they are going; drawn, where they are seen part way there.
-enum class Frames { Final, Shown };
-
-// A window over the key one counts when one of its views stands on the screen: the keyboard's window holds its
-// keys below the screen's edge while the keyboard is down.
-bool showsSomething(Window& window, Frames frames) {
+// A window over the key one is drawn when one of its views stands on the screen where it is seen now: the
+// keyboard's window holds its keys below the screen's edge while the keyboard is down, and on their way up they
+// come into sight only once they have risen past it.
+bool showsSomething(Window& window) {
   if (window.isHidden() || window.alpha() < 0.01) return false;
   window.layoutIfNeeded();
   const Rect screen = window.bounds();
   for (const auto& view : window.subviews()) {
-    if (view->isHidden() || view->alpha() < 0.01) continue;
-    const Rect frame = frames == Frames::Shown ? view->presentationFrame() : view->frame();
+    if (view->isHidden() || view->presentationAlpha() < 0.01) continue;
+    const Rect frame = view->presentationFrame();
     if (frame.minX() < screen.maxX() && frame.maxX() > screen.minX() && frame.minY() < screen.maxY() &&
         frame.maxY() > screen.minY()) {
       return true;
@@ -45,10 +43,10 @@ Point inRoot(const View& root, Point point) {
 }
 
 // The windows of that level drawn over the key window, in the order the application lists them.
-std::vector<std::shared_ptr<Window>> windowsOver(const std::shared_ptr<Window>& key, Frames frames, WindowLevel level) {
+std::vector<std::shared_ptr<Window>> windowsOver(const std::shared_ptr<Window>& key, WindowLevel level) {
   std::vector<std::shared_ptr<Window>> over;
   for (const auto& window : Application::shared().windows()) {
-    if (window != key && window->level() == level && showsSomething(*window, frames)) over.push_back(window);
+    if (window != key && window->level() == level && showsSomething(*window)) over.push_back(window);
   }
   return over;
 }
@@ -86,67 +84,78 @@ bool standsAboveKeyboard(const View& view) {
   return dynamic_cast<const ActionSheet*>(&view) != nullptr || dynamic_cast<const AlertView*>(&view) != nullptr;
 }
 
+DrawnScreen drawnScreen() {
+  DrawnScreen screen;
+  screen.key = Application::shared().keyWindow();
+  if (!screen.key) return screen;
+  screen.key->layoutIfNeeded();
+  screen.appWindows = windowsOver(screen.key, WindowLevel::App);
+  if (!screen.key->isHidden() && screen.key->presentationAlpha() >= 0.01) {
+    screen.aboveKeyboard = aboveKeyboard(*screen.key);
+  }
+  screen.phoneWindows = windowsOver(screen.key, WindowLevel::Phone);
+  return screen;
+}
+
 bool isOnScreen(Window& window) {
-  auto key = Application::shared().keyWindow();
-  if (!key) return false;
-  if (key.get() == &window) return true;
-  const auto windows = Application::shared().windows();
-  const bool listed = std::any_of(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == &window; });
-  return listed && showsSomething(window, Frames::Final);
+  const DrawnScreen screen = drawnScreen();
+  if (!screen.key) return false;
+  if (screen.key.get() == &window) return true;
+  const auto is = [&window](const auto& over) { return over.get() == &window; };
+  return std::any_of(screen.appWindows.begin(), screen.appWindows.end(), is) ||
+         std::any_of(screen.phoneWindows.begin(), screen.phoneWindows.end(), is);
 }
 
 std::string describeScreen() {
-  auto key = Application::shared().keyWindow();
-  if (!key) return {};
-  std::string out = describe(key.get());
-  for (WindowLevel level : {WindowLevel::App, WindowLevel::Phone}) {
-    for (const auto& window : windowsOver(key, Frames::Final, level)) out += describe(window.get());
-  }
+  // One moment for every window: on the real clock the keys would otherwise be listed further along their way than
+  // the bar that rides on them.
+  const Animator::Still moment;
+  const DrawnScreen screen = drawnScreen();
+  if (!screen.key) return {};
+  std::string out = describe(screen.key.get());
+  for (const auto& window : screen.appWindows) out += describe(window.get());
+  for (const auto& window : screen.phoneWindows) out += describe(window.get());
   return out;
 }
 
 ImagePtr renderScreen() {
-  auto key = Application::shared().keyWindow();
-  if (!key) return nullptr;
   // Every layer at one moment: the keyboard's window is drawn after the app's, and on the real clock the keys
   // would otherwise be drawn further along their way than the bar that rides on them.
   const Animator::Still moment;
-  key->layoutIfNeeded();
-  GraphicsContext context(key->bounds().size, Opacity::NotOpaque, 0);
-  const auto above = aboveKeyboard(*key);
+  const DrawnScreen screen = drawnScreen();
+  if (!screen.key) return nullptr;
+  const Window& key = *screen.key;
+  GraphicsContext context(key.bounds().size, Opacity::NotOpaque, 0);
+  const auto& above = screen.aboveKeyboard;
   const auto drawnAbove = [&above](const View& view) {
     return std::any_of(above.begin(), above.end(), [&view](const auto& over) { return over.get() == &view; });
   };
-  renderView(*key, context, WindowLayer{drawnAbove, false});
-  drawWindows(windowsOver(key, Frames::Shown, WindowLevel::App), *key, context);
-  if (!key->isHidden() && key->presentationAlpha() >= 0.01) {
-    for (const auto& view : above) {
-      const Rect shown = view->presentationFrame();
-      context.saveState();
-      context.translate(shown.x() - key->bounds().x(), shown.y() - key->bounds().y());
-      renderView(*view, context);
-      context.restoreState();
-    }
-    StatusBar::draw(context, key->bounds().width());
+  renderView(*screen.key, context, WindowLayer{drawnAbove, false});
+  drawWindows(screen.appWindows, key, context);
+  for (const auto& view : above) {
+    const Rect shown = view->presentationFrame();
+    context.saveState();
+    context.translate(shown.x() - key.bounds().x(), shown.y() - key.bounds().y());
+    renderView(*view, context);
+    context.restoreState();
   }
-  drawWindows(windowsOver(key, Frames::Shown, WindowLevel::Phone), *key, context);
+  if (!key.isHidden() && key.presentationAlpha() >= 0.01) StatusBar::draw(context, key.bounds().width());
+  drawWindows(screen.phoneWindows, key, context);
   return context.makeImage();
 }
 
 std::shared_ptr<View> hitTestScreen(Point point) {
-  auto key = Application::shared().keyWindow();
-  if (!key) return nullptr;
-  key->layoutIfNeeded();
-  if (auto hit = hitInWindows(windowsOver(key, Frames::Final, WindowLevel::Phone), point)) return hit;
-  const Point inKey = inRoot(*key, point);
-  if (!key->isHidden() && key->isUserInteractionEnabled() && key->alpha() >= 0.01) {
-    const auto above = aboveKeyboard(*key);
-    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+  const DrawnScreen screen = drawnScreen();
+  if (!screen.key) return nullptr;
+  if (auto hit = hitInWindows(screen.phoneWindows, point)) return hit;
+  const Point inKey = inRoot(*screen.key, point);
+  if (screen.key->isUserInteractionEnabled()) {
+    for (auto it = screen.aboveKeyboard.rbegin(); it != screen.aboveKeyboard.rend(); ++it) {
       if (auto hit = (*it)->hitTest(inRoot(**it, inKey))) return hit;
     }
   }
-  if (auto hit = hitInWindows(windowsOver(key, Frames::Final, WindowLevel::App), point)) return hit;
-  return key->hitTest(inKey);
+  if (auto hit = hitInWindows(screen.appWindows, point)) return hit;
+  return screen.key->hitTest(inKey);
 }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
@@ -18,11 +19,25 @@ class Window;
 
 // Whether a view the key window holds stands above the keyboard: the system's action sheets and alerts.
 bool standsAboveKeyboard(const View& view);
-// Whether the window is on the screen: the key window, or one over it that shows something there (or is about to).
+
+// What the phone draws at this moment, in the order it draws it: the key window without the views that stand above
+// the keyboard; the app's windows over it that show something now (the keyboard's, once its keys have risen into
+// sight, until they have gone below the edge); those views, when the key window shows; the status bar's marks; the
+// phone's own windows. The picture, the screen's text and a finger all read this one account.
+struct DrawnScreen {
+  std::shared_ptr<Window> key;
+  std::vector<std::shared_ptr<Window>> appWindows;
+  std::vector<std::shared_ptr<View>> aboveKeyboard;
+  std::vector<std::shared_ptr<Window>> phoneWindows;
+};
+// Empty (no key window) without a key window.
+DrawnScreen drawnScreen();
+
+// Whether the window is drawn on the screen now: the key window, or one over it that shows something there.
 bool isOnScreen(Window& window);
 
-// describe() of the key window, followed by that of each window over it that shows something on the screen, the
-// phone's own last, with the frames views are going to (the keyboard's keys as soon as it begins to rise).
+// describe() of the key window, followed by that of each window over it that the picture draws, the phone's own
+// last, each view where it is drawn at this moment (a keyboard on its way up at the height it has reached).
 std::string describeScreen();
 // The screen's layers drawn at the main screen's scale, each view where it is seen now; null without a key window.
 ImagePtr renderScreen();

@@ -2,7 +2,8 @@
 // text, accessibility identifier, tag or class. Searches run depth first in subview order, skip the private
 // subviews of a view's own look (a button's label) and, unless told otherwise, hidden or fully transparent
 // subtrees (a view fading in counts as visible from the start of its fade, one fading out until its end). Frames are
-// the views' own, final values. A null root means the key window. Main thread.
+// where the views are drawn at this moment (part way along a move), as the picture draws them (ScreenPicture.h); a
+// search still finds a view wherever it stands. A null root means the key window. Main thread.
 #pragma once
 
 #include <functional>
@@ -18,14 +19,17 @@ namespace ui {
 enum class Search { VisibleOnly, All };
 enum class TextMatch { Exact, Contains };
 
-// Whether the picture shows some of the view, or of a view it holds that describe lists: on the screen (for a view in
-// a window), inside the bounds of each superview that clips (a scroll view shows its visible bounds alone), and not
-// all under opaque views drawn after it in its tree (a plain background colour at full alpha without rounded
-// corners, in no translucent superview). A frame (final, as describe gives it) partly inside shows; one of no width
-// or height shows where it stands on or inside those edges. The view's own hiding is not looked at.
+// Whether the picture shows some of the view, or of a view it holds that describe lists, at this moment: on the
+// screen (for a view in a window), inside the bounds of each superview that clips (a scroll view shows its visible
+// bounds alone), and not all under opaque views drawn after it (a plain background colour at full alpha, less its
+// rounded corners, in no translucent superview) in its tree or, for a window the screen draws, in the windows and
+// views drawn over it (the keyboard's, an alert's box, a sheet). A label on a clear ground shows its text's lines
+// alone. A rectangle partly inside and uncovered shows; one of no width or height shows where it stands on or
+// inside those edges. The view's own hiding is not looked at.
 bool isShown(const View& view);
 // Why the picture does not show the view: "outside the screen", "outside what <describeLine> shows" (a superview
-// that clips) or "under <describeLine>" (the opaque view drawn over the last of it); empty when it shows.
+// that clips) or "under <what>" (the opaque view drawn over the last of it: the keyboard and whose it is, an alert or
+// sheet with what closes it, else its describeLine); empty when it shows.
 std::string whyNotShown(const View& view);
 
 // One line per visible view that shows (isShown), indented two spaces per level: class, frame (to the hundredth of a

@@ -9,6 +9,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScreenPicture.h"
@@ -185,7 +186,7 @@ TEST_F(AlertAndHudTest, ActionSheetIndicesPutTheDestructiveButtonFirstAndCancelL
 
 // A view the window takes while a sheet is up (a toast) stands over the sheet: the picture draws it there, as the
 // screen's text lists it after the sheet, and what the window took before the sheet stays under it.
-TEST_F(AlertAndHudTest, WhatTheWindowTakesWhileASheetIsUpIsDrawnOverTheSheet) {
+TEST_F(AlertAndHudTest, WhatTheWindowTakesWhileASheetIsUpIsDrawnOverTheSheetAndWhatWasThereBeforeIsUnderIt) {
   auto clicks = std::make_shared<Clicks>();
   auto before = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 568));
   before->setBackgroundColor(ui::Color::rgb255(0, 0, 255));
@@ -201,14 +202,57 @@ TEST_F(AlertAndHudTest, WhatTheWindowTakesWhileASheetIsUpIsDrawnOverTheSheet) {
   toast->setBackgroundColor(ui::Color::rgb255(255, 0, 0));
   window->addSubview(toast);
 
+  // A toast shown before the sheet lies under its button: drawn over, and not listed.
+  auto earlier = std::make_shared<ui::View>(ui::Rect(middle.x + 45, middle.y - 10, 30, 20));
+  earlier->setAccessibilityIdentifier("earlierToast");
+  earlier->setBackgroundColor(ui::Color::rgb255(0, 255, 0));
+  window->insertSubviewBelow(earlier, *sheet);
+
   const std::string text = ui::describeScreen();
   EXPECT_LT(text.find("\"相册\""), text.find("#toast")) << text;
+  EXPECT_EQ(text.find("#earlierToast"), std::string::npos) << text;
+  EXPECT_EQ(ui::whyNotShown(*earlier).find("under the action sheet \"选择\""), 0u) << ui::whyNotShown(*earlier);
   auto picture = ui::renderScreen();
   ASSERT_TRUE(picture);
   const ui::Color drawn = picture->colorAtPoint(middle);
   EXPECT_EQ(drawn.red255(), 255) << "the toast over the sheet's button";
   EXPECT_EQ(drawn.blue255(), 0);
-  EXPECT_GT(picture->colorAtPoint({middle.x + 60, middle.y}).red255(), 200) << "the sheet over the view before it";
+  EXPECT_GT(picture->colorAtPoint({middle.x + 60, middle.y}).red255(), 200) << "the sheet over the views before it, the earlier toast too";
+}
+
+// What an alert's box or a sheet's buttons hide, the screen's text does not list, and a tap on it names them; what
+// they hide in part stays listed.
+TEST_F(AlertAndHudTest, TextUnderAnAlertsBoxOrASheetIsNotListedAndTextPartlyUnderItIs) {
+  window->setBackgroundColor(ui::Color::whiteColor());
+  const auto label = [this](const std::string& text, ui::Rect frame) {
+    auto shown = std::make_shared<ui::Label>(frame);
+    shown->setText(text);
+    window->addSubview(shown);
+    return shown;
+  };
+  auto under = label("关于维墨", {140, 274, 40, 20});
+  auto clicks = std::make_shared<Clicks>();
+  auto alert = std::make_shared<ui::AlertView>("确定要退出登录吗？", "", clicks, "取消", std::vector<std::string>{"确定"});
+  alert->show();
+  app.advance(milliseconds(500));
+  std::shared_ptr<ui::View> box = ui::findByText("确定要退出登录吗？");
+  while (box && box->cornerRadius() <= 0) box = box->superview();
+  ASSERT_TRUE(box);
+  const ui::Rect drawn = box->convertRect(box->bounds(), nullptr);
+  ASSERT_TRUE(drawn.contains({160, 284})) << ui::toString(drawn);
+  auto edge = label("边上露出", {drawn.x() + 20, drawn.y() - 10, 100, 20});
+  window->bringSubviewToFront(*alert);  // over the text put beside its box
+
+  std::string text = ui::describeScreen();
+  EXPECT_EQ(text.find("\"关于维墨\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"边上露出\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"确定要退出登录吗？\""), std::string::npos) << text;
+  auto picture = ui::renderScreen();
+  ASSERT_TRUE(picture);
+  EXPECT_NEAR(picture->colorAtPoint({160, 284}).red255(), 247, 1) << "the box's white where the text lies";
+  const ui::ActionResult tapped = ui::tap(*under);
+  EXPECT_EQ(tapped.why.find("Label (140,274,40,20) \"关于维墨\" is not on screen (under the alert"), 0u) << tapped.why;
+  EXPECT_TRUE(ui::isShown(*edge));
 }
 
 TEST_F(AlertAndHudTest, HudsShowHideAfterADelayAndLeaveWhenHidden) {

@@ -353,8 +353,8 @@ TEST_F(KeyboardAmongScreensTest, SheetsAndAlertsStandAboveTheKeyboardAndTakeTheT
   EXPECT_EQ(input->text(), "aq");
 }
 
-// What the keyboard stands over cannot be touched, and the refusal names the keyboard and whose it is; once it
-// has gone down the same control takes the tap.
+// What the keyboard stands over is not on screen and cannot be touched, and the refusal names the keyboard and whose
+// it is; once it has gone down the same control takes the tap.
 TEST_F(KeyboardAmongScreensTest, AControlUnderTheKeyboardIsOutOfReachUntilItGoesDown) {
   auto input = std::make_shared<ui::TextField>(Rect(10, 60, 300, 30));
   input->setAccessibilityIdentifier("form.name");
@@ -372,7 +372,7 @@ TEST_F(KeyboardAmongScreensTest, AControlUnderTheKeyboardIsOutOfReachUntilItGoes
   settle();
   const ui::ActionResult refused = ui::tap(*under);
   EXPECT_FALSE(refused.ok);
-  EXPECT_NE(refused.why.find("is covered by the keyboard (0,352,320,216) of TextField"), std::string::npos)
+  EXPECT_NE(refused.why.find("is not on screen (under the keyboard (0,352,320,216) of TextField"), std::string::npos)
       << refused.why;
   EXPECT_NE(refused.why.find("#form.name"), std::string::npos) << refused.why;
   EXPECT_TRUE(ui::hitTestScreen({160, 500})->isDescendantOf(*ui::Keyboard::shared().hostView()));

@@ -10,6 +10,7 @@
 #include "platform/ui/Interaction.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScreenPicture.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -136,6 +137,7 @@ TEST_F(KeyboardTest, TappingTheKeysTypesIntoTheInputThatHasTheKeyboard) {
   auto text = std::make_shared<ui::TextView>(Rect(10, 200, 300, 60));
   window->addSubview(text);
   ASSERT_ACTS(ui::type(*text, ""));
+  settle();
   for (const char* title : {"⇧", "N", "i", "空格", "h", "a", "o", "⌫", "123", "2", "ABC", "换行", "q"}) {
     auto key = keyShowing(title);
     ASSERT_TRUE(key) << title;
@@ -143,7 +145,7 @@ TEST_F(KeyboardTest, TappingTheKeysTypesIntoTheInputThatHasTheKeyboard) {
   }
   EXPECT_EQ(text->text(), "Ni ha2\nq");
 
-  // The keys go to whichever input has the keyboard now.
+  // The keys go to whichever input has the keyboard now: it stays up as the focus moves.
   ASSERT_ACTS(ui::type(*field, ""));
   ASSERT_ACTS(tapKey("w"));
   EXPECT_EQ(field->text(), "w");
@@ -202,6 +204,77 @@ TEST_F(KeyboardTest, TheSymbolsBehindHashPlusEqualsTypeAndTurnBack) {
   ASSERT_ACTS(tapKey("ABC"));
   ASSERT_ACTS(tapKey("x"));
   EXPECT_EQ(field->text(), typed + "7x");
+}
+
+// On its way up the keyboard is listed where it is drawn at that moment, its keys still below the screen's edge left
+// out, and what of the app it covers already is not listed; a tap on either says it is not on screen.
+TEST_F(KeyboardTest, WhileItRisesTheScreenListsTheKeysWhereTheyAreDrawn) {
+  const auto label = [this](const std::string& text, Rect frame) {
+    auto shown = std::make_shared<ui::Label>(frame);
+    shown->setText(text);
+    window->addSubview(shown);
+    return shown;
+  };
+  auto hidden = label("键盘下", {10, 520, 300, 30});
+  auto peeking = label("露出一半", {10, 440, 300, 30});
+  ASSERT_ACTS(ui::type(*field, ""));
+
+  // Begun, not yet moved: nothing of it is drawn, and nothing of it is listed.
+  std::string text = ui::describeScreen();
+  EXPECT_EQ(text.find("Keyboard"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"键盘下\""), std::string::npos) << text;
+  auto q = keyShowing("q");
+  ASSERT_TRUE(q);
+  EXPECT_EQ(ui::tap(*q).why, "KeyboardKey " + ui::toScreenText(q->frame()) + " \"q\" is not on screen (outside the screen)");
+  const Rect board = ui::Keyboard::shared().frame();
+  EXPECT_TRUE(sameColour(ui::renderScreen()->colorAtPoint({board.midX(), board.maxY() - 2}), ui::Color::whiteColor()));
+
+  // Half way: listed at the height the picture draws it at, with the rows that have come up.
+  app.advance(std::chrono::milliseconds(125));
+  auto host = ui::Keyboard::shared().hostView();
+  const Rect drawn = host->presentationFrame();
+  ASSERT_GT(drawn.y(), board.y() + 20);
+  ASSERT_LT(drawn.y(), board.maxY() - 100);
+  text = ui::describeScreen();
+  EXPECT_NE(text.find(host->className() + " " + ui::toScreenText(drawn)), std::string::npos) << text;
+  auto picture = ui::renderScreen();
+  ASSERT_TRUE(picture);
+  EXPECT_TRUE(sameColour(picture->colorAtPoint({drawn.x() + 1, drawn.y() + 1}), ui::Color::rgb255(209, 213, 219)))
+      << "the keyboard's grey where it is listed";
+  EXPECT_TRUE(sameColour(picture->colorAtPoint({160, drawn.y() - 2}), ui::Color::whiteColor())) << "the app above";
+  int listed = 0;
+  int below = 0;
+  for (const auto& key : ui::Keyboard::shared().keyboardView()->keys()) {
+    const std::string line = "KeyboardKey " + ui::toScreenText(key->frame());
+    const bool seen = drawn.y() + key->frame().y() < 568 - 0.01;
+    EXPECT_EQ(text.find(line) != std::string::npos, seen) << line << "\n" << text;
+    if (seen) {
+      ++listed;
+      EXPECT_TRUE(sameColour(picture->colorAtPoint({drawn.x() + key->frame().x() + 3, drawn.y() + key->frame().y() + 6}),
+                             ui::Color::whiteColor()))
+          << line << ": a key's face where it is listed";
+    } else {
+      ++below;
+      EXPECT_NE(ui::tap(*key).why.find("is not on screen (outside the screen)"), std::string::npos) << line;
+    }
+  }
+  EXPECT_GT(listed, 0);
+  EXPECT_GT(below, 0);
+  // The app's text the board has come over is not listed, and a tap names the keyboard; a text it covers in part
+  // still is.
+  EXPECT_EQ(text.find("\"键盘下\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"露出一半\""), std::string::npos) << text;
+  EXPECT_TRUE(ui::isShown(*peeking));
+  EXPECT_EQ(ui::whyNotShown(*hidden), "under the keyboard " + ui::toScreenText(drawn) + " of " + ui::describeLine(*field));
+
+  // At rest every key is listed, and a tap on one types.
+  settle();
+  text = ui::describeScreen();
+  for (const auto& key : ui::Keyboard::shared().keyboardView()->keys()) {
+    EXPECT_NE(text.find("KeyboardKey " + ui::toScreenText(key->frame())), std::string::npos);
+  }
+  ASSERT_ACTS(tapKey("q"));
+  EXPECT_EQ(field->text(), "q");
 }
 
 // A board's keys type from the moment it is built, not only once an input has asked it for its keys.

@@ -248,6 +248,9 @@ TEST_F(ViewQueryTest, DescribeListsWhatThePictureShowsAndATapOnAnythingElseSaysI
   dropDown->addSubview(label("罗湖区", {0, 0, 320, 44}));
   dropDown->addSubview(label("龙岗区", {0, 156, 320, 44}));
   screen->addSubview(dropDown);
+  // A row the bar covers in part: the rest of it shows.
+  auto halfUnder = label("半遮", {0, 30, 320, 30});
+  screen->addSubview(halfUnder);
   auto bar = named("bar", {0, 0, 320, 44});
   bar->setBackgroundColor(ui::Color::whiteColor());
   screen->addSubview(bar);
@@ -266,11 +269,13 @@ TEST_F(ViewQueryTest, DescribeListsWhatThePictureShowsAndATapOnAnythingElseSaysI
             "    Label (10,10,100,20) \"第一页\"\n"
             "    View (0,50,0,0) #holder\n"
             "  View (0,200,320,300) #screen\n"
+            "    Label (0,30,320,30) \"半遮\"\n"
             "    View (0,0,320,44) #bar\n"
             "    View (0,100,320,44) #ghost\n"
             "      Label (0,0,320,44) \"幽灵行\"\n"
             "    View (0,100,320,44) #veil\n");
   EXPECT_FALSE(ui::isShown(*below));
+  EXPECT_TRUE(ui::isShown(*halfUnder));
   EXPECT_EQ(ui::whyNotShown(*dropDown), "under View (0,0,320,44) #bar");
   EXPECT_EQ(ui::whyNotShown(*ui::findByText("罗湖区")), "outside what View (0,200,320,300) #screen shows");
 
