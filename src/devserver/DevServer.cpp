@@ -142,16 +142,15 @@ bool DevServer::start(int port) {
   {
     const KeptFileWriter::Confirmed written;
     impl_->formerOrigins = keepServedOrigin(impl_->state);
-    keepWorldMade(impl_->state);
   }
+  // The world's moment is written by the writer while the launch goes on, waited for by nobody: no answer stands on
+  // it having reached the disk, and a launch that finds none makes the same world from its own moment.
+  keepWorldMade(impl_->state);
   DemoData::fillInDates(world, impl_->state.worldMade, impl_->state.timeZone);
   loadSavedAccounts(impl_->state);
   loadSavedFriends(impl_->state);
   loadSavedMarks(impl_->state);
-  {
-    const KeptFileWriter::Confirmed written;
-    loadSavedPoints(impl_->state);
-  }
+  loadSavedPoints(impl_->state);
 
   std::shared_ptr<platform::im::InProcessImService> messaging;
   {
