@@ -143,8 +143,8 @@ bool DevServer::start(int port) {
     const KeptFileWriter::Confirmed written;
     impl_->formerOrigins = keepServedOrigin(impl_->state);
   }
-  // The world's moment is written by the writer while the launch goes on, waited for by nobody: no answer stands on
-  // it having reached the disk, and a launch that finds none makes the same world from its own moment.
+  // The world's moment is written by the writer while the launch goes on, not waited for: no answer confirms it,
+  // and the stop waits for it with every kept file.
   keepWorldMade(impl_->state);
   DemoData::fillInDates(world, impl_->state.worldMade, impl_->state.timeZone);
   loadSavedAccounts(impl_->state);
