@@ -56,29 +56,37 @@ void seedPoints(ServerState& state) {
 }
 
 // The points file's text: every account's records and total, and the number of the journal's newest line they
-// hold; none, with a console line, when a field is none the reader takes or the file would pass its bound.
+// hold; none, with a console line, when a field is none the reader takes or the file would pass its bound. Written
+// record by record, never as one document in memory, which would hold several times the file.
 std::optional<std::string> pointsFileText(const PointsHistory& history,
                                           const std::map<std::string, long, std::less<>>& totals, uint64_t through) {
-  Json accounts = Json::object();
-  bool readable = true;
+  std::map<std::string, const std::deque<PointsHistory::Kept>*, std::less<>> recordsOf;
   history.forEach([&](const std::string& phone, const std::deque<PointsHistory::Kept>& records) {
-    Json list = Json::array();
-    for (const auto& kept : records) {
-      readable = readable && PointsHistory::keeps(kept);
-      list.push_back(PointsHistory::keptForm(kept));
-    }
-    accounts[phone] = {{"records", std::move(list)}};
+    recordsOf.emplace(phone, &records);
   });
+  std::string text = "{\"accounts\":{";
+  bool readable = true;
+  bool first = true;
   for (const auto& [phone, total] : totals) {
     readable = readable && keptPhone(phone) && keptPoints(total);
-    accounts[phone]["total"] = total;
-    if (!accounts[phone].contains("records")) accounts[phone]["records"] = Json::array();
+    text += (first ? "" : ",") + platform::dumpJson(phone) + ":{\"records\":[";
+    first = false;
+    if (const auto records = recordsOf.find(phone); records != recordsOf.end()) {
+      for (const auto& kept : *records->second) {
+        readable = readable && PointsHistory::keeps(kept);
+        text += (&kept == &records->second->front() ? "" : ",") + platform::dumpJson(PointsHistory::keptForm(kept));
+      }
+      recordsOf.erase(records);
+    }
+    text += "],\"total\":" + std::to_string(total) + "}";
   }
+  // Records with no total are none the server makes.
+  readable = readable && recordsOf.empty();
+  text += "},\"through\":" + std::to_string(through) + "}";
   if (!readable) {
     refuseKeptFile(kPointsFile, "a points record holds a field its reader would refuse");
     return std::nullopt;
   }
-  std::string text = platform::dumpJson(Json{{"accounts", std::move(accounts)}, {"through", through}});
   if (text.size() > kMaxKeptFileBytes) {
     refuseKeptFile(kPointsFile, "it would pass the size its reader takes");
     return std::nullopt;

@@ -221,6 +221,30 @@ TEST_F(KeptPointsTest, TheWorldsDatesAreMadeOnceAndVouchersPassWithTheirDays) {
   for (const auto& voucher : past) EXPECT_EQ(voucher[5], "1") << voucher;
 }
 
+// Once the journal is as long as the file (256 KB at the least) its lines are written into the file while the run
+// goes on, and the journal starts again with what came after them; the next run reads the two together.
+TEST_F(KeptPointsTest, AJournalAsLongAsTheFileIsWrittenIntoItAsTheRunGoesOn) {
+  nextRun();
+  logInAsDemo();
+  const std::string remark(256, 'j');
+  size_t earned = 0;
+  while (earned < 1000 && !std::filesystem::exists(data / "points.json")) {
+    ASSERT_EQ(earn(remark), "");
+    ++earned;
+  }
+  ASSERT_TRUE(std::filesystem::exists(data / "points.json"));
+  EXPECT_GT(earned, 300u) << "not before the journal held 256 KB";
+  EXPECT_LT(std::filesystem::file_size(data / "points.journal"), 4096u) << "started again";
+  ASSERT_EQ(earn("之后"), "");
+  nextRun();
+  logInAsDemo();
+  EXPECT_EQ(total(), std::to_string(60 + earned + 1));
+  logInAsDemo();
+  const Json kept = history();
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept[0].value("Remark", ""), "之后");
+}
+
 // A point the disk does not take (a write past a file-size limit) is refused, and neither the record nor the total
 // is made, in this run or the next; a point appended before it and waiting for the disk is kept all the same; the
 // next one the disk takes is kept. A folder put in the journal's place is set aside and the point kept there.
