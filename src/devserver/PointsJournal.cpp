@@ -43,6 +43,12 @@ void PointsJournal::open() {
   struct stat info {};
   if (fd_ >= 0 && ::fstat(fd_, &info) == 0) {
     size_ = static_cast<size_t>(info.st_size);
+    // A last line a kill cut short is cut off before anything follows it, which would be read as part of it.
+    std::string held;
+    if (size_ > 0 && size_ <= kMaxBytes && readHeld(0, held) && held.back() != '\n') {
+      const size_t whole = held.rfind('\n') == std::string::npos ? 0 : held.rfind('\n') + 1;
+      if (::ftruncate(fd_, static_cast<off_t>(whole)) == 0) size_ = whole;
+    }
   } else if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;

@@ -28,8 +28,8 @@ class PointsJournal {
   // What takes one line's change back out of the running server, as it was before the change.
   using Undo = std::function<void()>;
 
-  // The journal at `file`, opened for appending (made owner-only when missing). `changes`: the lock every line is
-  // appended under, which an undo runs under.
+  // The journal at `file`, opened for appending (made owner-only when missing), a last line a kill cut short cut
+  // off. `changes`: the lock every line is appended under, which an undo runs under.
   PointsJournal(std::filesystem::path file, std::mutex& changes);
   ~PointsJournal();
   PointsJournal(const PointsJournal&) = delete;
@@ -44,7 +44,7 @@ class PointsJournal {
   // `own`: the caller is the request that appended the line, which hears of its refusal; otherwise (a fold waiting
   // for lines to be on the disk) the refusal is left for it.
   bool sync(uint64_t ticket, bool own = true);
-  // The ticket of the newest line appended, and how many times lines were taken back. Call under `changes`.
+  // The ticket of the newest line appended (call under `changes`), and how many times lines were taken back.
   uint64_t newestTicket() const;
   uint64_t takeBacks() const;
   // Once the journal's first `bytes` are written into the points file: the journal holds what came after them

@@ -184,12 +184,28 @@ TEST_F(KeptPointsTest, ALastLineAKillCutShortIsLeftOutAndTheJournalIsFoldedAtThe
   EXPECT_EQ(history()[0].value("Remark", ""), "第二个");
   EXPECT_FALSE(std::filesystem::exists(data / "points.journal.damaged"));
   ASSERT_EQ(earn("第三个"), "");
+
+  // Cut short again, on a launch that cannot write the file: the cut line goes before the next point is appended.
+  const std::string journal = bytesOf(data / "points.journal");
+  server.reset();
+  {
+    std::ofstream cut(data / "points.journal", std::ios::app | std::ios::binary);
+    cut << journal.substr(0, journal.size() / 2);
+  }
+  {
+    const FileSizeLimit limit(journal.size());
+    nextRun();
+  }
+  logInAsDemo();
+  ASSERT_EQ(earn("第四个"), "");
   nextRun();
   logInAsDemo();
-  EXPECT_EQ(total(), "63");
+  EXPECT_EQ(total(), "64");
   logInAsDemo();
-  ASSERT_EQ(history().size(), 15u);
-  EXPECT_EQ(history()[0].value("Remark", ""), "第三个");
+  ASSERT_EQ(history().size(), 16u);
+  EXPECT_EQ(history()[0].value("Remark", ""), "第四个");
+  EXPECT_EQ(history()[1].value("Remark", ""), "第三个");
+  EXPECT_FALSE(std::filesystem::exists(data / "points.journal.damaged"));
 }
 
 // The demo world's dates are spans from the moment it was first made, kept with it: the notices and vouchers read
