@@ -4,10 +4,12 @@
 // it, the raw baseline: the same profile requests with no one changing anything. When each change wrote the file
 // under the state's lock, a profile request waited a median of 69 to 77 ms here (300 to 470 ms at the most, 90
 // changes a second); made and written by the writer outside it, 0.6 ms (at most 9 ms, 1,550 changes a second).
-// Then the points: a point's time for the demo account once it holds its 1,000 records, and 8,000 points earned by
-// 20 accounts, eight clients at once, with the profile asked beside them. When each point rewrote the whole points
+// Then the points: a point's time for the demo account once it holds its 1,000 records, beside the raw baseline of a
+// line of its length appended to a file and flushed (in turn with the points), and 8,000 points earned by 20
+// accounts, eight clients at once, with the profile asked beside them. When each point rewrote the whole points
 // file and waited for the disk under the state's lock, a point took 9.8 ms at 1,000 records, the 8,000 took 78 to
 // 89 s, and the profile waited a median of 16 to 19 ms beside them (up to 0.49 s).
+#include <fcntl.h>
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +112,29 @@ bool earn(int port, const std::string& token, int i) {
 
 double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
+// The raw baseline of a point: a line of a point's length appended to a file of the data directory and flushed to
+// the disk, what the disk alone takes, timed in turn with the points so that both meet the disk as it is then.
+class LineSyncs {
+ public:
+  explicit LineSyncs(std::filesystem::path file)
+      : file_(std::move(file)), fd_(::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
+  ~LineSyncs() {
+    if (fd_ >= 0) ::close(fd_);
+    std::filesystem::remove(file_);
+  }
+  // The milliseconds one line took; none when it could not be written.
+  std::optional<double> once() {
+    const std::string line(190, 'x');
+    const auto asked = Clock::now();
+    if (fd_ < 0 || ::write(fd_, line.data(), line.size()) < 0 || ::fdatasync(fd_) != 0) return std::nullopt;
+    return milliseconds(Clock::now() - asked);
+  }
+
+ private:
+  std::filesystem::path file_;
+  int fd_;
+};
+
 }  // namespace
 
 int main() {
@@ -157,13 +183,24 @@ int main() {
   // The demo account brought to its 1,000 records, then a point's time there.
   for (int i = 0; i < 1000; ++i) earn(port, token, i);
   std::vector<double> points;
+  std::vector<double> syncs;
+  LineSyncs flushed(data / "bench-sync");
   for (int i = 0; i < 200; ++i) {
     const auto asked = Clock::now();
     if (!earn(port, token, i)) return 1;
     points.push_back(milliseconds(Clock::now() - asked));
+    const auto synced = flushed.once();
+    if (!synced) return 1;
+    syncs.push_back(*synced);
   }
   std::sort(points.begin(), points.end());
+  std::sort(syncs.begin(), syncs.end());
   std::printf("a point at 1,000 records:  median %7.2f ms, most %7.2f ms\n", median(points), points.back());
+  std::printf("a line flushed alone:      median %7.2f ms, most %7.2f ms\n", median(syncs), syncs.back());
+  // What a point cannot cost less than: a request answered and a line on the disk.
+  std::printf("RATIO a point's median time at 1,000 records / a profile answered and a line flushed: %.2f "
+              "(target <= 2)\n",
+              median(points) / (median(alone) + median(syncs)));
 
   std::vector<std::string> tokens;
   for (int i = 0; i < kEarners; ++i) {
