@@ -2,7 +2,8 @@
 // thousands of each request a client can send it without the app (device registrations, verification codes,
 // logins, points, chat uploads, avatars), ordinary and with texts as long as a body lets them be, eight at a time.
 // After each kind, the process's resident memory now and at its most so far, from the kernel's account; at the
-// end, the disk the home's `DevServer` folder takes. Not timed: the figures are memory.
+// end, the disk the home's `DevServer` folder takes. The figures are memory; each kind's seconds are printed beside
+// them (the points of 20 accounts took 12 times as long when each point rewrote the whole points file).
 #include <fcntl.h>
 #include <httplib.h>
 #include <signal.h>
@@ -167,11 +168,15 @@ int main() {
   }
   std::this_thread::sleep_for(std::chrono::seconds(2));
   Flooder flood(port);
-  std::printf("%-58s %10s %10s\n", "after", "RSS MiB", "peak MiB");
+  std::printf("%-58s %10s %10s %10s\n", "after", "RSS MiB", "peak MiB", "seconds");
   const double launched = statusMiB(pid, "VmHWM");
+  auto since = std::chrono::steady_clock::now();
   auto report = [&](const char* what) {
-    std::printf("%-58s %10.1f %10.1f\n", what, statusMiB(pid, "VmRSS"), statusMiB(pid, "VmHWM"));
+    const auto now = std::chrono::steady_clock::now();
+    std::printf("%-58s %10.1f %10.1f %10.2f\n", what, statusMiB(pid, "VmRSS"), statusMiB(pid, "VmHWM"),
+                std::chrono::duration<double>(now - since).count());
     std::fflush(stdout);
+    since = now;
   };
   report("the launch");
 

@@ -47,10 +47,25 @@ bool isValidateEmail(std::string_view text) {
 }
 
 bool isValidateMobile(std::string_view text) {
-  static const RegularExpression kMobile(R"(^((13[0-9])|(147)|(170)|(176)|(177)|(178)|(15[^4,\D])|(18[0,0-9]))\d{8}$)");
-  // The pattern's "\d" also takes the digits of other scripts and its "[0,0-9]" a comma; a mobile number is
-  // made of ASCII digits only.
-  return isValidNumber(text) && kMobile.matches(text);
+  // The mobile prefixes 13x, 147, 15x but 154, 170, 176 to 178 and 18x, then eight digits, all of them ASCII: the
+  // same rule as the pattern "^((13[0-9])|(147)|(170)|(176)|(177)|(178)|(15[^4,\D])|(18[0,0-9]))\d{8}$" read
+  // over ASCII digits, checked digit by digit, since a regular expression's first use sets up ICU's whole pattern
+  // engine, which the development server's start would pay for checking its own accounts.
+  if (text.size() != 11 || !isValidNumber(text) || text[0] != '1') return false;
+  const char third = text[2];
+  switch (text[1]) {
+    case '3':
+    case '8':
+      return true;
+    case '4':
+      return third == '7';
+    case '5':
+      return third != '4';
+    case '7':
+      return third == '0' || (third >= '6' && third <= '8');
+    default:
+      return false;
+  }
 }
 
 bool isValidateCarNo(std::string_view text) {

@@ -214,31 +214,12 @@ void addAppServerRoutes(RouteTable& server, ServerState& state, const ServerKeys
     if (!keptPointsType(record.type) || !keptPointsText(record.related) || !keptPointsText(record.remark)) {
       return replyJson(r, refused(2, "参数错误"));
     }
-    std::lock_guard lock(state.mutex);
-    // Past the account's bound its oldest records go and the total stays; past all accounts' the record is refused,
-    // and the points with it.
-    const auto held = state.points.find(*phone);
-    const bool hadPoints = held != state.points.end();
-    const long before = hadPoints ? held->second : 0;
-    record.total = before + value;
-    const long total = record.total;
-    if (!keptPoints(total)) return replyJson(r, refused(507, "服务器存储已满"));
-    std::vector<PointsHistory::Kept> madeRoom;
-    if (!state.pointsHistory.add(*phone, std::move(record), &madeRoom)) {
-      return replyJson(r, refused(507, "服务器存储已满"));
-    }
-    state.points[*phone] = total;
-    // Kept with the rest of the world before the answer says it was earned; should the disk not take it, the record
-    // and the total are as they were, and the answer says the server could not keep it.
-    savePoints(state, [&state, phone = *phone, hadPoints, before, madeRoom = std::move(madeRoom)]() mutable {
-      state.pointsHistory.takeBack(phone, std::move(madeRoom));
-      if (hadPoints) {
-        state.points[phone] = before;
-      } else {
-        state.points.erase(phone);
-      }
-    });
-    replyJson(r, {{"value", std::to_string(value)}, {"totalValue", std::to_string(total)}});
+    // Kept before the answer says it was earned; should the disk not take it, the record and the total are as they
+    // were, and the answer says the server could not keep it.
+    const Earned earned = earnPoints(state, *phone, std::move(record));
+    if (earned.outcome == Earned::Full) return replyJson(r, refused(507, "服务器存储已满"));
+    if (earned.outcome == Earned::Unwritten) return refuseUnwritten(request, r);
+    replyJson(r, {{"value", std::to_string(earned.value)}, {"totalValue", std::to_string(earned.total)}});
   });
   server.Post(R"(/app/api/integrallist)", [&state](const httplib::Request& request, httplib::Response& r) {
     auto phone = tokenOwner(state, request);

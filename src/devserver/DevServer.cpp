@@ -142,16 +142,15 @@ bool DevServer::start(int port) {
   {
     const KeptFileWriter::Confirmed written;
     impl_->formerOrigins = keepServedOrigin(impl_->state);
-    keepWorldMade(impl_->state);
   }
+  // The world's moment is written by the writer while the launch goes on, not waited for: no answer confirms it,
+  // and the stop waits for it with every kept file.
+  keepWorldMade(impl_->state);
   DemoData::fillInDates(world, impl_->state.worldMade, impl_->state.timeZone);
   loadSavedAccounts(impl_->state);
   loadSavedFriends(impl_->state);
   loadSavedMarks(impl_->state);
-  {
-    const KeptFileWriter::Confirmed written;
-    loadSavedPoints(impl_->state);
-  }
+  loadSavedPoints(impl_->state);
 
   std::shared_ptr<platform::im::InProcessImService> messaging;
   {

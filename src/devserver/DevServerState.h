@@ -27,6 +27,7 @@
 #include "devserver/KeptFile.h"
 #include "devserver/KeptFileWriter.h"
 #include "devserver/PointsHistory.h"
+#include "devserver/PointsJournal.h"
 #include "devserver/RouteTable.h"
 #include "devserver/ServerClock.h"
 #include "platform/device/TextMessageInbox.h"
@@ -90,6 +91,14 @@ struct ServerState {
   std::map<std::string, std::deque<std::string>, std::less<>> sessionsOf;
   std::map<std::string, long, std::less<>> points;  // phone -> points total
   PointsHistory pointsHistory;                      // by phone
+  // Where each point earned is kept (KeptPoints.cpp): none until the first is earned with a data directory. Made
+  // under this lock and never replaced; its own lock guards it.
+  std::unique_ptr<PointsJournal> pointsJournal;
+  // The number of the journal's newest line, the points file's length when last written, and whether the journal's
+  // lines are being written into the file now.
+  uint64_t pointsLines = 0;
+  size_t pointsFileBytes = 0;
+  bool pointsFolding = false;
   // The devices that registered their session, and those bound to the demo router.
   ExpiringEntries<bool> registeredDevices{kMostDevices, kDeviceLifetime, kMaxDeviceIdBytes};
   ExpiringEntries<bool> boundDevices{kMostDevices, kDeviceLifetime, kMaxDeviceIdBytes};
@@ -335,13 +344,23 @@ void addConfiguredRoutes(RouteTable& server, ServerState& state, const ServerKey
 // app's clock) written there when there is none. After the data directory is checked; before the world is dated
 // and before serving.
 void keepWorldMade(ServerState& state);
-// Each account's points records and total, kept in the data directory ("points.json"); the world's first launch
-// (no such file) makes the demo account's history, dated from the world's making, and keeps it. After the accounts
-// are loaded and the world's making is known; before serving.
+// Each account's points records and total, kept in the data directory ("points.json" and the points earned since in
+// "points.journal", which are written into the file now when there are any); without the file, the world's first
+// launch, the demo account's history dated from the world's making, written with the first point earned. A file
+// its reader does not take whole is set aside whole. After the accounts are loaded and the world's making is known;
+// before serving.
 void loadSavedPoints(ServerState& state);
-// Every account's points into "points.json", the text made by the writer under the state's lock; `undo` takes the
-// change back should the disk not take it, or the file pass what its reader takes. Call with the state's lock held.
-void savePoints(ServerState& state, KeptFileWriter::Undo undo);
+// What came of a point: kept (on the disk, when there is a data directory), refused for the bounds (the account's
+// total, or all accounts' records: "服务器存储已满"), or not kept by the disk; its worth and the account's total then.
+struct Earned {
+  enum Outcome { Kept, Full, Unwritten } outcome;
+  long value;
+  long total;
+};
+// Adds the account's record (its type, worth and texts; the total is filled in) and its points, and keeps them: the
+// record appended to the journal under the state's lock, and the disk asked to keep it outside it, with every point
+// earned meanwhile. What is refused or not kept is not made. Call without the state's lock.
+Earned earnPoints(ServerState& state, const std::string& phone, PointsHistory::Record record);
 // The merchants each account recommended and follows, kept in the data directory ("marks.json"), with the counts
 // they add to. After the accounts are loaded; before serving.
 void loadSavedMarks(ServerState& state);

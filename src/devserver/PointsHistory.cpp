@@ -1,102 +1,152 @@
 #include "devserver/PointsHistory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
+
+#include "devserver/KeptFields.h"
+#include "platform/json/JsonParse.h"
 
 namespace devserver {
 
 using platform::Json;
 
-namespace {
-
-// The block the allocator (glibc's) makes for `bytes` asked: with the word where it keeps the block's size, rounded
-// up to 16 bytes, 32 at the least. What a record holds is counted in these, as the program holds it: a text of 16
-// bytes and its end take 32.
-constexpr size_t allocatorBlock(size_t bytes) {
-  return std::max<size_t>(32, (bytes + sizeof(size_t) + 15) & ~size_t{15});
+uint64_t PointsHistory::nextId(const std::string& account) const {
+  const auto found = records_.find(account);
+  return found == records_.end() || found->second.records.empty() ? 1 : found->second.records.back().id + 1;
 }
 
-// What a text holds beside its object: nothing while it fits in the object itself, else the block of its bytes and
-// their end.
-size_t pointsTextBeside(const std::string& text) {
-  return text.capacity() <= std::string().capacity() ? 0 : allocatorBlock(text.capacity() + 1);
-}
-
-}  // namespace
-
-size_t PointsHistory::bytesOf(const Kept& kept) {
-  // An account's records lie in its deque's blocks of 512 bytes' worth, whole records each (libstdc++'s).
-  constexpr size_t kABlock = std::max<size_t>(1, 512 / sizeof(Kept));
-  constexpr size_t kPlace = (allocatorBlock(kABlock * sizeof(Kept)) + kABlock - 1) / kABlock;
+Json PointsHistory::keptForm(const Kept& kept) {
   const Record& r = kept.record;
-  return kPlace + pointsTextBeside(r.related) + pointsTextBeside(r.remark) + pointsTextBeside(r.created) +
-         pointsTextBeside(r.userId);
+  return {{"id", kept.id},         {"type", r.type},         {"value", r.value},       {"total", r.total},
+          {"related", r.related}, {"remark", r.remark},     {"created", r.created},   {"userId", r.userId}};
+}
+
+bool PointsHistory::keeps(const Kept& kept) {
+  const Record& r = kept.record;
+  return keptPointsNumber(static_cast<int64_t>(std::min<uint64_t>(kept.id, INT64_MAX))) && keptPointsType(r.type) &&
+         keptPoints(r.value) && keptPoints(r.total) && keptPointsText(r.related) && keptPointsText(r.remark) &&
+         keptPointsMoment(r.created) && (r.userId.empty() || keptUserId(r.userId));
+}
+
+std::optional<PointsHistory::Kept> PointsHistory::fromKeptForm(const Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  const auto number = [&entry](const char* key) -> std::optional<int64_t> {
+    const auto found = entry.find(key);
+    if (found == entry.end() || !found->is_number_integer()) return std::nullopt;
+    return found->get<int64_t>();
+  };
+  const auto text = [&entry](const char* key) -> std::optional<std::string> {
+    const auto found = entry.find(key);
+    if (found == entry.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+  };
+  const auto id = number("id");
+  const auto type = number("type");
+  const auto value = number("value");
+  const auto total = number("total");
+  auto related = text("related");
+  auto remark = text("remark");
+  auto created = text("created");
+  auto userId = text("userId");
+  if (!id || *id < 0 || !type || !value || !total || !related || !remark || !created || !userId) return std::nullopt;
+  Kept kept{static_cast<uint64_t>(*id),
+            {*type, *value, *total, std::move(*related), std::move(*remark), std::move(*created), std::move(*userId)}};
+  if (!keeps(kept)) return std::nullopt;
+  kept.bytes = platform::dumpJson(keptForm(kept)).size();
+  return kept;
 }
 
 bool PointsHistory::add(const std::string& account, Record record, std::vector<Kept>* madeRoom) {
   auto found = records_.find(account);
-  const std::deque<Kept>* held = found == records_.end() ? nullptr : &found->second;
-  const uint64_t id = held && !held->empty() ? held->back().id + 1 : 1;
-  Kept kept{id, std::move(record)};
-  // The account's own oldest make room first, as many as its own bound says.
+  const std::deque<Kept>* held = found == records_.end() ? nullptr : &found->second.records;
+  const size_t heldBytes = held ? found->second.bytes : 0;
+  const size_t heldCount = held ? held->size() : 0;
+  Kept kept{nextId(account), std::move(record)};
+  kept.bytes = platform::dumpJson(keptForm(kept)).size();
+  // The account's own oldest make room, as many as its own bounds say.
   size_t leaving = 0;
-  const size_t staying = held ? std::min(held->size(), bounds_.perAccount - 1) : 0;
-  if (held) {
-    for (size_t i = 0; i + staying < held->size(); ++i) leaving += bytesOf((*held)[i]);
+  size_t going = 0;
+  for (; going < heldCount && (heldCount - going + 1 > bounds_.perAccount ||
+                               heldBytes - leaving + kept.bytes > bounds_.bytesPerAccount);
+       ++going) {
+    leaving += (*held)[going].bytes;
   }
-  const size_t coming = bytesOf(kept);
-  if (bytes_ - leaving + coming > bounds_.bytesInAll) return false;
-  if (!held) found = records_.emplace(account, std::deque<Kept>()).first;
-  auto& records = found->second;
-  while (records.size() > staying) {
-    bytes_ -= bytesOf(records.front());
-    if (madeRoom) madeRoom->push_back(std::move(records.front()));
-    records.pop_front();
+  if (heldBytes - leaving + kept.bytes > bounds_.bytesPerAccount || bytes_ - leaving + kept.bytes > bounds_.bytesInAll) {
+    return false;
   }
-  records.push_back(std::move(kept));
-  bytes_ += coming;
+  if (!held) found = records_.emplace(account, Account()).first;
+  Account& own = found->second;
+  for (; going > 0; --going) {
+    own.bytes -= own.records.front().bytes;
+    bytes_ -= own.records.front().bytes;
+    if (madeRoom) madeRoom->push_back(std::move(own.records.front()));
+    own.records.pop_front();
+  }
+  own.bytes += kept.bytes;
+  bytes_ += kept.bytes;
+  own.records.push_back(std::move(kept));
   return true;
+}
+
+const PointsHistory::Kept* PointsHistory::newest(const std::string& account) const {
+  const auto found = records_.find(account);
+  return found == records_.end() || found->second.records.empty() ? nullptr : &found->second.records.back();
 }
 
 void PointsHistory::takeBack(const std::string& account, std::vector<Kept> madeRoom) {
   const auto found = records_.find(account);
   if (found == records_.end()) return;
-  auto& records = found->second;
-  if (!records.empty()) {
-    bytes_ -= bytesOf(records.back());
-    records.pop_back();
+  Account& own = found->second;
+  if (!own.records.empty()) {
+    own.bytes -= own.records.back().bytes;
+    bytes_ -= own.records.back().bytes;
+    own.records.pop_back();
   }
   for (auto kept = madeRoom.rbegin(); kept != madeRoom.rend(); ++kept) {
-    bytes_ += bytesOf(*kept);
-    records.push_front(std::move(*kept));
+    own.bytes += kept->bytes;
+    bytes_ += kept->bytes;
+    own.records.push_front(std::move(*kept));
   }
-  if (records.empty()) records_.erase(found);
+  if (own.records.empty()) records_.erase(found);
 }
 
-bool PointsHistory::restore(const std::string& account, Kept kept) {
+bool PointsHistory::restore(const std::string& account, Kept kept, bool makeRoom) {
   auto found = records_.find(account);
+  if (makeRoom && found != records_.end()) {
+    Account& own = found->second;
+    while (!own.records.empty() && (own.records.size() + 1 > bounds_.perAccount ||
+                                    own.bytes + kept.bytes > bounds_.bytesPerAccount)) {
+      if (kept.id <= own.records.back().id) return false;
+      own.bytes -= own.records.front().bytes;
+      bytes_ -= own.records.front().bytes;
+      own.records.pop_front();
+    }
+  }
   if (found != records_.end() &&
-      (found->second.size() >= bounds_.perAccount || (!found->second.empty() && kept.id <= found->second.back().id))) {
+      (found->second.records.size() >= bounds_.perAccount ||
+       found->second.bytes + kept.bytes > bounds_.bytesPerAccount ||
+       (!found->second.records.empty() && kept.id <= found->second.records.back().id))) {
     return false;
   }
-  const size_t coming = bytesOf(kept);
-  if (kept.id == 0 || bytes_ + coming > bounds_.bytesInAll) return false;
-  if (found == records_.end()) found = records_.emplace(account, std::deque<Kept>()).first;
-  found->second.push_back(std::move(kept));
-  bytes_ += coming;
+  if (kept.id == 0 || kept.bytes > bounds_.bytesPerAccount || bytes_ + kept.bytes > bounds_.bytesInAll) return false;
+  if (found == records_.end()) found = records_.emplace(account, Account()).first;
+  found->second.bytes += kept.bytes;
+  bytes_ += kept.bytes;
+  found->second.records.push_back(std::move(kept));
   return true;
 }
 
 void PointsHistory::forEach(
     const std::function<void(const std::string& account, const std::deque<Kept>& records)>& read) const {
-  for (const auto& [account, records] : records_) read(account, records);
+  for (const auto& [account, own] : records_) read(account, own.records);
 }
 
 Json PointsHistory::page(const std::string& account, size_t first, size_t count) const {
   Json page = Json::array();
   const auto found = records_.find(account);
   if (found == records_.end()) return page;
-  const auto& records = found->second;
+  const auto& records = found->second.records;
   for (size_t i = first; i < records.size() && i < first + count; ++i) {
     const Kept& kept = records[records.size() - 1 - i];
     const Record& r = kept.record;
@@ -115,7 +165,7 @@ Json PointsHistory::page(const std::string& account, size_t first, size_t count)
 
 size_t PointsHistory::count(const std::string& account) const {
   const auto found = records_.find(account);
-  return found == records_.end() ? 0 : found->second.size();
+  return found == records_.end() ? 0 : found->second.records.size();
 }
 
 }  // namespace devserver

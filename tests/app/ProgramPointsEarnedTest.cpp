@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -148,6 +149,30 @@ TEST_F(ProgramPointsEarnedTest, TheHistoryReadsNewestFirstWithTheCheckInsOnTheDa
     EXPECT_EQ(dated(rows[i]), today(-static_cast<int>(i)) + " 09:00:00") << "the check-in of " << i << " days before";
     EXPECT_LT(dated(rows[i]), dated(rows[i - 1])) << "below a newer one";
   }
+}
+
+// A points file the server cannot read whole (a total that is no whole number) is set aside whole, as the home's
+// other kept files are, with a line in the app's log: the demo account starts from its check-ins, and a point read
+// for then is kept beside the file set aside.
+TEST_F(ProgramPointsEarnedTest, APointsFileTheServerCannotReadIsSetAsideWholeAndTheCheckInsStartAgain) {
+  const std::string damaged =
+      R"({"accounts":{"13800000000":{"total":60.5,"records":[]}},"through":0})";
+  std::filesystem::create_directories(home / "DevServer");
+  std::filesystem::permissions(home, std::filesystem::perms::owner_all);
+  std::filesystem::permissions(home / "DevServer", std::filesystem::perms::owner_all);
+  std::ofstream(home / "DevServer" / "points.json") << damaged;
+  start();
+  for (const char* command : {"swipe left", "swipe left", "tap #guide.start"}) run(command);
+  logInAsDemo();
+  const std::string own = run("tap 我的");
+  EXPECT_TRUE(shows(own, "\"60\" #me.points")) << own;
+  readTheNotice();
+  EXPECT_TRUE(shows(newestRecord(), "\"61\"")) << newestRecord();
+  std::ifstream aside(home / "DevServer" / "points.json.damaged");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), damaged) << "set aside whole";
+  std::ifstream log(home / "Library" / "Logs" / "console.log");
+  const std::string logged(std::istreambuf_iterator<char>(log), {});
+  EXPECT_TRUE(shows(logged, "points.json holds what its writer never writes; kept as points.json.damaged")) << logged;
 }
 
 // On a phone whose zone is far from China's, late in its evening (when China's calendar is on the next day already),

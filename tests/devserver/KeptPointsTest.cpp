@@ -1,12 +1,20 @@
 // The points the development server keeps across runs in its data directory: each account's records and total, and
-// the demo account's check-ins, made once when the world was first made and the same in every run after, on any
-// day; a point the disk does not take is refused and not earned; and what a hand-edited file holds past a field's
-// rule is left out. Each "run" is a new server on the same directory, asked over loopback as the app asks it.
+// the demo account's check-ins, made from the moment the world was first made and the same in every run after, on
+// any day; each point appended to the journal and the journal written into the file at the next launch, a line a
+// kill cut short left out; a point the disk does not take is refused and not earned; a file or journal holding what
+// the server never writes is set aside whole; and the bound in all refuses the newcomer just past it. Each "run" is a
+// new server on the same directory, asked over loopback as the app asks it.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,11 +26,49 @@
 #include "platform/fs/FileManager.h"
 #include "platform/json/Json.h"
 #include "platform/json/JsonParse.h"
+#include "devserver/PointsHistory.h"
+#include "devserver/PointsJournal.h"
 #include "support/HeldDerivation.h"
 
 using platform::Json;
 
 namespace {
+
+std::string bytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The disk asked to keep the points journal's lines held there while the holder lives.
+class HeldPointsSyncs : public velmo_test::HeldGate {
+ public:
+  HeldPointsSyncs() : HeldGate({}) { devserver::PointsJournal::setSyncGate([gate = gate()](const std::string&) { gate(); }); }
+  ~HeldPointsSyncs() {
+    release();
+    devserver::PointsJournal::setSyncGate({});
+  }
+};
+
+// The files this process writes may not grow past `bytes` while it lives, as under `ulimit -f`: a write past it is
+// refused (EFBIG, its signal ignored).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    ::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit before_{};
+  sighandler_t signal_{};
+};
 
 class KeptPointsTest : public velmo_test::KeptRunsTest {
  protected:
@@ -89,9 +135,15 @@ TEST_F(KeptPointsTest, APointEarnedIsKeptAndTheCheckInsStandStillFromDayToDay) {
   const Json seeded = history();
   ASSERT_EQ(seeded.size(), 12u) << seeded.dump();
   EXPECT_EQ(total(), "60");
+  EXPECT_FALSE(std::filesystem::exists(data / "points.json")) << "nothing written before the first point";
   logInAsDemo();
   ASSERT_EQ(earn("查看未读消息送墨币"), "");
   const Json earned = history();
+  // The point is a line of the journal, nothing rewritten; the next launch writes it into the file.
+  EXPECT_FALSE(std::filesystem::exists(data / "points.json"));
+  const std::string line = bytesOf(data / "points.journal");
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  EXPECT_NE(line.find("查看未读消息送墨币"), std::string::npos) << line;
 
   for (int day = 1; day <= 2; ++day) {
     SCOPED_TRACE(day);
@@ -106,7 +158,54 @@ TEST_F(KeptPointsTest, APointEarnedIsKeptAndTheCheckInsStandStillFromDayToDay) {
     EXPECT_EQ(kept[0].value("Remark", ""), "查看未读消息送墨币");
     EXPECT_EQ(kept[0].value("TotalValue", ""), "61");
     EXPECT_EQ(Json(std::vector<Json>(kept.begin() + 1, kept.end())), seeded) << "the check-ins as first made";
+    EXPECT_TRUE(std::filesystem::exists(data / "points.json"));
+    EXPECT_EQ(std::filesystem::file_size(data / "points.journal"), 0u) << "written into the file at the launch";
   }
+}
+
+// A kill in the middle of an append leaves the journal's last line cut short: the next launch leaves it out, takes
+// the whole lines before it, and writes them into the file, so that the points earned after it are read right.
+TEST_F(KeptPointsTest, ALastLineAKillCutShortIsLeftOutAndTheJournalIsFoldedAtTheNextLaunch) {
+  nextRun();
+  logInAsDemo();
+  ASSERT_EQ(earn("第一个"), "");
+  ASSERT_EQ(earn("第二个"), "");
+  const std::string whole = bytesOf(data / "points.journal");
+  server.reset();
+  {
+    std::ofstream journal(data / "points.journal", std::ios::app | std::ios::binary);
+    journal << whole.substr(0, whole.size() / 3);
+  }
+  nextRun();
+  logInAsDemo();
+  EXPECT_EQ(total(), "62");
+  logInAsDemo();
+  ASSERT_EQ(history().size(), 14u);
+  EXPECT_EQ(history()[0].value("Remark", ""), "第二个");
+  EXPECT_FALSE(std::filesystem::exists(data / "points.journal.damaged"));
+  ASSERT_EQ(earn("第三个"), "");
+
+  // Cut short again, on a launch that cannot write the file: the cut line goes before the next point is appended.
+  const std::string journal = bytesOf(data / "points.journal");
+  server.reset();
+  {
+    std::ofstream cut(data / "points.journal", std::ios::app | std::ios::binary);
+    cut << journal.substr(0, journal.size() / 2);
+  }
+  {
+    const FileSizeLimit limit(journal.size());
+    nextRun();
+  }
+  logInAsDemo();
+  ASSERT_EQ(earn("第四个"), "");
+  nextRun();
+  logInAsDemo();
+  EXPECT_EQ(total(), "64");
+  logInAsDemo();
+  ASSERT_EQ(history().size(), 16u);
+  EXPECT_EQ(history()[0].value("Remark", ""), "第四个");
+  EXPECT_EQ(history()[1].value("Remark", ""), "第三个");
+  EXPECT_FALSE(std::filesystem::exists(data / "points.journal.damaged"));
 }
 
 // The demo world's dates are spans from the moment it was first made, kept with it: the notices and vouchers read
@@ -138,55 +237,86 @@ TEST_F(KeptPointsTest, TheWorldsDatesAreMadeOnceAndVouchersPassWithTheirDays) {
   for (const auto& voucher : past) EXPECT_EQ(voucher[5], "1") << voucher;
 }
 
-// A point the disk does not take (a folder in the file's place) is refused, and neither the record nor the total is
-// made, in this run or the next; the next one the disk takes is kept. Two points refused together, because the
-// disk did not take the text that held the first, are both taken back.
+// Once the journal is as long as the file (256 KB at the least) its lines are written into the file while the run
+// goes on, and the journal starts again with what came after them; the next run reads the two together.
+TEST_F(KeptPointsTest, AJournalAsLongAsTheFileIsWrittenIntoItAsTheRunGoesOn) {
+  nextRun();
+  logInAsDemo();
+  const std::string remark(256, 'j');
+  size_t earned = 0;
+  while (earned < 1000 && !std::filesystem::exists(data / "points.json")) {
+    ASSERT_EQ(earn(remark), "");
+    ++earned;
+  }
+  ASSERT_TRUE(std::filesystem::exists(data / "points.json"));
+  EXPECT_GT(earned, 300u) << "not before the journal held 256 KB";
+  EXPECT_LT(std::filesystem::file_size(data / "points.journal"), 4096u) << "started again";
+  ASSERT_EQ(earn("之后"), "");
+  nextRun();
+  logInAsDemo();
+  EXPECT_EQ(total(), std::to_string(60 + earned + 1));
+  logInAsDemo();
+  const Json kept = history();
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept[0].value("Remark", ""), "之后");
+}
+
+// A point the disk does not take (a write past a file-size limit) is refused, and neither the record nor the total
+// is made, in this run or the next; a point appended before it and waiting for the disk is kept all the same; the
+// next one the disk takes is kept. A folder put in the journal's place is set aside and the point kept there.
 TEST_F(KeptPointsTest, APointTheDiskDoesNotTakeIsNotEarned) {
   nextRun();
   logInAsDemo();
-  const auto file = data / "points.json";
+  ASSERT_EQ(earn("写下了"), "");
   const Json before = history();
-  ASSERT_TRUE(std::filesystem::remove(file));
-  ASSERT_TRUE(std::filesystem::create_directories(file));
-  EXPECT_EQ(earn("没写下"), "服务器未能保存，请稍后再试");
-  EXPECT_EQ(history(), before);
-  EXPECT_EQ(total(), "60");
-
-  logInAsDemo();
   {
-    std::string said[2] = {"(not answered)", "(not answered)"};
-    std::filesystem::remove(file);
-    std::vector<std::jthread> points;
-    velmo_test::HeldKeptWrites held("points.json");
-    points.emplace_back([&] { said[0] = earn("第一个"); });
+    std::string first = "(not answered)";
+    HeldPointsSyncs held;
+    std::jthread waiting([&] { first = earn("等着写"); });
     ASSERT_TRUE(held.waitUntilHeld(1));
-    points.emplace_back([&] { said[1] = earn("第二个"); });
-    // The second point shows as soon as it is made, before its write (the first's is held).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (history().size() < before.size() + 2 && std::chrono::steady_clock::now() < until) {
+    // Requests are answered while the point waits for the disk, and it is made meanwhile.
+    EXPECT_EQ(total(), "62");
+    {
+      const FileSizeLimit limit(std::filesystem::file_size(data / "points.journal"));
+      EXPECT_EQ(earn("没写下"), "服务器未能保存，请稍后再试");
     }
-    ASSERT_EQ(history().size(), before.size() + 2) << "the second point was not made";
-    ASSERT_TRUE(std::filesystem::create_directories(file));
     held.release();
-    points.clear();
-    EXPECT_EQ(said[0], "服务器未能保存，请稍后再试");
-    EXPECT_EQ(said[1], "服务器未能保存，请稍后再试");
+    waiting.join();
+    EXPECT_EQ(first, "");
   }
-  EXPECT_EQ(history(), before) << "both taken back";
-  std::filesystem::remove(file);
-  EXPECT_EQ(earn("写下了"), "");
+  const Json kept = history();
+  ASSERT_EQ(kept.size(), before.size() + 1) << "the refused point is not made";
+  EXPECT_EQ(kept[0].value("Remark", ""), "等着写");
+
+  ASSERT_TRUE(std::filesystem::remove(data / "points.journal"));
+  ASSERT_TRUE(std::filesystem::create_directories(data / "points.journal" / "inside"));
+  EXPECT_EQ(earn("放回去"), "");
+  EXPECT_TRUE(std::filesystem::is_directory(data / "points.journal.damaged" / "inside"));
 
   nextRun();
   logInAsDemo();
-  EXPECT_EQ(total(), "61");
+  EXPECT_EQ(total(), "63");
   logInAsDemo();
-  const Json kept = history();
-  ASSERT_EQ(kept.size(), before.size() + 1);
-  EXPECT_EQ(kept[0].value("Remark", ""), "写下了");
+  const Json next = history();
+  ASSERT_EQ(next.size(), before.size() + 2);
+  EXPECT_EQ(next[0].value("Remark", ""), "放回去");
+  EXPECT_EQ(next[1].value("Remark", ""), "等着写");
 }
 
-// A hand-edited file holds what the server would never write: each such record is left out, the others kept.
-TEST_F(KeptPointsTest, AHandEditedRecordPastAFieldsRuleIsLeftOut) {
+// A record past a field's rule is refused where the request brings it, and the points after it are earned.
+TEST_F(KeptPointsTest, ARecordPastAFieldsRuleIsRefusedAndTheNextIsEarned) {
+  nextRun();
+  logInAsDemo();
+  EXPECT_NE(earn(std::string(257, 'm')), "");
+  EXPECT_EQ(earn(std::string(256, 'm')), "");
+  nextRun();
+  logInAsDemo();
+  EXPECT_EQ(total(), "61");
+}
+
+// A points file or journal holding what the server never writes is set aside whole, byte for byte, never read in
+// part nor dropped: the next run starts from the demo account's check-ins, or from the file without the journal.
+TEST_F(KeptPointsTest, AFileOrJournalTheReaderRefusesInAnyPartIsSetAsideWhole) {
   const Json good = {{"id", 1},
                      {"type", 2},
                      {"value", 1},
@@ -200,103 +330,141 @@ TEST_F(KeptPointsTest, AHandEditedRecordPastAFieldsRuleIsLeftOut) {
     record[key] = value;
     return record;
   };
-  const Json records = Json::array({
-      good,                                    // kept
-      with("id", 1),                           // not after the one before
-      with("id", 0),                           // no number
-      with("type", 10000),                     // past the types
-      with("value", -1),                       // below none
-      with("total", 1'000'000'000'001),        // past the most points
-      with("related", std::string(257, 'r')),  // past the text's bound
-      with("remark", std::string(257, 'm')),   // past the text's bound
-      with("created", "2026-13-15 08:00:00"),  // no month
-      with("created", "2026-01-15T08:00:00"),  // not the server's form
-      with("userId", "../u-1001"),             // no user id
-      with("id", "9"),                         // a number as text
-      with("id", 2),                           // kept
-  });
+  const auto without = [&good](const char* key) {
+    Json record = good;
+    record.erase(key);
+    return record;
+  };
+  const auto file = [&](const Json& total, const Json& records) {
+    return Json{{"accounts", {{"13800000000", {{"total", total}, {"records", records}}}}}, {"through", 0}}.dump();
+  };
+  const std::string second = file(7, Json::array({good, with("id", 2)}));
+  struct Damage {
+    const char* what;
+    std::string text;
+  };
+  const std::vector<Damage> files = {
+      {"a total not whole", file(60.5, Json::array({good}))},
+      {"a total below none", file(-1, Json::array({good}))},
+      {"a total past the most points", file(1'000'000'000'001, Json::array({good}))},
+      {"a total as text", file("7", Json::array({good}))},
+      {"no accounts", Json{{"points", Json::object()}}.dump()},
+      {"accounts not an object", Json{{"accounts", Json::array()}}.dump()},
+      {"no phone", Json{{"accounts", {{"1380000000x", {{"total", 1}, {"records", Json::array()}}}}}}.dump()},
+      {"records not a list", file(1, good)},
+      {"a record not after the one before", file(1, Json::array({good, good}))},
+      {"a record of no number", file(1, Json::array({with("id", 0)}))},
+      {"a type past the types", file(1, Json::array({with("type", 10000)}))},
+      {"a value below none", file(1, Json::array({with("value", -1)}))},
+      {"a related id past its bound", file(1, Json::array({with("related", std::string(257, 'r'))}))},
+      {"a remark past its bound", file(1, Json::array({with("remark", std::string(257, 'm'))}))},
+      {"no month", file(1, Json::array({with("created", "2026-13-15 08:00:00")}))},
+      {"not the server's moment", file(1, Json::array({with("created", "2026-01-15T08:00:00")}))},
+      {"no user id", file(1, Json::array({with("userId", "../u-1001")}))},
+      {"a number as text", file(1, Json::array({with("id", "9")}))},
+      {"a field missing", file(1, Json::array({without("remark")}))},
+      {"the journal's line number as text", Json{{"accounts", Json::object()}, {"through", "0"}}.dump()},
+      {"one byte past the file's bound", second + std::string(devserver::kMaxKeptFileBytes + 1 - second.size(), ' ')},
+  };
   ASSERT_TRUE(std::filesystem::create_directories(data));
-  // The second number is no account's.
-  const std::string text = Json{{"accounts",
-                                 {{"13800000000", {{"total", 7}, {"records", records}}},
-                                  {"13900000099", {{"total", 5}, {"records", Json::array({good})}}}}}}
-                               .dump();
-  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "points.json", text));
+  for (const Damage& damage : files) {
+    SCOPED_TRACE(damage.what);
+    std::filesystem::remove_all(data / "points.json.damaged");
+    ASSERT_TRUE(platform::fs::writeFileAtomically(data / "points.json", damage.text));
+    nextRun();
+    logInAsDemo();
+    EXPECT_EQ(total(), "60") << "the check-ins the world starts with";
+    EXPECT_EQ(bytesOf(data / "points.json.damaged"), damage.text) << "set aside whole";
+    EXPECT_FALSE(std::filesystem::exists(data / "points.json"));
+  }
+
+  // At its bound the file is taken.
+  const std::string atBound = second + std::string(devserver::kMaxKeptFileBytes - second.size(), ' ');
+  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "points.json", atBound));
   nextRun();
   logInAsDemo();
   EXPECT_EQ(total(), "7");
   logInAsDemo();
-  const Json kept = history();
-  ASSERT_EQ(kept.size(), 2u) << kept.dump();
-  EXPECT_EQ(kept[0].value("ID", ""), "2");
-  EXPECT_EQ(kept[1].value("ID", ""), "1");
-  EXPECT_EQ(kept[1].value("Created", ""), "2026-01-15 08:00:00");
+  EXPECT_EQ(history().size(), 2u);
+
+  // Each journal with one line its writer never writes beside good ones: set aside, the file's points stay.
+  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "points.json", second));
+  const auto line = [](int n, const char* phone, const Json& record) {
+    return Json{{"n", n}, {"phone", phone}, {"record", record}}.dump() + "\n";
+  };
+  const std::string third = line(1, "13800000000", with("id", 3));
+  const std::vector<Damage> journals = {
+      {"a line not JSON", third + "{\"n\":2,\n"},
+      {"a line number not after the one before", third + line(1, "13800000000", with("id", 4))},
+      {"a record past a field's rule", third + line(2, "13800000000", with("remark", std::string(257, 'm')))},
+      {"a record not after the account's newest", third + line(2, "13800000000", with("id", 2))},
+      {"no phone", third + line(2, "138000", with("id", 4))},
+  };
+  for (const Damage& damage : journals) {
+    SCOPED_TRACE(damage.what);
+    std::filesystem::remove_all(data / "points.journal.damaged");
+    ASSERT_TRUE(platform::fs::writeFileAtomically(data / "points.journal", damage.text));
+    nextRun();
+    logInAsDemo();
+    EXPECT_EQ(total(), "7") << "the file's points, none of the journal's";
+    EXPECT_EQ(bytesOf(data / "points.journal.damaged"), damage.text) << "set aside whole";
+  }
+  // A good journal is taken.
+  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "points.journal", third));
+  nextRun();
+  logInAsDemo();
+  EXPECT_EQ(total(), "1") << "the journal's newest record's total";
+  logInAsDemo();
+  EXPECT_EQ(history().size(), 3u);
 }
 
-// The points file's bound, met as a person meets it: accounts whose long records fill "points.json" to just under its
-// 4 MB, then the demo account's points, each earned while its file stays within the bound and refused, not made, at
-// the first that would pass it.
-TEST_F(KeptPointsTest, APointWhoseFileWouldPassItsBoundIsRefused) {
-  const Json hash = velmo_test::keptHash("secret1", 1000);
-  Json profiles = Json::object();
-  Json accounts = Json::object();
-  const auto record = [](int64_t id) {
-    return Json{{"id", id},
-                {"type", 3},
-                {"value", 10},
-                {"total", 99999},
-                {"related", std::string(256, 'r')},
-                {"remark", std::string(256, 'm')},
-                {"created", "2026-01-15 08:00:00"},
-                {"userId", ""}};
-  };
-  for (int i = 0; i < 6; ++i) {
-    const std::string phone = "1390000007" + std::to_string(i);
-    profiles[phone] = {{"userId", "u-707" + std::to_string(i)}, {"nickName", "长"}, {"password", hash}};
-    accounts[phone] = {{"records", Json::array()}, {"total", 0}};
-  }
-  accounts["13800000000"] = {{"records", Json::array()}, {"total", 0}};
-  // Filled as the server writes it, to five long records under the bound.
-  const auto text = [&accounts] { return Json{{"accounts", accounts}}.dump(2); };
-  const auto add = [&](size_t i) {
-    Json& list = accounts["1390000007" + std::to_string(i % 6)]["records"];
-    // Numbers of one width: each record takes the same room.
-    list.push_back(record(static_cast<int64_t>(list.size()) + 1000));
-  };
-  for (size_t i = 0; i < 6; ++i) add(i);
-  const size_t before = text().size();
-  add(6);
-  const size_t oneRecord = text().size() - before;
-  const size_t records = (devserver::kMaxKeptFileBytes - text().size()) / oneRecord - 5;
-  for (size_t i = 7; i < 7 + records; ++i) add(i);
-  ASSERT_TRUE(std::filesystem::create_directories(data));
-  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "profiles.json", profiles.dump()));
-  ASSERT_TRUE(platform::fs::writeFileAtomically(data / "points.json", text()));
-  ASSERT_LE(text().size(), devserver::kMaxKeptFileBytes);
-
-  nextRun();
-  logInAsDemo();
+// The bound in all, met as a person meets it: accounts whose records fill the store to just under it, then the demo
+// account, which has none, earning its first point: taken when it fits exactly, refused as what it is, a store that is
+// full, one byte past, with every account's records as they were.
+TEST_F(KeptPointsTest, PastTheBoundInAllTheNewcomersPointIsRefusedAsAFullStore) {
+  using devserver::PointsHistory;
   const std::string remark(256, 'e');
-  // The file's size after each point earned.
-  std::vector<size_t> sizes;
-  std::string refused;
-  while (sizes.size() < 40 && (refused = earn(remark)).empty()) {
-    sizes.push_back(std::filesystem::file_size(data / "points.json"));
+  // The record the demo account's first point makes: its kept form's size (the moment's digits take the same room).
+  PointsHistory::Kept earned{1, {2, 1, 1, "3", remark, "2026-01-15 08:00:00", ""}};
+  const size_t earnedBytes = platform::dumpJson(PointsHistory::keptForm(earned)).size();
+  const size_t bound = PointsHistory::Bounds{}.bytesInAll;
+  for (const size_t past : {size_t{0}, size_t{1}}) {
+    SCOPED_TRACE(past ? "one byte past" : "at the bound");
+    std::filesystem::remove_all(data);
+    // Twenty accounts fill the rest in turn, the last two records sized to the byte.
+    PointsHistory filled;
+    PointsHistory::Record record{3, 10, 10, std::string(256, 'r'), std::string(256, 'm'), "2026-01-15 08:00:00", ""};
+    const size_t oneRecord = platform::dumpJson(PointsHistory::keptForm({1000, record})).size();
+    const size_t target = bound - earnedBytes + past;
+    for (size_t i = 0; filled.bytes() + 2 * oneRecord <= target; ++i) {
+      ASSERT_TRUE(filled.add("139000000" + std::to_string(10 + i % 20), record));
+    }
+    for (const size_t bytes : {(target - filled.bytes()) / 2, target - filled.bytes() - (target - filled.bytes()) / 2}) {
+      // Each byte less of a text is a byte less kept; the record's number takes its own digits.
+      const size_t less =
+          platform::dumpJson(PointsHistory::keptForm({filled.nextId("13900000010"), record})).size() - bytes;
+      PointsHistory::Record sized = record;
+      sized.remark.resize(256 - std::min<size_t>(256, less));
+      sized.related.resize(256 - (less - std::min<size_t>(256, less)));
+      ASSERT_TRUE(filled.add("13900000010", sized));
+    }
+    ASSERT_EQ(filled.bytes(), target);
+    Json accounts = Json::object();
+    filled.forEach([&](const std::string& phone, const std::deque<PointsHistory::Kept>& records) {
+      Json list = Json::array();
+      for (const auto& kept : records) list.push_back(PointsHistory::keptForm(kept));
+      accounts[phone] = {{"total", 10}, {"records", std::move(list)}};
+    });
+    ASSERT_TRUE(platform::fs::writeFileAtomically(data / "points.json",
+                                                  Json{{"accounts", accounts}, {"through", 0}}.dump()));
+    nextRun();
+    logInAsDemo();
+    EXPECT_EQ(total(), "0");
+    EXPECT_EQ(earn(remark), past ? "{\"error\":{\"code\":507,\"message\":\"服务器存储已满\"}}" : "");
+    nextRun();
+    logInAsDemo();
+    EXPECT_EQ(total(), past ? "0" : "1");
   }
-  EXPECT_EQ(refused, "服务器未能保存，请稍后再试");
-  ASSERT_GE(sizes.size(), 2u);
-  const size_t earned = sizes.size();
-  const size_t kept = std::filesystem::file_size(data / "points.json");
-  EXPECT_EQ(kept, sizes.back()) << "the refused point is not written";
-  EXPECT_LE(kept, devserver::kMaxKeptFileBytes);
-  EXPECT_GT(kept + (sizes[earned - 1] - sizes[earned - 2]), devserver::kMaxKeptFileBytes)
-      << "refused only once the next would pass the bound";
-  EXPECT_EQ(history().size(), earned) << "the refused point is not made";
-  EXPECT_EQ(total(), std::to_string(earned));
-
-  nextRun();
-  logInAsDemo();
-  EXPECT_EQ(history().size(), earned);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,7 +38,7 @@ class PointsHistoryTest : public velmo_test::ProcessTest {
   PointsHistoryTest() {
     PointsHistory one;
     one.add("13900000009", recordOf(kRemark));
-    state.pointsHistory = PointsHistory({4, one.bytes() * 10});
+    state.pointsHistory = PointsHistory({4, size_t{256} << 10, one.bytes() * 10});
     for (const char* account : {"a", "b", "c", "d"}) state.tokens[std::string("token-") + account] = account;
     devserver::addAppServerRoutes(routes, state, keys);
     routes.serveOn(http);
@@ -98,8 +99,8 @@ TEST_F(PointsHistoryTest, PastAllAccountsBoundTheNewcomersRecordIsRefusedAndEver
   // One more record of any account but c's, whose own oldest would make room, passes the bound: refused.
   EXPECT_EQ(add("d", pointsForReading(1, kRemark)), "服务器存储已满");
   EXPECT_EQ(add("a", pointsForReading(3, kRemark)), "服务器存储已满");
-  // Sixteen bytes more take the allocator's next block.
-  EXPECT_EQ(add("c", pointsForReading(7, kRemark + 16)), "服务器存储已满") << "larger than the oldest it would drop";
+  // One byte more is one more kept.
+  EXPECT_EQ(add("c", pointsForReading(7, kRemark + 1)), "服务器存储已满") << "larger than the oldest it would drop";
   EXPECT_EQ(history("a"), (std::vector<std::string>{"2:2", "1:1"}));
   EXPECT_EQ(history("b"), (std::vector<std::string>{"4:4", "3:3", "2:2", "1:1"}));
   EXPECT_EQ(history("c"), (std::vector<std::string>{"6:6", "5:5", "4:4", "3:3"}));
@@ -111,46 +112,39 @@ TEST_F(PointsHistoryTest, PastAllAccountsBoundTheNewcomersRecordIsRefusedAndEver
   EXPECT_EQ(state.points.count("d"), 0u);
 }
 
-// The bound in all counts what the records hold, as the allocator of the program people run holds them: filled over
-// a hundred accounts with records whose texts are as long as a request may bring them, the heap holds about the
-// bound more (a thousand accounts of a thousand records each had taken 1.3 GB).
-TEST_F(PointsHistoryTest, TheBoundInAllIsWhatTheRecordsHold) {
-  const long before = velmo_test::allocatorBytes();
-  PointsHistory book;
-  PointsHistory::Record longest = recordOf(PointsHistory::kMaxTextBytes);
-  longest.related = std::string(PointsHistory::kMaxTextBytes, '1');
-  size_t kept = 0;
-  while (kept < 100000 && book.add("139000" + std::to_string(10000 + kept % 100), longest)) ++kept;
-  const long held = velmo_test::allocatorBytes() - before;
-  const auto bound = static_cast<long>(PointsHistory::Bounds{}.bytesInAll);
-  EXPECT_GT(kept, 10000u);
-  EXPECT_LT(kept, 100000u);
-  EXPECT_LE(held, bound + bound / 10);
-  EXPECT_GE(held, bound - bound / 10);
-}
-
-// Texts at the edge of what a string holds within itself are counted as they are held: a record of texts of 15
-// bytes holds nothing beside its strings, one of 16 holds a block for each text beside them, which the allocator
-// makes 32 bytes. Filled with either, the heap holds about the bound more.
-TEST_F(PointsHistoryTest, TextsAtTheEdgeOfWhatAStringHoldsInItselfAreCountedAsHeld) {
-  for (const size_t bytes : {size_t{15}, size_t{16}}) {
-    SCOPED_TRACE(std::to_string(bytes) + "-byte texts");
+// The bound in all counts the records as their file holds them, so that the file stays within its 4 MB, and the heap
+// holds no more than about that: filled over a hundred accounts with records whose texts are as long as a request may
+// bring them, at the edge of what a string holds within itself (15 and 16 bytes), or control characters, which the
+// file writes as six bytes each (a thousand accounts of a thousand records each had taken 1.3 GB).
+TEST_F(PointsHistoryTest, TheBoundInAllIsWhatTheFileHoldsAndTheHeapNoMore) {
+  struct Texts {
+    size_t bytes;
+    char filler;
+  };
+  for (const Texts texts : {Texts{PointsHistory::kMaxTextBytes, '1'}, Texts{15, '1'}, Texts{16, '1'},
+                            Texts{PointsHistory::kMaxTextBytes, '\x01'}}) {
+    SCOPED_TRACE(std::to_string(texts.bytes) + "-byte texts of " + std::to_string(int{texts.filler}));
     const long before = velmo_test::allocatorBytes();
     long held = 0;
+    size_t kept = 0;
+    size_t written = 0;
     {
       PointsHistory book;
-      PointsHistory::Record edge = recordOf(bytes);
-      edge.related = std::string(bytes, '1');
-      edge.created = std::string(bytes, '2');
-      edge.userId = std::string(bytes, 'u');
-      size_t kept = 0;
-      while (kept < 200000 && book.add("139000" + std::to_string(10000 + kept % 100), edge)) ++kept;
+      PointsHistory::Record record = recordOf(0);
+      record.related = std::string(texts.bytes, texts.filler);
+      record.remark = std::string(texts.bytes, texts.filler);
+      while (kept < 200000 && book.add("139000" + std::to_string(10000 + kept % 100), record)) ++kept;
       held = velmo_test::allocatorBytes() - before;
-      EXPECT_LT(kept, 200000u);
+      book.forEach([&written](const std::string&, const std::deque<PointsHistory::Kept>& records) {
+        for (const auto& k : records) written += platform::dumpJson(PointsHistory::keptForm(k)).size();
+      });
+      EXPECT_EQ(written, book.bytes());
     }
-    const auto bound = static_cast<long>(PointsHistory::Bounds{}.bytesInAll);
-    EXPECT_LE(held, bound + bound / 10);
-    EXPECT_GE(held, bound - bound / 10);
+    const size_t bound = PointsHistory::Bounds{}.bytesInAll;
+    EXPECT_LT(kept, 200000u);
+    EXPECT_LE(written, bound);
+    EXPECT_GT(written, bound - 4096) << "filled to the bound";
+    EXPECT_LE(held, static_cast<long>(bound * 2));
   }
 }
 

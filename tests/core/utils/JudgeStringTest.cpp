@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Utils/JudgeString.h"
+#include "platform/intl/RegularExpression.h"
 
 namespace {
 
@@ -54,6 +55,16 @@ TEST(JudgeString, Mobile) {
                 {" 13812345678", false}, {"+8613812345678", false}, {"", false},
             },
             "isValidateMobile");
+}
+
+// The digit rule is the screens' pattern over ASCII digits, for every prefix of three digits.
+TEST(JudgeString, MobileTakesWhatThePatternTakesOverAsciiDigits) {
+  const platform::intl::RegularExpression pattern(
+      R"(^((13[0-9])|(147)|(170)|(176)|(177)|(178)|(15[^4,\D])|(18[0,0-9]))\d{8}$)");
+  for (int prefix = 0; prefix < 1000; ++prefix) {
+    std::string number = std::to_string(1000 + prefix).substr(1) + "12345678";
+    EXPECT_EQ(judge_string::isValidateMobile(number), pattern.matches(number)) << number;
+  }
 }
 
 TEST(JudgeString, CarNumber) {
