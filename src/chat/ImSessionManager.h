@@ -50,6 +50,8 @@ class ImSessionManager : public MessagingManager {
   static constexpr long kLogoutAlertTag = 101;
   // Toasted whenever a save of the chat store failed: what the person sent, changed or deleted is not kept.
   static constexpr const char* kChatNotKeptText = "聊天记录保存失败，请检查手机存储空间";
+  // Toasted when the messaging service refuses a message of the person's for its length: it is failed, not sent.
+  static constexpr const char* kMessageTooLongText = "消息过长，发送失败";
 
   static ImSessionManager& instance();
   ~ImSessionManager() override;

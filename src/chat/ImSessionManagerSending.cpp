@@ -14,11 +14,13 @@
 #include "core/session/UserInfoModel.h"
 #include "platform/im/ImClient.h"
 #include "platform/im/ImConversation.h"
+#include "platform/im/ImError.h"
 #include "platform/im/ImMessage.h"
 #include "platform/runtime/Console.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Process.h"
 #include "platform/ui/NavigationController.h"
+#include "views/CustomToastView.h"
 
 using platform::im::ImConversation;
 using platform::im::ImError;
@@ -107,7 +109,14 @@ void ImSessionManager::sendMessage(const std::shared_ptr<DBMessageModel>& messag
   }
   conversation->sendMessage(
       platform::im::ImMessage::messageWithContent(getFinalMessage(*message)),
-      [this, message](bool succeeded, const std::optional<ImError>&) { sendFinished(message, succeeded); });
+      [this, message](bool succeeded, const std::optional<ImError>& error) {
+        // Failed like any send, and the person is told why, which trying again would not mend.
+        if (error && error->domain == platform::im::kImErrorDomain &&
+            error->code == platform::im::im_error::kMessageTooLarge && !isFriendAction(*message)) {
+          CustomToastView::toast(kMessageTooLongText);
+        }
+        sendFinished(message, succeeded);
+      });
 }
 
 void ImSessionManager::sendFinished(const std::shared_ptr<DBMessageModel>& message, bool succeeded) {

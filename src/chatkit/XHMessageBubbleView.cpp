@@ -22,6 +22,9 @@ namespace {
 // The failed-send mark: its side, and the room between it and the bubble.
 constexpr double kSendFailedSide = 20;
 constexpr double kSendFailedGap = 4;
+// From the bubble's lower edge to the failed mark's, for a bubble of more than a line: the mark stands level with
+// the last line.
+constexpr double kSendFailedFromEnd = 12;
 
 // What the class's appearance proxy holds, one per Process.
 struct BubbleAppearance {
@@ -391,9 +394,13 @@ void XHMessageBubbleView::layoutSubviews() {
     if (auto address = geolocationsLabel()) address->setFrame({11, b.height() - 47, b.width() - 20, 40});
   }
   if (auto failed = sendFailedImageView()) {
-    // Left of the bubble, and of a voice message's length, which stands there too.
+    // Left of the bubble, and of a voice message's length, which stands there too; level with its middle, or with
+    // its last line when it is taller than a line: the list shows a message's end after a send, and the mark of a
+    // long text at its middle would be screens above it.
     const double beside = kind == XHMessageMediaKind::Voice ? kSendFailedGap + 30 : kSendFailedGap;
-    failed->setFrame({b.minX() - beside - kSendFailedSide, b.minY() + (b.height() - kSendFailedSide) / 2,
-                      kSendFailedSide, kSendFailedSide});
+    const double middle = b.minY() + (b.height() - kSendFailedSide) / 2;
+    const double lastLine = b.maxY() - kSendFailedFromEnd - kSendFailedSide;
+    failed->setFrame({b.minX() - beside - kSendFailedSide, std::max(middle, lastLine), kSendFailedSide,
+                      kSendFailedSide});
   }
 }

@@ -302,7 +302,12 @@ std::optional<ImError> KeptMessaging::keep(const ImConversationRecord& conversat
     if (!isRoom(conversation.attributes)) return std::nullopt;
     if (!image_.holdsRoom(id)) return notKept("The messaging service keeps nothing more of this room.");
     const auto entry = keptMessageEntry(*message, base_);
-    if (!entry) return notKept("The messaging service keeps no room message past 16 KB.");
+    if (!entry) {
+      // Its own code: the sender can tell the person the text is too long, which waiting will not mend.
+      ImError refusal = ImError::make(platform::im::im_error::kMessageTooLarge);
+      refusal.description = "The messaging service keeps no room message past 16 KB.";
+      return refusal;
+    }
     std::string written = platform::dumpJson(*entry);
     if (image_.bytesWithMessage(id, written.size()) > kKeptMessagingBudget) {
       return notKept("The messaging service's store is full.");

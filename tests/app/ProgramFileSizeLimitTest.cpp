@@ -13,12 +13,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ChatBubbles.h"
@@ -173,6 +177,89 @@ TEST_F(ProgramFileSizeLimitTest, ChatTextsTheStoreCannotKeepShowFailedAreNotSent
   const std::string screen = program->screen();
   ASSERT_TRUE(shows(screen, "\"李雷\"")) << screen;
   for (const auto& text : texts) EXPECT_FALSE(velmo_test::showsSent(screen, text)) << text << "\n" << screen;
+}
+
+// Texts said in the merchant's room with the network gone, each under a limit that lets the chat store's log grow
+// by less than the one before (from fourteen of its 4 KiB pages down to one), set on the running `velmo` as the
+// text is sent: some texts are kept whole, one has its first save kept and its failed state refused, the rest are
+// not kept at all. Every one shows failed in the run; the next launch, with no limit, shows every one it has failed
+// and none sent, and none reached the messaging service.
+TEST_F(ProgramFileSizeLimitTest, RoomTextsWithTheNetworkGoneShowFailedNowAndAtTheNextLaunch) {
+  seenTheGuide();
+  std::vector<std::string> texts;
+  {
+    velmo_test::VelmoThroughPipes velmo(home);
+    ASSERT_TRUE(velmo.started());
+    ASSERT_TRUE(velmo.waitFor("TabBarButton")) << velmo.printed();
+    for (const char* line : {"tap 我的", "open LoginViewController", "type #login.phone 13800000000",
+                             "type #login.password velmo2026", "tap #login.submit", "wait 5", "tap 商家",
+                             "tap #business.chat", "wait 3", "network none"}) {
+      velmo.typeLine(line);
+    }
+    velmo.typeLine("# in the room");
+    const auto log = home / "Documents" / "VelmoChatModel.sqlite-wal";
+    // A page of the log and the frame header before it.
+    constexpr rlim_t kFrame = 4096 + 24;
+    for (rlim_t frames = 14; frames >= 1; --frames) {
+      // Every line before has run once the screen the last one printed is read.
+      velmo.typeLine("screen");
+      ASSERT_TRUE(velmo.waitFor(texts.empty() ? "\"Velmo咖啡(科技园店)(5)\"" : "\"" + texts.back() + "\""))
+          << velmo.printed();
+      std::error_code error;
+      const auto size = std::filesystem::file_size(log, error);
+      ASSERT_FALSE(error) << log;
+      const rlimit limit{static_cast<rlim_t>(size) + frames * kFrame, RLIM_INFINITY};
+      ASSERT_EQ(::prlimit(velmo.pid(), RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
+      texts.push_back("断网时说的第" + std::to_string(15 - frames) + "句");
+      velmo.typeLine("type #inputBar.text " + texts.back());
+      velmo.typeLine("return #inputBar.text");
+    }
+    velmo.typeLine("screen");
+    ASSERT_TRUE(velmo.waitFor("\"" + texts.back() + "\"")) << velmo.printed();
+    velmo.typeLine("quit");
+    const auto status = velmo.waitForStatus(std::chrono::seconds(120));
+    ASSERT_TRUE(status) << velmo.printed();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << velmo.printed();
+    // Each text as the screen printed right after it was sent.
+    const std::string& printed = velmo.printed();
+    for (const auto& text : texts) {
+      // From the first line that shows its bubble on.
+      size_t line = 0;
+      while (line < printed.size()) {
+        const size_t end = std::min(printed.find('\n', line), printed.size());
+        const std::string_view shown(printed.data() + line, end - line);
+        if (shown.find("Label (") != std::string_view::npos && shown.find("\"" + text + "\"") != std::string_view::npos) {
+          break;
+        }
+        line = end + 1;
+      }
+      ASSERT_LT(line, printed.size()) << text << "\n" << printed;
+      const std::string after = printed.substr(line);
+      EXPECT_TRUE(velmo_test::showsFailed(after, text)) << text << "\n" << printed;
+      EXPECT_FALSE(velmo_test::showsSent(after, text)) << text << "\n" << printed;
+    }
+  }
+  for (const char* kept : {"messaging.json", "messaging.journal"}) {
+    const std::string held = platform::fs::readFile(home / "DevServer" / kept).value_or("");
+    for (const auto& text : texts) EXPECT_FALSE(shows(held, text)) << text << " reached the service (" << kept << ")";
+  }
+
+  start();
+  run("wait 3");
+  run("tap 商家");
+  run("tap #business.chat");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡(科技园店)(5)\"")) << program->screen();
+  // The whole list, half a screen at a time from its end.
+  std::string screens = program->screen();
+  for (int i = 0; i < 12; ++i) screens += run("swipe down");
+  // A text the store never kept is not there; every other is there failed. The first was kept whole.
+  EXPECT_TRUE(shows(screens, "\"" + texts.front() + "\"")) << screens;
+  for (const auto& text : texts) {
+    if (shows(screens, "\"" + text + "\"")) {
+      EXPECT_TRUE(velmo_test::showsFailed(screens, text)) << text << "\n" << screens;
+    }
+    EXPECT_FALSE(velmo_test::showsSent(screens, text)) << text << "\n" << screens;
+  }
 }
 
 // Under a limit of 16 KiB the chat store cannot even open: a number registered, whose registration logs it in, and

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ProgramFixture.h"
+#include "ProgramPicture.h"
 #include "Utils/DateUtils.h"
 #include "app/Program.h"
 #include "core/chat/ChatConstants.h"
@@ -12,6 +13,7 @@
 #include "core/chat/MessageDataHelper.h"
 #include "core/storage/VelmoChatModel.h"
 #include "platform/im/ImService.h"
+#include "platform/fs/FileManager.h"
 #include "platform/im/InProcessImService.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Process.h"
@@ -132,6 +134,35 @@ TEST_F(ProgramRoomTest, AMessageThatCouldNotGoOutShowsItsFailedMark) {
   printed = run("wait 2");
   EXPECT_TRUE(shows(printed, "离线的消息")) << printed;
   EXPECT_EQ(marks(printed), before + 1) << printed;
+}
+
+// A text past what the messaging service takes of a room message (16 KB; 6,000 characters of three bytes each) is
+// refused: the person is told so in words, and its failed mark stands where the list shows the text after the
+// send, beside the bubble's last line, not at the middle of a bubble twelve thousand points tall.
+TEST_F(ProgramRoomTest, ATextTheServiceRefusesForItsLengthSaysSoWithItsMarkInSight) {
+  start();
+  logInAsDemo();
+  run("tap 商家");
+  run("tap #business.chat");
+  ASSERT_TRUE(waitForScreen("\"Velmo咖啡(科技园店)(5)\"")) << program->screen();
+  std::string text;
+  for (int i = 0; i < 6000; ++i) text += "长";
+  run("type #inputBar.text " + text);
+  std::string printed = run("return #inputBar.text");
+  printed += run("wait 1");
+  EXPECT_TRUE(shows(printed, "\"消息过长，发送失败\"")) << printed;
+  const std::string screen = program->screen();
+  EXPECT_TRUE(shows(screen, "[icon_send_fail]")) << screen;
+  // In the picture: the mark's red, left of the bubble, in the part of the list above the input bar.
+  const auto shot = velmo_test::savedScreen(*program, home / "refused.png");
+  ASSERT_TRUE(shot);
+  const auto isMarkRed = [](const ui::Color& c) { return velmo_test::isColour(c, 230, 60, 50, 12); };
+  EXPECT_GT(velmo_test::pixelsIn(*shot, {0, 64, 32, 243}, isMarkRed), 20) << screen;
+  program.reset();
+  for (const char* kept : {"messaging.json", "messaging.journal"}) {
+    const std::string held = platform::fs::readFile(home / "DevServer" / kept).value_or("");
+    EXPECT_FALSE(shows(held, text.substr(0, 300))) << "the service holds it (" << kept << ")";
+  }
 }
 
 // The room sends texts, photos and voices only: a movie filmed there sends nothing, and `velmo` says so rather

@@ -541,6 +541,32 @@ TEST_F(ChatForwardTest, AForwardedTextOpensTheFriendsChatAndReachesTheFriend) {
   EXPECT_EQ(bobs->messages()[0]->text(), "周末一起喝咖啡");
 }
 
+// A forward made at the same moment of the clock as a text before it gets an id of its own, as every message does:
+// taken from the clock alone it would be the text's, and the one would stand in for the other on both phones.
+TEST_F(ChatForwardTest, AForwardAtTheMomentOfATextGetsAnIdOfItsOwn) {
+  auto bobs = open(bob, chat->conversationId());
+  auto single = open(alice, chat->conversationId());
+  {
+    auto in = alice.enter();
+    single->didSendMessageWithText("先说的话");
+    single->transpondMessage(
+        std::make_shared<XHMessage>(XHMessage::initWithText("转发的话", "Carol", std::nullopt)),
+        XHMessageMediaKind::Text);
+  }
+  ASSERT_TRUE(settleUntil(bob, [&] { return bobs->messages().size() >= 2; })) << "Bob gets both";
+  std::vector<std::string> ids;
+  {
+    auto in = alice.enter();
+    ASSERT_EQ(single->messages().size(), 2u);
+    for (const auto& row : single->messages()) ids.push_back(row->msgId());
+  }
+  ASSERT_NE(ids[0], ids[1]);
+  EXPECT_EQ(stored(alice, ids[0], chat->conversationId())->msgBody, "先说的话");
+  EXPECT_EQ(stored(alice, ids[1], chat->conversationId())->msgBody, "转发的话");
+  EXPECT_EQ(stored(bob, ids[0], chat->conversationId())->msgBody, "先说的话");
+  EXPECT_EQ(stored(bob, ids[1], chat->conversationId())->msgBody, "转发的话");
+}
+
 // The picker's search bar heads its list below the navigation bar, where a finger reaches it and types.
 TEST_F(ChatForwardTest, ThePickersSearchBarLiesBelowTheNavigationBarAndTakesTheFinger) {
   auto room = open(alice, "room-f", 1);

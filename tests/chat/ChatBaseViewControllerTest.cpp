@@ -968,6 +968,117 @@ TEST_F(ChatBaseTest, AMessageTheStoreCannotKeepShowsAsFailedAndIsNotSent) {
   EXPECT_TRUE(service->conversation(chat->conversationId())->messages.empty());
 }
 
+// The chat store's file taken from its name, as a file system that failed takes it: every save from then on fails
+// (a message, its address, its state), however the store took the ones before. Put back at the end of the scope.
+class StoreFileAway {
+ public:
+  explicit StoreFileAway(Phone& phone) {
+    auto in = phone.enter();
+    auto& store = VelmoChatModel::setupStore().store();
+    // What was handed to the store before is in the file first.
+    store.runOnConnection([](platform::storage::Database&) {});
+    file_ = store.file();
+    std::filesystem::rename(file_, aside());
+  }
+  ~StoreFileAway() { putBack(); }
+  StoreFileAway(const StoreFileAway&) = delete;
+  StoreFileAway& operator=(const StoreFileAway&) = delete;
+  void putBack() {
+    std::error_code error;
+    if (!file_.empty()) std::filesystem::rename(aside(), file_, error);
+    file_.clear();
+  }
+
+ private:
+  std::filesystem::path aside() const { return file_.string() + ".aside"; }
+  std::filesystem::path file_;
+};
+
+// A photo or a voice, in a room and in a single chat, whose first save got through and whose second, with the
+// address the upload gave, fails: its row has the failed mark at once and the address never goes out (the peer
+// has nothing, the service holds nothing), and the store holds it failed once it can write again. One whose first
+// save fails is never uploaded: an upload starts only from that save's success.
+TEST_F(ChatBaseTest, APhotoOrVoiceWhoseLaterSaveFailsShowsFailedAndNeverGoesOut) {
+  ASSERT_TRUE(service->createConversationWithId("room-1", "Cafe", {alice.user.userId, bob.user.userId},
+                                                platform::Json{{"type", 1}, {"creater", bob.user.userId}},
+                                                bob.user.userId));
+  struct Case {
+    const char* what;
+    std::string convId;
+    long chatType;
+    bool voice;
+    bool firstSaveFails;
+  };
+  const std::vector<Case> cases = {
+      {"a photo in a room", "room-1", 1, false, false},   {"a voice in a room", "room-1", 1, true, false},
+      {"a photo in a single chat", "", 0, false, false},  {"a voice in a single chat", "", 0, true, false},
+      {"a photo whose first save fails", "", 0, false, true}, {"a voice whose first save fails", "room-1", 1, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string convId = c.convId.empty() ? chat->conversationId() : c.convId;
+    auto mine = open(alice, convId, c.chatType);
+    auto theirs = open(bob, convId, c.chatType);
+    const size_t uploadsBefore = uploads();
+    std::optional<StoreFileAway> away;
+    if (c.firstSaveFails) away.emplace(alice);
+    std::string msgId;
+    {
+      auto in = alice.enter();
+      alice.app.advance(1s);  // each message its own id
+      if (c.voice) {
+        const auto wav = platform::fs::cachesDirectory() / "held.wav";
+        ASSERT_TRUE(platform::fs::writeFileAtomically(wav, velmo_test::toneWav(2, 3000)));
+        const std::string recording = (platform::fs::cachesDirectory() / "held.amr").string();
+        ASSERT_EQ(VoiceConverter::wavToAmr(wav.string(), recording), 0);
+        mine->didSendMessageWithVoice(recording, "2");
+      } else {
+        mine->didSendMessageWithPhoto(chatBaseImage(20, 20));
+      }
+      ASSERT_FALSE(mine->messages().empty());
+      msgId = mine->messages().back()->msgId();
+    }
+    if (!away) away.emplace(alice);
+    ASSERT_TRUE(settleUntil(alice, [&] { return mine->messages().back()->sendFailed(); })) << "the row shows failed";
+    settle();
+    EXPECT_EQ(uploads() - uploadsBefore, c.firstSaveFails ? 0u : 1u);
+    {
+      auto in = alice.enter();
+      auto table = mine->messageTableView();
+      const long row = static_cast<long>(mine->messages().size()) - 1;
+      table->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
+      auto cell = std::dynamic_pointer_cast<XHMessageTableViewCell>(table->cellForRowAtIndexPath({0, row}));
+      ASSERT_TRUE(cell);
+      EXPECT_FALSE(cell->messageBubbleView()->sendFailedImageView()->isHidden()) << "its mark is drawn";
+    }
+    {
+      auto in = bob.enter();
+      EXPECT_TRUE(std::none_of(theirs->messages().begin(), theirs->messages().end(),
+                               [&](const auto& row) { return row->msgId() == msgId; }))
+          << "nothing reached the peer";
+    }
+    EXPECT_FALSE(chatBaseStored(bob, msgId, convId));
+    const auto held = service->conversation(convId);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(std::none_of(held->messages.begin(), held->messages.end(),
+                             [&](const auto& m) { return m.content.find(msgId) != std::string::npos; }))
+        << "the service holds nothing of it";
+
+    away->putBack();
+    auto in = alice.enter();
+    ASSERT_TRUE(VelmoChatModel::mainContext().saveAndWait().success);
+    std::optional<std::string> kept;
+    VelmoChatModel::setupStore().store().runOnConnection([&](platform::storage::Database& db) {
+      auto rows = db.query("SELECT sendStatus FROM Message WHERE msgId = ?", {msgId});
+      if (rows && !rows->empty()) kept = rows->front().text("sendStatus");
+    });
+    // A message whose first save failed may be written now, failed as it shows.
+    if (!c.firstSaveFails || kept) {
+      EXPECT_EQ(kept, kMessageSendStatusFailed) << "what the next launch finds";
+    }
+  }
+}
+
 // A chat's attachment folder that is a link out of the container (or a file): a photo sent is kept in a real
 // folder made in its place, the link is kept aside with a console line, and nothing is written outside.
 TEST_F(ChatBaseTest, AnAttachmentFolderThatIsALinkIsKeptAsideAndThePhotoKeptInTheContainer) {

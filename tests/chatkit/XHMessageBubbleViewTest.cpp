@@ -180,6 +180,17 @@ TEST_F(XHMessageBubbleViewTest, AnOwnMessageThatFailedShowsItsMarkBesideTheBubbl
     }
     EXPECT_EQ(mark->image()->name(), "icon_send_fail") << c.name;
   }
+  // A text of many lines has its mark level with its last line, where the list shows a message after a send, not
+  // at its middle, which may be screens above.
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "长";
+  auto longText = bubbleTestText(forty, XHBubbleSide::Sending);
+  longText->setSendFailed(true);
+  auto tall = laidOut(longText);
+  const Rect bubble = tall->bubbleImageView()->frame();
+  ASSERT_GT(bubble.height(), 100);
+  const Rect mark = tall->sendFailedImageView()->frame();
+  EXPECT_EQ(mark, (Rect{bubble.minX() - 4 - 20, bubble.maxY() - 12 - 20, 20, 20}));
   // Reused for a message that went out, the view hides the mark again.
   auto failed = bubbleTestText("你好", XHBubbleSide::Sending);
   failed->setSendFailed(true);

@@ -247,7 +247,11 @@ TEST_F(KeptMessagingTest, WhatTheKeptBoundsCannotTakeIsRefusedToWhoeverMadeItAnd
   const auto say = [&](const std::string& words) {
     return answered([&](auto done) { room->sendMessage(im::ImMessage::messageWithContent(words), done); });
   };
-  EXPECT_EQ(refusedAs(say(std::string(16385, 'b'))), "The messaging service keeps no room message past 16 KB.");
+  // Refused with a code of its own, so that the sender can say it is too long.
+  const Heard tooLong = say(std::string(16385, 'b'));
+  ASSERT_TRUE(tooLong.error);
+  EXPECT_EQ(tooLong.error->code, im::im_error::kMessageTooLarge);
+  EXPECT_EQ(tooLong.error->description, "The messaging service keeps no room message past 16 KB.");
   std::vector<std::string> taken;
   std::string full;
   for (int i = 0; i < 60 && full.empty(); ++i) {

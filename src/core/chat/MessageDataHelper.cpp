@@ -14,6 +14,7 @@
 #include "platform/im/ImConversation.h"
 #include "platform/runtime/Dispatch.h"
 #include "platform/runtime/Process.h"
+#include "platform/storage/Database.h"
 #include "platform/text/NumberText.h"
 
 using platform::storage::FetchRequest;
@@ -137,6 +138,15 @@ MessageDataHelper::MessageDataHelper() {
 }
 
 void MessageDataHelper::failUnfinishedSends() {
+  // A store that has never held a message (a first launch) has nothing to fail: looking would make its table and
+  // indexes at launch, four times the look's own cost, where the first message makes them anyway.
+  bool holdsMessages = false;
+  VelmoChatModel::setupStore().store().runOnConnection([&holdsMessages](platform::storage::Database& db) {
+    const auto rows = db.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                               {Message::entity().name()});
+    holdsMessages = rows && !rows->empty();
+  });
+  if (!holdsMessages) return;
   // Only the person's own messages are ever stored as sending: a received one carries no send state.
   std::vector<Record> unfinished = context().findAll(
       Message::entity(), Predicate().where(Message::sendStatus, std::optional<std::string>(kMessageSendStatusSending)));

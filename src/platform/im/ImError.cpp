@@ -24,6 +24,9 @@ ImError ImError::make(long code) {
     case im_error::kNotKept:
       error.description = "The messaging service cannot keep this.";
       break;
+    case im_error::kMessageTooLarge:
+      error.description = "The messaging service takes no message this long.";
+      break;
     default:
       error.description = "The messaging service failed.";
       break;

@@ -15,6 +15,7 @@ inline constexpr long kConversationNotFound = 4104;
 inline constexpr long kNotMember = 4105;  // the operation is for the conversation's members only
 inline constexpr long kServiceFailure = 4106;
 inline constexpr long kNotKept = 4107;  // the service's keeper cannot keep the change, which is not made
+inline constexpr long kMessageTooLarge = 4108;  // the service takes no message this long; it is not sent
 }  // namespace im_error
 
 // A failed operation: domain, code and a description fit to show a person.
