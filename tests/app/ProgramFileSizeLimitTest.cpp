@@ -262,7 +262,7 @@ TEST_F(ProgramFileSizeLimitTest, RoomTextsWithTheNetworkGoneShowFailedNowAndAtTh
   }
 }
 
-// Under a limit of 16 KiB the chat store cannot even open: a number registered, whose registration logs it in, and
+// Under a limit of 16 KiB a fresh chat store cannot keep its own tables: a number registered, whose registration logs it in, and
 // the login with the password it then sets through "忘记密码?" are each said to be logins the phone's storage could
 // not keep, not a failure of the network. The development server keeps the account all the same.
 TEST_F(ProgramFileSizeLimitTest, ARegistrationAndALoginWithANewPasswordThePhoneCannotKeepNameItsStorage) {

@@ -200,15 +200,16 @@ TEST_F(ProgramStorageWordsTest, AVoiceTheRecorderCouldNotWriteIsSaidNotKeptNever
   expectToastDrawn(*picture, screen);
 }
 
-// Under a limit of 16 KiB a file, the kept login of the launch and the one after 重新登录 each name the phone's
-// storage, as the login screen's does, and the nickname's 确定 says the change the server took was not kept.
+// Under a limit of 4 KiB a file, less than one page of the chat store's log, the kept login of the launch and the
+// one after 重新登录 each name the phone's storage, as the login screen's does, and the nickname's 确定 says the
+// change the server took was not kept.
 TEST_F(ProgramStorageWordsTest, TheLaunchsLoginTheOneAfterLogInAgainAndANewNicknameNameThePhonesStorage) {
   seenTheGuide();
   start();
   logInAsDemo();
   program.reset();
 
-  velmo_test::VelmoThroughPipes velmo(home, rlim_t{16} << 10);
+  velmo_test::VelmoThroughPipes velmo(home, rlim_t{4} << 10);
   ASSERT_TRUE(velmo.started());
   const std::string notKept = std::string("\"") + auto_login::kLoginNotKeptText + "\"";
   velmo.typeLine("screen");
