@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "devserver/JournalName.h"
 #include "devserver/TestGate.h"
 #include "platform/fs/FileManager.h"
 #include "platform/runtime/Console.h"
@@ -213,21 +214,10 @@ void MessagingJournal::setSyncedGate(std::function<void(uint64_t appended, bool&
   syncedGate().set(std::move(gate));
 }
 
-bool MessagingJournal::stillNamed() const {
-  struct stat held {};
-  struct stat named {};
-  return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::lstat(file_.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
+bool MessagingJournal::stillNamed() const { return heldAtItsName(fd_, file_); }
 
 bool MessagingJournal::writeAtItsName(std::string_view bytes) {
-  if (!stillNamed() && platform::fs::entryKind(file_) != platform::fs::EntryKind::None) {
-    const auto aside = platform::fs::keepDamaged(file_);
-    platform::consoleLog("%s: something else stood at its name; %s%s", kWhat,
-                         aside ? "kept as " : "it could not be moved aside", aside ? aside->filename().c_str() : "");
-    if (!aside) return false;
-  }
-  if (!platform::fs::writeFileAtomically(file_, bytes)) return false;
+  if (!rewriteAtItsName(fd_, file_, bytes, kWhat)) return false;
   // The descriptor held names the journal that was replaced.
   open();
   return fd_ >= 0 && size_ == bytes.size();
