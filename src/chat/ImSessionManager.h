@@ -52,6 +52,8 @@ class ImSessionManager : public MessagingManager {
   static constexpr const char* kChatNotKeptText = "聊天记录保存失败，请检查手机存储空间";
   // Toasted when the messaging service refuses a message of the person's for its length: it is failed, not sent.
   static constexpr const char* kMessageTooLongText = "消息过长，发送失败";
+  // Toasted when the messaging service could not keep a message of the person's: it is failed, not sent.
+  static constexpr const char* kMessageNotKeptByServiceText = "服务端无法保存消息，发送失败，请您稍后再试";
 
   static ImSessionManager& instance();
   ~ImSessionManager() override;

@@ -110,10 +110,14 @@ void ImSessionManager::sendMessage(const std::shared_ptr<DBMessageModel>& messag
   conversation->sendMessage(
       platform::im::ImMessage::messageWithContent(getFinalMessage(*message)),
       [this, message](bool succeeded, const std::optional<ImError>& error) {
-        // Failed like any send, and the person is told why, which trying again would not mend.
-        if (error && error->domain == platform::im::kImErrorDomain &&
-            error->code == platform::im::im_error::kMessageTooLarge && !isFriendAction(*message)) {
-          CustomToastView::toast(kMessageTooLongText);
+        // Failed like any send; a refusal of the service's own is said, since its mark alone would pass for the
+        // network's: one for its length, which trying again would not mend, and one the service could not keep.
+        if (error && error->domain == platform::im::kImErrorDomain && !isFriendAction(*message)) {
+          if (error->code == platform::im::im_error::kMessageTooLarge) {
+            CustomToastView::toast(kMessageTooLongText);
+          } else if (error->code == platform::im::im_error::kNotKept) {
+            CustomToastView::toast(kMessageNotKeptByServiceText);
+          }
         }
         sendFinished(message, succeeded);
       });

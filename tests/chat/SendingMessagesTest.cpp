@@ -22,6 +22,7 @@
 #include "platform/media/AudioPlayer.h"
 #include "platform/storage/Database.h"
 #include "platform/storage/ObjectStore.h"
+#include "views/CustomToastView.h"
 #include "views/MessagingManager.h"
 
 namespace im = platform::im;
@@ -126,11 +127,17 @@ TEST_F(SendingMessagesTest, SendStatesEndAtFailedWhenTheMessageCannotGoOut) {
     const char* what;
     std::string convId;
     bool serviceFails;
+    std::optional<long> keeperRefuses;  // the service's owner refuses to keep the message, with this code
+    std::string toast;                  // what the person is told besides the failed mark
   };
   const std::vector<Case> cases = {
-      {"the service refuses the send", chat->conversationId(), true},
-      {"no conversation has the record's id", "no-such-conversation", false},
-      {"the record names no conversation", "", false},
+      {"the service fails", chat->conversationId(), true, std::nullopt, ""},
+      {"the service cannot keep it", chat->conversationId(), false, im::im_error::kNotKept,
+       ImSessionManager::kMessageNotKeptByServiceText},
+      {"the service takes nothing this long", chat->conversationId(), false, im::im_error::kMessageTooLarge,
+       ImSessionManager::kMessageTooLongText},
+      {"no conversation has the record's id", "no-such-conversation", false, std::nullopt, ""},
+      {"the record names no conversation", "", false, std::nullopt, ""},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -138,9 +145,29 @@ TEST_F(SendingMessagesTest, SendStatesEndAtFailedWhenTheMessageCannotGoOut) {
     const std::string id = "2015031210153012300" + std::to_string(n++);
     alice.posted.clear();
     if (c.serviceFails) service->failNextOperation(im::ImError::make(im::im_error::kServiceFailure), "u-alice");
+    if (c.keeperRefuses) {
+      service->setKeeper([code = *c.keeperRefuses](const im::ImConversationRecord&,
+                                                    const im::ImMessage* message) -> std::optional<im::ImError> {
+        if (message) return im::ImError::make(code);
+        return std::nullopt;
+      });
+    }
     auto message = text(alice, c.convId, "hi", id);
     send(message);
     settle();
+    service->setKeeper({});
+    {
+      auto in = alice.enter();
+      const auto toasts = CustomToastView::toastForView(*alice.window);
+      const auto shown = std::find_if(toasts.begin(), toasts.end(),
+                                      [&](const auto& toast) { return toast->textLabel()->text() == c.toast; });
+      if (c.toast.empty()) {
+        EXPECT_TRUE(toasts.empty()) << toasts.front()->textLabel()->text();
+      } else {
+        EXPECT_NE(shown, toasts.end()) << c.toast;
+      }
+      for (const auto& toast : toasts) toast->removeFromSuperview();
+    }
     EXPECT_EQ(message->sendStatus, kMessageSendStatusFailed);
     EXPECT_EQ(message->isSent, 0);
     ASSERT_TRUE(stored(alice, id));
