@@ -68,12 +68,8 @@ TEST_F(ProgramFileSizeLimitTest, APhotoPastTheLimitIsRefusedInWordsAndVelmoGoesO
 
   VelmoUnderAFileSizeLimit velmo(home, rlim_t{1} << 20);
   ASSERT_TRUE(velmo.started());
-  const std::string note = "development server: ";
-  ASSERT_TRUE(velmo.waitFor(note)) << velmo.printed();
-  ASSERT_TRUE(velmo.waitFor("\n")) << velmo.printed();
-  const std::string& printed = velmo.printed();
-  const size_t from = printed.find(note) + note.size();
-  const std::string server = printed.substr(from, printed.find('\n', from) - from);
+  const std::string server = velmo.lineAfter("development server: ");
+  ASSERT_FALSE(server.empty()) << velmo.printed();
   ASSERT_TRUE(velmo.waitFor("TabBarButton")) << velmo.printed();
 
   for (const char* line : {"tap 我的", "open LoginViewController", "type #login.phone 13800000000",
@@ -111,17 +107,27 @@ TEST_F(ProgramFileSizeLimitTest, APhotoPastTheLimitIsRefusedInWordsAndVelmoGoesO
 }
 
 // Under a limit of 128 KiB a file the chat store opens, but none of its saves gets through: each text the person
-// sends to 李雷, found among the room's 最近活跃成员, shows the failed mark, the person is told in words, nothing of
-// it reaches the messaging service, and the next launch on the same home, without the limit, shows none as sent.
-// The room opened in that first session, whose history and whose message said meanwhile the store could not keep,
-// shows both at that launch, as the service holds them.
+// sends to 李雷, found among the room's 最近活跃成员, shows the failed mark, the person is told in words, none of it
+// reaches 李雷 (the single chat the messaging service holds, which 李雷's own words in it show is the one read, has
+// none of them), and the next launch on the same home, without the limit, shows none as sent. The room opened in
+// that first session, whose history and whose message said meanwhile the store could not keep, shows both at that
+// launch, as the service holds them.
 TEST_F(ProgramFileSizeLimitTest, ChatTextsTheStoreCannotKeepShowFailedAreNotSentAndNotShownSentNextLaunch) {
   seenTheGuide();
   const std::vector<std::string> texts = {"存不下的第一条", "存不下的第二条", "存不下的第三条"};
+  const std::string saidByLiLei = "李雷这边说的";
   const std::string saidInTheRoom = "满盘时店里有人说";
   {
     VelmoUnderAFileSizeLimit velmo(home, rlim_t{128} << 10);
     ASSERT_TRUE(velmo.started());
+    const std::string server = velmo.lineAfter("development server: ");
+    ASSERT_FALSE(server.empty()) << velmo.printed();
+    // The single chat is read as one of its members, the account the phone logs into: 李雷 has no login. Logged in
+    // before the phone is, so that the server tells the phone of no login elsewhere.
+    const platform::Process signer({{}, bundle(), platform::ClockKind::Manual});
+    httplib::Client client(server);
+    const std::string token = velmo_test::demoAccountToken(client);
+    ASSERT_FALSE(token.empty());
     ASSERT_TRUE(velmo.waitFor("TabBarButton")) << velmo.printed();
     for (const char* line : {"tap 我的", "open LoginViewController", "type #login.phone 13800000000",
                              "type #login.password velmo2026", "tap #login.submit", "wait 5"}) {
@@ -135,6 +141,16 @@ TEST_F(ProgramFileSizeLimitTest, ChatTextsTheStoreCannotKeepShowFailedAreNotSent
     }
     velmo.typeLine("peer u-2002 say g-1001 " + saidInTheRoom);
     velmo.typeLine("wait 1");
+    // 李雷 writes in the single chat, made now if the phone made none, once the texts have had their time.
+    velmo.typeLine("peer u-3001 say me " + saidByLiLei);
+    const std::string chat = velmo.lineAfter("u-3001 sent in ");
+    ASSERT_FALSE(chat.empty()) << velmo.printed();
+    const std::string log =
+        velmo_test::routerReply(client, "tarka.velmo.chat.log.get", {{"convId", chat}, {"limitNum", "50"}},
+                                velmo_test::Body::Form, token)
+            .dump();
+    ASSERT_TRUE(shows(log, saidByLiLei)) << "the chat with 李雷 on the service\n" << log;
+    for (const auto& text : texts) EXPECT_FALSE(shows(log, text)) << text << " reached 李雷\n" << log;
     velmo.typeLine("screen");
     velmo.typeLine("quit");
     const auto status = velmo.waitForStatus(std::chrono::seconds(120));
@@ -153,11 +169,6 @@ TEST_F(ProgramFileSizeLimitTest, ChatTextsTheStoreCannotKeepShowFailedAreNotSent
       EXPECT_FALSE(velmo_test::showsSent(screen, text)) << text << "\n" << screen;
     }
     EXPECT_TRUE(shows(printed, "\"聊天记录保存失败，请检查手机存储空间\"")) << printed;
-  }
-  // What the messaging service holds, kept by the development server in the home: none of the texts went out.
-  for (const char* kept : {"messaging.json", "messaging.journal"}) {
-    const std::string held = platform::fs::readFile(home / "DevServer" / kept).value_or("");
-    for (const auto& text : texts) EXPECT_FALSE(shows(held, text)) << text << " reached the service (" << kept << ")";
   }
 
   // The launch logs the kept account in again.

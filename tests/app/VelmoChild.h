@@ -46,6 +46,14 @@ class VelmoChild {
       if (!readSome(until)) return false;
     }
   }
+  // What follows `start` on its line, once the line has ended, reading as waitFor does: empty when it did not show
+  // within the time given.
+  std::string lineAfter(const std::string& start, std::chrono::seconds within = std::chrono::seconds(60)) {
+    if (!waitFor(start, within)) return {};
+    const size_t from = seen_;
+    if (!waitFor("\n", within)) return {};
+    return printed_.substr(from, seen_ - 1 - from);
+  }
   // How it ended, once its output has ended within the time given: its wait status; none when it did not end.
   std::optional<int> waitForStatus(std::chrono::seconds within) {
     const auto until = std::chrono::steady_clock::now() + within;
