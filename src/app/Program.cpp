@@ -493,9 +493,14 @@ bool Program::start() {
   messaging_ = messaging;
   // A second login of an account tells the phones still holding the first that it was logged in elsewhere. The
   // embedded server keeps the service's conversations with the rest of its world: what an earlier run left is put
-  // back here, before the demo rooms are made.
-  if (server_) server_->setMessagingService(messaging);
-  createDemoRooms(*messaging, server_.get());
+  // back here, before the demo rooms are made; the rooms it did not keep are made then, and written into its file
+  // whole, off the launch's path.
+  const auto makeDemoRooms = [this, &messaging] { createDemoRooms(*messaging, server_.get()); };
+  if (server_) {
+    server_->setMessagingService(messaging, makeDemoRooms);
+  } else {
+    makeDemoRooms();
+  }
   platform::im::ImService::setCurrent(messaging);
   // Where the server listens is said once it answers from what it keeps: a script that reads the note and asks the
   // room's log at once gets the room as kept, not the demo world's first messages the server answers without it.

@@ -292,7 +292,7 @@ std::optional<std::chrono::minutes> spanOf(std::string_view text) {
 }
 
 // The date a text of the world names, as fillInDates writes it; none for a text that names none.
-std::optional<std::string> datedText(std::string_view text, platform::WallTime made, const std::string& timeZone) {
+std::optional<std::string> datedText(std::string_view text, platform::WallTime made, const PhoneDates& dates) {
   if (text.size() < 3 || text.front() != '{' || text.back() != '}') return std::nullopt;
   std::string_view inner = text.substr(1, text.size() - 2);
   constexpr std::string_view kStamp = "stamp ";
@@ -304,7 +304,7 @@ std::optional<std::string> datedText(std::string_view text, platform::WallTime m
     const auto span = spanOf(inner.substr(kMade.size()));
     if (!span) return std::nullopt;
     const platform::WallTime moment = made - *span;
-    return stamp ? std::to_string(millisecondsOf(moment)) : phoneTime(moment, timeZone);
+    return stamp ? std::to_string(millisecondsOf(moment)) : dates.time(moment);
   }
   if (stamp || !inner.starts_with(kDay) || inner.size() < kDay.size() + 2) return std::nullopt;
   inner.remove_prefix(kDay.size());
@@ -314,21 +314,27 @@ std::optional<std::string> datedText(std::string_view text, platform::WallTime m
   const auto number = takeNumber(inner);
   if (!number) return std::nullopt;
   const int daysBefore = sign == '-' ? *number : -*number;
-  if (inner.empty()) return phoneDay(made, daysBefore, timeZone);
+  if (inner.empty()) return dates.day(made, daysBefore);
   if (inner.front() != ' ') return std::nullopt;
-  const auto moment = phoneDayAt(made, daysBefore, std::string(inner.substr(1)), timeZone);
+  const auto moment = dates.dayAt(made, daysBefore, inner.substr(1));
   if (!moment) return std::nullopt;
-  return phoneTime(*moment, timeZone);
+  return dates.time(*moment);
+}
+
+void fillInDatesWith(platform::Json& value, platform::WallTime made, const PhoneDates& dates) {
+  if (value.is_string()) {
+    if (auto dated = datedText(value.get_ref<const std::string&>(), made, dates)) value = std::move(*dated);
+  } else if (value.is_structured()) {
+    for (auto& item : value) fillInDatesWith(item, made, dates);
+  }
 }
 
 }  // namespace
 
 void DemoData::fillInDates(platform::Json& value, platform::WallTime made, const std::string& timeZone) {
-  if (value.is_string()) {
-    if (auto dated = datedText(value.get_ref<const std::string&>(), made, timeZone)) value = std::move(*dated);
-  } else if (value.is_structured()) {
-    for (auto& item : value) fillInDates(item, made, timeZone);
-  }
+  // One zone's formatters for all the world's dates: built for each date, they cost the launch several times what
+  // the dates themselves do.
+  fillInDatesWith(value, made, PhoneDates(timeZone));
 }
 
 std::string DemoData::roomMessageEnvelope(const platform::Json& entry, const std::string& room) {

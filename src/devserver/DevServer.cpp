@@ -3,10 +3,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "devserver/BoundedServer.h"
 #include "devserver/ChanceText.h"
@@ -35,6 +37,8 @@ struct DevServer::Impl {
   std::vector<std::string> formerOrigins;
   // After the state, which it writes from: gone before it.
   std::unique_ptr<KeptMessaging> keptMessaging;
+  // What the owner makes in the messaging service before it is kept, once, when the server starts.
+  std::function<void()> makeOwnMessaging;
   // While the server serves, the app's own requests to it carry the phone's mark.
   platform::net::PhoneMark phoneMark;
 };
@@ -157,7 +161,10 @@ bool DevServer::start(int port) {
     std::lock_guard lock(impl_->state.mutex);
     messaging = impl_->state.messaging;
   }
-  if (messaging) impl_->keptMessaging = std::make_unique<KeptMessaging>(impl_->state, messaging);
+  if (messaging) {
+    impl_->keptMessaging =
+        std::make_unique<KeptMessaging>(impl_->state, messaging, std::exchange(impl_->makeOwnMessaging, {}));
+  }
 
   auto& routes = impl_->routes;
   addRouterRoutes(routes, impl_->state, impl_->keys);
@@ -186,7 +193,8 @@ void DevServer::stop() {
   impl_->state.keptFiles.flush();
 }
 
-void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging) {
+void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging,
+                                    std::function<void()> makeOwn) {
   const std::string sender = platform::Settings::shared().value("IM_SYSTEM_CLIENT_ID");
   {
     std::lock_guard lock(impl_->state.mutex);
@@ -194,9 +202,16 @@ void DevServer::setMessagingService(std::shared_ptr<platform::im::InProcessImSer
     impl_->state.systemSender = sender;
   }
   // Before start() the service is kept once the kept world is loaded.
-  if (!impl_->thread.joinable()) return;
+  if (!impl_->thread.joinable()) {
+    impl_->makeOwnMessaging = std::move(makeOwn);
+    return;
+  }
   impl_->keptMessaging.reset();
-  if (messaging) impl_->keptMessaging = std::make_unique<KeptMessaging>(impl_->state, std::move(messaging));
+  if (messaging) {
+    impl_->keptMessaging = std::make_unique<KeptMessaging>(impl_->state, std::move(messaging), std::move(makeOwn));
+  } else if (makeOwn) {
+    makeOwn();
+  }
 }
 
 void DevServer::setCodeMaker(std::function<std::optional<std::string>()> maker) {

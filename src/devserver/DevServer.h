@@ -45,8 +45,13 @@ class DevServer {
   // ("messaging.json" and its journal: ids, members, attributes, muting, the rooms' newest messages): what the
   // directory kept is put back into the service once the server has started (before the owner adds its own), and
   // every change is written down before it is made, one the kept bounds cannot take refused to whoever made it.
-  // Any thread.
-  void setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging);
+  // `makeOwn`, when given, is run once what the directory kept is back and before changes are written down: what
+  // the owner makes there (the demo world's rooms and their first messages, where none was kept) is written into
+  // the file whole on the server's writer thread, as what the service held before, rather than flushed to the
+  // disk change by change while the owner waits. Nobody has heard of it, and a run that has not kept it makes it
+  // the same again. Any thread.
+  void setMessagingService(std::shared_ptr<platform::im::InProcessImService> messaging,
+                           std::function<void()> makeOwn = {});
 
   // What draws each verification code the server sends: six digits of OpenSSL's generator unless set; a maker
   // answering none refuses the code "服务器繁忙，请稍后再试". A code answered other than 4 to 8 digits is not sent. The

@@ -129,7 +129,8 @@ struct KeptMessaging::Heard {
   ServerState* state = nullptr;
 };
 
-KeptMessaging::KeptMessaging(ServerState& state, std::shared_ptr<platform::im::InProcessImService> messaging)
+KeptMessaging::KeptMessaging(ServerState& state, std::shared_ptr<platform::im::InProcessImService> messaging,
+                             const std::function<void()>& makeOwn)
     : state_(state), base_(state.baseUrl), messaging_(std::move(messaging)), heard_(std::make_shared<Heard>()) {
   const bool keeps = !state_.dataDirectory.empty();
   const size_t restored = keeps ? restore() : 0;
@@ -141,6 +142,8 @@ KeptMessaging::KeptMessaging(ServerState& state, std::shared_ptr<platform::im::I
     if (!heard->state) return;
     if (auto messaging = service.lock()) noteFriendRequestSent(*heard->state, *messaging, *sent);
   });
+  // Made with no keeper yet, each change is not flushed by itself: the writer below writes it all into the file.
+  if (makeOwn) makeOwn();
   if (!keeps) return;
 
   journal_ = std::make_shared<MessagingJournal>(state_.dataDirectory / kJournalFile);

@@ -30,7 +30,10 @@ namespace devserver {
 // (noteFriendRequestSent). Gone (the whole written into the file) before the server stops.
 class KeptMessaging {
  public:
-  KeptMessaging(ServerState& state, std::shared_ptr<platform::im::InProcessImService> messaging);
+  // `makeOwn`, when given, is run once what was kept is put back and before any change is kept: what it makes is
+  // kept as what the service held before, written into the file whole by the writer.
+  KeptMessaging(ServerState& state, std::shared_ptr<platform::im::InProcessImService> messaging,
+                const std::function<void()>& makeOwn = {});
   ~KeptMessaging();
   KeptMessaging(const KeptMessaging&) = delete;
   KeptMessaging& operator=(const KeptMessaging&) = delete;

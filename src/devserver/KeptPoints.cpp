@@ -44,13 +44,13 @@ void seedPoints(ServerState& state) {
   const Json& accounts = state.world["accounts"];
   if (!accounts.is_array() || accounts.empty()) return;
   const std::string phone = fieldText(accounts[0], "phone");
+  const PhoneDates dates(state.timeZone);
   long total = 0;
   for (int day = 1; day <= kCheckIns; ++day) {
     total += kPerCheckIn;
-    const auto morning = phoneDayAt(state.worldMade, kCheckIns + 1 - day, "09:00:00", state.timeZone);
-    state.pointsHistory.add(
-        phone, {1, kPerCheckIn, total, "", "每日签到送墨币",
-                phoneTime(morning.value_or(state.worldMade), state.timeZone), fieldText(accounts[0], "userId")});
+    const auto morning = dates.dayAt(state.worldMade, kCheckIns + 1 - day, "09:00:00");
+    state.pointsHistory.add(phone, {1, kPerCheckIn, total, "", "每日签到送墨币",
+                                    dates.time(morning.value_or(state.worldMade)), fieldText(accounts[0], "userId")});
   }
   state.points[phone] = total;
 }

@@ -8,10 +8,31 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/intl/DateFormatter.h"
 #include "platform/runtime/Clock.h"
 
 namespace devserver {
+
+// The phone's clock in one zone, for many dates in a row (the demo world's, the check-ins'): each formatter builds
+// ICU's zone and reads its pattern once, on first use, which costs many times what a date written with it costs.
+// Any thread (each formatter serialises its use); the free functions below make one per call.
+class PhoneDates {
+ public:
+  explicit PhoneDates(const std::string& timeZone);
+
+  // As phoneTime, phoneDayAt and phoneDay below.
+  std::string time(platform::WallTime moment) const;
+  std::optional<platform::WallTime> dayAt(platform::WallTime from, int days, std::string_view timeOfDay) const;
+  std::string day(platform::WallTime from, int days) const;
+
+ private:
+  platform::WallTime noonOfDay(platform::WallTime from, int days) const;
+
+  platform::intl::DateFormatter day_;
+  platform::intl::DateFormatter moment_;
+};
 
 // Now, by the running app's calendar (the manual clock's in a test), as the phone's clock shows it in `timeZone`:
 // "2026-12-15 16:00:05".

@@ -380,6 +380,31 @@ TEST_F(KeptMessagingTest, WhatTheServiceHeldBeforeTheServerStartedIsKeptThoughNo
   EXPECT_EQ(contentsOf("g-owner"), std::vector<std::string>{"先说的"});
 }
 
+// What the owner makes once the kept conversations are back (the program's demo rooms) is made only where none was
+// kept, and written into the file whole rather than flushed line by line while the owner waits; what is said after
+// it is written down as every change is, and the next run has both.
+TEST_F(KeptMessagingTest, WhatTheOwnerMakesOnceTheKeptRoomsAreBackIsWrittenWholeAndMadeOnlyWhereNoneWasKept) {
+  const auto journalBytes = [&] { return std::filesystem::file_size(data / "messaging.journal"); };
+  int made = 0;
+  const auto runMakingTheRoom = [&] {
+    nextRun();
+    service = im::InProcessImService::create();
+    server->setMessagingService(service, [&] {
+      if (!service->createConversationWithId("g-owner", "Room", {"u-2002"}, Json{{"type", 1}})) return;
+      ++made;
+      ASSERT_TRUE(service->deliverMessage("g-owner", "u-2002", "先说的"));
+    });
+  };
+  runMakingTheRoom();
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(contentsOf("g-owner"), std::vector<std::string>{"先说的"});
+  EXPECT_EQ(journalBytes(), 0u);
+  ASSERT_TRUE(service->deliverMessage("g-owner", "u-2002", "后说的"));
+  runMakingTheRoom();
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(contentsOf("g-owner"), (std::vector<std::string>{"先说的", "后说的"}));
+}
+
 // The file written whole from the journal could not be written (a folder stands in its place): the journal stays
 // as it was, and the next launch, the folder set aside, takes everything back from it.
 TEST_F(KeptMessagingTest, WhenTheFileCannotBeWrittenTheJournalKeepsWhatItHolds) {
